@@ -1,0 +1,117 @@
+#include "model/UPixelBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/ULocalization.h"
+
+namespace qm {
+
+void CheckBufferSize(int32_t AWidth, int32_t AHeight)
+{
+    if (AWidth < 1 || AWidth > TPixelBuffer::kMaxSide || AHeight < 1 || AHeight > TPixelBuffer::kMaxSide)
+        throw ESpriteError(TranslateFmt("Dimensione non valida: %d x %d", AWidth, AHeight));
+}
+
+TPixelBuffer::TPixelBuffer(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight)
+{
+    CheckBufferSize(AWidth, AHeight);
+    FData.assign(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight), 0);
+}
+
+std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(int32_t AWidth, int32_t AHeight)
+{
+    return std::make_unique<TPixelBuffer>(AWidth, AHeight);
+}
+
+std::unique_ptr<TPixelBuffer> TPixelBuffer::Clone() const
+{
+    auto copy = std::make_unique<TPixelBuffer>(FWidth, FHeight);
+    copy->FData = FData;
+    return copy;
+}
+
+void TPixelBuffer::Assign(const TPixelBuffer& ASource)
+{
+    if (&ASource == this) return;
+    FWidth = ASource.FWidth;
+    FHeight = ASource.FHeight;
+    FData = ASource.FData;
+}
+
+bool TPixelBuffer::IsEmpty() const
+{
+    return std::all_of(FData.begin(), FData.end(), [](uint8_t v) { return v == 0; });
+}
+
+void TPixelBuffer::Clear(uint8_t AIndex) { std::fill(FData.begin(), FData.end(), AIndex); }
+
+void TPixelBuffer::FillRect(const TRect& ARect, uint8_t AIndex)
+{
+    const TRect r = ClipRect(ARect);
+    if (r.IsEmpty()) return;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        std::memset(&FData[static_cast<size_t>(y) * FWidth + r.Left], AIndex, static_cast<size_t>(r.Width()));
+}
+
+std::unique_ptr<TPixelBuffer> TPixelBuffer::CopyRect(const TRect& ARect) const
+{
+    const TRect r = ClipRect(ARect);
+    if (r.IsEmpty()) return nullptr;
+    auto result = std::make_unique<TPixelBuffer>(r.Width(), r.Height());
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        std::memcpy(result->RowData(y - r.Top), &FData[static_cast<size_t>(y) * FWidth + r.Left],
+                    static_cast<size_t>(r.Width()));
+    return result;
+}
+
+void TPixelBuffer::Paste(const TPixelBuffer& ASource, int32_t X, int32_t Y, bool ASkipTransparent)
+{
+    const TRect target = ClipRect(TRect::FromSize(X, Y, ASource.FWidth, ASource.FHeight));
+    if (target.IsEmpty()) return;
+    const size_t count = static_cast<size_t>(target.Width());
+    for (int32_t ty = target.Top; ty < target.Bottom; ++ty) {
+        const uint8_t* src = &ASource.FData[static_cast<size_t>(ty - Y) * ASource.FWidth + (target.Left - X)];
+        uint8_t* dst = &FData[static_cast<size_t>(ty) * FWidth + target.Left];
+        if (!ASkipTransparent) {
+            std::memmove(dst, src, count);
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i)
+            if (src[i] != 0) dst[i] = src[i];
+    }
+}
+
+std::unique_ptr<TPixelBuffer> TPixelBuffer::Resized(int32_t ANewWidth, int32_t ANewHeight, int32_t AOffsetX,
+                                                    int32_t AOffsetY) const
+{
+    auto result = std::make_unique<TPixelBuffer>(ANewWidth, ANewHeight);
+    result->Paste(*this, AOffsetX, AOffsetY, false);
+    return result;
+}
+
+void TPixelBuffer::Remap(const TIndexMap& AMap)
+{
+    for (uint8_t& v : FData)
+        v = AMap[v];
+}
+
+bool TPixelBuffer::UsesIndex(uint8_t AIndex) const
+{
+    return std::find(FData.begin(), FData.end(), AIndex) != FData.end();
+}
+
+bool TPixelBuffer::SameAs(const TPixelBuffer* AOther) const
+{
+    return AOther != nullptr && AOther->FWidth == FWidth && AOther->FHeight == FHeight && AOther->FData == FData;
+}
+
+uint8_t* TPixelBuffer::RowData(int32_t Y)
+{
+    if (Y < 0 || Y >= FHeight) throw ESpriteError(TranslateFmt("Riga fuori dai bordi: %d", Y));
+    return &FData[static_cast<size_t>(Y) * FWidth];
+}
+
+const uint8_t* TPixelBuffer::RowData(int32_t Y) const { return const_cast<TPixelBuffer*>(this)->RowData(Y); }
+
+} // namespace qm

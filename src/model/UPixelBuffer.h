@@ -1,0 +1,74 @@
+#pragma once
+// The indexed image of the system: one palette index per pixel, row-major, 0 = transparent.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/UCoreTypes.h"
+
+namespace qm {
+
+class TPixelBuffer {
+public:
+    static constexpr int32_t kMaxSide = 4096;
+
+    // Throws ESpriteError "Dimensione non valida: %d x %d" when a side is outside 1..4096.
+    TPixelBuffer(int32_t AWidth, int32_t AHeight);
+    static std::unique_ptr<TPixelBuffer> Create(int32_t AWidth, int32_t AHeight);
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    // Number of frame cels holding this buffer; frames share it through std::shared_ptr and
+    // keep this count with Retain and Release so linked cels can be recognised.
+    int32_t Holders() const { return FHolders; }
+
+    std::unique_ptr<TPixelBuffer> Clone() const;
+    // Takes the size and pixels of ASource; the holder count stays.
+    void Assign(const TPixelBuffer& ASource);
+    bool IsEmpty() const;
+    void Retain() { ++FHolders; }
+    // Returns the count left; the owner (the last std::shared_ptr) frees the buffer.
+    int32_t Release() { return --FHolders; }
+
+    bool InBounds(int32_t X, int32_t Y) const { return X >= 0 && X < FWidth && Y >= 0 && Y < FHeight; }
+    TRect Bounds() const { return {0, 0, FWidth, FHeight}; }
+    TRect ClipRect(const TRect& ARect) const { return ARect.Intersect(Bounds()); }
+
+    uint8_t GetPixel(int32_t X, int32_t Y) const
+    {
+        return InBounds(X, Y) ? FData[static_cast<size_t>(Y) * FWidth + X] : 0;
+    }
+    void SetPixel(int32_t X, int32_t Y, uint8_t AIndex)
+    {
+        if (InBounds(X, Y)) FData[static_cast<size_t>(Y) * FWidth + X] = AIndex;
+    }
+    void Clear(uint8_t AIndex);
+    void FillRect(const TRect& ARect, uint8_t AIndex);
+    // Null when the clipped rectangle is empty.
+    std::unique_ptr<TPixelBuffer> CopyRect(const TRect& ARect) const;
+    void Paste(const TPixelBuffer& ASource, int32_t X, int32_t Y, bool ASkipTransparent);
+    std::unique_ptr<TPixelBuffer> Resized(int32_t ANewWidth, int32_t ANewHeight, int32_t AOffsetX,
+                                          int32_t AOffsetY) const;
+    void Remap(const TIndexMap& AMap);
+    bool UsesIndex(uint8_t AIndex) const;
+    bool SameAs(const TPixelBuffer* AOther) const;
+    // Throws ESpriteError "Riga fuori dai bordi: %d" for a row outside the buffer.
+    uint8_t* RowData(int32_t Y);
+    const uint8_t* RowData(int32_t Y) const;
+
+    // The whole pixel array, row-major, Width() * Height() bytes.
+    uint8_t* Data() { return FData.data(); }
+    const uint8_t* Data() const { return FData.data(); }
+    size_t ByteSize() const { return FData.size(); }
+
+private:
+    int32_t FWidth;
+    int32_t FHeight;
+    std::vector<uint8_t> FData;
+    int32_t FHolders = 0;
+};
+
+void CheckBufferSize(int32_t AWidth, int32_t AHeight);
+
+} // namespace qm

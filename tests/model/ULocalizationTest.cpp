@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "model/ULocalization.h"
+
+using namespace qm;
+
+namespace {
+
+// Every test leaves the process in Italian, as it starts.
+class LocalizationTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetLanguage("it"); }
+};
+
+} // namespace
+
+TEST_F(LocalizationTest, ItalianIsTheStartingLanguageAndNeedsNoTable)
+{
+    EXPECT_EQ(CurrentLanguage(), "it");
+    EXPECT_EQ(Translate("Annulla"), "Annulla");
+}
+
+TEST_F(LocalizationTest, EmbeddedTablesTranslateAndItalianRestores)
+{
+    SetLanguage("en");
+    EXPECT_EQ(CurrentLanguage(), "en");
+    EXPECT_EQ(Translate("Dimensione non valida: %d x %d"), "Invalid size: %d x %d");
+    EXPECT_EQ(Translate("Testo che nessuna tabella contiene"), "Testo che nessuna tabella contiene");
+    SetLanguage("de");
+    EXPECT_EQ(Translate("Riga fuori dai bordi: %d"), "Zeile außerhalb der Grenzen: %d");
+    SetLanguage("it");
+    EXPECT_EQ(Translate("Dimensione non valida: %d x %d"), "Dimensione non valida: %d x %d");
+}
+
+TEST_F(LocalizationTest, UnsupportedOrCapitalCodesLoadEnglish)
+{
+    for (const char* code : {"EN", "pt", "", "xx"}) {
+        SCOPED_TRACE(code);
+        SetLanguage("fr");
+        SetLanguage(code);
+        EXPECT_EQ(CurrentLanguage(), "en");
+        EXPECT_EQ(Translate("Riga fuori dai bordi: %d"), "Row out of bounds: %d");
+    }
+}
+
+TEST_F(LocalizationTest, ContextLookupsFallBackToTheSourceText)
+{
+    ApplyTranslations("en", R"({"menu\u0004Annulla": "Undo", "Annulla": "Cancel"})");
+    EXPECT_EQ(TranslateWithContext("menu", "Annulla"), "Undo");
+    EXPECT_EQ(TranslateWithContext("palette", "Annulla"), "Annulla");
+    EXPECT_EQ(Translate("Annulla"), "Cancel");
+}
+
+TEST_F(LocalizationTest, SourceTextOfFindsTheFirstSourceWithoutContext)
+{
+    ApplyTranslations("en", R"({"Chiudi": "Close", "Fine": "Close", "menu\u0004Annulla": "Undo"})");
+    EXPECT_EQ(SourceTextOf("Close"), "Chiudi");
+    EXPECT_EQ(SourceTextOf("Undo"), "Annulla");
+    EXPECT_EQ(SourceTextOf("Nothing"), "Nothing");
+}
+
+TEST_F(LocalizationTest, MalformedTablesAddNothingAndRaiseNothing)
+{
+    const char* cases[] = {R"(["Nero", "Black"])", "{not json", R"({"Nero": 5, "Bianco": {}, "Rosso": ""})"};
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        ApplyTranslations("en", R"({"Nero": "Black"})");
+        EXPECT_NO_THROW(ApplyTranslations("en", text));
+        EXPECT_EQ(CurrentLanguage(), "en");
+        EXPECT_EQ(Translate("Nero"), "Nero");
+        EXPECT_EQ(Translate("Bianco"), "Bianco");
+    }
+}
+
+TEST_F(LocalizationTest, NormalizeLanguageKeepsSupportedPrefixes)
+{
+    const struct { const char* locale; const char* code; } cases[] = {
+        {"it-IT", "it"}, {"  FR-ca ", "fr"}, {"pt-BR", "en"}, {"", "en"}, {"de", "de"}, {"e", "en"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(NormalizeLanguage(c.locale), c.code);
+    }
+}
+
+TEST_F(LocalizationTest, TranslateFmtFormatsAndFallsBackWhenTheTranslationDoesNotFit)
+{
+    EXPECT_EQ(TranslateFmt("Dimensione non valida: %d x %d", 0, 5), "Dimensione non valida: 0 x 5");
+    ApplyTranslations("en", R"({"Livello %d di %s": "Layer %s of %s", "Valore %.2f": "Value %.2f"})");
+    EXPECT_EQ(TranslateFmt("Valore %.2f", 1.5), "Value 1.50");
+    // The translation asks for a string where a number is given: the Italian text is used.
+    EXPECT_EQ(TranslateFmt("Livello %d di %s", 3, std::string("Sfondo")), "Livello 3 di Sfondo");
+    // Even a source text that does not fit its arguments never crashes.
+    EXPECT_EQ(TranslateFmt("Solo %d", std::string("testo")), "Solo %d");
+}

@@ -1,0 +1,160 @@
+// Rules of the code base that a reading of the sources can check.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRoot = QM_SOURCE_DIR;
+
+std::string ReadFile(const fs::path& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<fs::path> SourceFiles()
+{
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(kRoot / "src")) {
+        const auto ext = entry.path().extension();
+        if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) files.push_back(entry.path());
+    }
+    return files;
+}
+
+bool MayUseQt(const fs::path& APath)
+{
+    const std::string rel = fs::relative(APath, kRoot / "src").generic_string();
+    return rel.starts_with("views/") || rel.starts_with("mainwindow/") || rel.starts_with("app/") ||
+           rel.find("/ui/") != std::string::npos;
+}
+
+// Decodes the escapes of a C++ string literal body.
+std::string Unescape(const std::string& ABody)
+{
+    std::string out;
+    for (size_t i = 0; i < ABody.size(); ++i) {
+        if (ABody[i] != '\\' || i + 1 >= ABody.size()) {
+            out += ABody[i];
+            continue;
+        }
+        const char c = ABody[++i];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'x': {
+            size_t j = i + 1;
+            int value = 0;
+            while (j < ABody.size() && j < i + 3 && std::isxdigit(static_cast<unsigned char>(ABody[j])))
+                value = value * 16 + std::stoi(std::string(1, ABody[j++]), nullptr, 16);
+            out += static_cast<char>(value);
+            i = j - 1;
+            break;
+        }
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Placeholders of a printf-style text, in order ("%d", "%.2f", "%s"); "%%" is no placeholder.
+std::vector<std::string> Placeholders(const std::string& AText)
+{
+    static const std::regex placeholder(R"(%[-+ 0#]*[0-9]*(?:\.[0-9]+)?[a-zA-Z%])");
+    std::vector<std::string> result;
+    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), placeholder); it != std::sregex_iterator(); ++it)
+        if (it->str() != "%%") result.push_back(it->str());
+    return result;
+}
+
+struct TTable {
+    std::string Name;
+    nlohmann::ordered_json Json;
+};
+
+std::vector<TTable> LoadTables()
+{
+    std::vector<TTable> tables;
+    for (const char* name : {"LANG_EN", "LANG_DE", "LANG_ES", "LANG_FR"}) {
+        std::string text = ReadFile(kRoot / "resources/lang" / (std::string(name) + ".json"));
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        tables.push_back({name, nlohmann::ordered_json::parse(text, nullptr, false)});
+    }
+    return tables;
+}
+
+} // namespace
+
+TEST(ProjectRules, QtStaysInTheUserInterfaceFolders)
+{
+    static const std::regex qtInclude(R"(#\s*include\s*[<"]Q[A-Za-z]+)");
+    for (const auto& file : SourceFiles()) {
+        if (MayUseQt(file)) continue;
+        const std::string text = ReadFile(file);
+        EXPECT_FALSE(std::regex_search(text, qtInclude)) << file << " includes a Qt header";
+    }
+}
+
+TEST(ProjectRules, TranslationTablesShareTheirKeysInOneOrder)
+{
+    const auto tables = LoadTables();
+    for (const auto& table : tables) {
+        ASSERT_TRUE(table.Json.is_object()) << table.Name << " is not a JSON object";
+        for (const auto& [key, value] : table.Json.items())
+            EXPECT_TRUE(value.is_string() && !value.get<std::string>().empty()) << table.Name << ": " << key;
+    }
+    std::vector<std::string> reference;
+    for (const auto& [key, value] : tables[0].Json.items()) reference.push_back(key);
+    for (const auto& table : tables) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : table.Json.items()) keys.push_back(key);
+        EXPECT_EQ(keys, reference) << table.Name << " differs from " << tables[0].Name;
+    }
+}
+
+TEST(ProjectRules, TranslationsKeepThePlaceholdersOfTheirSource)
+{
+    for (const auto& table : LoadTables()) {
+        ASSERT_TRUE(table.Json.is_object());
+        for (const auto& [key, value] : table.Json.items()) {
+            const size_t sep = key.find('\x04');
+            const std::string source = sep == std::string::npos ? key : key.substr(sep + 1);
+            EXPECT_EQ(Placeholders(value.get<std::string>()), Placeholders(source)) << table.Name << ": " << key;
+        }
+    }
+}
+
+TEST(ProjectRules, EveryTranslatedLiteralIsInEveryTable)
+{
+    static const std::regex plain(R"re(\b(?:Translate|TranslateFmt|TrNoop)\s*\(\s*"((?:[^"\\]|\\.)*)")re");
+    static const std::regex withContext(
+        R"re(\bTranslateWithContext\s*\(\s*"((?:[^"\\]|\\.)*)"\s*,\s*"((?:[^"\\]|\\.)*)")re");
+    std::set<std::string> keys;
+    for (const auto& file : SourceFiles()) {
+        const std::string text = ReadFile(file);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), plain); it != std::sregex_iterator(); ++it)
+            keys.insert(Unescape((*it)[1].str()));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), withContext); it != std::sregex_iterator(); ++it)
+            keys.insert(Unescape((*it)[1].str()) + '\x04' + Unescape((*it)[2].str()));
+    }
+    ASSERT_FALSE(keys.empty());
+    for (const auto& table : LoadTables()) {
+        ASSERT_TRUE(table.Json.is_object());
+        for (const auto& key : keys)
+            EXPECT_TRUE(table.Json.contains(key)) << table.Name << " lacks \"" << key << "\"";
+    }
+}
