@@ -4,6 +4,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "model/UTextUtils.h"
+
 namespace qm {
 
 namespace {
@@ -18,17 +20,11 @@ void CheckTypeIndex(int32_t AIndex, int32_t ACount)
 
 } // namespace
 
-std::string FrameDataKindName(TFrameDataKind AKind) { return std::string(kKindNames.at(static_cast<size_t>(AKind))); }
+std::string FrameDataKindName(TFrameDataKind AKind) { return StoredName(kKindNames, AKind); }
 
 bool TryParseFrameDataKind(std::string_view AText, TFrameDataKind& AKind)
 {
-    for (size_t i = 0; i < kKindNames.size(); ++i) {
-        if (AText == kKindNames[i]) {
-            AKind = static_cast<TFrameDataKind>(i);
-            return true;
-        }
-    }
-    return false;
+    return TryParseStoredName(kKindNames, AText, AKind);
 }
 
 // --- TFrameDataTypes ---
