@@ -4,6 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "model/UTextUtils.h"
+
 namespace qm {
 
 namespace {
@@ -68,19 +70,11 @@ TNineSlices WithoutNineSlice(const TNineSlices& ASlices, int32_t ACell)
 
 bool SameNineSlices(const TNineSlices& A, const TNineSlices& B) { return A == B; }
 
-std::string NineSliceModeName(TNineSliceMode AMode)
-{
-    return std::string(kModeNames.at(static_cast<size_t>(AMode)));
-}
+std::string NineSliceModeName(TNineSliceMode AMode) { return StoredName(kModeNames, AMode); }
 
 bool TryParseNineSliceMode(std::string_view AText, TNineSliceMode& AMode)
 {
-    for (size_t i = 0; i < kModeNames.size(); ++i) {
-        if (AText == kModeNames[i]) {
-            AMode = static_cast<TNineSliceMode>(i);
-            return true;
-        }
-    }
+    if (TryParseStoredName(kModeNames, AText, AMode)) return true;
     AMode = TNineSliceMode::Stretch;
     return false;
 }

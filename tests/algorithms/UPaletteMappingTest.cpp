@@ -3,8 +3,20 @@
 #include <set>
 
 #include "algorithms/UPaletteMapping.h"
+#include "model/UPalette.h"
 
 using namespace qm;
+
+namespace {
+
+std::unique_ptr<TPalette> PaletteOf(std::initializer_list<TAlphaColor> AColors)
+{
+    auto p = TPalette::Create();
+    for (TAlphaColor c : AColors) p->Add(c, "");
+    return p;
+}
+
+} // namespace
 
 TEST(PaletteMapping, ColorDistanceWeights)
 {
@@ -72,4 +84,55 @@ TEST(PaletteMapping, DensityPaintsItsShareOfEveryBlock)
         EXPECT_TRUE(DitherPixelOn(0, density, -1, 0));
         EXPECT_FALSE(DitherPixelOn(0, density, -1, -1));
     }
+}
+
+TEST(PaletteMapping, NearestIndexPrefersTheLowerIndex)
+{
+    const TPalette empty;
+    EXPECT_EQ(NearestPaletteIndex(empty, 0xFF102030), 0);
+
+    const auto palette = PaletteOf({0xFF000000, 0xFFFF0000, 0xFF000000, 0xFF00FF00, 0xFF0000FF});
+    const TPalette& p = *palette;
+    EXPECT_EQ(NearestPaletteIndex(p, 0xFF000000), 1);  // present twice
+    EXPECT_EQ(NearestPaletteIndex(p, 0xFFF00000), 2);
+    EXPECT_EQ(NearestPaletteIndex(p, 0xFF000010), 1);
+    // Transparent black is nearest to opaque black but no exact match: alpha weighs in.
+    EXPECT_EQ(NearestPaletteIndex(p, 0x00000000), 1);
+
+    // Equidistant from two entries: the lower index wins.
+    const auto tiePalette = PaletteOf({0xFF000000, 0xFF000020, 0xFF000010});
+    EXPECT_EQ(NearestPaletteIndex(*tiePalette, 0xFF000018), 2);
+    EXPECT_EQ(NearestPaletteIndex(*tiePalette, 0xFF000008), 1);
+}
+
+TEST(PaletteMapping, NearestOtherIndexSkipsItself)
+{
+    const auto palette = PaletteOf({0xFF000000, 0xFF101010, 0xFF000000, 0xFF808080});
+    EXPECT_EQ(NearestOtherIndex(*palette, 1), 3);
+    EXPECT_EQ(NearestOtherIndex(*palette, 3), 1);
+    EXPECT_EQ(NearestOtherIndex(*palette, 4), 2);
+    EXPECT_EQ(NearestOtherIndex(*PaletteOf({0xFF123456}), 1), 0);
+    EXPECT_EQ(NearestOtherIndex(*palette, 0), 1);
+    EXPECT_THROW(NearestOtherIndex(*palette, 9), ESpriteError);
+}
+
+TEST(PaletteMapping, IndexMapsBetweenPalettes)
+{
+    std::vector<TAlphaColor> colors;
+    for (int i = 0; i < 10; ++i) colors.push_back(0xFF000000u | static_cast<TAlphaColor>(i * 0x1A1A1A));
+    TPalette source, shrunk, reversed;
+    for (TAlphaColor c : colors) source.Add(c, "");
+    for (int i = 0; i < 6; ++i) shrunk.Add(colors[static_cast<size_t>(i)], "");
+    for (int i = 9; i >= 0; --i) reversed.Add(colors[static_cast<size_t>(i)], "");
+
+    const TIndexMap overflow = BuildOverflowIndexMap(source, shrunk);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(overflow[static_cast<size_t>(i)], (i >= 7 && i <= 10) ? 6 : i);
+    }
+
+    const TIndexMap nearest = BuildNearestIndexMap(source, reversed);
+    EXPECT_EQ(nearest[0], 0);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(nearest[static_cast<size_t>(i)], 11 - i);
+    for (int i = 11; i < 256; ++i) EXPECT_EQ(nearest[static_cast<size_t>(i)], i);
 }
