@@ -165,11 +165,16 @@ std::array<bool, 256> TSpriteDocument::UsedIndices() const
     return used;
 }
 
-TAnimTag* TSpriteDocument::TagAt(int32_t AFrame)
+const TAnimTag* TSpriteDocument::TagAt(int32_t AFrame) const
 {
     for (const auto& tag : FTags)
         if (tag->Contains(AFrame)) return tag.get();
     return nullptr;
+}
+
+TAnimTag* TSpriteDocument::TagAt(int32_t AFrame)
+{
+    return const_cast<TAnimTag*>(static_cast<const TSpriteDocument*>(this)->TagAt(AFrame));
 }
 
 std::string TSpriteDocument::TagDisplayName(int32_t AIndex) const

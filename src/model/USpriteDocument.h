@@ -127,6 +127,7 @@ public:
     std::array<bool, 256> UsedIndices() const;
     // The first tag whose range holds AFrame; null when none.
     TAnimTag* TagAt(int32_t AFrame);
+    const TAnimTag* TagAt(int32_t AFrame) const;
     std::string TagDisplayName(int32_t AIndex) const;
     // First tag of that exact name and facing; -1 when none.
     int32_t IndexOfTag(const std::string& AName, TFacing AFacing) const;
