@@ -1,0 +1,24 @@
+#pragma once
+// An undoable change of a document. Commands are owned by the history (or by a composite)
+// through std::unique_ptr and keep what they need to go both ways.
+
+#include <cstdint>
+#include <string>
+
+namespace qm {
+
+class ICommand {
+public:
+    virtual ~ICommand() = default;
+    // Applies the change; called once when the command is run.
+    virtual void Execute() = 0;
+    virtual void Undo() = 0;
+    // Repeats the change after an Undo; for every command of the system that is Execute.
+    virtual void Redo() { Execute(); }
+    // The undo and redo caption, already translated by whoever built the command.
+    virtual std::string Description() const = 0;
+    // Estimate in bytes of what the command keeps, for the history's memory budget.
+    virtual int64_t MemorySize() const = 0;
+};
+
+} // namespace qm

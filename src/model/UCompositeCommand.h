@@ -1,0 +1,34 @@
+#pragma once
+// Several commands run as one undo step under one description.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/UCommand.h"
+
+namespace qm {
+
+class TCompositeCommand final : public ICommand {
+public:
+    explicit TCompositeCommand(std::string ADescription) : FDescription(std::move(ADescription)) {}
+
+    void Add(std::unique_ptr<ICommand> ACommand);
+    int32_t Count() const { return static_cast<int32_t>(FCommands.size()); }
+
+    // Runs the commands in order; the first that throws stops the run, those before it stay
+    // applied.
+    void Execute() override;
+    // Undoes the commands in reverse order, stopping at the first that throws.
+    void Undo() override;
+    // Redoes the commands in order, stopping like Execute.
+    void Redo() override;
+    std::string Description() const override { return FDescription; }
+    int64_t MemorySize() const override;
+
+private:
+    std::vector<std::unique_ptr<ICommand>> FCommands;
+    std::string FDescription;
+};
+
+} // namespace qm

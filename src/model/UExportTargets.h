@@ -1,0 +1,119 @@
+#pragma once
+// Where and how a document is exported: an ordered list of export targets, each the complete
+// settings of one export, with the stored texts of its enumerations that the project file and
+// the command line use. Targets marked enabled run again on every save; running them belongs
+// to the exporters.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/UCoreTypes.h"
+
+namespace qm {
+
+enum class TExportKind {
+    Png, Sheet, Gif, Sequence, SheetDocument, GodotFrames, GodotTileset, MapPng, Aseprite, Tiled, Ldtk,
+    GodotStyleBox, BmFont, Script, GodotPalette, GodotAnimations, GodotParallax
+};
+
+enum class TExportSheetLayout { Horizontal, Vertical, Grid, AutoPack };
+
+// Which palette variants are written: the base colours, every variant, a palette-swap table,
+// or only the variant named by VariantName.
+enum class TExportVariants { Base, All, SwapTable, Single };
+
+struct TPaletteCycle {
+    std::string Group;  // name of a palette group
+    int32_t Ms = 0;     // milliseconds per step of the colour cycle
+};
+
+struct TExportTarget {
+    TExportKind Kind = TExportKind::Png;
+    bool Enabled = true;  // run again on every save
+    std::string Path;     // output file
+    int32_t Scale = 1;
+    int32_t Frame = 0;  // the frame of a single-image PNG
+    bool Indexed = false;
+    std::string TagName;  // empty = all frames
+    TExportSheetLayout Layout = TExportSheetLayout::Horizontal;
+    int32_t Columns = 0;  // of a Grid layout
+    int32_t Spacing = 0;
+    int32_t Border = 0;
+    int32_t Extrude = 0;
+    bool Trim = false;
+    bool Scene = true;  // also write a test or demo scene or map
+    TExportVariants Variants = TExportVariants::Base;
+    std::string VariantName;  // for Single
+    bool NormalMap = false;
+    bool NormalYDown = false;
+    std::string Script;        // script id of a Script target
+    std::string ScriptParams;  // the script's parameter values as JSON text
+    bool PaletteShader = false;
+    std::vector<TPaletteCycle> Cycles;
+    bool AnimBoxes = false;
+    bool AnimPoints = false;
+    bool AnimEvents = false;
+    bool RewriteScene = false;
+    TOccluderSource Occluders = TOccluderSource::None;
+    int32_t OccluderTolerance = 0;  // pixels
+
+    static TExportTarget Default(TExportKind AKind);
+    // Godot colours go through a palette shader.
+    bool UsesPaletteShader() const;
+    // Tells whether a list changed: paths and tag names compare exactly, variant names (only
+    // for Single), script ids and cycle groups ignore letter case; RewriteScene is not compared.
+    bool SameAs(const TExportTarget& AOther) const;
+};
+
+struct TExportOutcome {
+    bool Ran = false;
+    std::chrono::system_clock::time_point Time;
+    std::vector<std::string> Files;  // the paths written
+    std::string Error;               // empty on success
+
+    bool Ok() const { return Ran && Error.empty(); }
+};
+
+std::string ExportKindName(TExportKind AKind);
+std::string ExportSheetLayoutName(TExportSheetLayout ALayout);
+std::string ExportVariantsName(TExportVariants AVariants);
+// Exact, case-sensitive matches of the stored texts; the out value is left alone on false.
+bool TryParseExportKind(std::string_view AText, TExportKind& AKind);
+bool TryParseExportSheetLayout(std::string_view AText, TExportSheetLayout& ALayout);
+bool TryParseExportVariants(std::string_view AText, TExportVariants& AVariants);
+
+// The identity under which the editor remembers a target's last outcome: kind text, "|" and
+// the path exactly as written (file names are case-sensitive).
+std::string ExportTargetKey(const TExportTarget& ATarget);
+
+class TExportTargets {
+public:
+    static std::unique_ptr<TExportTargets> Create() { return std::make_unique<TExportTargets>(); }
+
+    // Null leaves the list empty.
+    void Assign(const TExportTargets* ASource);
+    void Assign(const TExportTargets& ASource) { Assign(&ASource); }
+    std::unique_ptr<TExportTargets> Clone() const;
+    // False for null; targets compare pairwise in order.
+    bool SameAs(const TExportTargets* AOther) const;
+
+    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+    // GetItem, SetItem and Delete throw std::out_of_range for an index outside the list.
+    TExportTarget GetItem(int32_t AIndex) const;
+    void SetItem(int32_t AIndex, const TExportTarget& AValue);
+    int32_t Add(const TExportTarget& ATarget);
+    void Delete(int32_t AIndex);
+    void Clear() { FItems.clear(); }
+    // The first target of that kind writing exactly APath, -1 when none; the export dialogs
+    // update it rather than adding a second target for the same file.
+    int32_t IndexOfSame(TExportKind AKind, std::string_view APath) const;
+
+private:
+    std::vector<TExportTarget> FItems;
+};
+
+} // namespace qm

@@ -1,0 +1,115 @@
+#include "model/UHistory.h"
+
+namespace qm {
+
+THistory::THistory(int64_t AMemoryLimit) : FMemoryLimit(AMemoryLimit) {}
+
+void THistory::Changed()
+{
+    if (FOnChange) FOnChange(*this);
+}
+
+void THistory::Execute(std::unique_ptr<ICommand> ACommand)
+{
+    if (!ACommand) return;
+    ACommand->Execute();
+    for (const auto& entry : FRedo) FMemoryUsed -= entry.Size;
+    FRedo.clear();
+    if (FSavedPosition > Position()) FSavedPosition = -1;
+    const int64_t size = ACommand->MemorySize();
+    FUndo.push_back({std::move(ACommand), size});
+    FMemoryUsed += size;
+    Trim();
+    Changed();
+}
+
+void THistory::DropFailed(int64_t ASize)
+{
+    FMemoryUsed -= ASize;
+    FSavedPosition = -1;
+    Changed();
+}
+
+void THistory::Undo()
+{
+    if (FUndo.empty()) return;
+    TEntry entry = std::move(FUndo.back());
+    FUndo.pop_back();
+    try {
+        entry.Command->Undo();
+    } catch (...) {
+        DropFailed(entry.Size);
+        throw;
+    }
+    FRedo.push_back(std::move(entry));
+    Changed();
+}
+
+void THistory::Redo()
+{
+    if (FRedo.empty()) return;
+    TEntry entry = std::move(FRedo.back());
+    FRedo.pop_back();
+    try {
+        entry.Command->Redo();
+    } catch (...) {
+        DropFailed(entry.Size);
+        throw;
+    }
+    FUndo.push_back(std::move(entry));
+    Changed();
+}
+
+void THistory::Clear()
+{
+    FUndo.clear();
+    FRedo.clear();
+    FMemoryUsed = 0;
+    FDropped = 0;
+    FSavedPosition = 0;
+    Changed();
+}
+
+void THistory::MarkSaved()
+{
+    FSavedPosition = Position();
+    Changed();
+}
+
+void THistory::MarkUnsaved()
+{
+    FSavedPosition = -1;
+    Changed();
+}
+
+std::string THistory::UndoDescription() const
+{
+    return FUndo.empty() ? std::string() : FUndo.back().Command->Description();
+}
+
+std::string THistory::RedoDescription() const
+{
+    return FRedo.empty() ? std::string() : FRedo.back().Command->Description();
+}
+
+void THistory::SetMemoryLimit(int64_t AValue)
+{
+    FMemoryLimit = AValue;
+    Trim();
+    Changed();
+}
+
+// The newest command always stays, however large; the redo list is never trimmed.
+void THistory::Trim()
+{
+    size_t drop = 0;
+    while (FMemoryUsed > FMemoryLimit && FUndo.size() - drop > 1) {
+        FMemoryUsed -= FUndo[drop].Size;
+        ++drop;
+    }
+    if (drop == 0) return;
+    FUndo.erase(FUndo.begin(), FUndo.begin() + static_cast<ptrdiff_t>(drop));
+    FDropped += static_cast<int32_t>(drop);
+}
+
+} // namespace qm

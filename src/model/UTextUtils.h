@@ -1,0 +1,44 @@
+#pragma once
+// Small text helpers of the model: names compared without letter case, and the fixed lower-case
+// texts under which files and the command line store enumerations.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+constexpr char LowerAscii(char AChar)
+{
+    return AChar >= 'A' && AChar <= 'Z' ? static_cast<char>(AChar - 'A' + 'a') : AChar;
+}
+
+// Only ASCII letters fold, so names compare the same way whatever the user's locale and
+// accented letters must match exactly. Never use this for file paths: Linux file names are
+// case-sensitive.
+inline bool SameTextAscii(std::string_view A, std::string_view B)
+{
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+// ANames[i] is the stored text of the enumeration value i.
+template <typename TEnum, size_t N>
+std::string StoredName(const std::array<std::string_view, N>& ANames, TEnum AValue)
+{
+    return std::string(ANames.at(static_cast<size_t>(AValue)));
+}
+
+// Exact, case-sensitive match against the stored texts; AValue is left alone on false.
+template <typename TEnum, size_t N>
+bool TryParseStoredName(const std::array<std::string_view, N>& ANames, std::string_view AText, TEnum& AValue)
+{
+    const auto it = std::find(ANames.begin(), ANames.end(), AText);
+    if (it == ANames.end()) return false;
+    AValue = static_cast<TEnum>(it - ANames.begin());
+    return true;
+}
+
+} // namespace qm

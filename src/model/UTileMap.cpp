@@ -1,0 +1,113 @@
+#include "model/UTileMap.h"
+
+#include <algorithm>
+
+namespace qm {
+
+TTileMap::TTileMap(int32_t AWidth, int32_t AHeight) { Resize(AWidth, AHeight); }
+
+std::unique_ptr<TTileMap> TTileMap::Create(int32_t AWidth, int32_t AHeight)
+{
+    return std::make_unique<TTileMap>(AWidth, AHeight);
+}
+
+void TTileMap::Assign(const TTileMap& ASource)
+{
+    if (&ASource == this) return;
+    FWidth = ASource.FWidth;
+    FHeight = ASource.FHeight;
+    FSeed = ASource.FSeed;
+    FCells = ASource.FCells;
+    FCellTerrains = ASource.FCellTerrains;
+    FVertexTerrains = ASource.FVertexTerrains;
+}
+
+std::unique_ptr<TTileMap> TTileMap::Clone() const
+{
+    auto copy = std::make_unique<TTileMap>(1, 1);
+    copy->Assign(*this);
+    return copy;
+}
+
+bool TTileMap::SameAs(const TTileMap* AOther) const
+{
+    if (!AOther) return false;
+    return FWidth == AOther->FWidth && FHeight == AOther->FHeight && FSeed == AOther->FSeed &&
+           FCells == AOther->FCells && FCellTerrains == AOther->FCellTerrains &&
+           FVertexTerrains == AOther->FVertexTerrains;
+}
+
+void TTileMap::Resize(int32_t AWidth, int32_t AHeight)
+{
+    const int32_t width = std::clamp(AWidth, 1, kMaxSide);
+    const int32_t height = std::clamp(AHeight, 1, kMaxSide);
+    const size_t cellCount = static_cast<size_t>(width) * height;
+    std::vector<TMapCell> cells(cellCount, TMapCell::Empty());
+    std::vector<int32_t> cellTerrains(cellCount, -1);
+    std::vector<int32_t> vertexTerrains(static_cast<size_t>(width + 1) * (height + 1), -1);
+
+    const int32_t keptWidth = std::min(width, FWidth);
+    const int32_t keptHeight = std::min(height, FHeight);
+    for (int32_t y = 0; y < keptHeight; ++y) {
+        const size_t from = CellIndex(0, y);
+        const size_t to = static_cast<size_t>(y) * width;
+        std::copy_n(FCells.begin() + from, keptWidth, cells.begin() + to);
+        std::copy_n(FCellTerrains.begin() + from, keptWidth, cellTerrains.begin() + to);
+    }
+    // A map that never had a size has no corners to keep.
+    if (FWidth >= 1) {
+        for (int32_t y = 0; y <= keptHeight; ++y)
+            std::copy_n(FVertexTerrains.begin() + VertexIndex(0, y), keptWidth + 1,
+                        vertexTerrains.begin() + static_cast<size_t>(y) * (width + 1));
+    }
+
+    FWidth = width;
+    FHeight = height;
+    FCells = std::move(cells);
+    FCellTerrains = std::move(cellTerrains);
+    FVertexTerrains = std::move(vertexTerrains);
+}
+
+void TTileMap::Clear()
+{
+    std::fill(FCells.begin(), FCells.end(), TMapCell::Empty());
+    std::fill(FCellTerrains.begin(), FCellTerrains.end(), -1);
+    std::fill(FVertexTerrains.begin(), FVertexTerrains.end(), -1);
+}
+
+int64_t TTileMap::MemorySize() const
+{
+    return 10 * static_cast<int64_t>(FWidth) * FHeight + 4 * static_cast<int64_t>(FWidth + 1) * (FHeight + 1);
+}
+
+TMapCell TTileMap::GetCell(int32_t X, int32_t Y) const
+{
+    return InBounds(X, Y) ? FCells[CellIndex(X, Y)] : TMapCell::Empty();
+}
+
+void TTileMap::SetCell(int32_t X, int32_t Y, const TMapCell& AValue)
+{
+    if (InBounds(X, Y)) FCells[CellIndex(X, Y)] = AValue;
+}
+
+int32_t TTileMap::GetCellTerrain(int32_t X, int32_t Y) const
+{
+    return InBounds(X, Y) ? FCellTerrains[CellIndex(X, Y)] : -1;
+}
+
+void TTileMap::SetCellTerrain(int32_t X, int32_t Y, int32_t AValue)
+{
+    if (InBounds(X, Y)) FCellTerrains[CellIndex(X, Y)] = AValue;
+}
+
+int32_t TTileMap::GetVertexTerrain(int32_t X, int32_t Y) const
+{
+    return VertexInBounds(X, Y) ? FVertexTerrains[VertexIndex(X, Y)] : -1;
+}
+
+void TTileMap::SetVertexTerrain(int32_t X, int32_t Y, int32_t AValue)
+{
+    if (VertexInBounds(X, Y)) FVertexTerrains[VertexIndex(X, Y)] = AValue;
+}
+
+} // namespace qm
