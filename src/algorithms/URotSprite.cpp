@@ -45,32 +45,17 @@ struct TRotationFrame {
 
 int64_t SampleIndex(double AValue, double AScale) { return static_cast<int64_t>(std::floor(AValue * AScale + kSampleNudge)); }
 
-void SampleNearest(const TPixelBuffer& ASource, const TRotationFrame& AFrame, TPixelBuffer& ATarget)
+// Samples AImage, the source itself (AScale 1) or its whole up-scale (AScale 8). A position a
+// hair inside the far edge can round onto the next row or column, which reads 0.
+void SampleDirect(const TPixelBuffer& AImage, int32_t AScale, const TRotationFrame& AFrame, TPixelBuffer& ATarget)
 {
     for (int32_t i = 0; i < ATarget.Height(); ++i) {
         uint8_t* dst = ATarget.RowData(i);
         for (int32_t j = 0; j < ATarget.Width(); ++j) {
             double x = 0, y = 0;
             if (!AFrame.SourcePosition(j, i, x, y)) continue;
-            const int64_t sx = SampleIndex(x, 1), sy = SampleIndex(y, 1);
-            if (sx < ASource.Width() && sy < ASource.Height())
-                dst[j] = ASource.RowData(static_cast<int32_t>(sy))[sx];
-        }
-    }
-}
-
-void SampleWhole(const TPixelBuffer& AUpscaled, const TRotationFrame& AFrame, TPixelBuffer& ATarget)
-{
-    for (int32_t i = 0; i < ATarget.Height(); ++i) {
-        uint8_t* dst = ATarget.RowData(i);
-        for (int32_t j = 0; j < ATarget.Width(); ++j) {
-            double x = 0, y = 0;
-            if (!AFrame.SourcePosition(j, i, x, y)) continue;
-            const int64_t sx = SampleIndex(x, kUpscale), sy = SampleIndex(y, kUpscale);
-            // A position a hair inside the far edge can round onto the next row or column,
-            // which lies outside the up-scale and reads 0.
-            if (sx < AUpscaled.Width() && sy < AUpscaled.Height())
-                dst[j] = AUpscaled.RowData(static_cast<int32_t>(sy))[sx];
+            const int64_t sx = SampleIndex(x, AScale), sy = SampleIndex(y, AScale);
+            if (sx < AImage.Width() && sy < AImage.Height()) dst[j] = AImage.RowData(static_cast<int32_t>(sy))[sx];
         }
     }
 }
@@ -277,9 +262,9 @@ std::unique_ptr<TPixelBuffer> RotSpriteRotate(const TPixelBuffer& ASource, doubl
 
     auto target = TPixelBuffer::Create(std::max(1, ATargetWidth), std::max(1, ATargetHeight));
     if (method == TRotateMethod::Nearest)
-        SampleNearest(ASource, frame, *target);
+        SampleDirect(ASource, 1, frame, *target);
     else if (AUpscaled != nullptr && AUpscaled->Whole() != nullptr)
-        SampleWhole(*AUpscaled->Whole(), frame, *target);
+        SampleDirect(*AUpscaled->Whole(), kUpscale, frame, *target);
     else
         TBandedSampler(AUpscaled != nullptr ? *AUpscaled->BandSource() : ASource).Sample(frame, *target);
     return target;
