@@ -371,9 +371,8 @@ TSlot Natural(TPaintContext& C)
     case M::Clover: return Clover(C);
     case M::RootsFloor: return RootsFloor(C);
     case M::WetSand: return WetSand(C);
-    case M::CaveFloor: return PaintCave(C, 0.85, false);
-    // No texture of its own is specified for the cave wall: it shows the cave's rock cells.
-    case M::WallCave: return PaintCave(C, 0.85, false);
+    // The cave wall is painted with the cave floor's rock cells.
+    case M::CaveFloor: case M::WallCave: return PaintCave(C, 0.85, false);
     case M::Volcanic: return Volcanic(C);
     case M::CliffRock: return CliffRock(C);
     case M::EarthBank: case M::SandBank: return Bank(C);
