@@ -110,6 +110,21 @@ void BM_RotateBuffer(benchmark::State& AState)
 BENCHMARK(BM_RotateBuffer)->ArgNames({"angle", "rotsprite"})->Args({30, 1})->Args({45, 1})->Args({30, 0})
     ->Unit(benchmark::kMillisecond);
 
+// A source whose up-scale (8192 x 8192) exceeds a pixel buffer: rebuilt band by band.
+void BM_RotSpriteLargeSource(benchmark::State& AState)
+{
+    auto source = TPixelBuffer::Create(2 * kSide, 2 * kSide);
+    const auto tile = MakeArtSprite();
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x) source->Paste(*tile, x * kSide, y * kSide, false);
+    for (auto _ : AState) {
+        auto result = RotateBuffer(*source, 30, TRotateMethod::RotSprite);
+        benchmark::DoNotOptimize(result->Data());
+    }
+    AState.SetItemsProcessed(AState.iterations() * 4 * kSide * kSide);
+}
+BENCHMARK(BM_RotSpriteLargeSource)->Unit(benchmark::kMillisecond);
+
 // Many frames of one cel share the up-scale; this is the cost per frame once it is made.
 void BM_RotSpriteSharedUpscale(benchmark::State& AState)
 {
