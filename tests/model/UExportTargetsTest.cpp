@@ -57,7 +57,7 @@ TEST(ExportTarget, UsesPaletteShader)
     }
 }
 
-TEST(ExportTarget, SameAsComparesSettingsAsSpecified)
+TEST(ExportTarget, SameAsComparesEachSettingItsOwnWay)
 {
     const TExportTarget base = SheetTarget("/home/ada/Export/hero.png");
     const struct { const char* name; std::function<void(TExportTarget&)> change; bool same; } cases[] = {
