@@ -13,14 +13,15 @@ int32_t WrapOrClamp(int64_t AIndex, int32_t ASize, bool AWrap)
     return static_cast<int32_t>(AIndex < 0 ? 0 : AIndex >= ASize ? ASize - 1 : AIndex);
 }
 
-// Rows of the source around row Y, for offsets -3..3.
+// Rows of the source around row Y, for offsets -3..3 (MMPX reads that far; the Scale rules
+// read the inner three).
 struct TRowWindow {
     std::array<const uint8_t*, 2 * TNeighbourColumns::kReach + 1> Rows;
-    TRowWindow(const TPixelBuffer& ASource, int32_t Y, bool AWrap)
+    TRowWindow(IRowSource& ASource, int32_t Y, int32_t AReach, bool AWrap)
     {
-        for (int32_t d = -TNeighbourColumns::kReach; d <= TNeighbourColumns::kReach; ++d)
-            Rows[static_cast<size_t>(d + TNeighbourColumns::kReach)] =
-                ASource.RowData(NeighbourRow(Y, d, ASource.Height(), AWrap));
+        Rows.fill(nullptr);
+        for (int32_t d = -AReach; d <= AReach; ++d)
+            Rows[static_cast<size_t>(d + TNeighbourColumns::kReach)] = ASource.Row(NeighbourRow(Y, d, ASource.Height(), AWrap));
     }
     const uint8_t* operator[](int32_t ADelta) const { return Rows[static_cast<size_t>(ADelta + TNeighbourColumns::kReach)]; }
 };
@@ -164,37 +165,84 @@ void Scale2xRow(const uint8_t* AAbove, const uint8_t* ARow, const uint8_t* ABelo
     }
 }
 
+namespace {
+
+int32_t FactorOf(TMagnifier AKind) { return AKind == TMagnifier::Scale3x ? 3 : 2; }
+
+// The output rows (two or three) of source row Y.
+void MagnifyRow(TMagnifier AKind, IRowSource& ASource, int32_t Y, bool AWrap, const TNeighbourColumns& AColumns,
+                const TLightnessTable& ALightness, uint8_t* const* AOut)
+{
+    switch (AKind) {
+    case TMagnifier::Scale2x: {
+        const TRowWindow window(ASource, Y, 1, AWrap);
+        Scale2xRow(window[-1], window[0], window[1], AColumns, AOut[0], AOut[1]);
+        break;
+    }
+    case TMagnifier::Scale3x: Scale3xRow(TRowWindow(ASource, Y, 1, AWrap), AColumns, AOut[0], AOut[1], AOut[2]); break;
+    case TMagnifier::Mmpx:
+        MmpxRow(TRowWindow(ASource, Y, TNeighbourColumns::kReach, AWrap), AColumns, ALightness, AOut[0], AOut[1]);
+        break;
+    }
+}
+
+std::unique_ptr<TPixelBuffer> MagnifyBuffer(TMagnifier AKind, const TPixelBuffer& ASource,
+                                            const TLightnessTable& ALightness, bool AWrap)
+{
+    const int32_t factor = FactorOf(AKind);
+    auto result = TPixelBuffer::Create(factor * ASource.Width(), factor * ASource.Height());
+    const TNeighbourColumns columns(ASource.Width(), AWrap);
+    TBufferRows rows(ASource);
+    for (int32_t y = 0; y < ASource.Height(); ++y) {
+        uint8_t* out[3] = {};
+        for (int32_t k = 0; k < factor; ++k) out[k] = result->RowData(factor * y + k);
+        MagnifyRow(AKind, rows, y, AWrap, columns, ALightness, out);
+    }
+    return result;
+}
+
+const TLightnessTable kUnusedLightness{};
+
+} // namespace
+
 std::unique_ptr<TPixelBuffer> Scale2xBuffer(const TPixelBuffer& ASource, bool AWrap)
 {
-    const int32_t width = ASource.Width(), height = ASource.Height();
-    auto result = TPixelBuffer::Create(2 * width, 2 * height);
-    const TNeighbourColumns columns(width, AWrap);
-    for (int32_t y = 0; y < height; ++y)
-        Scale2xRow(ASource.RowData(NeighbourRow(y, -1, height, AWrap)), ASource.RowData(y),
-                   ASource.RowData(NeighbourRow(y, 1, height, AWrap)), columns, result->RowData(2 * y),
-                   result->RowData(2 * y + 1));
-    return result;
+    return MagnifyBuffer(TMagnifier::Scale2x, ASource, kUnusedLightness, AWrap);
 }
 
 std::unique_ptr<TPixelBuffer> Scale3xBuffer(const TPixelBuffer& ASource, bool AWrap)
 {
-    const int32_t width = ASource.Width(), height = ASource.Height();
-    auto result = TPixelBuffer::Create(3 * width, 3 * height);
-    const TNeighbourColumns columns(width, AWrap);
-    for (int32_t y = 0; y < height; ++y)
-        Scale3xRow(TRowWindow(ASource, y, AWrap), columns, result->RowData(3 * y), result->RowData(3 * y + 1),
-                   result->RowData(3 * y + 2));
-    return result;
+    return MagnifyBuffer(TMagnifier::Scale3x, ASource, kUnusedLightness, AWrap);
 }
 
 std::unique_ptr<TPixelBuffer> MmpxBuffer(const TPixelBuffer& ASource, const TLightnessTable& ALightness, bool AWrap)
 {
-    const int32_t width = ASource.Width(), height = ASource.Height();
-    auto result = TPixelBuffer::Create(2 * width, 2 * height);
-    const TNeighbourColumns columns(width, AWrap);
-    for (int32_t y = 0; y < height; ++y)
-        MmpxRow(TRowWindow(ASource, y, AWrap), columns, ALightness, result->RowData(2 * y), result->RowData(2 * y + 1));
-    return result;
+    return MagnifyBuffer(TMagnifier::Mmpx, ASource, ALightness, AWrap);
+}
+
+TMagnifiedRows::TMagnifiedRows(IRowSource& AInput, TMagnifier AKind, const TLightnessTable& ALightness, bool AWrap)
+    : FInput(AInput), FKind(AKind), FLightness(ALightness), FWrap(AWrap), FFactor(FactorOf(AKind)),
+      FColumns(AInput.Width(), AWrap)
+{
+}
+
+const uint8_t* TMagnifiedRows::Row(int32_t Y)
+{
+    const int32_t inputRow = Y / FFactor;
+    const size_t width = static_cast<size_t>(Width());
+    for (const TSlot& slot : FSlots)
+        if (slot.InputRow == inputRow) return slot.Pixels.data() + static_cast<size_t>(Y % FFactor) * width;
+    // The oldest outputs make room; reading the input may evict rows of the input's own cache,
+    // but never the window rows of this call (fewer than its capacity).
+    TSlot& slot = FSlots[FNextSlot];
+    FNextSlot = (FNextSlot + 1) % FSlots.size();
+    slot.InputRow = -1;
+    slot.Pixels.resize(static_cast<size_t>(FFactor) * width);
+    uint8_t* out[3] = {};
+    for (int32_t k = 0; k < FFactor; ++k) out[k] = slot.Pixels.data() + static_cast<size_t>(k) * width;
+    MagnifyRow(FKind, FInput, inputRow, FWrap, FColumns, FLightness, out);
+    slot.InputRow = inputRow;
+    return slot.Pixels.data() + static_cast<size_t>(Y % FFactor) * width;
 }
 
 } // namespace qm

@@ -47,4 +47,56 @@ int32_t NeighbourRow(int32_t Y, int32_t ADelta, int32_t AHeight, bool AWrap);
 void Scale2xRow(const uint8_t* AAbove, const uint8_t* ARow, const uint8_t* ABelow, const TNeighbourColumns& AColumns,
                 uint8_t* AOut0, uint8_t* AOut1);
 
+enum class TMagnifier { Scale2x, Scale3x, Mmpx };
+
+// Rows of a picture handed out one at a time, for work on pictures that are never held whole.
+class IRowSource {
+public:
+    virtual ~IRowSource() = default;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    // Row Y, 0 <= Y < Height(); how long the pointer stays valid is the source's contract.
+    virtual const uint8_t* Row(int32_t Y) = 0;
+};
+
+// The rows of a pixel buffer; they stay valid as long as the buffer.
+class TBufferRows final : public IRowSource {
+public:
+    explicit TBufferRows(const TPixelBuffer& ABuffer) : FBuffer(ABuffer) {}
+    int32_t Width() const override { return FBuffer.Width(); }
+    int32_t Height() const override { return FBuffer.Height(); }
+    const uint8_t* Row(int32_t Y) override { return FBuffer.RowData(Y); }
+
+private:
+    const TPixelBuffer& FBuffer;
+};
+
+// The rows of AInput magnified by Scale2x, Scale3x or MMPX (the lightness table is read by MMPX
+// only), made when first asked for and equal to the rows of the whole magnified picture. The
+// outputs of the last kCachedRows input rows are kept: a returned row stays valid until the
+// outputs of that many further input rows have been made. The width is not bound by the pixel
+// buffer's limit. AInput must outlive this object.
+class TMagnifiedRows final : public IRowSource {
+public:
+    static constexpr size_t kCachedRows = 16;
+    TMagnifiedRows(IRowSource& AInput, TMagnifier AKind, const TLightnessTable& ALightness, bool AWrap);
+    int32_t Width() const override { return FFactor * FInput.Width(); }
+    int32_t Height() const override { return FFactor * FInput.Height(); }
+    const uint8_t* Row(int32_t Y) override;
+
+private:
+    struct TSlot {
+        int32_t InputRow = -1;
+        std::vector<uint8_t> Pixels;
+    };
+    IRowSource& FInput;
+    TMagnifier FKind;
+    TLightnessTable FLightness;
+    bool FWrap;
+    int32_t FFactor;
+    TNeighbourColumns FColumns;
+    std::array<TSlot, kCachedRows> FSlots;
+    size_t FNextSlot = 0;
+};
+
 } // namespace qm

@@ -49,41 +49,71 @@ int32_t ClampSide(int64_t ASide)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-uint8_t ReduceBlock(const TPixelBuffer& ASource, int32_t ALeft, int32_t ATop, int32_t ABlock,
-                    const TLightnessTable& ALightness, std::array<int64_t, 256>& ACounts, std::vector<uint8_t>& AListed)
-{
-    AListed.clear();
-    int64_t transparent = 0;
-    for (int32_t y = ATop; y < ATop + ABlock; ++y) {
-        const uint8_t* row = ASource.RowData(y) + ALeft;
-        for (int32_t x = 0; x < ABlock; ++x) {
-            const uint8_t index = row[x];
-            if (index == 0) {
-                ++transparent;
-            } else if (ACounts[index]++ == 0) {
-                AListed.push_back(index);
+// What one block has shown so far: counts per index, the indices in first-seen order.
+struct TBlockTally {
+    std::array<int32_t, 256> Counts{};
+    std::vector<uint8_t> Listed;
+    int64_t Transparent = 0;
+    uint8_t Centre = 0;
+
+    void Add(const uint8_t* APixels, int32_t ACount)
+    {
+        for (int32_t i = 0; i < ACount; ++i) {
+            const uint8_t index = APixels[i];
+            if (index == 0)
+                ++Transparent;
+            else if (Counts[index]++ == 0)
+                Listed.push_back(index);
+        }
+    }
+
+    // The block's pixel; clears the tally for the next block.
+    uint8_t Resolve(int32_t ABlock, const TLightnessTable& ALightness)
+    {
+        uint8_t result = 0;
+        if (2 * Transparent <= int64_t{ABlock} * ABlock && !Listed.empty()) {
+            uint8_t majority = Listed[0];
+            for (size_t i = 1; i < Listed.size(); ++i) {
+                const uint8_t index = Listed[i];
+                if (Counts[index] > Counts[majority] || (Counts[index] == Counts[majority] && index == Centre))
+                    majority = index;
+            }
+            // A clearly darker colour of the block is an outline: it wins over the majority.
+            result = majority;
+            bool haveOutline = false;
+            for (const uint8_t index : Listed) {
+                if (ALightness[index] > ALightness[majority] - 0.2) continue;
+                if (!haveOutline || ALightness[index] < ALightness[result]) result = index;
+                haveOutline = true;
             }
         }
+        for (const uint8_t index : Listed) Counts[index] = 0;
+        Listed.clear();
+        Transparent = 0;
+        return result;
     }
-    uint8_t result = 0;
-    if (2 * transparent <= static_cast<int64_t>(ABlock) * ABlock && !AListed.empty()) {
-        const uint8_t centre = ASource.RowData(ATop + ABlock / 2)[ALeft + ABlock / 2];
-        uint8_t majority = AListed[0];
-        for (size_t i = 1; i < AListed.size(); ++i) {
-            const uint8_t index = AListed[i];
-            if (ACounts[index] > ACounts[majority] || (ACounts[index] == ACounts[majority] && index == centre))
-                majority = index;
+};
+
+// The block reduction read row by row, so the picture reduced need never be held whole.
+std::unique_ptr<TPixelBuffer> ReduceBlockRows(IRowSource& ARows, int32_t ABlock, const TLightnessTable& ALightness)
+{
+    const int32_t block = std::max(ABlock, 1);
+    const int32_t columns = ARows.Width() / block, rows = ARows.Height() / block;
+    auto result = TPixelBuffer::Create(std::max(1, columns), std::max(1, rows));
+    std::vector<TBlockTally> tallies(static_cast<size_t>(columns));
+    for (int32_t by = 0; by < rows; ++by) {
+        // Rows from the top, each from the left: the order in which a block's indices are listed.
+        for (int32_t r = 0; r < block; ++r) {
+            const uint8_t* row = ARows.Row(by * block + r);
+            for (int32_t bx = 0; bx < columns; ++bx) {
+                TBlockTally& tally = tallies[static_cast<size_t>(bx)];
+                tally.Add(row + static_cast<size_t>(bx) * block, block);
+                if (r == block / 2) tally.Centre = row[static_cast<size_t>(bx) * block + block / 2];
+            }
         }
-        // A clearly darker colour of the block is an outline: it wins over the majority.
-        result = majority;
-        bool haveOutline = false;
-        for (const uint8_t index : AListed) {
-            if (ALightness[index] > ALightness[majority] - 0.2) continue;
-            if (!haveOutline || ALightness[index] < ALightness[result]) result = index;
-            haveOutline = true;
-        }
+        uint8_t* dst = result->RowData(by);
+        for (int32_t bx = 0; bx < columns; ++bx) dst[bx] = tallies[static_cast<size_t>(bx)].Resolve(block, ALightness);
     }
-    for (const uint8_t index : AListed) ACounts[index] = 0;
     return result;
 }
 
@@ -157,17 +187,8 @@ std::unique_ptr<TPixelBuffer> ScaleNearest(const TPixelBuffer& ASource, int32_t 
 
 std::unique_ptr<TPixelBuffer> ReduceBlocks(const TPixelBuffer& ASource, int32_t ABlock, const TLightnessTable& ALightness)
 {
-    const int32_t block = std::max(ABlock, 1);
-    const int32_t columns = ASource.Width() / block, rows = ASource.Height() / block;
-    auto result = TPixelBuffer::Create(std::max(1, columns), std::max(1, rows));
-    std::array<int64_t, 256> counts{};
-    std::vector<uint8_t> listed;
-    for (int32_t by = 0; by < rows; ++by) {
-        uint8_t* dst = result->RowData(by);
-        for (int32_t bx = 0; bx < columns; ++bx)
-            dst[bx] = ReduceBlock(ASource, bx * block, by * block, block, ALightness, counts, listed);
-    }
-    return result;
+    TBufferRows rows(ASource);
+    return ReduceBlockRows(rows, ABlock, ALightness);
 }
 
 bool IsBlockUniform(const TPixelBuffer& ABuffer, int32_t ABlock)
@@ -249,9 +270,14 @@ std::unique_ptr<TPixelBuffer> ScalePixelArt(const TPixelBuffer& ASource, int32_t
     if (upscale >= 2) return ScaleByFactor(ASource, upscale, TScaleMethod::Auto, ALightness, AWrap);
     if (reduction >= 2) return ReduceBlocks(ASource, reduction, ALightness);
     if (const int32_t step = MixedStep(width, height, ANewWidth, ANewHeight); step != 0) {
-        const auto enlarged = ScaleByFactor(ASource, step, TScaleMethod::Auto, ALightness, AWrap);
-        return ReduceBlocks(*enlarged, ReductionFactor(int64_t{width} * step, int64_t{height} * step, ANewWidth, ANewHeight),
-                            ALightness);
+        // The enlargement feeds the reduction row by row: it can exceed the pixel buffer's side
+        // (1600 x 1600 to 1200 x 1200 passes through 4800 x 4800) although the target fits.
+        const int32_t reduction = ReductionFactor(int64_t{width} * step, int64_t{height} * step, ANewWidth, ANewHeight);
+        TBufferRows source(ASource);
+        TMagnifiedRows enlarged(source, step == 3 ? TMagnifier::Scale3x : TMagnifier::Mmpx, ALightness, AWrap);
+        if (step != 4) return ReduceBlockRows(enlarged, reduction, ALightness);
+        TMagnifiedRows twiceEnlarged(enlarged, TMagnifier::Mmpx, ALightness, AWrap);
+        return ReduceBlockRows(twiceEnlarged, reduction, ALightness);
     }
     const int32_t ratio = std::min(ANewWidth / width, ANewHeight / height);
     if (ratio < 2) return ScaleNearest(ASource, ANewWidth, ANewHeight);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -190,22 +191,12 @@ uint64_t FilteredSizeOf(const TPass& APass, int32_t ABitsPerPixel)
     return static_cast<uint64_t>(APass.Height) * (RowBytesOf(APass.Width, ABitsPerPixel) + 1);
 }
 
-// Inflated image data, owned without the zero fill of a std::vector.
-struct TInflated {
-    std::unique_ptr<uint8_t[]> Bytes;
-    uint64_t Size = 0;
-};
-
-// Inflates the IDAT parts as one zlib stream into at most AExpected bytes. Output beyond that
-// is never produced (extra data is ignored); a stream that ends or runs out of input early
-// gives fewer bytes, which the caller reports as incomplete data.
-TInflated InflateImageData(const TPngChunks& AChunks, uint64_t AExpected)
+// Inflates the IDAT parts as one zlib stream into ADestination, at most ACapacity bytes, and
+// returns how many came out. Output beyond the capacity is never produced (extra data is
+// ignored); a stream that ends or runs out of input early gives fewer bytes, which the caller
+// reports as incomplete data.
+uint64_t InflateImageData(const TPngChunks& AChunks, uint8_t* ADestination, uint64_t ACapacity)
 {
-    const uint64_t reachable = AChunks.ImageDataSize * kMaxInflateRatio + kInflateMargin;
-    const uint64_t capacity = std::min(AExpected, reachable);
-    TInflated result;
-    result.Bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
-
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
     struct TEnd {
@@ -215,7 +206,7 @@ TInflated InflateImageData(const TPngChunks& AChunks, uint64_t AExpected)
 
     size_t part = 0;
     uint64_t outputGiven = 0;
-    stream.next_out = result.Bytes.get();
+    stream.next_out = ADestination;
     for (;;) {
         if (stream.avail_in == 0) {
             if (part == AChunks.ImageData.size()) break;
@@ -224,8 +215,8 @@ TInflated InflateImageData(const TPngChunks& AChunks, uint64_t AExpected)
             stream.avail_in = static_cast<uInt>(data.size());  // a chunk holds less than 2^32 bytes
         }
         if (stream.avail_out == 0) {
-            if (outputGiven == capacity) break;
-            const uint64_t window = std::min<uint64_t>(capacity - outputGiven, UINT_MAX);
+            if (outputGiven == ACapacity) break;
+            const uint64_t window = std::min<uint64_t>(ACapacity - outputGiven, UINT_MAX);
             stream.avail_out = static_cast<uInt>(window);
             outputGiven += window;
         }
@@ -237,8 +228,7 @@ TInflated InflateImageData(const TPngChunks& AChunks, uint64_t AExpected)
         if (status == Z_BUF_ERROR) continue;
         throw EPngFormat(Translate("Dati PNG non leggibili: ") + (stream.msg ? stream.msg : zError(status)));
     }
-    result.Size = static_cast<uint64_t>(stream.next_out - result.Bytes.get());
-    return result;
+    return static_cast<uint64_t>(stream.next_out - ADestination);
 }
 
 uint8_t Paeth(uint8_t A, uint8_t B, uint8_t C)
@@ -307,8 +297,12 @@ size_t FilterDistanceOf(int32_t ABitsPerPixel) { return static_cast<size_t>(std:
 template <int ADepth>
 uint32_t PackedSample(const uint8_t* ARow, int32_t AColumn)
 {
-    const uint32_t bit = static_cast<uint32_t>(AColumn) * ADepth;
-    return (ARow[bit >> 3] >> (8 - ADepth - (bit & 7))) & ((1u << ADepth) - 1);
+    if constexpr (ADepth == 8) {
+        return ARow[AColumn];
+    } else {
+        const uint32_t bit = static_cast<uint32_t>(AColumn) * ADepth;
+        return (ARow[bit >> 3] >> (8 - ADepth - (bit & 7))) & ((1u << ADepth) - 1);
+    }
 }
 
 template <typename TFunction>
@@ -331,6 +325,29 @@ struct TPassRows {
     const uint8_t* Row(int32_t R) const { return Rows + static_cast<size_t>(R) * (RowBytes + 1) + 1; }
 };
 
+// True when any of the bytes is ALimit or more (ALimit 1..255). Eight bytes per step: adding
+// 256 - ALimit to a byte carries out of it exactly when the byte is at least ALimit; the low
+// seven bits are added apart so that no carry crosses into the next byte, and the carry out
+// of bit 7 is the majority of the two top bits and the carry into it.
+bool AnyByteAtLeast(const uint8_t* ABytes, size_t ACount, uint8_t ALimit)
+{
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const uint64_t addend = 0x0101010101010101ull * static_cast<uint8_t>(256 - ALimit);
+    uint64_t carries = 0;
+    size_t i = 0;
+    for (; i + 8 <= ACount; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, ABytes + i, 8);
+        const uint64_t sum = (x & kLow) + (addend & kLow);
+        carries |= ((x & addend) | ((x | addend) & sum)) & kHigh;
+    }
+    bool found = carries != 0;
+    for (; i < ACount; ++i)
+        found |= ABytes[i] >= ALimit;
+    return found;
+}
+
 // Any index at or past the palette's end is refused before the picture exists.
 void CheckPaletteIndices(const TPassRows& ARows, const TPass& APass, const TPngChunks& AChunks)
 {
@@ -339,28 +356,38 @@ void CheckPaletteIndices(const TPassRows& ARows, const TPass& APass, const TPngC
     const uint32_t count = static_cast<uint32_t>(AChunks.Palette.size());
     WithPackedDepth(depth, [&](auto ADepth) {
         constexpr int bits = decltype(ADepth)::value;
+        const int32_t width = APass.Width;
         for (int32_t r = 0; r < APass.Height; ++r) {
             const uint8_t* row = ARows.Row(r);
-            uint32_t highest = 0;
-            for (int32_t c = 0; c < APass.Width; ++c)
-                highest = std::max(highest, PackedSample<bits>(row, c));
-            if (highest >= count) throw EPngFormat(Translate("Indice fuori dalla palette del PNG"));
+            bool outside = false;
+            if constexpr (bits == 8) {
+                outside = AnyByteAtLeast(row, static_cast<size_t>(width), static_cast<uint8_t>(count));
+            } else {
+                for (int32_t c = 0; c < width; ++c)
+                    outside |= PackedSample<bits>(row, c) >= count;
+            }
+            if (outside) throw EPngFormat(Translate("Indice fuori dalla palette del PNG"));
         }
     });
 }
 
 template <typename TPixelOf>
-void ConvertRows(const TPassRows& ARows, const TPass& APass, TRgbaImage& AImage, TPixelOf APixelOf)
+void ConvertRows(const TPassRows& ARows, const TPass& APass, TAlphaColor* APixels, int32_t AImageWidth,
+                 TPixelOf APixelOf)
 {
+    // Locals, not the pass's fields: the stores into the picture could otherwise alias them.
+    const int32_t width = APass.Width;
+    const size_t step = static_cast<size_t>(APass.ColumnStep);
     for (int32_t r = 0; r < APass.Height; ++r) {
         const uint8_t* row = ARows.Row(r);
-        TAlphaColor* out = AImage.Row(APass.RowStart + r * APass.RowStep) + APass.ColumnStart;
-        if (APass.ColumnStep == 1) {
-            for (int32_t c = 0; c < APass.Width; ++c)
+        TAlphaColor* out = APixels + static_cast<size_t>(APass.RowStart + r * APass.RowStep) * AImageWidth +
+                           APass.ColumnStart;
+        if (step == 1) {
+            for (int32_t c = 0; c < width; ++c)
                 out[c] = APixelOf(row, c);
         } else {
-            for (int32_t c = 0; c < APass.Width; ++c)
-                out[static_cast<size_t>(c) * static_cast<size_t>(APass.ColumnStep)] = APixelOf(row, c);
+            for (int32_t c = 0; c < width; ++c)
+                out[static_cast<size_t>(c) * step] = APixelOf(row, c);
         }
     }
 }
@@ -369,10 +396,10 @@ TAlphaColor Grey(uint8_t AGrey, uint8_t AAlpha) { return MakeAlphaColor(AGrey, A
 
 // 16-bit samples are reduced to their most significant byte; smaller ones are scaled by
 // 255 / (2^depth - 1), which is a whole number for depths 1, 2 and 4.
-void ConvertPass(const TPassRows& ARows, const TPass& APass, const TPngChunks& AChunks, TRgbaImage& AImage)
+void ConvertPass(const TPassRows& ARows, const TPass& APass, const TPngChunks& AChunks, TAlphaColor* APixels)
 {
     const uint8_t depth = AChunks.Header.BitDepth;
-    auto convert = [&](auto APixelOf) { ConvertRows(ARows, APass, AImage, APixelOf); };
+    auto convert = [&](auto APixelOf) { ConvertRows(ARows, APass, APixels, AChunks.Header.Width, APixelOf); };
     switch (AChunks.Header.ColorType) {
     case TPngColorType::Grey: {
         const uint32_t key = AChunks.HasKey ? AChunks.KeyGrey : kNoKey;
@@ -436,6 +463,13 @@ void ConvertPass(const TPassRows& ARows, const TPass& APass, const TPngChunks& A
                 const uint8_t* s = ARow + 8 * static_cast<size_t>(C);
                 return MakeAlphaColor(s[0], s[2], s[4], s[6]);
             });
+        } else if constexpr (std::endian::native == std::endian::little) {
+            // R, G, B, A in memory load as the word ABGR: swapping red and blue gives ARGB.
+            convert([](const uint8_t* ARow, int32_t C) {
+                uint32_t word;
+                std::memcpy(&word, ARow + 4 * static_cast<size_t>(C), 4);
+                return (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+            });
         } else {
             convert([](const uint8_t* ARow, int32_t C) {
                 const uint8_t* s = ARow + 4 * static_cast<size_t>(C);
@@ -462,24 +496,49 @@ TRgbaImage DecodePng(std::span<const uint8_t> AFile)
     for (const TPass& pass : passes)
         expected += FilteredSizeOf(pass, bitsPerPixel);
 
-    const TInflated filtered = InflateImageData(chunks, expected);
-    if (filtered.Size < expected) throw EPngFormat(Translate("Dati dell'immagine PNG incompleti"));
+    // Never more room than the header needs, nor than the data present can inflate to.
+    const uint64_t capacity = std::min(expected, chunks.ImageDataSize * kMaxInflateRatio + kInflateMargin);
+    // Pixels of 32 bits or more, not interlaced, are converted in place from left to right:
+    // each converted pixel lands at or before the bytes it came from, so the inflated data can
+    // live in the picture's own memory instead of a second buffer as large as the picture.
+    const bool convertInPlace = header.Interlace == 0 && bitsPerPixel >= 32;
+    std::vector<TAlphaColor> shared;
+    std::unique_ptr<uint8_t[]> separate;
+    uint8_t* filtered;
+    if (convertInPlace) {
+        shared.resize(static_cast<size_t>((capacity + 3) / 4));
+        filtered = reinterpret_cast<uint8_t*>(shared.data());
+    } else {
+        separate = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
+        filtered = separate.get();
+    }
+    if (InflateImageData(chunks, filtered, capacity) < expected)
+        throw EPngFormat(Translate("Dati dell'immagine PNG incompleti"));
 
     // Every check of the data runs before the picture is allocated.
     std::vector<TPassRows> rows;
     size_t position = 0;
     for (const TPass& pass : passes) {
-        TPassRows passRows{filtered.Bytes.get() + position, static_cast<size_t>(RowBytesOf(pass.Width, bitsPerPixel))};
-        UnfilterInPlace(filtered.Bytes.get() + position, passRows.RowBytes, static_cast<size_t>(pass.Height),
+        const TPassRows passRows{filtered + position, static_cast<size_t>(RowBytesOf(pass.Width, bitsPerPixel))};
+        UnfilterInPlace(filtered + position, passRows.RowBytes, static_cast<size_t>(pass.Height),
                         FilterDistanceOf(bitsPerPixel));
         if (header.ColorType == TPngColorType::Indexed) CheckPaletteIndices(passRows, pass, chunks);
         rows.push_back(passRows);
         position += static_cast<size_t>(FilteredSizeOf(pass, bitsPerPixel));
     }
 
-    TRgbaImage image(header.Width, header.Height);
-    for (size_t i = 0; i < passes.size(); ++i)
-        ConvertPass(rows[i], passes[i], chunks, image);
+    TRgbaImage image;
+    if (convertInPlace) {
+        ConvertPass(rows[0], passes[0], chunks, shared.data());
+        shared.resize(static_cast<size_t>(header.Width) * static_cast<size_t>(header.Height));
+        image.Width = header.Width;
+        image.Height = header.Height;
+        image.Pixels = std::move(shared);
+    } else {
+        image.Create(header.Width, header.Height);
+        for (size_t i = 0; i < passes.size(); ++i)
+            ConvertPass(rows[i], passes[i], chunks, image.Pixels.data());
+    }
     return image;
 }
 

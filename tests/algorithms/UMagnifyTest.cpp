@@ -152,3 +152,33 @@ TEST(Magnify, OversizedResultsThrowTheSizeError)
     EXPECT_THROW(Scale3xBuffer(*TPixelBuffer::Create(1, 1366), false), ESpriteError);
     EXPECT_THROW(MmpxBuffer(*wide, Lightness({}), false), ESpriteError);
 }
+
+TEST(Magnify, RowsOnDemandEqualTheWholePicture)
+{
+    std::mt19937 random(9);
+    TLightnessTable lightness;
+    for (auto& value : lightness) value = (random() % 7) / 6.0;
+    const auto source = RandomBuffer(random, 11, 9, 3);
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        TBufferRows rows(*source);
+        TMagnifiedRows scale2(rows, TMagnifier::Scale2x, lightness, wrap);
+        TMagnifiedRows scale3(rows, TMagnifier::Scale3x, lightness, wrap);
+        TMagnifiedRows mmpx(rows, TMagnifier::Mmpx, lightness, wrap);
+        TMagnifiedRows mmpxTwice(mmpx, TMagnifier::Mmpx, lightness, wrap);
+        const auto twice = MmpxBuffer(*MmpxBuffer(*source, lightness, wrap), lightness, wrap);
+        const std::pair<IRowSource*, std::unique_ptr<TPixelBuffer>> cases[] = {
+            {&scale2, Scale2xBuffer(*source, wrap)}, {&scale3, Scale3xBuffer(*source, wrap)},
+            {&mmpx, MmpxBuffer(*source, lightness, wrap)}, {&mmpxTwice, twice->Clone()}};
+        for (const auto& [lazy, whole] : cases) {
+            ASSERT_EQ(lazy->Width(), whole->Width());
+            ASSERT_EQ(lazy->Height(), whole->Height());
+            // Bottom up and then top down, so rows are evicted and made again.
+            for (int32_t pass = 0; pass < 2; ++pass)
+                for (int32_t k = 0; k < whole->Height(); ++k) {
+                    const int32_t y = pass == 0 ? whole->Height() - 1 - k : k;
+                    EXPECT_TRUE(std::equal(whole->RowData(y), whole->RowData(y) + whole->Width(), lazy->Row(y))) << y;
+                }
+        }
+    }
+}

@@ -186,3 +186,41 @@ TEST(PixelScale, DetectBlockSize)
     // Only whole blocks count: the 3 x 3 block of a 4 x 3 buffer ignores the last column.
     EXPECT_TRUE(IsBlockUniform(*BufferFromRows({"1112", "1113", "1114"}), 3));
 }
+
+TEST(PixelScale, MixedStepsMatchTheirComposition)
+{
+    const TLightnessTable lightness = TestLightness();
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap);
+        const auto source = RandomSprite(20, 10);
+        EXPECT_EQ(RowsOf(*ScalePixelArt(*source, 16, 8, TScaleMethod::Auto, lightness, wrap)),
+                  RowsOf(*ReduceBlocks(*MmpxBuffer(*MmpxBuffer(*source, lightness, wrap), lightness, wrap), 5, lightness)));
+        const auto odd = RandomSprite(15, 9);
+        EXPECT_EQ(RowsOf(*ScalePixelArt(*odd, 10, 6, TScaleMethod::Auto, lightness, wrap)),
+                  RowsOf(*ReduceBlocks(*MmpxBuffer(*odd, lightness, wrap), 3, lightness)));
+    }
+}
+
+TEST(PixelScale, MixedStepsBeyondTheBufferLimitStillScale)
+{
+    // 1100 -> 880 enlarges 4 times (4400 wide) and 1600 -> 1200 3 times (4800 wide) on the way;
+    // only the targets must fit. A source repeating every 100 columns, scaled with edge wrap,
+    // gives the target of one period repeated.
+    const TLightnessTable lightness = TestLightness();
+    const struct {
+        int32_t periods, height, newPeriodWidth, newHeight;
+    } cases[] = {{11, 5, 80, 4}, {16, 4, 75, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.periods);
+        const auto period = RandomSprite(100, c.height);
+        auto source = TPixelBuffer::Create(100 * c.periods, c.height);
+        for (int32_t p = 0; p < c.periods; ++p) source->Paste(*period, 100 * p, 0, false);
+        const auto scaled = ScalePixelArt(*source, c.newPeriodWidth * c.periods, c.newHeight, TScaleMethod::Auto, lightness, true);
+        const auto expected = ScalePixelArt(*period, c.newPeriodWidth, c.newHeight, TScaleMethod::Auto, lightness, true);
+        for (int32_t p = 0; p < c.periods; ++p)
+            EXPECT_EQ(RowsOf(*scaled->CopyRect(TRect::FromSize(c.newPeriodWidth * p, 0, c.newPeriodWidth, c.newHeight))),
+                      RowsOf(*expected))
+                << "period " << p;
+        EXPECT_NO_THROW(ScalePixelArt(*source, c.newPeriodWidth * c.periods, c.newHeight, TScaleMethod::Auto, lightness, false));
+    }
+}

@@ -321,6 +321,37 @@ TEST(PngReader, PaletteCheckSkipsRowPadding)
     EXPECT_EQ(Decode(file).Pixels, std::vector<TAlphaColor>{0xFF010203});
 }
 
+// Rows wider than eight pixels are checked eight indices at a time; every palette size and
+// every position of the first index past the palette must still be found.
+TEST(PngReader, FindsAnIndexPastThePaletteAnywhereInAWideRow)
+{
+    constexpr int kWidth = 27;
+    for (int size : {1, 2, 100, 127, 128, 129, 200, 255}) {
+        std::vector<uint8_t> palette;
+        for (int i = 0; i < size; ++i)
+            palette.insert(palette.end(), {uint8_t(i), 0, 0});
+        const auto file = [&](std::vector<uint8_t> ARow) {
+            ARow.insert(ARow.begin(), 0);
+            return TPngBuilder()
+                .Chunk("IHDR", Header(kWidth, 1, 8, 3))
+                .Chunk("PLTE", palette)
+                .Chunk("IDAT", Deflate(ARow))
+                .Bytes();
+        };
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> highest(kWidth, uint8_t(size - 1));
+        EXPECT_EQ(ErrorOf(file(highest)), "decoded");
+        for (int at : {0, 7, 8, 15, 23, 24, 26}) {
+            SCOPED_TRACE(at);
+            for (int value : {size, 255}) {
+                auto row = highest;
+                row[at] = uint8_t(value);
+                EXPECT_EQ(ErrorOf(file(row)), "Indice fuori dalla palette del PNG");
+            }
+        }
+    }
+}
+
 TEST(PngReader, Adam7PassesLandOnTheirPixels)
 {
     // 1 x 1 uses pass 0 only: one filter byte and one sample.
