@@ -1,6 +1,6 @@
 #include "tools/UCloneStampTool.h"
 
-#include "algorithms/UCompositor.h"
+#include "algorithms/UIndexScan.h"
 #include "model/ULocalization.h"
 #include "model/USelection.h"
 #include "model/USpriteDocument.h"
@@ -47,14 +47,16 @@ bool TCloneStampTool::Capture(bool AAllLayers)
     }
     const TRect bounds = selection.Bounds();
     auto brush = TPixelBuffer::Create(bounds.Width(), bounds.Height());
-    const int32_t frame = FContext.FrameIndex();
-    const TPixelBuffer* cel = AAllLayers ? nullptr : &FContext.ActiveCel();
+    // With all layers, the index the visible image shows: the top-most visible colour layer
+    // that is not transparent there.
+    std::unique_ptr<TPixelBuffer> composed;
+    if (AAllLayers) composed = VisibleIndexBuffer(*document, FContext.FrameIndex());
+    const TPixelBuffer& source = composed ? *composed : FContext.ActiveCel();
     for (int32_t y = bounds.Top; y < bounds.Bottom; ++y) {
         uint8_t* target = brush->RowData(y - bounds.Top);
-        for (int32_t x = bounds.Left; x < bounds.Right; ++x) {
-            if (!selection.Contains(x, y)) continue;
-            target[x - bounds.Left] = cel != nullptr ? cel->GetPixel(x, y) : SampleVisibleIndex(*document, frame, x, y);
-        }
+        const uint8_t* from = source.RowData(y);
+        for (int32_t x = bounds.Left; x < bounds.Right; ++x)
+            if (selection.Contains(x, y)) target[x - bounds.Left] = from[x];
     }
     FBrush = std::move(brush);
     FBrushNormals = !AAllLayers && FContext.NormalsActive();

@@ -74,7 +74,9 @@ TEST_F(GradientTest, ARadialDragReachesTheOtherColourAtItsRadius)
     EXPECT_EQ(Cel().GetPixel(6, 2), 2) << "the start keeps the pressing button's colour";
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 14; ++x)
-            if (std::hypot(x - 6, y - 2) >= 4) EXPECT_EQ(Cel().GetPixel(x, y), 1) << x << ", " << y;
+            if (std::hypot(x - 6, y - 2) >= 4) {
+                EXPECT_EQ(Cel().GetPixel(x, y), 1) << x << ", " << y;
+            }
 }
 
 TEST_F(GradientTest, EscapeRestoresTheCel)
