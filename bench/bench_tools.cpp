@@ -31,10 +31,26 @@ struct TBench {
     }
     ~TBench() { Context.SetDocument(nullptr); }
 
+    // A fresh history, so that every iteration commits into an empty one.
+    void ResetHistory()
+    {
+        History = std::make_unique<THistory>(int64_t(1) << 32);
+        Context.SetHistory(History.get());
+    }
+
     TSpriteDocument Document{TDocumentKind::Animation, kSide, kSide};
     std::unique_ptr<THistory> History = std::make_unique<THistory>(int64_t(1) << 32);
     TToolContext Context{History.get()};
 };
+
+TToolPointer PointerAt(const TPoint& APoint) { return TToolPointer::Create(APoint.X, APoint.Y, TPointerButton::Primary, {}); }
+
+// The pencil with a 9-pixel round brush.
+void SetRoundBrush9(TPencilTool& APencil)
+{
+    APencil.GetOptions()[0]->SetValue(9);
+    APencil.GetOptions()[1]->SetValue(1);
+}
 
 // A wavy stroke across the middle of the canvas, about 5 pixels between pointer events.
 std::vector<TPoint> StrokePoints()
@@ -54,8 +70,7 @@ void BM_PencilStrokeMove(benchmark::State& AState)
 {
     TBench bench;
     TPencilTool pencil(bench.Context);
-    pencil.GetOptions()[0]->SetValue(9);
-    pencil.GetOptions()[1]->SetValue(1);
+    SetRoundBrush9(pencil);
     const auto points = StrokePoints();
     TRect changed;
     bench.Context.Subscribe(&changed, [&changed](TToolContext&, const TToolContextEvent& AEvent) {
@@ -64,14 +79,13 @@ void BM_PencilStrokeMove(benchmark::State& AState)
     int64_t patchBytes = 0;
     for (auto _ : AState) {
         AState.PauseTiming();
-        bench.History = std::make_unique<THistory>(int64_t(1) << 32);
-        bench.Context.SetHistory(bench.History.get());
-        pencil.PointerDown(TToolPointer::Create(points[0].X, points[0].Y, TPointerButton::Primary, {}));
+        bench.ResetHistory();
+        pencil.PointerDown(PointerAt(points[0]));
         AState.ResumeTiming();
         for (int32_t i = 1; i < kStrokePoints; ++i)
-            pencil.PointerMove(TToolPointer::Create(points[i].X, points[i].Y, TPointerButton::Primary, {}));
+            pencil.PointerMove(PointerAt(points[i]));
         AState.PauseTiming();
-        pencil.PointerUp(TToolPointer::Create(points.back().X, points.back().Y, TPointerButton::Primary, {}));
+        pencil.PointerUp(PointerAt(points.back()));
         patchBytes = bench.History->MemoryUsed();
         bench.History->Undo();
         AState.ResumeTiming();
@@ -92,18 +106,16 @@ void BM_PencilStrokeCommit(benchmark::State& AState)
 {
     TBench bench;
     TPencilTool pencil(bench.Context);
-    pencil.GetOptions()[0]->SetValue(9);
-    pencil.GetOptions()[1]->SetValue(1);
+    SetRoundBrush9(pencil);
     const auto points = StrokePoints();
     for (auto _ : AState) {
         AState.PauseTiming();
-        bench.History = std::make_unique<THistory>(int64_t(1) << 32);
-        bench.Context.SetHistory(bench.History.get());
-        pencil.PointerDown(TToolPointer::Create(points[0].X, points[0].Y, TPointerButton::Primary, {}));
+        bench.ResetHistory();
+        pencil.PointerDown(PointerAt(points[0]));
         for (int32_t i = 1; i < kStrokePoints; ++i)
-            pencil.PointerMove(TToolPointer::Create(points[i].X, points[i].Y, TPointerButton::Primary, {}));
+            pencil.PointerMove(PointerAt(points[i]));
         AState.ResumeTiming();
-        pencil.PointerUp(TToolPointer::Create(points.back().X, points.back().Y, TPointerButton::Primary, {}));
+        pencil.PointerUp(PointerAt(points.back()));
         AState.PauseTiming();
         bench.History->Undo();
         AState.ResumeTiming();
@@ -119,7 +131,7 @@ void BM_BucketFillCanvas(benchmark::State& AState)
     TBucketTool bucket(bench.Context);
     bucket.GetOptions()[0]->SetValue(static_cast<int32_t>(AState.range(0)));
     for (auto _ : AState) {
-        bucket.PointerDown(TToolPointer::Create(kSide / 2, kSide / 2, TPointerButton::Primary, {}));
+        bucket.PointerDown(PointerAt({kSide / 2, kSide / 2}));
         AState.PauseTiming();
         bench.History->Undo();
         AState.ResumeTiming();

@@ -22,8 +22,7 @@ void TDitherBrushTool::PlotBrushPixel(int32_t X, int32_t Y)
 {
     const TPointerButton button = StrokeButton();
     const uint8_t off = FContext.ColorFor(button);
-    const uint8_t on = FContext.ColorFor(button == TPointerButton::Primary ? TPointerButton::Secondary
-                                                                           : TPointerButton::Primary);
+    const uint8_t on = FContext.ColorFor(OtherButton(button));
     const bool dotOn = DitherPixelOn(FPattern->Value(), FDensity->Value() / 100.0, X, Y);
     FContext.Plot(X, Y, dotOn ? on : off, false);
 }

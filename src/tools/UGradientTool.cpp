@@ -56,8 +56,7 @@ void TGradientTool::Render(const TPoint& AEnd)
     const TPixelBuffer* working = FContext.Working();
     if (working == nullptr) return;
     const uint8_t from = FContext.ColorFor(FButton);
-    const uint8_t to =
-        FContext.ColorFor(FButton == TPointerButton::Primary ? TPointerButton::Secondary : TPointerButton::Primary);
+    const uint8_t to = FContext.ColorFor(OtherButton(FButton));
     const TGradientShape shape = FShape->Value() == 1 ? TGradientShape::Radial : TGradientShape::Linear;
     const int32_t width = working->Width();
     std::vector<uint8_t> row(static_cast<size_t>(width));

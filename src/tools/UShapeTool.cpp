@@ -12,11 +12,6 @@ namespace qm {
 
 namespace {
 
-TPointerButton OtherButton(TPointerButton AButton)
-{
-    return AButton == TPointerButton::Secondary ? TPointerButton::Primary : TPointerButton::Secondary;
-}
-
 // Cell states of the box mask.
 constexpr uint8_t kUntouched = 0;
 constexpr uint8_t kOutline = 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,24 @@ protected:
         auto selection = TSelection::Create(Document->Width(), Document->Height());
         selection->SelectRect(ARect);
         Document->SetSelection(*selection);
+    }
+
+    // The tool's option of that id; a missing one fails the test.
+    static TToolOption& Option(const ITool& ATool, const std::string& AId)
+    {
+        for (const auto& option : ATool.GetOptions())
+            if (option->Id() == AId) return *option;
+        throw std::runtime_error("no option " + AId);
+    }
+    static void SetOption(const ITool& ATool, const std::string& AId, int32_t AValue)
+    {
+        Option(ATool, AId).SetValue(AValue);
+    }
+    static std::vector<std::string> OptionIds(const ITool& ATool)
+    {
+        std::vector<std::string> ids;
+        for (const auto& option : ATool.GetOptions()) ids.push_back(option->Id());
+        return ids;
     }
 
     // One drag: PointerDown at the first point, PointerMove at the others, PointerUp at the last.

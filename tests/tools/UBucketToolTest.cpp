@@ -17,11 +17,7 @@ TEST(ColorDistancePercentTest, MeasuresTheFourBytes)
 
 class BucketTest : public TToolTest {
 protected:
-    void SetOption(const std::string& AId, int32_t AValue)
-    {
-        for (const auto& option : Bucket.GetOptions())
-            if (option->Id() == AId) option->SetValue(AValue);
-    }
+    void SetOption(const std::string& AId, int32_t AValue) { TToolTest::SetOption(Bucket, AId, AValue); }
 
     TBucketTool Bucket{Context};
 };

@@ -10,11 +10,7 @@ namespace {
 
 class DitherBrushTest : public TToolTest {
 protected:
-    void SetOption(const std::string& AId, int32_t AValue)
-    {
-        for (const auto& option : Brush.GetOptions())
-            if (option->Id() == AId) option->SetValue(AValue);
-    }
+    void SetOption(const std::string& AId, int32_t AValue) { TToolTest::SetOption(Brush, AId, AValue); }
 
     TDitherBrushTool Brush{Context};
 };
@@ -23,9 +19,7 @@ TEST_F(DitherBrushTest, DescribesItself)
 {
     EXPECT_EQ(Brush.GetId(), "dither-brush");
     EXPECT_EQ(Brush.GetName(), "Pennello a dithering");
-    std::vector<std::string> ids;
-    for (const auto& option : Brush.GetOptions()) ids.push_back(option->Id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"size", "shape", "pattern", "density"}));
+    EXPECT_EQ(OptionIds(Brush), (std::vector<std::string>{"size", "shape", "pattern", "density"}));
     EXPECT_EQ(Brush.GetOptions()[0]->Value(), 4) << "the brush starts larger than the pencil";
     EXPECT_EQ(Brush.GetOptions()[2]->Choices(),
               (std::vector<std::string>{"Scacchiera", "Bayer 2×2", "Bayer 4×4", "Bayer 8×8"}));

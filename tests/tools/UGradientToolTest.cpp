@@ -13,11 +13,7 @@ namespace {
 class GradientTest : public TToolTest {
 protected:
     GradientTest() { MakeDocument(14, 5); }
-    void SetOption(const std::string& AId, int32_t AValue)
-    {
-        for (const auto& option : Gradient.GetOptions())
-            if (option->Id() == AId) option->SetValue(AValue);
-    }
+    void SetOption(const std::string& AId, int32_t AValue) { TToolTest::SetOption(Gradient, AId, AValue); }
 
     TGradientTool Gradient{Context};
 };

@@ -10,12 +10,7 @@ namespace {
 
 class PencilTest : public TToolTest {
 protected:
-    TToolOption& Option(const std::string& AId)
-    {
-        for (const auto& option : Pencil.GetOptions())
-            if (option->Id() == AId) return *option;
-        throw std::runtime_error("no option " + AId);
-    }
+    TToolOption& Option(const std::string& AId) { return TToolTest::Option(Pencil, AId); }
 
     TPencilTool Pencil{Context};
 };
@@ -25,9 +20,7 @@ TEST_F(PencilTest, DescribesItselfAndItsOptionsInDisplayOrder)
     EXPECT_EQ(Pencil.GetId(), "pencil");
     EXPECT_EQ(Pencil.GetName(), "Matita");
     EXPECT_TRUE(Pencil.GetWritesPixels());
-    std::vector<std::string> ids;
-    for (const auto& option : Pencil.GetOptions()) ids.push_back(option->Id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"size", "shape", "pixelPerfect", "writeMode"}));
+    EXPECT_EQ(OptionIds(Pencil), (std::vector<std::string>{"size", "shape", "pixelPerfect", "writeMode"}));
     EXPECT_EQ(Option("size").Caption(), "Dimensione");
     EXPECT_EQ(Option("size").MinValue(), 1);
     EXPECT_EQ(Option("size").MaxValue(), 64);

@@ -14,11 +14,7 @@ protected:
         MakeDocument(6, 1);
         Doc().Palette().AddGroup("rampa", {1, 2, 3, 4, 5});
     }
-    void SetOption(const std::string& AId, int32_t AValue)
-    {
-        for (const auto& option : Shade.GetOptions())
-            if (option->Id() == AId) option->SetValue(AValue);
-    }
+    void SetOption(const std::string& AId, int32_t AValue) { TToolTest::SetOption(Shade, AId, AValue); }
 
     TShadeTool Shade{Context};
 };
@@ -27,9 +23,7 @@ TEST_F(ShadeTest, DescribesItself)
 {
     EXPECT_EQ(Shade.GetId(), "shade");
     EXPECT_EQ(Shade.GetName(), "Scurisci e schiarisci");
-    std::vector<std::string> ids;
-    for (const auto& option : Shade.GetOptions()) ids.push_back(option->Id());
-    EXPECT_EQ(ids, (std::vector<std::string>{"size", "shape", "direction", "steps"}));
+    EXPECT_EQ(OptionIds(Shade), (std::vector<std::string>{"size", "shape", "direction", "steps"}));
     EXPECT_EQ(Shade.GetOptions()[2]->Choices(), (std::vector<std::string>{"Scurisci", "Schiarisci"}));
     EXPECT_EQ(Shade.GetOptions()[3]->MinValue(), 1);
     EXPECT_EQ(Shade.GetOptions()[3]->MaxValue(), 16);

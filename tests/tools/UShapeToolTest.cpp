@@ -15,11 +15,6 @@ namespace {
 
 class ShapeTest : public TToolTest {
 protected:
-    static void SetOption(ITool& ATool, const std::string& AId, int32_t AValue)
-    {
-        for (const auto& option : ATool.GetOptions())
-            if (option->Id() == AId) option->SetValue(AValue);
-    }
     std::set<std::pair<int32_t, int32_t>> Painted(uint8_t AIndex)
     {
         std::set<std::pair<int32_t, int32_t>> result;
@@ -108,7 +103,7 @@ TEST_F(ShapeTest, DragsDrawTheirShapeAsOneStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MakeDocument(6, 6);
-        SetOption(*c.tool, "mode", c.mode);
+        if (c.tool != &Line) SetOption(*c.tool, "mode", c.mode);
         SetOption(*c.tool, "thickness", c.thickness);
         Drag(*c.tool, c.points, c.button, c.modifiers);
         EXPECT_EQ(Rows(), c.expected);
