@@ -1,5 +1,6 @@
 #include "algorithms/UPaletteMapping.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "algorithms/UTerrainNoise.h"
@@ -12,8 +13,6 @@ namespace {
 constexpr int32_t kBayer2[4] = {0, 2, 3, 1};
 
 int32_t Bayer2Value(uint32_t X, uint32_t Y) { return kBayer2[(Y % 2) * 2 + (X % 2)]; }
-
-double Channel(TAlphaColor AColor, int32_t AShift) { return static_cast<double>((AColor >> AShift) & 0xFF); }
 
 // The palette's colours at positions 1..Count (position 0 unused), read once per search or map.
 std::vector<TAlphaColor> PaletteColors(const TPalette& APalette)
@@ -45,12 +44,12 @@ uint8_t NearestIn(const std::vector<TAlphaColor>& AColors, TAlphaColor AColor, i
 
 double ColorDistance(TAlphaColor AFirst, TAlphaColor ASecond)
 {
-    const double r1 = Channel(AFirst, 16), r2 = Channel(ASecond, 16);
+    const double r1 = RedOf(AFirst), r2 = RedOf(ASecond);
     const double rMean = (r1 + r2) / 2;
     const double dR = r1 - r2;
-    const double dG = Channel(AFirst, 8) - Channel(ASecond, 8);
-    const double dB = Channel(AFirst, 0) - Channel(ASecond, 0);
-    const double dA = Channel(AFirst, 24) - Channel(ASecond, 24);
+    const double dG = double(GreenOf(AFirst)) - GreenOf(ASecond);
+    const double dB = double(BlueOf(AFirst)) - BlueOf(ASecond);
+    const double dA = double(AlphaOf(AFirst)) - AlphaOf(ASecond);
     return (2 + rMean / 256) * dR * dR + 4 * dG * dG + (2 + (255 - rMean) / 256) * dB * dB + 3 * dA * dA;
 }
 
@@ -81,6 +80,30 @@ TIndexMap BuildOverflowIndexMap(const TPalette& ASource, const TPalette& ATarget
     for (int32_t i = ATarget.Count() + 1; i <= ASource.Count(); ++i)
         map[static_cast<size_t>(i)] = NearestIn(target, ASource.GetColor(i), -1);
     return map;
+}
+
+std::unique_ptr<TPixelBuffer> MapImageToPalette(const TRgbaImage& APicture, const TPalette& APalette,
+                                                uint8_t AAlphaThreshold)
+{
+    auto buffer = TPixelBuffer::Create(APicture.Width, APicture.Height);
+    const std::vector<TAlphaColor> colors = PaletteColors(APalette);
+    // Pictures hold few distinct colours: each is searched once per call.
+    std::unordered_map<TAlphaColor, uint8_t> cache;
+    for (int32_t y = 0; y < APicture.Height; ++y) {
+        const TAlphaColor* source = APicture.Row(y);
+        uint8_t* target = buffer->RowData(y);
+        for (int32_t x = 0; x < APicture.Width; ++x) {
+            const TAlphaColor c = source[x];
+            if (AlphaOf(c) < AAlphaThreshold) {
+                target[x] = 0;
+                continue;
+            }
+            const auto [it, added] = cache.try_emplace(c, 0);
+            if (added) it->second = NearestIn(colors, c, -1);
+            target[x] = it->second;
+        }
+    }
+    return buffer;
 }
 
 int32_t Bayer8Value(int32_t X, int32_t Y)

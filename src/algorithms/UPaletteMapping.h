@@ -2,8 +2,11 @@
 // True colours to palette indices by one perceptual distance, and the ordered-dither decision.
 
 #include <cstdint>
+#include <memory>
 
+#include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
+#include "model/UPixelBuffer.h"
 
 namespace qm {
 
@@ -23,6 +26,10 @@ TIndexMap BuildNearestIndexMap(const TPalette& ASource, const TPalette& ATarget)
 // Identity, with only the source indices above the target's Count replaced by their nearest
 // target index: used when a palette shrinks, so indices in both palettes keep their number.
 TIndexMap BuildOverflowIndexMap(const TPalette& ASource, const TPalette& ATarget);
+// A new buffer of the picture's size (the pixel buffer's size rule applies): alpha below
+// AAlphaThreshold becomes 0, any other pixel its nearest palette index.
+std::unique_ptr<TPixelBuffer> MapImageToPalette(const TRgbaImage& APicture, const TPalette& APalette,
+                                                uint8_t AAlphaThreshold);
 
 // Ordered-dither patterns by number, in the order the dither brush offers them.
 constexpr int32_t kDitherChecker = 0;

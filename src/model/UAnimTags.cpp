@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/UTextUtils.h"
+
 namespace qm {
 
 namespace {
@@ -28,12 +30,12 @@ constexpr std::array<TFacingRow, 9> kFacings = {{
 
 const TFacingRow& Row(TFacing AFacing) { return kFacings[static_cast<size_t>(AFacing)]; }
 
+// A text that fits no value gives false and the enumeration's first value.
 template <typename TEnum, size_t N>
 bool TryParseText(std::string_view AText, const std::array<std::string_view, N>& ATexts, TEnum& AValue)
 {
-    const auto it = std::find(ATexts.begin(), ATexts.end(), AText);
-    AValue = it == ATexts.end() ? TEnum{} : static_cast<TEnum>(it - ATexts.begin());
-    return it != ATexts.end();
+    AValue = TEnum{};
+    return TryParseStoredName(ATexts, AText, AValue);
 }
 
 constexpr std::array<std::string_view, 3> kCountTexts = {"none", "4", "8"};
@@ -93,8 +95,7 @@ TFacing MirrorSourceFacing(TFacing AFacing, TDrawnSide ADrawnSide)
 bool SplitFacingSuffix(const std::string& AName, std::string& ABase, TFacing& AFacing, bool AAllowNumbers)
 {
     std::string lower = AName;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
     size_t bestLength = 0;
     TFacing best = TFacing::None;
     const auto consider = [&](TFacing AFacingTried, std::string_view ACandidate) {

@@ -30,35 +30,24 @@ void THistory::DropFailed(int64_t ASize)
     Changed();
 }
 
-void THistory::Undo()
+void THistory::Step(std::vector<TEntry>& AFrom, std::vector<TEntry>& ATo, void (ICommand::*AAction)())
 {
-    if (FUndo.empty()) return;
-    TEntry entry = std::move(FUndo.back());
-    FUndo.pop_back();
+    if (AFrom.empty()) return;
+    TEntry entry = std::move(AFrom.back());
+    AFrom.pop_back();
     try {
-        entry.Command->Undo();
+        (entry.Command.get()->*AAction)();
     } catch (...) {
         DropFailed(entry.Size);
         throw;
     }
-    FRedo.push_back(std::move(entry));
+    ATo.push_back(std::move(entry));
     Changed();
 }
 
-void THistory::Redo()
-{
-    if (FRedo.empty()) return;
-    TEntry entry = std::move(FRedo.back());
-    FRedo.pop_back();
-    try {
-        entry.Command->Redo();
-    } catch (...) {
-        DropFailed(entry.Size);
-        throw;
-    }
-    FUndo.push_back(std::move(entry));
-    Changed();
-}
+void THistory::Undo() { Step(FUndo, FRedo, &ICommand::Undo); }
+
+void THistory::Redo() { Step(FRedo, FUndo, &ICommand::Redo); }
 
 void THistory::Clear()
 {

@@ -56,6 +56,8 @@ private:
     int32_t Position() const { return static_cast<int32_t>(FUndo.size()) + FDropped; }
     void Trim();
     void Changed();
+    // Takes the last command of AFrom, runs AAction on it and appends it to ATo.
+    void Step(std::vector<TEntry>& AFrom, std::vector<TEntry>& ATo, void (ICommand::*AAction)());
     void DropFailed(int64_t ASize);
 
     std::vector<TEntry> FUndo;

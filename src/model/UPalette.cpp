@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/ULocalization.h"
+#include "model/UTextUtils.h"
 
 namespace qm {
 
@@ -20,14 +21,6 @@ std::string TrimName(const std::string& AText)
     while (first < last && IsTrimmed(AText[first])) ++first;
     while (last > first && IsTrimmed(AText[last - 1])) --last;
     return AText.substr(first, last - first);
-}
-
-bool SameTextAscii(const std::string& A, const std::string& B)
-{
-    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char a, char b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(a) == lower(b);
-    });
 }
 
 } // namespace

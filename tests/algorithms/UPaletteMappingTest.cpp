@@ -136,3 +136,34 @@ TEST(PaletteMapping, IndexMapsBetweenPalettes)
     for (int i = 1; i <= 10; ++i) EXPECT_EQ(nearest[static_cast<size_t>(i)], 11 - i);
     for (int i = 11; i < 256; ++i) EXPECT_EQ(nearest[static_cast<size_t>(i)], i);
 }
+
+TEST(PaletteMapping, MapImageToPaletteHonoursTheAlphaThreshold)
+{
+    const auto palette = PaletteOf({0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    TRgbaImage picture(3, 2);
+    picture.Pixels = {0x7F0000FF, 0x800000FF, 0xFFF01010, 0x00000000, 0xFF10E010, 0xFFF01010};
+    const auto buffer = MapImageToPalette(picture, *palette, 128);
+    ASSERT_EQ(buffer->Width(), 3);
+    ASSERT_EQ(buffer->Height(), 2);
+    const std::vector<uint8_t> expected{0, 3, 1, 0, 2, 1};
+    EXPECT_EQ(std::vector<uint8_t>(buffer->Data(), buffer->Data() + buffer->ByteSize()), expected);
+
+    // Threshold 0 maps even fully transparent pixels; an empty palette maps everything to 0.
+    EXPECT_EQ(MapImageToPalette(picture, *palette, 0)->GetPixel(0, 1), 1);
+    EXPECT_TRUE(MapImageToPalette(picture, *PaletteOf({}), 0)->IsEmpty());
+}
+
+TEST(PaletteMapping, MapImageToPaletteRefusesBufferSizesOutOfRange)
+{
+    const auto palette = PaletteOf({0xFF000000});
+    for (auto [w, h] : {std::pair{4097, 1}, std::pair{0, 5}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        TRgbaImage picture(w, h);
+        try {
+            MapImageToPalette(picture, *palette, 0);
+            FAIL() << "accepted";
+        } catch (const ESpriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "Dimensione non valida: " + std::to_string(w) + " x " + std::to_string(h));
+        }
+    }
+}

@@ -1,0 +1,320 @@
+// Our PNG codec against libpng on 1024 x 1024 indexed and RGBA pictures, in one run: reading
+// the same file from memory, and writing with the same settings (filter none, zlib level 9).
+// The zlib-only timings show how much of each figure is compression rather than our own work.
+// libpng is linked here only, as a yardstick.
+
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "algorithms/UPngReader.h"
+#include "algorithms/UPngWriter.h"
+
+using namespace qm;
+
+namespace {
+
+constexpr int32_t kSide = 1024;
+
+// Sprite-like content: flat 16 x 16 tiles of a few colours with an outline and a dither
+// pattern, so zlib has the kind of runs a pixel-art picture gives it.
+struct TPictures {
+    std::vector<uint8_t> Indices;
+    std::vector<TAlphaColor> Palette;
+    std::vector<TAlphaColor> Rgba;
+    std::string IndexedFile;
+    std::string RgbaFile;
+
+    TPictures()
+    {
+        for (int i = 0; i < 64; ++i)
+            Palette.push_back((i == 0 ? 0u : 0xFF000000u) | uint32_t(i * 0x03050709u & 0xFFFFFF));
+        Palette[5] = 0x80FF0000;
+        Indices.resize(size_t(kSide) * kSide);
+        Rgba.resize(Indices.size());
+        uint32_t state = 1;
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide; ++x) {
+                const int tile = (x / 16 + y / 16 * 7) % 61;
+                uint8_t index = uint8_t(tile + 1);
+                if (x % 16 == 0 || y % 16 == 0) index = 0;
+                else if ((x + y) % 2 == 0 && tile % 3 == 0) index = uint8_t(tile + 2);
+                state = state * 1664525u + 1013904223u;
+                if ((state >> 24) < 3) index = uint8_t((state >> 8) % 64);  // a little noise
+                Indices[size_t(y) * kSide + x] = index;
+                Rgba[size_t(y) * kSide + x] = Palette[index];
+            }
+        std::ostringstream indexed, rgba;
+        WritePngIndexed(indexed, kSide, kSide, Indices, Palette);
+        WritePngRgba(rgba, kSide, kSide, Rgba);
+        IndexedFile = indexed.str();
+        RgbaFile = rgba.str();
+    }
+};
+
+const TPictures& Pictures()
+{
+    static const TPictures pictures;
+    return pictures;
+}
+
+// The filtered rows of a picture exactly as both writers hand them to zlib.
+std::vector<uint8_t> RawRows(bool AIndexed)
+{
+    const TPictures& p = Pictures();
+    const size_t stride = AIndexed ? kSide + 1 : 4 * kSide + 1;
+    std::vector<uint8_t> raw(stride * kSide);
+    for (int32_t y = 0; y < kSide; ++y) {
+        uint8_t* out = &raw[y * stride];
+        *out++ = 0;
+        for (int32_t x = 0; x < kSide; ++x) {
+            if (AIndexed) {
+                *out++ = p.Indices[size_t(y) * kSide + x];
+            } else {
+                const TAlphaColor c = p.Rgba[size_t(y) * kSide + x];
+                *out++ = uint8_t(c >> 16);
+                *out++ = uint8_t(c >> 8);
+                *out++ = uint8_t(c);
+                *out++ = uint8_t(c >> 24);
+            }
+        }
+    }
+    return raw;
+}
+
+// ---- our codec ----
+
+void BM_OurReadIndexed(benchmark::State& AState)
+{
+    const std::string& file = Pictures().IndexedFile;
+    for (auto _ : AState) {
+        std::istringstream in(file);
+        benchmark::DoNotOptimize(ReadPng(in));
+    }
+    AState.counters["file_kb"] = double(file.size()) / 1024;
+}
+
+void BM_OurReadRgba(benchmark::State& AState)
+{
+    const std::string& file = Pictures().RgbaFile;
+    for (auto _ : AState) {
+        std::istringstream in(file);
+        benchmark::DoNotOptimize(ReadPng(in));
+    }
+    AState.counters["file_kb"] = double(file.size()) / 1024;
+}
+
+void BM_OurWriteIndexed(benchmark::State& AState)
+{
+    const TPictures& p = Pictures();
+    for (auto _ : AState) {
+        std::ostringstream out;
+        WritePngIndexed(out, kSide, kSide, p.Indices, p.Palette);
+        benchmark::DoNotOptimize(out.tellp());
+    }
+}
+
+void BM_OurWriteRgba(benchmark::State& AState)
+{
+    const TPictures& p = Pictures();
+    for (auto _ : AState) {
+        std::ostringstream out;
+        WritePngRgba(out, kSide, kSide, p.Rgba);
+        benchmark::DoNotOptimize(out.tellp());
+    }
+}
+
+// ---- zlib alone: the share of the figures above that is compression ----
+
+void InflateOnly(benchmark::State& AState, bool AIndexed)
+{
+    const std::vector<uint8_t> raw = RawRows(AIndexed);
+    uLongf packedSize = compressBound(raw.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), raw.size(), 9);
+    std::vector<uint8_t> out(raw.size());
+    for (auto _ : AState) {
+        uLongf size = out.size();
+        uncompress(out.data(), &size, packed.data(), packedSize);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+void DeflateOnly(benchmark::State& AState, bool AIndexed)
+{
+    const std::vector<uint8_t> raw = RawRows(AIndexed);
+    std::vector<uint8_t> packed(compressBound(raw.size()));
+    for (auto _ : AState) {
+        uLongf size = packed.size();
+        compress2(packed.data(), &size, raw.data(), raw.size(), 9);
+        benchmark::DoNotOptimize(packed.data());
+    }
+}
+
+void BM_ZlibInflateIndexed(benchmark::State& AState) { InflateOnly(AState, true); }
+void BM_ZlibInflateRgba(benchmark::State& AState) { InflateOnly(AState, false); }
+void BM_ZlibDeflateIndexed(benchmark::State& AState) { DeflateOnly(AState, true); }
+void BM_ZlibDeflateRgba(benchmark::State& AState) { DeflateOnly(AState, false); }
+
+// ---- libpng ----
+
+struct TMemoryReader {
+    const std::string* File;
+    size_t Position;
+};
+
+void ReadFromMemory(png_structp APng, png_bytep AData, png_size_t ALength)
+{
+    auto* reader = static_cast<TMemoryReader*>(png_get_io_ptr(APng));
+    if (reader->Position + ALength > reader->File->size()) png_error(APng, "read past end");
+    std::memcpy(AData, reader->File->data() + reader->Position, ALength);
+    reader->Position += ALength;
+}
+
+void WriteToMemory(png_structp APng, png_bytep AData, png_size_t ALength)
+{
+    static_cast<std::string*>(png_get_io_ptr(APng))->append(reinterpret_cast<const char*>(AData), ALength);
+}
+
+void FlushNothing(png_structp) {}
+
+// Decodes to the same result as ours: 8-bit straight BGRA in memory (our ARGB words).
+std::vector<uint32_t> LibpngRead(const std::string& AFile)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint32_t> pixels;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        throw std::runtime_error("libpng failed");
+    }
+    TMemoryReader reader{&AFile, 0};
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    pixels.resize(size_t(width) * height);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(&pixels[size_t(y) * width]);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return pixels;
+}
+
+std::string LibpngWrite(bool AIndexed)
+{
+    const TPictures& p = Pictures();
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> rgbaRows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng failed");
+    }
+    png_set_write_fn(png, &out, WriteToMemory, FlushNothing);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, kSide, kSide, 8, AIndexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    if (AIndexed) {
+        for (TAlphaColor c : p.Palette) {
+            palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+            alphas.push_back(png_byte(c >> 24));
+        }
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        while (!alphas.empty() && alphas.back() == 255)
+            alphas.pop_back();
+        if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    png_write_info(png, info);
+    if (AIndexed) {
+        for (int32_t y = 0; y < kSide; ++y)
+            png_write_row(png, &p.Indices[size_t(y) * kSide]);
+    } else {
+        // Same input as ours: ARGB words, which libpng turns into RGBA bytes itself.
+        png_set_bgr(png);
+        for (int32_t y = 0; y < kSide; ++y)
+            png_write_row(png, reinterpret_cast<png_const_bytep>(&p.Rgba[size_t(y) * kSide]));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+void BM_LibpngReadIndexed(benchmark::State& AState)
+{
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(LibpngRead(Pictures().IndexedFile));
+}
+
+void BM_LibpngReadRgba(benchmark::State& AState)
+{
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(LibpngRead(Pictures().RgbaFile));
+}
+
+void BM_LibpngWriteIndexed(benchmark::State& AState)
+{
+    size_t size = 0;
+    for (auto _ : AState)
+        size = LibpngWrite(true).size();
+    AState.counters["file_kb"] = double(size) / 1024;
+}
+
+void BM_LibpngWriteRgba(benchmark::State& AState)
+{
+    size_t size = 0;
+    for (auto _ : AState)
+        size = LibpngWrite(false).size();
+    AState.counters["file_kb"] = double(size) / 1024;
+}
+
+// Both readers must agree before their timings mean anything.
+void BM_ReadersAgree(benchmark::State& AState)
+{
+    for (auto _ : AState) {
+        for (const std::string* file : {&Pictures().IndexedFile, &Pictures().RgbaFile}) {
+            std::istringstream in(*file);
+            if (ReadPng(in).Pixels != LibpngRead(*file)) {
+                AState.SkipWithError("our reader and libpng disagree");
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadersAgree)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurReadIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngReadIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurReadRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngReadRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflateRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurWriteIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngWriteIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflateIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurWriteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngWriteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflateRgba)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,37 @@
+#pragma once
+// The one PNG reader of the program: every colour type and bit depth, interlaced or not,
+// decoded to 8-bit straight RGBA. Files are untrusted: sizes from the file are checked against
+// the limits and the data present before anything is allocated for them.
+
+#include <cstdint>
+#include <istream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "algorithms/URgbaImage.h"
+#include "model/UCoreTypes.h"
+
+namespace qm {
+
+// Malformed PNG data; the message is translated.
+class EPngFormat : public ESpriteError {
+public:
+    using ESpriteError::ESpriteError;
+};
+
+// Decodes the bytes from the stream's position to its end. Throws EPngFormat for malformed
+// data; a stream that fails to read throws std::ios_base::failure. Nothing partial is returned.
+TRgbaImage ReadPng(std::istream& AStream);
+
+// Reads the whole file, then decodes it as ReadPng does. A file that cannot be opened or read
+// throws std::system_error naming the file; the file is closed on every path.
+TRgbaImage LoadPngFile(const std::string& AFileName);
+
+// Undoes the row filters of one image or Adam7 pass that starts at APosition in AData and
+// returns its AHeight rows of (AWidth * ABitsPerPixel + 7) / 8 bytes, filter bytes removed.
+// APosition moves past the rows consumed. Empty result for an empty pass.
+std::vector<uint8_t> UnfilterPngRows(std::span<const uint8_t> AData, size_t& APosition, int32_t AWidth,
+                                     int32_t AHeight, int32_t ABitsPerPixel);
+
+} // namespace qm

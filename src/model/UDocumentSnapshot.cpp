@@ -1,0 +1,161 @@
+// TDocumentSnapshot, and the capture and restore of a document's structure.
+
+#include "model/UDocumentSnapshot.h"
+
+#include <unordered_map>
+
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+TDocumentSnapshot::TDocumentSnapshot()
+    : FFrameDataTypes(std::make_unique<TFrameDataTypes>()), FDirections(TDirectionSettings::Default())
+{
+}
+
+TDocumentSnapshot::~TDocumentSnapshot() = default;
+
+int64_t TDocumentSnapshot::MemorySize() const
+{
+    int64_t total = 0;
+    for (const auto& cel : FCels)
+        if (cel) total += static_cast<int64_t>(cel->Width()) * cel->Height();
+    return total;
+}
+
+std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
+{
+    auto snapshot = std::make_unique<TDocumentSnapshot>();
+    TDocumentSnapshot& s = *snapshot;
+    s.FKind = FKind;
+    s.FWidth = FWidth;
+    s.FHeight = FHeight;
+    s.FSheet = FSheet;
+    if (FTileset) s.FTileset = FTileset->Clone();
+    if (FFont) s.FFont = FFont->Clone();
+    for (const auto& layer : FLayers) s.FLayers.push_back(layer->CloneWithId());
+    const int32_t layerCount = LayerCount();
+    // Per layer, the first flat index at which each buffer was met: a later frame holding the
+    // same buffer on that layer links to it (the first occurrence always holds the copy).
+    std::vector<std::unordered_map<const TPixelBuffer*, int32_t>> firstSeen(static_cast<size_t>(layerCount));
+    for (int32_t j = 0; j < FrameCount(); ++j) {
+        const TSpriteFrame& frame = *FFrames[static_cast<size_t>(j)];
+        s.FFrameIds.push_back(frame.Id());
+        s.FDurations.push_back(frame.Duration());
+        for (int32_t i = 0; i < layerCount; ++i) {
+            const TPixelBuffer* cel = frame.CelPtr(i).get();
+            auto [it, added] = firstSeen[static_cast<size_t>(i)].try_emplace(cel, j * layerCount + i);
+            if (added) {
+                s.FCelLinks.push_back(-1);
+                s.FCels.push_back(cel->Clone());
+            } else {
+                s.FCelLinks.push_back(it->second);
+                s.FCels.push_back(nullptr);
+            }
+        }
+        s.FFrameData.push_back(frame.Data().Clone());
+    }
+    for (const auto& tag : FTags) s.FTags.push_back(tag->Clone());
+    s.FFrameDataTypes->Assign(FFrameDataTypes.get());
+    s.FDirections = FDirections;
+    s.FNineSlices = FNineSlices;
+    s.FGuides = FGrids->Guides;
+    return snapshot;
+}
+
+void TSpriteDocument::RestoreLayers(const TDocumentSnapshot& ASnapshot)
+{
+    // Layers whose ids the snapshot holds stay the same objects, so views and commands that
+    // point at them keep working; AssignProps runs unbound so it raises nothing per layer.
+    std::vector<std::unique_ptr<TSpriteLayer>> old = std::move(FLayers);
+    FLayers.clear();
+    for (const auto& source : ASnapshot.Layers()) {
+        std::unique_ptr<TSpriteLayer> layer;
+        for (auto& candidate : old)
+            if (candidate && candidate->Id() == source->Id()) {
+                layer = std::move(candidate);
+                break;
+            }
+        if (layer) {
+            layer->SetOnChange(nullptr);
+            layer->AssignProps(*source);
+        } else
+            layer = source->CloneWithId();
+        AttachLayer(*layer);
+        FLayers.push_back(std::move(layer));
+    }
+}
+
+void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
+{
+    const int32_t layerCount = static_cast<int32_t>(ASnapshot.Layers().size());
+    std::vector<std::unique_ptr<TSpriteFrame>> old = std::move(FFrames);
+    FFrames.clear();
+    for (int32_t j = 0; j < ASnapshot.FrameCount(); ++j) {
+        const int32_t id = ASnapshot.FrameIds()[static_cast<size_t>(j)];
+        std::unique_ptr<TSpriteFrame> frame;
+        for (auto& candidate : old)
+            if (candidate && candidate->Id() == id) {
+                frame = std::move(candidate);
+                break;
+            }
+        if (!frame) {
+            frame = std::make_unique<TSpriteFrame>(ASnapshot.Durations()[static_cast<size_t>(j)]);
+            frame->SetId(id);
+        }
+        frame->SetDuration(ASnapshot.Durations()[static_cast<size_t>(j)]);
+        while (frame->CelCount() > 0) frame->DeleteCel(frame->CelCount() - 1);
+        for (int32_t i = 0; i < layerCount; ++i) {
+            const size_t flat = static_cast<size_t>(j * layerCount + i);
+            const int32_t link = ASnapshot.CelLinks()[flat];
+            if (link == -1)
+                frame->InsertCel(i, ASnapshot.Cels()[flat]->Clone());
+            else
+                frame->InsertCel(i, FFrames[static_cast<size_t>(link / layerCount)]->CelPtr(i));
+        }
+        frame->Data().Assign(ASnapshot.FrameData()[static_cast<size_t>(j)].get());
+        FFrames.push_back(std::move(frame));
+    }
+}
+
+void TSpriteDocument::RestoreStructure(const TDocumentSnapshot& ASnapshot)
+{
+    FKind = ASnapshot.Kind();
+    const bool resized = FWidth != ASnapshot.Width() || FHeight != ASnapshot.Height();
+    if (resized) {
+        FWidth = ASnapshot.Width();
+        FHeight = ASnapshot.Height();
+        FSelection = std::make_unique<TSelection>(FWidth, FHeight);
+    }
+    RestoreLayers(ASnapshot);
+    RestoreFrames(ASnapshot);
+    FTags.clear();
+    for (const auto& tag : ASnapshot.Tags()) FTags.push_back(tag->Clone());
+    FFrameDataTypes->Assign(&ASnapshot.FrameDataTypes());
+    FDirections = ASnapshot.Directions();
+    if (!SameNineSlices(FNineSlices, ASnapshot.NineSlices())) {
+        FNineSlices = ASnapshot.NineSlices();
+        Raise(TDocumentChangeKind::NineSlice);
+    }
+    if (!SameGuides(FGrids->Guides, ASnapshot.Guides())) {
+        FGrids->Guides = ASnapshot.Guides();
+        Raise(TDocumentChangeKind::Grids);
+    }
+    if (resized) Raise(TDocumentChangeKind::Size);
+    if (!FSheet.SameAs(ASnapshot.Sheet())) {
+        FSheet = ASnapshot.Sheet();
+        Raise(TDocumentChangeKind::Sheet);
+    }
+    // The font goes before a tileset is set and comes back only after the tileset is gone,
+    // so the document never holds both on the way.
+    if (!ASnapshot.Font()) SetFont(nullptr);
+    SetTileset(ASnapshot.Tileset());
+    if (ASnapshot.Font()) SetFont(ASnapshot.Font());
+    Raise(TDocumentChangeKind::Kind);
+    Raise(TDocumentChangeKind::Layers);
+    Raise(TDocumentChangeKind::Frames);
+    Raise(TDocumentChangeKind::Tags);
+    Raise(TDocumentChangeKind::FrameData);
+}
+
+} // namespace qm

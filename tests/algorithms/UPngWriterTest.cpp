@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "algorithms/UPngReader.h"
+#include "algorithms/UPngTestSupport.h"
+#include "algorithms/UPngWriter.h"
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+struct TPicture {
+    const char* Name;
+    int32_t Width, Height;
+    std::vector<TAlphaColor> Pixels;     // RGBA pictures; empty for indexed ones
+    std::vector<uint8_t> Indices;        // indexed pictures
+    std::vector<TAlphaColor> Palette;
+    std::vector<TAlphaColor> Expected;   // what every reader must see
+
+    bool Indexed() const { return !Palette.empty(); }
+    std::string Write() const
+    {
+        std::ostringstream out;
+        if (Indexed())
+            WritePngIndexed(out, Width, Height, Indices, Palette);
+        else
+            WritePngRgba(out, Width, Height, Pixels);
+        return out.str();
+    }
+};
+
+TPicture RgbaPicture(const char* AName, int32_t AWidth, int32_t AHeight, std::vector<TAlphaColor> APixels)
+{
+    return {AName, AWidth, AHeight, APixels, {}, {}, APixels};
+}
+
+TPicture IndexedPicture(const char* AName, int32_t AWidth, int32_t AHeight, std::vector<uint8_t> AIndices,
+                        std::vector<TAlphaColor> APalette)
+{
+    std::vector<TAlphaColor> expected;
+    for (uint8_t i : AIndices)
+        expected.push_back(i < APalette.size() ? APalette[i] : 0);
+    return {AName, AWidth, AHeight, {}, AIndices, APalette, expected};
+}
+
+std::vector<TPicture> Pictures()
+{
+    std::vector<TAlphaColor> noise;
+    uint32_t state = 7;
+    for (int i = 0; i < 17 * 9; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.push_back(state);
+    }
+    std::vector<TAlphaColor> ramp;
+    std::vector<uint8_t> all;
+    for (int i = 0; i < 256; ++i) {
+        ramp.push_back(TAlphaColor(i) << 24 | TAlphaColor(255 - i) << 16 | TAlphaColor(i) << 8 | 0x40);
+        all.push_back(uint8_t(i));
+    }
+    return {
+        RgbaPicture("1x1 transparent", 1, 1, {0}),
+        RgbaPicture("transparent pixels keep their colour", 3, 2,
+                    {0x000A141E, 0xFF000000, 0x80FFFFFF, 0x01020304, 0xFFFFFFFF, 0x7F808182}),
+        RgbaPicture("17x9 noise", 17, 9, noise),
+        IndexedPicture("translucent first entry", 5, 3, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2},
+                       {0x00000000, 0xFF102030, 0xFF405060, 0xFF708090}),
+        IndexedPicture("256 entries", 16, 16, all, ramp),
+        IndexedPicture("opaque palette", 2, 2, {1, 0, 0, 1}, {0xFFFF0000, 0xFF00FF00}),
+        IndexedPicture("indices past the palette", 4, 2, {0, 1, 2, 7, 7, 6, 1, 0}, {0xFF112233, 0x80445566}),
+        IndexedPicture("index 255 with one entry", 2, 1, {0, 255}, {0xFFABCDEF}),
+    };
+}
+
+} // namespace
+
+// Every file the writers produce passes pngcheck and reads back to the same pixels through
+// ImageMagick and through our reader.
+TEST(PngWriter, FilesPassIndependentReaders)
+{
+    QM_REQUIRE_TOOL("pngcheck");
+    QM_REQUIRE_TOOL("convert");
+    TTempDir dir;
+    for (const TPicture& p : Pictures()) {
+        SCOPED_TRACE(p.Name);
+        const auto file = dir / "picture.png";
+        const std::string bytes = p.Write();
+        WriteBytes(file, ToBytes(bytes));
+        EXPECT_TRUE(PngcheckAccepts(file));
+        EXPECT_EQ(MagickPixels(file), p.Expected);
+        std::istringstream in(bytes);
+        const TRgbaImage image = ReadPng(in);
+        EXPECT_EQ(image.Width, p.Width);
+        EXPECT_EQ(image.Height, p.Height);
+        EXPECT_EQ(image.Pixels, p.Expected);
+    }
+}
+
+// Only the chunks the format needs, 8-bit samples, zlib at its highest level, filter 0 rows.
+TEST(PngWriter, WritesMinimalFilesWithUnfilteredRows)
+{
+    for (const TPicture& p : Pictures()) {
+        SCOPED_TRACE(p.Name);
+        const auto chunks = ChunksOf(ToBytes(p.Write()));
+        std::vector<std::string> types;
+        for (const auto& c : chunks)
+            types.push_back(c.Type);
+        const bool translucent = p.Indexed() && std::any_of(p.Expected.begin(), p.Expected.end(),
+                                                            [](TAlphaColor c) { return c >> 24 != 255; });
+        std::vector<std::string> expected = {"IHDR"};
+        if (p.Indexed()) expected.push_back("PLTE");
+        if (translucent) expected.push_back("tRNS");
+        expected.insert(expected.end(), {"IDAT", "IEND"});
+        ASSERT_EQ(types, expected);
+
+        EXPECT_EQ(chunks[0].Data, Header(p.Width, p.Height, 8, p.Indexed() ? 3 : 6));
+        const auto& idat = chunks[chunks.size() - 2].Data;
+        ASSERT_GE(idat.size(), 2u);
+        EXPECT_EQ(idat[0], 0x78);
+        EXPECT_EQ(idat[1], 0xDA);  // the header of zlib's maximum compression
+        const size_t stride = 1 + size_t(p.Width) * (p.Indexed() ? 1 : 4);
+        const auto raw = Inflate(idat, stride * p.Height);
+        ASSERT_EQ(raw.size(), stride * p.Height);
+        for (int y = 0; y < p.Height; ++y)
+            EXPECT_EQ(raw[y * stride], 0) << "row " << y;
+    }
+}
+
+TEST(PngWriter, TransparencyChunkEndsAtTheLastTranslucentEntry)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> indices;
+        std::vector<TAlphaColor> palette;
+        size_t plte;
+        std::vector<uint8_t> trns;  // empty: no tRNS chunk
+    } cases[] = {
+        {"first entry clear", {0}, {0x00000000, 0xFF000001, 0xFF000002, 0xFF000003}, 4, {0}},
+        {"all opaque", {0}, {0xFF000000, 0xFF000001, 0xFF000002, 0xFF000003}, 4, {}},
+        {"last translucent", {0}, {0xFF000000, 0xFF000001, 0xFF000002, 0x40000003}, 4, {255, 255, 255, 0x40}},
+        {"padded to index 4", {0, 4}, {0xFF000000, 0xFF000001}, 5, {255, 255, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        WritePngIndexed(out, int32_t(c.indices.size()), 1, c.indices, c.palette);
+        const auto chunks = ChunksOf(ToBytes(out.str()));
+        ASSERT_EQ(chunks[1].Type, "PLTE");
+        EXPECT_EQ(chunks[1].Data.size(), 3 * c.plte);
+        if (c.trns.empty()) {
+            EXPECT_EQ(chunks[2].Type, "IDAT");
+        } else {
+            EXPECT_EQ(chunks[2].Type, "tRNS");
+            EXPECT_EQ(chunks[2].Data, c.trns);
+        }
+    }
+}
+
+TEST(PngWriter, RefusesBadArgumentsBeforeWriting)
+{
+    const std::vector<TAlphaColor> palette256(256, 0xFF000000);
+    const std::vector<TAlphaColor> palette257(257, 0xFF000000);
+    const std::vector<uint8_t> indices(4, 0);
+    const std::vector<TAlphaColor> pixels(4, 0);
+    const struct {
+        const char* name;
+        std::function<void(std::ostream&)> write;
+        std::string error;  // empty: accepted
+    } cases[] = {
+        {"RGBA count", [&](std::ostream& s) { WritePngRgba(s, 3, 1, pixels); },
+         "Numero di pixel diverso da larghezza x altezza"},
+        {"indexed count", [&](std::ostream& s) { WritePngIndexed(s, 2, 3, indices, palette256); },
+         "Numero di pixel diverso da larghezza x altezza"},
+        {"no palette", [&](std::ostream& s) { WritePngIndexed(s, 2, 2, indices, {}); },
+         "La palette di un PNG indicizzato ha da 1 a 256 colori"},
+        {"257 entries", [&](std::ostream& s) { WritePngIndexed(s, 2, 2, indices, palette257); },
+         "La palette di un PNG indicizzato ha da 1 a 256 colori"},
+        {"256 entries", [&](std::ostream& s) { WritePngIndexed(s, 2, 2, indices, palette256); }, ""},
+        {"0 x 0 RGBA", [&](std::ostream& s) { WritePngRgba(s, 0, 0, {}); }, "Dimensioni del PNG non valide"},
+        {"0 x 0 indexed", [&](std::ostream& s) { WritePngIndexed(s, 0, 0, {}, palette256); },
+         "Dimensioni del PNG non valide"},
+        {"-2 x -2", [&](std::ostream& s) { WritePngRgba(s, -2, -2, pixels); }, "Dimensioni del PNG non valide"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        if (c.error.empty()) {
+            c.write(out);
+            EXPECT_FALSE(out.str().empty());
+            continue;
+        }
+        try {
+            c.write(out);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        EXPECT_TRUE(out.str().empty());
+    }
+}
+
+TEST(PngWriter, ChunksCarryTheStandardCrc)
+{
+    std::ostringstream out;
+    WritePngChunk(out, "IEND", {});
+    EXPECT_EQ(ToBytes(out.str()), (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+    std::ostringstream text;
+    WritePngChunk(text, "tEXt", ToBytes("123456789"));
+    // CRC-32 of "tEXt123456789" as zlib computes it.
+    const auto bytes = ToBytes(text.str());
+    const uLong expected = crc32(0, reinterpret_cast<const Bytef*>("tEXt123456789"), 13);
+    EXPECT_EQ((uint32_t(bytes[17]) << 24 | uint32_t(bytes[18]) << 16 | uint32_t(bytes[19]) << 8 | bytes[20]),
+              uint32_t(expected));
+}
