@@ -135,7 +135,6 @@ public:
     // The index a tool paints with for a button; an index beyond the palette paints 0.
     uint8_t ColorFor(TPointerButton AButton) const;
     void SetColor(TPointerButton AButton, uint8_t AIndex);
-    uint8_t SamplePixel(int32_t X, int32_t Y, bool AComposite) const;
     // False (with a status text) on a normals layer.
     bool RequireColorLayer();
 
