@@ -1,0 +1,109 @@
+#include "tools/UTilesetOps.h"
+
+#include <array>
+
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+TTilesetCommand::TTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset> AAfter,
+                                 std::string ADescription)
+    : FDocument(ADocument), FAfter(std::move(AAfter)), FDescription(std::move(ADescription))
+{
+    if (const TTileset* current = ADocument.Tileset()) FBefore = current->Clone();
+}
+
+void TTilesetCommand::Execute() { FDocument.SetTileset(FAfter.get()); }
+
+void TTilesetCommand::Undo() { FDocument.SetTileset(FBefore.get()); }
+
+int64_t TTilesetCommand::MemorySize() const
+{
+    int64_t size = 1024;
+    if (FAfter) size += FAfter->Map().MemorySize() + 128 * static_cast<int64_t>(FAfter->TilePositions().size());
+    if (FBefore) size += FBefore->Map().MemorySize();
+    return size;
+}
+
+bool TTilesetOps::Edit(const std::string& ADescription, const TTilesetEdit& AEdit)
+{
+    const TTileset* current = FDocument.Tileset();
+    if (!current) throw ESpriteError(Translate("Il documento non è un tileset"));
+    auto clone = current->Clone();
+    AEdit(*clone);
+    if (clone->SameAs(FDocument.Tileset())) return false;
+    FHistory.Execute(std::make_unique<TTilesetCommand>(FDocument, std::move(clone), ADescription));
+    return true;
+}
+
+int32_t TTilesetOps::TerrainSetCount() const
+{
+    const TTileset* tileset = FDocument.Tileset();
+    return tileset ? static_cast<int32_t>(tileset->TerrainSets().size()) : 0;
+}
+
+int32_t TTilesetOps::AddTerrainSet(TTerrainMode AMode, const std::string& AFirstTerrain)
+{
+    const int32_t index = TerrainSetCount();
+    Edit(Translate("Nuovo terrain set"), [&](TTileset& ATileset) {
+        auto set = TTerrainSet::Create(AMode);
+        set->Terrains().push_back(TTerrain::Create(AFirstTerrain, 0));
+        ATileset.TerrainSets().push_back(std::move(set));
+    });
+    return index;
+}
+
+void TTilesetOps::SetTerrainSetMode(int32_t ASet, TTerrainMode AMode)
+{
+    Edit(Translate("Modalità del terrain set"), [&](TTileset& ATileset) {
+        auto& sets = ATileset.TerrainSets();
+        if (ASet >= 0 && ASet < static_cast<int32_t>(sets.size())) sets[ASet]->SetMode(AMode);
+    });
+}
+
+void TTilesetOps::DeleteTerrainSet(int32_t ASet)
+{
+    Edit(Translate("Elimina il terrain set"), [&](TTileset& ATileset) { ATileset.DeleteTerrainSet(ASet); });
+}
+
+int32_t TTilesetOps::AddTerrain(int32_t ASet, const std::string& AName, int32_t AColor)
+{
+    if (ASet < 0 || ASet >= TerrainSetCount()) return -1;
+    const int32_t index = static_cast<int32_t>(FDocument.Tileset()->TerrainSets()[ASet]->Terrains().size());
+    Edit(Translate("Nuovo terreno"), [&](TTileset& ATileset) {
+        ATileset.TerrainSets()[ASet]->Terrains().push_back(TTerrain::Create(AName, AColor));
+    });
+    return index;
+}
+
+void TTilesetOps::EditTerrain(int32_t ASet, int32_t ATerrain, const std::string& AName, int32_t AColor)
+{
+    Edit(Translate("Modifica il terreno"), [&](TTileset& ATileset) {
+        auto& sets = ATileset.TerrainSets();
+        if (ASet < 0 || ASet >= static_cast<int32_t>(sets.size())) return;
+        auto& terrains = sets[ASet]->Terrains();
+        if (ATerrain < 0 || ATerrain >= static_cast<int32_t>(terrains.size())) return;
+        terrains[ATerrain] = TTerrain::Create(AName, AColor);
+    });
+}
+
+void TTilesetOps::DeleteTerrain(int32_t ASet, int32_t ATerrain)
+{
+    Edit(Translate("Elimina il terreno"), [&](TTileset& ATileset) { ATileset.DeleteTerrain(ASet, ATerrain); });
+}
+
+int32_t TTilesetOps::NextTerrainColor(int32_t ASet) const
+{
+    if (ASet < 0 || ASet >= TerrainSetCount()) return 0;
+    const auto& terrains = FDocument.Tileset()->TerrainSets()[ASet]->Terrains();
+    std::array<bool, 8> used{};
+    for (const auto& terrain : terrains)
+        if (terrain.Color >= 0 && terrain.Color < 8) used[terrain.Color] = true;
+    for (int32_t slot = 0; slot < 8; ++slot)
+        if (!used[slot]) return slot;
+    return static_cast<int32_t>(terrains.size() % 8);
+}
+
+} // namespace qm

@@ -1,0 +1,82 @@
+#pragma once
+// Undoable changes of a document's tileset. Every change, whatever made it, is one
+// TTilesetCommand holding the whole tileset before and after; TTilesetOps edits a clone and
+// executes a command only when the clone came out different, so an edit that changes nothing
+// leaves no undo step.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/UCommand.h"
+#include "model/UTileset.h"
+
+namespace qm {
+
+class TSpriteDocument;
+class THistory;
+
+// Changes the clone it is given; runs synchronously inside TTilesetOps::Edit.
+using TTilesetEdit = std::function<void(TTileset& ATileset)>;
+
+class TTilesetCommand final : public ICommand {
+public:
+    // Clones the document's current tileset as the state before, so the command must be made
+    // while the document still shows the old tileset. AAfter is owned from now on.
+    TTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset> AAfter, std::string ADescription);
+
+    // Both install a copy; the command keeps its two tilesets untouched, so either can be
+    // installed any number of times. Undoing a command made while the document had no
+    // tileset makes the document stop being a tileset.
+    void Execute() override;
+    void Undo() override;
+    std::string Description() const override { return FDescription; }
+    // The tile entries of the state before are not counted.
+    int64_t MemorySize() const override;
+
+    const TTileset* Before() const { return FBefore.get(); }
+    const TTileset* After() const { return FAfter.get(); }
+
+private:
+    TSpriteDocument& FDocument;
+    std::unique_ptr<TTileset> FBefore;  // null when the document had no tileset
+    std::unique_ptr<TTileset> FAfter;
+    std::string FDescription;
+};
+
+// The terrain edits of the user interface. Both references are borrowed and must outlive the
+// object.
+class TTilesetOps {
+public:
+    TTilesetOps(TSpriteDocument& ADocument, THistory& AHistory) : FDocument(ADocument), FHistory(AHistory) {}
+
+    TSpriteDocument& Document() const { return FDocument; }
+
+    // Runs AEdit on a clone of the document's tileset and executes a TTilesetCommand under
+    // ADescription (already translated) when the clone differs; true when it did. Raises
+    // ESpriteError when the document is no tileset (AEdit is not called); an exception of
+    // AEdit or of the history leaves document and history as they were.
+    bool Edit(const std::string& ADescription, const TTilesetEdit& AEdit);
+
+    // The index of the new set, which holds one terrain AFirstTerrain with colour slot 0.
+    int32_t AddTerrainSet(TTerrainMode AMode, const std::string& AFirstTerrain);
+    // The set's tiles keep their peering bits, also those the new mode does not use.
+    void SetTerrainSetMode(int32_t ASet, TTerrainMode AMode);
+    void DeleteTerrainSet(int32_t ASet);
+    // The new terrain's index, or -1 without an edit when ASet is no set of the tileset.
+    int32_t AddTerrain(int32_t ASet, const std::string& AName, int32_t AColor);
+    void EditTerrain(int32_t ASet, int32_t ATerrain, const std::string& AName, int32_t AColor);
+    void DeleteTerrain(int32_t ASet, int32_t ATerrain);
+    // The lowest colour slot 0..7 no terrain of the set uses, else the set's terrain count
+    // mod 8; 0 for an invalid set.
+    int32_t NextTerrainColor(int32_t ASet) const;
+
+private:
+    int32_t TerrainSetCount() const;
+
+    TSpriteDocument& FDocument;
+    THistory& FHistory;
+};
+
+} // namespace qm
