@@ -1,8 +1,8 @@
 #pragma once
-// The canvas's side of a tool test: a real document with its history, a tool context bound to
-// both, pointer sequences with modifiers, pixel pictures as rows of text, and a log of the
-// context's events. Cel pixels are written as one character per pixel: '.' for 0, '1'..'9'
-// for 1..9 and 'a'..'z' for 10..35.
+// The canvas's side of a tool test, on top of the context fixture (document, history, context,
+// event log): fresh documents of any size, pointer sequences with modifiers, options by id,
+// and pixel pictures as rows of text. Cel pixels are written as one character per pixel: '.'
+// for 0, '1'..'9' for 1..9 and 'a'..'z' for 10..35.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "model/UHistory.h"
-#include "model/ULocalization.h"
-#include "model/UPalette.h"
+#include "ToolContextFixture.h"
 #include "model/USelection.h"
-#include "model/USpriteDocument.h"
-#include "tools/UToolContext.h"
 #include "tools/UToolTypes.h"
 
 namespace qm::test {
@@ -42,40 +38,26 @@ inline TToolPointer At(int32_t X, int32_t Y, TPointerButton AButton = TPointerBu
     return TToolPointer::Create(X, Y, AButton, AModifiers);
 }
 
-class TToolTest : public ::testing::Test {
+class TToolTest : public TToolContextFixture {
 protected:
-    static constexpr int64_t kHistoryBudget = int64_t(256) << 20;
-
     TToolTest() { MakeDocument(8, 8); }
-    ~TToolTest() override
-    {
-        Context.Unsubscribe(this);
-        Context.SetDocument(nullptr);
-    }
 
-    // A fresh AWidth x AHeight animation with AColors opaque grey palette entries (entry i
-    // has red = green = blue = 10 i), bound to the context with a fresh history. Primary
-    // colour 1, secondary 2.
-    void MakeDocument(int32_t AWidth, int32_t AHeight, int32_t AColors = 9)
+    // Replaces the document by a fresh AWidth x AHeight animation with AColors opaque grey
+    // palette entries (entry i has red = green = blue = 30 i, as the context fixture's),
+    // an empty history, primary colour 1, secondary 2, and no events recorded yet.
+    void MakeDocument(int32_t AWidth, int32_t AHeight, int32_t AColors = 8)
     {
-        Context.Unsubscribe(this);
         Context.SetDocument(nullptr);
-        History = std::make_unique<THistory>(kHistoryBudget);
-        Context.SetHistory(History.get());
+        History.Clear();
         Document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, AWidth, AHeight);
-        for (int32_t i = 1; i <= AColors; ++i) {
-            const uint32_t grey = static_cast<uint32_t>(10 * i) & 0xFF;
-            Document->Palette().Add(0xFF000000u | (grey << 16) | (grey << 8) | grey, "");
-        }
+        for (int32_t i = 1; i <= AColors; ++i) Document->Palette().Add(0xFF000000u | (0x1E1E1Eu * i), "");
         Context.SetDocument(Document.get());
         Context.SetPrimaryIndex(1);
         Context.SetSecondaryIndex(2);
-        Context.Subscribe(this, [this](TToolContext&, const TToolContextEvent& AEvent) { Events.push_back(AEvent); });
         Events.clear();
     }
 
     TSpriteDocument& Doc() { return *Document; }
-    TPixelBuffer& Cel(int32_t ALayer = 0, int32_t AFrame = 0) { return Document->Cel(ALayer, AFrame); }
 
     // Writes the rows into the cel straight away (not through the history).
     void SetRows(const std::vector<std::string>& ARows, int32_t ALayer = 0, int32_t AFrame = 0)
@@ -145,8 +127,8 @@ protected:
     int32_t UndoAll()
     {
         int32_t steps = 0;
-        while (History->CanUndo()) {
-            History->Undo();
+        while (History.CanUndo()) {
+            History.Undo();
             ++steps;
         }
         return steps;
@@ -166,10 +148,6 @@ protected:
         return {};
     }
 
-    std::unique_ptr<THistory> History;
-    std::unique_ptr<TSpriteDocument> Document;
-    TToolContext Context{nullptr};
-    std::vector<TToolContextEvent> Events;
 };
 
 } // namespace qm::test

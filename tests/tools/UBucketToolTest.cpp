@@ -53,7 +53,7 @@ TEST_F(BucketTest, FillsTheMatchingRegionAsOneStep)
          {"223322", "23..32", "23..32", "223322", "522223"}},
         {"everywhere replaces every pixel of the index", false, 0, {2, 0}, TPointerButton::Primary,
          {"..11..", ".1..1.", ".1..1.", "..11..", "5....1"}},
-        {"a tolerance takes in the neighbouring greys", false, 7, {2, 0}, TPointerButton::Primary,
+        {"a tolerance takes in the neighbouring greys", false, 21, {2, 0}, TPointerButton::Primary,
          {"..11..", ".1..1.", ".1..1.", "..11..", "1....1"}},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,7 @@ TEST_F(BucketTest, FillsTheMatchingRegionAsOneStep)
         SetOption("tolerance", c.tolerance);
         Click(Bucket, c.at.X, c.at.Y, c.button);
         EXPECT_EQ(Rows(), c.expected);
-        EXPECT_EQ(History->UndoDescription(), "Secchiello");
+        EXPECT_EQ(History.UndoDescription(), "Secchiello");
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Rows(), picture);
     }
@@ -113,12 +113,12 @@ TEST_F(BucketTest, ClicksThatChangeNothingLeaveNoStep)
 
     SetRows({"11"});
     Click(Bucket, 0, 0);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Context.IsEditing());
 
     Doc().GetLayer(0).SetLocked(true);
     Click(Bucket, 4, 4);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_NE(LastStatus().find("bloccato"), std::string::npos);
 }
 
@@ -134,7 +134,7 @@ TEST_F(BucketTest, TheImageSampleFillsTheRegionSeenInTheComposedImage)
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"41..4"})) << "the layer's own pixel under the 6 stays";
     EXPECT_EQ(Rows(1), (std::vector<std::string>{"..6.."}));
 
-    History->Undo();
+    History.Undo();
     SetOption("sample", 0);
     Click(Bucket, 1, 0);
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"41114"})) << "the layer alone has no wall";

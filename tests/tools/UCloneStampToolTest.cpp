@@ -51,7 +51,7 @@ TEST_F(CloneStampTest, WithoutABrushItExplainsWhatToDo)
     EXPECT_TRUE(Events.empty()) << "an empty selection keeps the brush quietly";
     ASSERT_NE(Stamp.Brush(), nullptr);
     EXPECT_EQ(Stamp.Brush()->GetPixel(0, 0), 3);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(CloneStampTest, CapturesTheSelectedPixelsOfTheActiveCel)
@@ -71,7 +71,7 @@ TEST_F(CloneStampTest, CapturesTheSelectedPixelsOfTheActiveCel)
     SetRows({"999999", "999999", "999999", "999999", "999999"});
     Click(Stamp, 2, 2);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"934599", "234569", "234569", "234569", "934599"}));
-    EXPECT_EQ(History->UndoDescription(), "Timbro");
+    EXPECT_EQ(History.UndoDescription(), "Timbro");
 }
 
 TEST_F(CloneStampTest, StrokesLayCopiesOnAGridAnchoredAtTheFirstStamp)
@@ -90,10 +90,10 @@ TEST_F(CloneStampTest, StrokesLayCopiesOnAGridAnchoredAtTheFirstStamp)
     EXPECT_EQ(ShownRows()[2], "........111211121112");
     Stamp.PointerMove(At(3, 3));
     EXPECT_EQ(ShownRows()[2], "1112....111211121112") << "cells jumped over get no stamp";
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     Stamp.PointerUp(At(3, 3));
     EXPECT_EQ(Rows()[3], "3334....333433343334");
-    EXPECT_EQ(History->UndoDescription(), "Timbro");
+    EXPECT_EQ(History.UndoDescription(), "Timbro");
     EXPECT_EQ(UndoAll(), 1);
     EXPECT_EQ(Rows()[3], "....................");
 }
@@ -122,12 +122,13 @@ TEST_F(CloneStampTest, HiddenLayersShowNoPreviewAndRefuseThePress)
 {
     SetBrushRows({"7"});
     Doc().GetLayer(0).SetVisible(false);
+    Events.clear();
     Stamp.PointerHover(At(2, 2));
     EXPECT_FALSE(Context.IsEditing());
     EXPECT_TRUE(LastStatus().empty());
     Click(Stamp, 2, 2);
     EXPECT_NE(LastStatus().find("nascosto"), std::string::npos);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(CloneStampTest, BrushesAndLayersMustBeOfOneKind)

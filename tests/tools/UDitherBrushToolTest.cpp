@@ -51,7 +51,7 @@ TEST_F(DitherBrushTest, DensityDecidesTheShareOfTheOtherColour)
         SetOption("density", c.density);
         Click(Brush, 1, 1, c.button);
         EXPECT_EQ(Rows(), c.expected);
-        EXPECT_EQ(History->UndoDescription(), "Pennello a dithering");
+        EXPECT_EQ(History.UndoDescription(), "Pennello a dithering");
     }
 }
 

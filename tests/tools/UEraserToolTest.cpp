@@ -26,8 +26,8 @@ TEST_F(EraserTest, ErasesWithTheBrushAsOneStep)
     Eraser.GetOptions()[0]->SetValue(3);
     Drag(Eraser, {{1, 1}, {2, 1}}, TPointerButton::Secondary);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"....5", "....5", "....5"}));
-    EXPECT_EQ(History->UndoDescription(), "Gomma");
-    History->Undo();
+    EXPECT_EQ(History.UndoDescription(), "Gomma");
+    History.Undo();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"12345", "12345", "12345"}));
 }
 
@@ -56,7 +56,7 @@ TEST_F(EraserTest, RefusedLayersOnlyShowTheContextsStatusText)
         Drag(Eraser, {{0, 0}, {3, 0}});
         EXPECT_EQ(LastStatus(), c.status);
         EXPECT_FALSE(Context.IsEditing());
-        EXPECT_FALSE(History->CanUndo());
+        EXPECT_FALSE(History.CanUndo());
         EXPECT_EQ(Rows()[0], "1111");
     }
 }

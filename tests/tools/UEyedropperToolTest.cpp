@@ -49,7 +49,7 @@ TEST_F(EyedropperTest, PicksTheButtonsColourFromTheImageOrTheLayer)
     Click(Eyedropper, 8, 0);
     Click(Eyedropper, 0, -1);
     EXPECT_EQ(Context.PrimaryIndex(), 6) << "outside the canvas nothing is picked";
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(CountEvents(TToolContextEventKind::EditEnded), 0);
 }
 
@@ -68,7 +68,7 @@ TEST_F(EyedropperTest, OnAReferenceLayerPicksTheNearestPaletteColour)
     // Entry 3 of the fixture's palette exactly, a colour between entries, and a half
     // transparent pixel.
     const TAlphaColor between = 0xFF232323u;
-    layer.SetReference(TReferenceImage::Create(3, 1, {0xFF1E1E1Eu, between, 0x7FFFFFFFu}));
+    layer.SetReference(TReferenceImage::Create(3, 1, {0xFF5A5A5Au, between, 0x7FFFFFFFu}));
     layer.SetKind(TLayerKind::Reference);
 
     Click(Eyedropper, 0, 0);

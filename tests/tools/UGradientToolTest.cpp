@@ -36,7 +36,7 @@ TEST_F(GradientTest, AClickFillsTheLayerOrTheSelectionWithTheButtonsColour)
 {
     Click(Gradient, 3, 3, TPointerButton::Secondary);
     EXPECT_EQ(Rows(), (std::vector<std::string>(5, "22222222222222")));
-    EXPECT_EQ(History->UndoDescription(), "Gradiente a dithering");
+    EXPECT_EQ(History.UndoDescription(), "Gradiente a dithering");
 
     MakeDocument(4, 2);
     Select({1, 0, 3, 1});
@@ -85,7 +85,7 @@ TEST_F(GradientTest, EscapeRestoresTheCel)
     EXPECT_TRUE(Gradient.KeyDown(ToolKeys::Escape, {}));
     EXPECT_FALSE(Context.IsEditing());
     Gradient.PointerUp(At(9, 0));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(Rows()[0], "5.............");
 }
 
@@ -95,7 +95,7 @@ TEST_F(GradientTest, RefusesANormalsLayer)
     Click(Gradient, 0, 0);
     EXPECT_EQ(LastStatus(), "Questo strumento usa la palette: non vale sul livello di normali");
     EXPECT_FALSE(Context.IsEditing());
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(PencilTest, StrokesFollowThePointer)
         Option("pixelPerfect").SetAsBoolean(c.pixelPerfect);
         Drag(Pencil, c.points);
         EXPECT_EQ(Rows(), c.expected);
-        EXPECT_EQ(History->UndoDescription(), "Matita");
+        EXPECT_EQ(History.UndoDescription(), "Matita");
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Rows(), (std::vector<std::string>(3, "........")));
     }
@@ -87,7 +87,7 @@ TEST_F(PencilTest, AStrokeWorksInTheWorkingCopyUntilTheRelease)
     EXPECT_EQ(Cel().GetPixel(1, 1), 0) << "the document stays unchanged during the stroke";
     EXPECT_EQ(ShownRows()[1], ".111....");
     EXPECT_GE(CountEvents(TToolContextEventKind::Preview), 2);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 
     const int32_t previews = CountEvents(TToolContextEventKind::Preview);
     Pencil.PointerMove(At(3, 1));
@@ -119,7 +119,7 @@ TEST_F(PencilTest, TheSecondaryButtonPaintsTheSecondaryColour)
 {
     Click(Pencil, 0, 0, TPointerButton::Secondary);
     EXPECT_EQ(Cel().GetPixel(0, 0), 2);
-    Context.SetPrimaryIndex(200);  // beyond the 9 colours: paints transparent
+    Context.SetPrimaryIndex(200);  // beyond the 8 colours: paints transparent
     SetRows({"5"});
     Click(Pencil, 0, 0);
     EXPECT_EQ(Cel().GetPixel(0, 0), 0);
@@ -129,7 +129,7 @@ TEST_F(PencilTest, OnlyOnFilledPixelsPaintsWhereTheCelWasOpaque)
 {
     Option("writeMode").SetValue(1);
     Drag(Pencil, {{0, 0}, {7, 0}});
-    EXPECT_FALSE(History->CanUndo()) << "a transparent cel takes nothing and commits nothing";
+    EXPECT_FALSE(History.CanUndo()) << "a transparent cel takes nothing and commits nothing";
     EXPECT_EQ(Events.back().Kind, TToolContextEventKind::EditEnded);
     EXPECT_TRUE(Events.back().Area.IsEmpty());
 
@@ -154,7 +154,7 @@ TEST_F(PencilTest, CancelMidStrokeLeavesTheDocumentUntouched)
     Pencil.PointerMove(At(6, 6));
     Pencil.PointerUp(At(6, 6));
     EXPECT_FALSE(Context.IsEditing());
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(Rows(), (std::vector<std::string>(8, "........")));
 }
 

@@ -55,7 +55,7 @@ TEST_F(ReplaceColorTest, ReplacesTheClickedIndexWithinTheScope)
         EXPECT_EQ(Rows(0, 0), c.layer0frame0);
         EXPECT_EQ(Rows(1, 0), c.layer1frame0);
         EXPECT_EQ(Rows(0, 1), c.layer0frame1);
-        EXPECT_EQ(History->UndoDescription(), "Sostituisci colore");
+        EXPECT_EQ(History.UndoDescription(), "Sostituisci colore");
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Rows(1, 0), (std::vector<std::string>{".33.", "...."}));
         EXPECT_EQ(Rows(0, 1), (std::vector<std::string>{"3.3.", "..5."}));
@@ -76,10 +76,10 @@ TEST_F(ReplaceColorTest, ClicksThatReplaceNothingLeaveNoStep)
 {
     Context.SetPrimaryIndex(3);
     Click(Replace, 0, 0);
-    EXPECT_FALSE(History->CanUndo()) << "the clicked index is the button's colour";
+    EXPECT_FALSE(History.CanUndo()) << "the clicked index is the button's colour";
     Click(Replace, 4, 0);
     Click(Replace, 0, -1);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 
     SetScope(1);
     Context.SetPrimaryIndex(1);
@@ -135,7 +135,7 @@ TEST_F(ReplaceColorTest, RefusesNormalsAndLockedActiveLayers)
         Click(Replace, 0, 0);
         EXPECT_EQ(LastStatus(), "Questo strumento usa la palette: non vale sul livello di normali");
     }
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(ReplaceColorTest, LinkedCelsArePatchedOncePerFrameAndUndoneTogether)
@@ -161,7 +161,7 @@ TEST_F(ReplaceColorTest, ReplaceInCelPatchesTheBoundingRectangleOnly)
     EXPECT_EQ(RowsOf(cels->Before()), (std::vector<std::string>{"3.3"}));
     EXPECT_EQ(RowsOf(cels->After()), (std::vector<std::string>{"4.4"}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"3.3.", "..5."})) << "not executed";
-    History->Execute(std::move(patch));
+    History.Execute(std::move(patch));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"4.4.", "..5."}));
 }
 

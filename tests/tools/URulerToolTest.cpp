@@ -91,7 +91,7 @@ TEST_F(RulerTest, ADragShowsTheLineUntilEscape)
     EXPECT_TRUE(Ruler.KeyDown(ToolKeys::Escape, {}));
     EXPECT_FALSE(Context.OverlayLine().Active);
     EXPECT_FALSE(Ruler.KeyDown(ToolKeys::Escape, {}));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(CountEvents(TToolContextEventKind::EditEnded), 0);
 }
 

@@ -52,7 +52,7 @@ TEST_F(ShadeTest, ShiftsAlongTheRampAndClampsAtItsEnds)
         SetOption("steps", c.steps);
         Drag(Shade, {{0, 0}, {5, 0}, {0, 0}}, c.button);
         EXPECT_EQ(Rows()[0], c.expected) << "going back over the pixels shades them no further";
-        EXPECT_EQ(History->UndoDescription(), "Scurisci e schiarisci");
+        EXPECT_EQ(History.UndoDescription(), "Scurisci e schiarisci");
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Rows()[0], "2.7345");
     }
@@ -78,7 +78,7 @@ TEST_F(ShadeTest, RefusesNormalsAndUneditableLayers)
     Doc().GetLayer(0).SetVisible(false);
     Click(Shade, 0, 0);
     EXPECT_NE(LastStatus().find("nascosto"), std::string::npos);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(Rows()[0], "3.....");
 }
 

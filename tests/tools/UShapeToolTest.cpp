@@ -107,7 +107,7 @@ TEST_F(ShapeTest, DragsDrawTheirShapeAsOneStep)
         SetOption(*c.tool, "thickness", c.thickness);
         Drag(*c.tool, c.points, c.button, c.modifiers);
         EXPECT_EQ(Rows(), c.expected);
-        EXPECT_EQ(History->UndoDescription(), c.tool->GetName());
+        EXPECT_EQ(History.UndoDescription(), c.tool->GetName());
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Rows(), (std::vector<std::string>(6, "......")));
     }
@@ -172,7 +172,7 @@ TEST_F(ShapeTest, EscapeDuringADragCancelsIt)
     EXPECT_FALSE(Context.IsEditing());
     Line.PointerMove(At(6, 6));
     Line.PointerUp(At(6, 6));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(Rows(), (std::vector<std::string>(8, "........")));
     EXPECT_FALSE(Line.KeyDown(ToolKeys::Escape, {}));
 }
@@ -187,10 +187,11 @@ TEST_F(ShapeTest, ShapesBeyondTheCanvasStillReachItsMirrorImages)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"11111111", "11111111", "........"}));
 
     MakeDocument(8, 3);
+    SetOption(Rectangle, "mode", 0);
     Drag(Rectangle, {{-300, -200}, {400, 300}});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"........", "........", "........"}))
         << "a box around the canvas leaves its outline outside";
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 } // namespace

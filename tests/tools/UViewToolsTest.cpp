@@ -30,7 +30,7 @@ TEST_F(ViewToolsTest, AnswerWithTheirViewActionAndLeaveTheDocumentAlone)
     ASSERT_EQ(zoom.GetKeyHints().size(), 1u);
     EXPECT_EQ(zoom.GetKeyHints()[0].Keys, "Alt");
     EXPECT_EQ(zoom.GetKeyHints()[0].Action, "riduci");
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Context.IsEditing());
     EXPECT_TRUE(Events.empty());
 }
