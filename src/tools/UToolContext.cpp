@@ -1,0 +1,518 @@
+// Lifecycle, listeners, document notifications and the edit transaction of the tool context.
+
+#include "tools/UToolContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "model/UCelPatchCommand.h"
+#include "model/UCompositeCommand.h"
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/USelection.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+namespace {
+
+void IncludePixel(TRect& ARect, int32_t X, int32_t Y) { ARect = ARect.Union({X, Y, X + 1, Y + 1}); }
+
+// (size + v mod size) mod size, with mod taking the sign of the dividend: always 0..size-1.
+} // namespace
+
+TToolContext::TToolContext(THistory* AHistory) : FHistory(AHistory) {}
+
+TToolContext::~TToolContext()
+{
+    if (FDocument) FDocument->Unsubscribe(this);
+    // Nothing may reach listeners from a context that is going away.
+    FHandlers.Clear();
+    ClearFloating();
+    CloseEdit();
+}
+
+// ---- Document, history, layer and frame ---------------------------------------------------
+
+void TToolContext::SetDocument(TSpriteDocument* AValue)
+{
+    if (AValue == FDocument) return;
+    if (FNormalPrimary == 0) FNormalPrimary = 1;
+    CancelEdit();
+    SetPreviewSelection(nullptr);
+    ClearOverlayLine();
+    if (FDocument) FDocument->Unsubscribe(this);
+    FDocument = AValue;
+    if (FDocument)
+        FDocument->Subscribe(this, [this](TSpriteDocument&, const TDocumentChange& AChange) { DocumentChanged(AChange); });
+    FLayerIndex = 0;
+    FFrameIndex = 0;
+    if (FDocument) {
+        FPrimary = FDocument->Palette().Count() == 0 ? 0 : 1;
+        FSecondary = 0;
+        CenterSymmetryAxes();
+    }
+    FPreviewTileset = nullptr;
+    FTerrainSet = 0;
+    FTerrain = 0;
+    ValidateTerrain();
+    FPreviewFrameData = nullptr;
+    FDataSelection = TFrameDataRef::None();
+    FFrameDataType = 0;
+    ValidateFrameData();
+    Notify(TToolContextEventKind::FrameData);
+    Notify(TToolContextEventKind::Colors);
+    Notify(TToolContextEventKind::Layer);
+    Notify(TToolContextEventKind::Frame);
+    Notify(TToolContextEventKind::Terrain);
+}
+
+void TToolContext::SetHistory(THistory* AValue)
+{
+    if (AValue == FHistory) return;
+    CancelEdit();
+    FHistory = AValue;
+}
+
+void TToolContext::SetLayerIndex(int32_t AValue)
+{
+    if (AValue == FLayerIndex) return;
+    CancelEdit();
+    FLayerIndex = AValue;
+    Notify(TToolContextEventKind::Layer);
+}
+
+void TToolContext::SetFrameIndex(int32_t AValue)
+{
+    if (AValue == FFrameIndex) return;
+    CancelEdit();
+    FFrameIndex = AValue;
+    SetDataSelection(TFrameDataRef::None());
+    Notify(TToolContextEventKind::Frame);
+}
+
+TPixelBuffer& TToolContext::ActiveCel() const
+{
+    if (!FDocument) throw std::logic_error("TToolContext::ActiveCel without a document");
+    return FDocument->Cel(FLayerIndex, FFrameIndex);
+}
+
+bool TToolContext::CanEditLayer(int32_t ALayerIndex) const
+{
+    return FDocument && ALayerIndex >= 0 && ALayerIndex < FDocument->LayerCount() &&
+           FDocument->GetLayer(ALayerIndex).IsEditable();
+}
+
+bool TToolContext::InSelection(int32_t X, int32_t Y) const
+{
+    if (!FDocument) return true;
+    const TSelection& selection = FDocument->Selection();
+    return selection.IsEmpty() || selection.Contains(X, Y);
+}
+
+void TToolContext::ExecuteCommand(std::unique_ptr<ICommand> ACommand)
+{
+    if (!ACommand) return;
+    if (FHistory)
+        FHistory->Execute(std::move(ACommand));
+    else
+        ACommand->Execute();
+}
+
+void TToolContext::OptionsChanged() { Notify(TToolContextEventKind::ToolOptions); }
+
+void TToolContext::ShowStatus(const std::string& AMessage) { Notify(TToolContextEventKind::Status, {}, AMessage); }
+
+// ---- Listeners ---------------------------------------------------------------------------
+
+void TToolContext::Subscribe(const void* AOwner, TToolContextHandler AHandler)
+{
+    if (!AHandler) return;
+    FHandlers.Subscribe(AOwner, std::move(AHandler));
+}
+
+void TToolContext::Unsubscribe(const void* AOwner) { FHandlers.Unsubscribe(AOwner); }
+
+void TToolContext::Notify(TToolContextEventKind AKind, const TRect& AArea, const std::string& AMessage)
+{
+    const TToolContextEvent event{AKind, AArea, AMessage};
+    FHandlers.Notify(*this, event);
+}
+
+// ---- Document notifications --------------------------------------------------------------
+
+void TToolContext::DocumentChanged(const TDocumentChange& AChange)
+{
+    switch (AChange.Kind) {
+    case TDocumentChangeKind::Layers:
+        DropStaleEdit();
+        if (FLayerIndex >= FDocument->LayerCount()) {
+            CancelEdit();
+            FLayerIndex = FDocument->LayerCount() - 1;
+            Notify(TToolContextEventKind::Layer);
+        }
+        break;
+    case TDocumentChangeKind::Frames:
+        DropStaleEdit();
+        if (FFrameIndex >= FDocument->FrameCount()) {
+            CancelEdit();
+            FFrameIndex = FDocument->FrameCount() - 1;
+            Notify(TToolContextEventKind::Frame);
+        }
+        break;
+    case TDocumentChangeKind::Pixels:
+        DropStaleEdit();
+        break;
+    case TDocumentChangeKind::Palette: {
+        const int32_t count = FDocument->Palette().Count();
+        if (FPrimary > count) FPrimary = static_cast<uint8_t>(count);
+        if (FSecondary > count) FSecondary = static_cast<uint8_t>(count);
+        Notify(TToolContextEventKind::Colors);
+        break;
+    }
+    case TDocumentChangeKind::Size:
+        CancelEdit();
+        CenterSymmetryAxes();
+        break;
+    case TDocumentChangeKind::Tileset:
+        ValidateTerrain();
+        break;
+    case TDocumentChangeKind::FrameData:
+        ValidateFrameData();
+        break;
+    case TDocumentChangeKind::Sheet:
+        ValidateFrameData();
+        OptionsChanged();
+        break;
+    case TDocumentChangeKind::NineSlice:
+        OptionsChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+// A structural change (layers or frames moved, deleted or relinked) can leave the open edit's
+// indices naming another cel than the one it copied; committing would then patch the wrong
+// layer or frame, so such an edit is dropped.
+void TToolContext::DropStaleEdit()
+{
+    if (!FWorking) return;
+    const bool same = FEditLayer >= 0 && FEditLayer < FDocument->LayerCount() && FEditFrame >= 0 &&
+                      FEditFrame < FDocument->FrameCount() &&
+                      FDocument->GetFrame(FEditFrame).CelPtr(FEditLayer) == FOriginal;
+    if (!same) CancelEdit();
+}
+
+// ---- Edit transaction --------------------------------------------------------------------
+
+bool TToolContext::BeginEdit()
+{
+    if (FWorking) return true;
+    if (!FDocument) return false;
+    if (FLayerIndex < 0 || FLayerIndex >= FDocument->LayerCount() || FFrameIndex < 0 ||
+        FFrameIndex >= FDocument->FrameCount())
+        return false;
+    const TSpriteLayer& layer = FDocument->GetLayer(FLayerIndex);
+    if (layer.IsReference()) {
+        ShowStatus(Translate("Livello di riferimento: scegli un altro livello per disegnare"));
+        return false;
+    }
+    if (!layer.Visible()) {
+        ShowStatus(TranslateFmt("Il livello «%s» è nascosto: mostralo per disegnarci", layer.Name()));
+        return false;
+    }
+    if (layer.Locked()) {
+        ShowStatus(TranslateFmt("Il livello «%s» è bloccato: sbloccalo per disegnarci", layer.Name()));
+        return false;
+    }
+    FOriginal = FDocument->GetFrame(FFrameIndex).CelPtr(FLayerIndex);
+    FWorking = FOriginal->Clone();
+    FEditLayer = FLayerIndex;
+    FEditFrame = FFrameIndex;
+    FDirty = {};
+    FPending = {};
+    FWrapCell = {};
+    return true;
+}
+
+bool TToolContext::WrapPoint(int32_t& X, int32_t& Y)
+{
+    if (!FDocument) return true;
+    const TSheetLayout& sheet = FDocument->Sheet();
+    if (!sheet.IsSheet()) {
+        if (FWrapCanvasX) X = WrapCoordinate(X, FDocument->Width());
+        if (FWrapCanvasY) Y = WrapCoordinate(Y, FDocument->Height());
+        return true;
+    }
+    if (!FWrapTiles) return true;
+    if (FWrapCell.IsEmpty()) {
+        int32_t column = -1;
+        int32_t row = -1;
+        if (!sheet.CellAt(X, Y, column, row)) return false;
+        FWrapCell = sheet.CellRect(column, row);
+    }
+    X = FWrapCell.Left + WrapCoordinate(X - FWrapCell.Left, FWrapCell.Width());
+    Y = FWrapCell.Top + WrapCoordinate(Y - FWrapCell.Top, FWrapCell.Height());
+    return true;
+}
+
+int32_t TToolContext::SymmetryPoints(int32_t X, int32_t Y, std::array<TPoint, 4>& APoints) const
+{
+    const int32_t mx = FAxisX2 - X - 1;
+    const int32_t my = FAxisY2 - Y - 1;
+    APoints[0] = {X, Y};
+    switch (FSymmetry) {
+    case TSymmetryMode::None:
+        return 1;
+    case TSymmetryMode::Vertical:
+        APoints[1] = {mx, Y};
+        return 2;
+    case TSymmetryMode::Horizontal:
+        APoints[1] = {X, my};
+        return 2;
+    case TSymmetryMode::Both:
+        APoints[1] = {mx, Y};
+        APoints[2] = {X, my};
+        APoints[3] = {mx, my};
+        return 4;
+    }
+    return 1;
+}
+
+bool TToolContext::InWrapCell(int32_t X, int32_t Y) const
+{
+    if (!FDocument || !FWrapTiles) return true;
+    const TSheetLayout& sheet = FDocument->Sheet();
+    if (!sheet.IsSheet()) return true;
+    int32_t column = -1;
+    int32_t row = -1;
+    return sheet.CellAt(X, Y, column, row);
+}
+
+void TToolContext::SetWorkingPixel(int32_t X, int32_t Y, uint8_t AIndex)
+{
+    uint8_t& pixel = FWorking->Data()[static_cast<size_t>(Y) * FWorking->Width() + X];
+    if (pixel == AIndex) return;
+    pixel = AIndex;
+    IncludePixel(FDirty, X, Y);
+    IncludePixel(FPending, X, Y);
+}
+
+void TToolContext::WriteWorkingBlock(const TPixelBuffer& ASource, const TRect& ARect)
+{
+    const TRect area = FWorking->ClipRect(ARect).Intersect(ASource.Bounds());
+    if (area.IsEmpty()) return;
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const uint8_t* src = ASource.RowData(y);
+        uint8_t* dst = FWorking->RowData(y);
+        int32_t first = -1;
+        int32_t last = -1;
+        for (int32_t x = area.Left; x < area.Right; ++x) {
+            if (dst[x] == src[x]) continue;
+            dst[x] = src[x];
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) {
+            const TRect run{first, y, last + 1, y + 1};
+            FDirty = FDirty.Union(run);
+            FPending = FPending.Union(run);
+        }
+    }
+}
+
+void TToolContext::Plot(int32_t X, int32_t Y, uint8_t AIndex, bool AOnlyOpaque)
+{
+    if (!FWorking) return;
+    int32_t x = X;
+    int32_t y = Y;
+    if (!WrapPoint(x, y)) return;
+    std::array<TPoint, 4> points;
+    const int32_t count = SymmetryPoints(x, y, points);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t px = points[i].X;
+        const int32_t py = points[i].Y;
+        if (!FWorking->InBounds(px, py)) continue;
+        if (!FIgnoreSelection && !InSelection(px, py)) continue;
+        if (!InWrapCell(px, py)) continue;
+        if (AOnlyOpaque && FOriginal->GetPixel(px, py) == 0) continue;
+        uint8_t index = AIndex;
+        if (FIsoSwapFaces && px != x) {
+            // A horizontally mirrored plot paints the opposite side face.
+            const uint8_t left = GetFaceColor(TIsoPlane::Left);
+            const uint8_t right = GetFaceColor(TIsoPlane::Right);
+            if (index == left)
+                index = right;
+            else if (index == right)
+                index = left;
+        }
+        SetWorkingPixel(px, py, index);
+    }
+}
+
+void TToolContext::PlotSpan(int32_t AY, int32_t AX0, int32_t AX1, uint8_t AIndex)
+{
+    if (!FWorking || AX1 < AX0) return;
+    const bool sheet = FDocument && FDocument->Sheet().IsSheet();
+    const bool mapped = FSymmetry != TSymmetryMode::None || (!sheet && (FWrapCanvasX || FWrapCanvasY)) ||
+                        (sheet && FWrapTiles);
+    if (mapped) {
+        for (int64_t x = AX0; x <= AX1; ++x) Plot(static_cast<int32_t>(x), AY, AIndex, false);
+        return;
+    }
+    if (AY < 0 || AY >= FWorking->Height()) return;
+    const int32_t x0 = std::max(AX0, 0);
+    const int32_t x1 = std::min(AX1, FWorking->Width() - 1);
+    if (x1 < x0) return;
+    const uint8_t* mask = nullptr;
+    if (!FIgnoreSelection && FDocument && !FDocument->Selection().IsEmpty())
+        mask = FDocument->Selection().Mask().RowData(AY);
+    uint8_t* row = FWorking->RowData(AY);
+    int32_t first = -1;
+    int32_t last = -1;
+    for (int32_t x = x0; x <= x1; ++x) {
+        if ((mask && mask[x] == 0) || row[x] == AIndex) continue;
+        row[x] = AIndex;
+        if (first < 0) first = x;
+        last = x;
+    }
+    if (first < 0) return;
+    const TRect run{first, AY, last + 1, AY + 1};
+    FDirty = FDirty.Union(run);
+    FPending = FPending.Union(run);
+}
+
+void TToolContext::RestorePixel(int32_t X, int32_t Y)
+{
+    if (!FWorking) return;
+    int32_t x = X;
+    int32_t y = Y;
+    if (!WrapPoint(x, y)) return;
+    std::array<TPoint, 4> points;
+    const int32_t count = SymmetryPoints(x, y, points);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t px = points[i].X;
+        const int32_t py = points[i].Y;
+        if (!FWorking->InBounds(px, py)) continue;
+        FWorking->SetPixel(px, py, FOriginal->GetPixel(px, py));
+        IncludePixel(FPending, px, py);
+    }
+}
+
+void TToolContext::RestoreArea(const TRect& AArea)
+{
+    if (!FWorking) return;
+    const TRect area = FWorking->ClipRect(AArea);
+    if (area.IsEmpty()) return;
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+        std::memcpy(FWorking->RowData(y) + area.Left, FOriginal->RowData(y) + area.Left,
+                    static_cast<size_t>(area.Width()));
+    FPending = FPending.Union(area);
+}
+
+void TToolContext::RestoreDirty() { RestoreArea(FDirty); }
+
+void TToolContext::ReplaceWorking(const TPixelBuffer& ABuffer)
+{
+    // A buffer of another size would break the working copy's promise to match the cel.
+    if (!FWorking || ABuffer.Width() != FWorking->Width() || ABuffer.Height() != FWorking->Height()) return;
+    FWorking->Assign(ABuffer);
+    FDirty = FWorking->Bounds();
+    FPending = FPending.Union(FWorking->Bounds());
+}
+
+uint8_t TToolContext::OriginalPixel(int32_t X, int32_t Y) const
+{
+    if (FOriginal) return FOriginal->GetPixel(X, Y);
+    if (!FDocument || FLayerIndex < 0 || FLayerIndex >= FDocument->LayerCount() || FFrameIndex < 0 ||
+        FFrameIndex >= FDocument->FrameCount())
+        return 0;
+    return ActiveCel().GetPixel(X, Y);
+}
+
+void TToolContext::FlushPreview()
+{
+    if (FPending.IsEmpty()) return;
+    const TRect area = FPending;
+    FPending = {};
+    Notify(TToolContextEventKind::Preview, area);
+}
+
+TRect TToolContext::ChangedRect() const
+{
+    TRect result;
+    if (!FWorking) return result;
+    const TRect area = FWorking->ClipRect(FDirty);
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const uint8_t* work = FWorking->RowData(y);
+        const uint8_t* orig = FOriginal->RowData(y);
+        int32_t first = area.Left;
+        while (first < area.Right && work[first] == orig[first]) ++first;
+        if (first == area.Right) continue;
+        int32_t last = area.Right - 1;
+        while (work[last] == orig[last]) --last;
+        result = result.Union({first, y, last + 1, y + 1});
+    }
+    return result;
+}
+
+void TToolContext::CloseEdit()
+{
+    FWorking.reset();
+    FOriginal.reset();
+    FDirty = {};
+    FPending = {};
+}
+
+void TToolContext::CommitEdit(const std::string& ADescription, std::unique_ptr<ICommand> AExtra)
+{
+    if (!FWorking) return;
+    const TRect changed = ChangedRect();
+    const TRect preview = FDirty.Union(FPending);
+    if (changed.IsEmpty() && !AExtra) {
+        CancelEdit();
+        return;
+    }
+    try {
+        std::unique_ptr<ICommand> command;
+        if (!changed.IsEmpty())
+            command = TCelPatchCommand::Create(*FDocument, FEditLayer, FEditFrame, TPoint{changed.Left, changed.Top},
+                                               FOriginal->CopyRect(changed), FWorking->CopyRect(changed), ADescription);
+        // The edit is closed before the history runs: the command's notifications must find
+        // the views showing the document again.
+        CloseEdit();
+        if (command && AExtra) {
+            auto composite = std::make_unique<TCompositeCommand>(ADescription);
+            composite->Add(std::move(command));
+            composite->Add(std::move(AExtra));
+            command = std::move(composite);
+        } else if (!command) {
+            command = std::move(AExtra);
+        }
+        ExecuteCommand(std::move(command));
+    } catch (...) {
+        // The document did not take the change: the views must stop showing the stroke.
+        CloseEdit();
+        Notify(TToolContextEventKind::Preview, preview);
+        Notify(TToolContextEventKind::EditEnded);
+        throw;
+    }
+    Notify(TToolContextEventKind::Preview, preview);
+    Notify(TToolContextEventKind::EditEnded, changed);
+}
+
+void TToolContext::CancelEdit()
+{
+    const bool floated = IsFloating();
+    ClearFloating();
+    if (floated) SetPreviewSelection(nullptr);
+    if (!FWorking) return;
+    const TRect preview = FDirty.Union(FPending);
+    CloseEdit();
+    Notify(TToolContextEventKind::Preview, preview);
+    Notify(TToolContextEventKind::EditEnded);
+}
+
+} // namespace qm
