@@ -58,13 +58,13 @@ TEST_F(CurveToolTest, DragsSetEndsThenBothHandlesThenTheSecond)
     Drag(Tool, {{5, 7}, {7, 0}});
     EXPECT_EQ(ShownRows(), CurveRows({0, 4}, {3, 0}, {7, 0}, {9, 4}, pixel)) << "a fourth drag moves the second handle";
 
-    EXPECT_FALSE(History->CanUndo()) << "releases commit nothing";
+    EXPECT_FALSE(History.CanUndo()) << "releases commit nothing";
     EXPECT_EQ(Rows(), std::vector<std::string>(8, ".........."));
     EXPECT_FALSE(Tool.KeyDown(ToolKeys::Up, {}));
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Enter, {}));
     EXPECT_EQ(Rows(), CurveRows({0, 4}, {3, 0}, {7, 0}, {9, 4}, pixel));
     EXPECT_EQ(LastStatus(), "");
-    EXPECT_EQ(History->UndoDescription(), "Curva");
+    EXPECT_EQ(History.UndoDescription(), "Curva");
     EXPECT_EQ(UndoAll(), 1);
     EXPECT_EQ(Rows(), std::vector<std::string>(8, ".........."));
 }
@@ -117,7 +117,7 @@ TEST_F(CurveToolTest, EscapeRestoresTheCel)
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Escape, {}));
     EXPECT_FALSE(Context.IsEditing());
     EXPECT_EQ(ShownRows(), before);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Tool.KeyDown(ToolKeys::Enter, {}));
 }
 

@@ -60,7 +60,7 @@ TEST_F(MoveToolTest, DragOffTheCanvasLosesTheOutsidePart)
     EXPECT_EQ(Rows()[0], "......12");
     EXPECT_EQ(Rows()[1], "......56");
     EXPECT_EQ(SelectionBounds(), (TRect{6, 0, 8, 2}));
-    EXPECT_EQ(History->UndoDescription(), "Sposta");
+    EXPECT_EQ(History.UndoDescription(), "Sposta");
     EXPECT_EQ(UndoAll(), 1);
     EXPECT_EQ(Rows()[0], "1234....");
     EXPECT_EQ(Rows()[1], "5678....");
@@ -74,7 +74,7 @@ TEST_F(MoveToolTest, KeepOutsideFloatsUntilEnter)
     Select({0, 0, 4, 2});
     Drag(Tool, {{1, 0}, {7, 0}});
     EXPECT_TRUE(Context.IsFloating());
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     Drag(Tool, {{7, 0}, {3, 0}}); // the floating content comes back whole
     EXPECT_TRUE(Context.IsFloating());
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Enter, {}));
@@ -89,7 +89,7 @@ TEST_F(MoveToolTest, KeepOutsideFloatsUntilEnter)
     EXPECT_FALSE(Context.IsFloating());
     EXPECT_EQ(ShownRows()[0], "1234....");
     EXPECT_EQ(SelectionBounds(), (TRect{0, 0, 4, 2}));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Tool.KeyDown(ToolKeys::Escape, {})) << "nothing floats and no drag";
 }
 
@@ -104,7 +104,7 @@ TEST_F(MoveToolTest, WrapScrollsTheWholeCel)
     EXPECT_EQ(Rows()[0], "45678123");
     EXPECT_EQ(Rows()[1], "....ba..");
     EXPECT_EQ(Rows()[3], "........") << "the vertical movement is ignored";
-    EXPECT_EQ(History->UndoDescription(), "Scorri");
+    EXPECT_EQ(History.UndoDescription(), "Scorri");
     EXPECT_TRUE(Document->Selection().IsEmpty());
     EXPECT_EQ(UndoAll(), 1);
 
@@ -140,7 +140,7 @@ TEST_F(MoveToolTest, CtrlDragCopies)
     EXPECT_EQ(Rows()[0], "12......");
     EXPECT_EQ(Rows()[2], "...12...");
     EXPECT_EQ(SelectionBounds(), (TRect{3, 2, 5, 3}));
-    EXPECT_EQ(History->UndoDescription(), "Copia e sposta");
+    EXPECT_EQ(History.UndoDescription(), "Copia e sposta");
 }
 
 TEST_F(MoveToolTest, PastedContentStaysFloating)
@@ -154,10 +154,10 @@ TEST_F(MoveToolTest, PastedContentStaysFloating)
     Drag(Tool, {{0, 0}, {4, 3}});
     EXPECT_TRUE(Context.IsFloating());
     EXPECT_EQ(Context.FloatingPos(), (TPoint{4, 3}));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Enter, {}));
     EXPECT_EQ(Rows()[3], "....56..");
-    EXPECT_EQ(History->UndoDescription(), "Incolla");
+    EXPECT_EQ(History.UndoDescription(), "Incolla");
 }
 
 TEST_F(MoveToolTest, ArrowKeysNudge)
@@ -179,7 +179,7 @@ TEST_F(MoveToolTest, ArrowKeysNudge)
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Up, {}));
     EXPECT_TRUE(Context.IsFloating()) << "keep leaves the nudged content floating";
     EXPECT_EQ(Context.FloatingPos(), (TPoint{10, 0}));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Tool.KeyDown(65, {})) << "other keys are not used";
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Enter, {}));
     EXPECT_EQ(Rows()[0], "..........12....");
@@ -197,7 +197,7 @@ TEST_F(MoveToolTest, KeysDuringADrag)
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Escape, {}));
     Tool.PointerUp(At(3, 0));
     EXPECT_EQ(Rows()[0], "12......");
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(MoveToolTest, FloatingEdgesSnapToGuides)
@@ -223,7 +223,7 @@ TEST_F(MoveToolTest, RefusedLayers)
     Drag(Tool, {{0, 0}, {3, 0}});
     EXPECT_EQ(LastStatus(), "Il livello «Livello 1» è nascosto: mostralo per disegnarci");
     EXPECT_FALSE(Context.IsFloating());
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 class MoveReferenceTest : public MoveToolTest {
@@ -249,23 +249,23 @@ TEST_F(MoveReferenceTest, DragMovesThePictureAsOneStep)
     Tool.PointerDown(At(2, 2));
     Tool.PointerMove(At(5, 4));
     EXPECT_EQ(Placement(), (TPoint{4, 3})) << "live";
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     Tool.PointerUp(At(6, 4));
     EXPECT_EQ(Placement(), (TPoint{5, 3}));
-    EXPECT_EQ(History->UndoDescription(), "Sposta il riferimento");
+    EXPECT_EQ(History.UndoDescription(), "Sposta il riferimento");
     EXPECT_EQ(UndoAll(), 1);
     EXPECT_EQ(Placement(), (TPoint{1, 1}));
     EXPECT_FALSE(Context.IsEditing());
 
     Drag(Tool, {{2, 2}, {5, 5}, {2, 2}});
-    EXPECT_FALSE(History->CanUndo()) << "released where it started";
+    EXPECT_FALSE(History.CanUndo()) << "released where it started";
 
     Tool.PointerDown(At(2, 2));
     Tool.PointerMove(At(0, 0));
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Escape, {}));
     EXPECT_EQ(Placement(), (TPoint{1, 1}));
     Tool.PointerUp(At(0, 0));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Left, kShift));
     EXPECT_EQ(Placement(), (TPoint{-9, 1}));
@@ -282,7 +282,7 @@ TEST_F(MoveReferenceTest, LockedReferenceLayerRefuses)
     EXPECT_EQ(Placement(), (TPoint{1, 1}));
     Tool.KeyDown(ToolKeys::Right, {});
     EXPECT_EQ(Placement(), (TPoint{1, 1}));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(MoveReferenceTest, FloatingContentWinsOverThePicture)

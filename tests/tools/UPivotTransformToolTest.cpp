@@ -66,9 +66,7 @@ TEST_F(PivotToolTest, DescribeThemselves)
         EXPECT_EQ(c.tool->GetName(), c.name);
         EXPECT_TRUE(c.tool->GetWritesPixels());
         EXPECT_FALSE(c.tool->GetSnapsToGuides());
-        std::vector<std::string> ids;
-        for (const auto& option : c.tool->GetOptions()) ids.push_back(option->Id());
-        EXPECT_EQ(ids, c.options);
+        EXPECT_EQ(OptionIds(*c.tool), c.options);
         const TToolOption& pivot = *c.tool->GetOptions()[0];
         EXPECT_EQ(pivot.Caption(), "Fulcro");
         EXPECT_EQ(pivot.Choices(),
@@ -101,7 +99,7 @@ TEST_F(PivotToolTest, AClickLiftsAndFloatsWithoutChangingAnything)
         EXPECT_TRUE(tool->KeyDown(ToolKeys::Enter, {}));
         EXPECT_FALSE(Context.IsFloating());
         EXPECT_FALSE(Context.PivotShown());
-        EXPECT_FALSE(History->CanUndo()) << "neither pixels nor selection changed";
+        EXPECT_FALSE(History.CanUndo()) << "neither pixels nor selection changed";
 
         Click(*tool, 0, 0);
         EXPECT_TRUE(tool->KeyDown(ToolKeys::Escape, {}));
@@ -109,7 +107,7 @@ TEST_F(PivotToolTest, AClickLiftsAndFloatsWithoutChangingAnything)
         EXPECT_FALSE(Context.PivotShown());
         EXPECT_EQ(Rows()[4], "....123.........");
         EXPECT_EQ(Document->Selection().Bounds(), (TRect{4, 4, 7, 7}));
-        EXPECT_FALSE(History->CanUndo());
+        EXPECT_FALSE(History.CanUndo());
     }
 }
 
@@ -136,7 +134,7 @@ TEST_F(PivotToolTest, RightAnglesCopyThePixels)
         EXPECT_TRUE(Rotate.KeyDown(ToolKeys::Enter, {}));
         EXPECT_EQ(Block(), c.expected);
         EXPECT_EQ(Document->Selection().Bounds(), (TRect{4, 4, 7, 7}));
-        EXPECT_EQ(History->UndoDescription(), c.description);
+        EXPECT_EQ(History.UndoDescription(), c.description);
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Block(), (std::vector<std::string>{"123", "4.5", "678"}));
     }
@@ -167,10 +165,10 @@ TEST_F(PivotToolTest, TheLiftCarriesTheToolsDescription)
     // Content committed by some other part of the editor keeps the description of the lift.
     Drag(Rotate, {{8, 5}, {5, 8}}, TPointerButton::Primary, kShift);
     Context.CommitFloating("");
-    EXPECT_EQ(History->UndoDescription(), "Ruota");
+    EXPECT_EQ(History.UndoDescription(), "Ruota");
     Drag(SkewV, {{9, 9}, {9, 12}});
     Context.CommitFloating("");
-    EXPECT_EQ(History->UndoDescription(), "Inclina verticale");
+    EXPECT_EQ(History.UndoDescription(), "Inclina verticale");
     EXPECT_EQ(UndoAll(), 2);
 }
 
@@ -179,9 +177,9 @@ TEST_F(PivotToolTest, DragsContinueFromTheCurrentAngle)
     Drag(Rotate, {{8, 5}, {5, 8}}, TPointerButton::Primary, kShift); // 90
     Drag(Rotate, {{5, 8}, {2, 5}}, TPointerButton::Primary, kShift); // 90 more
     EXPECT_EQ(Block(), (std::vector<std::string>{"876", "5.4", "321"}));
-    EXPECT_FALSE(History->CanUndo()) << "releases never commit";
+    EXPECT_FALSE(History.CanUndo()) << "releases never commit";
     EXPECT_TRUE(Rotate.KeyDown(ToolKeys::Enter, {}));
-    EXPECT_EQ(History->UndoDescription(), "Ruota di 180°");
+    EXPECT_EQ(History.UndoDescription(), "Ruota di 180°");
 }
 
 TEST_F(PivotToolTest, CtrlClickMovesThePivotNotTheContent)
@@ -261,7 +259,7 @@ TEST_F(PivotToolTest, PasteIsCommittedBeforeTheLift)
     // The pasted pixel stays selected, so the lift that follows takes it.
     ASSERT_TRUE(Context.BeginFloating(std::move(content), std::move(mask), {0, 0}, nullptr, true, "Incolla"));
     Click(SkewH, 1, 1);
-    EXPECT_EQ(History->UndoDescription(), "Incolla");
+    EXPECT_EQ(History.UndoDescription(), "Incolla");
     EXPECT_EQ(Rows()[0][0], '9');
     EXPECT_TRUE(Context.IsFloating());
     EXPECT_EQ(Context.FloatingPos(), (TPoint{0, 0}));
@@ -279,7 +277,7 @@ TEST_F(PivotToolTest, CancelRestoresPixelsAndSelection)
     EXPECT_FALSE(Context.PivotShown());
     EXPECT_EQ(Block(), (std::vector<std::string>{"123", "4.5", "678"}));
     EXPECT_EQ(Document->Selection().Bounds(), (TRect{4, 4, 7, 7}));
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Rotate.KeyDown(ToolKeys::Escape, {})) << "nothing open any more";
 }
 
@@ -319,7 +317,7 @@ TEST_F(PivotToolTest, SkewFollowsTheGrabbedRow)
     Drag(SkewH, {{5, 4}, {6, 4}}, TPointerButton::Primary, kShift); // row 4: 1.5 above, factor -2/3
     EXPECT_EQ(LastStatus(), "Inclinazione \xE2\x88\x92" "1:2 · Invio conferma, Esc annulla");
     EXPECT_TRUE(SkewH.KeyDown(ToolKeys::Enter, {}));
-    EXPECT_EQ(History->UndoDescription(), "Inclina di \xE2\x88\x92" "1:2");
+    EXPECT_EQ(History.UndoDescription(), "Inclina di \xE2\x88\x92" "1:2");
     EXPECT_EQ(UndoAll(), 1);
 }
 
@@ -337,7 +335,7 @@ TEST_F(PivotToolTest, SkewMovesRowsAndColumns)
     EXPECT_EQ(Rows()[5], ".....34.........");
     EXPECT_EQ(Document->Selection().Count(), 4);
     EXPECT_TRUE(Document->Selection().Contains(6, 5)) << "the selection follows the sheared shape";
-    EXPECT_EQ(History->UndoDescription(), "Inclina di 1:1");
+    EXPECT_EQ(History.UndoDescription(), "Inclina di 1:1");
 
     Select({4, 4, 7, 6});
     Drag(SkewV, {{6, 9}, {6, 10}});

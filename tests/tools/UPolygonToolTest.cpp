@@ -67,7 +67,7 @@ TEST_F(PolygonToolTest, FinishedPolygonsAreOneStep)
         }
         EXPECT_FALSE(Context.IsEditing());
         EXPECT_EQ(Rows(), c.expected);
-        EXPECT_EQ(History->UndoDescription(), "Poligono");
+        EXPECT_EQ(History.UndoDescription(), "Poligono");
         EXPECT_EQ(UndoAll(), 1);
         EXPECT_EQ(Rows(), kEmpty);
     }
@@ -86,7 +86,7 @@ TEST_F(PolygonToolTest, PreviewIsTheOpenPathWithTheRubberBand)
                                                      "......1.", ".111111.", "........"}));
     EXPECT_EQ(Rows(), kEmpty) << "the document is untouched";
     EXPECT_GT(CountEvents(TToolContextEventKind::Preview), 0);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(PolygonToolTest, RepeatedAndEarlyClicksOnVertices)
@@ -95,7 +95,7 @@ TEST_F(PolygonToolTest, RepeatedAndEarlyClicksOnVertices)
     // third vertex instead of closing.
     Clicks({{1, 1}, {5, 1}, {5, 1}, {1, 1}});
     EXPECT_TRUE(Context.IsEditing());
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_TRUE(Tool.KeyDown(ToolKeys::Enter, {}));
     EXPECT_EQ(Rows()[1], ".11111..");
     EXPECT_EQ(UndoAll(), 1);
@@ -120,7 +120,7 @@ TEST_F(PolygonToolTest, EscapeAndKeysWithoutVertices)
     EXPECT_FALSE(Context.IsEditing());
     EXPECT_EQ(ShownRows()[0], "3.......");
     EXPECT_EQ(ShownRows()[1], "3.......");
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     EXPECT_FALSE(Tool.KeyDown(ToolKeys::Escape, {}));
 }
 

@@ -52,11 +52,11 @@ protected:
     int32_t Steps()
     {
         int32_t steps = 0;
-        while (History->CanUndo()) {
-            History->Undo();
+        while (History.CanUndo()) {
+            History.Undo();
             ++steps;
         }
-        for (int32_t i = 0; i < steps; ++i) History->Redo();
+        for (int32_t i = 0; i < steps; ++i) History.Redo();
         return steps;
     }
 
@@ -90,9 +90,7 @@ TEST_F(SelectToolsTest, DescribeThemselves)
         EXPECT_FALSE(c.tool->GetWritesPixels());
         EXPECT_EQ(c.tool->GetSnapsToGuides(), c.snaps);
         EXPECT_EQ(c.tool->GetKeyHints().size(), c.hints);
-        std::vector<std::string> ids;
-        for (const auto& option : c.tool->GetOptions()) ids.push_back(option->Id());
-        EXPECT_EQ(ids, c.options);
+        EXPECT_EQ(OptionIds(*c.tool), c.options);
         const TToolOption& mode = *c.tool->GetOptions()[0];
         EXPECT_EQ(mode.Caption(), "Modalità");
         EXPECT_EQ(mode.Choices(), (std::vector<std::string>{"Sostituisci", "Aggiungi", "Sottrai", "Interseca"}));
@@ -161,18 +159,18 @@ TEST_F(SelectToolsTest, DragPreviewsTheMergeAndCommitsOneStep)
     expected->Combine(*RectSelection({4, 4, 7, 6}), TSelectionMode::Add);
     EXPECT_EQ(MaskRows(*Context.PreviewSelection()), MaskRows(*expected));
     EXPECT_EQ(Selected(), RectRows({0, 0, 2, 2})) << "the document keeps its selection during the drag";
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 
     Rect.PointerUp(At(6, 5));
     EXPECT_EQ(Context.PreviewSelection(), nullptr);
     EXPECT_EQ(Selected(), MaskRows(*expected));
     EXPECT_EQ(Steps(), 1);
-    EXPECT_EQ(History->UndoDescription(), "Selezione rettangolare");
+    EXPECT_EQ(History.UndoDescription(), "Selezione rettangolare");
     EXPECT_FALSE(Context.IsEditing()) << "selection tools open no pixel edit";
 
-    History->Undo();
+    History.Undo();
     EXPECT_EQ(Selected(), RectRows({0, 0, 2, 2}));
-    History->Redo();
+    History.Redo();
     EXPECT_EQ(Selected(), MaskRows(*expected));
 }
 
@@ -202,12 +200,12 @@ TEST_F(SelectToolsTest, ClickWithoutDrag)
 {
     // Replace: the click clears the selection, and with nothing selected adds no step.
     Click(Rect, 3, 3);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
     Document->SetSelection(*RectSelection({1, 1, 5, 5}));
     Click(Rect, 3, 3);
     EXPECT_TRUE(Document->Selection().IsEmpty());
     EXPECT_EQ(Steps(), 1);
-    History->Undo();
+    History.Undo();
     EXPECT_EQ(Selected(), RectRows({1, 1, 5, 5}));
 
     // Other modes use the clicked pixel.
@@ -256,14 +254,14 @@ TEST_F(SelectToolsTest, EscapeAbandonsADrag)
     EXPECT_EQ(Context.PreviewSelection(), nullptr);
     Rect.PointerUp(At(8, 8));
     EXPECT_TRUE(Document->Selection().IsEmpty());
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 
     Lasso.PointerDown(At(2, 2));
     Lasso.PointerMove(At(8, 2));
     EXPECT_TRUE(Lasso.KeyDown(ToolKeys::Escape, {}));
     Lasso.PointerUp(At(8, 8));
     EXPECT_EQ(Context.PreviewSelection(), nullptr);
-    EXPECT_FALSE(History->CanUndo());
+    EXPECT_FALSE(History.CanUndo());
 }
 
 TEST_F(SelectToolsTest, WorkOnLayersThatCannotBePainted)
@@ -290,7 +288,7 @@ TEST_F(SelectToolsTest, LassoSelectsThePathClosedToItsStart)
     Drag(Lasso, {{1, 1}, {9, 1}, {9, 9}, {1, 9}});
     EXPECT_EQ(Selected(), RectRows({1, 1, 10, 10})) << "a closed square path selects its inside";
     EXPECT_EQ(Steps(), 3);
-    EXPECT_EQ(History->UndoDescription(), "Lazo");
+    EXPECT_EQ(History.UndoDescription(), "Lazo");
 }
 
 TEST_F(SelectToolsTest, LassoPreviewFollowsThePath)
@@ -325,7 +323,7 @@ TEST_F(SelectToolsTest, PolygonSelectionCollectsVerticesAcrossClicks)
     EXPECT_EQ(Selected(), RectRows({1, 1, 10, 10}));
     EXPECT_EQ(Context.PreviewSelection(), nullptr);
     EXPECT_EQ(Steps(), 1);
-    EXPECT_EQ(History->UndoDescription(), "Selezione poligonale");
+    EXPECT_EQ(History.UndoDescription(), "Selezione poligonale");
     EXPECT_FALSE(Polygon.KeyDown(ToolKeys::Enter, {})) << "the list is empty again";
 }
 
@@ -409,23 +407,23 @@ TEST_F(MagicWandTest, ActsOnThePressAloneAsOneStep)
     Wand.PointerUp(At(0, 0));
     EXPECT_FALSE(Wand.KeyDown(ToolKeys::Escape, {}));
     EXPECT_EQ(Steps(), 1);
-    EXPECT_EQ(History->UndoDescription(), "Bacchetta magica");
+    EXPECT_EQ(History.UndoDescription(), "Bacchetta magica");
 
     // Modes combine as for every selection tool.
     SetMode(Wand, TSelectionMode::Add);
     Wand.PointerDown(At(5, 2));
     EXPECT_EQ(Selected(), (std::vector<std::string>{"..##..", "..#...", ".....#", "......"}));
-    History->Undo();
-    History->Undo();
+    History.Undo();
+    History.Undo();
     EXPECT_TRUE(Document->Selection().IsEmpty());
-    History->Redo();
+    History.Redo();
     EXPECT_EQ(Selected(), (std::vector<std::string>{"..##..", "..#...", "......", "......"}));
 
     // Outside the cel nothing happens, without a message.
     Events.clear();
     for (TPoint p : {TPoint{-1, 0}, TPoint{6, 0}, TPoint{0, -1}, TPoint{0, 4}}) Wand.PointerDown(At(p.X, p.Y));
     EXPECT_TRUE(Events.empty());
-    EXPECT_EQ(History->UndoDescription(), "Bacchetta magica");
+    EXPECT_EQ(History.UndoDescription(), "Bacchetta magica");
 }
 
 TEST_F(MagicWandTest, ImageSampleUsesTheVisibleColours)
