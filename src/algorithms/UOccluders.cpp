@@ -3,6 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "algorithms/UCompositor.h"
+#include "model/USpriteDocument.h"
+
 namespace qm {
 
 namespace {
@@ -131,6 +134,36 @@ std::vector<TPolygon> SimplifyContours(const TBoolMask& AMask, int32_t AWidth, i
     for (const TPolygon& outline : TraceContours(AMask, AWidth, AHeight)) {
         TPolygon simple = SimplifyLoop(outline, ATolerance);
         if (simple.size() > 2) result.push_back(std::move(simple));
+    }
+    return result;
+}
+
+std::vector<TPolygon> AlphaOccluders(const TSpriteDocument& ADocument, int32_t AFrameIndex, const TRect& AArea,
+                                     double ATolerance)
+{
+    const TRgbaImage picture = RenderFrameArea(ADocument, AFrameIndex, AArea, -1, nullptr);
+    TBoolMask mask(picture.Pixels.size(), false);
+    for (size_t i = 0; i < picture.Pixels.size(); ++i) mask[i] = AlphaOf(picture.Pixels[i]) > 0;
+    return SimplifyContours(mask, picture.Width, picture.Height, ATolerance);
+}
+
+std::vector<TPolygon> TileOccluders(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow,
+                                    TOccluderSource ASource, double ATolerance)
+{
+    std::vector<TPolygon> result;
+    switch (ASource) {
+    case TOccluderSource::Collisions: {
+        const TTileset* tileset = ADocument.Tileset();
+        const TTileInfo* tile = tileset ? tileset->Tile(AColumn, ARow) : nullptr;
+        if (!tile) break;
+        for (const TTileCollision& collision : tile->Collisions)
+            if (collision.Points.size() > 2) result.push_back(SimplifyLoop(collision.Points, ATolerance));
+        break;
+    }
+    case TOccluderSource::Alpha:
+        result = AlphaOccluders(ADocument, 0, ADocument.Sheet().CellRect(AColumn, ARow), ATolerance);
+        break;
+    default: break;
     }
     return result;
 }

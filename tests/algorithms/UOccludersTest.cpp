@@ -3,6 +3,10 @@
 #include <random>
 
 #include "algorithms/UOccluders.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "model/USpriteLayer.h"
+#include "model/UTileset.h"
 
 using namespace qm;
 
@@ -134,4 +138,70 @@ TEST(Occluders, SimplifiedLoopStaysWithinTolerance)
             EXPECT_LE(best, tolerance);
         }
     }
+}
+
+namespace {
+
+// A tileset of two 16 x 16 cells side by side, with a spacing of 2 pixels: cell (1, 0) starts at
+// x = 18. Palette 1 is opaque red, 2 a faint but visible blue, 3 a fully transparent green.
+class TileOccludersTest : public ::testing::Test {
+protected:
+    TileOccludersTest() : Doc(TDocumentKind::Static, 34, 16)
+    {
+        Doc.Palette().Add(0xFFFF0000, "");
+        Doc.Palette().Add(0x010000FF, "");
+        Doc.Palette().Add(0x0000FF00, "");
+        Doc.SetSheet(TSheetLayout::Create(16, 16, 2, 1, 2, 0));
+        auto tileset = TTileset::Create();
+        Doc.SetTileset(tileset.get());
+    }
+
+    TPixelBuffer& Cel() { return Doc.Cel(0, 0); }
+    void SetTileset(const TTileset& ATileset) { Doc.SetTileset(&ATileset); }
+
+    TSpriteDocument Doc;
+};
+
+} // namespace
+
+TEST_F(TileOccludersTest, AlphaOutlinesAreRelativeToTheCell)
+{
+    Cel().FillRect({18, 0, 34, 16}, 1);
+    EXPECT_EQ(TileOccluders(Doc, 1, 0, TOccluderSource::Alpha, 1),
+              (std::vector<TPolygon>{{{0, 0}, {16, 0}, {16, 16}, {0, 16}}}));
+    EXPECT_TRUE(TileOccluders(Doc, 0, 0, TOccluderSource::Alpha, 1).empty());
+    EXPECT_TRUE(TileOccluders(Doc, 1, 0, TOccluderSource::None, 1).empty());
+}
+
+TEST_F(TileOccludersTest, AlphaCountsEveryVisiblePixel)
+{
+    Cel().SetPixel(3, 4, 2);   // alpha 1 counts
+    Cel().SetPixel(8, 8, 3);   // alpha 0 does not
+    const TRect area{2, 2, 12, 12};
+    EXPECT_EQ(AlphaOccluders(Doc, 0, area, 0), (std::vector<TPolygon>{{{1, 2}, {2, 2}, {2, 3}, {1, 3}}}));
+    // Hidden layers are not composited.
+    Doc.GetLayer(0).SetVisible(false);
+    EXPECT_TRUE(AlphaOccluders(Doc, 0, area, 0).empty());
+    EXPECT_TRUE(AlphaOccluders(Doc, 0, {5, 5, 2, 2}, 0).empty());
+}
+
+TEST_F(TileOccludersTest, CollisionsAreSimplifiedInTheTilesOrder)
+{
+    EXPECT_TRUE(TileOccluders(Doc, 0, 0, TOccluderSource::Collisions, 1).empty());
+
+    auto tileset = TTileset::Create();
+    tileset->PhysicsLayers().resize(2);
+    TTileInfo& tile = tileset->EnsureTile(0, 0);
+    tile.Collisions.push_back({1, {{0, 0}, {8, 0}, {16, 0}, {16, 16}, {0, 16}}});
+    tile.Collisions.push_back({0, {{0, 0}, {4, 4}}});
+    tile.Collisions.push_back({0, {{2, 2}, {6, 2}, {4, 6}}});
+    SetTileset(*tileset);
+
+    EXPECT_EQ(TileOccluders(Doc, 0, 0, TOccluderSource::Collisions, 0),
+              (std::vector<TPolygon>{{{0, 0}, {16, 0}, {16, 16}, {0, 16}}, {{2, 2}, {6, 2}, {4, 6}}}));
+    EXPECT_TRUE(TileOccluders(Doc, 1, 0, TOccluderSource::Collisions, 0).empty());
+
+    // Documents without a tileset have no collisions.
+    Doc.SetTileset(nullptr);
+    EXPECT_TRUE(TileOccluders(Doc, 0, 0, TOccluderSource::Collisions, 0).empty());
 }

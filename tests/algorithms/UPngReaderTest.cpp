@@ -495,3 +495,55 @@ TEST(PngUnfilter, StepsByWholePixelsAndAdvancesThePosition)
         EXPECT_STREQ(e.what(), "Filtro PNG non valido: 7");
     }
 }
+
+// Crafted input: random headers with random filtered data of every layout, and valid files
+// with bytes flipped or cut off. Each decodes or raises EPngFormat; nothing else may happen
+// (the sanitizer build turns any stray access into a failure).
+TEST(PngReader, SurvivesCraftedFiles)
+{
+    TLcg random{99};
+    const std::pair<uint8_t, std::vector<uint8_t>> layouts[] = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    std::vector<std::vector<uint8_t>> valid;
+    int decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        const auto& [colorType, depths] = layouts[random.Next() % 5];
+        const uint8_t depth = depths[random.Next() % depths.size()];
+        const uint32_t width = 1 + random.Next() % 19, height = 1 + random.Next() % 13;
+        const bool interlaced = random.Next() % 2;
+        // Mostly enough data with mostly valid filter bytes: interlaced files get small bytes
+        // throughout, plain ones a filter byte 0..4 (now and then 5) at every row start.
+        const uint32_t channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+        const size_t stride = (width * depth * channels + 7) / 8 + 1;
+        std::vector<uint8_t> data(random.Next() % 8 == 0 ? random.Next() : 3 * stride * height);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const bool rowStart = !interlaced && i % stride == 0;
+            data[i] = interlaced || rowStart ? random.Next() % (random.Next() % 16 == 0 ? 6 : 5) : random.Next();
+        }
+        TPngBuilder builder;
+        builder.Chunk("IHDR", Header(width, height, depth, colorType, interlaced));
+        if (colorType == 3 || random.Next() % 4 == 0)
+            builder.Chunk("PLTE", std::vector<uint8_t>(3 * (random.Next() % 2 ? 256 : random.Next() % 40), 7));
+        if (random.Next() % 3 == 0) builder.Chunk("tRNS", std::vector<uint8_t>(random.Next() % 9, random.Next()));
+        const auto file = builder.Chunk("IDAT", Deflate(data)).Chunk("IEND", {}).Bytes();
+        const std::string error = ErrorOf(file);
+        if (error == "decoded") {
+            ++decoded;
+            valid.push_back(file);
+        }
+    }
+    EXPECT_GT(decoded, 100);  // the random data must also reach the converters
+
+    for (const auto& file : valid) {
+        for (int round = 0; round < 10; ++round) {
+            auto bad = file;
+            if (round % 3 == 0) {
+                bad.resize(random.Next() % bad.size());
+            } else {
+                for (int k = 0; k < 1 + round % 4; ++k)
+                    bad[8 + (random.Next() * 256 + random.Next()) % (bad.size() - 8)] ^= uint8_t(1 + random.Next() % 255);
+            }
+            ErrorOf(bad);
+        }
+    }
+}
