@@ -27,6 +27,11 @@ constexpr uint16_t Down = 40;
 } // namespace ToolKeys
 
 enum class TPointerButton { Primary, Secondary };
+// The other button of the two: whose colour a two-colour tool mixes in.
+constexpr TPointerButton OtherButton(TPointerButton AButton)
+{
+    return AButton == TPointerButton::Primary ? TPointerButton::Secondary : TPointerButton::Primary;
+}
 enum class TToolModifier { Shift, Ctrl, Alt };
 enum class TToolViewAction { None, Pan, Zoom };
 enum class TToolOptionKind { Number, Toggle, Choice };
