@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -111,10 +113,16 @@ void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::s
         const TAlphaColor* in = APixels.data() + y * width;
         for (size_t x = 0; x < width; ++x, out += 4) {
             const TAlphaColor c = in[x];
-            out[0] = RedOf(c);
-            out[1] = GreenOf(c);
-            out[2] = BlueOf(c);
-            out[3] = AlphaOf(c);
+            if constexpr (std::endian::native == std::endian::little) {
+                // ARGB with red and blue swapped is stored as the bytes R, G, B, A.
+                const uint32_t word = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+                std::memcpy(out, &word, 4);
+            } else {
+                out[0] = RedOf(c);
+                out[1] = GreenOf(c);
+                out[2] = BlueOf(c);
+                out[3] = AlphaOf(c);
+            }
         }
     }
     WriteImageDataAndEnd(AStream, raw);

@@ -135,6 +135,9 @@ public:
     // The index a tool paints with for a button; an index beyond the palette paints 0.
     uint8_t ColorFor(TPointerButton AButton) const;
     void SetColor(TPointerButton AButton, uint8_t AIndex);
+    // The index under the pointer: of the frame's visible image when AComposite (except on a
+    // normals layer), else of the active cel; 0 outside the cel or without a document.
+    uint8_t SamplePixel(int32_t X, int32_t Y, bool AComposite) const;
     // False (with a status text) on a normals layer.
     bool RequireColorLayer();
 

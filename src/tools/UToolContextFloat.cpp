@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "algorithms/UCompositor.h"
 #include "algorithms/USnap.h"
 #include "model/UGridSettings.h"
 #include "model/ULocalization.h"
@@ -72,6 +73,17 @@ void TToolContext::SetColor(TPointerButton AButton, uint8_t AIndex)
     } else {
         SetPrimaryIndex(AIndex);
     }
+}
+
+uint8_t TToolContext::SamplePixel(int32_t X, int32_t Y, bool AComposite) const
+{
+    if (!FDocument || FLayerIndex < 0 || FLayerIndex >= FDocument->LayerCount() || FFrameIndex < 0 ||
+        FFrameIndex >= FDocument->FrameCount())
+        return 0;
+    const TPixelBuffer& cel = ActiveCel();
+    if (!cel.InBounds(X, Y)) return 0;
+    if (AComposite && !NormalsActive()) return SampleVisibleIndex(*FDocument, FFrameIndex, X, Y);
+    return cel.GetPixel(X, Y);
 }
 
 bool TToolContext::RequireColorLayer()

@@ -71,6 +71,23 @@ TEST_F(ToolContextColors, NormalsLayerUsesTheNormalIndices)
     EXPECT_EQ(Context.PrimaryIndex(), 5);
 }
 
+TEST_F(ToolContextColors, SamplePixelReadsTheVisibleImageOrTheCel)
+{
+    Document->AddLayer("Sopra", -1);
+    Cel(0).SetPixel(2, 2, 3);
+    Cel(1).SetPixel(2, 2, 5);
+    Cel(0).SetPixel(4, 4, 6);
+    EXPECT_EQ(Context.SamplePixel(2, 2, true), 5);
+    EXPECT_EQ(Context.SamplePixel(4, 4, true), 6);
+    EXPECT_EQ(Context.SamplePixel(2, 2, false), 3);
+    EXPECT_EQ(Context.SamplePixel(16, 2, true), 0);
+    EXPECT_EQ(Context.SamplePixel(-1, 2, false), 0);
+
+    // On a normals layer the composite reads the normals cel itself.
+    Document->GetLayer(0).SetKind(TLayerKind::Normals);
+    EXPECT_EQ(Context.SamplePixel(2, 2, true), 3);
+}
+
 TEST_F(ToolContextFloat, LiftWithoutSelectionFloatsTheWholeCel)
 {
     Cel().SetPixel(1, 1, 2);
