@@ -67,11 +67,18 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::CopyRect(const TRect& ARect) const
 
 void TPixelBuffer::Paste(const TPixelBuffer& ASource, int32_t X, int32_t Y, bool ASkipTransparent)
 {
-    const TRect target = ClipRect(TRect::FromSize(X, Y, ASource.FWidth, ASource.FHeight));
-    if (target.IsEmpty()) return;
+    // Clipped in 64 bits: offsets near the 32-bit limits must not overflow.
+    const int64_t left = std::max<int64_t>(X, 0);
+    const int64_t top = std::max<int64_t>(Y, 0);
+    const int64_t right = std::min<int64_t>(int64_t{X} + ASource.FWidth, FWidth);
+    const int64_t bottom = std::min<int64_t>(int64_t{Y} + ASource.FHeight, FHeight);
+    if (left >= right || top >= bottom) return;
+    const TRect target{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                       static_cast<int32_t>(bottom)};
     const size_t count = static_cast<size_t>(target.Width());
     for (int32_t ty = target.Top; ty < target.Bottom; ++ty) {
-        const uint8_t* src = &ASource.FData[static_cast<size_t>(ty - Y) * ASource.FWidth + (target.Left - X)];
+        const uint8_t* src =
+            &ASource.FData[static_cast<size_t>(int64_t{ty} - Y) * ASource.FWidth + static_cast<size_t>(left - X)];
         uint8_t* dst = &FData[static_cast<size_t>(ty) * FWidth + target.Left];
         if (!ASkipTransparent) {
             std::memmove(dst, src, count);

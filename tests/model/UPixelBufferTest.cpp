@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "model/UPixelBuffer.h"
 
 using namespace qm;
@@ -68,6 +70,12 @@ TEST(PixelBuffer, PasteClipsAndCanSkipTransparentPixels)
     EXPECT_EQ(target.GetPixel(1, 1), 16);
     EXPECT_EQ(target.GetPixel(2, 2), 9);
     EXPECT_EQ(target.GetPixel(2, 0), 9);
+
+    // Offsets at the 32-bit limits are simply outside.
+    auto untouched = target.Clone();
+    target.Paste(source, INT32_MAX, INT32_MAX, false);
+    target.Paste(source, INT32_MIN, INT32_MIN, false);
+    EXPECT_TRUE(target.SameAs(untouched.get()));
 
     TPixelBuffer blank(4, 4);
     auto before = target.Clone();
