@@ -158,9 +158,10 @@ void TBoxShapeTool::DrawShape(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, TP
             if (uint8_t* c = cell(X, Y)) *c = kOutline;
         });
     } else if (boxWidth > 2 * thickness && boxHeight > 2 * thickness) {
-        const auto inset = [&](int64_t AValue) { return static_cast<int32_t>(AValue); };
-        RasterFilled(inset(left + thickness), inset(top + thickness), inset(left + boxWidth - thickness - 1),
-                     inset(top + boxHeight - thickness - 1), [&](int32_t X, int32_t Y) {
+        // The inset box lies inside the dragged one, so its corners fit 32 bits.
+        const auto narrow = [](int64_t AValue) { return static_cast<int32_t>(AValue); };
+        RasterFilled(narrow(left + thickness), narrow(top + thickness), narrow(left + boxWidth - thickness - 1),
+                     narrow(top + boxHeight - thickness - 1), [&](int32_t X, int32_t Y) {
                          uint8_t* c = cell(X, Y);
                          if (c != nullptr && *c == kOutline) *c = kMarked;
                      });

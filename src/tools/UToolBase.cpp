@@ -1,5 +1,7 @@
 #include "tools/UToolBase.h"
 
+#include <algorithm>
+
 #include "model/ULocalization.h"
 #include "tools/UToolContext.h"
 
@@ -22,6 +24,16 @@ TToolOption* TToolBase::AddOption(std::unique_ptr<TToolOption> AOption)
 {
     FOptions.push_back(std::move(AOption));
     return FOptions.back().get();
+}
+
+std::unique_ptr<TToolOption> TToolBase::TakeOption(const TToolOption* AOption)
+{
+    const auto found = std::find_if(FOptions.begin(), FOptions.end(),
+                                    [AOption](const std::unique_ptr<TToolOption>& AEntry) { return AEntry.get() == AOption; });
+    if (found == FOptions.end()) return nullptr;
+    std::unique_ptr<TToolOption> option = std::move(*found);
+    FOptions.erase(found);
+    return option;
 }
 
 } // namespace qm

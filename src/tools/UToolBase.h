@@ -49,6 +49,9 @@ public:
 protected:
     // Appends AOption (the tool owns it from now on) and returns it for the caller to keep.
     TToolOption* AddOption(std::unique_ptr<TToolOption> AOption);
+    // Takes AOption out of the shown list without freeing it: the caller owns it from now on
+    // and may keep reading it. Null when the option is not in the list.
+    std::unique_ptr<TToolOption> TakeOption(const TToolOption* AOption);
 
     TToolContext& FContext;
 

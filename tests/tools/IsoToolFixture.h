@@ -9,18 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "ToolContextFixture.h"
+#include "ToolTestFixture.h"
 #include "algorithms/UIsoRaster.h"
 #include "model/UGridSettings.h"
 
 namespace qm::test {
 
-class TIsoToolFixture : public TToolContextFixture {
+class TIsoToolFixture : public TToolTest {
 protected:
     static constexpr int32_t OX = 80;
     static constexpr int32_t OY = 16;
 
-    TIsoToolFixture() : TToolContextFixture(160, 112) { SetIso(true); }
+    TIsoToolFixture()
+    {
+        MakeDocument(160, 112);
+        SetIso(true);
+    }
 
     void SetIso(bool AEnabled)
     {
@@ -38,8 +42,9 @@ protected:
     {
         return TToolPointer::Create(X + OX, Y + OY, AButton, AModifiers);
     }
-    // Press at the first point, move through the others and release at the last.
-    static void Drag(ITool& ATool, std::initializer_list<TPoint> APoints,
+    // Press at the first point, move through the others and release at the last (relative to the
+    // grid origin).
+    static void IsoDrag(ITool& ATool, std::initializer_list<TPoint> APoints,
                      TPointerButton AButton = TPointerButton::Primary, TToolModifiers AModifiers = {})
     {
         const std::vector<TPoint> points(APoints);
@@ -50,7 +55,13 @@ protected:
     }
 
     // The cel pixel at X, Y relative to the grid origin.
-    uint8_t At(int32_t X, int32_t Y) { return Cel().GetPixel(X + OX, Y + OY); }
+    uint8_t PixelAt(int32_t X, int32_t Y) { return Cel().GetPixel(X + OX, Y + OY); }
+    // Cel pixels [X0, X1) x [Y0, Y1), in canvas pixels.
+    void FillRect(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint8_t AIndex)
+    {
+        for (int32_t y = Y0; y < Y1; ++y)
+            for (int32_t x = X0; x < X1; ++x) Cel().SetPixel(x, y, AIndex);
+    }
     int32_t CountOf(uint8_t AIndex)
     {
         int32_t count = 0;
@@ -59,12 +70,6 @@ protected:
         return count;
     }
     bool CelIsBlank() { return CountOf(0) == Cel().Width() * Cel().Height(); }
-
-    std::string LastStatus() const
-    {
-        const auto statuses = EventsOf(TToolContextEventKind::Status);
-        return statuses.empty() ? std::string() : statuses.back().Message;
-    }
 
     // Exactly one undo step with that description, and undoing it restores a blank cel.
     void ExpectOneStepOnBlank(const std::string& ADescription)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ToolTestFixture.h"
+#include "model/ULocalization.h"
 
 namespace qm::test {
 namespace {
@@ -87,6 +88,14 @@ TEST_F(GradientTest, EscapeRestoresTheCel)
     Gradient.PointerUp(At(9, 0));
     EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(Rows()[0], "5.............");
+}
+
+TEST_F(GradientTest, TheStepIsNamedInTheCurrentLanguage)
+{
+    SetLanguage("en");
+    Drag(Gradient, {{0, 0}, {5, 0}});
+    SetLanguage("it");
+    EXPECT_EQ(History.UndoDescription(), "Dithered gradient");
 }
 
 TEST_F(GradientTest, RefusesANormalsLayer)

@@ -54,20 +54,20 @@ TEST_F(IsoPlaneTools, RectangleModesOnOneCell)
 
     // Filled: the 256 pixels whose centres lie in cell (0, 0): columns -15..14, rows 0..15.
     tool.GetOptions()[0]->SetValue(1);
-    Drag(tool, {CellPt(0, 0), CellPt(0, 0)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(0, 0)});
     EXPECT_EQ(CountOf(5), 256);
-    EXPECT_EQ(At(-15, 7), 5);
-    EXPECT_EQ(At(14, 8), 5);
-    EXPECT_EQ(At(0, 0), 5);
-    EXPECT_EQ(At(-1, 15), 5);
-    EXPECT_EQ(At(-16, 7), 0);
-    EXPECT_EQ(At(15, 7), 0);
+    EXPECT_EQ(PixelAt(-15, 7), 5);
+    EXPECT_EQ(PixelAt(14, 8), 5);
+    EXPECT_EQ(PixelAt(0, 0), 5);
+    EXPECT_EQ(PixelAt(-1, 15), 5);
+    EXPECT_EQ(PixelAt(-16, 7), 0);
+    EXPECT_EQ(PixelAt(15, 7), 0);
     EXPECT_EQ(LastStatus(), "1 × 1 celle");
     ExpectOneStepOnBlank("Rettangolo isometrico");
 
     // Outline: 60 of them.
     tool.GetOptions()[0]->SetValue(0);
-    Drag(tool, {CellPt(0, 0), CellPt(0, 0)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(0, 0)});
     EXPECT_EQ(CountOf(5), 60);
     ExpectOneStepOnBlank("Rettangolo isometrico");
 }
@@ -82,12 +82,12 @@ TEST_F(IsoPlaneTools, OutlineAndFillUsesBothButtonColours)
     } cases[] = {{TPointerButton::Primary, 5, 3}, {TPointerButton::Secondary, 3, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.button));
-        Drag(tool, {CellPt(0, 0), CellPt(1, 2)}, c.button);
+        IsoDrag(tool, {CellPt(0, 0), CellPt(1, 2)}, c.button);
         EXPECT_EQ(LastStatus(), "2 × 3 celle");
         EXPECT_EQ(CountOf(c.border) + CountOf(c.inside), 6 * 256);
-        EXPECT_EQ(At(0, 0), c.border) << "top corner of the rectangle";
-        EXPECT_EQ(At(-47, 24), c.border) << "left corner";
-        EXPECT_EQ(At(0, 24), c.inside) << "a pixel inside";
+        EXPECT_EQ(PixelAt(0, 0), c.border) << "top corner of the rectangle";
+        EXPECT_EQ(PixelAt(-47, 24), c.border) << "left corner";
+        EXPECT_EQ(PixelAt(0, 24), c.inside) << "a pixel inside";
         ExpectOneStepOnBlank("Rettangolo isometrico");
     }
 }
@@ -101,12 +101,12 @@ TEST_F(IsoPlaneTools, EllipseRadiiFollowTheDragAndShift)
     tool.GetOptions()[0]->SetValue(1);
 
     // A 4 x 2 cell drag: centre (2, 1), radii 2 and 1; with Shift both radii 2.
-    Drag(tool, {CellPt(0, 0), CellPt(3, 1)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(3, 1)});
     EXPECT_EQ(LastStatus(), "4 × 2 celle");
     ExpectRegion(PlaneEllipsePredicate(Grid(), TIsoPlane::Top, 0, 2, 1, 2, 1), 5);
     ExpectOneStepOnBlank("Ellisse isometrica");
 
-    Drag(tool, {CellPt(0, 0), CellPt(3, 1)}, TPointerButton::Primary, {TToolModifier::Shift});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(3, 1)}, TPointerButton::Primary, {TToolModifier::Shift});
     ExpectRegion(PlaneEllipsePredicate(Grid(), TIsoPlane::Top, 0, 2, 1, 2, 2), 5);
 }
 
@@ -115,12 +115,12 @@ TEST_F(IsoPlaneTools, TileOutlineGoesOverItsFillInTheOtherColour)
     TIsoTileTool tool(Context);
     ASSERT_EQ(tool.GetOptions().size(), 1u);
     EXPECT_EQ(tool.GetOptions()[0]->Id(), "outline");
-    Drag(tool, {CellPt(0, 0), CellPt(0, 0)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(0, 0)});
     ExpectRegion(CellPredicate(0, 0), 5);
     ExpectOneStepOnBlank("Tile base");
 
     tool.GetOptions()[0]->SetAsBoolean(true);
-    Drag(tool, {CellPt(0, 0), CellPt(0, 0)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(0, 0)});
     EXPECT_EQ(CountOf(3), 60);
     EXPECT_EQ(CountOf(5), 196);
 }
@@ -144,13 +144,13 @@ TEST_F(IsoPlaneTools, RefusedWithoutTheIsoGridOrOnAHiddenLayer)
 {
     TIsoRectTool tool(Context);
     SetIso(false);
-    Drag(tool, {CellPt(0, 0), CellPt(1, 1)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(1, 1)});
     EXPECT_EQ(LastStatus(), "Gli strumenti isometrici funzionano con la modalità isometrica attiva (menu Vista)");
     EXPECT_FALSE(Context.IsEditing());
 
     SetIso(true);
     Document->GetLayer(0).SetVisible(false);
-    Drag(tool, {CellPt(0, 0), CellPt(1, 1)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(1, 1)});
     EXPECT_NE(LastStatus().find("nascosto"), std::string::npos);
     EXPECT_FALSE(History.CanUndo());
     EXPECT_TRUE(CelIsBlank());
@@ -164,7 +164,7 @@ TEST_F(IsoPlaneTools, VerticalPlaneRectangleStandsOnTheCellUnderThePress)
     TIsoRectTool tool(Context);
     tool.GetOptions()[0]->SetValue(1);
     const TPoint press = CellPt(0, 0);
-    Drag(tool, {press, press});
+    IsoDrag(tool, {press, press});
     const TPointF uv = Grid().PixelPlaneCoords(TIsoPlane::Left, 1, press.X + OX, press.Y + OY);
     const int32_t u = FloorInt(uv.X);
     const int32_t v = FloorInt(uv.Y);
@@ -177,7 +177,7 @@ TEST_F(IsoPlaneTools, HoverPreviewShowsTheLastDragSize)
     Context.SetFaceColor(TIsoPlane::Left, 6);
     Context.SetFaceColor(TIsoPlane::Right, 7);
     TIsoBlockTool tool(Context);
-    Drag(tool, {CellPt(0, 0), CellPt(2, 1)});  // 3 x 2 cells
+    IsoDrag(tool, {CellPt(0, 0), CellPt(2, 1)});  // 3 x 2 cells
     const TPoint hover = CellPt(1, 3);
 
     // None: nothing under the pointer.
@@ -191,7 +191,7 @@ TEST_F(IsoPlaneTools, HoverPreviewShowsTheLastDragSize)
     ASSERT_TRUE(Context.IsEditing());
     const std::unique_ptr<TPixelBuffer> shown = Context.Working()->Clone();
     EXPECT_EQ(History.UndoDescription(), "Blocco");
-    Drag(tool, {hover, CellPt(3, 4)});
+    IsoDrag(tool, {hover, CellPt(3, 4)});
     EXPECT_TRUE(Cel().SameAs(shown.get()));
     History.Undo();
     History.Undo();

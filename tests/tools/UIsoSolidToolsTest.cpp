@@ -26,12 +26,6 @@ protected:
         Context.SetSecondaryIndex(3);
     }
 
-    std::vector<std::string> OptionIds(const ITool& ATool) const
-    {
-        std::vector<std::string> ids;
-        for (const auto& option : ATool.GetOptions()) ids.push_back(option->Id());
-        return ids;
-    }
 };
 
 } // namespace
@@ -41,7 +35,7 @@ TEST_F(IsoSolidTools, BlockFacesTakeTheFaceColours)
     TIsoBlockTool tool(Context);
     EXPECT_EQ(OptionIds(tool), (std::vector<std::string>{"height", "outline"}));
     // The secondary button plays no part in the colours.
-    Drag(tool, {CellPt(0, 0), CellPt(1, 2)}, TPointerButton::Secondary);
+    IsoDrag(tool, {CellPt(0, 0), CellPt(1, 2)}, TPointerButton::Secondary);
     EXPECT_EQ(LastStatus(), "2 × 3 celle · altezza 1");
     ExpectFaces({TIsoSolid::Box(0, 0, 0, 2, 3, 1)}, 5, 6, 7);
     EXPECT_GT(CountOf(5), 0);
@@ -54,7 +48,7 @@ TEST_F(IsoSolidTools, BlockOutlineIsTheSilhouetteBorderInTheSecondaryColour)
 {
     TIsoBlockTool tool(Context);
     tool.GetOptions()[1]->SetAsBoolean(true);
-    Drag(tool, {CellPt(0, 0), CellPt(1, 1)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(1, 1)});
     const std::vector<TIsoSolid> box{TIsoSolid::Box(0, 0, 0, 2, 2, 1)};
     const TIsoGrid grid = Grid();
     const auto covered = [&](int32_t X, int32_t Y) {
@@ -100,7 +94,7 @@ TEST_F(IsoSolidTools, SolidsStandOnTheLevelOnTheTopPlaneWhateverThePlane)
     EXPECT_FALSE(tool.GetUsesIsoPlane());
     Context.SetIsoLevel(1);
     // At level 1 the ground cells are 16 pixels higher on screen.
-    Drag(tool, {{0, 8 - 16}, {0, 8 - 16}});
+    IsoDrag(tool, {{0, 8 - 16}, {0, 8 - 16}});
     ExpectFaces({TIsoSolid::Box(0, 0, 1, 1, 1, 2)}, 5, 6, 7);
 }
 
@@ -111,7 +105,7 @@ TEST_F(IsoSolidTools, CylinderCentreAndRadius)
     EXPECT_EQ(tool.GetOptions()[0]->Value(), 2);
     // Dragged from cell (5, 5) to (7, 6): centre (5.5, 5.5), radius 2.5. With the Left colour in
     // no group the wall uses the Left and Right face colours.
-    Drag(tool, {CellPt(5, 5), CellPt(7, 6)});
+    IsoDrag(tool, {CellPt(5, 5), CellPt(7, 6)});
     ExpectFaces({TIsoSolid::Cylinder(5.5, 5.5, 2.5, 0, 2)}, 5, 6, 7);
     ExpectOneStepOnBlank("Cilindro");
 }
@@ -121,7 +115,7 @@ TEST_F(IsoSolidTools, CylinderWallIsBandedByTheLeftColoursGroup)
     // The fixture's colours grow brighter with the index.
     Document->Palette().AddGroup("pietra", {4, 8, 2, 6});
     TIsoCylinderTool tool(Context);
-    Drag(tool, {CellPt(1, 1), CellPt(3, 1)});
+    IsoDrag(tool, {CellPt(1, 1), CellPt(3, 1)});
     const std::vector<TIsoSolid> cylinder{TIsoSolid::Cylinder(1.5, 1.5, 2.5, 0, 2)};
     const TIsoGrid grid = Grid();
     std::set<uint8_t> wallColours;
@@ -181,12 +175,12 @@ TEST_F(IsoSolidTools, ShapeToolDrawsItsSolidsWithTheOptions)
     TIsoShapeTool tool(Context, TIsoShape::Stairs);
     tool.GetOptions()[0]->SetValue(3);  // steps
     tool.GetOptions()[2]->SetValue(2);  // climbs towards +gy
-    Drag(tool, {CellPt(0, 0), CellPt(1, 2)});
+    IsoDrag(tool, {CellPt(0, 0), CellPt(1, 2)});
     EXPECT_EQ(LastStatus(), "2 × 3 celle · altezza 4");
     ExpectFaces(BuildShapeSolids(TIsoShape::Stairs, 0, 0, 2, 3, 0, 4, 2, 3), 5, 6, 7);
     ExpectOneStepOnBlank("Scala a gradini");
 
     TIsoShapeTool slab(Context, TIsoShape::Slab);
-    Drag(slab, {CellPt(1, 0), CellPt(0, 1)});
+    IsoDrag(slab, {CellPt(1, 0), CellPt(0, 1)});
     ExpectFaces(BuildShapeSolids(TIsoShape::Slab, 0, 0, 2, 2, 0, 2, 0, 1), 5, 6, 7);
 }

@@ -1,0 +1,36 @@
+#include "tools/UTilesetWorkingCopy.h"
+
+#include "model/USpriteDocument.h"
+#include "tools/UTilesetOps.h"
+#include "tools/UToolContext.h"
+
+namespace qm {
+
+TTilesetWorkingCopy::~TTilesetWorkingCopy()
+{
+    if (FTileset && FContext.PreviewTileset() == FTileset.get()) FContext.SetPreviewTileset(nullptr);
+}
+
+TTileset* TTilesetWorkingCopy::Restart()
+{
+    const TSpriteDocument* document = FContext.Document();
+    FTileset = document && document->Tileset() ? document->Tileset()->Clone() : nullptr;
+    FSource = document;
+    return FTileset.get();
+}
+
+void TTilesetWorkingCopy::Show() { FContext.SetPreviewTileset(FTileset.get()); }
+
+void TTilesetWorkingCopy::Finish(bool ACommit, const std::string& ADescription)
+{
+    if (!FTileset) return;
+    std::unique_ptr<TTileset> copy = std::move(FTileset);
+    FContext.SetPreviewTileset(nullptr);
+    TSpriteDocument* document = FContext.Document();
+    // A document switched during the gesture must not receive another document's tileset.
+    if (!ACommit || !document || document != FSource || !document->IsTileset() || copy->SameAs(document->Tileset()))
+        return;
+    FContext.ExecuteCommand(std::make_unique<TTilesetCommand>(*document, std::move(copy), ADescription));
+}
+
+} // namespace qm

@@ -1,0 +1,97 @@
+#include "tools/UToolTileProps.h"
+
+#include <algorithm>
+
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "tools/UToolContext.h"
+
+namespace qm {
+
+namespace {
+
+// Choices of the "what" option.
+enum class TCopyWhat { Probability, Data, Collisions, Animation, All };
+
+} // namespace
+
+TTilePropsTool::TTilePropsTool(TToolContext& AContext)
+    : TToolBase(AContext, "tile-props", TrNoop("Pennello delle proprietà")),
+      FWhat(AddOption(TToolOption::CreateChoice(
+          "what", TrNoop("Copia"),
+          {TrNoop("Probabilità"), TrNoop("Dati"), TrNoop("Collisioni"), TrNoop("Animazione"), TrNoop("Tutto")}, 4))),
+      FWorking(AContext)
+{
+}
+
+void TTilePropsTool::PointerDown(const TToolPointer& P)
+{
+    Finish(false);
+    const TSpriteDocument* document = FContext.Document();
+    if (!document || !document->IsTileset()) {
+        FContext.ShowStatus(Translate("Le proprietà delle tile si copiano nei documenti tileset"));
+        return;
+    }
+    const TSheetLayout& sheet = document->Sheet();
+    if (P.Button == TPointerButton::Secondary) {
+        TPoint cell;
+        if (!sheet.CellAt(P.X, P.Y, cell.X, cell.Y)) return;
+        FSource = cell;
+        FContext.ShowStatus(TranslateFmt("Sorgente delle proprietà: tile %d, %d", cell.X, cell.Y));
+        return;
+    }
+    // A source chosen before the sheet shrank may lie outside it now.
+    if (FSource.X < 0 || FSource.Y < 0 || FSource.X >= sheet.Columns || FSource.Y >= sheet.Rows) {
+        FContext.ShowStatus(Translate("Tasto destro su una tile per sceglierla come sorgente"));
+        return;
+    }
+    FWorking.Restart();
+    FDone.clear();
+    ApplyAt(P);
+}
+
+void TTilePropsTool::PointerMove(const TToolPointer& P)
+{
+    if (FWorking) ApplyAt(P);
+}
+
+void TTilePropsTool::PointerUp(const TToolPointer&) { Finish(true); }
+
+void TTilePropsTool::Cancel() { Finish(false); }
+
+void TTilePropsTool::ApplyAt(const TToolPointer& P)
+{
+    const TSpriteDocument* document = FContext.Document();
+    TTileset* tileset = FWorking.Get();
+    if (!document || !document->IsTileset() || !tileset) return;
+    const TSheetLayout& sheet = document->Sheet();
+    TPoint cell;
+    if (!sheet.CellAt(P.X, P.Y, cell.X, cell.Y)) return;
+    if (cell == FSource || std::find(FDone.begin(), FDone.end(), cell) != FDone.end()) return;
+    FDone.push_back(cell);
+
+    // Read from the document, not the copy: an empty source resets the chosen properties.
+    const TTileInfo defaults;
+    const TTileInfo* found = document->Tileset()->Tile(FSource.X, FSource.Y);
+    const TTileInfo& source = found ? *found : defaults;
+    TTileInfo& target = tileset->EnsureTile(cell.X, cell.Y);
+
+    const auto what = static_cast<TCopyWhat>(FWhat->Value());
+    const bool all = what == TCopyWhat::All;
+    if (all || what == TCopyWhat::Probability) target.Probability = source.Probability;
+    if (all || what == TCopyWhat::Data) target.Data = source.Data;
+    if (all || what == TCopyWhat::Collisions) target.Collisions = source.Collisions;
+    if (all || what == TCopyWhat::Animation) {
+        // The frames must not run past the sheet's right edge.
+        const int32_t frames = std::min(source.Frames, sheet.Columns - cell.X);
+        target.SetFrames(frames, 100);
+        const int32_t count = std::min<int32_t>(target.Frames, static_cast<int32_t>(source.Durations.size()));
+        std::copy_n(source.Durations.begin(), count, target.Durations.begin());
+    }
+    tileset->Compact();
+    FWorking.Show();
+}
+
+void TTilePropsTool::Finish(bool ACommit) { FWorking.Finish(ACommit, Translate("Pennello delle proprietà")); }
+
+} // namespace qm
