@@ -250,6 +250,9 @@ void TSpriteDocument::Resize(int32_t ANewWidth, int32_t ANewHeight, TCanvasAncho
         Raise(TDocumentChangeKind::Sheet);
         SetTileset(nullptr);
         SetFont(nullptr);
+        // Dropping a tileset or font prunes the cuts on its own; a plain sheet must too, or
+        // cuts of cells that no longer exist would stay on a document that is no sheet.
+        PruneNineSlices();
     }
 }
 

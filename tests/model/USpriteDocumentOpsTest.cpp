@@ -295,6 +295,16 @@ TEST(DocumentOps, ResizeDropsASheetThatNoLongerFits)
     EXPECT_FALSE(document->IsTileset());
 }
 
+TEST(DocumentOps, ResizeDroppingAPlainSheetDropsItsCellCuts)
+{
+    auto document = SheetDocument();
+    document->SetNineSlices({TNineSlice::Create(3, 1, 1, 1, 1), TNineSlice::Create(5, 1, 1, 1, 1)});
+    TChangeLog log(*document);
+    document->Resize(40, 32, TCanvasAnchor::TopLeft);
+    EXPECT_EQ(log.Kinds(), (std::vector<K>{K::Size, K::Sheet, K::NineSlice}));
+    EXPECT_TRUE(document->NineSlices().empty());
+}
+
 TEST(DocumentOps, ConvertBetweenStaticAndAnimation)
 {
     auto document = MakeAnimation(2, 1);
