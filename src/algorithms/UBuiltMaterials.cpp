@@ -288,11 +288,10 @@ TSlot HospitalTiles(const TPaintContext& C)
     const int32_t g = D(C.M, C.M > 15 ? C.M / 4 : 4);
     const TGridCell cell = Grid(C, g);
     if (cell.OnLastLine()) return Rs(1);
+    // The two adjustments add up: on a 2-pixel grid the tile's only pixel takes both.
     int32_t shade = 3;
-    if (cell.Ix == 0 && cell.Iy == 0)
-        ++shade;
-    else if (cell.Ix == g - 2 || cell.Iy == g - 2)
-        --shade;
+    if (cell.Ix == 0 && cell.Iy == 0) ++shade;
+    if (cell.Ix == g - 2 || cell.Iy == g - 2) --shade;
     if (C.U(cell.Cx, cell.Cy, 85) < 0.12) return As(shade);
     if (C.N(86) < 0.03 * C.K) --shade;
     return Rs(shade);

@@ -213,3 +213,18 @@ TEST(BuiltMaterials, BookshelfBoardsRunAlongTheBottom)
     for (uint8_t s : coloured.Pixels) spines |= s >= 10;
     EXPECT_TRUE(spines);
 }
+
+TEST(BuiltMaterials, HospitalTileShadesAddUp)
+{
+    // A 10 x 10 tile has tiles of 2: grout on the last row and column, and on the remaining
+    // pixel the highlight of the first pixel and the shade before the far edge cancel out.
+    const TTile t = Paint(M::HospitalTiles, 10, 10);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            if (x % 2 == 1 || y % 2 == 1)
+                EXPECT_EQ(t.At(x, y), 1);
+            else
+                EXPECT_TRUE(t.At(x, y) == 2 || t.At(x, y) == 3 || t.At(x, y) == 8);
+        }
+}
