@@ -7,9 +7,11 @@ namespace qm {
 
 TLassoTool::TLassoTool(TToolContext& AContext) : TSelectToolBase(AContext, "lasso", TrNoop("Lazo")) {}
 
+std::unique_ptr<TSelection> TLassoTool::BuildShape() const { return PolygonShape(FPoints); }
+
 void TLassoTool::UpdatePreview()
 {
-    if (std::unique_ptr<TSelection> shape = PolygonShape(FPoints)) PreviewShape(*shape);
+    if (std::unique_ptr<TSelection> shape = BuildShape()) PreviewShape(*shape);
 }
 
 void TLassoTool::AddPoint(const TPoint& P)
@@ -37,7 +39,7 @@ void TLassoTool::PointerUp(const TToolPointer& P)
     if (!FDown) return;
     FDown = false;
     AddPoint(P.Point());
-    CommitShape(PolygonShape(FPoints));
+    CommitShape(BuildShape());
     FPoints.clear();
 }
 

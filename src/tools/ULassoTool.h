@@ -19,6 +19,8 @@ public:
     void Cancel() override;
 
 private:
+    // The path closed back to its start: its even-odd fill and its outline.
+    std::unique_ptr<TSelection> BuildShape() const;
     void UpdatePreview();
     // Appends P unless it repeats the last point.
     void AddPoint(const TPoint& P);

@@ -11,12 +11,17 @@ TSelectPolygonTool::TSelectPolygonTool(TToolContext& AContext)
 {
 }
 
+std::unique_ptr<TSelection> TSelectPolygonTool::BuildShape(std::span<const TPoint> APoints) const
+{
+    return PolygonShape(APoints);
+}
+
 void TSelectPolygonTool::UpdatePreview()
 {
     if (FPoints.empty()) return;
     std::vector<TPoint> points = FPoints;
     points.push_back(FCursor);
-    if (std::unique_ptr<TSelection> shape = PolygonShape(points)) PreviewShape(*shape);
+    if (std::unique_ptr<TSelection> shape = BuildShape(points)) PreviewShape(*shape);
 }
 
 void TSelectPolygonTool::Finish()
@@ -24,7 +29,7 @@ void TSelectPolygonTool::Finish()
     if (FPoints.empty()) return;
     const std::vector<TPoint> vertices = std::move(FPoints);
     FPoints.clear();
-    CommitShape(PolygonShape(vertices));
+    CommitShape(BuildShape(vertices));
 }
 
 void TSelectPolygonTool::PointerDown(const TToolPointer& P)

@@ -3,6 +3,7 @@
 // click on the first vertex (three vertices or more) or Enter closes it, Escape drops it.
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tools/USelectToolBase.h"
@@ -20,6 +21,8 @@ public:
     void Cancel() override;
 
 private:
+    // The polygon through APoints: its even-odd fill and its closed outline.
+    std::unique_ptr<TSelection> BuildShape(std::span<const TPoint> APoints) const;
     void UpdatePreview();
     void Finish();
 
