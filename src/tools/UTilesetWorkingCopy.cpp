@@ -19,6 +19,8 @@ TTileset* TTilesetWorkingCopy::Restart()
     return FTileset.get();
 }
 
+bool TTilesetWorkingCopy::Stale() const { return FTileset && FContext.Document() != FSource; }
+
 void TTilesetWorkingCopy::Show() { FContext.SetPreviewTileset(FTileset.get()); }
 
 void TTilesetWorkingCopy::Finish(bool ACommit, const std::string& ADescription)

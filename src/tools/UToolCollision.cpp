@@ -81,8 +81,14 @@ void TCollisionTool::AbandonPolygon()
     Finish(false);
 }
 
+void TCollisionTool::DropStalePolygon()
+{
+    if (FMode == TCollisionMode::MakingPolygon && FWorking.Stale()) AbandonPolygon();
+}
+
 void TCollisionTool::PointerDown(const TToolPointer& P)
 {
+    DropStalePolygon();
     const TSpriteDocument* document = FContext.Document();
     if (!document || !document->IsTileset()) {
         FContext.ShowStatus(Translate("Le collisioni si disegnano nei documenti tileset"));
@@ -208,6 +214,7 @@ void TCollisionTool::PointerUp(const TToolPointer&)
 
 bool TCollisionTool::KeyDown(uint16_t AKey, TToolModifiers)
 {
+    DropStalePolygon();
     if (FMode != TCollisionMode::MakingPolygon) return false;
     if (AKey == ToolKeys::Enter) {
         ClosePolygon();

@@ -48,6 +48,9 @@ private:
     void Finish(bool ACommit, const std::string& ADescription = {});
     void ClosePolygon();
     void AbandonPolygon();
+    // Abandons a polygon begun in a document that is no longer the context's: its vertices
+    // must not be closed into another document's tileset.
+    void DropStalePolygon();
     bool StartVertexDrag(TPoint ACell, TPoint AVertex);
     void DeleteCollisionAt(TPoint ACell, const TToolPointer& P);
 
