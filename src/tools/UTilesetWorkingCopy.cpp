@@ -21,6 +21,13 @@ TTileset* TTilesetWorkingCopy::Restart()
 
 bool TTilesetWorkingCopy::Stale() const { return FTileset && FContext.Document() != FSource; }
 
+bool TTilesetWorkingCopy::DropIfStale()
+{
+    if (!Stale()) return false;
+    Finish(false, {});
+    return true;
+}
+
 void TTilesetWorkingCopy::Show() { FContext.SetPreviewTileset(FTileset.get()); }
 
 void TTilesetWorkingCopy::Finish(bool ACommit, const std::string& ADescription)
