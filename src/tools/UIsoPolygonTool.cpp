@@ -11,8 +11,17 @@ TIsoPolygonTool::TIsoPolygonTool(TToolContext& AContext)
     FMode = AddOption(TToolOption::CreateChoice("mode", TrNoop("Modalità"), {TrNoop("Contorno"), TrNoop("Pieno")}, 0));
 }
 
+void TIsoPolygonTool::DropOrphanedPoints()
+{
+    // Vertices whose edit was ended elsewhere (a layer or document switch, undo) belong to a
+    // polygon that can no longer be drawn; without this the next clicks would draw nothing and
+    // Enter would commit nothing.
+    if (!FPoints.empty() && !FContext.IsEditing()) FPoints.clear();
+}
+
 void TIsoPolygonTool::PointerDown(const TToolPointer& P)
 {
+    DropOrphanedPoints();
     if (FPoints.empty()) {
         if (!RequireIso() || !FContext.BeginEdit()) return;
         FixPlane(P);
@@ -41,6 +50,7 @@ void TIsoPolygonTool::PointerHover(const TToolPointer& P)
 
 bool TIsoPolygonTool::KeyDown(uint16_t AKey, TToolModifiers)
 {
+    DropOrphanedPoints();
     if (FPoints.empty()) return false;
     if (AKey == ToolKeys::Enter) {
         Finish();

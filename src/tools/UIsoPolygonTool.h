@@ -27,6 +27,8 @@ private:
     void Redraw(bool AClosed);
     // Draws the closed polygon and commits it as one undo step.
     void Finish();
+    // Forgets the vertices when the context no longer holds their edit.
+    void DropOrphanedPoints();
 
     TToolOption* FMode;
     std::vector<TPoint> FPoints;  // plane coordinates

@@ -19,6 +19,15 @@ TTileset* TTilesetWorkingCopy::Restart()
     return FTileset.get();
 }
 
+bool TTilesetWorkingCopy::Stale() const { return FTileset && FContext.Document() != FSource; }
+
+bool TTilesetWorkingCopy::DropIfStale()
+{
+    if (!Stale()) return false;
+    Finish(false, {});
+    return true;
+}
+
 void TTilesetWorkingCopy::Show() { FContext.SetPreviewTileset(FTileset.get()); }
 
 void TTilesetWorkingCopy::Finish(bool ACommit, const std::string& ADescription)

@@ -25,6 +25,11 @@ public:
     // Null when no gesture runs.
     TTileset* Get() const { return FTileset.get(); }
     explicit operator bool() const { return FTileset != nullptr; }
+    // True when a copy exists that was cloned from another document than the context's current
+    // one (the user switched documents during the gesture).
+    bool Stale() const;
+    // Drops a stale copy (and its preview) without committing; true when it did.
+    bool DropIfStale();
 
     // Drops any copy and clones the context document's tileset; null (and no copy) when the
     // context has no tileset document.

@@ -74,15 +74,21 @@ void TCollisionTool::ClosePolygon()
     FContext.ShowStatus({});
 }
 
-void TCollisionTool::AbandonPolygon()
+void TCollisionTool::AbandonShape()
 {
     FMode = TCollisionMode::Idle;
     FPoints.clear();
     Finish(false);
 }
 
+void TCollisionTool::DropStaleShape()
+{
+    if (FMode != TCollisionMode::Idle && FWorking.Stale()) AbandonShape();
+}
+
 void TCollisionTool::PointerDown(const TToolPointer& P)
 {
+    DropStaleShape();
     const TSpriteDocument* document = FContext.Document();
     if (!document || !document->IsTileset()) {
         FContext.ShowStatus(Translate("Le collisioni si disegnano nei documenti tileset"));
@@ -111,7 +117,7 @@ void TCollisionTool::PointerDown(const TToolPointer& P)
         ShowShape(FPoints);
         return;
     }
-    if (FMode == TCollisionMode::MakingPolygon) AbandonPolygon();
+    if (FMode == TCollisionMode::MakingPolygon) AbandonShape();
     FTile = cell;
     const TPoint v = TilePoint(P);
 
@@ -173,6 +179,7 @@ void TCollisionTool::DeleteCollisionAt(TPoint ACell, const TToolPointer& P)
 
 void TCollisionTool::PointerMove(const TToolPointer& P)
 {
+    DropStaleShape();
     if (!FWorking || !FContext.Document()) return;
     if (FMode == TCollisionMode::MakingRect) {
         const TRect r = TileRect();
@@ -197,6 +204,7 @@ void TCollisionTool::PointerMove(const TToolPointer& P)
 
 void TCollisionTool::PointerUp(const TToolPointer&)
 {
+    DropStaleShape();
     if (FMode == TCollisionMode::MakingRect) {
         FMode = TCollisionMode::Idle;
         Finish(true, Translate("Collisione"));
@@ -208,19 +216,20 @@ void TCollisionTool::PointerUp(const TToolPointer&)
 
 bool TCollisionTool::KeyDown(uint16_t AKey, TToolModifiers)
 {
+    DropStaleShape();
     if (FMode != TCollisionMode::MakingPolygon) return false;
     if (AKey == ToolKeys::Enter) {
         ClosePolygon();
         return true;
     }
     if (AKey == ToolKeys::Escape) {
-        AbandonPolygon();
+        AbandonShape();
         FContext.ShowStatus({});
         return true;
     }
     return false;
 }
 
-void TCollisionTool::Cancel() { AbandonPolygon(); }
+void TCollisionTool::Cancel() { AbandonShape(); }
 
 } // namespace qm

@@ -47,7 +47,10 @@ private:
     void ShowShape(const std::vector<TPoint>& APoints);
     void Finish(bool ACommit, const std::string& ADescription = {});
     void ClosePolygon();
-    void AbandonPolygon();
+    void AbandonShape();
+    // Abandons a shape begun in a document that is no longer the context's: restarting the
+    // working copy would otherwise put it into the other document's tileset.
+    void DropStaleShape();
     bool StartVertexDrag(TPoint ACell, TPoint AVertex);
     void DeleteCollisionAt(TPoint ACell, const TToolPointer& P);
 

@@ -200,6 +200,12 @@ void TFrameDataTool::PressEvent(const TFrameDataType& AType)
 void TFrameDataTool::PointerMove(const TToolPointer& P)
 {
     if (!FWorking || FMode == TFrameDataMode::Idle || !FContext.Document()) return;
+    // The frame the copy came from is gone (deleted, or another document is shown): the
+    // gesture is lost, and its copy must not stay on show over what is there now.
+    if (FContext.Document()->IndexOfFrameId(FFrameId) < 0) {
+        EndWorking(false);
+        return;
+    }
     TPoint c = ClampToCanvas(P);
     switch (FMode) {
     case TFrameDataMode::Creating:

@@ -78,6 +78,8 @@ void TTerrainBitsTool::Cancel() { Finish(false); }
 void TTerrainBitsTool::ApplyAt(const TToolPointer& P)
 {
     const TSpriteDocument* document = FContext.Document();
+    // A drag begun in another document ends here: its copy must not be shown over this one.
+    if (FWorking.DropIfStale()) return;
     TTileset* tileset = FWorking.Get();
     if (!document || !tileset) return;
 

@@ -62,6 +62,8 @@ void TTilePropsTool::Cancel() { Finish(false); }
 void TTilePropsTool::ApplyAt(const TToolPointer& P)
 {
     const TSpriteDocument* document = FContext.Document();
+    // A drag begun in another document ends here: its copy must not be shown over this one.
+    if (FWorking.DropIfStale()) return;
     TTileset* tileset = FWorking.Get();
     if (!document || !document->IsTileset() || !tileset) return;
     const TSheetLayout& sheet = document->Sheet();

@@ -277,3 +277,19 @@ TEST_F(IsoPlaneTools, PolygonRepeatedVertexEnterAndEscape)
     EXPECT_FALSE(History.CanUndo());
     EXPECT_TRUE(CelIsBlank());
 }
+
+TEST_F(IsoPlaneTools, PolygonWhoseEditEndedElsewhereStartsAnew)
+{
+    TIsoPolygonTool tool(Context);
+    tool.GetOptions()[0]->SetValue(1);
+    tool.PointerDown(Ptr(0, 0));
+    tool.PointerDown(Ptr(VertexPt(3, 0).X, VertexPt(3, 0).Y));
+    Context.CancelEdit();  // as a layer or document switch does
+    EXPECT_FALSE(tool.KeyDown(ToolKeys::Enter, {})) << "no polygon is open any more";
+
+    for (const TPoint& v : {VertexPt(0, 0), VertexPt(4, 0), VertexPt(0, 4), VertexPt(0, 0)})
+        tool.PointerDown(Ptr(v.X, v.Y));
+    EXPECT_FALSE(Context.IsEditing());
+    ExpectRegion(PlanePolygonPredicate(Grid(), TIsoPlane::Top, 0, {{0, 0}, {4, 0}, {0, 4}}), 5);
+    ExpectOneStepOnBlank("Poligono isometrico");
+}

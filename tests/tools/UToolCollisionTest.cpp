@@ -214,3 +214,37 @@ TEST_F(CollisionTool, RefusalsAndClicksBesideTheCells)
     Context.SetDocument(&Document);
     EXPECT_FALSE(History.CanUndo());
 }
+
+TEST_F(CollisionTool, AShapeNeverLandsInAnotherDocument)
+{
+    TSpriteDocument other(TDocumentKind::Static, 64, 48);
+    other.SetSheet(Document.Sheet());
+    other.SetTileset(Document.Tileset());
+    UsePolygons();
+    Click(2, 2);
+    Click(12, 2);
+    Click(12, 12);
+    Context.SetDocument(&other);  // a tab switch without the tool being told
+    EXPECT_FALSE(Tool.KeyDown(ToolKeys::Enter, {}));
+    EXPECT_EQ(Tool.Mode(), TCollisionMode::Idle);
+    EXPECT_EQ(Context.PreviewTileset(), nullptr);
+
+    // A click there starts a polygon of that document's own.
+    UsePolygons();
+    Click(2, 2);
+    EXPECT_EQ(Tool.PolygonPoints(), (TPoints{{2, 2}}));
+    Tool.Cancel();
+
+    // Neither does a rectangle drag that began in the first document.
+    Option("shape").SetValue(0);
+    Context.SetDocument(&Document);
+    Tool.PointerDown(Ptr(kLeft + 2, kTop + 2));
+    Context.SetDocument(&other);
+    Tool.PointerMove(Ptr(kLeft + 8, kTop + 8));
+    EXPECT_EQ(Context.PreviewTileset(), nullptr);
+    Tool.PointerUp(Ptr(kLeft + 8, kTop + 8));
+    EXPECT_EQ(Tool.Mode(), TCollisionMode::Idle);
+    EXPECT_TRUE(other.Tileset()->TilePositions().empty());
+    EXPECT_FALSE(History.CanUndo());
+    Context.SetDocument(&Document);
+}

@@ -219,7 +219,10 @@ TEST_F(FrameDataTool, TheGestureCommitsIntoTheFrameItBeganIn)
     Context.SetFrameIndex(2);
     Tool.PointerDown(Ptr(8, 8));
     Document.DeleteFrame(2);
-    Tool.PointerUp(Ptr(8, 8));
+    Tool.PointerMove(Ptr(9, 9));
+    EXPECT_EQ(Context.PreviewFrameData(), nullptr) << "the lost frame's copy is still shown";
+    EXPECT_EQ(Tool.Mode(), TFrameDataMode::Idle);
+    Tool.PointerUp(Ptr(9, 9));
     EXPECT_FALSE(History.CanUndo());
     EXPECT_EQ(Context.PreviewFrameData(), nullptr);
     EXPECT_TRUE(Data(1).IsEmpty());

@@ -247,7 +247,9 @@ TEST_F(TerrainBitsTool, ADragNeverLandsInAnotherDocument)
     other.SetTileset(Document.Tileset());
     Tool.PointerDown(Ptr(kRight.X, kRight.Y));
     Context.SetDocument(&other);  // a tab switch without the tool being told
-    Tool.PointerUp(Ptr(kRight.X, kRight.Y));
+    Tool.PointerMove(Ptr(kCentre.X, kCentre.Y));
+    EXPECT_EQ(Context.PreviewTileset(), nullptr) << "the first document's copy shown over the second";
+    Tool.PointerUp(Ptr(kCentre.X, kCentre.Y));
     EXPECT_TRUE(other.Tileset()->TilePositions().empty());
     EXPECT_TRUE(Tileset().TilePositions().empty());
     EXPECT_FALSE(History.CanUndo());
