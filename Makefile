@@ -3,6 +3,10 @@ SANITIZE ?= 0
 BUILD_TYPE ?= RelWithAssert
 JOBS ?= $(shell nproc)
 
+# Clones in other folders share one compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 ifeq ($(SANITIZE),1)
 BUILD_DIR ?= build-asan
 CMAKE_FLAGS += -DQM_SANITIZE=ON
