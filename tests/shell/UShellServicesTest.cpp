@@ -196,16 +196,20 @@ TEST(PerfDocs, DeterministicDocuments)
             EXPECT_EQ(full.RowData(y)[x], full.RowData(y / 4 * 4)[x / 4 * 4]);
         }
     const auto a = MakePerfTaggedAnimation();
-    const auto b = MakePerfTaggedAnimation();
     ASSERT_EQ(a->FrameCount(), 200);
     EXPECT_EQ(a->LayerCount(), 10);
     EXPECT_EQ(a->TagCount(), 5);
+    EXPECT_EQ(a->GetTag(4).ToFrame(), 199);
     EXPECT_EQ(a->Palette().Count(), 64);
     EXPECT_EQ(a->GetFrame(1).Duration(), 90);
     EXPECT_EQ(a->GetFrame(5).Duration(), 80);
-    for (int32_t f = 0; f < 200; f += 37)
-        for (int32_t l = 0; l < 10; ++l)
-            EXPECT_EQ(0, std::memcmp(a->Cel(l, f).Data(), b->Cel(l, f).Data(), 256 * 256));
+    const auto small1 = MakePerfAnimation(24, 20, 7, 3, 1000);
+    const auto small2 = MakePerfAnimation(24, 20, 7, 3, 1000);
+    for (int32_t f = 0; f < 7; ++f)
+        for (int32_t l = 0; l < 3; ++l) {
+            EXPECT_EQ(0, std::memcmp(small1->Cel(l, f).Data(), small2->Cel(l, f).Data(), 24 * 20));
+            EXPECT_EQ(0, std::memcmp(small1->Cel(l, f).Data(), a->Cel(l, f).Data(), 24));  // same noise, cut to width
+        }
     EXPECT_EQ(a->GetFrame(51).Data().Boxes().at(0).Rect.Left, 1);
     const auto linked = MakePerfLinkedAnimation();
     EXPECT_EQ(&linked->Cel(0, 1), &linked->Cel(0, 10));
