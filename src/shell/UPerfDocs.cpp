@@ -8,6 +8,9 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace qm {
 
 uint32_t PerfHash(int32_t A, int32_t B, int32_t C)
@@ -21,11 +24,18 @@ uint32_t PerfHash(int32_t A, int32_t B, int32_t C)
 
 void FillPerfNoise(TPixelBuffer& ABuffer, int32_t ASeed, int32_t ADensity)
 {
+    // Every 4 x 4 block takes one value: work out the first row of each band, copy it below.
+    const auto width = static_cast<size_t>(ABuffer.Width());
     for (int32_t y = 0; y < ABuffer.Height(); ++y) {
         uint8_t* row = ABuffer.RowData(y);
-        for (int32_t x = 0; x < ABuffer.Width(); ++x) {
+        if (y % 4 != 0) {
+            std::memcpy(row, ABuffer.RowData(y - 1), width);
+            continue;
+        }
+        for (int32_t x = 0; x < ABuffer.Width(); x += 4) {
             const uint32_t h = PerfHash(x / 4, y / 4, ASeed);
-            row[x] = static_cast<int32_t>(h & 7) < ADensity ? static_cast<uint8_t>((h >> 3) % 63 + 1) : 0;
+            const uint8_t value = static_cast<int32_t>(h & 7) < ADensity ? static_cast<uint8_t>((h >> 3) % 63 + 1) : 0;
+            std::memset(row + x, value, std::min<size_t>(4, width - static_cast<size_t>(x)));
         }
     }
 }
