@@ -1,0 +1,62 @@
+#include "shell/UTheme.h"
+#include "shell/UThemeCatalog.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+TEST(ThemeCatalog, IdsNamesAndTokens)
+{
+    EXPECT_EQ(ThemeIds(), (std::vector<std::string>{"grafite", "light", "retro16", "monokai", "dracula", "gruvbox", "onedark"}));
+    EXPECT_EQ(ThemeTokensById("Light"), DefaultThemeTokens());
+    EXPECT_EQ(ThemeIndex("Light"), 0);
+    EXPECT_EQ(ThemeDisplayName("Light"), "Grafite");
+    EXPECT_EQ(ThemeDisplayName("onedark"), "One Dark");
+    EXPECT_EQ(ThemeIndex("gruvbox"), 5);
+
+    const TThemeTokens light = ThemeTokensById("light");
+    const TThemeTokens def = DefaultThemeTokens();
+    EXPECT_EQ(light.Overlay, def.Overlay);
+    EXPECT_EQ(light.Metrics, def.Metrics);
+    EXPECT_EQ(light.Fonts, def.Fonts);
+    EXPECT_EQ(light.Name, "Chiaro");
+    EXPECT_EQ(light.Colors.BgApp, 0xFFE4E4E4u);
+    EXPECT_EQ(light.Syntax.Bracket, 0xFF9A9A9Au);
+    EXPECT_EQ(ThemeTokensById("dracula").Colors.OnAccent, 0xFF282A36u);
+    EXPECT_EQ(ThemeTokensById("onedark").Syntax.ErrorLine, 0x40E06C75u);
+    EXPECT_EQ(def.Overlay.Guide, 0xFF3CC8E8u);
+    EXPECT_EQ(def.Metrics.BorderWidth, 1.0f);
+    EXPECT_EQ(def.Fonts.MonoFamily, "JetBrains Mono");
+
+    for (const auto& id : ThemeIds())
+        EXPECT_EQ(IsDarkTheme(ThemeTokensById(id)), id != "light" && id != "retro16") << id;
+    TThemeTokens grey = def;
+    grey.Colors.BgApp = 0xFF808080;  // luma exactly 128
+    EXPECT_FALSE(IsDarkTheme(grey));
+    grey.Colors.BgApp = 0xFF7F7F7F;
+    EXPECT_TRUE(IsDarkTheme(grey));
+}
+
+TEST(Theme, SubscribersHearChangesOnceInOrder)
+{
+    TTheme theme(DefaultThemeTokens());
+    std::vector<std::string> calls;
+    int a = 0, b = 0, late = 0;
+    theme.Subscribe(&a, [&](ITheme& t) {
+        calls.push_back("a:" + t.GetTokens().Name);
+        theme.Subscribe(&late, [&](ITheme&) { calls.push_back("late"); });
+    });
+    theme.Subscribe(&a, [&](ITheme&) { calls.push_back("again"); });
+    theme.Subscribe(&b, [&](ITheme&) { calls.push_back("b"); });
+    theme.SetTokens(ThemeTokensById("monokai"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a:Monokai", "b"}));
+    calls.clear();
+    theme.Unsubscribe(&a);
+    theme.Unsubscribe(&a);
+    theme.SetTokens(DefaultThemeTokens());
+    EXPECT_EQ(calls, (std::vector<std::string>{"b", "late"}));
+
+    TThemeTokens copy = theme.GetTokens();
+    copy.Name = "changed";
+    EXPECT_EQ(theme.GetTokens().Name, "Grafite");
+}
