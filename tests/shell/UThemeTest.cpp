@@ -60,3 +60,21 @@ TEST(Theme, SubscribersHearChangesOnceInOrder)
     copy.Name = "changed";
     EXPECT_EQ(theme.GetTokens().Name, "Grafite");
 }
+
+#include "shell/UFontCatalog.h"
+
+TEST(FontCatalog, ResolvesIdsAgainstWhatIsInstalled)
+{
+    const auto installed = [](const std::string& AFamily) { return AFamily == "Segoe UI"; };
+    EXPECT_EQ(ResolveFontFamily(false, "segoe-ui", installed), "Segoe UI");
+    EXPECT_EQ(ResolveFontFamily(false, "segoe-ui"), "Inter");
+    EXPECT_EQ(ResolveFontFamily(false, "Inter", installed), "Inter");
+    EXPECT_EQ(ResolveFontFamily(true, "consolas"), "JetBrains Mono");
+    EXPECT_EQ(ResolveFontFamily(true, "source-code-pro"), "Source Code Pro");
+    EXPECT_EQ(AvailableFonts(false).size(), 4u);
+    EXPECT_EQ(AvailableFonts(true).size(), 3u);
+    EXPECT_EQ(AvailableFonts(false, installed).size(), 5u);
+    EXPECT_EQ(AvailableFonts(false, installed)[4].Id, "segoe-ui");
+    EXPECT_EQ(IndexOfFontId(FontCatalog(true), "menlo"), 6);
+    EXPECT_EQ(IndexOfFontId(FontCatalog(true), "nope"), 0);
+}
