@@ -19,7 +19,7 @@ endif
 all: build
 
 setup:
-	@bash scripts/setup
+	@bash scripts/setup $(BUILD_DIR)
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null

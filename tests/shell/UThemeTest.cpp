@@ -78,3 +78,59 @@ TEST(FontCatalog, ResolvesIdsAgainstWhatIsInstalled)
     EXPECT_EQ(IndexOfFontId(FontCatalog(true), "menlo"), 6);
     EXPECT_EQ(IndexOfFontId(FontCatalog(true), "nope"), 0);
 }
+
+#include "shell/UThemeStyle.h"
+
+TEST(ThemeStyle, MapsGreysByLightnessAndColoursBySaturation)
+{
+    const TThemeTokens t = ThemeTokensById("light");
+    const TThemeColors& c = t.Colors;
+    const auto rgb = [](TAlphaColor AColor) { return AColor & 0xFFFFFFu; };
+    struct Case { TAlphaColor In; TColorRole Role; TAlphaColor Expected; };
+    const Case cases[] = {
+        {0x00FFFFFF, TColorRole::Fill, 0x00FFFFFF},  {0x80000000, TColorRole::Fill, 0x80000000},
+        {0xFF353535, TColorRole::Fill, c.BgInput},   {0xFF363636, TColorRole::Fill, c.BgPanel},
+        {0xFF484848, TColorRole::Fill, c.BgRaised},  {0xFF585858, TColorRole::Fill, c.BgHover},
+        {0xFF808080, TColorRole::Fill, c.TextMuted}, {0xFFC0C0C0, TColorRole::Fill, c.Text},
+        {0xFF7F7F7F, TColorRole::Stroke, c.Line},    {0xFFBFBFBF, TColorRole::Text, c.TextMuted},
+        {0xFF404049, TColorRole::Fill, c.SelectionBg}, {0xFFF4BB40, TColorRole::Fill, c.Accent},
+        {0xFFA0C8F0, TColorRole::Fill, c.AccentFg},
+    };
+    for (const auto& k : cases) EXPECT_EQ(rgb(MapStyleColor(k.In, k.Role, t)), rgb(k.Expected)) << std::hex << k.In;
+    EXPECT_EQ(MapStyleColor(0x80E0E0E0, TColorRole::Fill, t), 0x80000000u | rgb(c.Text));
+    EXPECT_EQ(MapStyleColor(0x80000000, TColorRole::Fill, t), 0x80000000u);
+}
+
+TEST(ThemeStyle, BuiltStyleUsesTheThemeTokens)
+{
+    const TThemeTokens t = ThemeTokensById("monokai");
+    const std::string sheet = BuildThemedStyle(t);
+    EXPECT_NE(sheet.find("QMainWindow { background-color: " + StyleColorText(t.Colors.BgApp) + ";"), std::string::npos);
+    EXPECT_NE(sheet.find("QMenuBar { background-color: " + StyleColorText(t.Colors.BgApp)), std::string::npos);
+    EXPECT_NE(sheet.find("QScrollBar::handle { background-color: " + StyleColorText(0x70000000u | (t.Colors.TextMuted & 0xFFFFFFu))),
+              std::string::npos);
+    EXPECT_NE(sheet.find("QPushButton:pressed { background-color: " + StyleColorText(t.Colors.Accent) +
+                         "; color: " + StyleColorText(t.Colors.OnAccent)), std::string::npos);
+    EXPECT_NE(sheet.find("font-family: \"Inter\""), std::string::npos);
+    EXPECT_EQ(sheet.find("#1f1f1f"), std::string::npos);
+}
+
+TEST(ThemeStyle, RemapsOpenWindowColoursByRole)
+{
+    const TThemeColors old = ThemeTokensById("grafite").Colors;  // BgHover and Line are both 3A3A3A
+    const TThemeColors now = ThemeTokensById("dracula").Colors;
+    EXPECT_EQ(RemapColor(0xFF3A3A3A, BuildRemapPairs(old, now, TColorRole::Fill)), now.BgHover);
+    EXPECT_EQ(RemapColor(0xFF3A3A3A, BuildRemapPairs(old, now, TColorRole::Stroke)), now.Line);
+    EXPECT_EQ(RemapColor(0xFF2F6BD8, BuildRemapPairs(old, now, TColorRole::Stroke)), now.Accent);
+    EXPECT_EQ(RemapColor(0x403A3A3A, BuildRemapPairs(old, now, TColorRole::Fill)), 0x40000000u | (now.BgHover & 0xFFFFFFu));
+    EXPECT_EQ(RemapColor(0xFF123456, BuildRemapPairs(old, now, TColorRole::Fill)), 0xFF123456u);
+    EXPECT_EQ(RemapStyleSheetColors("background-color: #3a3a3a; border: 1px solid #3a3a3a", old, now),
+              "background-color: " + StyleColorText(now.BgHover) + "; border: 1px solid " + StyleColorText(now.Line));
+
+    const TThemeFonts a = DefaultThemeTokens().Fonts;
+    TThemeFonts b = a;
+    b.UIFamily = "Source Sans 3";
+    EXPECT_EQ(MapFontFamily("inter", a, b), "Source Sans 3");
+    EXPECT_EQ(MapFontFamily("JetBrains Mono", a, b), "JetBrains Mono");
+    EXPECT_EQ(MapFontFamily("Arial", a, b), "Arial");
+}
