@@ -154,7 +154,8 @@ std::string RecolorStyleSheet(const std::string& ASheet, const TThemeTokens& ATo
         const bool fill = role == TColorRole::Fill;
         return ReplaceColors(AValue, [&](TAlphaColor AColor) -> TAlphaColor {
             // The window background, the menu bar and the scroll-bar thumbs have tokens of their own.
-            if (fill && (SelectorStarts(ASelector, "QMainWindow") || SelectorStarts(ASelector, "QMenuBar")))
+            if (fill && (SelectorStarts(ASelector, "QMainWindow") || SelectorStarts(ASelector, "QMenuBar") ||
+                         SelectorStarts(ASelector, "QStatusBar")))
                 return WithAlpha(c.BgApp, AColor);
             if (fill && SelectorStarts(ASelector, "QScrollBar::handle"))
                 return ASelector.find(":hover") != std::string::npos || ASelector.find(":pressed") != std::string::npos

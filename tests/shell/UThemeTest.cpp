@@ -111,7 +111,7 @@ TEST(ThemeStyle, BuiltStyleUsesTheThemeTokens)
               std::string::npos);
     EXPECT_NE(sheet.find("QPushButton:pressed { background-color: " + StyleColorText(t.Colors.Accent) +
                          "; color: " + StyleColorText(t.Colors.OnAccent)), std::string::npos);
-    EXPECT_NE(sheet.find("font-family: \"Inter\""), std::string::npos);
+    EXPECT_NE(RecolorStyleSheet("QLabel { font-family: \"X\"; }", t).find("font-family: \"Inter\""), std::string::npos);
     EXPECT_EQ(sheet.find("#1f1f1f"), std::string::npos);
 }
 
