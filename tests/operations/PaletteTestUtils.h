@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -66,5 +72,69 @@ void ExpectRefused(TFunc AFunc, const std::string& AMessage)
         EXPECT_EQ(std::string(e.what()), AMessage);
     }
 }
+
+} // namespace qm::test
+
+namespace qm::test {
+
+// A fresh private folder, removed with everything in it at the end of the test.
+class TTempFolder {
+public:
+    TTempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-ops-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~TTempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    std::string File(const std::string& AName) const { return FPath + "/" + AName; }
+
+private:
+    std::string FPath;
+};
+
+inline void WriteText(const std::string& AFileName, const std::string& AText)
+{
+    std::ofstream out(AFileName, std::ios::binary);
+    out << AText;
+}
+
+inline std::string ReadText(const std::string& AFileName)
+{
+    std::ifstream in(AFileName, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct TCommandResult {
+    int32_t Status = -1;
+    std::string Output;
+};
+
+// Runs a shell command line built by the test from its own paths; standard output only.
+inline TCommandResult RunCommand(const std::string& ACommand)
+{
+    TCommandResult result;
+    FILE* pipe = ::popen(ACommand.c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+inline std::string Quoted(const std::string& APath) { return "'" + APath + "'"; }
 
 } // namespace qm::test
