@@ -20,16 +20,6 @@ constexpr int32_t kMaxFileColors = 255;
 
 bool IsBlank(char AChar) { return static_cast<unsigned char>(AChar) <= ' '; }
 
-// Without leading and trailing blanks and control characters.
-std::string Trim(std::string_view AText)
-{
-    size_t first = 0;
-    size_t last = AText.size();
-    while (first < last && IsBlank(AText[first])) ++first;
-    while (last > first && IsBlank(AText[last - 1])) --last;
-    return std::string(AText.substr(first, last - first));
-}
-
 bool StartsWithText(std::string_view AText, std::string_view APrefix)
 {
     return AText.size() >= APrefix.size() && SameTextAscii(AText.substr(0, APrefix.size()), APrefix);
@@ -187,6 +177,15 @@ struct TPendingVariant {
 
 } // namespace
 
+std::string TrimBlanks(std::string_view AText)
+{
+    size_t first = 0;
+    size_t last = AText.size();
+    while (first < last && IsBlank(AText[first])) ++first;
+    while (last > first && IsBlank(AText[last - 1])) --last;
+    return std::string(AText.substr(first, last - first));
+}
+
 std::string LowerExtension(const std::string& AFileName)
 {
     const std::string name = FileNameOnly(AFileName);
@@ -235,7 +234,7 @@ std::string JoinPaletteLines(const std::vector<std::string>& ALines)
 void LoadGpl(const std::vector<std::string>& ALines, TPalette& APalette, TPaletteMeta& AMeta)
 {
     ResetPalette(APalette);
-    if (ALines.empty() || !StartsWithText(Trim(ALines[0]), "GIMP Palette"))
+    if (ALines.empty() || !StartsWithText(TrimBlanks(ALines[0]), "GIMP Palette"))
         throw EPaletteFormat(Translate("Il file non è una palette GIMP"));
 
     int32_t bits = 8;
@@ -243,14 +242,14 @@ void LoadGpl(const std::vector<std::string>& ALines, TPalette& APalette, TPalett
     std::vector<TPendingGroup> groups;
     std::vector<TPendingVariant> variants;
     for (size_t n = 1; n < ALines.size(); ++n) {
-        const std::string line = Trim(ALines[n]);
+        const std::string line = TrimBlanks(ALines[n]);
         if (line.empty()) continue;
         if (line[0] == '#') {
-            const std::string content = Trim(std::string_view(line).substr(1));
+            const std::string content = TrimBlanks(std::string_view(line).substr(1));
             const size_t colon = content.find(':');
             if (colon == std::string::npos || colon == 0) continue;
-            const std::string key = Trim(std::string_view(content).substr(0, colon));
-            const std::string value = Trim(std::string_view(content).substr(colon + 1));
+            const std::string key = TrimBlanks(std::string_view(content).substr(0, colon));
+            const std::string value = TrimBlanks(std::string_view(content).substr(colon + 1));
             if (SameTextAscii(key, "Description")) {
                 AMeta.Description = value;
             } else if (SameTextAscii(key, "Source")) {
@@ -266,7 +265,7 @@ void LoadGpl(const std::vector<std::string>& ALines, TPalette& APalette, TPalett
             } else if (SameTextAscii(key, "Group")) {
                 const size_t last = value.rfind(':');
                 if (last == std::string::npos || last == 0) continue;
-                TPendingGroup group{Trim(std::string_view(value).substr(0, last)), {}};
+                TPendingGroup group{TrimBlanks(std::string_view(value).substr(0, last)), {}};
                 for (const auto& part : SplitWords(std::string_view(value).substr(last + 1))) {
                     const int32_t member = IntOr(part, 0);
                     if (member >= 1 && member <= kMaxFileColors) group.Indices.push_back(static_cast<uint8_t>(member));
@@ -285,7 +284,7 @@ void LoadGpl(const std::vector<std::string>& ALines, TPalette& APalette, TPalett
             continue;
         }
         if (StartsWithText(line, "Name:")) {
-            APalette.SetPaletteName(Trim(std::string_view(line).substr(5)));
+            APalette.SetPaletteName(TrimBlanks(std::string_view(line).substr(5)));
             continue;
         }
         if (StartsWithText(line, "Columns:")) continue;
@@ -358,7 +357,7 @@ void LoadHex(const std::vector<std::string>& ALines, TPalette& APalette)
 {
     ResetPalette(APalette);
     for (size_t n = 0; n < ALines.size(); ++n) {
-        std::string line = Trim(ALines[n]);
+        std::string line = TrimBlanks(ALines[n]);
         if (line.empty() || line[0] == ';' || line.starts_with("//")) continue;
         if (line[0] == '#') line.erase(0, 1);
         uint32_t value = 0;

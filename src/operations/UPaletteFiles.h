@@ -3,6 +3,7 @@
 // comment lines), plain colour lists (.hex) and swatch pictures (.png), chosen by extension.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/UCoreTypes.h"
@@ -51,6 +52,8 @@ std::string ReadPaletteText(const std::string& AFileName);
 std::vector<std::string> SplitPaletteLines(const std::string& AText);
 // Each line ended by LF, the last one too.
 std::string JoinPaletteLines(const std::vector<std::string>& ALines);
+// Without leading and trailing blanks and control characters (bytes up to the space).
+std::string TrimBlanks(std::string_view AText);
 // The extension with its dot, ASCII letters in lower case; empty when the name has none.
 std::string LowerExtension(const std::string& AFileName);
 

@@ -5,22 +5,9 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "operations/UPaletteCommand.h"
+#include "operations/UPaletteFiles.h"
 
 namespace qm {
-
-namespace {
-
-// Blanks and control characters, as the palette trims variant names.
-std::string TrimBlanks(const std::string& AText)
-{
-    size_t first = 0;
-    size_t last = AText.size();
-    while (first < last && static_cast<unsigned char>(AText[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(AText[last - 1]) <= ' ') --last;
-    return AText.substr(first, last - first);
-}
-
-} // namespace
 
 std::unique_ptr<TPalette> CloneWithLinkAndLock(const TPalette& ACurrent, const TPalette& ANew)
 {
