@@ -7,10 +7,10 @@
 #include "algorithms/UColorQuantize.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
+#include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/UTextUtils.h"
-#include "operations/UFileReplace.h"
 
 namespace qm {
 
@@ -198,7 +198,7 @@ std::string LowerExtension(const std::string& AFileName)
 
 std::string ReadPaletteText(const std::string& AFileName)
 {
-    std::string bytes = ReadFileBytes(AFileName);
+    std::string bytes = ReadWholeFile(AFileName);
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     if (IsValidUtf8(bytes)) return bytes;
     return Latin1ToUtf8(bytes);
@@ -395,7 +395,7 @@ void SavePngSwatches(const std::string& AFileName, const TPalette& APalette)
     for (int32_t i = 1; i <= APalette.Count(); ++i) pixels.push_back(APalette.GetColor(i));
     std::ostringstream stream;
     WritePngRgba(stream, APalette.Count(), 1, pixels);
-    ReplaceFileContents(AFileName, stream.str());
+    WriteFileAtomic(AFileName, stream.str());
 }
 
 void LoadPaletteFile(const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta)
@@ -435,7 +435,7 @@ void SavePaletteFile(const std::string& AFileName, const TPalette& APalette, con
         SaveHex(lines, APalette);
     else
         UnknownFormat(extension);
-    ReplaceFileContents(AFileName, JoinPaletteLines(lines));
+    WriteFileAtomic(AFileName, JoinPaletteLines(lines));
 }
 
 } // namespace qm

@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <uuid/uuid.h>
 
+#include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
-#include "operations/UFileReplace.h"
 #include "operations/UPaletteFiles.h"
 
 namespace qm {
@@ -80,7 +80,7 @@ void WriteLinkedPalette(const std::string& AFileName, const TPalette& APalette)
     const fs::path target(AFileName);
     const std::string temp =
         (target.parent_path() / ("." + target.filename().string() + "." + NewGuidText())).string();
-    ReplaceFileContents(AFileName, JoinPaletteLines(lines), temp);
+    WriteFileAtomic(AFileName, JoinPaletteLines(lines), temp);
 }
 
 bool LinkedPaletteFits(const TSpriteDocument& ADocument, const TPalette& APalette, std::string& AMessage)
