@@ -186,6 +186,15 @@ std::string TrimBlanks(std::string_view AText)
     return std::string(AText.substr(first, last - first));
 }
 
+std::string SafeFileNamePart(std::string_view AText)
+{
+    std::string name = TrimBlanks(AText);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 32 || std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos)
+            c = '_';
+    return name;
+}
+
 std::string LowerExtension(const std::string& AFileName)
 {
     const std::string name = FileNameOnly(AFileName);

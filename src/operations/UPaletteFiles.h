@@ -54,6 +54,9 @@ std::vector<std::string> SplitPaletteLines(const std::string& AText);
 std::string JoinPaletteLines(const std::vector<std::string>& ALines);
 // Without leading and trailing blanks and control characters (bytes up to the space).
 std::string TrimBlanks(std::string_view AText);
+// AText trimmed by TrimBlanks, with every control character and every character that file systems
+// refuse or that would build a path (" * / : < > ? \ |) replaced by "_".
+std::string SafeFileNamePart(std::string_view AText);
 // The extension with its dot, ASCII letters in lower case; empty when the name has none.
 std::string LowerExtension(const std::string& AFileName);
 

@@ -79,10 +79,7 @@ const TPalettePreset& TPaletteLibrary::Presets(int32_t AIndex) const
 
 std::string PersonalPaletteFileName(const std::string& APaletteName)
 {
-    std::string name = TrimBlanks(APaletteName);
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 32 || std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos)
-            c = '_';
+    const std::string name = SafeFileNamePart(APaletteName);
     return name.empty() ? "Palette" : name;
 }
 
