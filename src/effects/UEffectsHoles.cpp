@@ -1,0 +1,8 @@
+#include "effects/UEffectsBuiltin.h"
+
+namespace qm {
+
+// The family's effects join here, in their registration order.
+void RegisterHoleEffects() {}
+
+} // namespace qm

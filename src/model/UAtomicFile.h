@@ -1,0 +1,19 @@
+#pragma once
+// Replacing a file so that a reader, a crash or a full disk never sees it half written.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Writes AData to "<target>.tmp" beside the target, flushes it to disk, renames it over the
+// target (keeping the old file's permission bits) and flushes the folder. A failure raises
+// std::system_error, removes the temporary file and leaves the old file whole. A target that is
+// a symbolic link or not a regular file is refused.
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData);
+
+// Reads a whole regular file; raises std::system_error naming the file.
+std::string ReadWholeFile(const std::filesystem::path& APath);
+
+} // namespace qm

@@ -1,0 +1,119 @@
+#include "shell/UAppInfo.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+std::string FormatVersion(uint16_t AMajor, uint16_t AMinor, uint16_t ARelease, uint16_t ABuild)
+{
+    std::string text = fmt::format("{}.{}.{}", AMajor, AMinor, ARelease);
+    if (ABuild != 0) text += fmt::format(".{}", ABuild);
+    return text;
+}
+
+std::string AppVersion()
+{
+    return FormatVersion(QM_VERSION_MAJOR, QM_VERSION_MINOR, QM_VERSION_PATCH, QM_VERSION_BUILD);
+}
+
+std::string PackageFamilyName() { return {}; }
+
+bool IsPackagedApp() { return !PackageFamilyName().empty(); }
+
+std::string ResolvePackagedPath(const std::string& APath)
+{
+    if (!IsPackagedApp()) return APath;
+    const char* roaming = std::getenv("APPDATA");
+    const char* local = std::getenv("LOCALAPPDATA");
+    const std::string redirect = PackagedRedirect(APath, roaming ? roaming : "", local ? local : "", PackageFamilyName());
+    std::error_code error;
+    return !redirect.empty() && fs::exists(redirect, error) ? redirect : APath;
+}
+
+bool RelativeToFolder(const std::string& APath, const std::string& AFolder, std::string& ARest)
+{
+    ARest.clear();
+    if (AFolder.empty()) return false;
+    if (APath == AFolder) return true;
+    const std::string folder = AFolder.back() == '/' ? AFolder : AFolder + '/';
+    if (APath.size() > folder.size() && APath.starts_with(folder)) {
+        ARest = APath.substr(folder.size());
+        return true;
+    }
+    return false;
+}
+
+std::string PackagedRedirect(const std::string& APath, const std::string& ARoaming, const std::string& ALocal,
+                             const std::string& AFamily)
+{
+    if (AFamily.empty()) return {};
+    const fs::path cache = fs::path(ALocal) / "Packages" / AFamily / "LocalCache";
+    std::string rest;
+    fs::path result;
+    if (RelativeToFolder(APath, ARoaming, rest)) result = cache / "Roaming";
+    else if (RelativeToFolder(APath, ALocal, rest)) result = cache / "Local";
+    else return {};
+    if (!rest.empty()) result /= rest;
+    return result.string();
+}
+
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.parent_path().string();
+}
+
+std::string DocumentsFolder()
+{
+    const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
+    if (documents && *documents && fs::path(documents).is_absolute()) return documents;
+    const char* home = std::getenv("HOME");
+    return (fs::path(home && *home ? home : "/tmp") / "Documents").string();
+}
+
+std::string BundledSamplesFolder()
+{
+    const fs::path program = ProgramFolder();
+    if (program.empty()) return {};
+    std::error_code error;
+    for (const fs::path& candidate : {program / "samples", program.parent_path() / "share" / "quillmere" / "samples"})
+        if (fs::is_directory(candidate, error)) return candidate.string();
+#ifdef QM_DEVELOPER_BUILD
+    // A program run from its build tree finds the samples of the source tree above it.
+    for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
+        if (fs::is_regular_file(folder / "CMakeLists.txt", error) && fs::is_directory(folder / "resources" / "samples", error))
+            return (folder / "resources" / "samples").string();
+        if (folder == folder.parent_path()) break;
+    }
+#endif
+    return {};
+}
+
+std::string UserSamplesFolder()
+{
+    return (fs::path(DocumentsFolder()) / "Quillmere" / "Samples").string();
+}
+
+int CopyMissingSamples(const std::string& ASource, const std::string& ADestination)
+{
+    std::error_code error;
+    if (ASource.empty() || !fs::is_directory(ASource, error)) return 0;
+    fs::create_directories(ADestination);
+    int copied = 0;
+    for (const auto& entry : fs::directory_iterator(ASource)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path target = fs::path(ADestination) / entry.path().filename();
+        if (fs::exists(fs::symlink_status(target))) continue;
+        fs::copy_file(entry.path(), target, fs::copy_options::none);
+        ++copied;
+    }
+    return copied;
+}
+
+} // namespace qm

@@ -1,0 +1,198 @@
+#include "shell/UPreferences.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace qm;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "qm-prefs-XXXXXX").string();
+        Path = mkdtemp(pattern.data());
+    }
+    ~TempFolder() { fs::remove_all(Path); }
+    fs::path Path;
+};
+
+TPreferences Parse(const std::string& AText)
+{
+    TPreferences prefs;
+    EXPECT_TRUE(prefs.FromJson(AText));
+    return prefs;
+}
+
+} // namespace
+
+TEST(Preferences, DefaultsAndRoundTrip)
+{
+    TPreferences prefs;
+    EXPECT_EQ(prefs.UndoMemoryMB, 64);
+    EXPECT_EQ(prefs.Theme, "grafite");
+    EXPECT_EQ(prefs.MonoFont, "jetbrains-mono");
+
+    prefs.UndoMemoryMB = 512;
+    prefs.Language = "de";
+    prefs.WindowMaximized = true;
+    prefs.WindowBounds = TRect::FromSize(-10, 20, 800, 600);
+    prefs.PanelOrder = {"layers", "palette"};
+    prefs.AddRecent("/a.quillmere");
+    prefs.SetPanelCollapsed("layers", true);
+    prefs.ActionShortcuts()["File|Salva"] = 0x4053;
+    prefs.EffectParams()["glow"] = "{\"radius\":3}";
+    prefs.ToolShortcuts()["pencil"] = 'B';
+    prefs.ToolShortcuts()["eraser"] = '\0';
+
+    const std::string text = prefs.ToJson();
+    const auto doc = nlohmann::ordered_json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& item : doc.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys.front(), "version");
+    EXPECT_EQ(keys.back(), "toolShortcuts");
+    EXPECT_FALSE(doc.contains("scriptParams"));
+    EXPECT_EQ(doc["window"]["state"], "maximized");
+    EXPECT_EQ(doc["toolShortcuts"]["eraser"], "");
+
+    TPreferences back;
+    ASSERT_TRUE(back.FromJson(text));
+    EXPECT_EQ(back.ToJson(), text);
+    EXPECT_EQ(back.WindowBounds.Left, -10);
+    EXPECT_TRUE(back.IsPanelCollapsed("layers"));
+    EXPECT_EQ(back.ToolShortcuts().at("pencil"), 'B');
+}
+
+TEST(Preferences, MembersAreClampedOrKeepTheirDefault)
+{
+    EXPECT_EQ(Parse(R"({"undoMemoryMB": 1})").UndoMemoryMB, 8);
+    EXPECT_EQ(Parse(R"({"undoMemoryMB": 100000})").UndoMemoryMB, 4096);
+    EXPECT_EQ(Parse(R"({})").UndoMemoryMB, 64);
+    EXPECT_EQ(Parse(R"({"undoMemoryMB": "12"})").UndoMemoryMB, 64);
+    EXPECT_EQ(Parse(R"({"theme": ""})").Theme, "grafite");
+    EXPECT_EQ(Parse(R"({"theme": "abcdefghijabcdefghijabcdefghijabc"})").Theme, "grafite");
+    EXPECT_EQ(Parse(R"({"theme": "notte"})").Theme, "notte");
+    EXPECT_EQ(Parse(R"({"language": "pt"})").Language, "");
+    EXPECT_EQ(Parse(R"({"language": "fr"})").Language, "fr");
+    EXPECT_EQ(Parse(R"({"sessionFiles": ["a", 3, "b", "c"], "sessionActive": 7})").SessionActive, 2);
+    EXPECT_EQ(Parse(R"({"sessionActive": 7})").SessionActive, 0);
+    EXPECT_EQ(Parse(R"({"projectFolders": ["1","","2","3","4","5","6","7"]})").ProjectFolders,
+              (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Parse(R"({"autosave": 1})").AutosaveEnabled, true);
+    EXPECT_EQ(Parse(R"({"autosave": false})").AutosaveEnabled, false);
+
+    const auto window = Parse(R"({"window": {"state": "maximized", "left": 0, "top": 0, "width": 150, "height": 400}})");
+    EXPECT_FALSE(window.WindowMaximized);
+    EXPECT_TRUE(window.WindowBounds.IsEmpty());
+
+    const auto tools = Parse(R"({"toolShortcuts": {"a": "b", "c": "xy", "d": "7", "e": ""}, "actionShortcuts": {"x": "65535", "y": 70000, "z": 12}})");
+    EXPECT_EQ(tools.ToolShortcuts().at("a"), 'B');
+    EXPECT_EQ(tools.ToolShortcuts().count("c"), 0u);
+    EXPECT_EQ(tools.ToolShortcuts().count("d"), 0u);
+    EXPECT_EQ(tools.ToolShortcuts().at("e"), '\0');
+    EXPECT_EQ(tools.ActionShortcuts().at("x"), 65535);
+    EXPECT_EQ(tools.ActionShortcuts().count("y"), 0u);
+    EXPECT_EQ(tools.ActionShortcuts().at("z"), 12);
+
+    TPreferences prefs;
+    EXPECT_FALSE(prefs.FromJson("[1, 2]"));
+    EXPECT_FALSE(prefs.FromJson("not json"));
+}
+
+TEST(Preferences, EmptyWindowIsNotWritten)
+{
+    TPreferences prefs;
+    EXPECT_FALSE(nlohmann::json::parse(prefs.ToJson()).contains("window"));
+}
+
+TEST(Preferences, RecentFilesAndFoldersCompareExactly)
+{
+    TPreferences prefs;
+    for (int i = 0; i < 12; ++i) prefs.AddRecent("/f" + std::to_string(i));
+    EXPECT_EQ(prefs.RecentFiles().size(), 10u);
+    EXPECT_EQ(prefs.RecentFiles().front(), "/f11");
+    prefs.AddRecent("/f5");
+    EXPECT_EQ(prefs.RecentFiles().front(), "/f5");
+    EXPECT_EQ(prefs.RecentFiles().size(), 10u);
+    prefs.AddRecent("/F5");  // another file on Linux
+    EXPECT_EQ(prefs.RecentFiles()[0], "/F5");
+    EXPECT_EQ(prefs.RecentFiles()[1], "/f5");
+    prefs.AddRecent("");
+    EXPECT_EQ(prefs.RecentFiles()[0], "/F5");
+    prefs.RemoveRecent("/f5");
+    EXPECT_EQ(prefs.RecentFiles()[1], "/f11");
+
+    for (int i = 0; i < 7; ++i) prefs.AddProjectFolder("/p" + std::to_string(i));
+    prefs.AddProjectFolder("/p3");
+    EXPECT_EQ(prefs.ProjectFolders, (std::vector<std::string>{"/p3", "/p6", "/p5", "/p4", "/p2"}));
+
+    prefs.SetPanelCollapsed("a", true);
+    prefs.SetPanelCollapsed("a", true);
+    EXPECT_EQ(prefs.CollapsedPanels().size(), 1u);
+    EXPECT_FALSE(prefs.IsPanelCollapsed("A"));
+    prefs.SetPanelCollapsed("a", false);
+    EXPECT_FALSE(prefs.IsPanelCollapsed("a"));
+}
+
+TEST(Preferences, FilesAreReplacedWholeAndBadFilesMovedAside)
+{
+    TempFolder temp;
+    const std::string name = (temp.Path / "sub" / "preferences.json").string();
+    TPreferences prefs;
+    prefs.LoadFromFile(name);
+    EXPECT_FALSE(prefs.LoadProblem);
+
+    prefs.UndoMemoryMB = 128;
+    prefs.SaveToFile(name);
+    prefs.SaveToFile(name);
+    EXPECT_TRUE(fs::exists(name));
+    EXPECT_FALSE(fs::exists(name + ".tmp"));
+    std::ifstream in(name, std::ios::binary);
+    std::string first(3, '\0');
+    in.read(first.data(), 3);
+    EXPECT_EQ(first, "\xEF\xBB\xBF");
+
+    TPreferences loaded;
+    loaded.LoadFromFile(name);
+    EXPECT_FALSE(loaded.LoadProblem);
+    EXPECT_EQ(loaded.UndoMemoryMB, 128);
+
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << "{broken";
+    loaded.LoadFromFile(name);
+    EXPECT_TRUE(loaded.LoadProblem);
+    EXPECT_EQ(loaded.UndoMemoryMB, 64);
+    EXPECT_FALSE(fs::exists(name));
+    EXPECT_TRUE(fs::exists(temp.Path / "sub" / "preferences.bad.json"));
+    EXPECT_EQ(TPreferences::BadFileName("/x/preferences.json"), "/x/preferences.bad.json");
+}
+
+TEST(Preferences, FailedSaveLeavesTheOldFile)
+{
+    TempFolder temp;
+    const std::string name = (temp.Path / "preferences.json").string();
+    TPreferences prefs;
+    prefs.SaveToFile(name);
+    // A folder where the temporary file must go makes the write fail, even for root.
+    fs::create_directory(name + ".tmp");
+    prefs.UndoMemoryMB = 99;
+    EXPECT_THROW(prefs.SaveToFile(name), std::exception);
+    TPreferences loaded;
+    loaded.LoadFromFile(name);
+    EXPECT_EQ(loaded.UndoMemoryMB, 64);
+}
+
+TEST(Preferences, DefaultFolderFollowsXdgConfigHome)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/qm-config", 1);
+    EXPECT_EQ(TPreferences::DefaultFolder(), "/tmp/qm-config/Quillmere");
+    EXPECT_EQ(TPreferences::DefaultFileName(), "/tmp/qm-config/Quillmere/preferences.json");
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
