@@ -151,6 +151,11 @@ void TSpriteDocument::RestoreStructure(const TDocumentSnapshot& ASnapshot)
     if (!ASnapshot.Font()) SetFont(nullptr);
     SetTileset(ASnapshot.Tileset());
     if (ASnapshot.Font()) SetFont(ASnapshot.Font());
+    // Setting the font or tileset prunes the cuts again; the captured ones are put back whole.
+    if (!SameNineSlices(FNineSlices, ASnapshot.NineSlices())) {
+        FNineSlices = ASnapshot.NineSlices();
+        Raise(TDocumentChangeKind::NineSlice);
+    }
     Raise(TDocumentChangeKind::Kind);
     Raise(TDocumentChangeKind::Layers);
     Raise(TDocumentChangeKind::Frames);
