@@ -34,31 +34,33 @@ inline std::unique_ptr<TSpriteDocument> MakeShapeDocument(int32_t AWidth = 16, i
 }
 
 // Layers (ids, properties, effect records), frames (ids, durations), cels with their links,
-// tags, palette entries and selection.
-inline std::string Fingerprint(const TSpriteDocument& ADocument)
+// tags, palette entries and selection. Without AWithIds the layer and frame identifiers are
+// left out, so that runs on two equal documents compare.
+inline std::string Fingerprint(const TSpriteDocument& ADocument, bool AWithIds = true)
 {
+    const auto id = [AWithIds](int32_t AId) { return AWithIds ? std::to_string(AId) : std::string("#"); };
     std::ostringstream out;
     out << "kind " << static_cast<int>(ADocument.Kind()) << " size " << ADocument.Width() << "x" << ADocument.Height()
         << "\n";
     for (int32_t l = 0; l < ADocument.LayerCount(); ++l) {
         const TSpriteLayer& layer = ADocument.GetLayer(l);
         const TLayerEffect& e = layer.Effect();
-        out << "layer " << layer.Id() << " " << layer.Name() << " v" << layer.Visible() << " l" << layer.Locked()
+        out << "layer " << id(layer.Id()) << " " << layer.Name() << " v" << layer.Visible() << " l" << layer.Locked()
             << " o" << int(layer.Opacity()) << " b" << static_cast<int>(layer.BlendMode()) << " effect '"
             << e.EffectId << "' " << e.Values << " zone " << e.Zone.Left << "," << e.Zone.Top << "," << e.Zone.Right
-            << "," << e.Zone.Bottom << " src " << e.SourceLayerId << "/" << e.SourceFrameId << " new " << e.NewFrames
+            << "," << e.Zone.Bottom << " src " << id(e.SourceLayerId) << "/" << id(e.SourceFrameId) << " new " << e.NewFrames
             << " hand " << e.HandEdited << " frames";
-        for (int32_t id : e.FrameIds) out << " " << id;
+        for (int32_t frameId : e.FrameIds) out << " " << id(frameId);
         out << " removed";
         for (const TEffectRemoved& r : e.Removed) {
-            out << " [" << r.LayerId << "/" << r.FrameId << ":";
+            out << " [" << id(r.LayerId) << "/" << id(r.FrameId) << ":";
             for (uint8_t v : r.Pixels) out << char('a' + v % 26);
             out << "]";
         }
         out << "\n";
     }
     for (int32_t f = 0; f < ADocument.FrameCount(); ++f) {
-        out << "frame " << ADocument.GetFrame(f).Id() << " " << ADocument.GetFrame(f).Duration() << "\n";
+        out << "frame " << id(ADocument.GetFrame(f).Id()) << " " << ADocument.GetFrame(f).Duration() << "\n";
         for (int32_t l = 0; l < ADocument.LayerCount(); ++l) {
             out << " cel " << l << " links";
             for (int32_t g : ADocument.CelLinkGroup(l, f)) out << " " << g;
