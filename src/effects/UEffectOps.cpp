@@ -500,6 +500,77 @@ TEffectSettings InitialEffectSettings(const TEffect& AEffect, const TSpriteDocum
     return settings;
 }
 
+bool CombinationAvailable(const TEffectCombination& ACombination)
+{
+    if (ACombination.Items.empty()) return false;
+    return std::all_of(ACombination.Items.begin(), ACombination.Items.end(),
+                       [](const TEffectCombinationItem& AItem) { return FindEffect(AItem.EffectId) != nullptr; });
+}
+
+int32_t ApplyCombinationToDocument(TSpriteDocument& ADocument, const TEffectCombination& ACombination,
+                                   int32_t ALayer, int32_t AFrame)
+{
+    if (!CombinationAvailable(ACombination))
+        throw ESpriteError(Translate("La combinazione usa effetti che non ci sono."));
+    int32_t frames = 1;
+    for (const TEffectCombinationItem& item : ACombination.Items) {
+        const TEffect& effect = *FindEffect(item.EffectId);
+        if (!effect.Animated()) continue;
+        const TEffectSettings settings = EffectSettingsFromJson(effect, item.Values);
+        if (RefusesAnimation(ADocument))
+            throw ESpriteError(Translate("Gli effetti animati non si usano nei fogli, nei tileset e nei font."));
+        const TEffectPlan plan = BuildEffectPlan(ADocument, effect, settings, AFrame);
+        frames = plan.Count;
+        AddPlanFrames(ADocument, plan, settings, AFrame, Translate(ACombination.Name));
+        break;
+    }
+    int32_t source = ALayer;
+    int32_t last = ALayer;
+    for (const TEffectCombinationItem& item : ACombination.Items) {
+        const TEffect& effect = *FindEffect(item.EffectId);
+        TEffectSettings settings = EffectSettingsFromJson(effect, item.Values);
+        if (effect.Animated()) {
+            settings.FrameMode = TEffectFrameMode::ExistingFrames;
+            settings.Frames = frames;
+            settings.PerFrame = source != ALayer;
+        } else if (frames > 1) {
+            settings.PerFrame = true;
+            settings.FrameScope = TEffectFrameScope::Selected;
+            settings.SelectedFrom = AFrame;
+            settings.SelectedTo = AFrame + frames - 1;
+        }
+        last = ApplyEffectToDocument(ADocument, effect, settings, source, AFrame, last + 1);
+        if (effect.TakesPixels(effect.Normalized(settings))) source = last;
+    }
+    return last;
+}
+
+int32_t RunEffectCombination(TSpriteDocument& ADocument, THistory& AHistory, const TEffectCombination& ACombination,
+                             int32_t ALayer, int32_t AFrame)
+{
+    int32_t result = -1;
+    const bool ran =
+        RunWithSnapshot(ADocument, AHistory, TranslateFmt("Combinazione: %s", Translate(ACombination.Name)), [&] {
+            result = ApplyCombinationToDocument(ADocument, ACombination, ALayer, AFrame);
+            return true;
+        });
+    return ran ? result : -1;
+}
+
+TEffectCombination CombinationFromDocument(const TSpriteDocument& ADocument, const std::string& AName)
+{
+    TEffectCombination combination{AName, false, {}};
+    for (int32_t i = 0; i < ADocument.LayerCount(); ++i) {
+        const TLayerEffect& record = ADocument.GetLayer(i).Effect();
+        if (record.IsEmpty()) continue;
+        const TEffect* effect = FindEffect(record.EffectId);
+        if (!effect) continue;
+        combination.Items.push_back(
+            {effect->Id(), EffectSettingsToJson(*effect, EffectSettingsFromJson(*effect, record.Values), false)});
+    }
+    return combination;
+}
+
 bool IntArrayContains(const std::vector<int32_t>& AArray, int32_t AValue)
 {
     return std::find(AArray.begin(), AArray.end(), AValue) != AArray.end();

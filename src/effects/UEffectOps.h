@@ -97,6 +97,20 @@ TEffectSettings DefaultEffectSettings(const TEffect& AEffect, const TSpriteDocum
 TEffectSettings InitialEffectSettings(const TEffect& AEffect, const TSpriteDocument& ADocument, int32_t AFrame,
                                       bool AUseStored, const std::string& AStored);
 
+// ---- combinations ----
+
+// At least one item, and every item names a registered effect.
+bool CombinationAvailable(const TEffectCombination& ACombination);
+// Applies the items in order, each on a new layer above the previous one; returns the last
+// layer written. Raises ESpriteError when the combination or one of its effects cannot run.
+int32_t ApplyCombinationToDocument(TSpriteDocument& ADocument, const TEffectCombination& ACombination,
+                                   int32_t ALayer, int32_t AFrame);
+// The same as one undoable step; -1 when the step did not run.
+int32_t RunEffectCombination(TSpriteDocument& ADocument, THistory& AHistory, const TEffectCombination& ACombination,
+                             int32_t ALayer, int32_t AFrame);
+// A personal combination with one item per effect layer of the document, bottom to top.
+TEffectCombination CombinationFromDocument(const TSpriteDocument& ADocument, const std::string& AName);
+
 // ---- effect layers: redraw and strip ----
 
 // The effect a layer remembers, with its record and the current indices of its source layer
