@@ -10,12 +10,13 @@
 #include "effects/UEffectOps.h"
 #include "effects/UEffectsBuiltin.h"
 #include "model/UHistory.h"
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
 
 namespace qm {
 namespace {
 
 using test::Fingerprint;
-using test::MakeShapeDocument;
 
 // Every built-in effect in its registration order. Families register in the order Light,
 // Particles, Transform, Holes, Water, Surface, Backdrop, Motion, Ui, Action.
@@ -94,8 +95,30 @@ TEST(BuiltinEffects, DescribeThemselvesConsistently)
     }
 }
 
-// The fixture drawing for every effect: a box with a light top row on a 24 x 20 canvas.
-std::unique_ptr<TSpriteDocument> Fixture() { return MakeShapeDocument(24, 20, 1); }
+// The fixture drawing for every effect, on a 24 x 20 canvas: an octagon with stair-stepped
+// corners (runs of three), a dark outline, a light top band and a fill, coloured from a
+// five-colour ramp that is also a palette group, so that shade steps have somewhere to go.
+std::unique_ptr<TSpriteDocument> Fixture()
+{
+    auto doc = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 24, 20);
+    TPalette& palette = doc->Palette();
+    for (TAlphaColor c : {0xFF1A1C2Cu, 0xFF3C5A78u, 0xFF5A8CB4u, 0xFFA0C8E6u, 0xFFF0F4F8u}) palette.Add(c, "");
+    palette.AddGroup("ramp", {1, 2, 3, 4, 5});
+    auto shape = TPixelBuffer::Create(24, 20);
+    for (int32_t r = 0; r < 12; ++r) {
+        const int32_t inset = std::max(0, 2 - r) * 3 + std::max(0, r - 9) * 3;
+        for (int32_t x = 3 + inset; x < 21 - inset; ++x) shape->SetPixel(x, 4 + r, 1);
+    }
+    TPixelBuffer& cel = doc->Cel(0, 0);
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 24; ++x) {
+            if (shape->GetPixel(x, y) == 0) continue;
+            const bool edge = shape->GetPixel(x + 1, y) == 0 || shape->GetPixel(x - 1, y) == 0 ||
+                              shape->GetPixel(x, y + 1) == 0 || shape->GetPixel(x, y - 1) == 0;
+            cel.SetPixel(x, y, edge ? 1 : y < 8 ? 4 : 3);
+        }
+    return doc;
+}
 
 TEST(BuiltinEffects, PlanRenderAndUndo)
 {
