@@ -76,6 +76,7 @@ private:
     void BuildIndexedPalette(TSpriteDocument& ADocument);
     void BuildColorPalette(TSpriteDocument& ADocument);
     void WriteFrames(TSpriteDocument& ADocument);
+    void WriteIndexedCel(TPixelBuffer& ATarget, int32_t AFrame, int32_t ALayer, const std::array<uint8_t, 256>& AMap);
     void AddReferenceLayers(TSpriteDocument& ADocument);
     void AddTags(TSpriteDocument& ADocument);
     void AddSlices(TSpriteDocument& ADocument);
@@ -363,6 +364,37 @@ void TAseBuilder::BuildColorPalette(TSpriteDocument& ADocument)
     for (TAlphaColor color : chosen) palette.Add(color, std::string());
 }
 
+void TAseBuilder::WriteIndexedCel(TPixelBuffer& ATarget, int32_t AFrame, int32_t ALayer,
+                                  const std::array<uint8_t, 256>& AMap)
+{
+    const TAseCel* cel = F.ResolveCel(AFrame, ALayer);
+    if (!cel || !cel->HasPixels()) return;
+    if (cel->Kind == 3) {
+        // Tiles go through the composed canvas; image cels are written straight into the cel,
+        // which gives the same pixels: the transparent value everywhere, then the cel's own.
+        if (!ComposeCel(AFrame, ALayer, FCanvas)) return;
+        uint8_t* target = ATarget.Data();
+        for (size_t p = 0; p < FCanvas.size(); ++p) target[p] = AMap[FCanvas[p] & 0xFF];
+        return;
+    }
+    const uint32_t transparent = H.Transparent;
+    const int64_t celBytes = int64_t(cel->W) * cel->H * 8;
+    Charge(celBytes);
+    const std::vector<uint32_t> values = F.DecodeCel(*cel);
+    ATarget.Clear(AMap[transparent]);
+    const int64_t x0 = std::max<int64_t>(0, cel->X), x1 = std::min<int64_t>(H.Width, int64_t(cel->X) + cel->W);
+    const int64_t y0 = std::max<int64_t>(0, cel->Y), y1 = std::min<int64_t>(H.Height, int64_t(cel->Y) + cel->H);
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint32_t* source = values.data() + (y - cel->Y) * cel->W;
+        uint8_t* target = ATarget.RowData(static_cast<int32_t>(y));
+        for (int64_t x = x0; x < x1; ++x) {
+            const uint32_t v = source[x - cel->X];
+            if (v != transparent) target[x] = AMap[v & 0xFF];
+        }
+    }
+    Release(celBytes);
+}
+
 void TAseBuilder::WriteFrames(TSpriteDocument& ADocument)
 {
     const size_t area = static_cast<size_t>(H.Width) * static_cast<size_t>(H.Height);
@@ -380,14 +412,14 @@ void TAseBuilder::WriteFrames(TSpriteDocument& ADocument)
                 ADocument.LinkCels(layer, {f}, target);
                 continue;
             }
-            if (!ComposeCel(f, FOut[i].Source, FCanvas)) continue;
-            uint8_t* cel = ADocument.Cel(layer, f).Data();
             if (H.Depth == 8) {
                 std::array<uint8_t, 256> map = FMap;
                 if (FOut[i].Background && FBackgroundEntry > 0) map[H.Transparent] = static_cast<uint8_t>(FBackgroundEntry);
-                for (size_t p = 0; p < area; ++p) cel[p] = map[FCanvas[p] & 0xFF];
+                WriteIndexedCel(ADocument.Cel(layer, f), f, FOut[i].Source, map);
                 continue;
             }
+            if (!ComposeCel(f, FOut[i].Source, FCanvas)) continue;
+            uint8_t* cel = ADocument.Cel(layer, f).Data();
             for (size_t p = 0; p < area; ++p) {
                 const uint32_t v = FCanvas[p];
                 if (v == 0 || (v >> 24) < 128) {
