@@ -4,6 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
@@ -17,6 +20,22 @@ void CheckExportImageSize(int64_t AWidth, int64_t AHeight)
 {
     if (AWidth > kMaxExportSide || AHeight > kMaxExportSide || AWidth * AHeight > kMaxExportPixels)
         throw ESpriteError(TranslateFmt("L'immagine d'uscita sarebbe troppo grande: %d x %d", AWidth, AHeight));
+}
+
+void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::function<void(int32_t)>& AWork)
+{
+    // Below a few million pixels in all, waking worker threads costs more than it saves.
+    constexpr int64_t kPixelsPerTask = int64_t{1} << 18;
+    constexpr int64_t kParallelFrom = int64_t{1} << 22;
+    const int64_t pixels = std::max<int64_t>(APixelsPerFrame, 1);
+    if (pixels * ACount < kParallelFrom) {
+        for (int32_t i = 0; i < ACount; ++i) AWork(i);
+        return;
+    }
+    const auto grain = static_cast<int32_t>(std::clamp<int64_t>(kPixelsPerTask / pixels, 1, 1024));
+    tbb::parallel_for(tbb::blocked_range<int32_t>(0, ACount, grain), [&](const tbb::blocked_range<int32_t>& ARange) {
+        for (int32_t i = ARange.begin(); i < ARange.end(); ++i) AWork(i);
+    });
 }
 
 TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor)

@@ -9,6 +9,7 @@
 // overflowing or exhausting memory.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "algorithms/URgbaImage.h"
@@ -25,6 +26,11 @@ inline constexpr int64_t kMaxExportPixels = int64_t{1} << 27;
 void CheckExportImageSize(int64_t AWidth, int64_t AHeight);
 // The scale an exporter applies: AScale, or 1 when below 1.
 inline int32_t EffectiveScale(int32_t AScale) { return AScale < 1 ? 1 : AScale; }
+
+// Runs AWork for frames 0..ACount - 1, on several threads when the frames hold enough pixels
+// to pay for it (small frames in batches), else on the caller's thread. Each call must write
+// only its own frame's slot, so results never depend on the thread count.
+void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::function<void(int32_t)>& AWork);
 
 // Every source pixel becomes an AFactor x AFactor block; a plain copy for a factor of 1 or
 // less. The scaled size is checked first.

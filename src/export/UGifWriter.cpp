@@ -5,8 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <tbb/parallel_for.h>
-
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPaletteMapping.h"
 #include "export/UExportFiles.h"
@@ -189,7 +187,8 @@ void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std:
         if (frame.Indices.size() != pixels)
             throw std::invalid_argument(Translate("Numero di pixel del frame diverso da larghezza x altezza"));
     std::vector<std::vector<uint8_t>> codes(AFrames.size());
-    tbb::parallel_for(size_t{0}, AFrames.size(), [&](size_t i) { codes[i] = GifLzwEncode(AFrames[i].Indices); });
+    ForEachExportFrame(static_cast<int32_t>(AFrames.size()), static_cast<int64_t>(pixels),
+                       [&](int32_t i) { codes[i] = GifLzwEncode(AFrames[i].Indices); });
 
     AStream.write("GIF89a", 6);
     PutWord(AStream, static_cast<uint32_t>(AWidth));
@@ -231,8 +230,8 @@ void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t
     CheckExportImageSize(width, height);
     const auto colors = DisplayPalette(ADocument.Palette());
     std::vector<TGifFrame> frames(static_cast<size_t>(ALast - AFirst + 1));
-    tbb::parallel_for(AFirst, ALast + 1, [&](int32_t i) {
-        frames[i - AFirst] = {FrameIndices(ADocument, *colors, i, s), ADocument.GetFrame(i).Duration()};
+    ForEachExportFrame(ALast - AFirst + 1, width * height, [&](int32_t k) {
+        frames[k] = {FrameIndices(ADocument, *colors, AFirst + k, s), ADocument.GetFrame(AFirst + k).Duration()};
     });
     const TPalette& palette = ADocument.Palette();
     std::vector<TAlphaColor> table(static_cast<size_t>(std::min(palette.Count(), 255)) + 1, 0);

@@ -4,7 +4,6 @@
 
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
-#include <tbb/parallel_for.h>
 
 #include "algorithms/UCompositor.h"
 #include "export/UExportFiles.h"
@@ -69,6 +68,11 @@ void PlaceFrame(const TRgbaImage& AImage, const TRect& ACrop, TPoint ATarget, in
             target[tx] = source[sx];
         }
     }
+}
+
+int64_t FramePixels(const TSpriteDocument& ADocument, int32_t AScale)
+{
+    return int64_t{ADocument.Width()} * ADocument.Height() * AScale * AScale;
 }
 
 TJson RectJson(const TRect& ARect)
@@ -235,7 +239,7 @@ TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOption
                          int64_t{ADocument.Height()} * scale + 2 * int64_t{e});
     std::vector<TRgbaImage> images(static_cast<size_t>(n));
     std::vector<TRect> crops(static_cast<size_t>(n));
-    tbb::parallel_for(0, n, [&](int32_t k) {
+    ForEachExportFrame(n, FramePixels(ADocument, scale), [&](int32_t k) {
         images[k] = UpscaleImage(RenderFrame(ADocument, AOptions.FromFrame + k), scale);
         crops[k] = AOptions.Trim ? OpaqueBounds(images[k]) : TRect{0, 0, images[k].Width, images[k].Height};
     });
@@ -264,7 +268,7 @@ TRgbaImage NormalMapSheet(const TSpriteDocument& ADocument, const TSheetExportOp
     CheckExportImageSize(AWidth, AHeight);
     TRgbaImage sheet(AWidth, AHeight);
     std::vector<TRgbaImage> maps(APacked.size());
-    tbb::parallel_for(size_t{0}, APacked.size(), [&](size_t k) {
+    ForEachExportFrame(static_cast<int32_t>(APacked.size()), FramePixels(ADocument, scale), [&](int32_t k) {
         maps[k] = UpscaleImage(RenderNormalMap(ADocument, APacked[k].Frame, AOptions.NormalYDown), scale);
     });
     for (size_t k = 0; k < APacked.size(); ++k)
