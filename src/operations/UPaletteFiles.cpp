@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kMaxFileColors = 255;
 
-bool IsBlank(char AChar) { return static_cast<unsigned char>(AChar) <= ' '; }
 
 bool StartsWithText(std::string_view AText, std::string_view APrefix)
 {
@@ -176,15 +175,6 @@ struct TPendingVariant {
 };
 
 } // namespace
-
-std::string TrimBlanks(std::string_view AText)
-{
-    size_t first = 0;
-    size_t last = AText.size();
-    while (first < last && IsBlank(AText[first])) ++first;
-    while (last > first && IsBlank(AText[last - 1])) --last;
-    return std::string(AText.substr(first, last - first));
-}
 
 std::string SafeFileNamePart(std::string_view AText)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/UCoreTypes.h"
+#include "model/UTextUtils.h"
 
 namespace qm {
 
@@ -52,8 +53,6 @@ std::string ReadPaletteText(const std::string& AFileName);
 std::vector<std::string> SplitPaletteLines(const std::string& AText);
 // Each line ended by LF, the last one too.
 std::string JoinPaletteLines(const std::vector<std::string>& ALines);
-// Without leading and trailing blanks and control characters (bytes up to the space).
-std::string TrimBlanks(std::string_view AText);
 // AText trimmed by TrimBlanks, with every control character and every character that file systems
 // refuse or that would build a path (" * / : < > ? \ |) replaced by "_".
 std::string SafeFileNamePart(std::string_view AText);
