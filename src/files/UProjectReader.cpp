@@ -384,7 +384,7 @@ void TProjectReader::ReadSheet()
     const TJson* object = FindObject(FRoot, "sheet");
     if (!object || FDocument->Kind() != TDocumentKind::Static) return;
     const TSheetLayout layout =
-        TSheetLayout::Create(ReadInt(*object, "cellWidth", 0), ReadInt(*object, "cellHeight", 0),
+        TSheetLayout::Unchecked(ReadInt(*object, "cellWidth", 0), ReadInt(*object, "cellHeight", 0),
                              ReadInt(*object, "columns", 0), ReadInt(*object, "rows", 0), ReadInt(*object, "spacing", 0),
                              ReadInt(*object, "margin", 0));
     // Measured in 64 bits: the numbers come from the file.

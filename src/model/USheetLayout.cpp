@@ -42,11 +42,17 @@ TSheetLayout Checked(const TSheetLayout& ALayout)
 
 } // namespace
 
+TSheetLayout TSheetLayout::Unchecked(int32_t ACellWidth, int32_t ACellHeight, int32_t AColumns, int32_t ARows,
+                                     int32_t ASpacing, int32_t AMargin)
+{
+    return {std::max(1, ACellWidth), std::max(1, ACellHeight), std::max(1, AColumns), std::max(1, ARows),
+            std::max(0, ASpacing), std::max(0, AMargin)};
+}
+
 TSheetLayout TSheetLayout::Create(int32_t ACellWidth, int32_t ACellHeight, int32_t AColumns, int32_t ARows,
                                   int32_t ASpacing, int32_t AMargin)
 {
-    return Checked({std::max(1, ACellWidth), std::max(1, ACellHeight), std::max(1, AColumns), std::max(1, ARows),
-                    std::max(0, ASpacing), std::max(0, AMargin)});
+    return Checked(Unchecked(ACellWidth, ACellHeight, AColumns, ARows, ASpacing, AMargin));
 }
 
 TSheetLayout TSheetLayout::FitImage(int32_t AWidth, int32_t AHeight, int32_t ACellWidth, int32_t ACellHeight,

@@ -21,6 +21,10 @@ struct TSheetLayout {
     // wider or taller than the largest canvas raises ESpriteError "Dimensione non valida".
     static TSheetLayout Create(int32_t ACellWidth, int32_t ACellHeight, int32_t AColumns, int32_t ARows,
                                int32_t ASpacing, int32_t AMargin);
+    // Clamped like Create but never refused: for callers that measure the layout themselves and
+    // refuse it with their own message, or that only compare it with a canvas.
+    static TSheetLayout Unchecked(int32_t ACellWidth, int32_t ACellHeight, int32_t AColumns, int32_t ARows,
+                                  int32_t ASpacing, int32_t AMargin);
     // As many whole cells as an AWidth x AHeight image holds, at least one each way; refused
     // like Create when even that is larger than the largest canvas.
     static TSheetLayout FitImage(int32_t AWidth, int32_t AHeight, int32_t ACellWidth, int32_t ACellHeight,

@@ -165,7 +165,7 @@ void TSheetOps::AnimationToSheet(int32_t AColumns, int32_t ASpacing, int32_t AMa
     const int32_t columns = std::clamp(AColumns, 1, frames);
     const int32_t rows = (frames + columns - 1) / columns;
     const TSheetLayout layout = CheckSheetSize(
-        TSheetLayout::Create(FDocument.Width(), FDocument.Height(), columns, rows, ASpacing, AMargin));
+        TSheetLayout::Unchecked(FDocument.Width(), FDocument.Height(), columns, rows, ASpacing, AMargin));
     RecordStructure(Translate("Disponi i frame in un foglio"), [this, layout, frames] {
         TLayerBuffers buffers;
         for (int32_t l = 0; l < FDocument.LayerCount(); ++l) {

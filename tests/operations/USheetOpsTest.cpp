@@ -53,10 +53,10 @@ TEST_F(SheetOpsTest, ApplyLayoutRefusals)
 {
     auto document = MakeSheet(2, 2, 64);
     TSheetOps ops(*document, History);
-    EXPECT_EQ(RefusalOf([&] { ops.ApplyLayout(TSheetLayout::Create(64, 64, 100, 1, 0, 0)); }),
+    EXPECT_EQ(RefusalOf([&] { ops.ApplyLayout(TSheetLayout::Unchecked(64, 64, 100, 1, 0, 0)); }),
               "Il foglio sarebbe di 6400 × 64 pixel: il massimo è 4096 × 4096");
     // Sizes that do not fit in 32 bits are measured, not wrapped round to something small.
-    EXPECT_EQ(RefusalOf([&] { ops.ApplyLayout(TSheetLayout::Create(65536, 1, 65537, 1, 0, 0)); }),
+    EXPECT_EQ(RefusalOf([&] { ops.ApplyLayout(TSheetLayout::Unchecked(65536, 1, 65537, 1, 0, 0)); }),
               "Il foglio sarebbe di 4295032832 × 1 pixel: il massimo è 4096 × 4096");
     ops.ApplyLayout(document->Sheet());
     EXPECT_FALSE(History.CanUndo());
