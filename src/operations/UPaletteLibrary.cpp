@@ -49,8 +49,10 @@ void TPaletteLibrary::ScanFolder(const std::string& AFolder, bool AReadOnly)
     std::vector<std::string> files;
     std::error_code error;
     for (fs::directory_iterator it(AFolder, error), end; !error && it != end; it.increment(error)) {
+        // Regular files only (links to them too): opening a pipe or a device could block or
+        // read without end.
         std::error_code kindError;
-        if (!it->is_directory(kindError)) files.push_back(it->path().string());
+        if (it->is_regular_file(kindError)) files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {

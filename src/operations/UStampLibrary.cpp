@@ -96,7 +96,8 @@ std::vector<TStampInfo> ListStamps(const std::string& AFolder)
     for (fs::directory_iterator it(AFolder, error), end; !error && it != end; it.increment(error)) {
         const std::string file = it->path().filename().string();
         std::error_code kindError;
-        if (file.size() <= kStampExtension.size() || !file.ends_with(kStampExtension) || it->is_directory(kindError))
+        if (file.size() <= kStampExtension.size() || !file.ends_with(kStampExtension) ||
+            !it->is_regular_file(kindError))
             continue;
         stamps.push_back({file.substr(0, file.size() - kStampExtension.size()), it->path().string()});
     }

@@ -258,3 +258,24 @@ TEST_F(PaletteFilesTest, PngSwatchesPassPngcheckAndImageMagick)
     SavePaletteFile(file, source, {});
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder.Path()), {}), 1);
 }
+
+TEST_F(PaletteFilesTest, GplLinesInTheirOrder)
+{
+    TPalette palette;
+    palette.SetPaletteName("Mare");
+    palette.Add(Rgb(0x05A0FF), "Onda");
+    palette.Add(0x80000000u, "");
+    palette.AddGroup("Acqua", {1, 2});
+    palette.AddVariant("Tramonto", -1);
+    palette.SetVariantColor(0, 1, Rgb(0xFF8000));
+    palette.SetMaxColors(8);
+    std::vector<std::string> lines;
+    SaveGpl(lines, palette, TPaletteMeta{"", "Io", false, true});
+    EXPECT_EQ(lines, (std::vector<std::string>{"GIMP Palette", "Name: Mare", "Columns: 2", "# Source: Io",
+                                               "# Colors: 8", "# HalfBright: yes", "# Group: Acqua: 1 2", "#",
+                                               "  5 160 255\tOnda", "  0   0   0", "# Variant: Tramonto",
+                                               "# VariantColors: #ff8000 #000000"}));
+    std::vector<std::string> hex;
+    SaveHex(hex, palette);
+    EXPECT_EQ(hex, (std::vector<std::string>{"05a0ff", "00000080"}));
+}

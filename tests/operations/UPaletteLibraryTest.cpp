@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "operations/PaletteTestUtils.h"
@@ -57,6 +59,7 @@ TEST_F(PaletteLibraryTest, ScansBuiltInThenPersonalAndRecordsBrokenFiles)
     std::filesystem::create_directories(BuiltIn() + "/sub");
     WritePalette(BuiltIn() + "/sub/deep.gpl", "Profondo");
     WritePalette(Personal() + "/mine.gpl", "bosco");
+    ASSERT_EQ(::mkfifo((Personal() + "/pipe.gpl").c_str(), 0600), 0);  // would block a reader
     Library.Load(BuiltIn(), Personal());
 
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alba", "Bosco", "c", "bosco"}));
