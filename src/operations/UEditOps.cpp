@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "algorithms/UNormalMap.h"
+#include "algorithms/UPixelScale.h"
 #include "algorithms/UPixelTransforms.h"
 #include "model/UCelPatchCommand.h"
 #include "model/UCompositeCommand.h"

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "algorithms/UPixelScale.h"
 #include "model/UCoreTypes.h"
 
 namespace qm {
@@ -16,6 +15,7 @@ class THistory;
 class TPixelBuffer;
 class TSelection;
 class TSpriteDocument;
+enum class TScaleMethod;
 
 enum class TTransformKind { FlipHorizontal, FlipVertical, RotateClockwise, RotateCounterClockwise, Rotate180, Scale };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OperationTestUtils.h"
+#include "algorithms/UPixelScale.h"
 #include "model/USelection.h"
 #include "operations/UEditOps.h"
 

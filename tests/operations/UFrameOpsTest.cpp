@@ -268,6 +268,27 @@ TEST_F(FrameOpsTest, FlipFramesMirrorsSharedCelsOnceAndRewritesNormals)
     EXPECT_EQ(History.UndoDescription(), "Ribalta i frame verticalmente");
 }
 
+TEST_F(FrameOpsTest, FlipFramesMirrorsTheFrameDataOfTheRangeInTheSameStep)
+{
+    TFrameData data;
+    data.AddBox("colpo", {1, 2, 3, 5});
+    data.SetPoint("piede", {2, 7});
+    Document->EnsureFrameDataTypes(data);
+    Document->SetFrameData(1, data);
+    Document->SetFrameData(3, data);
+    Ops.FlipFrames(1, 2, false);
+    const TFrameData& flipped = Document->GetFrame(1).Data();
+    EXPECT_EQ(flipped.Boxes()[0].Rect.Top, 8 - 5);
+    EXPECT_EQ(flipped.Boxes()[0].Rect.Bottom, 8 - 2);
+    TPoint foot;
+    ASSERT_TRUE(flipped.TryGetPoint("piede", foot));
+    EXPECT_EQ(foot.Y, 8 - 7);
+    EXPECT_TRUE(Document->GetFrame(3).Data().SameAs(&data));
+    History.Undo();
+    EXPECT_TRUE(Document->GetFrame(1).Data().SameAs(&data));
+    EXPECT_EQ(Document->Cel(0, 1).GetPixel(0, 0), 2);
+}
+
 TEST_F(FrameOpsTest, ResizeCanvasRecordsOnlyANewSize)
 {
     Ops.ResizeCanvas(8, 8, TCanvasAnchor::Center);
