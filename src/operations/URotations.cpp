@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -109,14 +110,20 @@ TPoint RotationCentre2(const TSpriteDocument& ADocument)
     TPoint centre;
     const TGridSettings& grids = ADocument.Grids();
     if (grids.HasPivot) {
-        centre = {2 * grids.Pivot.X, 2 * grids.Pivot.Y};
+        // A stored pivot far outside the canvas is held where turning about it cannot overflow;
+        // any content turned about it leaves every canvas anyway.
+        const auto doubled = [](int32_t AValue) {
+            constexpr int64_t limit = int64_t{1} << 30;
+            return static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{AValue}, -limit, limit));
+        };
+        centre = {doubled(grids.Pivot.X), doubled(grids.Pivot.Y)};
     } else if (ADocument.Selection().IsEmpty()) {
         centre = {ADocument.Width(), ADocument.Height()};
     } else {
         const TRect bounds = ADocument.Selection().Bounds();
         centre = {bounds.Left + bounds.Right, bounds.Top + bounds.Bottom};
     }
-    if ((centre.X - centre.Y) % 2 != 0) ++centre.Y;
+    if (((centre.X ^ centre.Y) & 1) != 0) ++centre.Y;
     return centre;
 }
 
