@@ -14,12 +14,12 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all setup configure build test bench clean
+.PHONY: all setup configure build test bench run screenshots clean
 
 all: build
 
 setup:
-	@bash scripts/setup
+	@bash scripts/setup $(BUILD_DIR)
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
@@ -29,6 +29,18 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@./$(BUILD_DIR)/Quillmere
+
+# Every window offscreen, in a dark and a light theme, at scale 1 and 1.5.
+screenshots: build
+	@rm -rf $(BUILD_DIR)/screenshots
+	@for theme in grafite light; do \
+	  QT_SCALE_FACTOR=1 ./$(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1x || exit 1; \
+	  QT_SCALE_FACTOR=1.5 ./$(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1.5x || exit 1; \
+	done
+	@echo "screenshots in $(BUILD_DIR)/screenshots"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true || exit 1; done

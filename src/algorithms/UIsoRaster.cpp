@@ -319,7 +319,7 @@ TIsoFace SolidFaceAt(const TIsoGrid& AGrid, const std::vector<TIsoSolid>& ASolid
     // Nudged a thousandth of a pixel down so a centre exactly on a horizontal edge picks a side.
     const TPointF cell = AGrid.ScreenToCellF(X + 0.5, Y + 0.5 + 0.001, 0);
     const TIsoVec origin{cell.X, cell.Y, 0};
-    const TIsoVec dir{-1, -1, -static_cast<double>(AGrid.TileHeight()) / AGrid.LevelHeight};
+    const TIsoVec dir{-1, -1, -static_cast<double>(AGrid.TileHeight()) / AGrid.EffectiveLevelHeight()};
     bool hit = false;
     double bestT = 0;
     TIsoFace bestFace = TIsoFace::None;

@@ -29,6 +29,8 @@ constexpr uint64_t kMaxPixels = 67108864;
 // zlib header and the last block.
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateMargin = 1024;
+// Output inflated past the picture's data while looking for the end of the zlib stream.
+constexpr uint64_t kMaxExtraOutput = 65536;
 // A key that no sample can equal: samples are at most 16 bits.
 constexpr uint32_t kNoKey = 0x10000;
 
@@ -192,9 +194,11 @@ uint64_t FilteredSizeOf(const TPass& APass, int32_t ABitsPerPixel)
 }
 
 // Inflates the IDAT parts as one zlib stream into ADestination, at most ACapacity bytes, and
-// returns how many came out. Output beyond the capacity is never produced (extra data is
-// ignored); a stream that ends or runs out of input early gives fewer bytes, which the caller
-// reports as incomplete data.
+// returns how many came out. Output beyond the capacity is never kept: once the room is full
+// the rest of the stream is inflated into a small scratch buffer (up to kMaxExtraOutput bytes,
+// then ignored) only to reach its end marker. A stream that runs out of input before that
+// marker and its checksum raises "Dati PNG non leggibili" when the output is complete; with
+// fewer bytes the caller reports incomplete data.
 uint64_t InflateImageData(const TPngChunks& AChunks, uint8_t* ADestination, uint64_t ACapacity)
 {
     z_stream stream{};
@@ -204,31 +208,47 @@ uint64_t InflateImageData(const TPngChunks& AChunks, uint8_t* ADestination, uint
         ~TEnd() { inflateEnd(&Stream); }
     } end{stream};
 
+    std::array<uint8_t, 4096> scratch;
+    uint64_t extraGiven = 0;
     size_t part = 0;
     uint64_t outputGiven = 0;
     stream.next_out = ADestination;
+    auto produced = [&] { return std::min<uint64_t>(stream.total_out, ACapacity); };
     for (;;) {
-        if (stream.avail_in == 0) {
-            if (part == AChunks.ImageData.size()) break;
+        if (stream.avail_in == 0 && part < AChunks.ImageData.size()) {
             const auto data = AChunks.ImageData[part++];
             stream.next_in = const_cast<Bytef*>(data.data());  // zlib never writes its input
             stream.avail_in = static_cast<uInt>(data.size());  // a chunk holds less than 2^32 bytes
         }
         if (stream.avail_out == 0) {
-            if (outputGiven == ACapacity) break;
-            const uint64_t window = std::min<uint64_t>(ACapacity - outputGiven, UINT_MAX);
-            stream.avail_out = static_cast<uInt>(window);
-            outputGiven += window;
+            if (outputGiven < ACapacity) {
+                const uint64_t window = std::min<uint64_t>(ACapacity - outputGiven, UINT_MAX);
+                stream.avail_out = static_cast<uInt>(window);
+                outputGiven += window;
+            } else {
+                // Data past what the header needs is ignored, and so is its end beyond a limit.
+                if (extraGiven >= kMaxExtraOutput) break;
+                stream.next_out = scratch.data();
+                stream.avail_out = static_cast<uInt>(scratch.size());
+                extraGiven += scratch.size();
+            }
         }
         const int status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END) break;
         if (status == Z_OK) continue;
-        // No progress although input and room remain cannot happen; stop rather than spin.
-        if (status == Z_BUF_ERROR && stream.avail_in != 0 && stream.avail_out != 0) break;
-        if (status == Z_BUF_ERROR) continue;
+        if (status == Z_BUF_ERROR) {
+            // No progress with every byte of input given: the stream stops short of its end.
+            if (stream.avail_in == 0 && part == AChunks.ImageData.size()) {
+                if (produced() < ACapacity) break;
+                throw EPngFormat(Translate("Dati PNG non leggibili: ") + "unexpected end of stream");
+            }
+            // No progress although input and room remain cannot happen; stop rather than spin.
+            if (stream.avail_in != 0 && stream.avail_out != 0) break;
+            continue;
+        }
         throw EPngFormat(Translate("Dati PNG non leggibili: ") + (stream.msg ? stream.msg : zError(status)));
     }
-    return static_cast<uint64_t>(stream.next_out - ADestination);
+    return produced();
 }
 
 uint8_t Paeth(uint8_t A, uint8_t B, uint8_t C)
@@ -542,8 +562,34 @@ TRgbaImage DecodePng(std::span<const uint8_t> AFile)
     return image;
 }
 
+// Turns off the exceptions a caller enabled on a stream while it is read to its end (reaching
+// the end sets eofbit and failbit, which is no error here) and gives the stream its own mask
+// back afterwards without raising from that.
+class TQuietStream {
+public:
+    explicit TQuietStream(std::istream& AStream) : FStream(AStream), FMask(AStream.exceptions())
+    {
+        FStream.exceptions(std::ios::goodbit);
+    }
+    ~TQuietStream()
+    {
+        try {
+            FStream.exceptions(FMask);
+        } catch (const std::ios_base::failure&) {
+            // The mask is back in place; only the report of the bits already set is dropped.
+        }
+    }
+    TQuietStream(const TQuietStream&) = delete;
+    TQuietStream& operator=(const TQuietStream&) = delete;
+
+private:
+    std::istream& FStream;
+    std::ios::iostate FMask;
+};
+
 std::vector<uint8_t> ReadRestOfStream(std::istream& AStream)
 {
+    const TQuietStream quiet(AStream);
     std::vector<uint8_t> bytes;
     const std::streampos start = AStream.tellg();
     if (start != std::streampos(-1) && AStream.seekg(0, std::ios::end)) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <ios>
 #include <stdexcept>
 #include <vector>
 
@@ -42,9 +43,17 @@ uint32_t UpdateCrc(uint32_t AState, const uint8_t* ABytes, size_t ACount)
 
 constexpr size_t kMaxChunkLength = 0x7FFFFFFF;
 
+// A stream that stopped taking bytes makes the writer raise: a file cut short must never pass
+// for a written picture, whatever exceptions the caller enabled on the stream.
+void CheckWritten(std::ostream& AStream)
+{
+    if (!AStream) throw std::ios_base::failure(Translate("Scrittura del PNG non riuscita"));
+}
+
 void WriteBytes(std::ostream& AStream, const uint8_t* ABytes, size_t ACount)
 {
     AStream.write(reinterpret_cast<const char*>(ABytes), static_cast<std::streamsize>(ACount));
+    CheckWritten(AStream);
 }
 
 void CheckPixelCount(int32_t AWidth, int32_t AHeight, size_t ACount)
@@ -80,6 +89,9 @@ void WriteImageDataAndEnd(std::ostream& AStream, const std::vector<uint8_t>& ARa
     for (size_t offset = 0; offset < all.size(); offset += kMaxChunkLength)
         WritePngChunk(AStream, "IDAT", all.subspan(offset, std::min(kMaxChunkLength, all.size() - offset)));
     WritePngChunk(AStream, "IEND", {});
+    // Bytes still held in the stream's buffer can fail only when they go out.
+    AStream.flush();
+    CheckWritten(AStream);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // on every row, and IEND; nothing else.
 //
 // Argument errors throw std::invalid_argument with a translated text before any byte is
-// written. Stream failures follow the stream's own rules (its state bits, or the exceptions
-// the caller enabled on it); a stream that fails midway keeps what it took before.
+// written. A stream that fails (its state turns bad or failed, also when the bytes are flushed
+// at the end) raises std::ios_base::failure "Scrittura del PNG non riuscita", or the stream's
+// own exception when the caller enabled them; a stream that fails midway keeps what it took
+// before and nothing more is written to it.
 
 #include <cstdint>
 #include <ostream>

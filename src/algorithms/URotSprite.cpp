@@ -9,6 +9,7 @@
 
 #include "algorithms/UMagnify.h"
 #include "algorithms/UPixelTransforms.h"
+#include "model/ULocalization.h"
 
 namespace qm {
 
@@ -97,8 +98,10 @@ public:
     void Sample(const TRotationFrame& AFrame, TPixelBuffer& ATarget)
     {
         const int32_t width8 = kUpscale * FSource.Width(), height8 = kUpscale * FSource.Height();
-        const int32_t bandRows =
-            static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / width8, kMinBandRows, height8));
+        // At least kMinBandRows rows a band, but never more than the up-scale has (a source
+        // one pixel high has only 8).
+        const int32_t bandRows = static_cast<int32_t>(
+            std::min<int64_t>(height8, std::max<int64_t>(kBandBytes / width8, kMinBandRows)));
         for (int32_t first = 0; first < height8; first += bandRows) {
             const int32_t last = std::min(height8, first + bandRows);
             BuildRows(first, last);
@@ -172,6 +175,13 @@ private:
     TBand FLevel3;
 };
 
+// A NaN or infinite angle gives no sample positions at all (every comparison with NaN fails,
+// so nothing would be seen as outside the source): it is refused before any sampling.
+void CheckAngle(double AAngle)
+{
+    if (!std::isfinite(AAngle)) throw ESpriteError(Translate("Angolo di rotazione non valido"));
+}
+
 bool FitsWhole(int32_t AWidth, int32_t AHeight)
 {
     return int64_t{AWidth} * kUpscale <= TPixelBuffer::kMaxSide && int64_t{AHeight} * kUpscale <= TPixelBuffer::kMaxSide;
@@ -236,6 +246,7 @@ std::unique_ptr<TPixelBuffer> RotSpriteRotate(const TPixelBuffer& ASource, doubl
                                               int32_t ATargetPivotX2, int32_t ATargetPivotY2, TRotateMethod AMethod,
                                               const TUpscale8x* AUpscaled)
 {
+    CheckAngle(AAngle);
     if (AUpscaled != nullptr &&
         (AUpscaled->SourceWidth() != ASource.Width() || AUpscaled->SourceHeight() != ASource.Height()))
         throw std::invalid_argument("RotSpriteRotate: the up-scale belongs to another source");
@@ -272,6 +283,7 @@ std::unique_ptr<TPixelBuffer> RotSpriteRotate(const TPixelBuffer& ASource, doubl
 
 std::unique_ptr<TPixelBuffer> RotateBuffer(const TPixelBuffer& ASource, double AAngle, TRotateMethod AMethod)
 {
+    CheckAngle(AAngle);
     if (AMethod == TRotateMethod::Nearest || IsRightAngle(AAngle)) return RotateBufferNearest(ASource, AAngle);
     const double theta = (AAngle - 360 * std::floor(AAngle / 360)) * std::numbers::pi / 180;
     int32_t width = 0, height = 0;

@@ -44,13 +44,14 @@ std::unique_ptr<TUpscale8x> Upscale8x(const TPixelBuffer& ASource);
 // A new buffer of max(1, width) x max(1, height) holding the source turned about its pivot and
 // placed with that pivot on the target pivot. Right angles sample the source exactly whatever
 // the method. AUpscaled, when given, must be the up-scale of this source (std::invalid_argument
-// otherwise); without one, RotSprite builds what it needs itself.
+// otherwise); without one, RotSprite builds what it needs itself. A NaN or infinite angle raises
+// ESpriteError "Angolo di rotazione non valido".
 std::unique_ptr<TPixelBuffer> RotSpriteRotate(const TPixelBuffer& ASource, double AAngle, int32_t ASourcePivotX2,
                                               int32_t ASourcePivotY2, int32_t ATargetWidth, int32_t ATargetHeight,
                                               int32_t ATargetPivotX2, int32_t ATargetPivotY2, TRotateMethod AMethod,
                                               const TUpscale8x* AUpscaled = nullptr);
 // The whole buffer turned about its centre into its bounding size (each side keeping the
-// source's parity); nearest neighbour for Nearest and for right angles.
+// source's parity); nearest neighbour for Nearest and for right angles. Angles as RotSpriteRotate.
 std::unique_ptr<TPixelBuffer> RotateBuffer(const TPixelBuffer& ASource, double AAngle, TRotateMethod AMethod);
 
 // No one of the 8 neighbours holds the same index; neighbours outside the buffer read 0.

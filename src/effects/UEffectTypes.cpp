@@ -370,6 +370,21 @@ std::vector<uint8_t> ColorsToPaletteIndices(TPalette& APalette, const std::vecto
     return result;
 }
 
+void PaintIndex(const TEffectInput& AInput, TEffectOutput& AOutput, int32_t X, int32_t Y, uint8_t AIndex)
+{
+    if (AIndex == 0) return;
+    if (AInput.CanPaint(X, Y))
+        AOutput.Paint().SetPixel(X, Y, AIndex);
+    else
+        AOutput.Clipped = true;
+}
+
+void PaintInk(const TEffectInput& AInput, TEffectOutput& AOutput, int32_t X, int32_t Y, int32_t AInk)
+{
+    if (AInk < 0 || static_cast<size_t>(AInk) >= AInput.Ink.size()) return;
+    PaintIndex(AInput, AOutput, X, Y, AInput.Ink[static_cast<size_t>(AInk)]);
+}
+
 namespace {
 
 // One-dimensional squared distance transform (lower envelope of parabolas) of F[0..n-1] into D.

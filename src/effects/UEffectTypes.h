@@ -227,6 +227,11 @@ bool PaletteHasRoom(const TPalette& APalette);
 // room (pass a copy for checks that must not change the palette).
 std::vector<uint8_t> ColorsToPaletteIndices(TPalette& APalette, const std::vector<TAlphaColor>& AColors,
                                             bool AAllowAdd);
+// The paint rule of every effect: index 0 paints nothing; a pixel the run may paint takes the
+// index (a later write wins), any other only marks the output as clipped.
+void PaintIndex(const TEffectInput& AInput, TEffectOutput& AOutput, int32_t X, int32_t Y, uint8_t AIndex);
+// PaintIndex with ink number AInk of the input (nothing for an ink the input lacks).
+void PaintInk(const TEffectInput& AInput, TEffectOutput& AOutput, int32_t X, int32_t Y, int32_t AInk);
 // Exact Euclidean distance of every pixel to the nearest non-zero pixel of AMask, row-major;
 // 1e9 everywhere when the mask is blank.
 std::vector<float> DistanceField(const TPixelBuffer& AMask);

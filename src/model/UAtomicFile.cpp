@@ -22,7 +22,14 @@ struct TFd {
 
 } // namespace
 
-void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData)
+bool IsMissingOrRegularFile(const std::filesystem::path& APath)
+{
+    struct stat st {};
+    if (::lstat(APath.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData, const std::filesystem::path& ATemp)
 {
     mode_t mode = 0644;
     struct stat st {};
@@ -32,7 +39,7 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
                                     "not a regular file: " + ATarget.string());
         mode = st.st_mode & 07777;
     }
-    const std::filesystem::path temp = ATarget.string() + ".tmp";
+    const std::filesystem::path temp = ATemp.empty() ? std::filesystem::path(ATarget.string() + ".tmp") : ATemp;
     ::unlink(temp.c_str());
     TFd file;
     file.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

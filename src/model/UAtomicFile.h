@@ -10,8 +10,14 @@ namespace qm {
 // Writes AData to "<target>.tmp" beside the target, flushes it to disk, renames it over the
 // target (keeping the old file's permission bits) and flushes the folder. A failure raises
 // std::system_error, removes the temporary file and leaves the old file whole. A target that is
-// a symbolic link or not a regular file is refused.
-void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData);
+// a symbolic link or not a regular file is refused. ATemp, when given, names the temporary file
+// instead (it must lie in the target's folder).
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
+                     const std::filesystem::path& ATemp = {});
+
+// True when nothing exists at the path, or a regular file that is not a symbolic link: a target
+// WriteFileAtomic accepts.
+bool IsMissingOrRegularFile(const std::filesystem::path& APath);
 
 // Reads a whole regular file; raises std::system_error naming the file.
 std::string ReadWholeFile(const std::filesystem::path& APath);

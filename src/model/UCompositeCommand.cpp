@@ -7,9 +7,34 @@ void TCompositeCommand::Add(std::unique_ptr<ICommand> ACommand)
     if (ACommand) FCommands.push_back(std::move(ACommand));
 }
 
+namespace {
+
+// Runs AStep over the commands in order; when one raises, the commands already run are
+// undone in reverse order (a failure there is dropped so the first error is the one that
+// propagates) and the error goes on, leaving the document as it was before the run.
+template <typename TStep>
+void RunAllOrNone(std::vector<std::unique_ptr<ICommand>>& ACommands, TStep AStep)
+{
+    size_t done = 0;
+    try {
+        for (; done < ACommands.size(); ++done) AStep(*ACommands[done]);
+    } catch (...) {
+        while (done > 0) {
+            --done;
+            try {
+                ACommands[done]->Undo();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+} // namespace
+
 void TCompositeCommand::Execute()
 {
-    for (auto& command : FCommands) command->Execute();
+    RunAllOrNone(FCommands, [](ICommand& ACommand) { ACommand.Execute(); });
 }
 
 void TCompositeCommand::Undo()
@@ -19,7 +44,7 @@ void TCompositeCommand::Undo()
 
 void TCompositeCommand::Redo()
 {
-    for (auto& command : FCommands) command->Redo();
+    RunAllOrNone(FCommands, [](ICommand& ACommand) { ACommand.Redo(); });
 }
 
 int64_t TCompositeCommand::MemorySize() const

@@ -16,12 +16,12 @@ public:
     void Add(std::unique_ptr<ICommand> ACommand);
     int32_t Count() const { return static_cast<int32_t>(FCommands.size()); }
 
-    // Runs the commands in order; the first that throws stops the run, those before it stay
-    // applied.
+    // Runs the commands in order; when one throws, those before it are undone again and the
+    // error propagates, so a failed run leaves the document as it was.
     void Execute() override;
     // Undoes the commands in reverse order, stopping at the first that throws.
     void Undo() override;
-    // Redoes the commands in order, stopping like Execute.
+    // Redoes the commands in order, all or none like Execute.
     void Redo() override;
     std::string Description() const override { return FDescription; }
     int64_t MemorySize() const override;

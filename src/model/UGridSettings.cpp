@@ -36,7 +36,11 @@ std::unique_ptr<TGridSettings> TGridSettings::Clone() const
     return copy;
 }
 
-void TGridSettings::Assign(const TGridSettings& ASource) { *this = ASource; }
+void TGridSettings::Assign(const TGridSettings& ASource)
+{
+    *this = ASource;
+    Iso = Iso.Clamped();
+}
 
 bool TGridSettings::SameAs(const TGridSettings* AOther) const
 {

@@ -8,15 +8,23 @@ TPointF PointF(double AX, double AY) { return {static_cast<float>(AX), static_ca
 
 } // namespace
 
+TIsoGrid TIsoGrid::Clamped() const
+{
+    TIsoGrid grid = *this;
+    grid.TileWidth = EffectiveTileWidth();
+    grid.LevelHeight = EffectiveLevelHeight();
+    return grid;
+}
+
 TPointF TIsoGrid::CellToScreen(double AGX, double AGY, double AZ) const
 {
-    return PointF((AGX - AGY) * HalfW() + OriginX, (AGX + AGY) * HalfH() - AZ * LevelHeight + OriginY);
+    return PointF((AGX - AGY) * HalfW() + OriginX, (AGX + AGY) * HalfH() - AZ * EffectiveLevelHeight() + OriginY);
 }
 
 TPointF TIsoGrid::ScreenToCellF(double AX, double AY, double AZ) const
 {
     const double a = (AX - OriginX) / HalfW();
-    const double b = (AY - OriginY + AZ * LevelHeight) / HalfH();
+    const double b = (AY - OriginY + AZ * EffectiveLevelHeight()) / HalfH();
     return PointF((a + b) / 2, (b - a) / 2);
 }
 
@@ -31,11 +39,11 @@ TPointF TIsoGrid::PlaneCoords(TIsoPlane APlane, double AFixed, double AX, double
     switch (APlane) {
     case TIsoPlane::Left: {
         const double gx = (AX - OriginX) / HalfW() + AFixed;
-        return PointF(gx, ((gx + AFixed) * HalfH() + OriginY - AY) / LevelHeight);
+        return PointF(gx, ((gx + AFixed) * HalfH() + OriginY - AY) / EffectiveLevelHeight());
     }
     case TIsoPlane::Right: {
         const double gy = AFixed - (AX - OriginX) / HalfW();
-        return PointF(gy, ((AFixed + gy) * HalfH() + OriginY - AY) / LevelHeight);
+        return PointF(gy, ((AFixed + gy) * HalfH() + OriginY - AY) / EffectiveLevelHeight());
     }
     case TIsoPlane::Top: break;
     }

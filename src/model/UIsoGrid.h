@@ -12,8 +12,8 @@ namespace qm {
 
 struct TIsoGrid {
     TIsoProjection Projection = TIsoProjection::TwoToOne;
-    int32_t TileWidth = 32;    // the diamond's width in pixels
-    int32_t LevelHeight = 16;  // pixels between two height levels
+    int32_t TileWidth = 32;    // the diamond's width in pixels, 2 at least
+    int32_t LevelHeight = 16;  // pixels between two height levels, 1 at least
     int32_t OriginX = 0;
     int32_t OriginY = 0;
 
@@ -21,8 +21,20 @@ struct TIsoGrid {
     bool SameAs(const TIsoGrid& AOther) const { return *this == AOther; }
     friend bool operator==(const TIsoGrid&, const TIsoGrid&) = default;
 
-    int32_t TileHeight() const { return Projection == TIsoProjection::OneToOne ? TileWidth : TileWidth / 2; }
-    double HalfW() const { return TileWidth / 2.0; }
+    static constexpr int32_t MinTileWidth = 2;
+    static constexpr int32_t MinLevelHeight = 1;
+    // The same grid with a tile width below 2 or a level height below 1 raised to it.
+    TIsoGrid Clamped() const;
+    // The sizes the maths use: the fields raised to their least values, so that no division
+    // meets a zero whatever was written into the fields.
+    int32_t EffectiveTileWidth() const { return TileWidth < MinTileWidth ? MinTileWidth : TileWidth; }
+    int32_t EffectiveLevelHeight() const { return LevelHeight < MinLevelHeight ? MinLevelHeight : LevelHeight; }
+
+    int32_t TileHeight() const
+    {
+        return Projection == TIsoProjection::OneToOne ? EffectiveTileWidth() : EffectiveTileWidth() / 2;
+    }
+    double HalfW() const { return EffectiveTileWidth() / 2.0; }
     double HalfH() const { return TileHeight() / 2.0; }
 
     TPointF CellToScreen(double AGX, double AGY, double AZ) const;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,72 @@ TLanguageState& State()
 {
     static TLanguageState state;
     return state;
+}
+
+// Reads the members of a table's top-level object as they stand in the text, repeated names
+// included, keeping those whose value is a string; nested values are passed over. The parse
+// fails on text that is not JSON and reports whether the top level is an object.
+class TTableReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::vector<std::pair<std::string, std::string>> Members;
+    bool RootIsObject = false;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool string(string_t& AValue) override
+    {
+        if (FDepth == 1 && RootIsObject) Members.emplace_back(FKey, std::move(AValue));
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        if (FDepth == 0) RootIsObject = true;
+        ++FDepth;
+        return true;
+    }
+    bool key(string_t& AKey) override
+    {
+        if (FDepth == 1) FKey = AKey;
+        return true;
+    }
+    bool end_object() override
+    {
+        --FDepth;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        ++FDepth;
+        return true;
+    }
+    bool end_array() override
+    {
+        --FDepth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int FDepth = 0;
+    std::string FKey;
+};
+
+// The number of conversions of a printf-style text; "%%" is none.
+size_t CountPlaceholders(std::string_view AText)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] != '%') continue;
+        if (i + 1 < AText.size() && AText[i + 1] == '%')
+            ++i;
+        else
+            ++count;
+    }
+    return count;
 }
 
 std::string Upper(std::string_view AText)
@@ -109,12 +177,11 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     state.Forward.clear();
     state.Reverse.clear();
     if (AJsonText.empty()) return;
-    // ordered_json keeps the members in the order of the text, which decides who wins in Reverse.
-    nlohmann::ordered_json root = nlohmann::ordered_json::parse(AJsonText, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return;
-    for (const auto& [name, value] : root.items()) {
-        if (!value.is_string()) continue;
-        const std::string& translation = value.get_ref<const std::string&>();
+    // Members are taken in the order of the text, each one as written even when its name comes
+    // again: a later member overwrites the forward entry, the first keeps the reverse one.
+    TTableReader reader;
+    if (!nlohmann::json::sax_parse(AJsonText, &reader) || !reader.RootIsObject) return;
+    for (const auto& [name, translation] : reader.Members) {
         if (translation.empty()) continue;
         state.Forward[name] = translation;
         const size_t sep = name.find(kContextSeparator);
@@ -125,9 +192,13 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
 
 std::string FormatPrintf(std::string_view AText, std::string_view AFallback, fmt::printf_args AArgs)
 {
-    try {
-        return fmt::vsprintf(AText, AArgs);
-    } catch (const std::exception&) {
+    // Formatting ignores arguments left over, so a text that lost a placeholder would drop a
+    // value without a word: it is not used.
+    if (CountPlaceholders(AText) >= CountPlaceholders(AFallback)) {
+        try {
+            return fmt::vsprintf(AText, AArgs);
+        } catch (const std::exception&) {
+        }
     }
     try {
         return fmt::vsprintf(AFallback, AArgs);

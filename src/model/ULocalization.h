@@ -22,7 +22,8 @@ std::string LoadLanguageResource(std::string_view ACode);
 void ApplyTranslations(std::string_view ACode, std::string_view AJsonText);
 
 // Formats a printf-style text ("%d", "%s", "%.2f") with typed arguments. A text whose
-// placeholders do not fit the arguments falls back to AFallback, formatted the same way,
+// placeholders do not fit the arguments, or that has fewer placeholders than AFallback, falls
+// back to AFallback, formatted the same way,
 // and to AFallback unformatted when even that does not fit; it never crashes.
 std::string FormatPrintf(std::string_view AText, std::string_view AFallback, fmt::printf_args AArgs);
 

@@ -8,23 +8,6 @@
 
 namespace qm {
 
-namespace {
-
-// Blanks and control characters, as trimmed from variant names. Bytes of multi-byte UTF-8
-// sequences are all >= 0x80, so trimming bytewise never cuts a character.
-bool IsTrimmed(char AChar) { return static_cast<unsigned char>(AChar) <= ' '; }
-
-std::string TrimName(const std::string& AText)
-{
-    size_t first = 0;
-    size_t last = AText.size();
-    while (first < last && IsTrimmed(AText[first])) ++first;
-    while (last > first && IsTrimmed(AText[last - 1])) --last;
-    return AText.substr(first, last - first);
-}
-
-} // namespace
-
 bool TPaletteFileStamp::SameAs(const TPaletteFileStamp& AOther) const
 {
     if (Exists != AOther.Exists) return false;
@@ -381,7 +364,7 @@ int32_t TPalette::IndexOfVariant(const std::string& AName) const
 
 int32_t TPalette::AddVariant(const std::string& AName, int32_t ASource)
 {
-    const std::string name = TrimName(AName);
+    const std::string name = TrimBlanks(AName);
     if (name.empty()) throw ESpriteError(Translate("La variante deve avere un nome"));
     if (IndexOfVariant(name) >= 0) throw ESpriteError(TranslateFmt("C'è già una variante «%s»", name));
     TPaletteVariant variant{name, {}};
@@ -411,7 +394,7 @@ void TPalette::DeleteVariant(int32_t AIndex)
 void TPalette::RenameVariant(int32_t AIndex, const std::string& AName)
 {
     CheckVariant(AIndex);
-    const std::string name = TrimName(AName);
+    const std::string name = TrimBlanks(AName);
     if (name.empty()) throw ESpriteError(Translate("La variante deve avere un nome"));
     const int32_t existing = IndexOfVariant(name);
     if (existing >= 0 && existing != AIndex) throw ESpriteError(TranslateFmt("C'è già una variante «%s»", name));

@@ -17,15 +17,19 @@ struct TSheetLayout {
     int32_t Margin = 0;   // between the canvas edge and the outer cells, on all four sides
 
     static TSheetLayout None() { return {}; }
-    // Cell sizes and counts below 1 become 1; negative spacing or margin becomes 0.
+    // Cell sizes and counts below 1 become 1; negative spacing or margin becomes 0. A layout
+    // wider or taller than the largest canvas raises ESpriteError "Dimensione non valida".
     static TSheetLayout Create(int32_t ACellWidth, int32_t ACellHeight, int32_t AColumns, int32_t ARows,
                                int32_t ASpacing, int32_t AMargin);
-    // As many whole cells as an AWidth x AHeight image holds, at least one each way.
+    // As many whole cells as an AWidth x AHeight image holds, at least one each way; refused
+    // like Create when even that is larger than the largest canvas.
     static TSheetLayout FitImage(int32_t AWidth, int32_t AHeight, int32_t ACellWidth, int32_t ACellHeight,
                                  int32_t ASpacing, int32_t AMargin);
 
     bool IsSheet() const { return CellWidth > 0 && CellHeight > 0 && Columns > 0 && Rows > 0; }
-    int32_t Count() const { return IsSheet() ? Columns * Rows : 0; }
+    // Sizes and counts are worked out in 64 bits; a result beyond the 32-bit range reads as
+    // INT32_MAX (no canvas measures that, so such a layout never fits a document).
+    int32_t Count() const;
     // The canvas size the layout needs.
     int32_t SheetWidth() const;
     int32_t SheetHeight() const;

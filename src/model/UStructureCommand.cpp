@@ -1,5 +1,7 @@
 #include "model/UStructureCommand.h"
 
+#include <stdexcept>
+
 #include "model/UDocumentSnapshot.h"
 #include "model/USpriteDocument.h"
 
@@ -9,6 +11,7 @@ TStructureCommand::TStructureCommand(TSpriteDocument& ADocument, std::string ADe
                                      std::function<void()> AEdit)
     : FDocument(ADocument), FDescription(std::move(ADescription)), FEdit(std::move(AEdit))
 {
+    if (!FEdit) throw std::invalid_argument("a structure command needs an edit");
 }
 
 TStructureCommand::~TStructureCommand() = default;

@@ -16,6 +16,7 @@ class TSpriteDocument;
 
 class TStructureCommand final : public ICommand {
 public:
+    // An empty AEdit raises std::invalid_argument.
     TStructureCommand(TSpriteDocument& ADocument, std::string ADescription, std::function<void()> AEdit);
     ~TStructureCommand() override;
 

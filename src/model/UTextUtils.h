@@ -24,6 +24,21 @@ inline bool SameTextAscii(std::string_view A, std::string_view B)
                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
+// Without leading and trailing blanks and control characters (bytes up to 0x20 and 0x7F). Bytes
+// of multi-byte UTF-8 sequences are all >= 0x80, so trimming bytewise never cuts a character.
+inline std::string TrimBlanks(std::string_view AText)
+{
+    const auto trimmed = [](char AChar) {
+        const auto c = static_cast<unsigned char>(AChar);
+        return c <= 0x20 || c == 0x7F;
+    };
+    size_t first = 0;
+    size_t last = AText.size();
+    while (first < last && trimmed(AText[first])) ++first;
+    while (last > first && trimmed(AText[last - 1])) --last;
+    return std::string(AText.substr(first, last - first));
+}
+
 // ANames[i] is the stored text of the enumeration value i.
 template <typename TEnum, size_t N>
 std::string StoredName(const std::array<std::string_view, N>& ANames, TEnum AValue)

@@ -1,5 +1,7 @@
 #include "shell/UTextSearch.h"
 
+#include "model/UBitmapFont.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -7,56 +9,17 @@ namespace qm {
 
 namespace {
 
-std::u32string Decode(std::string_view AText)
+std::u32string Decode(const std::string& AText)
 {
     std::u32string out;
-    for (size_t i = 0; i < AText.size();) {
-        const auto c = static_cast<unsigned char>(AText[i]);
-        size_t length = 1;
-        char32_t cp = c;
-        if (c >= 0x80) {
-            if ((c >> 5) == 6) { length = 2; cp = c & 0x1F; }
-            else if ((c >> 4) == 14) { length = 3; cp = c & 0x0F; }
-            else if ((c >> 3) == 30) { length = 4; cp = c & 0x07; }
-            else length = 0;
-        }
-        bool ok = length > 0 && i + length <= AText.size();
-        for (size_t k = 1; ok && k < length; ++k) {
-            const auto d = static_cast<unsigned char>(AText[i + k]);
-            ok = (d & 0xC0) == 0x80;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if (!ok) {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        out += cp;
-        i += length;
-    }
+    for (const int32_t cp : StringToCodePoints(AText)) out += static_cast<char32_t>(cp);
     return out;
 }
 
 std::string Encode(const std::u32string& AText)
 {
     std::string out;
-    for (char32_t cp : AText) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    for (const char32_t cp : AText) out += CodePointToString(static_cast<int32_t>(cp));
     return out;
 }
 

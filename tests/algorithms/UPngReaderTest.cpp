@@ -410,6 +410,47 @@ TEST(PngReader, ReadsFromTheStreamPositionToItsEnd)
     EXPECT_FALSE(in.bad());
 }
 
+TEST(PngReader, ReadsAStreamWithExceptionsEnabled)
+{
+    const auto png = TPngBuilder().Image(Header(1, 1, 8, 0), {0, 200}).Text();
+    for (const auto mask : {std::ios::failbit | std::ios::badbit | std::ios::eofbit, std::ios::failbit | std::ios::badbit,
+                            std::ios::eofbit}) {
+        SCOPED_TRACE(mask);
+        std::istringstream in("head" + png);
+        in.seekg(4);
+        in.exceptions(mask);
+        EXPECT_EQ(ReadPng(in).Pixels, std::vector<TAlphaColor>{0xFFC8C8C8});
+        EXPECT_EQ(in.exceptions(), mask);
+        EXPECT_TRUE(in.eof());
+        EXPECT_FALSE(in.bad());
+    }
+}
+
+TEST(PngReader, ZlibStreamWithoutItsEndIsRefused)
+{
+    // Every row is there; only the stream's end (and its Adler-32) is missing or cut.
+    const std::vector<uint8_t> rows = {0, 1, 2, 3, 0, 4, 5, 6};
+    const auto whole = Deflate(rows);
+    for (const size_t cut : {1, 2, 4}) {
+        SCOPED_TRACE(cut);
+        std::vector<uint8_t> stream(whole.begin(), whole.end() - static_cast<ptrdiff_t>(cut));
+        EXPECT_EQ(ErrorOf(TPngBuilder().Chunk("IHDR", Header(3, 2, 8, 0)).Chunk("IDAT", stream).Chunk("IEND", {}).Bytes()),
+                  "Dati PNG non leggibili: unexpected end of stream");
+    }
+    // Split over chunks, the end in the last one of them, the stream reads.
+    const std::vector<uint8_t> head(whole.begin(), whole.end() - 3), tail(whole.end() - 3, whole.end());
+    EXPECT_EQ(ErrorOf(TPngBuilder().Chunk("IHDR", Header(3, 2, 8, 0)).Chunk("IDAT", head).Chunk("IDAT", tail)
+                          .Chunk("IEND", {}).Bytes()),
+              "decoded");
+    // Rows beyond the picture are ignored, but the stream that holds them must still end.
+    const std::vector<uint8_t> extra = {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9};
+    EXPECT_EQ(ErrorOf(TPngBuilder().Image(Header(3, 2, 8, 0), extra).Bytes()), "decoded");
+    std::vector<uint8_t> extraCut = Deflate(extra);
+    extraCut.resize(extraCut.size() - 4);
+    EXPECT_EQ(ErrorOf(TPngBuilder().Chunk("IHDR", Header(3, 2, 8, 0)).Chunk("IDAT", extraCut).Chunk("IEND", {}).Bytes()),
+              "Dati PNG non leggibili: unexpected end of stream");
+}
+
 TEST(PngReader, FileErrorsAreNotPngErrors)
 {
     TTempDir dir;

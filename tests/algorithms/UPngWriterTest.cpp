@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <streambuf>
+#include <utility>
 #include <stdexcept>
 
 #include "algorithms/UPngReader.h"
@@ -199,6 +202,60 @@ TEST(PngWriter, RefusesBadArgumentsBeforeWriting)
         }
         EXPECT_TRUE(out.str().empty());
     }
+}
+
+namespace {
+
+// Takes at most ALimit bytes, then refuses; with AFailSync the bytes go into a buffer and
+// only sending them on at the flush fails.
+class TFailingBuffer final : public std::streambuf {
+public:
+    TFailingBuffer(size_t ALimit, bool AFailSync) : FLimit(ALimit), FFailSync(AFailSync) {}
+
+protected:
+    int_type overflow(int_type ACharacter) override
+    {
+        if (traits_type::eq_int_type(ACharacter, traits_type::eof())) return traits_type::not_eof(ACharacter);
+        if (FTaken >= FLimit) return traits_type::eof();
+        ++FTaken;
+        return ACharacter;
+    }
+    int sync() override { return FFailSync ? -1 : 0; }
+
+private:
+    size_t FLimit;
+    bool FFailSync;
+    size_t FTaken = 0;
+};
+
+} // namespace
+
+TEST(PngWriter, FailedWritesRaise)
+{
+    const std::vector<TAlphaColor> pixels(16, 0xFF102030);
+    const std::vector<uint8_t> indices(16, 1);
+    const std::vector<TAlphaColor> palette = {0, 0xFF00FF00};
+    const std::function<void(std::ostream&)> writers[] = {
+        [&](std::ostream& s) { WritePngRgba(s, 4, 4, pixels); },
+        [&](std::ostream& s) { WritePngIndexed(s, 4, 4, indices, palette); }};
+    for (const auto& write : writers)
+        for (const auto& [limit, failSync] : {std::pair<size_t, bool>{0, false}, {10, false}, {40, false}, {60, false},
+                                              {1 << 20, true}}) {
+            SCOPED_TRACE(testing::Message() << limit << " " << failSync);
+            TFailingBuffer buffer(limit, failSync);
+            std::ostream out(&buffer);
+            try {
+                write(out);
+                ADD_FAILURE() << "the failed write passed for a success";
+            } catch (const std::ios_base::failure& e) {
+                EXPECT_NE(std::string(e.what()).find("Scrittura del PNG non riuscita"), std::string::npos) << e.what();
+            }
+        }
+    // With the stream's own exceptions enabled, the stream's exception reaches the caller.
+    TFailingBuffer buffer(10, false);
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit | std::ios::failbit);
+    EXPECT_THROW(WritePngRgba(out, 4, 4, pixels), std::ios_base::failure);
 }
 
 TEST(PngWriter, ChunksCarryTheStandardCrc)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -162,6 +163,40 @@ TEST(RotSprite, SourcesBeyondTheUpscaleLimitRotate)
     EXPECT_THROW(RotateBuffer(*TPixelBuffer::Create(4000, 3000), 45, TRotateMethod::RotSprite), ESpriteError);
     EXPECT_THROW(RotSpriteRotate(*thin, 10, 0, 0, 5, 5, 0, 0, TRotateMethod::RotSprite, Upscale8x(*wide).get()),
                  std::invalid_argument);
+}
+
+TEST(RotSprite, AnglesThatAreNoNumberAreRefused)
+{
+    const auto source = Sprite(9, 5, 5);
+    const auto upscale = Upscale8x(*source);
+    for (const double angle : {std::nan(""), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(angle);
+        for (const TRotateMethod method : {TRotateMethod::Nearest, TRotateMethod::RotSprite}) {
+            try {
+                RotateBuffer(*source, angle, method);
+                ADD_FAILURE() << "RotateBuffer accepted the angle";
+            } catch (const ESpriteError& error) {
+                EXPECT_STREQ(error.what(), "Angolo di rotazione non valido");
+            }
+            EXPECT_THROW(RotSpriteRotate(*source, angle, 9, 5, 12, 12, 12, 12, method), ESpriteError);
+            EXPECT_THROW(RotSpriteRotate(*source, angle, 9, 5, 12, 12, 12, 12, method, upscale.get()), ESpriteError);
+        }
+    }
+}
+
+TEST(RotSprite, BandedUpscaleOfFewRows)
+{
+    // Too wide to keep the up-scale whole, and fewer up-scaled rows (8 or 16) than a band holds
+    // at least: the band is the whole up-scale.
+    for (const int32_t height : {1, 2}) {
+        SCOPED_TRACE(height);
+        const auto strip = Sprite(600, height, 6);
+        ASSERT_EQ(Upscale8x(*strip)->Whole(), nullptr);
+        const auto rotated = RotateBuffer(*strip, 1, TRotateMethod::RotSprite);
+        EXPECT_EQ(RowsOf(*rotated), RowsOf(*ReferenceRotSprite(*strip, 1, 600, height, rotated->Width(),
+                                                                 rotated->Height(), rotated->Width(), rotated->Height())));
+    }
 }
 
 TEST(RotSprite, IsolatedPixelCleanUp)

@@ -23,7 +23,9 @@ TEST(TerrainNoise, HashMatchesReferenceValues)
 TEST(TerrainNoise, HashUsesBitPatternsOfExtremeArguments)
 {
     // The hash wraps: the extremes are ordinary inputs and a seed offset by a salt wraps too.
-    EXPECT_EQ(NoiseHash(INT32_MIN, INT32_MAX, -1, INT32_MIN), NoiseHash(INT32_MIN, INT32_MAX, -1, INT32_MIN));
+    // Reference values worked out apart, with unsigned 32-bit sums of the arguments' bit patterns.
+    EXPECT_EQ(NoiseHash(INT32_MIN, INT32_MAX, -1, INT32_MIN), 0x74CF42A2u);
+    EXPECT_EQ(NoiseHash(INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX), 0xE163056Cu);
     EXPECT_EQ(WrapAdd(INT32_MAX, 77), INT32_MIN + 76);
     EXPECT_NE(NoiseHash(1, 0, 0, 0), NoiseHash(0, 1, 0, 0));
 }

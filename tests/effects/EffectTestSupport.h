@@ -17,14 +17,28 @@
 
 namespace qm::test {
 
-// Paints ink 0 on every area pixel next to the shape and removes the shape when "take" is on.
+struct TProbeOptions {
+    bool Animated = false;
+    bool PlaceBelow = false;
+    bool NeedsShape = true;
+};
+
+// Paints ink 0 on the pixels next to the shape (two pixels deep on odd steps) and, with "take"
+// on, removes the shape: all of it for a still run, every other column (shifting each step) for
+// an animated one, so that the removals differ from step to step.
 class TProbeEffect : public TEffect {
 public:
-    explicit TProbeEffect(std::string AId = "probe", bool AAnimated = false) : FId(std::move(AId)), FAnimated(AAnimated) {}
+    explicit TProbeEffect(std::string AId = "probe", bool AAnimated = false) : FId(std::move(AId))
+    {
+        FOptions.Animated = AAnimated;
+    }
+    TProbeEffect(std::string AId, TProbeOptions AOptions) : FId(std::move(AId)), FOptions(AOptions) {}
     std::string Id() const override { return FId; }
     std::string Name() const override { return "Sonda"; }
     TEffectFamily Family() const override { return TEffectFamily::Light; }
-    bool Animated() const override { return FAnimated; }
+    bool Animated() const override { return FOptions.Animated; }
+    bool PlaceBelow() const override { return FOptions.PlaceBelow; }
+    bool NeedsShape() const override { return FOptions.NeedsShape; }
     bool TakesPixels(const TEffectSettings& ASettings) const override { return ASettings.Values[1] != 0; }
     std::vector<TEffectParam> Params() const override
     {
@@ -41,7 +55,8 @@ public:
         for (int32_t y = 0; y < AInput.Height(); ++y)
             for (int32_t x = 0; x < AInput.Width(); ++x) {
                 if (AInput.InShape(x, y)) {
-                    if (AInput.Value(1) != 0) AOutput.Remove().SetPixel(x, y, 1);
+                    if (AInput.Value(1) != 0 && (!FOptions.Animated || (x + AFrame) % 2 == 0))
+                        AOutput.Remove().SetPixel(x, y, 1);
                     continue;
                 }
                 if (AInput.Distance(x, y) <= 1.0f + AFrame % 2) {
@@ -55,7 +70,7 @@ public:
 
 private:
     std::string FId;
-    bool FAnimated;
+    TProbeOptions FOptions;
 };
 
 // A fresh folder under the system's temporary folder, removed with its content.

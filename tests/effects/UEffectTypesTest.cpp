@@ -270,6 +270,38 @@ TEST(EffectHelpers, LerpColorRoundsHalvesToEven)
     EXPECT_EQ(LerpColor(0x00102030u, 0x00405060u, -1.0), 0xFF102030u);
 }
 
+TEST(EffectHelpers, LerpColorMatchesPython)
+{
+    std::mt19937 random(11);
+    std::ostringstream input;
+    std::vector<TAlphaColor> ours;
+    for (int i = 0; i < 300; ++i) {
+        const TAlphaColor a = random();
+        const TAlphaColor b = random();
+        const double t = (i % 7 == 0) ? 0.5 : (static_cast<int32_t>(random() % 1201) - 100) / 1000.0;
+        input << a << ' ' << b << ' ' << t << '\n';
+        ours.push_back(LerpColor(a, b, t));
+    }
+    // Python's round() also takes halves to the even neighbour.
+    const test::TPythonResult result = test::RunPython(R"py(
+import sys
+for line in open(sys.argv[1]):
+    a, b, t = line.split(); a = int(a); b = int(b); t = min(1.0, max(0.0, float(t)))
+    c = 0xFF000000
+    for shift in (16, 8, 0):
+        x = (a >> shift) & 255; y = (b >> shift) & 255
+        c |= round(x + (y - x) * t) << shift
+    print(c)
+)py", input.str());
+    ASSERT_EQ(result.Status, 0) << result.Output;
+    std::istringstream lines(result.Output);
+    for (TAlphaColor mine : ours) {
+        uint64_t theirs = 0;
+        ASSERT_TRUE(lines >> theirs);
+        EXPECT_EQ(mine, theirs);
+    }
+}
+
 TEST(EffectHelpers, ColorsToPaletteIndices)
 {
     TPalette palette;

@@ -86,9 +86,22 @@ TEST_F(CelPatchTest, CreateChecksSizesAndLeavesTheBuffersOnFailure)
     EXPECT_THROW(TCelPatchCommand::Create(*Document, 2, 0, {0, 0}, std::move(before), std::move(after), "x"),
                  std::out_of_range);
     EXPECT_NE(before, nullptr);
+    // A patch hanging over the cel's corner: only its part inside the cel is pasted.
+    before->FillRect({0, 0, 2, 2}, 5);
+    after->SetPixel(0, 0, 1);
+    after->SetPixel(1, 0, 2);
+    after->SetPixel(0, 1, 3);
+    after->SetPixel(1, 1, 4);
+    Document->Cel(0, 3).FillRect({0, 0, 64, 64}, 5);
+    const auto untouched = Document->Cel(0, 3).Clone();
     auto ok = TCelPatchCommand::Create(*Document, 0, 3, {-1, 63}, std::move(before), std::move(after), "x");
     EXPECT_EQ(before, nullptr);
-    ok->Execute(); // clipped to the cel
+    ok->Execute();
+    auto expected = untouched->Clone();
+    expected->SetPixel(0, 63, 2);
+    EXPECT_TRUE(Document->Cel(0, 3).SameAs(expected.get()));
+    ok->Undo();
+    EXPECT_TRUE(Document->Cel(0, 3).SameAs(untouched.get()));
 }
 
 TEST_F(CelPatchTest, LinkedCelsRaiseOnePixelsChangePerFrame)

@@ -108,6 +108,18 @@ TEST(GridSettings, EffectivePivot)
     EXPECT_EQ(settings.EffectivePivot(31, 20), (TPoint{3, 4}));
 }
 
+TEST(GridSettings, AssignRaisesIsoSizesToTheirLeast)
+{
+    TGridSettings source;
+    source.Iso.TileWidth = 1;
+    source.Iso.LevelHeight = 0;
+    TGridSettings target;
+    target.Assign(source);
+    EXPECT_EQ(target.Iso.TileWidth, 2);
+    EXPECT_EQ(target.Iso.LevelHeight, 1);
+    EXPECT_EQ(source.Clone()->Iso, source.Iso.Clamped());
+}
+
 TEST(GridSettings, CloneAndSameAsCoverEveryField)
 {
     TGridSettings settings;

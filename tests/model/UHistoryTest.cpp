@@ -16,6 +16,7 @@ public:
     struct TControl {
         std::vector<std::string> Log;
         bool FailExecute = false;
+        std::string FailExecuteOf; // the one command whose Execute raises, when set
         bool FailUndo = false;
     };
 
@@ -30,7 +31,7 @@ public:
 
     void Execute() override
     {
-        if (FControl.FailExecute) throw std::runtime_error("execute " + FName);
+        if (FControl.FailExecute || FControl.FailExecuteOf == FName) throw std::runtime_error("execute " + FName);
         FControl.Log.push_back("do " + FName);
     }
     void Undo() override
@@ -253,4 +254,30 @@ TEST(CompositeCommand, RunsInOrderAndUndoesInReverse)
     control.FailUndo = true;
     EXPECT_THROW(composite.Undo(), std::runtime_error);
     EXPECT_TRUE(control.Log.empty());
+}
+
+TEST(CompositeCommand, FailedPartUndoesThePartsBeforeIt)
+{
+    TFakeCommand::TControl control;
+    TCompositeCommand composite("Riempimento");
+    composite.Add(TFakeCommand::Make(control, "A"));
+    composite.Add(TFakeCommand::Make(control, "B"));
+    composite.Add(TFakeCommand::Make(control, "C"));
+    control.FailExecuteOf = "C";
+    EXPECT_THROW(composite.Execute(), std::runtime_error);
+    EXPECT_EQ((control.Log), (std::vector<std::string>{"do A", "do B", "undo B", "undo A"}));
+
+    control.Log.clear();
+    EXPECT_THROW(composite.Redo(), std::runtime_error);
+    EXPECT_EQ((control.Log), (std::vector<std::string>{"do A", "do B", "undo B", "undo A"}));
+
+    // The error that propagates is the part's own, even when undoing the others fails too.
+    control.Log.clear();
+    control.FailUndo = true;
+    try {
+        composite.Execute();
+        FAIL() << "the composite should raise";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "execute C");
+    }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "model/UIsoGrid.h"
 
 using namespace qm;
@@ -62,4 +65,30 @@ TEST(IsoGrid, PlaneCoordsInvertPlaneToScreen)
     EXPECT_NEAR(right.X, 2, 1e-5);
     EXPECT_NEAR(right.Y, 1, 1e-5);
     EXPECT_EQ(grid.PixelPlaneCoords(TIsoPlane::Top, 0, 4, 6), grid.PlaneCoords(TIsoPlane::Top, 0, 4.5, 6.5));
+}
+
+TEST(IsoGrid, SizesBelowTheirLeastNeverReachADivision)
+{
+    const struct { int32_t width, level; } cases[] = {{0, 16}, {1, 16}, {-8, 16}, {32, 0}, {32, -3}, {0, 0}};
+    for (const TIsoProjection projection : {TIsoProjection::TwoToOne, TIsoProjection::OneToOne})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.level << " " << static_cast<int>(projection));
+            TIsoGrid grid;
+            grid.Projection = projection;
+            grid.TileWidth = c.width;
+            grid.LevelHeight = c.level;
+            const TIsoGrid clamped = grid.Clamped();
+            EXPECT_EQ(clamped.TileWidth, std::max(2, c.width));
+            EXPECT_EQ(clamped.LevelHeight, std::max(1, c.level));
+            EXPECT_GE(grid.TileHeight(), 1);
+            // The grid reads as its clamped form and every result stays finite.
+            EXPECT_EQ(grid.ScreenToCellF(7, 3, 1), clamped.ScreenToCellF(7, 3, 1));
+            EXPECT_EQ(grid.PixelToCell(7, 3, 1), clamped.PixelToCell(7, 3, 1));
+            EXPECT_EQ(grid.CellToScreen(1, 2, 3), clamped.CellToScreen(1, 2, 3));
+            for (TIsoPlane plane : {TIsoPlane::Top, TIsoPlane::Left, TIsoPlane::Right}) {
+                const TPointF p = grid.PlaneCoords(plane, 1, 5, 9);
+                EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y));
+                EXPECT_EQ(p, clamped.PlaneCoords(plane, 1, 5, 9));
+            }
+        }
 }

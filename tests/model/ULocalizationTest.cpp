@@ -59,9 +59,26 @@ TEST_F(LocalizationTest, SourceTextOfFindsTheFirstSourceWithoutContext)
     EXPECT_EQ(SourceTextOf("Nothing"), "Nothing");
 }
 
+TEST_F(LocalizationTest, RepeatedMembersAreTakenAsWritten)
+{
+    // "Chiudi" comes twice: the later value wins the lookup, and each value still finds the
+    // first source text that gives it.
+    ApplyTranslations("en", R"({"Chiudi": "Close", "Fine": "End", "Chiudi": "Shut", "Esci": "Close",
+                                "Termina": "Shut", "Nested": {"Chiudi": "Nope"}, "Lista": ["Chiudi"]})");
+    EXPECT_EQ(Translate("Chiudi"), "Shut");
+    EXPECT_EQ(Translate("Fine"), "End");
+    EXPECT_EQ(SourceTextOf("Close"), "Chiudi");
+    EXPECT_EQ(SourceTextOf("Shut"), "Chiudi");
+    EXPECT_EQ(SourceTextOf("End"), "Fine");
+    EXPECT_EQ(SourceTextOf("Nope"), "Nope");
+    EXPECT_EQ(Translate("Nested"), "Nested");
+    EXPECT_EQ(Translate("Lista"), "Lista");
+}
+
 TEST_F(LocalizationTest, MalformedTablesAddNothingAndRaiseNothing)
 {
-    const char* cases[] = {R"(["Nero", "Black"])", "{not json", R"({"Nero": 5, "Bianco": {}, "Rosso": ""})"};
+    const char* cases[] = {R"(["Nero", "Black"])", "{not json", R"({"Nero": 5, "Bianco": {}, "Rosso": ""})",
+                           R"("Nero")", R"({"Nero": "Black"} {"Bianco": "White"})"};
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         ApplyTranslations("en", R"({"Nero": "Black"})");
@@ -89,6 +106,11 @@ TEST_F(LocalizationTest, TranslateFmtFormatsAndFallsBackWhenTheTranslationDoesNo
     EXPECT_EQ(TranslateFmt("Valore %.2f", 1.5), "Value 1.50");
     // The translation asks for a string where a number is given: the Italian text is used.
     EXPECT_EQ(TranslateFmt("Livello %d di %s", 3, std::string("Sfondo")), "Livello 3 di Sfondo");
+    // A translation that lost a placeholder would drop a value: the Italian text is used.
+    ApplyTranslations("en", R"({"Livello %d di %s": "Layer %d", "Cento %%": "Hundred %%", "Fatto": "Done %d"})");
+    EXPECT_EQ(TranslateFmt("Livello %d di %s", 3, std::string("Sfondo")), "Livello 3 di Sfondo");
+    EXPECT_EQ(TranslateFmt("Cento %%"), "Hundred %");
+    EXPECT_EQ(TranslateFmt("Fatto"), "Fatto");
     // Even a source text that does not fit its arguments never crashes.
     EXPECT_EQ(TranslateFmt("Solo %d", std::string("testo")), "Solo %d");
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "model/UCoreTypes.h"
 #include "model/USheetLayout.h"
 
 using namespace qm;
@@ -70,4 +73,34 @@ TEST(SheetLayout, CellGeometry)
     TSheetLayout other = layout;
     other.Margin = 0;
     EXPECT_FALSE(other.SameAs(layout));
+}
+
+TEST(SheetLayout, LargeLayoutsNeverWrapAround)
+{
+    // 65537 columns of 65536 pixels would wrap a 32-bit width around to 65600: the layout must
+    // read as too large, never as a small size.
+    TSheetLayout layout{65536, 65536, 65537, 65537, 0, 32};
+    EXPECT_EQ(layout.SheetWidth(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(layout.SheetHeight(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(layout.Count(), std::numeric_limits<int32_t>::max());
+    layout = {1, 1, 2147483647, 2, 1, 0};
+    EXPECT_EQ(layout.SheetWidth(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(layout.Count(), std::numeric_limits<int32_t>::max());
+    int32_t column = 0;
+    int32_t row = 0;
+    layout = {2147483647, 1, 1, 1, 1, 0};  // a step of 2^31 pixels
+    EXPECT_TRUE(layout.CellAt(2147483646, 0, column, row));
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(layout.CellRect(1, 0).Left, std::numeric_limits<int32_t>::max());
+
+    const struct { int32_t cw, ch, columns, rows, spacing, margin; } refused[] = {
+        {4097, 1, 1, 1, 0, 0},          {1, 1, 4096, 1, 0, 1},         {65536, 16, 65537, 1, 0, 0},
+        {16, 16, 1, 1, 0, 2147483647},  {1, 1, 2, 2, 2147483647, 0},   {8, 8, 1, 600, 0, 0}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.cw << " " << c.columns << " " << c.spacing << " " << c.margin);
+        EXPECT_THROW(TSheetLayout::Create(c.cw, c.ch, c.columns, c.rows, c.spacing, c.margin), ESpriteError);
+    }
+    EXPECT_EQ(TSheetLayout::Create(1, 1, 4096, 4096, 0, 0).Count(), 4096 * 4096);
+    EXPECT_THROW(TSheetLayout::FitImage(10, 10, 5000, 8, 0, 0), ESpriteError);
+    EXPECT_THROW(TSheetLayout::FitImage(2147483647, 10, 1, 1, 0, 0), ESpriteError);
 }

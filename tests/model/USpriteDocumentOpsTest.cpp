@@ -332,6 +332,9 @@ TEST(DocumentOps, SheetTilesetAndFontRules)
     auto font = FontOf(3);
     EXPECT_EQ(ErrorOf([&] { plain.SetSheet(TSheetLayout::Create(8, 8, 3, 4, 0, 1)); }),
               "Il foglio deve essere grande quanto il canvas");
+    // 65536 cells of 65536 pixels plus a margin of 32 would measure 64 in 32-bit arithmetic.
+    EXPECT_EQ(ErrorOf([&] { TSpriteDocument(TDocumentKind::Static, 64, 64).SetSheet({65536, 65536, 65536, 65536, 0, 32}); }),
+              "Il foglio deve essere grande quanto il canvas");
     EXPECT_EQ(ErrorOf([&] { plain.SetTileset(&tileset); }), "Un tileset richiede la disposizione a foglio");
     EXPECT_EQ(ErrorOf([&] { plain.SetFont(font.get()); }), "Un font bitmap richiede la disposizione a foglio");
     TChangeLog quiet(plain);

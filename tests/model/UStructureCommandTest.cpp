@@ -19,6 +19,12 @@ struct StructureTest : testing::Test {
 
 } // namespace
 
+TEST_F(StructureTest, EmptyEditIsRefusedWhenMade)
+{
+    EXPECT_THROW(TStructureCommand(*Document, "Elimina layer", std::function<void()>()), std::invalid_argument);
+    EXPECT_THROW(TStructureCommand(*Document, "Elimina layer", nullptr), std::invalid_argument);
+}
+
 TEST_F(StructureTest, EditRunsOnceAndUndoRedoRestoreCaptures)
 {
     int runs = 0;

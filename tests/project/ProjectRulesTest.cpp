@@ -97,7 +97,62 @@ std::vector<TTable> LoadTables()
     return tables;
 }
 
+// The names of the top-level members of a JSON object as they stand in the text, repeated
+// names included (a parsed object keeps one of each and would hide a repetition).
+class TMemberNames final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::vector<std::string> Names;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return ++FDepth, true; }
+    bool end_object() override { return --FDepth, true; }
+    bool start_array(std::size_t) override { return ++FDepth, true; }
+    bool end_array() override { return --FDepth, true; }
+    bool key(string_t& AKey) override
+    {
+        if (FDepth == 1) Names.push_back(AKey);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int FDepth = 0;
+};
+
+// Member names written more than once in AText.
+std::vector<std::string> RepeatedMembers(const std::string& AText)
+{
+    TMemberNames reader;
+    EXPECT_TRUE(nlohmann::json::sax_parse(AText, &reader));
+    std::set<std::string> seen;
+    std::vector<std::string> repeated;
+    for (const auto& name : reader.Names)
+        if (!seen.insert(name).second) repeated.push_back(name);
+    return repeated;
+}
+
 } // namespace
+
+TEST(ProjectRules, RepeatedMembersAreFound)
+{
+    EXPECT_EQ(RepeatedMembers(R"({"a": "x", "b": {"a": "y"}, "c": "z"})"), std::vector<std::string>{});
+    EXPECT_EQ(RepeatedMembers(R"({"a": "x", "b": "y", "a": "z"})"), std::vector<std::string>{"a"});
+}
+
+TEST(ProjectRules, TranslationTablesWriteEachKeyOnce)
+{
+    for (const char* name : {"LANG_EN", "LANG_DE", "LANG_ES", "LANG_FR"}) {
+        std::string text = ReadFile(kRoot / "resources/lang" / (std::string(name) + ".json"));
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        EXPECT_EQ(RepeatedMembers(text), std::vector<std::string>{}) << name << " repeats these keys";
+    }
+}
 
 TEST(ProjectRules, QtStaysInTheUserInterfaceFolders)
 {

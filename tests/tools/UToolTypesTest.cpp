@@ -27,11 +27,32 @@ TEST(ToolOption, NumberClampsAndReportsOnlyRealChanges)
 
 TEST(ToolOption, ConstructorsNeverCallTheHandler)
 {
-    // The handler can only be installed after creation, so a default outside the range is
-    // clamped silently.
-    auto option = TToolOption::CreateNumber("tolerance", "Tolleranza", 0, 100, -5);
-    EXPECT_EQ(option->Value(), 0);
-    EXPECT_FALSE(option->OnChange());
+    // A handler can only be installed after creation, so creation must leave nothing for it to
+    // hear: the default is stored already clamped, and writing that value (or the same
+    // out-of-range default) back is no change. Only a real change calls the handler, once.
+    const struct {
+        const char* name;
+        std::unique_ptr<TToolOption> option;
+        int32_t outside, stored, other;
+    } cases[] = {
+        {"number below", TToolOption::CreateNumber("tolerance", "Tolleranza", 0, 100, -5), -5, 0, 7},
+        {"number above", TToolOption::CreateNumber("size", "Dimensione", 1, 64, 100), 100, 64, 2},
+        {"toggle", TToolOption::CreateToggle("pixelPerfect", "Pixel perfect", true), 9, 1, 0},
+        {"choice", TToolOption::CreateChoice("shape", "Forma", {"Quadrata", "Rotonda"}, 5), 5, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.option->OnChange());
+        EXPECT_EQ(c.option->Value(), c.stored);
+        int calls = 0;
+        c.option->SetOnChange([&](TToolOption&) { ++calls; });
+        c.option->SetValue(c.outside);
+        c.option->SetValue(c.stored);
+        EXPECT_EQ(calls, 0);
+        c.option->SetValue(c.other);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(c.option->Value(), c.other);
+    }
 }
 
 TEST(ToolOption, ToggleThroughAsBoolean)

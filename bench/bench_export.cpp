@@ -1,0 +1,110 @@
+// Export hot paths: an animated GIF of 64 frames of 256 x 256 (frames per second) and a packed
+// sheet of 500 frames of 64 x 64 (time and sheet size). Each runs with all cores and with one
+// thread (oneTBB's global limit), so the speed-up of rendering and compressing independent
+// frames in parallel shows in one run; the bytes written do not depend on the thread count,
+// which the setup checks.
+
+#include <benchmark/benchmark.h>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "export/UGifWriter.h"
+#include "export/USpriteSheet.h"
+#include "model/USpriteDocument.h"
+
+using namespace qm;
+
+namespace {
+
+// Sprite-like frames: a moving ball with an outline over a dithered ground, a few colours.
+std::unique_ptr<TSpriteDocument> MakeAnimation(int32_t ASide, int32_t AFrames)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, ASide, ASide);
+    for (uint32_t i = 1; i <= 16; ++i) document->Palette().Add(0xFF000000u | (i * 0x0F0B07u), "c");
+    for (int32_t f = 1; f < AFrames; ++f) document->AddFrame(-1, 40 + f % 7);
+    for (int32_t f = 0; f < AFrames; ++f) {
+        TPixelBuffer& cel = document->Cel(0, f);
+        const int32_t cx = (f * 7) % ASide, cy = ASide / 2, r = ASide / 5;
+        for (int32_t y = 0; y < ASide; ++y)
+            for (int32_t x = 0; x < ASide; ++x) {
+                const int32_t d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                uint8_t index = y > ASide * 3 / 4 ? static_cast<uint8_t>(2 + ((x ^ y) & 1)) : 0;
+                if (d < r * r) index = static_cast<uint8_t>(5 + (x + y + f) % 6);
+                if (d >= r * r && d < (r + 2) * (r + 2)) index = 1;
+                cel.SetPixel(x, y, index);
+            }
+    }
+    return document;
+}
+
+std::string GifBytes(const TSpriteDocument& ADocument)
+{
+    std::ostringstream stream;
+    ExportGifToStream(ADocument, 0, ADocument.FrameCount() - 1, 1, stream);
+    return stream.str();
+}
+
+const TSpriteDocument& GifDocument()
+{
+    static const std::unique_ptr<TSpriteDocument> document = [] {
+        auto made = MakeAnimation(256, 64);
+        const std::string parallel = GifBytes(*made);
+        tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        if (GifBytes(*made) != parallel) throw std::logic_error("GIF bytes depend on the thread count");
+        return made;
+    }();
+    return *document;
+}
+
+const TSpriteDocument& SheetDocument()
+{
+    static const std::unique_ptr<TSpriteDocument> document = MakeAnimation(64, 500);
+    return *document;
+}
+
+void BM_Gif64Frames256(benchmark::State& AState)
+{
+    const TSpriteDocument& document = GifDocument();
+    const int32_t threads = AState.range(0) == 0 ? tbb::info::default_concurrency() : 1;
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
+    size_t bytes = 0;
+    for (auto _ : AState) {
+        const std::string gif = GifBytes(document);
+        bytes = gif.size();
+        benchmark::DoNotOptimize(gif.data());
+    }
+    AState.SetItemsProcessed(AState.iterations() * document.FrameCount());  // frames per second
+    AState.counters["threads"] = threads;
+    AState.counters["gif_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Gif64Frames256)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PackSheet500Frames64(benchmark::State& AState)
+{
+    const TSpriteDocument& document = SheetDocument();
+    const int32_t threads = AState.range(0) == 0 ? tbb::info::default_concurrency() : 1;
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(threads));
+    TSheetExportOptions options = TSheetExportOptions::Default(document);
+    options.Layout = TExportSheetLayout::AutoPack;
+    options.Trim = true;
+    options.Extrude = 1;
+    options.Spacing = 1;
+    TRgbaImage sheet;
+    for (auto _ : AState) {
+        std::vector<TPackedFrame> packed;
+        sheet = PackFrames(document, options, packed);
+        benchmark::DoNotOptimize(sheet.Pixels.data());
+    }
+    AState.SetItemsProcessed(AState.iterations() * document.FrameCount());
+    AState.counters["threads"] = threads;
+    AState.counters["sheet_w"] = sheet.Width;
+    AState.counters["sheet_h"] = sheet.Height;
+}
+BENCHMARK(BM_PackSheet500Frames64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

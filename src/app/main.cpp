@@ -1,0 +1,37 @@
+// The editor's entry: hand the files to an editor that is already running, or start one.
+
+#include "mainwindow/UFormMain.h"
+#include "shell/USingleInstance.h"
+#include "shell/ui/USingleInstanceWin.h"
+#include "shell/ui/USystemFonts.h"
+
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> CommandLineArgs(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args = CommandLineArgs(argc, argv);
+    const std::vector<std::string> paths = qm::ForwardablePaths(args);
+    if (!paths.empty()) {
+        // The hand-off needs Qt's local sockets, but no window.
+        QCoreApplication probe(argc, argv);
+        if (qm::SendFilesToRunningInstance(paths)) return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillmere");
+    qm::RegisterEmbeddedFonts();
+    qm::TFormMain form(&args);
+    form.show();
+    return QApplication::exec();
+}

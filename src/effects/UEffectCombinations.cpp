@@ -1,0 +1,227 @@
+#include "effects/UEffectCombinations.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "model/ULocalization.h"
+
+namespace qm {
+
+using TOrderedJson = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// A personal combinations file is a few kilobytes; anything far larger is not one.
+constexpr std::uintmax_t kMaxFileSize = 16u << 20;
+
+[[noreturn]] void RaiseUnreadable()
+{
+    throw ESpriteError(Translate("Il file delle combinazioni non è leggibile."));
+}
+
+std::string TrimSpaces(const std::string& AText)
+{
+    size_t first = 0;
+    size_t last = AText.size();
+    while (first < last && static_cast<unsigned char>(AText[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(AText[last - 1]) <= ' ') --last;
+    return AText.substr(first, last - first);
+}
+
+const TOrderedJson& Member(const TOrderedJson& AObject, const char* AKey)
+{
+    const auto it = AObject.find(AKey);
+    if (it == AObject.end()) RaiseUnreadable();
+    return *it;
+}
+
+[[noreturn]] void RaiseSaveError(const std::string& AFileName, int AError)
+{
+    throw ESpriteError(AFileName + ": " + std::strerror(AError));
+}
+
+void WriteAll(int AFile, const std::string& AText, const std::string& AFileName)
+{
+    size_t done = 0;
+    while (done < AText.size()) {
+        const ssize_t n = ::write(AFile, AText.data() + done, AText.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            RaiseSaveError(AFileName, errno);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Writes ".tmp" beside the target, syncs it, renames it over the target and syncs the folder;
+// on failure the temporary file is removed and the old file stays whole.
+void ReplaceFileAtomically(const std::string& AFileName, const std::string& AText)
+{
+    const std::string temporary = AFileName + ".tmp";
+    ::unlink(temporary.c_str()); // a stale temporary file, never followed if it is a link
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0) RaiseSaveError(temporary, errno);
+    try {
+        WriteAll(file, AText, temporary);
+        if (::fsync(file) != 0) RaiseSaveError(temporary, errno);
+    } catch (...) {
+        ::close(file);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::close(file) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        RaiseSaveError(temporary, error);
+    }
+    if (::rename(temporary.c_str(), AFileName.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        RaiseSaveError(AFileName, error);
+    }
+    const std::string folder = std::filesystem::path(AFileName).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+TEffectCombination Builtin(const char* AName, std::vector<TEffectCombinationItem> AItems)
+{
+    return TEffectCombination{AName, true, std::move(AItems)};
+}
+
+} // namespace
+
+std::vector<TEffectCombination> BuiltinEffectCombinations()
+{
+    return {Builtin(TrNoop("Torcia accesa"), {{"fire", R"({"values":{"smoke":1}})"}, {"glow", "{}"}}),
+            Builtin(TrNoop("Oggetto raccoglibile"), {{"float", "{}"}, {"shine-sweep", "{}"}, {"sparkle-anim", "{}"}}),
+            Builtin(TrNoop("Colpito"), {{"hit-flash", "{}"}, {"shake", "{}"}, {"shockwave", "{}"}}),
+            Builtin(TrNoop("Magia"), {{"particles", "{}"}, {"pulse", "{}"}, {"outline-anim", "{}"}})};
+}
+
+std::string EffectCombinationsFileName()
+{
+    std::filesystem::path folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config) {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::filesystem::path(home ? home : ".") / ".config";
+    }
+    return (folder / "Quillmere" / "effect-combinations.json").string();
+}
+
+std::string BadCombinationsFileName(const std::string& AFileName)
+{
+    std::filesystem::path path(AFileName);
+    path.replace_extension(".bad.json");
+    return path.string();
+}
+
+std::string CombinationsToJson(const std::vector<TEffectCombination>& ACombinations)
+{
+    TOrderedJson list = TOrderedJson::array();
+    for (const TEffectCombination& combination : ACombinations) {
+        if (combination.Builtin) continue;
+        TOrderedJson items = TOrderedJson::array();
+        for (const TEffectCombinationItem& item : combination.Items) {
+            TOrderedJson values = TOrderedJson::parse(item.Values, nullptr, false);
+            if (!values.is_object()) values = TOrderedJson::object();
+            items.push_back(TOrderedJson{{"effect", item.EffectId}, {"values", std::move(values)}});
+        }
+        list.push_back(TOrderedJson{{"name", combination.Name}, {"items", std::move(items)}});
+    }
+    const TOrderedJson root{{"version", 1}, {"combinations", std::move(list)}};
+    return root.dump(2, ' ', false, TOrderedJson::error_handler_t::replace);
+}
+
+std::vector<TEffectCombination> CombinationsFromJson(std::string_view AText)
+{
+    if (AText.starts_with(kByteOrderMark)) AText.remove_prefix(kByteOrderMark.size());
+    const TOrderedJson root = TOrderedJson::parse(AText, nullptr, false);
+    if (!root.is_object()) RaiseUnreadable();
+    std::vector<TEffectCombination> result;
+    try {
+        const TOrderedJson& list = Member(root, "combinations");
+        if (!list.is_array()) RaiseUnreadable();
+        for (const TOrderedJson& element : list) {
+            if (!element.is_object()) RaiseUnreadable();
+            const TOrderedJson& name = Member(element, "name");
+            if (!name.is_string()) RaiseUnreadable();
+            if (TrimSpaces(name.get<std::string>()).empty()) continue;
+            const TOrderedJson& items = Member(element, "items");
+            if (!items.is_array()) RaiseUnreadable();
+            TEffectCombination combination{name.get<std::string>(), false, {}};
+            for (const TOrderedJson& item : items) {
+                if (!item.is_object()) RaiseUnreadable();
+                const TOrderedJson& effect = Member(item, "effect");
+                if (!effect.is_string()) RaiseUnreadable();
+                const auto values = item.find("values");
+                combination.Items.push_back(
+                    {effect.get<std::string>(), values != item.end() && values->is_object()
+                                                    ? values->dump(-1, ' ', true, TOrderedJson::error_handler_t::replace)
+                                                    : std::string("{}")});
+            }
+            if (!combination.Items.empty()) result.push_back(std::move(combination));
+        }
+    } catch (const ESpriteError&) {
+        throw;
+    } catch (const std::exception&) {
+        RaiseUnreadable();
+    }
+    return result;
+}
+
+std::vector<TEffectCombination> LoadEffectCombinations(const std::string& AFileName, std::string& AWarning)
+{
+    AWarning.clear();
+    std::error_code error;
+    if (!std::filesystem::exists(AFileName, error)) return {};
+    try {
+        const std::uintmax_t size = std::filesystem::file_size(AFileName);
+        if (size > kMaxFileSize) RaiseUnreadable();
+        std::ifstream in(AFileName, std::ios::binary);
+        if (!in) RaiseUnreadable();
+        std::ostringstream text;
+        text << in.rdbuf();
+        return CombinationsFromJson(text.str());
+    } catch (const std::exception&) {
+        AWarning = Translate("Il file delle combinazioni personali era rovinato: è stato messo da parte.");
+        const std::string bad = BadCombinationsFileName(AFileName);
+        std::filesystem::remove(bad, error);
+        std::filesystem::rename(AFileName, bad, error);
+        return {};
+    }
+}
+
+void SaveEffectCombinations(const std::string& AFileName, const std::vector<TEffectCombination>& ACombinations)
+{
+    const std::filesystem::path folder = std::filesystem::path(AFileName).parent_path();
+    std::error_code error;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, error);
+        if (error) RaiseSaveError(folder.string(), error.value());
+    }
+    ReplaceFileAtomically(AFileName, std::string(kByteOrderMark) + CombinationsToJson(ACombinations));
+}
+
+std::string EffectCombinationCaption(const TEffectCombination& ACombination)
+{
+    return ACombination.Builtin ? Translate(ACombination.Name) : ACombination.Name;
+}
+
+} // namespace qm

@@ -1,0 +1,44 @@
+#pragma once
+// The hidden staging folder of one export run: ".quillmere-export-" + a fresh upper-case GUID
+// inside the destination folder, created with an exclusive mkdir (mode 0700) and handled
+// through its open descriptor, never by following a symbolic link. Its files move into the
+// destination by rename, each replacing the old file atomically; whatever is left is removed
+// when the object goes.
+
+#include <string>
+#include <vector>
+
+namespace qm {
+
+inline constexpr const char* kStagingPrefix = ".quillmere-export-";
+
+class TStagingFolder {
+public:
+    // ADestination must be an existing folder; raises ESpriteError with the system's text
+    // when the staging folder cannot be made.
+    explicit TStagingFolder(const std::string& ADestination);
+    // Removes the staging folder and everything left in it; failures are ignored.
+    ~TStagingFolder();
+    TStagingFolder(const TStagingFolder&) = delete;
+    TStagingFolder& operator=(const TStagingFolder&) = delete;
+
+    // The staging folder's full path, for the writers.
+    const std::string& Path() const { return FPath; }
+
+    // Moves every staged file to the same relative place in the destination and returns the
+    // final paths. Before the first move every staged entry must be a regular file or a
+    // folder, and no final path (nor a folder on the way to it) may be a symbolic link or
+    // a folder where a file goes: otherwise ESpriteError and nothing has moved. Each move is
+    // one rename over the old file, so a failure half way leaves every final file either
+    // old or new.
+    std::vector<std::string> MoveIntoDestination();
+
+private:
+    std::string FDestination;
+    std::string FName;
+    std::string FPath;
+    int FDestinationHandle = -1;
+    int FHandle = -1;
+};
+
+} // namespace qm

@@ -1,0 +1,172 @@
+// The writers of the export kinds, as the runner calls them for one variant run, with the
+// files each predicts. RegisterExportWriters lists them: a kind without a line here has no
+// writer yet and its targets fail with a message saying so.
+
+#include "export/UExportWriters.h"
+
+#include <fmt/printf.h>
+
+#include "algorithms/UCompositor.h"
+#include "export/UBmFontExport.h"
+#include "export/UDirectionExport.h"
+#include "export/UExportFiles.h"
+#include "export/UExportRunner.h"
+#include "export/UFrameImages.h"
+#include "export/UGifWriter.h"
+#include "export/USheetDocumentExport.h"
+#include "export/USpriteSheet.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+const TExportWriter* TExportWriters::Find(TExportKind AKind) const
+{
+    const size_t index = static_cast<size_t>(AKind);
+    if (index >= FWriters.size() || !FWriters[index].Write) return nullptr;
+    return &FWriters[index];
+}
+
+const TExportWriters& ExportWriters()
+{
+    static const TExportWriters writers = [] {
+        TExportWriters table;
+        RegisterExportWriters(table);
+        return table;
+    }();
+    return writers;
+}
+
+namespace {
+
+using TFiles = std::vector<std::string>;
+
+int32_t TargetScale(const TExportTarget& ATarget) { return EffectiveScale(ATarget.Scale); }
+
+// The document animation writers see: the direction-export copy when the document needs one.
+class TWorkingDocument {
+public:
+    explicit TWorkingDocument(TSpriteDocument& ADocument)
+        : FCopy(DirectionExportDocument(ADocument)), FDocument(FCopy ? *FCopy : ADocument)
+    {
+    }
+    TSpriteDocument& Get() { return FDocument; }
+
+private:
+    std::unique_ptr<TSpriteDocument> FCopy;
+    TSpriteDocument& FDocument;
+};
+
+TSheetExportOptions SheetOptionsOrRaise(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    TSheetExportOptions options;
+    std::string message;
+    if (!TargetSheetOptions(ADocument, ATarget, options, message)) throw ESpriteError(message);
+    return options;
+}
+
+void WritePng(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    if (ATarget.Frame < 0 || ATarget.Frame >= ADocument.FrameCount())
+        throw ESpriteError(TranslateFmt("Il frame %d non esiste", ATarget.Frame + 1));
+    if (ATarget.Indexed)
+        SaveFrameIndexedPng(ADocument, ATarget.Frame, AOutput, TargetScale(ATarget));
+    else
+        SaveFramePng(ADocument, ATarget.Frame, AOutput, TargetScale(ATarget));
+    if (TargetWantsNormalMap(ADocument, ATarget))
+        SaveRgbaPng(UpscaleImage(RenderNormalMap(ADocument, ATarget.Frame, ATarget.NormalYDown), TargetScale(ATarget)),
+                    NormalMapFileName(AOutput));
+}
+
+TFiles PngFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TFiles files = {AOutput};
+    if (TargetWantsNormalMap(ADocument, ATarget)) files.push_back(NormalMapFileName(AOutput));
+    return files;
+}
+
+void WriteSheet(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TWorkingDocument working(ADocument);
+    ExportSheet(working.Get(), SheetOptionsOrRaise(working.Get(), ATarget), AOutput);
+}
+
+TFiles SheetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TFiles files = {AOutput, ChangePathExtension(AOutput, ".json")};
+    if (TargetWantsNormalMap(ADocument, ATarget)) files.push_back(NormalMapFileName(AOutput));
+    return files;
+}
+
+void WriteGifTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TWorkingDocument working(ADocument);
+    const TSheetExportOptions options = SheetOptionsOrRaise(working.Get(), ATarget);
+    ExportGif(working.Get(), options.FromFrame, options.ToFrame, options.Scale, AOutput);
+}
+
+void WriteSequence(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TWorkingDocument working(ADocument);
+    const TSheetExportOptions options = SheetOptionsOrRaise(working.Get(), ATarget);
+    ExportPngSequence(working.Get(), options.FromFrame, options.ToFrame, TargetScale(ATarget), AOutput,
+                      options.NormalMap, options.NormalYDown);
+}
+
+TFiles SequenceFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TFiles files;
+    TSheetExportOptions options;
+    std::string message;
+    if (!TargetSheetOptions(ADocument, ATarget, options, message)) return files;
+    const std::string base = PathWithoutExtension(AOutput);
+    for (int32_t i = 0; i <= options.ToFrame - options.FromFrame; ++i) {
+        files.push_back(fmt::sprintf("%s_%.3d.png", base, i));
+        if (options.NormalMap) files.push_back(fmt::sprintf("%s_%.3d_n.png", base, i));
+    }
+    return files;
+}
+
+TFiles PathAndJson(const TSpriteDocument&, const TExportTarget&, const std::string& AOutput)
+{
+    return {AOutput, ChangePathExtension(AOutput, ".json")};
+}
+
+TFiles PathOnly(const TSpriteDocument&, const TExportTarget&, const std::string& AOutput) { return {AOutput}; }
+
+void WriteScript(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    if (!ScriptExportHook) throw ESpriteError(Translate("Gli script non sono disponibili"));
+    TWorkingDocument working(ADocument);
+    ScriptExportHook(working.Get(), ATarget, AOutput);
+}
+
+} // namespace
+
+void RegisterExportWriters(TExportWriters& AWriters)
+{
+    AWriters.Set(TExportKind::Png, {WritePng, PngFiles});
+    AWriters.Set(TExportKind::Sheet, {WriteSheet, SheetFiles});
+    AWriters.Set(TExportKind::Gif, {WriteGifTarget, PathOnly});
+    AWriters.Set(TExportKind::Sequence, {WriteSequence, SequenceFiles});
+    AWriters.Set(TExportKind::SheetDocument,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportSheetDocument(ADocument, AOutput, TargetScale(ATarget));
+                  },
+                  PathAndJson});
+    AWriters.Set(TExportKind::MapPng,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportMapPng(ADocument, TargetScale(ATarget), AOutput);
+                  },
+                  PathOnly});
+    AWriters.Set(TExportKind::BmFont,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportBmFont(ADocument, AOutput, TargetScale(ATarget));
+                  },
+                  [](const TSpriteDocument&, const TExportTarget&, const std::string& AOutput) {
+                      return TFiles{BmFontFiles(AOutput).Png, AOutput};
+                  }});
+    AWriters.Set(TExportKind::Script, {WriteScript, PathOnly});
+}
+
+} // namespace qm

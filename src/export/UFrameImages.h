@@ -1,0 +1,53 @@
+#pragma once
+// The single-image exports: one frame as an RGBA or an indexed PNG, a tileset's map as an RGBA
+// PNG, the palette swap table, and the whole-factor enlargement every exporter applies its
+// scale with.
+//
+// Every image an exporter builds is checked before it is allocated: no side above
+// kMaxExportSide and no more than kMaxExportPixels pixels (512 MiB of RGBA), computed in 64-bit
+// arithmetic, so a large scale on a large document is refused with ESpriteError instead of
+// overflowing or exhausting memory.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "algorithms/URgbaImage.h"
+
+namespace qm {
+
+class TPalette;
+class TSpriteDocument;
+
+inline constexpr int64_t kMaxExportSide = 1 << 20;
+inline constexpr int64_t kMaxExportPixels = int64_t{1} << 27;
+
+// Raises ESpriteError "L'immagine d'uscita sarebbe troppo grande: %d x %d" beyond the limits.
+void CheckExportImageSize(int64_t AWidth, int64_t AHeight);
+// The scale an exporter applies: AScale, or 1 when below 1.
+inline int32_t EffectiveScale(int32_t AScale) { return AScale < 1 ? 1 : AScale; }
+
+// Runs AWork for frames 0..ACount - 1, on several threads when the frames hold enough pixels
+// to pay for it (small frames in batches), else on the caller's thread. Each call must write
+// only its own frame's slot, so results never depend on the thread count.
+void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::function<void(int32_t)>& AWork);
+
+// Every source pixel becomes an AFactor x AFactor block; a plain copy for a factor of 1 or
+// less. The scaled size is checked first.
+TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor);
+
+// The composite of the frame in the palette's display colours, enlarged by AScale.
+void SaveFramePng(const TSpriteDocument& ADocument, int32_t AFrame, const std::string& AFileName, int32_t AScale);
+// The visible palette index of every pixel (opacity and blend modes ignored) with a palette of
+// Count + 1 entries: entry 0 transparent, entry i the display colour of index i.
+void SaveFrameIndexedPng(const TSpriteDocument& ADocument, int32_t AFrame, const std::string& AFileName,
+                         int32_t AScale);
+// Raises "Il documento non è un tileset" for a document without a tileset.
+void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AFileName);
+
+// (Count + 1) x (VariantCount + 1): row 0 the base colours, row v + 1 variant v, column 0
+// transparent; independent of the active variant.
+TRgbaImage PaletteSwapImage(const TPalette& APalette);
+void WritePaletteSwapPng(const TPalette& APalette, const std::string& AFileName);
+
+} // namespace qm

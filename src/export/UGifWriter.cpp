@@ -1,0 +1,250 @@
+#include "export/UGifWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <stdexcept>
+
+#include "algorithms/UCompositor.h"
+#include "algorithms/UPaletteMapping.h"
+#include "export/UExportFiles.h"
+#include "export/UFrameImages.h"
+#include "export/USpriteSheet.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+namespace {
+
+constexpr int32_t kClearCode = 256;
+constexpr int32_t kEndCode = 257;
+constexpr int32_t kFirstFreeCode = 258;
+constexpr int32_t kMaxCode = 4095;
+
+class TBitPacker {
+public:
+    explicit TBitPacker(std::vector<uint8_t>& AOut) : FOut(AOut) {}
+    void Put(int32_t ACode, int32_t ABits)
+    {
+        FAccumulator |= static_cast<uint64_t>(ACode) << FCount;
+        FCount += ABits;
+        while (FCount >= 8) {
+            FOut.push_back(static_cast<uint8_t>(FAccumulator & 0xFF));
+            FAccumulator >>= 8;
+            FCount -= 8;
+        }
+    }
+    void Flush()
+    {
+        if (FCount > 0) FOut.push_back(static_cast<uint8_t>(FAccumulator & 0xFF));
+        FAccumulator = 0;
+        FCount = 0;
+    }
+
+private:
+    std::vector<uint8_t>& FOut;
+    uint64_t FAccumulator = 0;
+    int32_t FCount = 0;
+};
+
+// The string table: key prefix * 256 + byte -> code, as a direct array of 4096 * 256 slots
+// cleared only where it was written, so a reset costs no more than the entries it drops.
+class TLzwTable {
+public:
+    TLzwTable() : FCodes(static_cast<size_t>(kMaxCode + 1) * 256, 0) {}
+    int32_t Find(int32_t APrefix, uint8_t AByte) const { return FCodes[Key(APrefix, AByte)]; }
+    void Add(int32_t APrefix, uint8_t AByte, int32_t ACode)
+    {
+        FCodes[Key(APrefix, AByte)] = static_cast<uint16_t>(ACode);
+        FUsed.push_back(Key(APrefix, AByte));
+    }
+    void Clear()
+    {
+        for (const size_t key : FUsed) FCodes[key] = 0;
+        FUsed.clear();
+    }
+
+private:
+    static size_t Key(int32_t APrefix, uint8_t AByte) { return static_cast<size_t>(APrefix) * 256 + AByte; }
+    std::vector<uint16_t> FCodes;  // 0 = absent (no entry ever gets a code below 258)
+    std::vector<size_t> FUsed;
+};
+
+void PutWord(std::ostream& AStream, uint32_t AValue)
+{
+    AStream.put(static_cast<char>(AValue & 0xFF));
+    AStream.put(static_cast<char>((AValue >> 8) & 0xFF));
+}
+
+void PutBytes(std::ostream& AStream, std::initializer_list<uint8_t> ABytes)
+{
+    for (const uint8_t b : ABytes) AStream.put(static_cast<char>(b));
+}
+
+void PutSubBlocks(std::ostream& AStream, const std::vector<uint8_t>& AData)
+{
+    for (size_t at = 0; at < AData.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, AData.size() - at);
+        AStream.put(static_cast<char>(n));
+        AStream.write(reinterpret_cast<const char*>(AData.data() + at), static_cast<std::streamsize>(n));
+    }
+    AStream.put(0);
+}
+
+// A palette whose base colours are the display colours of ASource (index view and active
+// variant included), at full channel depth, so the nearest-colour mapping finds the index
+// whose shown colour the pixel has.
+std::unique_ptr<TPalette> DisplayPalette(const TPalette& ASource)
+{
+    auto palette = ASource.Clone();
+    palette->SetLocked(false);
+    palette->SetLinkPath("");
+    palette->SetChannelBits(8);
+    for (int32_t i = 1; i <= ASource.Count(); ++i)
+        palette->SetColor(i, ASource.DisplayColor(static_cast<uint8_t>(i)));
+    return palette;
+}
+
+// Indices of the frame at document size, each then repeated into an AScale block.
+std::vector<uint8_t> FrameIndices(const TSpriteDocument& ADocument, const TPalette& AColors, int32_t AFrame,
+                                  int32_t AScale)
+{
+    const auto mapped = MapImageToPalette(RenderFrame(ADocument, AFrame), AColors, 128);
+    const int32_t w = mapped->Width();
+    const int32_t h = mapped->Height();
+    const size_t width = static_cast<size_t>(w) * AScale;
+    std::vector<uint8_t> indices(width * static_cast<size_t>(h) * AScale);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* source = mapped->RowData(y);
+        uint8_t* first = indices.data() + static_cast<size_t>(y) * AScale * width;
+        for (int32_t x = 0; x < w; ++x) std::fill_n(first + static_cast<size_t>(x) * AScale, AScale, source[x]);
+        for (int32_t k = 1; k < AScale; ++k) std::copy_n(first, width, first + k * width);
+    }
+    return indices;
+}
+
+} // namespace
+
+uint16_t GifDelay(int32_t AMilliseconds)
+{
+    const int64_t d = RoundHalfEven64(AMilliseconds / 10.0);
+    return static_cast<uint16_t>(std::clamp<int64_t>(d, 2, 65535));
+}
+
+std::vector<uint8_t> GifLzwEncode(std::span<const uint8_t> AIndices)
+{
+    std::vector<uint8_t> out;
+    out.reserve(AIndices.size() / 2 + 16);
+    TBitPacker bits(out);
+    TLzwTable table;
+    int32_t next = kFirstFreeCode;
+    int32_t size = 9;
+    auto emit = [&](int32_t ACode) {
+        bits.Put(ACode, size);
+        if (next > (1 << size) - 1 && size < 12) ++size;
+    };
+    auto reset = [&] {
+        table.Clear();
+        next = kFirstFreeCode;
+        size = 9;
+    };
+    emit(kClearCode);
+    if (!AIndices.empty()) {
+        int32_t prefix = AIndices[0];
+        for (size_t i = 1; i < AIndices.size(); ++i) {
+            const uint8_t c = AIndices[i];
+            const int32_t code = table.Find(prefix, c);
+            if (code != 0) {
+                prefix = code;
+                continue;
+            }
+            emit(prefix);
+            if (next > kMaxCode) {
+                emit(kClearCode);
+                reset();
+            } else {
+                table.Add(prefix, c, next++);
+            }
+            prefix = c;
+        }
+        emit(prefix);
+    }
+    emit(kEndCode);
+    bits.Flush();
+    return out;
+}
+
+void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std::vector<TGifFrame>& AFrames,
+              std::span<const TAlphaColor> AColors, uint16_t ALoopCount)
+{
+    if (AColors.empty() || AColors.size() > 256)
+        throw std::invalid_argument(Translate("La palette di una GIF ha da 1 a 256 colori"));
+    if (AWidth < 0 || AHeight < 0 || AWidth > kMaxGifSide || AHeight > kMaxGifSide)
+        throw ESpriteError(TranslateFmt("Una GIF misura al massimo %d pixel per lato", kMaxGifSide));
+    const size_t pixels = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
+    for (const TGifFrame& frame : AFrames)
+        if (frame.Indices.size() != pixels)
+            throw std::invalid_argument(Translate("Numero di pixel del frame diverso da larghezza x altezza"));
+    std::vector<std::vector<uint8_t>> codes(AFrames.size());
+    ForEachExportFrame(static_cast<int32_t>(AFrames.size()), static_cast<int64_t>(pixels),
+                       [&](int32_t i) { codes[i] = GifLzwEncode(AFrames[i].Indices); });
+
+    AStream.write("GIF89a", 6);
+    PutWord(AStream, static_cast<uint32_t>(AWidth));
+    PutWord(AStream, static_cast<uint32_t>(AHeight));
+    PutBytes(AStream, {0xF7, 0x00, 0x00});
+    for (size_t k = 0; k < 256; ++k) {
+        const TAlphaColor color = k < AColors.size() ? AColors[k] : 0;
+        PutBytes(AStream, {RedOf(color), GreenOf(color), BlueOf(color)});
+    }
+    PutBytes(AStream, {0x21, 0xFF, 0x0B});
+    AStream.write("NETSCAPE2.0", 11);
+    PutBytes(AStream, {0x03, 0x01});
+    PutWord(AStream, ALoopCount);
+    AStream.put(0);
+    for (size_t i = 0; i < AFrames.size(); ++i) {
+        PutBytes(AStream, {0x21, 0xF9, 0x04, 0x09});
+        PutWord(AStream, GifDelay(AFrames[i].DelayMs));
+        PutBytes(AStream, {0x00, 0x00, 0x2C});
+        PutWord(AStream, 0);
+        PutWord(AStream, 0);
+        PutWord(AStream, static_cast<uint32_t>(AWidth));
+        PutWord(AStream, static_cast<uint32_t>(AHeight));
+        PutBytes(AStream, {0x00, 0x08});
+        PutSubBlocks(AStream, codes[i]);
+    }
+    AStream.put(0x3B);
+}
+
+void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
+                       std::ostream& AStream)
+{
+    if (AFirst < 0 || ALast >= ADocument.FrameCount() || ALast < AFirst)
+        throw ESpriteError(Translate("Intervallo di frame non valido"));
+    const int32_t s = EffectiveScale(AScale);
+    const int64_t width = int64_t{ADocument.Width()} * s;
+    const int64_t height = int64_t{ADocument.Height()} * s;
+    if (width > kMaxGifSide || height > kMaxGifSide)
+        throw ESpriteError(TranslateFmt("Una GIF misura al massimo %d pixel per lato", kMaxGifSide));
+    CheckExportImageSize(width, height);
+    const auto colors = DisplayPalette(ADocument.Palette());
+    std::vector<TGifFrame> frames(static_cast<size_t>(ALast - AFirst + 1));
+    ForEachExportFrame(ALast - AFirst + 1, width * height, [&](int32_t k) {
+        frames[k] = {FrameIndices(ADocument, *colors, AFirst + k, s), ADocument.GetFrame(AFirst + k).Duration()};
+    });
+    const TPalette& palette = ADocument.Palette();
+    std::vector<TAlphaColor> table(static_cast<size_t>(std::min(palette.Count(), 255)) + 1, 0);
+    for (size_t k = 1; k < table.size(); ++k) table[k] = palette.DisplayColor(static_cast<uint8_t>(k));
+    WriteGif(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height), frames, table, 0);
+}
+
+void ExportGif(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
+               const std::string& AFileName)
+{
+    std::ostringstream stream;
+    ExportGifToStream(ADocument, AFirst, ALast, AScale, stream);
+    WriteFileAtomic(AFileName, stream.view());
+}
+
+} // namespace qm

@@ -1,0 +1,134 @@
+#include "files/UProjectExports.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "algorithms/UOccluders.h"
+#include "model/UExportTargets.h"
+
+namespace qm {
+
+namespace {
+
+bool HasSheetKeys(TExportKind AKind)
+{
+    return AKind == TExportKind::Sheet || AKind == TExportKind::GodotFrames || AKind == TExportKind::GodotPalette ||
+           AKind == TExportKind::GodotAnimations;
+}
+
+TJson TargetToJson(const TExportTarget& ATarget, const std::string& ABaseFolder)
+{
+    TJson item = TJson::object();
+    const TExportKind kind = ATarget.Kind;
+    item["kind"] = ExportKindName(kind);
+    item["enabled"] = ATarget.Enabled;
+    item["path"] = MakeRelativePath(ATarget.Path, ABaseFolder);
+    item["scale"] = ATarget.Scale;
+    if (kind == TExportKind::Png) {
+        item["frame"] = ATarget.Frame;
+        item["indexed"] = ATarget.Indexed;
+    }
+    if (HasSheetKeys(kind)) {
+        item["tag"] = ATarget.TagName;
+        item["layout"] = ExportSheetLayoutName(ATarget.Layout);
+        item["columns"] = ATarget.Columns;
+        item["spacing"] = ATarget.Spacing;
+        item["border"] = ATarget.Border;
+        item["extrude"] = ATarget.Extrude;
+        item["trim"] = ATarget.Trim;
+        if (ATarget.NormalMap) item["normalMap"] = ATarget.NormalYDown ? "down" : "up";
+    }
+    if (kind == TExportKind::Gif || kind == TExportKind::Sequence) item["tag"] = ATarget.TagName;
+    if (kind == TExportKind::GodotTileset || kind == TExportKind::Tiled) item["scene"] = ATarget.Scene;
+    if (kind == TExportKind::Script) {
+        item["script"] = ATarget.Script;
+        const TJson params = TJson::parse(ATarget.ScriptParams, nullptr, false);
+        if (params.is_object()) item["scriptParams"] = params;
+    }
+    if (kind == TExportKind::GodotPalette) item["scene"] = ATarget.Scene;
+    if ((kind == TExportKind::GodotTileset || kind == TExportKind::GodotAnimations) &&
+        ATarget.Occluders != TOccluderSource::None) {
+        item["occluders"] = OccluderSourceText(ATarget.Occluders);
+        if (ATarget.OccluderTolerance > 0) item["occluderTolerance"] = ATarget.OccluderTolerance;
+    }
+    if (kind == TExportKind::GodotAnimations) {
+        if (ATarget.AnimBoxes) item["boxes"] = true;
+        if (ATarget.AnimPoints) item["points"] = true;
+        if (ATarget.AnimEvents) item["events"] = true;
+    }
+    if (ATarget.UsesPaletteShader()) {
+        if (kind != TExportKind::GodotPalette) item["paletteShader"] = true;
+        if (!ATarget.Cycles.empty()) {
+            TJson cycles = TJson::array();
+            for (const TPaletteCycle& cycle : ATarget.Cycles) cycles.push_back(TJson{{"group", cycle.Group}, {"ms", cycle.Ms}});
+            item["cycles"] = std::move(cycles);
+        }
+    }
+    if (ATarget.Variants != TExportVariants::Base) {
+        item["variants"] = ExportVariantsName(ATarget.Variants);
+        if (ATarget.Variants == TExportVariants::Single) item["variant"] = ATarget.VariantName;
+    }
+    return item;
+}
+
+TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::string& ABaseFolder)
+{
+    TExportTarget target = TExportTarget::Default(AKind);
+    target.Enabled = ReadBool(AItem, "enabled", true);
+    target.Path = ResolvePath(ReadString(AItem, "path"), ABaseFolder);
+    target.Scale = std::clamp(ReadInt(AItem, "scale", 1), 1, 64);
+    target.Frame = std::max(ReadInt(AItem, "frame", 0), 0);
+    target.Indexed = ReadBool(AItem, "indexed", false);
+    target.TagName = ReadString(AItem, "tag");
+    TryParseExportSheetLayout(ReadString(AItem, "layout"), target.Layout);
+    target.Columns = std::max(ReadInt(AItem, "columns", 0), 0);
+    target.Spacing = std::max(ReadInt(AItem, "spacing", 0), 0);
+    target.Border = std::max(ReadInt(AItem, "border", 0), 0);
+    target.Extrude = std::max(ReadInt(AItem, "extrude", 0), 0);
+    target.Trim = ReadBool(AItem, "trim", false);
+    const std::string normalMap = ReadString(AItem, "normalMap");
+    target.NormalMap = !normalMap.empty();
+    target.NormalYDown = normalMap == "down";
+    target.Scene = ReadBool(AItem, "scene", true);
+    target.Script = ReadString(AItem, "script");
+    if (const TJson* params = FindObject(AItem, "scriptParams")) target.ScriptParams = CompactJson(*params);
+    TryOccluderSourceFromText(ReadString(AItem, "occluders"), target.Occluders);
+    target.OccluderTolerance = std::clamp(ReadInt(AItem, "occluderTolerance", 0), 0, 16);
+    target.AnimBoxes = ReadBool(AItem, "boxes", false);
+    target.AnimPoints = ReadBool(AItem, "points", false);
+    target.AnimEvents = ReadBool(AItem, "events", false);
+    target.PaletteShader = ReadBool(AItem, "paletteShader", false);
+    if (const TJson* cycles = FindArray(AItem, "cycles")) {
+        for (const TJson& element : *cycles) {
+            if (!element.is_object()) continue;
+            TPaletteCycle cycle{ReadString(element, "group"), ReadInt(element, "ms", 0)};
+            if (!cycle.Group.empty()) target.Cycles.push_back(std::move(cycle));
+        }
+    }
+    TryParseExportVariants(ReadString(AItem, "variants"), target.Variants);
+    target.VariantName = ReadString(AItem, "variant");
+    return target;
+}
+
+} // namespace
+
+TJson ExportTargetsToJson(const TExportTargets& ATargets, const std::string& ABaseFolder)
+{
+    TJson result = TJson::array();
+    for (int32_t i = 0; i < ATargets.Count(); ++i) result.push_back(TargetToJson(ATargets.GetItem(i), ABaseFolder));
+    return result;
+}
+
+void ExportTargetsFromJson(const TJson& AArray, TExportTargets& ATargets, const std::string& ABaseFolder)
+{
+    ATargets.Clear();
+    for (const TJson& element : AArray) {
+        const TJson& item = AsObject(element);
+        TExportKind kind = TExportKind::Png;
+        if (!TryParseExportKind(ReadString(item, "kind"), kind)) continue;
+        ATargets.Add(TargetFromJson(kind, item, ABaseFolder));
+    }
+}
+
+} // namespace qm

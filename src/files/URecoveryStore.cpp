@@ -1,0 +1,401 @@
+#include "files/URecoveryStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <uuid/uuid.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "files/UAtomicFile.h"
+#include "files/UProjectFile.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::system_clock;
+
+namespace {
+
+constexpr const char* kSnapshotExtension = ".quillmere";
+constexpr const char* kSidecarExtension = ".json";
+constexpr const char* kTempExtension = ".tmp";
+constexpr const char* kLockExtension = ".lock";
+// Sidecars are a few hundred bytes; anything much larger is not one of ours.
+constexpr std::streamsize kMaxSidecarBytes = 1 << 20;
+
+[[noreturn]] void ThrowFileError(int AError, const std::string& AName)
+{
+    throw std::system_error(AError, std::generic_category(), AName);
+}
+
+void RemoveIfPresent(const std::string& AName)
+{
+    if (::unlink(AName.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, AName);
+}
+
+std::string NewSessionId()
+{
+    uuid_t uuid;
+    uuid_generate_random(uuid);
+    char text[37];
+    uuid_unparse_lower(uuid, text);
+    return text;
+}
+
+// Decodes one UTF-8 sequence at APosition; invalid bytes read as U+FFFD, one byte each.
+uint32_t NextCodePoint(const std::string& AText, size_t& APosition)
+{
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(AText[i]); };
+    const uint8_t lead = byte(APosition);
+    int32_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || APosition + static_cast<size_t>(length) > AText.size()) {
+        ++APosition;
+        return 0xFFFD;
+    }
+    uint32_t value = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (int32_t i = 1; i < length; ++i) {
+        if ((byte(APosition + i) & 0xC0) != 0x80) {
+            ++APosition;
+            return 0xFFFD;
+        }
+        value = (value << 6) | (byte(APosition + i) & 0x3F);
+    }
+    APosition += static_cast<size_t>(length);
+    return value > 0x10FFFF ? 0xFFFD : value;
+}
+
+// A JSON string literal in pure ASCII: characters below 32 and above 127 as \u escapes
+// (surrogate pairs beyond the basic plane).
+std::string AsciiJsonString(const std::string& AText)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < AText.size();) {
+        const uint32_t cp = NextCodePoint(AText, i);
+        if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp >= 32 && cp <= 127) {
+            out += static_cast<char>(cp);
+        } else if (cp > 0xFFFF) {
+            const uint32_t v = cp - 0x10000;
+            out += fmt::format("\\u{:04x}\\u{:04x}", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+        } else {
+            out += fmt::format("\\u{:04x}", cp);
+        }
+    }
+    return out + "\"";
+}
+
+TClock::time_point LastWriteTime(const std::string& AFileName)
+{
+    struct stat info {};
+    if (::stat(AFileName.c_str(), &info) != 0) return {};
+    return TClock::time_point(std::chrono::duration_cast<TClock::duration>(
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+}
+
+// True while another editor holds the session's lock. A missing lock, or one that can be
+// locked here, marks a dead session; the probe's lock is dropped again at once.
+bool SessionAlive(const std::string& ALockFile)
+{
+    struct stat info {};
+    if (::lstat(ALockFile.c_str(), &info) != 0) return errno != ENOENT;
+    const int descriptor = ::open(ALockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return true;
+    const bool alive = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+    ::close(descriptor);
+    return alive;
+}
+
+// The session of a snapshot name: the text before the last underscore when a whole number
+// follows it (and the underscore is not the first character), else the whole name.
+std::string SessionOfName(const std::string& AName)
+{
+    const size_t underscore = AName.rfind('_');
+    if (underscore == std::string::npos || underscore == 0 || underscore + 1 == AName.size()) return AName;
+    const bool digits = std::all_of(AName.begin() + static_cast<std::ptrdiff_t>(underscore) + 1, AName.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? AName.substr(0, underscore) : AName;
+}
+
+void ReadSidecar(const std::string& AFileName, TRecoveryEntry& AEntry)
+{
+    std::ifstream file(AFileName, std::ios::binary);
+    if (!file) return;
+    std::string text(static_cast<size_t>(kMaxSidecarBytes), '\0');
+    file.read(text.data(), kMaxSidecarBytes);
+    text.resize(static_cast<size_t>(file.gcount()));
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return;
+    if (const auto it = root.find("original"); it != root.end() && it->is_string()) AEntry.OriginalName = *it;
+    if (const auto it = root.find("title"); it != root.end() && it->is_string()) AEntry.Title = *it;
+    if (const auto it = root.find("order"); it != root.end() && it->is_number_integer())
+        AEntry.Order = static_cast<int32_t>(std::clamp<int64_t>(it->get<int64_t>(), INT32_MIN, INT32_MAX));
+    TClock::time_point savedAt;
+    if (const auto it = root.find("savedAt"); it != root.end() && it->is_string() && ParseSavedAt(*it, savedAt))
+        AEntry.SavedAt = savedAt;
+}
+
+int64_t Milliseconds(TClock::time_point ATime)
+{
+    return std::chrono::floor<std::chrono::milliseconds>(ATime.time_since_epoch()).count();
+}
+
+bool ReadNumber(const std::string& AText, size_t APosition, size_t ALength, int& AValue)
+{
+    if (APosition + ALength > AText.size()) return false;
+    const char* first = AText.data() + APosition;
+    const auto [ptr, error] = std::from_chars(first, first + ALength, AValue);
+    return error == std::errc() && ptr == first + ALength && std::isdigit(static_cast<unsigned char>(*first));
+}
+
+} // namespace
+
+std::string DefaultRecoveryFolder()
+{
+    fs::path base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute()) {
+        base = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* entry = ::getpwuid(::getuid());
+            home = entry ? entry->pw_dir : "/";
+        }
+        base = fs::path(home) / ".config";
+    }
+    return (base / "Quillmere" / "recovery").string();
+}
+
+std::string FormatSavedAt(TClock::time_point ATime)
+{
+    const std::time_t seconds = TClock::to_time_t(std::chrono::floor<std::chrono::seconds>(ATime));
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    const int64_t millis = Milliseconds(ATime) - int64_t{seconds} * 1000;
+    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", local.tm_year + 1900, local.tm_mon + 1,
+                                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+    const long offset = local.tm_gmtoff / 60;
+    if (offset == 0) return text + "Z";
+    return text + fmt::format("{}{:02}:{:02}", offset < 0 ? '-' : '+', std::labs(offset) / 60, std::labs(offset) % 60);
+}
+
+bool ParseSavedAt(const std::string& AText, TClock::time_point& ATime)
+{
+    std::tm time{};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!ReadNumber(AText, 0, 4, year) || AText.size() < 19 || AText[4] != '-' || !ReadNumber(AText, 5, 2, month) ||
+        AText[7] != '-' || !ReadNumber(AText, 8, 2, day) || AText[10] != 'T' || !ReadNumber(AText, 11, 2, hour) ||
+        AText[13] != ':' || !ReadNumber(AText, 14, 2, minute) || AText[16] != ':' || !ReadNumber(AText, 17, 2, second))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
+    size_t position = 19;
+    int millis = 0;
+    if (position < AText.size() && AText[position] == '.') {
+        size_t digits = 0;
+        while (position + 1 + digits < AText.size() && std::isdigit(static_cast<unsigned char>(AText[position + 1 + digits])))
+            ++digits;
+        if (digits == 0) return false;
+        ReadNumber(AText, position + 1, std::min<size_t>(digits, 3), millis);
+        for (size_t i = digits; i < 3; ++i) millis *= 10;
+        position += 1 + digits;
+    }
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    std::time_t seconds = 0;
+    if (position == AText.size()) {
+        time.tm_isdst = -1;
+        seconds = std::mktime(&time);
+    } else if (AText[position] == 'Z' && position + 1 == AText.size()) {
+        seconds = ::timegm(&time);
+    } else if (AText[position] == '+' || AText[position] == '-') {
+        int offsetHours = 0;
+        int offsetMinutes = 0;
+        const bool colon = position + 6 == AText.size() && AText[position + 3] == ':';
+        const bool compact = position + 5 == AText.size();
+        if (!(colon || compact) || !ReadNumber(AText, position + 1, 2, offsetHours) ||
+            !ReadNumber(AText, position + (colon ? 4 : 3), 2, offsetMinutes))
+            return false;
+        const long offset = (offsetHours * 60L + offsetMinutes) * 60L * (AText[position] == '-' ? -1 : 1);
+        seconds = ::timegm(&time) - offset;
+    } else {
+        return false;
+    }
+    ATime = TClock::from_time_t(seconds) + std::chrono::milliseconds(millis);
+    return true;
+}
+
+TRecoveryStore::TRecoveryStore(const std::string& AFolder) : FFolder(AFolder), FId(NewSessionId())
+{
+    if (!fs::is_directory(fs::path(FFolder))) {
+        fs::create_directories(fs::path(FFolder));
+        fs::permissions(fs::path(FFolder), fs::perms::owner_all);
+    }
+    const std::string lockName = FilePath(FId, kLockExtension);
+    FLock = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (FLock < 0) ThrowFileError(errno, lockName);
+    // Locked before its content is written, so no other editor ever sees it unheld.
+    const bool locked = ::flock(FLock, LOCK_EX | LOCK_NB) == 0;
+    const bool written = locked && ::write(FLock, FId.data(), FId.size()) == static_cast<ssize_t>(FId.size());
+    if (!written) {
+        const int error = errno;
+        ::close(FLock);
+        ::unlink(lockName.c_str());
+        ThrowFileError(error, lockName);
+    }
+}
+
+TRecoveryStore::~TRecoveryStore()
+{
+    // This session's files go while the lock is still held, so no other editor takes them
+    // for orphans in between.
+    try {
+        DiscardAll();
+    } catch (const std::exception&) {
+    }
+    ::unlink(FilePath(FId, kLockExtension).c_str());
+    ::close(FLock);
+}
+
+std::string TRecoveryStore::FilePath(const std::string& AName, const std::string& AExtension) const
+{
+    return (fs::path(FFolder) / (AName + AExtension)).string();
+}
+
+std::string TRecoveryStore::SnapshotStem(int32_t AKey) const { return FId + "_" + std::to_string(AKey); }
+
+void TRecoveryStore::Save(const TSpriteDocument& ADocument, const std::string& AOriginalName, int32_t AKey,
+                          const std::string& ATitle, int32_t AOrder)
+{
+    const std::string stem = SnapshotStem(AKey);
+    const std::string temp = FilePath(stem, kTempExtension);
+    // Snapshots keep paths as the document holds them: no base folder.
+    WriteFileAtomic(FilePath(stem, kSnapshotExtension), TProjectSerializer::SaveToText(ADocument, {}), temp);
+    const std::string sidecar = "\xEF\xBB\xBF{\"session\":" + AsciiJsonString(FId) +
+                                ",\"original\":" + AsciiJsonString(AOriginalName) +
+                                ",\"title\":" + AsciiJsonString(ATitle) + ",\"order\":" + std::to_string(AOrder) +
+                                ",\"savedAt\":" + AsciiJsonString(FormatSavedAt(TClock::now())) + "}";
+    WriteFileAtomic(FilePath(stem, kSidecarExtension), sidecar, temp);
+}
+
+void TRecoveryStore::Discard(int32_t AKey)
+{
+    const std::string stem = SnapshotStem(AKey);
+    RemoveIfPresent(FilePath(stem, kSnapshotExtension));
+    RemoveIfPresent(FilePath(stem, kSidecarExtension));
+}
+
+void TRecoveryStore::DiscardAll()
+{
+    const std::string prefix = FId + "_";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(FFolder)))
+        if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().string());
+    for (const std::string& name : names) RemoveIfPresent(name);
+}
+
+bool TRecoveryStore::HasSnapshot(int32_t AKey) const
+{
+    return fs::exists(fs::path(FilePath(SnapshotStem(AKey), kSnapshotExtension)));
+}
+
+std::vector<TRecoveryEntry> TRecoveryStore::FindOrphans() const
+{
+    std::vector<TRecoveryEntry> entries;
+    std::map<std::string, bool> alive;
+    std::error_code error;
+    for (const auto& file : fs::directory_iterator(fs::path(FFolder), error)) {
+        const fs::path& path = file.path();
+        if (path.extension() != kSnapshotExtension || !file.is_regular_file(error) || file.is_symlink(error)) continue;
+        const std::string name = path.stem().string();
+        const std::string session = SessionOfName(name);
+        if (session == FId) continue;
+        auto known = alive.find(session);
+        if (known == alive.end()) known = alive.emplace(session, SessionAlive(FilePath(session, kLockExtension))).first;
+        if (known->second) continue;
+        TRecoveryEntry entry;
+        entry.Id = name;
+        entry.Session = session;
+        entry.FileName = path.string();
+        entry.SavedAt = LastWriteTime(entry.FileName);
+        TRecoveryEntry withSidecar = entry;
+        try {
+            ReadSidecar(FilePath(name, kSidecarExtension), withSidecar);
+            entry = std::move(withSidecar);
+        } catch (const std::exception&) {
+            // A damaged sidecar leaves the entry with empty texts and the file's time.
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::map<std::string, int64_t> newest;
+    for (const TRecoveryEntry& entry : entries) {
+        int64_t& time = newest.try_emplace(entry.Session, INT64_MIN).first->second;
+        time = std::max(time, Milliseconds(entry.SavedAt));
+    }
+    std::sort(entries.begin(), entries.end(), [&](const TRecoveryEntry& A, const TRecoveryEntry& B) {
+        if (A.Session != B.Session) {
+            const int64_t a = newest[A.Session];
+            const int64_t b = newest[B.Session];
+            return a != b ? a > b : A.Session < B.Session;
+        }
+        return A.Order != B.Order ? A.Order < B.Order : A.Id < B.Id;
+    });
+    return entries;
+}
+
+std::vector<std::vector<TRecoveryEntry>> TRecoveryStore::FindOrphanGroups() const
+{
+    std::vector<std::vector<TRecoveryEntry>> groups;
+    for (TRecoveryEntry& entry : FindOrphans()) {
+        if (groups.empty() || groups.back().front().Session != entry.Session) groups.emplace_back();
+        groups.back().push_back(std::move(entry));
+    }
+    return groups;
+}
+
+std::unique_ptr<TSpriteDocument> TRecoveryStore::Load(const TRecoveryEntry& AEntry) const
+{
+    return LoadProjectFile(AEntry.FileName, std::string());
+}
+
+void TRecoveryStore::Delete(const TRecoveryEntry& AEntry)
+{
+    RemoveIfPresent(FilePath(AEntry.Id, kSnapshotExtension));
+    RemoveIfPresent(FilePath(AEntry.Id, kSidecarExtension));
+    const std::string prefix = AEntry.Session + "_";
+    const std::string own = AEntry.Session + kSnapshotExtension;
+    std::error_code error;
+    for (const auto& file : fs::directory_iterator(fs::path(FFolder), error)) {
+        const std::string name = file.path().filename().string();
+        if (name == own || (name.starts_with(prefix) && name.ends_with(kSnapshotExtension))) return;
+    }
+    if (error) return;
+    ::unlink(FilePath(AEntry.Session, kLockExtension).c_str());
+}
+
+} // namespace qm

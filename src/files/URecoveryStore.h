@@ -1,0 +1,79 @@
+#pragma once
+// Crash-recovery snapshots of one running editor, in a folder shared by every editor of the
+// user. Each editor holds its own lock file (locked with flock) for as long as it runs;
+// snapshots whose lock nobody holds belong to an editor that died, and are offered as orphans.
+// File names begin with the writing session's identifier, so two editors never write the same
+// file. Snapshots and sidecars are replaced atomically.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class TSpriteDocument;
+
+// One snapshot left by a dead session.
+struct TRecoveryEntry {
+    std::string Id;        // the file name without extension: Session + "_" + key
+    std::string Session;   // the session that wrote it
+    std::string FileName;  // full path of the snapshot
+    std::string OriginalName;
+    std::string Title;
+    int32_t Order = 0;
+    std::chrono::system_clock::time_point SavedAt;
+};
+
+class TRecoveryStore {
+public:
+    // Makes AFolder (mode 0700 when it is new), a new session identifier and its locked lock
+    // file. Raises std::system_error (or std::filesystem::filesystem_error) when any of it fails.
+    explicit TRecoveryStore(const std::string& AFolder);
+    // Deletes this session's files and its lock; errors are ignored.
+    ~TRecoveryStore();
+    TRecoveryStore(const TRecoveryStore&) = delete;
+    TRecoveryStore& operator=(const TRecoveryStore&) = delete;
+
+    const std::string& Folder() const { return FFolder; }
+    // 36 lower-case characters: a random GUID without braces.
+    const std::string& Id() const { return FId; }
+
+    // Writes the snapshot of session key AKey, then its sidecar; file errors propagate.
+    void Save(const TSpriteDocument& ADocument, const std::string& AOriginalName, int32_t AKey,
+              const std::string& ATitle, int32_t AOrder);
+    void Discard(int32_t AKey);
+    // Every file of this session, left-over temporary files included.
+    void DiscardAll();
+    bool HasSnapshot(int32_t AKey) const;
+
+    // The snapshots of dead sessions: sessions by their newest snapshot, latest first (ties
+    // by session text); within a session by "order", then by Id.
+    std::vector<TRecoveryEntry> FindOrphans() const;
+    // FindOrphans cut into runs of one session.
+    std::vector<std::vector<TRecoveryEntry>> FindOrphanGroups() const;
+    // The snapshot as a new document; the project reader's errors propagate.
+    std::unique_ptr<TSpriteDocument> Load(const TRecoveryEntry& AEntry) const;
+    // Deletes the snapshot and its sidecar, and the session's lock once nothing of it is left.
+    void Delete(const TRecoveryEntry& AEntry);
+
+    std::string FilePath(const std::string& AName, const std::string& AExtension) const;
+    std::string SnapshotStem(int32_t AKey) const;
+
+private:
+    std::string FFolder;
+    std::string FId;
+    int FLock = -1;
+};
+
+// "recovery" in the per-user settings folder: $XDG_CONFIG_HOME/Quillmere, else
+// ~/.config/Quillmere.
+std::string DefaultRecoveryFolder();
+
+// Local time in ISO 8601 with milliseconds and the offset from UTC ("Z" when it is zero).
+std::string FormatSavedAt(std::chrono::system_clock::time_point ATime);
+// Accepts that form, also without milliseconds or offset (then local time). False otherwise.
+bool ParseSavedAt(const std::string& AText, std::chrono::system_clock::time_point& ATime);
+
+} // namespace qm

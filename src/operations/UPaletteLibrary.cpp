@@ -1,0 +1,122 @@
+#include "operations/UPaletteLibrary.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/UTextUtils.h"
+#include "operations/UPaletteFiles.h"
+#include "operations/UPalettePreset.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFolder(const fs::path& APath)
+{
+    std::error_code error;
+    return fs::is_directory(APath, error);
+}
+
+} // namespace
+
+TPaletteLibrary::TPaletteLibrary() = default;
+TPaletteLibrary::~TPaletteLibrary() = default;
+
+void TPaletteLibrary::Load(const std::string& APresetFolder, const std::string& APersonalFolder)
+{
+    FPresetFolder = APresetFolder;
+    FPersonalFolder = APersonalFolder;
+    Reload();
+}
+
+void TPaletteLibrary::Reload()
+{
+    FPresets.clear();
+    FErrors.clear();
+    ScanFolder(FPresetFolder, true);
+    ScanFolder(FPersonalFolder, false);
+}
+
+void TPaletteLibrary::ScanFolder(const std::string& AFolder, bool AReadOnly)
+{
+    if (AFolder.empty() || !IsFolder(AFolder)) return;
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(AFolder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code kindError;
+        if (!it->is_directory(kindError)) files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const std::string extension = LowerExtension(file);
+        if (extension != ".gpl" && extension != ".hex" && extension != ".png") continue;
+        try {
+            FPresets.push_back(std::make_unique<TPalettePreset>(file, AReadOnly));
+        } catch (const std::exception& e) {
+            FErrors.push_back(fmt::sprintf("%s: %s", fs::path(file).filename().string(), e.what()));
+        }
+    }
+}
+
+const TPalettePreset* TPaletteLibrary::Find(const std::string& AName) const
+{
+    for (const auto& preset : FPresets)
+        if (SameTextAscii(preset->Name(), AName)) return preset.get();
+    return nullptr;
+}
+
+const TPalettePreset& TPaletteLibrary::Presets(int32_t AIndex) const
+{
+    if (AIndex < 0 || AIndex >= Count()) throw std::out_of_range("palette preset index");
+    return *FPresets[static_cast<size_t>(AIndex)];
+}
+
+std::string PersonalPaletteFileName(const std::string& APaletteName)
+{
+    const std::string name = SafeFileNamePart(APaletteName);
+    return name.empty() ? "Palette" : name;
+}
+
+std::string TPaletteLibrary::SavePersonal(const TPalette& APalette, const std::string& ADescription)
+{
+    if (FPersonalFolder.empty()) throw EPaletteFormat(Translate("Cartella delle palette personali non impostata"));
+    const std::string path = (fs::path(FPersonalFolder) / (PersonalPaletteFileName(APalette.Name()) + ".gpl")).string();
+    fs::create_directories(FPersonalFolder);
+    TPaletteMeta meta;
+    meta.Description = ADescription;
+    SavePaletteFile(path, APalette, meta);
+    Reload();
+    return path;
+}
+
+std::string BuiltInPaletteFolderFrom(const std::string& AProgramFolder)
+{
+    if (AProgramFolder.empty()) return {};
+    const fs::path program(AProgramFolder);
+    for (const fs::path& candidate : {program / "palettes", program / ".." / "share" / "quillmere" / "palettes"})
+        if (IsFolder(candidate)) return fs::weakly_canonical(candidate).string();
+    // A build tree lies somewhere below the source tree's root.
+    for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
+        std::error_code error;
+        if (IsFolder(folder / "resources" / "palettes") && fs::is_regular_file(folder / "CMakeLists.txt", error))
+            return (folder / "resources" / "palettes").string();
+        if (folder == folder.parent_path()) break;
+    }
+    return {};
+}
+
+std::string BuiltInPaletteFolder()
+{
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return BuiltInPaletteFolderFrom(program.parent_path().string());
+}
+
+} // namespace qm

@@ -1,0 +1,17 @@
+#pragma once
+// The fonts that come with the editor, registered for this process only, and the question
+// whether a family is available to the text engine.
+
+#include <string>
+
+namespace qm {
+
+// Registers the 22 interface fonts from the fonts/ folder beside the program (or the installed
+// data folder); true when every one was registered.
+bool RegisterEmbeddedFonts();
+// Asks the font database once per family name; later answers come from a cache.
+bool IsFontInstalled(const std::string& AFamily);
+// The uncached query: empty names and names of 32 characters or more are not installed.
+bool FontFamilyInstalled(const std::string& AFamily);
+
+} // namespace qm

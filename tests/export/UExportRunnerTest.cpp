@@ -1,0 +1,394 @@
+#include "export/UExportRunner.h"
+
+#include <sys/stat.h>
+
+#include "algorithms/UPngReader.h"
+#include "export/ExportTestSupport.h"
+#include "export/UExportFiles.h"
+#include "export/UExportStaging.h"
+#include "export/USpriteSheet.h"
+#include "model/ULocalization.h"
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+namespace fs = std::filesystem;
+
+class ExportRunner : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FDocument = MakeDocument(TDocumentKind::Animation, 2, 2, 3);
+        FDocument->Cel(0, 0).SetPixel(0, 0, 1);
+        FDocument->Cel(0, 1).SetPixel(1, 1, 2);
+        FOut = FFolder / "out";
+        fs::create_directory(FOut);
+    }
+    void TearDown() override { ScriptExportHook = nullptr; }
+
+    TExportTarget Target(TExportKind AKind, const std::string& AName) const
+    {
+        TExportTarget target = TExportTarget::Default(AKind);
+        target.Path = (FOut / AName).string();
+        return target;
+    }
+    std::string Out(const std::string& AName) const { return (FOut / AName).string(); }
+    // Every entry of the destination, staging folders included.
+    std::vector<std::string> Listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(FOut)) names.push_back(fs::relative(entry.path(), FOut).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool StagingLeft() const
+    {
+        for (const auto& entry : fs::directory_iterator(FOut))
+            if (entry.path().filename().string().starts_with(kStagingPrefix)) return true;
+        return false;
+    }
+
+    TTempDir FFolder;
+    fs::path FOut;
+    std::unique_ptr<TSpriteDocument> FDocument;
+};
+
+TEST_F(ExportRunner, RefusalsComeBackInTheOutcome)
+{
+    auto staticDocument = MakeDocument(TDocumentKind::Static, 2, 2);
+    TExportTarget noPath = Target(TExportKind::Png, "x.png");
+    noPath.Path.clear();
+    TExportTarget frame = Target(TExportKind::Png, "f.png");
+    frame.Frame = 5;
+    TExportTarget missingFolder = Target(TExportKind::Png, "f.png");
+    missingFolder.Path = (FOut / "nowhere" / "f.png").string();
+    TExportTarget tag = Target(TExportKind::Sheet, "s.png");
+    tag.TagName = "corsa";
+    TExportTarget variant = Target(TExportKind::Gif, "g.gif");
+    variant.Variants = TExportVariants::Single;
+    variant.VariantName = "Notte";
+    TExportTarget huge = Target(TExportKind::Png, "h.png");
+    huge.Scale = 1 << 22;
+    TExportTarget unwired = Target(TExportKind::Aseprite, "a.aseprite");
+    const struct {
+        const char* Name;
+        TSpriteDocument* Document;
+        TExportTarget Target;
+        std::string Error;
+    } cases[] = {
+        {"empty path", FDocument.get(), noPath, "La destinazione non ha un file d'uscita"},
+        {"gif of a static picture", staticDocument.get(), Target(TExportKind::Gif, "g.gif"),
+         "«GIF animata» non vale per questo documento"},
+        {"frame out of range", FDocument.get(), frame, "Il frame 6 non esiste"},
+        {"missing folder", FDocument.get(), missingFolder, "La cartella non esiste: " + (FOut / "nowhere").string()},
+        {"tag gone", FDocument.get(), tag, "Il tag «corsa» non esiste più"},
+        {"variant gone", FDocument.get(), variant, "La variante «Notte» non esiste più"},
+        {"scale too large", FDocument.get(), huge, "L'immagine d'uscita sarebbe troppo grande: 8388608 x 8388608"},
+        {"script without scripting", FDocument.get(), Target(TExportKind::Script, "s.png"),
+         "«Script» non vale per questo documento"},
+        {"kind without writer", FDocument.get(), unwired, "L'esportazione «Aseprite» non è ancora disponibile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TExportOutcome outcome = RunExportTarget(*c.Document, c.Target);
+        EXPECT_TRUE(outcome.Ran);
+        EXPECT_FALSE(outcome.Ok());
+        EXPECT_EQ(outcome.Error, c.Error);
+        EXPECT_TRUE(outcome.Files.empty());
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+TEST_F(ExportRunner, VariantRunsNameTheirFilesAndFilesAreSortedByCodeUnits)
+{
+    TPalette& palette = FDocument->Palette();
+    palette.AddVariant("Rosso", -1);
+    palette.AddVariant("blu notte", -1);
+    TExportTarget sheet = Target(TExportKind::Sheet, "hero.png");
+    sheet.Variants = TExportVariants::All;
+    const TExportOutcome outcome = RunExportTarget(*FDocument, sheet);
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    const std::vector<std::string> expected = {Out("hero.json"),       Out("hero.png"),
+                                               Out("hero_Rosso.json"), Out("hero_Rosso.png"),
+                                               Out("hero_blu_notte.json"), Out("hero_blu_notte.png")};
+    EXPECT_EQ(outcome.Files, expected);
+    EXPECT_EQ(ExportTargetFiles(*FDocument, sheet),
+              (std::vector<std::string>{Out("hero.png"), Out("hero.json"), Out("hero_Rosso.png"), Out("hero_Rosso.json"),
+                                        Out("hero_blu_notte.png"), Out("hero_blu_notte.json")}));
+    EXPECT_FALSE(StagingLeft());
+    EXPECT_EQ(palette.ActiveVariant(), -1);
+}
+
+TEST_F(ExportRunner, SwapTableAddsTheIndexViewAndThePaletteImage)
+{
+    FDocument->Palette().AddVariant("notte", -1);
+    FDocument->Palette().SetActiveVariant(0);
+    TExportTarget png = Target(TExportKind::Png, "hero.png");
+    png.Variants = TExportVariants::SwapTable;
+    const TExportOutcome outcome = RunExportTarget(*FDocument, png);
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(outcome.Files, (std::vector<std::string>{Out("hero.png"), Out("hero_indices.png"), Out("hero_palette.png")}));
+    EXPECT_EQ(ExportTargetFiles(*FDocument, png),
+              (std::vector<std::string>{Out("hero.png"), Out("hero_indices.png"), Out("hero_palette.png")}));
+    EXPECT_EQ(LoadPngFile(Out("hero_indices.png")).Pixels[0], 0xFF010000u);
+    EXPECT_EQ(LoadPngFile(Out("hero_palette.png")).Height, 2);
+    EXPECT_EQ(FDocument->Palette().ActiveVariant(), 0);  // restored
+}
+
+TEST_F(ExportRunner, SingleVariantWritesOnlyItsSuffixedFiles)
+{
+    FDocument->Palette().AddVariant("Notte Fonda", -1);
+    TExportTarget gif = Target(TExportKind::Gif, "anim.gif");
+    gif.Variants = TExportVariants::Single;
+    gif.VariantName = "notte fonda";
+    const TExportOutcome outcome = RunExportTarget(*FDocument, gif);
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(outcome.Files, (std::vector<std::string>{Out("anim_Notte_Fonda.gif")}));
+}
+
+TEST_F(ExportRunner, PaletteShaderTargetsRunOnlyTheBase)
+{
+    FDocument->Palette().AddVariant("notte", -1);
+    TExportTarget frames = Target(TExportKind::GodotFrames, "hero.tres");
+    frames.PaletteShader = true;
+    frames.Variants = TExportVariants::All;
+    std::vector<TVariantRun> runs;
+    std::string message;
+    ASSERT_TRUE(VariantRuns(*FDocument, frames, runs, message));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Variant, -1);
+    frames.Variants = TExportVariants::SwapTable;
+    const auto files = ExportTargetFiles(*FDocument, frames);
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files.back(), Out("hero_palette.png"));
+}
+
+TEST_F(ExportRunner, ReplacesOutputsAndLeavesOtherFilesAlone)
+{
+    WriteBytes(FOut / "frame.png", ToBytes("old"));
+    WriteBytes(FOut / "keep.txt", ToBytes("mine"));
+    TExportTarget png = Target(TExportKind::Png, "frame.png");
+    png.Scale = 1;
+    const TExportOutcome outcome = RunExportTarget(*FDocument, png, "", 3);
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(LoadPngFile(Out("frame.png")).Width, 6);  // the scale override applies
+    EXPECT_EQ(ReadText(FOut / "keep.txt"), "mine");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"frame.png", "keep.txt"}));
+    // Another destination folder takes the file name of Path.
+    const fs::path other = FFolder / "other";
+    fs::create_directory(other);
+    const TExportOutcome elsewhere = RunExportTarget(*FDocument, png, other.string());
+    ASSERT_TRUE(elsewhere.Ok()) << elsewhere.Error;
+    EXPECT_EQ(elsewhere.Files, (std::vector<std::string>{(other / "frame.png").string()}));
+}
+
+TEST_F(ExportRunner, AFailingWriterLeavesTheDestinationUntouched)
+{
+    WriteBytes(FOut / "hero.png", ToBytes("old"));
+    FDocument->Palette().AddVariant("notte", -1);
+    // The base run writes its file, the variant run fails: nothing may reach the destination.
+    int32_t calls = 0;
+    ScriptExportHook = [&](TSpriteDocument&, const TExportTarget&, const std::string& AOutput) {
+        WriteUtf8Text(AOutput, "staged");
+        if (++calls == 2) throw ESpriteError("script failed");
+    };
+    TExportTarget script = Target(TExportKind::Script, "hero.png");
+    script.Variants = TExportVariants::All;
+    const TExportOutcome outcome = RunExportTarget(*FDocument, script);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(outcome.Error, "script failed");
+    EXPECT_TRUE(outcome.Files.empty());
+    EXPECT_EQ(ReadText(FOut / "hero.png"), "old");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"hero.png"}));
+    EXPECT_EQ(FDocument->Palette().ActiveVariant(), -1);
+}
+
+TEST_F(ExportRunner, FinalPathsThatAreFoldersOrLinksAreRefusedBeforeAnyMove)
+{
+    WriteBytes(FOut / "hero.png", ToBytes("old"));
+    fs::create_directory(FOut / "hero.json");
+    TExportTarget sheet = Target(TExportKind::Sheet, "hero.png");
+    TExportOutcome outcome = RunExportTarget(*FDocument, sheet);
+    EXPECT_EQ(outcome.Error, "«" + Out("hero.json") + "» è una cartella o un collegamento: non si sostituisce");
+    EXPECT_EQ(ReadText(FOut / "hero.png"), "old");  // not replaced although it came first
+    EXPECT_FALSE(StagingLeft());
+
+    fs::remove(FOut / "hero.json");
+    WriteBytes(FFolder / "victim.json", ToBytes("precious"));
+    fs::create_symlink(FFolder / "victim.json", FOut / "hero.json");
+    outcome = RunExportTarget(*FDocument, sheet);
+    EXPECT_FALSE(outcome.Ok());
+    EXPECT_EQ(ReadText(FFolder / "victim.json"), "precious");
+    EXPECT_TRUE(fs::is_symlink(FOut / "hero.json"));
+    EXPECT_EQ(ReadText(FOut / "hero.png"), "old");
+}
+
+TEST_F(ExportRunner, StagedLinksAreNeitherMovedNorFollowedWhenCleaningUp)
+{
+    const fs::path outside = FFolder / "outside";
+    fs::create_directory(outside);
+    WriteBytes(outside / "keep.txt", ToBytes("keep"));
+    std::string staged;
+    ScriptExportHook = [&](TSpriteDocument&, const TExportTarget&, const std::string& AOutput) {
+        staged = PathFolder(AOutput);
+        WriteUtf8Text(AOutput, "new");
+        fs::create_symlink(outside, fs::path(staged) / "link");
+    };
+    const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Script, "hero.png"));
+    EXPECT_EQ(outcome.Error, "«" + staged + "/link» non è un file normale: non si esporta");
+    EXPECT_EQ(ReadText(outside / "keep.txt"), "keep");
+    EXPECT_FALSE(StagingLeft());
+    EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(ExportRunner, StagingFolderIsPrivateAndSubfoldersArriveInPlace)
+{
+    std::string staged;
+    mode_t mode = 0;
+    ScriptExportHook = [&](TSpriteDocument& ADocument, const TExportTarget&, const std::string& AOutput) {
+        staged = PathFolder(AOutput);
+        struct stat info {};
+        ::stat(staged.c_str(), &info);
+        mode = info.st_mode & 0777;
+        EXPECT_EQ(UnstagedFolder(AOutput), FOut.string());
+        EXPECT_EQ(ADocument.Palette().Count(), 4);
+        fs::create_directory(fs::path(staged) / "sub");
+        WriteUtf8Text(JoinPath(staged, "sub/a.txt"), "a");
+        // Code-unit order: U+1D400 (a surrogate pair) sorts before U+FB00.
+        WriteUtf8Text(JoinPath(staged, "x_\xEF\xAC\x80.txt"), "1");
+        WriteUtf8Text(JoinPath(staged, "x_\xF0\x9D\x90\x80.txt"), "2");
+    };
+    const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Script, "hero.png"));
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(mode, 0700u);
+    const std::string name = PathFileName(staged);
+    ASSERT_EQ(name.size(), std::string(kStagingPrefix).size() + 36);
+    EXPECT_TRUE(name.starts_with(kStagingPrefix));
+    EXPECT_EQ(name.find_first_of("abcdef", std::string(kStagingPrefix).size()), std::string::npos);
+    EXPECT_EQ(outcome.Files, (std::vector<std::string>{Out("sub/a.txt"), Out("x_\xF0\x9D\x90\x80.txt"),
+                                                       Out("x_\xEF\xAC\x80.txt")}));
+    EXPECT_FALSE(StagingLeft());
+}
+
+TEST(ExportKinds, CaptionsExtensionsAndAllowedKinds)
+{
+    EXPECT_EQ(ExportKindCaption(TExportKind::Gif), "GIF animata");
+    EXPECT_EQ(ExportKindExtension(TExportKind::GodotParallax), ".tscn");
+    EXPECT_EQ(ExportKindExtension(TExportKind::Aseprite), ".aseprite");
+    EXPECT_EQ(ExportKindCaption(static_cast<TExportKind>(40)), "");
+    auto picture = MakeDocument(TDocumentKind::Static, 4, 4);
+    EXPECT_TRUE(ExportKindAllowed(*picture, TExportKind::Png));
+    EXPECT_FALSE(ExportKindAllowed(*picture, TExportKind::Sheet));
+    EXPECT_FALSE(ExportKindAllowed(*picture, TExportKind::GodotStyleBox));
+    EXPECT_TRUE(ExportKindAllowed(*picture, TExportKind::GodotParallax));
+    EXPECT_FALSE(ExportKindAllowed(*picture, static_cast<TExportKind>(40)));
+    picture->SetNineSlices({TNineSlice::Create(-1, 1, 1, 1, 1)});
+    EXPECT_TRUE(ExportKindAllowed(*picture, TExportKind::GodotStyleBox));
+    picture->SetSheet(TSheetLayout::Create(2, 2, 2, 2, 0, 0));
+    EXPECT_TRUE(ExportKindAllowed(*picture, TExportKind::SheetDocument));
+    EXPECT_FALSE(ExportKindAllowed(*picture, TExportKind::GodotParallax));
+    EXPECT_FALSE(ExportKindAllowed(*picture, TExportKind::Script));
+    ScriptExportHook = [](TSpriteDocument&, const TExportTarget&, const std::string&) {};
+    EXPECT_TRUE(ExportKindAllowed(*picture, TExportKind::Script));
+    ScriptExportHook = nullptr;
+}
+
+TEST(ExportKinds, SafeFileNames)
+{
+    const struct {
+        std::string Text;
+        std::string Safe;
+    } cases[] = {{"  Rosso scuro! \t", "Rosso_scuro_"}, {"   ", "_"}, {"", "_"}, {"città-1_b", "città-1_b"},
+                 {"a/b\\c..", "a_b_c__"}, {"日本", "日本"}, {"x\xFFy", "x_y"}, {"😀", "_"}};
+    for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.Text), c.Safe) << c.Text;
+}
+
+TEST(ExportKinds, VariantChoicesRoundTrip)
+{
+    auto document = MakeDocument(TDocumentKind::Animation, 2, 2);
+    document->Palette().AddVariant("Giorno", -1);
+    int32_t index = -1;
+    auto items = VariantChoices(*document, TExportVariants::Single, "Notte", index);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[3], "Solo la variante «Giorno»");
+    EXPECT_EQ(items[4], "Solo la variante «Notte»");
+    EXPECT_EQ(index, 4);
+    TExportVariants variants = TExportVariants::Base;
+    std::string name;
+    VariantFromChoice(*document, items, index, variants, name);
+    EXPECT_EQ(variants, TExportVariants::Single);
+    EXPECT_EQ(name, "Notte");
+    VariantFromChoice(*document, items, 3, variants, name);
+    EXPECT_EQ(name, "Giorno");
+    VariantFromChoice(*document, items, -1, variants, name);
+    EXPECT_EQ(variants, TExportVariants::Base);
+    items = VariantChoices(*document, TExportVariants::Single, "giorno", index);
+    EXPECT_EQ(index, 3);
+    VariantChoices(*document, TExportVariants::SwapTable, "", index);
+    EXPECT_EQ(index, 2);
+}
+
+TEST(ExportKinds, PredictedFilesAndCollisions)
+{
+    auto document = MakeDocument(TDocumentKind::Animation, 2, 2, 12);
+    document->AddLayer("normali", -1).SetKind(TLayerKind::Normals);
+    document->AddTag("run", 2, 3, TAnimDirection::Forward);
+    TExportTarget sequence = TExportTarget::Default(TExportKind::Sequence);
+    sequence.Path = "/o/run.png";
+    sequence.TagName = "run";
+    sequence.NormalMap = true;
+    EXPECT_EQ(ExportTargetFiles(*document, sequence),
+              (std::vector<std::string>{"/o/run_000.png", "/o/run_000_n.png", "/o/run_001.png", "/o/run_001_n.png"}));
+    EXPECT_EQ(ExportTargetFiles(*document, sequence, "/elsewhere").front(), "/elsewhere/run_000.png");
+    sequence.TagName = "gone";
+    EXPECT_TRUE(ExportTargetFiles(*document, sequence).empty());
+    TExportTarget font = TExportTarget::Default(TExportKind::BmFont);
+    font.Path = "/o/font.fnt";
+    EXPECT_EQ(ExportTargetFiles(*document, font), (std::vector<std::string>{"/o/font.png", "/o/font.fnt"}));
+    TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+    sheet.Path = "/o/run_000.png";
+    TExportTargets targets;
+    sequence.TagName = "run";
+    targets.Add(sequence);
+    targets.Add(sheet);
+    targets.Add(sheet);
+    EXPECT_EQ(ExportTargetCollisions(*document, targets),
+              (std::vector<std::string>{"/o/run_000.png", "/o/run_000.json"}));
+}
+
+TEST(ExportKinds, SheetOptionsOfATarget)
+{
+    auto document = MakeDocument(TDocumentKind::Animation, 2, 2, 6);
+    document->AddTag("idle", 1, 4, TAnimDirection::Forward).SetFacing(TFacing::E);
+    TDirectionSettings directions;
+    directions.Count = TDirectionCount::Four;
+    document->SetDirections(directions);
+    TExportTarget target = TExportTarget::Default(TExportKind::Sheet);
+    target.Columns = 0;
+    target.Scale = -2;
+    target.NormalMap = true;  // no normals layer: no normal map
+    target.TagName = document->TagDisplayName(0);
+    TSheetExportOptions options;
+    std::string message;
+    ASSERT_TRUE(TargetSheetOptions(*document, target, options, message));
+    EXPECT_EQ(options.Columns, 1);
+    EXPECT_EQ(options.Scale, 1);
+    EXPECT_FALSE(options.NormalMap);
+    EXPECT_EQ(options.FromFrame, 1);
+    EXPECT_EQ(options.ToFrame, 4);
+    target.Kind = TExportKind::GodotFrames;
+    target.TagName = "missing";
+    ASSERT_TRUE(TargetSheetOptions(*document, target, options, message));
+    EXPECT_EQ(options.ToFrame, 5);
+    EXPECT_EQ(UnstagedFolder("/a/b/c.png"), "/a/b");
+    EXPECT_EQ(VariantFileName("out/hero.png", "red"), "out/hero_red.png");
+    EXPECT_EQ(VariantFileName("out/hero.png", ""), "out/hero.png");
+    const TGodotExportSettings godot = TargetGodotSettings(target, "/a/tiles.tres");
+    EXPECT_EQ(godot.Folder, "/a");
+    EXPECT_EQ(godot.Name, "tiles");
+    EXPECT_EQ(godot.Scale, 1);
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,95 @@
+#include "files/UProjectExports.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "model/UExportTargets.h"
+
+namespace qm {
+namespace {
+
+TExportTargets ReadTargets(const char* AText, const std::string& ABase = "/progetto")
+{
+    TExportTargets targets;
+    ExportTargetsFromJson(TJson::parse(AText), targets, ABase);
+    return targets;
+}
+
+TEST(ProjectExports, UnknownKindsAreDroppedAndNumbersClamped)
+{
+    const TExportTargets targets = ReadTargets(R"([{"kind": "PNG"}, {"kind": "bmp"}, {"kind": "png", "scale": 0},
+        {"kind": "gif", "scale": 100, "frame": -4},
+        {"kind": "godot-tileset", "occluders": "alpha", "occluderTolerance": 40},
+        {"kind": "godot-tileset", "occluders": "Alpha", "occluderTolerance": -2}])");
+    ASSERT_EQ(targets.Count(), 4);
+    EXPECT_EQ(targets.GetItem(0).Scale, 1);
+    EXPECT_EQ(targets.GetItem(1).Scale, 64);
+    EXPECT_EQ(targets.GetItem(1).Frame, 0);
+    EXPECT_EQ(targets.GetItem(2).Occluders, TOccluderSource::Alpha);
+    EXPECT_EQ(targets.GetItem(2).OccluderTolerance, 16);
+    EXPECT_EQ(targets.GetItem(3).Occluders, TOccluderSource::None);
+    EXPECT_EQ(targets.GetItem(3).OccluderTolerance, 0);
+    EXPECT_THROW(ReadTargets(R"([{"kind": "png"}, 3])"), EJsonValue);
+}
+
+TEST(ProjectExports, EveryKeyIsReadWhateverTheKind)
+{
+    const TExportTargets targets = ReadTargets(R"([{"kind": "png", "tag": "corsa", "normalMap": "sideways",
+        "layout": "pack", "cycles": [{"group": "g", "ms": -5}, {"group": ""}, 7], "variants": "single",
+        "variant": "notte", "enabled": false, "path": "out/a.png", "scriptParams": [1]},
+        {"kind": "sheet", "normalMap": "down", "layout": "Pack", "variants": "ALL"},
+        {"kind": "sheet"}])");
+    ASSERT_EQ(targets.Count(), 3);
+    const TExportTarget png = targets.GetItem(0);
+    EXPECT_EQ(png.TagName, "corsa");
+    EXPECT_TRUE(png.NormalMap);
+    EXPECT_FALSE(png.NormalYDown);
+    EXPECT_EQ(png.Layout, TExportSheetLayout::AutoPack);
+    ASSERT_EQ(png.Cycles.size(), 1u);
+    EXPECT_EQ(png.Cycles[0].Ms, -5);
+    EXPECT_EQ(png.Variants, TExportVariants::Single);
+    EXPECT_EQ(png.VariantName, "notte");
+    EXPECT_FALSE(png.Enabled);
+    EXPECT_EQ(png.Path, "/progetto/out/a.png");
+    EXPECT_EQ(png.ScriptParams, "");
+    EXPECT_FALSE(png.RewriteScene);
+    const TExportTarget sheet = targets.GetItem(1);
+    EXPECT_TRUE(sheet.NormalYDown);
+    EXPECT_EQ(sheet.Layout, TExportSheetLayout::Horizontal);
+    EXPECT_EQ(sheet.Variants, TExportVariants::Base);
+    EXPECT_FALSE(targets.GetItem(2).NormalMap);
+}
+
+TEST(ProjectExports, EachKindWritesItsOwnKeys)
+{
+    TExportTargets targets;
+    TExportTarget script = TExportTarget::Default(TExportKind::Script);
+    script.Script = "s";
+    script.ScriptParams = "[1, 2]";
+    script.TagName = "ignored";
+    targets.Add(script);
+    TExportTarget palette = TExportTarget::Default(TExportKind::GodotPalette);
+    palette.PaletteShader = true;
+    palette.Cycles = {{"ramp", 90}};
+    palette.Path = "/progetto/godot/p.tres";
+    targets.Add(palette);
+    TExportTarget frames = TExportTarget::Default(TExportKind::GodotFrames);
+    frames.Cycles = {{"ramp", 90}};
+    targets.Add(frames);
+    targets.Add(TExportTarget::Default(TExportKind::Ldtk));
+    const TJson json = ExportTargetsToJson(targets, "/progetto");
+    EXPECT_EQ(json[0].dump(), R"({"kind":"script","enabled":true,"path":"","scale":1,"script":"s"})");
+    EXPECT_EQ(json[1].dump(), R"({"kind":"godot-palette","enabled":true,"path":"godot/p.tres","scale":1,"tag":"",)"
+                              R"("layout":"horizontal","columns":0,"spacing":0,"border":0,"extrude":0,"trim":false,)"
+                              R"("scene":true,"cycles":[{"group":"ramp","ms":90}]})");
+    EXPECT_FALSE(json[2].contains("cycles")) << "no palette shader, no cycles";
+    EXPECT_EQ(json[3].dump(), R"({"kind":"ldtk","enabled":true,"path":"","scale":1})");
+    TExportTargets read;
+    ExportTargetsFromJson(json, read, "/progetto");
+    EXPECT_EQ(read.GetItem(0).ScriptParams, "");
+    EXPECT_EQ(read.GetItem(1).Path, "/progetto/godot/p.tres");
+}
+
+} // namespace
+} // namespace qm

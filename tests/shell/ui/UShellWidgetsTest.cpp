@@ -1,0 +1,125 @@
+#include "mainwindow/UFormMain.h"
+#include "shell/UThemeCatalog.h"
+#include "shell/UThemeStyle.h"
+#include "shell/ui/UTabOrder.h"
+#include "shell/ui/UThemeRemap.h"
+#include "shell/ui/UWindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace qm;
+
+TEST(TabOrder, DialogsWalkInReadingOrderAndFocusTheFirstEnabledStop)
+{
+    QWidget main;
+    EnableDialogTabOrder(&main);
+    QDialog dialog;
+    dialog.resize(300, 200);
+    // Made bottom first; two edits 4 pixels apart in height stand in one row.
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setGeometry(200, 160, 80, 28);
+    auto* right = new QLineEdit(&dialog);
+    right->setGeometry(160, 44, 100, 24);
+    auto* left = new QLineEdit(&dialog);
+    left->setGeometry(10, 40, 100, 24);
+    auto* box = new QWidget(&dialog);  // a container searched in place
+    box->setGeometry(0, 80, 300, 60);
+    auto* inner = new QLineEdit(box);
+    inner->setGeometry(10, 10, 100, 24);
+    auto* first = new QLineEdit(&dialog);
+    first->setGeometry(10, 5, 100, 24);
+    first->setEnabled(false);
+    dialog.show();
+    QTest::qWait(20);
+    EXPECT_EQ(dialog.focusWidget(), left);
+    for (QWidget* next : {static_cast<QWidget*>(right), static_cast<QWidget*>(inner), static_cast<QWidget*>(ok)}) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(dialog.focusWidget(), next);
+    }
+    EXPECT_EQ(FirstTabStop(&dialog), left);
+    dialog.close();
+    DisableDialogTabOrder();
+}
+
+TEST(TabOrder, CodeThatFocusedAControlKeepsItsFocus)
+{
+    QWidget main;
+    EnableDialogTabOrder(&main);
+    QDialog dialog;
+    auto* a = new QLineEdit(&dialog);
+    a->setGeometry(10, 10, 100, 24);
+    auto* b = new QLineEdit(&dialog);
+    b->setGeometry(10, 50, 100, 24);
+    b->setFocus();
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.focusWidget(), b);
+    EXPECT_EQ(a->nextInFocusChain(), b);
+    DisableDialogTabOrder();
+}
+
+TEST(WindowPlacement, SavedRectanglesOnMissingMonitorsAreNotApplied)
+{
+    QWidget window;
+    window.setGeometry(50, 50, 300, 200);
+    const auto areas = MonitorWorkAreas();
+    ASSERT_FALSE(areas.empty());
+    RestoreWindowPlacement(&window, {true, TRect::FromSize(areas[0].Right + 500, 10, 400, 300)});
+    EXPECT_EQ(window.geometry().x(), 50);
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+
+    QWidget other;
+    RestoreWindowPlacement(&other, {false, TRect::FromSize(areas[0].Left + 20, areas[0].Top + 30, 320, 240)});
+    TWindowPlacementInfo info;
+    ASSERT_TRUE(CaptureWindowPlacement(&other, info));
+    EXPECT_FALSE(info.Maximized);
+    EXPECT_EQ(info.Bounds.Left, areas[0].Left + 20);
+    EXPECT_EQ(info.Bounds.Width(), 320);
+}
+
+TEST(ThemedStyle, ApplicationAndOpenWindowsFollowTheTheme)
+{
+    const TThemeTokens light = ThemeTokensById("light");
+    ApplyThemedStyle(light);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToQColor(light.Colors.BgPanel));
+    EXPECT_NE(qApp->styleSheet().indexOf(QString::fromStdString(StyleColorText(light.Colors.BgApp))), -1);
+
+    QWidget panel;
+    const TThemeTokens grafite = ThemeTokensById("grafite");
+    panel.setStyleSheet("background-color: #272727; color: #e8e8e8;");
+    QFont font("Inter");
+    panel.setFont(font);
+    RemapThemeColors(&panel, grafite.Colors, light.Colors);
+    EXPECT_EQ(panel.styleSheet(), "background-color: #f2f2f2; color: #1c1c1c;");
+    TThemeFonts fonts = grafite.Fonts;
+    fonts.UIFamily = "Source Sans 3";
+    RemapThemeFonts(&panel, grafite.Fonts, fonts);
+    EXPECT_EQ(panel.font().family(), "Source Sans 3");
+}
+
+TEST(FormMain, StartsThemedAndClosesCleanly)
+{
+    const std::vector<std::string> args = {"--capture=test", "--theme=dracula"};
+    TFormMain form(&args);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.StartOptions().CaptureMode);
+    EXPECT_EQ(form.Theme()->GetTokens().Name, "Dracula");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToQColor(ThemeTokensById("dracula").Colors.BgPanel));
+    form.ChangeTheme(form.TokensFor("light"));
+    EXPECT_EQ(form.Theme()->GetTokens().Name, "Chiaro");
+    EXPECT_TRUE(form.close());
+
+    const auto options = ParseStartOptions({"--perf=all", "--ui-font=atkinson", "a.quillmere", "--mono-font=menlo"});
+    EXPECT_TRUE(options.CaptureMode);
+    EXPECT_EQ(options.UIFont, "atkinson");
+    EXPECT_EQ(options.MonoFont, "menlo");
+    EXPECT_EQ(options.Paths, (std::vector<std::string>{"a.quillmere"}));
+}
