@@ -97,6 +97,8 @@ void DrawArrayCopies(TPixelBuffer& ATarget, const TArrayPiece& APiece, const TAr
             const double a = degrees * std::numbers::pi / 180;
             const double cx2 = AOptions.CenterX2 + ox * std::cos(a) - oy * std::sin(a);
             const double cy2 = AOptions.CenterY2 + ox * std::sin(a) + oy * std::cos(a);
+            // A centre this far away puts the copy off any canvas.
+            if (std::abs(cx2) > 1e9 || std::abs(cy2) > 1e9) continue;
             std::unique_ptr<TPixelBuffer> pixels, mask;
             if (AOptions.RotateCopies) {
                 pixels = RotateBuffer(*APiece.Pixels, degrees, method);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "model/ULocalization.h"
 #include "model/USnapshotCommand.h"
 #include "model/USpriteDocument.h"
+#include "model/UTextUtils.h"
 
 namespace qm {
 
@@ -20,15 +22,6 @@ namespace {
 
 constexpr int32_t kMaxFrames = 10000;
 constexpr int32_t kMaxCanvasSide = 4096;
-
-// Blanks and control characters off both ends; UTF-8 continuation bytes are never cut.
-std::string TrimmedName(const std::string& AText)
-{
-    const auto blank = [](char C) { return static_cast<unsigned char>(C) <= ' '; };
-    const auto first = std::find_if_not(AText.begin(), AText.end(), blank);
-    const auto last = std::find_if_not(AText.rbegin(), std::string::const_reverse_iterator(first), blank).base();
-    return std::string(first, last);
-}
 
 // Bounds of the pixels that are not 0; empty when there are none.
 TRect NonZeroBounds(const TPixelBuffer& ABuffer)
@@ -48,7 +41,7 @@ TRect NonZeroBounds(const TPixelBuffer& ABuffer)
 
 bool IsAngleTagTaken(const TSpriteDocument& ADocument, const TRotationOptions& AOptions, std::string& AName)
 {
-    const std::string name = TrimmedName(AOptions.Name);
+    const std::string name = TrimBlanks(AOptions.Name);
     if (RotationFacingsMatch(ADocument, AOptions)) {
         for (int32_t a = 0; a < AOptions.Count; ++a) {
             const int32_t index = ADocument.IndexOfTag(name, RotatedFacing(AOptions.SourceFacing, AOptions.Angle(a)));
@@ -109,20 +102,26 @@ TPoint RotationCentre2(const TSpriteDocument& ADocument)
     TPoint centre;
     const TGridSettings& grids = ADocument.Grids();
     if (grids.HasPivot) {
-        centre = {2 * grids.Pivot.X, 2 * grids.Pivot.Y};
+        // A stored pivot far outside the canvas is held where turning about it cannot overflow;
+        // any content turned about it leaves every canvas anyway.
+        const auto doubled = [](int32_t AValue) {
+            constexpr int64_t limit = int64_t{1} << 30;
+            return static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{AValue}, -limit, limit));
+        };
+        centre = {doubled(grids.Pivot.X), doubled(grids.Pivot.Y)};
     } else if (ADocument.Selection().IsEmpty()) {
         centre = {ADocument.Width(), ADocument.Height()};
     } else {
         const TRect bounds = ADocument.Selection().Bounds();
         centre = {bounds.Left + bounds.Right, bounds.Top + bounds.Bottom};
     }
-    if ((centre.X - centre.Y) % 2 != 0) ++centre.Y;
+    if (((centre.X ^ centre.Y) & 1) != 0) ++centre.Y;
     return centre;
 }
 
 std::vector<std::string> RotationTagNames(const TRotationOptions& AOptions)
 {
-    const std::string name = TrimmedName(AOptions.Name);
+    const std::string name = TrimBlanks(AOptions.Name);
     if (AOptions.Output == TRotationOutput::SingleTag) return {name};
     std::vector<std::string> names;
     for (int32_t a = 0; a < AOptions.Count; ++a) names.push_back(name + "_" + RotationAngleLabel(AOptions.Angle(a)));
@@ -160,7 +159,7 @@ std::string ValidateRotations(const TSpriteDocument& ADocument, const TRotationO
     if (ADocument.Sheet().IsSheet())
         return Translate("Le rotazioni si generano nelle animazioni e negli sprite, non nei fogli, nei tileset e nei font");
     if (AOptions.Count < 2 || AOptions.Count > 64) return Translate("Il numero di angoli va da 2 a 64");
-    if (TrimmedName(AOptions.Name).empty()) return Translate("Serve un nome per l'animazione");
+    if (TrimBlanks(AOptions.Name).empty()) return Translate("Serve un nome per l'animazione");
     if (AOptions.FromFrame < 0 || AOptions.ToFrame >= ADocument.FrameCount() || AOptions.ToFrame < AOptions.FromFrame)
         return Translate("I frame di partenza non sono validi");
     const int64_t sources = static_cast<int64_t>(AOptions.ToFrame) - AOptions.FromFrame + 1;
@@ -212,7 +211,7 @@ void GenerateRotations(TSpriteDocument& ADocument, const TRotationOptions& AOpti
     for (int32_t i = 0; i < n; ++i) durations.push_back(ADocument.GetFrame(AOptions.FromFrame + i).Duration());
     const std::vector<std::string> names = RotationTagNames(AOptions);
     const bool byFacing = RotationFacingsMatch(ADocument, AOptions);
-    const std::string name = TrimmedName(AOptions.Name);
+    const std::string name = TrimBlanks(AOptions.Name);
     const int32_t first = ADocument.FrameCount();
     const int32_t width = ADocument.Width(), height = ADocument.Height();
     // The up-scales RotSprite samples, one per distinct source buffer, kept for the whole run.

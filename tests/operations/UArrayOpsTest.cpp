@@ -218,6 +218,12 @@ TEST_F(ArrayOps, FarAwayCopiesAreCutOff)
     options.StepX = 2000000000;
     options.StepY = -2000000000;
     EXPECT_EQ(Run(options), -1);
+    options = Defaults();
+    options.Mode = TArrayMode::Circular;
+    options.CenterX2 = 2147483647;
+    options.CenterY2 = -2147483647;
+    options.Copies = 8;
+    EXPECT_EQ(Run(options), -1);
     options.Mode = TArrayMode::Grid;
     options.StepX = 3;
     options.StepY = 1;

@@ -101,6 +101,11 @@ TEST(Rotations, CentreComesFromPivotCanvasOrSelection)
     grids->Pivot = {2, 1};
     wide.SetGrids(*grids);
     EXPECT_EQ(RotationCentre2(wide), (TPoint{4, 2}));
+    // A pivot stored far away is refused by the canvas limit, never turned with overflow.
+    grids->Pivot = {2147483647, -2147483647};
+    wide.SetGrids(*grids);
+    wide.Cel(0, 0).SetPixel(1, 1, 1);
+    EXPECT_EQ(ValidateRotations(wide, TRotationOptions::Default()), "Il canvas allargato supererebbe 4096 pixel");
 }
 
 TEST(Rotations, ValidationReportsTheFirstProblem)
