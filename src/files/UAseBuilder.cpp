@@ -362,6 +362,17 @@ void TAseBuilder::BuildColorPalette(TSpriteDocument& ADocument)
         chosen = MedianCut(counts, 255);
     TPalette& palette = ADocument.Palette();
     for (TAlphaColor color : chosen) palette.Add(color, std::string());
+    if (counts.empty()) return;
+    // Each distinct colour is looked up once, all of them in one picture (at most 4096 x 4096
+    // since they are distinct 24-bit colours), so the palette is read once for the lot.
+    const int32_t width = static_cast<int32_t>(std::min<size_t>(counts.size(), 4096));
+    const int32_t height = static_cast<int32_t>((counts.size() + static_cast<size_t>(width) - 1) / static_cast<size_t>(width));
+    Charge(int64_t(width) * height * 5);
+    TRgbaImage distinct(width, height);
+    for (size_t i = 0; i < counts.size(); ++i) distinct.Pixels[i] = counts[i].Color;
+    const std::unique_ptr<TPixelBuffer> nearest = MapImageToPalette(distinct, palette, 128);
+    FColorIndex.reserve(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) FColorIndex.emplace(counts[i].Color, nearest->Data()[i]);
 }
 
 void TAseBuilder::WriteIndexedCel(TPixelBuffer& ATarget, int32_t AFrame, int32_t ALayer,
@@ -426,11 +437,7 @@ void TAseBuilder::WriteFrames(TSpriteDocument& ADocument)
                     cel[p] = 0;
                     continue;
                 }
-                const TAlphaColor color = v | 0xFF000000u;
-                auto it = FColorIndex.find(color);
-                if (it == FColorIndex.end())
-                    it = FColorIndex.emplace(color, NearestPaletteIndex(ADocument.Palette(), color)).first;
-                cel[p] = it->second;
+                cel[p] = FColorIndex.at(v | 0xFF000000u);
             }
         }
     }
