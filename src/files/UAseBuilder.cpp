@@ -9,6 +9,7 @@
 // what a list of every pixel would.
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -195,15 +196,15 @@ void TAseBuilder::CountTileFlips()
         if (tileset->TileW == tileset->TileH) continue;
         // A diagonal flip of a tile that is not square cannot be drawn; every frame that shows
         // such a tile counts it, linked frames included.
-        std::unordered_map<const TAseCel*, int32_t> perCel;
-        int32_t total = 0;
+        std::unordered_map<const TAseCel*, int64_t> perCel;
+        int64_t total = 0;
         for (int32_t f = 0; f < H.FrameCount; ++f) {
             const TAseCel* cel = F.ResolveCel(f, out.Source);
             if (!cel || !cel->HasPixels() || cel->Kind != 3 || cel->FlipD == 0) continue;
             auto it = perCel.find(cel);
             if (it == perCel.end()) {
                 Charge(int64_t(cel->W) * cel->H * 8);
-                int32_t count = 0;
+                int64_t count = 0;
                 for (uint32_t v : F.DecodeCel(*cel))
                     if (static_cast<int64_t>(v & cel->TileMask) < tileset->Count && (v & cel->FlipD) != 0) ++count;
                 Release(int64_t(cel->W) * cel->H * 8);
@@ -211,7 +212,7 @@ void TAseBuilder::CountTileFlips()
             }
             total += it->second;
         }
-        if (total > 0) FNotes.Add(TAsepriteNoteKind::ReadTileFlips, total);
+        if (total > 0) FNotes.Add(TAsepriteNoteKind::ReadTileFlips, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
     }
 }
 
