@@ -226,6 +226,7 @@ bool TAseBuilder::ComposeCel(int32_t AFrame, int32_t ALayer, std::vector<uint32_
         if (!tileset) return false;
     }
     const uint32_t transparent = H.Depth == 8 ? H.Transparent : 0;
+    AImage.resize(static_cast<size_t>(H.Width) * static_cast<size_t>(H.Height));
     const int64_t celBytes = int64_t(cel->W) * cel->H * 8;
     Charge(celBytes);
     const std::vector<uint32_t> values = F.DecodeCel(*cel);
@@ -589,8 +590,7 @@ std::unique_ptr<TSpriteDocument> TAseBuilder::Build(const std::string& AName)
     const int64_t area = int64_t(H.Width) * H.Height;
     const int64_t layers = std::max<int64_t>(1, static_cast<int64_t>(FOut.size())) + static_cast<int64_t>(FRefs.size());
     Charge(int64_t(H.FrameCount) * layers * (area + kCelOverhead));
-    Charge(area * 4);
-    FCanvas.assign(static_cast<size_t>(area), 0);
+    Charge(area * 4);  // the canvas of ComposeCel, made when first needed
 
     auto document = std::make_unique<TSpriteDocument>(H.FrameCount < 2 ? TDocumentKind::Static : TDocumentKind::Animation,
                                                       H.Width, H.Height);
