@@ -394,7 +394,8 @@ void TAseBuilder::WriteIndexedCel(TPixelBuffer& ATarget, int32_t AFrame, int32_t
     const int64_t celBytes = int64_t(cel->W) * cel->H * 8;
     Charge(celBytes);
     const std::vector<uint32_t> values = F.DecodeCel(*cel);
-    ATarget.Clear(AMap[transparent]);
+    // The cel is still the blank one the frame was made with: only a non-zero fill writes.
+    if (AMap[transparent] != 0) ATarget.Clear(AMap[transparent]);
     const int64_t x0 = std::max<int64_t>(0, cel->X), x1 = std::min<int64_t>(H.Width, int64_t(cel->X) + cel->W);
     const int64_t y0 = std::max<int64_t>(0, cel->Y), y1 = std::min<int64_t>(H.Height, int64_t(cel->Y) + cel->H);
     for (int64_t y = y0; y < y1; ++y) {
