@@ -59,9 +59,6 @@ void SortByUtf16(std::vector<std::string>& APaths)
 
 void ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
-    if (ATarget.Kind == TExportKind::Script) {
-        if (!ScriptExportHook) throw ESpriteError(Translate("Gli script non sono disponibili"));
-    }
     const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
     if (!writer)
         throw ESpriteError(

@@ -220,8 +220,7 @@ void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std:
 void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
                        std::ostream& AStream)
 {
-    if (AFirst < 0 || ALast >= ADocument.FrameCount() || ALast < AFirst)
-        throw ESpriteError(Translate("Intervallo di frame non valido"));
+    CheckFrameRange(ADocument, AFirst, ALast);
     const int32_t s = EffectiveScale(AScale);
     const int64_t width = int64_t{ADocument.Width()} * s;
     const int64_t height = int64_t{ADocument.Height()} * s;

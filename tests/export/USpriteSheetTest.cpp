@@ -177,8 +177,10 @@ TEST(ExportSheet, WritesPngJsonAndAMatchingNormalMap)
     options.NormalMap = true;
     options.Scale = 3;
     ExportSheet(*document, options, (folder / "hero.png").string());
+    QM_REQUIRE_TOOL("convert");
     for (const char* name : {"hero.png", "hero_n.png"}) EXPECT_TRUE(PngcheckAccepts(folder / name)) << name;
     const TRgbaImage sheet = LoadPngFile((folder / "hero.png").string());
+    EXPECT_EQ(MagickPixels(folder / "hero.png"), sheet.Pixels);
     const TRgbaImage normal = LoadPngFile((folder / "hero_n.png").string());
     ASSERT_EQ(sheet.Width, normal.Width);
     ASSERT_EQ(sheet.Height, normal.Height);
