@@ -60,6 +60,18 @@ TEST(PackFrames, TrimKeepsTheOpaqueBoundsAndABadRangeIsRefused)
     }
 }
 
+TEST(PackFrames, ASheetPastTheLimitIsRefusedBeforeAnyFrameIsDrawn)
+{
+    // Six frames of 5120 x 5120 side by side: 157 Mpx, past the 128 Mpx limit.
+    auto document = MakeDocument(TDocumentKind::Animation, 256, 256, 6);
+    TSheetExportOptions options = OptionsFor(*document);
+    options.Scale = 20;
+    std::vector<TPackedFrame> packed;
+    EXPECT_THROW(PackFrames(*document, options, packed), ESpriteError);
+    options.Scale = 1 << 20;  // one frame alone is too large, and scale x size overflows 32 bits
+    EXPECT_THROW(PackFrames(*document, options, packed), ESpriteError);
+}
+
 // A document with everything the JSON can carry.
 std::unique_ptr<TSpriteDocument> RichDocument()
 {
