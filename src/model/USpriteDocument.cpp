@@ -1,5 +1,6 @@
 #include "model/USpriteDocument.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -9,6 +10,8 @@
 namespace qm {
 
 namespace {
+
+std::atomic<uint64_t> GDocumentIdentityCounter{0};
 
 template <typename T>
 T& ItemAt(const std::vector<std::unique_ptr<T>>& AList, int32_t AIndex, const char* AWhat)
@@ -21,7 +24,8 @@ T& ItemAt(const std::vector<std::unique_ptr<T>>& AList, int32_t AIndex, const ch
 } // namespace
 
 TSpriteDocument::TSpriteDocument(TDocumentKind AKind, int32_t AWidth, int32_t AHeight)
-    : FKind(AKind), FWidth(AWidth), FHeight(AHeight)
+    : FIdentity(GDocumentIdentityCounter.fetch_add(1, std::memory_order_relaxed) + 1), FKind(AKind), FWidth(AWidth),
+      FHeight(AHeight)
 {
     CheckBufferSize(AWidth, AHeight);
     FDirections = TDirectionSettings::Default();

@@ -54,6 +54,9 @@ public:
     TSpriteDocument(const TSpriteDocument&) = delete;
     TSpriteDocument& operator=(const TSpriteDocument&) = delete;
 
+    // Unique among all documents of the process, never reused: whatever remembers a document
+    // across events (a tool's drag, a worker, a dialog) recognises it by this, not its address.
+    uint64_t Identity() const { return FIdentity; }
     TDocumentKind Kind() const { return FKind; }
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
@@ -218,6 +221,7 @@ private:
     void RestoreLayers(const TDocumentSnapshot& ASnapshot);
     void RestoreFrames(const TDocumentSnapshot& ASnapshot);
 
+    uint64_t FIdentity;
     TDocumentKind FKind;
     int32_t FWidth;
     int32_t FHeight;

@@ -34,7 +34,7 @@ TBucketTool::TBucketTool(TToolContext& AContext) : TToolBase(AContext, "bucket",
 void TBucketTool::PointerDown(const TToolPointer& P)
 {
     TSpriteDocument* document = FContext.Document();
-    if (document == nullptr || !FContext.ActiveCel().InBounds(P.X, P.Y) || !FContext.BeginEdit()) return;
+    if (document == nullptr || !FContext.ActiveCel().InBounds(P.X, P.Y) || !FContext.BeginEdit(P.Point(), true)) return;
 
     // The region is found on the source but written into the current layer. On a normals
     // layer the visible image would mix in colour indices, so the cel itself is the source.

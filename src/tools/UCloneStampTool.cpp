@@ -118,6 +118,8 @@ void TCloneStampTool::UpdateHover(const TToolPointer& P)
 {
     if (!FBrush || FStroking || !EnsureEdit(true)) return;
     FContext.RestoreDirty();
+    // The stamp is a region: with tile wrap it stays inside the cell under the pointer.
+    FContext.AnchorWrapCell(P.Point(), true);
     StampAt(BrushOrigin(P));
     FContext.FlushPreview();
 }
@@ -132,6 +134,7 @@ void TCloneStampTool::PointerDown(const TToolPointer& P)
     }
     if (!EnsureEdit(false)) return;
     FContext.RestoreDirty();
+    FContext.AnchorWrapCell(P.Point(), true);
     FStroking = true;
     FOrigin = BrushOrigin(P);
     FLastCell = {0, 0};

@@ -41,7 +41,7 @@ void TCurveTool::PointerDown(const TToolPointer& P)
     // the press starts a new one.
     if (FStep > 0 && !FContext.IsEditing()) FStep = 0;
     if (FStep == 0) {
-        if (!FContext.BeginEdit()) return;
+        if (!FContext.BeginEdit(P.Point())) return;
         FIndex = FContext.ColorFor(P.Button);
         FP0 = FP1 = FP2 = FP3 = P.Point();
         FStep = 1;

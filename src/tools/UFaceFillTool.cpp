@@ -20,7 +20,7 @@ TFaceFillTool::TFaceFillTool(TToolContext& AContext)
 
 void TFaceFillTool::PointerDown(const TToolPointer& P)
 {
-    if (!RequireIso() || !FContext.ActiveCel().InBounds(P.X, P.Y) || !FContext.BeginEdit()) return;
+    if (!RequireIso() || !FContext.ActiveCel().InBounds(P.X, P.Y) || !FContext.BeginEdit(P.Point(), true)) return;
 
     // The region is found on the cel as it was before the click, never on the working copy.
     const TPixelBuffer& cel = FContext.ActiveCel();

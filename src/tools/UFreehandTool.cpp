@@ -21,11 +21,13 @@ std::vector<TToolKeyHint> TFreehandTool::GetKeyHints() const
 
 void TFreehandTool::PointerDown(const TToolPointer& P)
 {
-    if (!FContext.BeginEdit()) return;
+    // A wide brush paints a region: on a sheet with tile wrap it stays inside the pressed cell.
+    TBrushMask mask = BuildBrushMask(FSize->Value(), FShape->Value() != 0);
+    if (!FContext.BeginEdit(P.Point(), mask.Size > 1)) return;
     FDown = true;
     FButton = P.Button;
     FIndex = IndexFor(P.Button);
-    FMask = BuildBrushMask(FSize->Value(), FShape->Value() != 0);
+    FMask = std::move(mask);
     FPointCount = 0;
     if (P.Modifiers.Contains(TToolModifier::Shift) && FHasLast)
         DrawLineTo(P.X, P.Y, false);

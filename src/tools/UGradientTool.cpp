@@ -17,7 +17,7 @@ TGradientTool::TGradientTool(TToolContext& AContext) : TToolBase(AContext, "grad
 
 void TGradientTool::PointerDown(const TToolPointer& P)
 {
-    if (!FContext.RequireColorLayer() || !FContext.BeginEdit()) return;
+    if (!FContext.RequireColorLayer() || !FContext.BeginEdit(P.Point(), true)) return;
     FDown = true;
     FStart = P.Point();
     FButton = P.Button;

@@ -79,6 +79,8 @@ void TIsoDragTool::PointerDown(const TToolPointer& P)
         if (hoverEdit) FContext.CancelEdit();
         return;
     }
+    // The hover's edit continues: its wrap cell is the press point's from now on.
+    FContext.AnchorWrapCell(P.Point(), false);
     FixPlane(P, DragPlane());
     FStart = PlaneCell(P);
     FButton = P.Button;

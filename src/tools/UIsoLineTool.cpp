@@ -26,7 +26,7 @@ std::vector<TToolKeyHint> TIsoLineTool::GetKeyHints() const
 
 void TIsoLineTool::PointerDown(const TToolPointer& P)
 {
-    if (!RequireIso() || !FContext.BeginEdit()) return;
+    if (!RequireIso() || !FContext.BeginEdit(P.Point())) return;
     FixPlane(P);
     FStart = PlaneVertex(P);
     FButton = P.Button;

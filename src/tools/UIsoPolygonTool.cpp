@@ -23,7 +23,7 @@ void TIsoPolygonTool::PointerDown(const TToolPointer& P)
 {
     DropOrphanedPoints();
     if (FPoints.empty()) {
-        if (!RequireIso() || !FContext.BeginEdit()) return;
+        if (!RequireIso() || !FContext.BeginEdit(P.Point())) return;
         FixPlane(P);
         FIndex = FContext.ColorFor(P.Button);
     }

@@ -43,6 +43,7 @@ void TIsoSelectTool::PointerDown(const TToolPointer& P)
         return;
     }
     FDown = true;
+    FDragIdentity = FContext.Document()->Identity();
     FStart = CellAt(P);
     PreviewShape(*Shape(FStart));
 }
@@ -50,7 +51,7 @@ void TIsoSelectTool::PointerDown(const TToolPointer& P)
 void TIsoSelectTool::PointerMove(const TToolPointer& P)
 {
     if (!FDown) return;
-    if (FContext.Document() == nullptr) {
+    if (!InDragDocument()) {
         Cancel();
         return;
     }
@@ -60,12 +61,18 @@ void TIsoSelectTool::PointerMove(const TToolPointer& P)
 void TIsoSelectTool::PointerUp(const TToolPointer& P)
 {
     if (!FDown) return;
-    if (FContext.Document() == nullptr) {
+    if (!InDragDocument()) {
         Cancel();
         return;
     }
     FDown = false;
     CommitShape(Shape(CellAt(P)));
+}
+
+bool TIsoSelectTool::InDragDocument() const
+{
+    const TSpriteDocument* document = FContext.Document();
+    return document && document->Identity() == FDragIdentity;
 }
 
 bool TIsoSelectTool::KeyDown(uint16_t AKey, TToolModifiers)

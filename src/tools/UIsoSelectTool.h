@@ -2,6 +2,7 @@
 // Diamond selection: selects the ground cells of the isometric grid spanned by a drag, at the
 // context's level whatever the current plane, merged with the selection by the "mode" option.
 
+#include <cstdint>
 #include <memory>
 
 #include "tools/USelectToolBase.h"
@@ -26,8 +27,13 @@ private:
     // The pixels of the cells from FStart to AEnd (both included), in a new canvas-sized shape.
     std::unique_ptr<TSelection> Shape(const TPoint& AEnd) const;
 
+    // Whether the context still shows the document the drag began in.
+    bool InDragDocument() const;
+
     bool FDown = false;
     TPoint FStart;  // grid cell
+    // The document the drag began in, by identity: its cells mean nothing in another one.
+    uint64_t FDragIdentity = 0;
 };
 
 } // namespace qm

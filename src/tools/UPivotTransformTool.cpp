@@ -148,4 +148,14 @@ void TPivotTransformTool::Cancel()
     TToolBase::Cancel();
 }
 
+void TPivotTransformTool::RenderOrRollBack(double& ATransform, double AGood)
+{
+    try {
+        Render();
+    } catch (...) {
+        ATransform = AGood;
+        throw;
+    }
+}
+
 } // namespace qm

@@ -46,6 +46,11 @@ protected:
     virtual void DragMove(const TToolPointer& P) = 0;
     virtual std::string CommitDescription() const = 0;
     virtual std::string LiftDescription() const = 0;
+    // Renders after ATransform (the angle or factor) has taken a new value; when the result
+    // cannot be made (larger than a pixel buffer may be) ATransform goes back to AGood before
+    // the error propagates, so the floating content and the transform that Enter commits
+    // stay those last shown.
+    void RenderOrRollBack(double& ATransform, double AGood);
 
     // The lifted pixels and mask (1 = lifted) as lifted; null while no transform is open.
     std::unique_ptr<TPixelBuffer> FSourceContent;

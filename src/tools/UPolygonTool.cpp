@@ -43,7 +43,7 @@ void TPolygonTool::PointerDown(const TToolPointer& P)
     if (!FPoints.empty() && !FContext.IsEditing()) FPoints.clear();
     FCursor = P.Point();
     if (FPoints.empty()) {
-        if (!FContext.BeginEdit()) return;
+        if (!FContext.BeginEdit(P.Point())) return;
         FIndex = FContext.ColorFor(P.Button);
     }
     if (FPoints.size() >= 3 && FCursor == FPoints.front()) {

@@ -24,7 +24,7 @@ constexpr uint8_t kMarked = 3;
 
 void TShapeTool::PointerDown(const TToolPointer& P)
 {
-    if (!FContext.BeginEdit()) return;
+    if (!FContext.BeginEdit(P.Point())) return;
     FDown = true;
     FStart = P.Point();
     FButton = P.Button;

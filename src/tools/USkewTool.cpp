@@ -80,9 +80,10 @@ void TSkewTool::DragStart(const TToolPointer& P)
 
 void TSkewTool::DragMove(const TToolPointer& P)
 {
+    const double good = FFactor;
     FFactor = std::clamp(FStartFactor + (Along(P) - FStartPointer) / FGrab, -8.0, 8.0);
     if (P.Modifiers.Contains(TToolModifier::Shift)) FFactor = NearestSkewStep(FFactor);
-    Render();
+    RenderOrRollBack(FFactor, good);
 }
 
 void TSkewTool::Render()

@@ -15,11 +15,15 @@ TTileset* TTilesetWorkingCopy::Restart()
 {
     const TSpriteDocument* document = FContext.Document();
     FTileset = document && document->Tileset() ? document->Tileset()->Clone() : nullptr;
-    FSource = document;
+    FSource = document ? document->Identity() : 0;
     return FTileset.get();
 }
 
-bool TTilesetWorkingCopy::Stale() const { return FTileset && FContext.Document() != FSource; }
+bool TTilesetWorkingCopy::Stale() const
+{
+    const TSpriteDocument* document = FContext.Document();
+    return FTileset && (!document || document->Identity() != FSource);
+}
 
 bool TTilesetWorkingCopy::DropIfStale()
 {
@@ -37,7 +41,8 @@ void TTilesetWorkingCopy::Finish(bool ACommit, const std::string& ADescription)
     FContext.SetPreviewTileset(nullptr);
     TSpriteDocument* document = FContext.Document();
     // A document switched during the gesture must not receive another document's tileset.
-    if (!ACommit || !document || document != FSource || !document->IsTileset() || copy->SameAs(document->Tileset()))
+    if (!ACommit || !document || document->Identity() != FSource || !document->IsTileset() ||
+        copy->SameAs(document->Tileset()))
         return;
     FContext.ExecuteCommand(std::make_unique<TTilesetCommand>(*document, std::move(copy), ADescription));
 }

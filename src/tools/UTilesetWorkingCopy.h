@@ -3,6 +3,7 @@
 // the document's tileset that the canvas shows instead of the document's (the tool context's
 // preview tileset) and that ends as one TTilesetCommand, or is dropped.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,8 +45,9 @@ public:
 private:
     TToolContext& FContext;
     std::unique_ptr<TTileset> FTileset;
-    // The document the copy was cloned from; only compared, never dereferenced.
-    const TSpriteDocument* FSource = nullptr;
+    // The identity of the document the copy was cloned from (0 for none): an address could be
+    // taken again by a document made after the first one is gone.
+    uint64_t FSource = 0;
 };
 
 } // namespace qm

@@ -234,7 +234,28 @@ bool TToolContext::BeginEdit()
     FDirty = {};
     FPending = {};
     FWrapCell = {};
+    FClipToWrapCell = false;
     return true;
+}
+
+bool TToolContext::BeginEdit(const TPoint& APress, bool AClipToWrapCell)
+{
+    if (FWorking) return true;
+    if (!BeginEdit()) return false;
+    AnchorWrapCell(APress, AClipToWrapCell);
+    return true;
+}
+
+void TToolContext::AnchorWrapCell(const TPoint& APoint, bool AClipToWrapCell)
+{
+    if (!FWorking) return;
+    FClipToWrapCell = AClipToWrapCell;
+    FWrapCell = {};
+    if (!FDocument || !FWrapTiles) return;
+    const TSheetLayout& sheet = FDocument->Sheet();
+    int32_t column = -1;
+    int32_t row = -1;
+    if (sheet.IsSheet() && sheet.CellAt(APoint.X, APoint.Y, column, row)) FWrapCell = sheet.CellRect(column, row);
 }
 
 bool TToolContext::WrapPoint(int32_t& X, int32_t& Y)
@@ -247,6 +268,8 @@ bool TToolContext::WrapPoint(int32_t& X, int32_t& Y)
         return true;
     }
     if (!FWrapTiles) return true;
+    // A region tool paints the press point's cell only; pressed in no cell, it paints nothing.
+    if (FClipToWrapCell) return FWrapCell.Contains(X, Y);
     if (FWrapCell.IsEmpty()) {
         int32_t column = -1;
         int32_t row = -1;

@@ -94,6 +94,14 @@ public:
     // Opens an edit of the current cel (or continues the open one). Refuses reference,
     // hidden and locked layers with a status text.
     bool BeginEdit();
+    // BeginEdit for a press at APress: an edit opened now takes its wrap cell from APress
+    // (AnchorWrapCell); a continued edit keeps its own.
+    bool BeginEdit(const TPoint& APress, bool AClipToWrapCell = false);
+    // Tile wrap of the open edit: the wrap cell becomes the sheet cell under APoint; a point in
+    // no cell (margin, spacing, outside) leaves the cell to the first plot that lies in one.
+    // With AClipToWrapCell the plots outside the cell are dropped instead of folded into it:
+    // tools that paint a region (fills, gradients, wide brushes, stamps) stay inside the cell.
+    void AnchorWrapCell(const TPoint& APoint, bool AClipToWrapCell);
     // The single entry of every pixel write: wrap, symmetry, selection, wrap cell and
     // only-opaque rules apply. Does nothing without an open edit.
     void Plot(int32_t X, int32_t Y, uint8_t AIndex, bool AOnlyOpaque = false);
@@ -321,6 +329,7 @@ private:
     int32_t FTerrain = -1;
     const TTileset* FPreviewTileset = nullptr;
     TRect FWrapCell;
+    bool FClipToWrapCell = false;
     int32_t FFrameDataType = -1;
     TFrameDataRef FDataSelection;
     const TFrameData* FPreviewFrameData = nullptr;

@@ -36,6 +36,8 @@ TNineSliceTool::TNineSliceTool(TToolContext& AContext) : TToolBase(AContext, "ni
     for (const auto& option : GetOptions()) option->SetOnChange([this](TToolOption& AOption) { OptionChanged(AOption); });
 }
 
+TNineSliceTool::~TNineSliceTool() { FContext.Unsubscribe(this); }
+
 int32_t TNineSliceTool::ValidCell(int32_t ACell) const
 {
     const TSpriteDocument* document = FContext.Document();
@@ -60,6 +62,29 @@ void TNineSliceTool::ShowSliceStatus(const TNineSlice& ASlice)
 }
 
 void TNineSliceTool::RestoreBefore() { FContext.Document()->SetNineSlices(FBefore); }
+
+bool TNineSliceTool::InDragDocument() const
+{
+    const TSpriteDocument* document = FContext.Document();
+    return document && document->Identity() == FDragIdentity;
+}
+
+void TNineSliceTool::EndDrag()
+{
+    FDown = false;
+    FDragDocument = nullptr;
+    FDragIdentity = 0;
+    FContext.Unsubscribe(this);
+}
+
+void TNineSliceTool::ContextEvent()
+{
+    if (!FDown || InDragDocument()) return;
+    // The context raises its events as it switches documents, while the one it leaves exists.
+    TSpriteDocument* left = FDragDocument;
+    EndDrag();
+    left->SetNineSlices(FBefore);
+}
 
 void TNineSliceTool::Execute(const TNineSlices& ABefore, const TNineSlices& AAfter, const std::string& ADescription)
 {
@@ -151,7 +176,7 @@ TNineSliceCut TNineSliceTool::NearestCut(const TNineSlice& ASlice, const TRect& 
 
 void TNineSliceTool::PointerDown(const TToolPointer& P)
 {
-    const TSpriteDocument* document = FContext.Document();
+    TSpriteDocument* document = FContext.Document();
     if (FDown || !document || !document->AllowsNineSlice()) return;
     const int32_t cell = document->NineSliceCellAt(P.X, P.Y);
     if (cell == -2) return;
@@ -175,7 +200,9 @@ void TNineSliceTool::PointerDown(const TToolPointer& P)
     FCell = cell;
     FBefore = slices;
     FDragDocument = document;
+    FDragIdentity = document->Identity();
     FDown = true;
+    FContext.Subscribe(this, [this](TToolContext&, const TToolContextEvent&) { ContextEvent(); });
     PointerMove(P);
 }
 
@@ -184,9 +211,9 @@ void TNineSliceTool::PointerMove(const TToolPointer& P)
     if (!FDown) return;
     TSpriteDocument* document = FContext.Document();
     // The preview lives in the document the drag began in; after a switch there is nothing to
-    // show or restore here.
-    if (document != FDragDocument) {
-        FDown = false;
+    // show here (the switch took the preview back).
+    if (!InDragDocument()) {
+        EndDrag();
         return;
     }
     const int32_t index = IndexOfNineSlice(FBefore, FCell);
@@ -212,7 +239,7 @@ void TNineSliceTool::PointerUp(const TToolPointer& P)
     if (!FDown) return;
     PointerMove(P);
     if (!FDown) return;
-    FDown = false;
+    EndDrag();
     const TNineSlices result = FContext.Document()->NineSlices();
     RestoreBefore();
     if (!SameNineSlices(result, FBefore)) Execute(FBefore, result, Translate("Sposta il taglio"));
@@ -227,8 +254,8 @@ bool TNineSliceTool::KeyDown(uint16_t AKey, TToolModifiers)
 
 void TNineSliceTool::Cancel()
 {
-    if (FDown && FContext.Document() == FDragDocument) RestoreBefore();
-    FDown = false;
+    if (FDown && InDragDocument()) RestoreBefore();
+    EndDrag();
     TToolBase::Cancel();
 }
 

@@ -19,6 +19,7 @@ enum class TNineSliceCut { None, Left, Top, Right, Bottom };
 class TNineSliceTool final : public TToolBase {
 public:
     explicit TNineSliceTool(TToolContext& AContext);
+    ~TNineSliceTool() override;
 
     bool GetWritesPixels() const override { return false; }
     void PointerDown(const TToolPointer& P) override;
@@ -44,6 +45,12 @@ private:
     void OptionChanged(TToolOption& AOption);
     void ShowSliceStatus(const TNineSlice& ASlice);
     void RestoreBefore();
+    // Whether the context shows the document the drag began in.
+    bool InDragDocument() const;
+    void EndDrag();
+    // Heard from the context during a drag: when it has switched to another document, the
+    // preview written into the drag's document is taken back there and the drag ends.
+    void ContextEvent();
     void Execute(const TNineSlices& ABefore, const TNineSlices& AAfter, const std::string& ADescription);
     // The cut whose border line lies nearest to P inside the cell rectangle ARect.
     static TNineSliceCut NearestCut(const TNineSlice& ASlice, const TRect& ARect, const TToolPointer& P);
@@ -52,8 +59,11 @@ private:
     int32_t FCell = 0;
     TNineSliceCut FCut = TNineSliceCut::None;
     TNineSlices FBefore;
-    // The document the drag writes its live preview into; only compared, never dereferenced.
-    const TSpriteDocument* FDragDocument = nullptr;
+    // The document the drag writes its live preview into, recognised by its identity (an
+    // address may be taken again by a later document). The pointer is used only to take the
+    // preview back while the context switches away from it, when it is still alive.
+    uint64_t FDragIdentity = 0;
+    TSpriteDocument* FDragDocument = nullptr;
     int32_t FOptionCell = -1;
     bool FSyncing = false;
     TToolOption* FEnabled;

@@ -65,9 +65,10 @@ void TTransformTool::DragStart(const TToolPointer& P) { FStartAngle = PointerAng
 
 void TTransformTool::DragMove(const TToolPointer& P)
 {
+    const double good = FAngle;
     FAngle = PointerAngle(P) - FStartAngle;
     if (P.Modifiers.Contains(TToolModifier::Shift)) FAngle = RoundHalfEven(FAngle / 15) * 15.0;
-    Render();
+    RenderOrRollBack(FAngle, good);
 }
 
 void TTransformTool::Render()

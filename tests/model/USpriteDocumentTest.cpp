@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "DocumentTestUtils.h"
@@ -315,4 +316,19 @@ TEST(SpriteDocument, NineSliceCellsOfASheet)
     EXPECT_EQ(document.NineSliceRect(-1), document.Bounds());
     EXPECT_TRUE(document.AllowsNineSlice());
     EXPECT_FALSE(document.AllowsFrameData());
+}
+
+TEST(SpriteDocument, IdentitiesAreUniqueAndNeverReused)
+{
+    std::optional<TSpriteDocument> document;
+    document.emplace(TDocumentKind::Static, 4, 4);
+    const TSpriteDocument* address = &*document;
+    const uint64_t first = document->Identity();
+    EXPECT_NE(first, 0u);
+    // A document made in the same storage after the first is gone is another document.
+    document.emplace(TDocumentKind::Static, 4, 4);
+    ASSERT_EQ(&*document, address);
+    EXPECT_GT(document->Identity(), first);
+    const TSpriteDocument other(TDocumentKind::Animation, 4, 4);
+    EXPECT_NE(other.Identity(), document->Identity());
 }

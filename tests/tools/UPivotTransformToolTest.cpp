@@ -321,6 +321,32 @@ TEST_F(PivotToolTest, SkewFollowsTheGrabbedRow)
     EXPECT_EQ(UndoAll(), 1);
 }
 
+TEST_F(PivotToolTest, TransformsTooLargeToShowRollBackToTheLastShown)
+{
+    // 64 x 600 sheared by 8 would be 4864 pixels wide: the drag raises the size error, the
+    // factor goes back to the one shown, and Enter commits what is shown under that name.
+    MakeDocument(64, 600);
+    Cel().SetPixel(5, 599, 3);
+    SkewH.PointerDown(At(10, 599));  // 299.5 pixels below the pivot line
+    SkewH.PointerMove(At(110, 599));
+    const auto shown = ShownRows();
+    EXPECT_THROW(SkewH.PointerMove(At(10 + 2396, 599)), ESpriteError);
+    EXPECT_EQ(ShownRows(), shown);
+    EXPECT_TRUE(SkewH.KeyDown(ToolKeys::Enter, {}));
+    EXPECT_EQ(History.UndoDescription(), "Inclina di 0.33");
+    EXPECT_EQ(Rows(), shown);
+
+    // 4096 x 8 fits turned by 90 degrees, not by a tenth of a degree (4098 pixels wide).
+    MakeDocument(4096, 8);
+    Cel().SetPixel(7, 2, 3);
+    Rotate.PointerDown(At(4000, 4));
+    Rotate.PointerMove(At(2048, 2000, TPointerButton::Primary, kShift));
+    EXPECT_EQ(LastStatus(), "Rotazione 90° · Invio conferma, Esc annulla");
+    EXPECT_THROW(Rotate.PointerMove(At(4000, 7)), ESpriteError);
+    EXPECT_TRUE(Rotate.KeyDown(ToolKeys::Enter, {}));
+    EXPECT_EQ(History.UndoDescription(), "Ruota di 90°");
+}
+
 TEST_F(PivotToolTest, SkewMovesRowsAndColumns)
 {
     MakeDocument(16, 16);
