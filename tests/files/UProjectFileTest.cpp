@@ -466,8 +466,25 @@ TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)
     }
     tree["frames"] = {{{"cels", cels}}};
     ExpectLoadError<EProjectFormat>(Dump(tree), "Dimensione dei dati di un cel non valida");
+    tree["frames"][0]["cels"][0] = 0;
+    ExpectLoadError<EProjectFormat>(Dump(tree), "Collegamento di cel non valido: 0");
     tree["frames"][0]["cels"].erase(0);
     ExpectLoadError<EProjectFormat>(Dump(tree), "Numero di cel diverso dal numero di layer");
+    tree["frames"][0].erase("cels");
+    ExpectLoadErrorStart(Dump(tree), "Il file del progetto non è valido: ");
+}
+
+TEST(ProjectFile, NestingBeyondAnyRealProjectIsRefused)
+{
+    TJsonTree tree = SmallProject();
+    std::string deep;
+    for (int i = 0; i < 600; ++i) deep += "[";
+    for (int i = 0; i < 600; ++i) deep += "]";
+    tree["layers"][0]["effect"] = {{"id", "e"}, {"values", {{"a", "[[[[ not nesting ]]]]"}}}};
+    const std::string text = Dump(tree);
+    EXPECT_NO_THROW(LoadText(text));
+    ExpectLoadError<EProjectFormat>(text.substr(0, text.size() - 1) + ", \"x\": " + deep + "}",
+                                    "Il file non è un progetto Quillmere");
 }
 
 } // namespace
