@@ -454,10 +454,10 @@ TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)
 
 TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)
 {
-    // 4096 x 4096 pixels in 400 layers would be 6.7 GB of cels; the file carries a few bytes.
+    // 1024 x 1024 pixels in 400 layers would be 400 MB of cels; the file carries a few bytes.
     TJsonTree tree = SmallProject();
-    tree["width"] = 4096;
-    tree["height"] = 4096;
+    tree["width"] = 1024;
+    tree["height"] = 1024;
     tree["layers"] = TJsonTree::array();
     TJsonTree cels = TJsonTree::array();
     for (int i = 0; i < 400; ++i) {

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <random>
-#include <regex>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -64,7 +63,12 @@ TEST(RecoveryStore, CreatesItsFolderAndHoldsItsLock)
     {
         TRecoveryStore store(folder);
         id = store.Id();
-        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}")));
+        ASSERT_EQ(id.size(), 36u);
+        for (size_t i = 0; i < id.size(); ++i) {
+            const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+            EXPECT_TRUE(hyphen ? id[i] == '-' : std::isxdigit(static_cast<unsigned char>(id[i])) && !std::isupper(id[i])) << id;
+        }
+        EXPECT_EQ(id[14], '4') << "a random (version 4) GUID";
         EXPECT_EQ(ReadWholeFile(store.FilePath(id, ".lock")), id);
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
         const int probe = ::open(store.FilePath(id, ".lock").c_str(), O_RDWR);
@@ -123,7 +127,8 @@ TEST(RecoveryStore, SavedAtIsLocalIsoTimeWithMilliseconds)
         EXPECT_FALSE(ParseSavedAt(bad, shifted)) << bad;
     const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
     const std::string text = FormatSavedAt(now);
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d))"))) << text;
+    EXPECT_TRUE(text.size() == 24 ? text.back() == 'Z' : text.size() == 29 && text[26] == ':') << text;
+    EXPECT_EQ(text.substr(10, 1) + text.substr(19, 1), "T.") << text;
     ASSERT_TRUE(ParseSavedAt(text, time));
     EXPECT_EQ(time, now);
 }

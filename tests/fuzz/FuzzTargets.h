@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,8 @@ struct TFuzzTarget {
 };
 
 const std::vector<TFuzzTarget>& FuzzTargets();
+
+// Test names and messages show the target's name.
+inline void PrintTo(const TFuzzTarget& ATarget, std::ostream* AStream) { *AStream << ATarget.Name; }
 
 } // namespace qm::test
