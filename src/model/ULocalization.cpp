@@ -190,18 +190,44 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     }
 }
 
+namespace {
+
+// Widths and precisions of real texts have a digit or two; a translation asking for millions
+// of padding characters does not fit either.
+bool HasModestWidths(std::string_view AText)
+{
+    constexpr size_t kMaxDigits = 3;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] != '%') continue;
+        size_t digits = 0;
+        for (++i; i < AText.size(); ++i) {
+            const char c = AText[i];
+            if (c >= '0' && c <= '9') {
+                if (++digits > kMaxDigits) return false;
+            } else if (c == '.') {
+                digits = 0;
+            } else if (c != '-' && c != '+' && c != ' ' && c != '#') {
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string FormatPrintf(std::string_view AText, std::string_view AFallback, fmt::printf_args AArgs)
 {
     // Formatting ignores arguments left over, so a text that lost a placeholder would drop a
     // value without a word: it is not used.
     if (CountPlaceholders(AText) >= CountPlaceholders(AFallback)) {
         try {
-            return fmt::vsprintf(AText, AArgs);
+            if (HasModestWidths(AText)) return fmt::vsprintf(AText, AArgs);
         } catch (const std::exception&) {
         }
     }
     try {
-        return fmt::vsprintf(AFallback, AArgs);
+        if (HasModestWidths(AFallback)) return fmt::vsprintf(AFallback, AArgs);
     } catch (const std::exception&) {
     }
     return std::string(AFallback);

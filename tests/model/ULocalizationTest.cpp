@@ -113,4 +113,9 @@ TEST_F(LocalizationTest, TranslateFmtFormatsAndFallsBackWhenTheTranslationDoesNo
     EXPECT_EQ(TranslateFmt("Fatto"), "Fatto");
     // Even a source text that does not fit its arguments never crashes.
     EXPECT_EQ(TranslateFmt("Solo %d", std::string("testo")), "Solo %d");
+    // A translation asking for a huge padding falls back instead of filling memory (found by
+    // fuzzing the language tables).
+    ApplyTranslations("en", R"({"Livello %d di %s": "Layer %0000211817575x of %s", "Riga %d": "Row %5.2d"})");
+    EXPECT_EQ(TranslateFmt("Livello %d di %s", 3, std::string("Sfondo")), "Livello 3 di Sfondo");
+    EXPECT_EQ(TranslateFmt("Riga %d", 4), "Row    04");
 }
