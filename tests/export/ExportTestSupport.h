@@ -43,7 +43,7 @@ inline std::string ReadText(const std::filesystem::path& APath)
 // Runs a Python 3 program with arguments; its standard output comes back.
 inline TCommandResult RunPython(const std::string& AProgram, const std::vector<std::string>& AArguments = {})
 {
-    std::string command = "python3 -c " + ShellQuote(AProgram);
+    std::string command = "/usr/bin/python3 -c " + ShellQuote(AProgram);
     for (const std::string& argument : AArguments) command += " " + ShellQuote(argument);
     return RunCommand(command);
 }

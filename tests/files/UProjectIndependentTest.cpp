@@ -14,7 +14,7 @@ namespace {
 // One run of the script for every file: starting Python is the slow part.
 nlohmann::json DecodeWithPython(const std::vector<std::string>& AFileNames)
 {
-    std::string command = std::string("python3 -S '") + QM_SOURCE_DIR + "/tests/files/decode_project.py'";
+    std::string command = std::string("/usr/bin/python3 -S '") + QM_SOURCE_DIR + "/tests/files/decode_project.py'";
     for (const std::string& name : AFileNames) command += " '" + name + "'";
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return {};

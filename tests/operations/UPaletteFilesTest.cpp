@@ -223,7 +223,7 @@ TEST_F(PaletteFilesTest, GplRoundTripMatchesAnIndependentReader)
     EXPECT_TRUE(reread.SameContent(&Palette));
     EXPECT_EQ(rereadMeta, Meta);
 
-    const auto result = RunCommand("python3 " + Quoted(std::string(QM_SOURCE_DIR) + "/tests/operations/read_gpl.py") +
+    const auto result = RunCommand("/usr/bin/python3 " + Quoted(std::string(QM_SOURCE_DIR) + "/tests/operations/read_gpl.py") +
                                    " " + Quoted(file));
     ASSERT_EQ(result.Status, 0) << result.Output;
     const auto json = nlohmann::json::parse(result.Output);
