@@ -7,11 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 
 namespace qm {
@@ -43,58 +42,6 @@ const TOrderedJson& Member(const TOrderedJson& AObject, const char* AKey)
     const auto it = AObject.find(AKey);
     if (it == AObject.end()) RaiseUnreadable();
     return *it;
-}
-
-[[noreturn]] void RaiseSaveError(const std::string& AFileName, int AError)
-{
-    throw ESpriteError(AFileName + ": " + std::strerror(AError));
-}
-
-void WriteAll(int AFile, const std::string& AText, const std::string& AFileName)
-{
-    size_t done = 0;
-    while (done < AText.size()) {
-        const ssize_t n = ::write(AFile, AText.data() + done, AText.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            RaiseSaveError(AFileName, errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-}
-
-// Writes ".tmp" beside the target, syncs it, renames it over the target and syncs the folder;
-// on failure the temporary file is removed and the old file stays whole.
-void ReplaceFileAtomically(const std::string& AFileName, const std::string& AText)
-{
-    const std::string temporary = AFileName + ".tmp";
-    ::unlink(temporary.c_str()); // a stale temporary file, never followed if it is a link
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file < 0) RaiseSaveError(temporary, errno);
-    try {
-        WriteAll(file, AText, temporary);
-        if (::fsync(file) != 0) RaiseSaveError(temporary, errno);
-    } catch (...) {
-        ::close(file);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::close(file) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        RaiseSaveError(temporary, error);
-    }
-    if (::rename(temporary.c_str(), AFileName.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        RaiseSaveError(AFileName, error);
-    }
-    const std::string folder = std::filesystem::path(AFileName).parent_path().string();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
 }
 
 TEffectCombination Builtin(const char* AName, std::vector<TEffectCombinationItem> AItems)
@@ -210,13 +157,13 @@ std::vector<TEffectCombination> LoadEffectCombinations(const std::string& AFileN
 
 void SaveEffectCombinations(const std::string& AFileName, const std::vector<TEffectCombination>& ACombinations)
 {
-    const std::filesystem::path folder = std::filesystem::path(AFileName).parent_path();
-    std::error_code error;
-    if (!folder.empty()) {
-        std::filesystem::create_directories(folder, error);
-        if (error) RaiseSaveError(folder.string(), error.value());
+    try {
+        const std::filesystem::path folder = std::filesystem::path(AFileName).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder);
+        WriteFileAtomic(AFileName, std::string(kByteOrderMark) + CombinationsToJson(ACombinations));
+    } catch (const std::system_error& error) {
+        throw ESpriteError(error.what());
     }
-    ReplaceFileAtomically(AFileName, std::string(kByteOrderMark) + CombinationsToJson(ACombinations));
 }
 
 std::string EffectCombinationCaption(const TEffectCombination& ACombination)

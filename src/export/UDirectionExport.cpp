@@ -1,5 +1,7 @@
 #include "export/UDirectionExport.h"
 
+#include "operations/UDirectionTags.h"
+
 #include <algorithm>
 
 #include "algorithms/UNormalMap.h"
@@ -27,28 +29,6 @@ std::unique_ptr<TSpriteDocument> CopyExportDocument(const TSpriteDocument& ADocu
     copy->SetGrids(ADocument.Grids());
     copy->SetExportTargets(ADocument.ExportTargets());
     return copy;
-}
-
-std::vector<TDerivedDirection> ExportDerivedDirections(const TSpriteDocument& ADocument)
-{
-    std::vector<TDerivedDirection> result;
-    const TDirectionSettings& settings = ADocument.Directions();
-    if (!settings.Enabled()) return result;
-    std::vector<std::string> names;
-    for (int32_t t = 0; t < ADocument.TagCount(); ++t) {
-        const TAnimTag& tag = ADocument.GetTag(t);
-        if (tag.Facing() != TFacing::None && std::find(names.begin(), names.end(), tag.Name()) == names.end())
-            names.push_back(tag.Name());
-    }
-    for (const std::string& name : names)
-        for (const TFacing facing : settings.Facings()) {
-            if (ADocument.IndexOfTag(name, facing) >= 0) continue;
-            const TFacing source = MirrorSourceFacing(facing, settings.DrawnSide);
-            if (source == TFacing::None) continue;
-            const int32_t sourceTag = ADocument.IndexOfTag(name, source);
-            if (sourceTag >= 0) result.push_back({name, facing, sourceTag});
-        }
-    return result;
 }
 
 namespace {
@@ -82,7 +62,7 @@ std::unique_ptr<TSpriteDocument> DirectionExportDocument(const TSpriteDocument& 
     auto copy = CopyExportDocument(ADocument);
     const TDirectionNaming naming = copy->Directions().Naming;
     const bool mirrorFrames = copy->Directions().Mirrors == TMirrorMode::Frames;
-    for (const TDerivedDirection& derived : ExportDerivedDirections(*copy)) {
+    for (const TDerivedDirection& derived : DerivedDirections(*copy)) {
         const TAnimTag source = copy->GetTag(derived.SourceTag);
         const std::string name = DirectionalName(derived.Name, derived.Facing, naming);
         if (mirrorFrames) {

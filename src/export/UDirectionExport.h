@@ -24,15 +24,5 @@ std::unique_ptr<TSpriteDocument> DirectionExportDocument(const TSpriteDocument& 
 // it is.
 std::unique_ptr<TSpriteDocument> CopyExportDocument(const TSpriteDocument& ADocument);
 
-struct TDerivedDirection {
-    std::string Name;               // the animation's base name
-    TFacing Facing = TFacing::None;
-    int32_t SourceTag = -1;         // the tag whose frames are mirrored
-};
-
-// For each directional animation (tag names with a facing, in order of first appearance) and
-// each facing of the direction count in order: the facings that have no tag of their own but
-// whose mirror source has one. Empty when the document has no directions.
-std::vector<TDerivedDirection> ExportDerivedDirections(const TSpriteDocument& ADocument);
 
 } // namespace qm

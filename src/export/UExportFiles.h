@@ -3,10 +3,12 @@
 // two ways every exporter writes (RGBA PNG, UTF-8 text).
 //
 // Paths are UTF-8 texts, compared and handled exactly (case-sensitive). Failures of the
-// operating system raise ESpriteError carrying the path and the system's own text.
+// operating system raise std::system_error naming the path.
 
 #include <string>
 #include <string_view>
+
+#include "model/UAtomicFile.h"
 
 namespace qm {
 
@@ -26,12 +28,6 @@ std::string ChangePathExtension(const std::string& APath, const std::string& AEx
 std::string PathExtension(const std::string& APath);
 // AFolder + "/" + AName; AName alone when AFolder is empty.
 std::string JoinPath(const std::string& AFolder, const std::string& AName);
-
-// Replaces the file at APath with ABytes: writes APath + ".tmp" (never through a symbolic
-// link), flushes it to disk, renames it over the target and flushes the folder. A failure
-// leaves the old file whole and removes the ".tmp" file. A target that is a folder is
-// refused.
-void WriteFileAtomic(const std::string& APath, std::string_view ABytes);
 
 // The text as UTF-8 without byte-order mark, creating or replacing the file.
 void WriteUtf8Text(const std::string& APath, std::string_view AText);

@@ -7,6 +7,7 @@
 
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "operations/UDirectionTags.h"
 
 namespace qm {
 
@@ -52,28 +53,6 @@ constexpr std::array<TNoteText, 31> kNoteTexts = {{
     {TrNoop("Livelli di riferimento e di normali (%d): non si scrivono"), TFill::Count},
     {TrNoop("Direzioni ricavate specchiando (%d): non si scrivono"), TFill::Count},
 }};
-
-// Facings of a directional animation that exist only as the horizontal mirror of another
-// facing's tag, counted over every directional animation of the document.
-int32_t CountDerivedDirections(const TSpriteDocument& ADocument)
-{
-    const TDirectionSettings& directions = ADocument.Directions();
-    if (!directions.Enabled()) return 0;
-    std::vector<std::string> names;
-    for (int32_t t = 0; t < ADocument.TagCount(); ++t) {
-        const TAnimTag& tag = ADocument.GetTag(t);
-        if (tag.Facing() == TFacing::None) continue;
-        if (std::find(names.begin(), names.end(), tag.Name()) == names.end()) names.push_back(tag.Name());
-    }
-    int32_t count = 0;
-    for (const std::string& name : names)
-        for (TFacing facing : directions.Facings()) {
-            if (ADocument.IndexOfTag(name, facing) >= 0) continue;
-            const TFacing source = MirrorSourceFacing(facing, directions.DrawnSide);
-            if (source != TFacing::None && ADocument.IndexOfTag(name, source) >= 0) ++count;
-        }
-    return count;
-}
 
 } // namespace
 
@@ -136,7 +115,7 @@ std::vector<TAsepriteNote> AsepriteExportNotes(const TSpriteDocument& ADocument)
     for (int32_t l = 0; l < ADocument.LayerCount(); ++l)
         if (!ADocument.GetLayer(l).IsColor()) ++nonColor;
     if (nonColor > 0) notes.Add(TAsepriteNoteKind::WriteReferenceLayers, nonColor);
-    const int32_t derived = CountDerivedDirections(ADocument);
+    const int32_t derived = static_cast<int32_t>(DerivedDirections(ADocument).size());
     if (derived > 0) notes.Add(TAsepriteNoteKind::WriteDerivedDirections, derived);
     if (ADocument.IsTileset())
         notes.Add(TAsepriteNoteKind::WriteTileset, 1);

@@ -1,8 +1,5 @@
 #include "files/UAsepriteWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include <system_error>
 
 #include "files/UUtf8.h"
+#include "model/UAtomicFile.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -329,11 +327,6 @@ void TAseEncoder::WriteSlices(TFrameWriter& AWriter)
     }
 }
 
-[[noreturn]] void ThrowFileError(int AError, const std::string& AFileName)
-{
-    throw std::system_error(AError, std::generic_category(), AFileName);
-}
-
 } // namespace
 
 void TAseOut::U16(uint16_t AValue)
@@ -370,33 +363,7 @@ std::vector<uint8_t> EncodeAseprite(const TSpriteDocument& ADocument) { return T
 void SaveAsepriteFile(const TSpriteDocument& ADocument, const std::string& AFileName)
 {
     const std::vector<uint8_t> bytes = EncodeAseprite(ADocument);
-    const std::string temp = AFileName + ".tmp";
-    const int descriptor = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (descriptor < 0) ThrowFileError(errno, temp);
-    size_t written = 0;
-    int error = 0;
-    // A file being replaced keeps its permission bits.
-    struct stat existing {};
-    if (::stat(AFileName.c_str(), &existing) == 0 && ::fchmod(descriptor, existing.st_mode & 07777) != 0) error = errno;
-    while (written < bytes.size() && error == 0) {
-        const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) written += static_cast<size_t>(n);
-    }
-    if (error == 0 && ::fsync(descriptor) != 0) error = errno;
-    if (::close(descriptor) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), AFileName.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        ThrowFileError(error, AFileName);
-    }
-    const size_t slash = AFileName.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : AFileName.substr(0, slash));
-    const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor >= 0) {
-        ::fsync(folderDescriptor);
-        ::close(folderDescriptor);
-    }
+    WriteFileAtomic(AFileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace qm

@@ -7,7 +7,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "algorithms/UPngWriter.h"
-#include "files/UAtomicFile.h"
+#include "model/UAtomicFile.h"
 #include "files/UBase64.h"
 #include "files/UProjectExports.h"
 #include "files/UProjectNames.h"

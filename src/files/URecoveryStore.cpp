@@ -20,7 +20,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "files/UAtomicFile.h"
+#include "model/UAtomicFile.h"
 #include "files/UProjectFile.h"
 #include "model/USpriteDocument.h"
 

@@ -29,22 +29,33 @@ bool IsMissingOrRegularFile(const std::filesystem::path& APath)
     return S_ISREG(st.st_mode);
 }
 
+void SyncFolder(const std::filesystem::path& AFolder)
+{
+    TFd dir;
+    dir.Fd = ::open(AFolder.empty() ? "." : AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.Fd >= 0) ::fsync(dir.Fd);
+}
+
 void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData, const std::filesystem::path& ATemp)
 {
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::lstat(ATarget.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode) || !S_ISREG(st.st_mode))
-            throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
-                                    "not a regular file: " + ATarget.string());
-        mode = st.st_mode & 07777;
-    }
+    struct stat old {};
+    const bool exists = ::lstat(ATarget.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        throw std::system_error(std::make_error_code(std::errc::is_a_directory), "cannot replace " + ATarget.string());
     const std::filesystem::path temp = ATemp.empty() ? std::filesystem::path(ATarget.string() + ".tmp") : ATemp;
-    ::unlink(temp.c_str());
+    // A stale temporary file (a crash mid-save) goes first; O_EXCL and O_NOFOLLOW then refuse
+    // to write through anything that appears there in between, symbolic links included.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) RaiseErrno("cannot remove", temp);
     TFd file;
-    file.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    file.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file.Fd < 0) RaiseErrno("cannot create", temp);
     try {
+        if (exists && S_ISREG(old.st_mode)) {
+            // Owner and group first: changing them may clear set-id bits that fchmod restores.
+            // Only the superuser may give a file away; the permission bits carry over anyway.
+            [[maybe_unused]] const int owned = ::fchown(file.Fd, old.st_uid, old.st_gid);
+            if (::fchmod(file.Fd, old.st_mode & 07777) != 0) RaiseErrno("cannot set permissions of", temp);
+        }
         size_t done = 0;
         while (done < AData.size()) {
             const ssize_t n = ::write(file.Fd, AData.data() + done, AData.size() - done);
@@ -54,21 +65,17 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
             }
             done += static_cast<size_t>(n);
         }
-        if (::fchmod(file.Fd, mode) != 0) RaiseErrno("cannot set permissions of", temp);
         if (::fsync(file.Fd) != 0) RaiseErrno("cannot flush", temp);
         const int fd = file.Fd;
         file.Fd = -1;
         if (::close(fd) != 0) RaiseErrno("cannot close", temp);
+        // The name is replaced, never followed: a symbolic link there becomes the file.
         if (::rename(temp.c_str(), ATarget.c_str()) != 0) RaiseErrno("cannot replace", ATarget);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
     }
-    std::filesystem::path folder = ATarget.parent_path();
-    if (folder.empty()) folder = ".";
-    TFd dir;
-    dir.Fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.Fd >= 0) ::fsync(dir.Fd);
+    SyncFolder(ATarget.parent_path());
 }
 
 std::string ReadWholeFile(const std::filesystem::path& APath)

@@ -1,4 +1,5 @@
 #include "operations/UEditOps.h"
+#include "operations/UResize.h"
 
 #include <algorithm>
 
@@ -16,23 +17,6 @@
 namespace qm {
 
 namespace {
-
-// The luminance per pixel index that the MMPX scaler compares: 2.0 (above every real value)
-// for transparency, the displayed colour's luminance for the palette's indices, 0 beyond.
-TLightnessTable DisplayLuminanceTable(const TPalette& APalette)
-{
-    TLightnessTable table{};
-    table[0] = 2.0;
-    const int32_t count = std::min(APalette.Count(), 255);
-    for (int32_t i = 1; i <= count; ++i) {
-        const TAlphaColor colour = APalette.DisplayColor(static_cast<uint8_t>(i));
-        const double r = (colour >> 16) & 0xFF;
-        const double g = (colour >> 8) & 0xFF;
-        const double b = colour & 0xFF;
-        table[static_cast<size_t>(i)] = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0;
-    }
-    return table;
-}
 
 std::unique_ptr<TPixelBuffer> TurnOrFlip(const TPixelBuffer& ABuffer, TTransformKind AKind)
 {
@@ -206,7 +190,7 @@ void TEditOps::Transform(int32_t ALayer, int32_t AFrame, TTransformKind AKind, i
     std::unique_ptr<TPixelBuffer> newContent;
     std::unique_ptr<TPixelBuffer> newMask;
     if (AKind == TTransformKind::Scale) {
-        const TLightnessTable table = normals ? TLightnessTable{} : DisplayLuminanceTable(FDocument.Palette());
+        const TLightnessTable table = normals ? TLightnessTable{} : PaletteLuminanceTable(FDocument);
         newContent = ScalePixelArt(*content, ScaledSide(area.Width(), AFactor, ADen),
                                    ScaledSide(area.Height(), AFactor, ADen), AMethod, table, false);
         newMask = ScaleNearest(*mask, newContent->Width(), newContent->Height());

@@ -3,6 +3,7 @@
 #include "export/ExportTestSupport.h"
 #include "export/UExportRunner.h"
 #include "export/USpriteSheet.h"
+#include "operations/UDirectionTags.h"
 
 namespace qm {
 namespace {
@@ -46,7 +47,7 @@ TEST(DirectionExport, NoCopyWhenNothingIsDirectional)
 TEST(DirectionExport, MirroredFramesAreAppendedForTheDerivedFacing)
 {
     auto document = WalkingEast(TMirrorMode::Frames);
-    const auto derived = ExportDerivedDirections(*document);
+    const auto derived = DerivedDirections(*document);
     ASSERT_EQ(derived.size(), 1u);
     EXPECT_EQ(derived[0].Facing, TFacing::W);
     document->Palette().AddVariant("notte", -1);

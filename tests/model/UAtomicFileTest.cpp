@@ -8,7 +8,7 @@
 namespace fs = std::filesystem;
 using namespace qm;
 
-TEST(AtomicFile, ReplacesKeepingPermissionsAndRefusesLinksAndFolders)
+TEST(AtomicFile, ReplacesKeepingPermissionsNeverWritesThroughLinksAndRefusesFolders)
 {
     std::string pattern = (fs::temp_directory_path() / "qm-atomic-XXXXXX").string();
     const fs::path folder = mkdtemp(pattern.data());
@@ -25,7 +25,14 @@ TEST(AtomicFile, ReplacesKeepingPermissionsAndRefusesLinksAndFolders)
     EXPECT_FALSE(fs::exists(folder / "a.txt.tmp"));
 
     fs::create_symlink(target, folder / "link.txt");
-    EXPECT_THROW(WriteFileAtomic(folder / "link.txt", "x"), std::system_error);
+    EXPECT_FALSE(IsMissingOrRegularFile(folder / "link.txt"));
+    WriteFileAtomic(folder / "link.txt", "x");  // the link is replaced, its target untouched
+    EXPECT_FALSE(fs::is_symlink(folder / "link.txt"));
+    EXPECT_EQ(ReadWholeFile(folder / "link.txt"), "x");
+    fs::create_symlink(folder / "elsewhere.txt", folder / "b.txt.tmp");  // a planted temporary link
+    WriteFileAtomic(folder / "b.txt", "y");
+    EXPECT_FALSE(fs::exists(folder / "elsewhere.txt"));
+    EXPECT_EQ(ReadWholeFile(folder / "b.txt"), "y");
     fs::create_directory(folder / "dir");
     EXPECT_THROW(WriteFileAtomic(folder / "dir", "x"), std::system_error);
     EXPECT_EQ(ReadWholeFile(target), "two");
