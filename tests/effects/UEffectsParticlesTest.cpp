@@ -1,5 +1,7 @@
 #include "effects/UEffectsParticles.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "EffectRowInputs.h"
