@@ -8,6 +8,7 @@
 #include "algorithms/UTerrainNoise.h"
 #include "effects/UEffectTypes.h"
 #include "effects/UEffectsBuiltin.h"
+#include "effects/UEffectsParticles.h"
 #include "effects/UEffectsTransform.h"
 #include "model/ULocalization.h"
 #include "model/UPixelBuffer.h"
@@ -35,17 +36,6 @@ double R(const TEffectInput& AInput, int32_t I, int32_t N) { return NoiseUnit(I,
 bool Dithered(const TEffectInput& AInput, int32_t X, int32_t Y, double ALevel)
 {
     return Bayer4(AInput.Zone().Left + X, AInput.Zone().Top + Y) < ALevel * 16 - 1e-9;
-}
-
-// Calls AVisit(x, y, distance) for every pixel of the disc of centre (ACx, ACy) and radius AR.
-template <typename TVisit>
-void ScanDisc(double ACx, double ACy, double AR, TVisit AVisit)
-{
-    for (int32_t y = FloorInt(ACy - AR); y <= CeilInt(ACy + AR); ++y)
-        for (int32_t x = FloorInt(ACx - AR); x <= CeilInt(ACx + AR); ++x) {
-            const double o = std::sqrt((x - ACx) * (x - ACx) + (y - ACy) * (y - ACy));
-            if (o <= AR) AVisit(x, y, o);
-        }
 }
 
 class TActionEffect : public TEffect {

@@ -48,19 +48,15 @@ void DrawPuffCloud(const TEffectInput& AInput, TEffectOutput& AOutput, const TPu
         const float cx = static_cast<float>(ACloud.X + dir.X * ACloud.Rise * g - dir.Y * (ACloud.Sway * s * g));
         const float cy = static_cast<float>(ACloud.Y + dir.Y * ACloud.Rise * g + dir.X * (ACloud.Sway * s * g));
         const double r = ACloud.Size + ACloud.Growth * g;
-        for (int32_t y = FloorInt(cy - r); y <= CeilInt(cy + r); ++y)
-            for (int32_t x = FloorInt(cx - r); x <= CeilInt(cx + r); ++x) {
-                const double ox = x - cx;
-                const double oy = y - cy;
-                if (std::sqrt(ox * ox + oy * oy) > r) continue;
-                const int32_t px = zone.Left + x;
-                const int32_t py = zone.Top + y;
-                if (fade > Bayer4(px, py) / 16.0) continue;
-                if (ACloud.Sparse && Bayer4(px + n, py) >= 8) continue;
-                const double j = r == 0 ? 0.0 : (lx * ox + ly * oy) / r;
-                const uint8_t ink = j > 0.3 ? ACloud.Inks[2] : j < -0.35 ? ACloud.Inks[0] : ACloud.Inks[1];
-                PaintIndex(AInput, AOutput, x, y, ink);
-            }
+        ScanDisc(cx, cy, r, [&](int32_t x, int32_t y, double) {
+            const int32_t px = zone.Left + x;
+            const int32_t py = zone.Top + y;
+            if (fade > Bayer4(px, py) / 16.0) return;
+            if (ACloud.Sparse && Bayer4(px + n, py) >= 8) return;
+            const double j = r == 0 ? 0.0 : (lx * (x - cx) + ly * (y - cy)) / r;
+            const uint8_t ink = j > 0.3 ? ACloud.Inks[2] : j < -0.35 ? ACloud.Inks[0] : ACloud.Inks[1];
+            PaintIndex(AInput, AOutput, x, y, ink);
+        });
     }
 }
 

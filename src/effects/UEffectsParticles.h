@@ -2,6 +2,7 @@
 // The particle family (particles, smoke, friction sparks, fire) and the pieces other families
 // draw with: the particle noise, direction vectors, the frame phase and smoke clouds.
 
+#include <cmath>
 #include <cstdint>
 
 #include "effects/UEffectTypes.h"
@@ -21,6 +22,18 @@ TDirectionVector DirectionVector(double ADegrees);
 
 // The step of a loop of AFrames frames (at least 1) that AFrame stands for: 0..AFrames - 1.
 int32_t LoopStep(int32_t AFrame, int32_t AFrames);
+
+// Calls AVisit(x, y, distance) for every pixel of the disc of centre (ACx, ACy) and radius AR:
+// rows Floor(ACy - AR) .. Ceil(ACy + AR), columns likewise, distance at most AR.
+template <typename TVisit>
+void ScanDisc(double ACx, double ACy, double AR, TVisit AVisit)
+{
+    for (int32_t y = FloorInt(ACy - AR); y <= CeilInt(ACy + AR); ++y)
+        for (int32_t x = FloorInt(ACx - AR); x <= CeilInt(ACx + AR); ++x) {
+            const double o = std::sqrt((x - ACx) * (x - ACx) + (y - ACy) * (y - ACy));
+            if (o <= AR) AVisit(x, y, o);
+        }
+}
 
 // A smoke cloud: puffs that rise from X, Y along Direction, grow and dissolve.
 struct TPuffCloud {
