@@ -52,7 +52,8 @@ TEST_F(CommandSearchWindow, TypingFiltersAndEnterChoosesTheTopItem)
     TFormCommandSearch form(nullptr, Theme(), Commands());
     const int result = WithModal(
         [&form](QDialog&) {
-            EXPECT_EQ(QApplication::focusWidget(), form.Edit());
+            // The window manager activates the window a little after it is shown.
+            EXPECT_TRUE(QTest::qWaitFor([&form] { return QApplication::focusWidget() == form.Edit(); }, 2000));
             QTest::keyClicks(form.Edit(), "nuovo");
             EXPECT_EQ(form.Shown(), (std::vector<int>{0, 4}));
             QTest::keyClicks(form.Edit(), " liv");
