@@ -1,0 +1,198 @@
+#include "shell/ui/UDialogBuilder.h"
+
+#include "model/UCoreTypes.h"
+#include "model/ULocalization.h"
+#include "shell/UThemeStyle.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace qm {
+
+namespace {
+
+int RoundToInt(double AValue)
+{
+    return static_cast<int>(RoundHalfEven(AValue));
+}
+
+// The panel fill, and check and radio indicators drawn from the tokens so that an unchecked box
+// stands out on the panel in every theme.
+std::string DialogStyleSheet(const TThemeColors& AColors)
+{
+    const std::string line = StyleColorText(AColors.Line), input = StyleColorText(AColors.BgInput),
+                      accent = StyleColorText(AColors.Accent), onAccent = StyleColorText(AColors.OnAccent),
+                      muted = StyleColorText(AColors.TextMuted), panel = StyleColorText(AColors.BgPanel);
+    return "QDialog { background-color: " + panel + "; }\n"
+           "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid " + muted +
+           "; background-color: " + input + "; }\n"
+           "QCheckBox::indicator { border-radius: 3px; }\n"
+           "QRadioButton::indicator { border-radius: 7px; }\n"
+           "QCheckBox::indicator:checked { border-color: " + accent +
+           "; background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 " + onAccent +
+           ", stop:0.45 " + onAccent + ", stop:0.55 " + accent + ", stop:1 " + accent + "); }\n"
+           "QRadioButton::indicator:checked { border-color: " + accent +
+           "; background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 " + onAccent +
+           ", stop:0.4 " + onAccent + ", stop:0.5 " + accent + ", stop:1 " + accent + "); }\n"
+           "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: " + line +
+           "; background-color: " + panel + "; }\n";
+}
+
+} // namespace
+
+TThemeTokens DialogTokens(const ITheme* ATheme)
+{
+    return ATheme ? ATheme->GetTokens() : DefaultThemeTokens();
+}
+
+void ApplyDialogLook(QDialog* AForm, const TThemeTokens& ATokens, const std::string& ATitle, int AClientWidth)
+{
+    AForm->setWindowTitle(QString::fromStdString(ATitle));
+    AForm->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    AForm->setSizeGripEnabled(false);
+    AForm->setStyleSheet(QString::fromStdString(DialogStyleSheet(ATokens.Colors)));
+    AForm->setFixedWidth(AClientWidth);
+}
+
+void SetDialogClientSize(QDialog* AForm, int AWidth, int AHeight)
+{
+    AForm->setFixedSize(AWidth, AHeight);
+}
+
+QFont ThemeFont(const std::string& AFamily, double ASize, int AWeight)
+{
+    QFont font(QString::fromStdString(AFamily));
+    font.setPixelSize(RoundToInt(ASize + 1));
+    font.setWeight(static_cast<QFont::Weight>(AWeight));
+    return font;
+}
+
+void SetTextColor(QWidget* AWidget, TAlphaColor AColor)
+{
+    AWidget->setStyleSheet(QString::fromStdString("color: " + StyleColorText(AColor) + ";"));
+}
+
+QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept)
+{
+    auto* button = new QPushButton(QString::fromStdString(AText), AForm);
+    button->setGeometry(ABounds);
+    if (AAccept) {
+        button->setDefault(true);
+        QObject::connect(button, &QPushButton::clicked, AForm, &QDialog::accept);
+    } else {
+        button->setAutoDefault(false);
+        QObject::connect(button, &QPushButton::clicked, AForm, &QDialog::reject);
+    }
+    return button;
+}
+
+void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::string& ACancelText)
+{
+    const int cw = AForm->width(), ch = AForm->height();
+    AddDialogButton(AForm, ACancelText, QRect(cw - 216, ch - 44, 96, 28), false);
+    AddDialogButton(AForm, AOkText, QRect(cw - 112, ch - 44, 96, 28), true);
+}
+
+TDialogBuilder::TDialogBuilder(QDialog* AForm, IThemePtr ATheme, const std::string& ATitle, double AClientWidth,
+                               double ALabelWidth)
+    : FForm(AForm), FTheme(std::move(ATheme)), FTokens(DialogTokens(FTheme.get())), FLabelWidth(ALabelWidth)
+{
+    ApplyDialogLook(FForm, FTokens, ATitle, RoundToInt(AClientWidth));
+}
+
+int TDialogBuilder::ValueLeft() const
+{
+    return RoundToInt(FLabelWidth + 16);
+}
+
+int TDialogBuilder::ValueWidth() const
+{
+    return RoundToInt(FForm->width() - 32 - FLabelWidth);
+}
+
+QLabel* TDialogBuilder::AddLabel(const std::string& AText, bool AMuted)
+{
+    auto* label = new QLabel(QString::fromStdString(AText), FForm);
+    label->setGeometry(16, RoundToInt(FY), RoundToInt(FLabelWidth), 24);
+    if (AMuted) SetTextColor(label, FTokens.Colors.TextMuted);
+    return label;
+}
+
+QSpinBox* TDialogBuilder::AddSpin(const std::string& ACaption, int AMin, int AMax, int AValue)
+{
+    AddLabel(ACaption, true);
+    auto* spin = new QSpinBox(FForm);
+    spin->setGeometry(ValueLeft(), RoundToInt(FY), 110, 24);
+    spin->setMinimum(AMin);
+    spin->setMaximum(AMax);
+    spin->setValue(AValue);
+    FY += 32;
+    return spin;
+}
+
+QComboBox* TDialogBuilder::AddCombo(const std::string& ACaption, const std::vector<std::string>& AItems,
+                                    int AItemIndex)
+{
+    AddLabel(ACaption, true);
+    auto* combo = new QComboBox(FForm);
+    combo->setGeometry(ValueLeft(), RoundToInt(FY), ValueWidth(), 24);
+    for (const std::string& item : AItems) combo->addItem(QString::fromStdString(item));
+    combo->setCurrentIndex(AItemIndex);
+    FY += 32;
+    return combo;
+}
+
+QCheckBox* TDialogBuilder::AddCheck(const std::string& ACaption, bool AChecked)
+{
+    auto* check = new QCheckBox(QString::fromStdString(ACaption), FForm);
+    check->setGeometry(ValueLeft(), RoundToInt(FY), ValueWidth(), 24);
+    check->setChecked(AChecked);
+    FY += 32;
+    return check;
+}
+
+QLineEdit* TDialogBuilder::AddEdit(const std::string& ACaption, const std::string& AText)
+{
+    AddLabel(ACaption, true);
+    auto* edit = new QLineEdit(QString::fromStdString(AText), FForm);
+    edit->setGeometry(ValueLeft(), RoundToInt(FY), ValueWidth(), 24);
+    FY += 32;
+    return edit;
+}
+
+QRadioButton* TDialogBuilder::AddRadio(const std::string& ACaption, const std::string& AGroupName, bool AChecked)
+{
+    auto* radio = new QRadioButton(QString::fromStdString(ACaption), FForm);
+    radio->setGeometry(16, RoundToInt(FY), FForm->width() - 32, 24);
+    QButtonGroup*& group = FGroups[AGroupName];
+    if (!group) {
+        group = new QButtonGroup(FForm);
+        group->setObjectName(QString::fromStdString(AGroupName));
+    }
+    group->addButton(radio);
+    radio->setChecked(AChecked);
+    FY += 28;
+    return radio;
+}
+
+void TDialogBuilder::Gap(double AHeight)
+{
+    FY += AHeight;
+}
+
+void TDialogBuilder::Finish(const std::string& AOkCaption)
+{
+    SetDialogClientSize(FForm, FForm->width(), RoundToInt(FY + 8 + 28 + 16));
+    AddOkCancelButtons(FForm, Translate(AOkCaption), Translate("Annulla"));
+}
+
+} // namespace qm

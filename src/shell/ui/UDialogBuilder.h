@@ -1,0 +1,77 @@
+#pragma once
+// The shared look of dialogs built in code, and the builder that lays out option dialogs row by
+// row: captions on the left, input controls on the right, the two buttons at the bottom right.
+
+#include "shell/UTheme.h"
+
+#include <QRect>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QFont;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+namespace qm {
+
+// The theme's current tokens, or the default ones without a theme.
+TThemeTokens DialogTokens(const ITheme* ATheme);
+
+// Title, a fixed border with only the close button, the given client width and a solid BgPanel
+// fill. The dialog is centred on its parent when shown.
+void ApplyDialogLook(QDialog* AForm, const TThemeTokens& ATokens, const std::string& ATitle, int AClientWidth);
+// The dialog's client area becomes exactly AWidth x AHeight and cannot be resized.
+void SetDialogClientSize(QDialog* AForm, int AWidth, int AHeight);
+// A font of the theme's families at a token size (pixel size one above it, as the application font).
+QFont ThemeFont(const std::string& AFamily, double ASize, int AWeight);
+// The widget's own text colour, replacing the style's.
+void SetTextColor(QWidget* AWidget, TAlphaColor AColor);
+// A push button on the form at the bounds: Accept closes the dialog accepted (and the button
+// is the default button, pressed by Enter), otherwise rejected (Esc does the same).
+QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept);
+// Cancel at (CW - 216, CH - 44) and OK at (CW - 112, CH - 44), each 96 x 28; texts as given.
+void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::string& ACancelText);
+
+class TDialogBuilder {
+public:
+    // Keeps the theme reference until the builder is destroyed; the row cursor starts at 16.
+    TDialogBuilder(QDialog* AForm, IThemePtr ATheme, const std::string& ATitle, double AClientWidth,
+                   double ALabelWidth);
+
+    // At (16, Y, LW, 24); the cursor does not move. Muted labels are drawn in TextMuted.
+    QLabel* AddLabel(const std::string& AText, bool AMuted);
+    QSpinBox* AddSpin(const std::string& ACaption, int AMin, int AMax, int AValue);
+    QComboBox* AddCombo(const std::string& ACaption, const std::vector<std::string>& AItems, int AItemIndex);
+    QCheckBox* AddCheck(const std::string& ACaption, bool AChecked);
+    QLineEdit* AddEdit(const std::string& ACaption, const std::string& AText);
+    // Radio buttons of one group name exclude each other; different groups are independent.
+    QRadioButton* AddRadio(const std::string& ACaption, const std::string& AGroupName, bool AChecked);
+    void Gap(double AHeight);
+    // Client height Y + 52, Cancel ("Annulla") and OK (AOkCaption, translated) at the bottom right.
+    void Finish(const std::string& AOkCaption);
+
+    double Y() const { return FY; }
+
+private:
+    int ValueLeft() const;
+    int ValueWidth() const;
+
+    QDialog* FForm;
+    IThemePtr FTheme;
+    TThemeTokens FTokens;
+    double FY = 16;
+    double FLabelWidth;
+    std::map<std::string, QButtonGroup*> FGroups;
+};
+
+} // namespace qm

@@ -1,0 +1,65 @@
+#include "shell/ui/UFormChoice.h"
+
+#include "model/ULocalization.h"
+#include "shell/ui/UDialogBuilder.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace qm {
+
+TFormChoice::TFormChoice(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle,
+                         const std::string& APrompt, const std::vector<std::string>& AOptions, int ADefaultIndex,
+                         const std::string& AOkCaption, const std::string& ACancelCaption)
+    : QDialog(AOwner)
+{
+    const TThemeTokens tokens = DialogTokens(ATheme.get());
+    const int cw = 420;
+    ApplyDialogLook(this, tokens, ATitle, cw);
+    auto* prompt = new QLabel(QString::fromStdString(APrompt), this);
+    prompt->setWordWrap(true);
+    prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    int y = 64;
+    if (AOptions.empty()) {
+        prompt->setGeometry(16, 16, cw - 32, 60);
+        y = 76;
+    } else {
+        prompt->setGeometry(16, 16, cw - 32, 40);
+    }
+    auto* group = new QButtonGroup(this);
+    group->setObjectName("choice");
+    for (size_t i = 0; i < AOptions.size(); ++i) {
+        auto* radio = new QRadioButton(QString::fromStdString(AOptions[i]), this);
+        radio->setGeometry(24, y, cw - 48, 24);
+        group->addButton(radio);
+        radio->setChecked(static_cast<int>(i) == ADefaultIndex);
+        FOptions.push_back(radio);
+        y += 28;
+    }
+    SetDialogClientSize(this, cw, y + 16 + 28 + 16);
+    AddOkCancelButtons(this, Translate(AOkCaption), Translate(ACancelCaption));
+}
+
+int TFormChoice::Choice() const
+{
+    for (size_t i = 0; i < FOptions.size(); ++i)
+        if (FOptions[i]->isChecked()) return static_cast<int>(i);
+    return 0;
+}
+
+int ShowChoice(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle, const std::string& APrompt,
+               const std::vector<std::string>& AOptions, int ADefaultIndex, const std::string& AOkCaption)
+{
+    TFormChoice form(AOwner, ATheme, ATitle, APrompt, AOptions, ADefaultIndex, AOkCaption, "Annulla");
+    return form.exec() == QDialog::Accepted ? form.Choice() : -1;
+}
+
+bool ShowConfirm(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle, const std::string& APrompt,
+                 const std::string& AOkCaption, const std::string& ACancelCaption)
+{
+    TFormChoice form(AOwner, ATheme, ATitle, APrompt, {}, 0, AOkCaption, ACancelCaption);
+    return form.exec() == QDialog::Accepted;
+}
+
+} // namespace qm

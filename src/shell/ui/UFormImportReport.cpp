@@ -1,0 +1,56 @@
+#include "shell/ui/UFormImportReport.h"
+
+#include "model/ULocalization.h"
+#include "shell/ui/UDialogBuilder.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace qm {
+
+TFormImportReport::TFormImportReport(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle,
+                                     const std::string& AIntroduction, const std::vector<std::string>& ALines,
+                                     bool AAsk, const std::string& AOkCaption)
+    : QDialog(AOwner), FAsk(AAsk)
+{
+    const int cw = 520;
+    ApplyDialogLook(this, DialogTokens(ATheme.get()), ATitle, cw);
+    SetDialogClientSize(this, cw, 344);
+    auto* intro = new QLabel(QString::fromStdString(AIntroduction), this);
+    intro->setWordWrap(true);
+    intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    intro->setGeometry(16, 16, cw - 32, 40);
+    FList = new QListWidget(this);
+    FList->setGeometry(16, 64, cw - 32, 220);
+    FList->setSelectionMode(QAbstractItemView::NoSelection);
+    FList->setFocusPolicy(Qt::NoFocus);
+    FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FList->setTextElideMode(Qt::ElideRight);
+    FList->setUniformItemSizes(true);
+    for (const std::string& line : ALines) {
+        auto* item = new QListWidgetItem(QString::fromStdString(line), FList);
+        item->setToolTip(item->text());
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setSizeHint(QSize(0, 24));
+    }
+    if (AAsk) AddDialogButton(this, Translate("Annulla"), QRect(cw - 216, 300, 96, 28), false);
+    AddDialogButton(this, Translate(AOkCaption), QRect(cw - 112, 300, 96, 28), true);
+}
+
+void TFormImportReport::reject()
+{
+    if (FAsk)
+        QDialog::reject();
+    else
+        accept();
+}
+
+bool ShowImportReport(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle,
+                      const std::string& AIntroduction, const std::vector<std::string>& ALines, bool AAsk,
+                      const std::string& AOkCaption)
+{
+    TFormImportReport form(AOwner, ATheme, ATitle, AIntroduction, ALines, AAsk, AOkCaption);
+    return form.exec() == QDialog::Accepted;
+}
+
+} // namespace qm

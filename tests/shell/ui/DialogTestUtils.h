@@ -1,0 +1,64 @@
+#pragma once
+// Drives a modal dialog from inside its own event loop.
+
+#include "model/ULocalization.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include "shell/UTheme.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace qm::test {
+
+// Waits for the modal dialog that ARun opens, hands it to AAct, and returns what ARun returns.
+template <typename TRun>
+auto WithModal(std::function<void(QDialog&)> AAct, TRun ARun)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, AAct] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        AAct(*dialog);
+    });
+    timer->start();
+    return ARun();
+}
+
+// Dialog tests read the Italian source texts; other tests of the program may switch languages.
+class TItalianUiTest : public testing::Test {
+protected:
+    void SetUp() override { SetLanguage("it"); }
+};
+
+inline IThemePtr Theme()
+{
+    return std::make_shared<TTheme>(DefaultThemeTokens());
+}
+
+// The push button of the dialog that shows the text, or null.
+inline QPushButton* ButtonNamed(QDialog& AForm, const QString& AText)
+{
+    for (auto* button : AForm.findChildren<QPushButton*>())
+        if (button->text() == AText) return button;
+    return nullptr;
+}
+
+// A key as the user types it: to the focused control, or the dialog itself.
+inline void TypeKey(QDialog& ADialog, Qt::Key AKey)
+{
+    QWidget* target = ADialog.focusWidget() ? ADialog.focusWidget() : &ADialog;
+    QTest::keyClick(target, AKey);
+}
+
+} // namespace qm::test

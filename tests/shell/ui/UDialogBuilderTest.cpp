@@ -1,0 +1,134 @@
+#include "shell/ui/UDialogBuilder.h"
+
+#include "shell/UThemeCatalog.h"
+#include "shell/ui/DialogTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+using namespace qm;
+using qm::test::ButtonNamed;
+using qm::test::Theme;
+using qm::test::TypeKey;
+using qm::test::WithModal;
+
+namespace {
+
+class DialogBuilder : public qm::test::TItalianUiTest {};
+
+} // namespace
+
+TEST_F(DialogBuilder, OneSpinRowPlacesCaptionControlAndButtons)
+{
+    QDialog form;
+    QLabel* caption = nullptr;
+    QSpinBox* spin = nullptr;
+    {
+        TDialogBuilder builder(&form, Theme(), "Prova", 320, 110);
+        spin = builder.AddSpin("Larghezza", 1, 50, 70);
+        caption = form.findChild<QLabel*>();
+        builder.Finish("OK");
+    }
+    EXPECT_EQ(form.windowTitle(), "Prova");
+    EXPECT_EQ(caption->geometry(), QRect(16, 16, 110, 24));
+    EXPECT_EQ(caption->text(), "Larghezza");
+    EXPECT_EQ(spin->geometry(), QRect(126, 16, 110, 24));
+    EXPECT_EQ(spin->value(), 50);  // the control's own range applies
+    EXPECT_EQ(form.size(), QSize(320, 100));
+    EXPECT_EQ(ButtonNamed(form, "Annulla")->geometry(), QRect(104, 56, 96, 28));
+    QPushButton* ok = ButtonNamed(form, "OK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->geometry(), QRect(208, 56, 96, 28));
+    EXPECT_TRUE(ok->isDefault());
+    // The caption is muted, in the theme's TextMuted.
+    EXPECT_NE(caption->styleSheet().indexOf("color"), -1);
+    // Fixed size: not resizable.
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(DialogBuilder, NoRowsGivesOnlyTheButtonArea)
+{
+    QDialog form;
+    TDialogBuilder(&form, nullptr, "Vuoto", 400, 100).Finish("OK");
+    EXPECT_EQ(form.height(), 68);
+    for (auto* button : form.findChildren<QPushButton*>()) EXPECT_EQ(button->y(), 24);
+}
+
+TEST_F(DialogBuilder, RowsAdvanceByTheirPitchAndSpanTheirColumns)
+{
+    QDialog form;
+    TDialogBuilder builder(&form, Theme(), "Righe", 400, 120);
+    QRadioButton* a = builder.AddRadio("Uno", "g", true);
+    QRadioButton* b = builder.AddRadio("Due", "g", false);
+    QCheckBox* check = builder.AddCheck("Tre", true);
+    QComboBox* combo = builder.AddCombo("Quattro", {"a", "b", "c"}, 2);
+    builder.Gap(10);
+    QLineEdit* edit = builder.AddEdit("Cinque", "testo");
+    QLabel* plain = builder.AddLabel("Sei", false);
+    builder.Finish("Applica");
+    EXPECT_EQ(a->geometry(), QRect(16, 16, 368, 24));
+    EXPECT_EQ(b->geometry(), QRect(16, 44, 368, 24));
+    EXPECT_EQ(check->geometry(), QRect(136, 72, 248, 24));
+    EXPECT_EQ(combo->geometry(), QRect(136, 104, 248, 24));
+    EXPECT_EQ(edit->geometry(), QRect(136, 146, 248, 24));
+    EXPECT_EQ(plain->geometry(), QRect(16, 178, 120, 24));
+    EXPECT_TRUE(plain->styleSheet().isEmpty());
+    EXPECT_EQ(form.height(), 178 + 52);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(edit->text(), "testo");
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_NE(ButtonNamed(form, "Applica"), nullptr);
+}
+
+TEST_F(DialogBuilder, RadioGroupsExcludeOnlyWithinTheirName)
+{
+    QDialog form;
+    TDialogBuilder builder(&form, Theme(), "Gruppi", 300, 100);
+    QRadioButton* a1 = builder.AddRadio("A1", "a", true);
+    QRadioButton* a2 = builder.AddRadio("A2", "a", false);
+    QRadioButton* b1 = builder.AddRadio("B1", "b", true);
+    builder.Finish("OK");
+    form.show();
+    QTest::mouseClick(a2, Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_TRUE(a2->isChecked());
+    EXPECT_FALSE(a1->isChecked());
+    EXPECT_TRUE(b1->isChecked());
+}
+
+TEST_F(DialogBuilder, EnterAcceptsAndEscapeCancels)
+{
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Return, int(QDialog::Accepted)},
+                                        std::pair{Qt::Key_Enter, int(QDialog::Accepted)},
+                                        std::pair{Qt::Key_Escape, int(QDialog::Rejected)}}) {
+        QDialog form;
+        TDialogBuilder builder(&form, Theme(), "Tasti", 320, 110);
+        builder.AddEdit("Nome", "x");
+        builder.Finish("OK");
+        const int result = WithModal([key](QDialog& ADialog) { TypeKey(ADialog, key); }, [&] { return form.exec(); });
+        EXPECT_EQ(result, expected) << key;
+    }
+}
+
+TEST_F(DialogBuilder, ButtonsCloseWithTheirResults)
+{
+    for (const char* text : {"OK", "Annulla"}) {
+        QDialog form;
+        TDialogBuilder builder(&form, Theme(), "Bottoni", 320, 110);
+        builder.Finish("OK");
+        const int result = WithModal(
+            [text](QDialog& ADialog) { QTest::mouseClick(ButtonNamed(ADialog, text), Qt::LeftButton); },
+            [&] { return form.exec(); });
+        EXPECT_EQ(result, QString(text) == "OK" ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
