@@ -1,6 +1,7 @@
 #include "export/UGodotAnimationScene.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include <fmt/printf.h>
@@ -33,16 +34,56 @@ std::string BoxShapeSize(const TSpriteDocument& ADocument, const std::string& AT
     return GodotVector2Text(static_cast<double>(s), static_cast<double>(s));
 }
 
-// The attribute's quoted value in a header line; empty when absent or not closed.
+bool ReadHex4(const std::string& AText, size_t APos, uint32_t& ACode)
+{
+    const char* first = AText.data() + APos;
+    const auto [end, error] = std::from_chars(first, first + 4, ACode, 16);
+    return error == std::errc() && end == first + 4;
+}
+
+void AppendUtf8(std::string& AText, uint32_t ACode)
+{
+    if (ACode < 0x80) {
+        AText += static_cast<char>(ACode);
+    } else if (ACode < 0x800) {
+        AText += static_cast<char>(0xC0 | (ACode >> 6));
+        AText += static_cast<char>(0x80 | (ACode & 0x3F));
+    } else {
+        AText += static_cast<char>(0xE0 | (ACode >> 12));
+        AText += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
+        AText += static_cast<char>(0x80 | (ACode & 0x3F));
+    }
+}
+
+// The attribute's quoted value in a header line, with the escapes of GodotStringText read
+// back (so a node named with a backslash matches its own path); empty when the attribute is
+// absent or its value not closed.
 std::string AttributeValue(const std::string& ALine, const std::string& AName)
 {
     const std::string key = AName + "=\"";
     const size_t start = ALine.find(key);
     if (start == std::string::npos) return {};
-    const size_t from = start + key.size();
-    const size_t end = ALine.find('"', from);
-    if (end == std::string::npos) return {};
-    return ALine.substr(from, end - from);
+    std::string value;
+    uint32_t code = 0;
+    for (size_t i = start + key.size(); i < ALine.size(); ++i) {
+        const char c = ALine[i];
+        if (c == '"') return value;
+        if (c != '\\' || i + 1 >= ALine.size()) {
+            value += c;
+            continue;
+        }
+        const char next = ALine[++i];
+        if (next == 't')
+            value += '\t';
+        else if (next == 'n')
+            value += '\n';
+        else if (next == 'u' && i + 4 < ALine.size() && ReadHex4(ALine, i + 1, code)) {
+            AppendUtf8(value, code);
+            i += 4;
+        } else
+            value += next;
+    }
+    return {};
 }
 
 } // namespace

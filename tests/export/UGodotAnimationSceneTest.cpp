@@ -126,6 +126,9 @@ TEST(GodotAnimationScene, NodePathsAndMissingNodes)
                              "[node name=\"B\" parent=\"A\"]\n[sub_resource id=\"x\"]\n[node name=\"C\" parent=\"A/B\"]\n"
                              "[node name=\"D\" parent=\"A\n"),
               (std::vector<std::string>{".", "A", "A/B", "A/B/C", "/D"}));
+    // Escaped names read back as written; a broken escape stays as it stands.
+    EXPECT_EQ(SceneNodePaths("[node name=\"a\\\\b\\u0001\\u00e9\\uZZ\" parent=\"P\\\"q\"]\n"),
+              (std::vector<std::string>{"P\"q/a\\b\x01\xC3\xA9uZZ"}));
 
     TTempDir folder;
     auto document = RunDocument();
@@ -140,6 +143,13 @@ TEST(GodotAnimationScene, NodePathsAndMissingNodes)
     WriteUtf8Text(scene, crlf);
     const auto missing = MissingSceneNodes(*document, scene, BoxesAndPoints());
     EXPECT_EQ(missing, (std::vector<std::string>{"Sprite"}));
+    // A type whose node name keeps a backslash is found in the scene made with it.
+    TFrameDataTypes types = document->FrameDataTypes();
+    types.Add(TFrameDataType::Create("feet\\left", TFrameDataKind::Point, 3));
+    document->SetFrameDataTypes(types);
+    document->GetFrame(1).Data().SetPoint("feet\\left", {1, 1});
+    WriteUtf8Text(scene, GodotAnimationSceneText(*document, 1, GodotAnimationFiles(scene), "hero", BoxesAndPoints()));
+    EXPECT_TRUE(MissingSceneNodes(*document, scene, BoxesAndPoints()).empty());
     EXPECT_EQ(MissingSceneNodesMessage(scene, {"Sprite", "Points/hand"}),
               TranslateFmt("La scena %s non ha questi nodi, che le animazioni muovono: %s. Aggiungili a mano o riesporta con «Riscrivi anche la scena».",
                            std::string("hero.tscn"), std::string("Sprite, Points/hand")));
@@ -147,7 +157,7 @@ TEST(GodotAnimationScene, NodePathsAndMissingNodes)
     WriteUtf8Text(scene, "[gd_scene format=3]\n\n[node name=\"Player\" type=\"AnimationPlayer\"]\n");
     // A root without parent is ".", never "Player".
     EXPECT_EQ(MissingSceneNodes(*document, scene, BoxesAndPoints()),
-              (std::vector<std::string>{"Sprite", "Player", "Boxes/hurt/Shape0", "Points/hand"}));
+              (std::vector<std::string>{"Sprite", "Player", "Boxes/hurt/Shape0", "Points/hand", "Points/feet\\left"}));
 }
 
 } // namespace
