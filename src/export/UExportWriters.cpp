@@ -13,6 +13,9 @@
 #include "export/UExportRunner.h"
 #include "export/UFrameImages.h"
 #include "export/UGifWriter.h"
+#include "export/UGodotAnimationScene.h"
+#include "export/UGodotSpriteFrames.h"
+#include "export/UGodotStyleBox.h"
 #include "export/USheetDocumentExport.h"
 #include "export/USpriteSheet.h"
 #include "model/ULocalization.h"
@@ -134,6 +137,49 @@ TFiles PathAndJson(const TSpriteDocument&, const TExportTarget&, const std::stri
 
 TFiles PathOnly(const TSpriteDocument&, const TExportTarget&, const std::string& AOutput) { return {AOutput}; }
 
+void WriteGodotFrames(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TWorkingDocument working(ADocument);
+    ExportGodotSpriteFrames(working.Get(), SheetOptionsOrRaise(working.Get(), ATarget), AOutput);
+}
+
+TFiles GodotFramesFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    const std::string sheet = ChangePathExtension(AOutput, ".png");
+    TFiles files = {sheet, AOutput};
+    if (TargetWantsNormalMap(ADocument, ATarget)) files.push_back(NormalMapFileName(sheet));
+    return files;
+}
+
+TGodotAnimOptions TargetAnimOptions(const TExportTarget& ATarget)
+{
+    TGodotAnimOptions options = TGodotAnimOptions::Default();
+    options.Boxes = ATarget.AnimBoxes;
+    options.Points = ATarget.AnimPoints;
+    options.Events = ATarget.AnimEvents;
+    options.Occluders = ATarget.Occluders == TOccluderSource::Alpha;
+    options.OccluderTolerance = ATarget.OccluderTolerance;
+    return options;
+}
+
+void WriteGodotAnimations(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    TWorkingDocument working(ADocument);
+    ExportGodotAnimations(working.Get(), SheetOptionsOrRaise(working.Get(), ATarget), AOutput,
+                          TargetAnimOptions(ATarget), UnstagedFolder(AOutput), ATarget.RewriteScene);
+}
+
+TFiles GodotAnimationsFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    const TGodotAnimationFiles names = GodotAnimationFiles(AOutput);
+    TFiles files = {names.Png, names.Frames, names.Anims};
+    if (TargetWantsNormalMap(ADocument, ATarget)) files.push_back(NormalMapFileName(names.Png));
+    const std::string folder = UnstagedFolder(AOutput);
+    if (ATarget.RewriteScene || !GodotFileExists(folder, PathFileName(names.Scene))) files.push_back(names.Scene);
+    if (!GodotFileExists(folder, PathFileName(names.Script))) files.push_back(names.Script);
+    return files;
+}
+
 void WriteScript(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     if (!ScriptExportHook) throw ESpriteError(Translate("Gli script non sono disponibili"));
@@ -167,6 +213,15 @@ void RegisterExportWriters(TExportWriters& AWriters)
                       return TFiles{BmFontFiles(AOutput).Png, AOutput};
                   }});
     AWriters.Set(TExportKind::Script, {WriteScript, PathOnly});
+    AWriters.Set(TExportKind::GodotFrames, {WriteGodotFrames, GodotFramesFiles});
+    AWriters.Set(TExportKind::GodotAnimations, {WriteGodotAnimations, GodotAnimationsFiles});
+    AWriters.Set(TExportKind::GodotStyleBox,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportGodotStyleBox(ADocument, AOutput, TargetScale(ATarget), ATarget.Scene);
+                  },
+                  [](const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      return GodotStyleBoxFiles(ADocument, AOutput, TargetScale(ATarget), ATarget.Scene);
+                  }});
 }
 
 } // namespace qm

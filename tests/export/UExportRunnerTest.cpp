@@ -4,6 +4,7 @@
 
 #include "algorithms/UPngReader.h"
 #include "export/ExportTestSupport.h"
+#include "export/GodotTestSupport.h"
 #include "export/UExportFiles.h"
 #include "export/UExportStaging.h"
 #include "export/USpriteSheet.h"
@@ -418,6 +419,8 @@ TEST(ExportRunnerKinds, EachWiredKindWritesThePredictedFiles)
     TBitmapFont glyphs(2, 2);
     glyphs.AddGlyph(TFontGlyph::Create('a', -1));
     font->SetFont(&glyphs);
+    auto button = MakeDocument(TDocumentKind::Static, 4, 4);
+    button->SetNineSlices({TNineSlice::Create(-1, 1, 1, 1, 1)});
     const struct {
         TExportKind Kind;
         TSpriteDocument* Document;
@@ -431,19 +434,24 @@ TEST(ExportRunnerKinds, EachWiredKindWritesThePredictedFiles)
         {TExportKind::SheetDocument, sheet.get(), "cells.png", {"cells.json", "cells.png"}},
         {TExportKind::MapPng, tiles.get(), "map.png", {"map.png"}},
         {TExportKind::BmFont, font.get(), "font.fnt", {"font.fnt", "font.png"}},
+        {TExportKind::GodotFrames, animation.get(), "frames.tres", {"frames.png", "frames.tres"}},
+        {TExportKind::GodotAnimations, animation.get(), "hero.tres",
+         {"hero-anims.tres", "hero.gd", "hero.png", "hero.tres", "hero.tscn"}},
+        {TExportKind::GodotStyleBox, button.get(), "box.tres", {"box-test.tscn", "box.png", "box.tres"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TTempDir folder;
         TExportTarget target = TExportTarget::Default(c.Kind);
         target.Path = (folder / c.Name).string();
+        // Predicted before the run: what a first export writes.
+        std::vector<std::string> predicted = ExportTargetFiles(*c.Document, target);
+        std::sort(predicted.begin(), predicted.end());
         const TExportOutcome outcome = RunExportTarget(*c.Document, target);
         ASSERT_TRUE(outcome.Ok()) << outcome.Error;
         std::vector<std::string> expected;
         for (const std::string& name : c.Files) expected.push_back((folder / name).string());
         EXPECT_EQ(outcome.Files, expected);
-        std::vector<std::string> predicted = ExportTargetFiles(*c.Document, target);
-        std::sort(predicted.begin(), predicted.end());
         EXPECT_EQ(predicted, expected);
         for (const std::string& file : outcome.Files) {
             if (file.ends_with(".png")) {
@@ -468,6 +476,52 @@ TEST(ExportRunnerKinds, ARelativeFolderStillGivesFullPaths)
     ASSERT_EQ(outcome.Files.size(), 1u);
     EXPECT_EQ(outcome.Files[0], (fs::canonical(folder / "out") / "hero.png").string());
     EXPECT_TRUE(fs::exists(folder / "out" / "hero.png"));
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+namespace fs = std::filesystem;
+
+// Through the staging folder, the artist's scene and script in the destination are kept, the
+// prediction leaves them out, and what is written refers only to files that exist.
+TEST(ExportRunnerKinds, GodotAnimationsKeepTheArtistsFilesThroughTheStagingFolder)
+{
+    TTempDir folder;
+    auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 2);
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    AddHeroFrameData(*document);
+    TExportTarget target = TExportTarget::Default(TExportKind::GodotAnimations);
+    target.Path = (folder / "hero.tres").string();
+    target.AnimBoxes = target.AnimPoints = target.AnimEvents = true;
+    target.Occluders = TOccluderSource::Alpha;
+    const TExportOutcome first = RunExportTarget(*document, target);
+    ASSERT_TRUE(first.Ok()) << first.Error;
+    EXPECT_EQ(first.Files.size(), 5u);
+    EXPECT_EQ(GodotReferenceCheck((folder / "hero.tscn").string()), "ok\n");
+    EXPECT_NE(ReadText(folder / "hero.tscn").find("Occluder0"), std::string::npos);
+
+    WriteUtf8Text((folder / "hero.tscn").string(), "mine");
+    const std::vector<std::string> expected = {(folder / "hero-anims.tres").string(), (folder / "hero.png").string(),
+                                               (folder / "hero.tres").string()};
+    std::vector<std::string> predicted = ExportTargetFiles(*document, target);
+    std::sort(predicted.begin(), predicted.end());
+    EXPECT_EQ(predicted, expected);
+    const TExportOutcome second = RunExportTarget(*document, target);
+    ASSERT_TRUE(second.Ok()) << second.Error;
+    EXPECT_EQ(second.Files, expected);
+    EXPECT_EQ(ReadText(folder / "hero.tscn"), "mine");
+
+    target.RewriteScene = true;
+    EXPECT_EQ(ExportTargetFiles(*document, target).size(), 4u);
+    const TExportOutcome third = RunExportTarget(*document, target);
+    ASSERT_TRUE(third.Ok()) << third.Error;
+    EXPECT_EQ(third.Files.size(), 4u);
+    EXPECT_NE(ReadText(folder / "hero.tscn"), "mine");
 }
 
 } // namespace
