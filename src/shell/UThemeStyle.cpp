@@ -161,8 +161,8 @@ std::string RecolorStyleSheet(const std::string& ASheet, const TThemeTokens& ATo
                 return ASelector.find(":hover") != std::string::npos || ASelector.find(":pressed") != std::string::npos
                            ? c.TextMuted
                            : (0x70000000u | (c.TextMuted & 0xFFFFFFu));
-            // Pure white text stands only on accent fills in the base style.
-            if (role == TColorRole::Text && (ASelector.find(":pressed") != std::string::npos || (AColor & 0xFFFFFFu) == 0xFFFFFFu))
+            // Pure white stands only on accent fills in the base style.
+            if ((AColor & 0xFFFFFFu) == 0xFFFFFFu || (role == TColorRole::Text && ASelector.find(":pressed") != std::string::npos))
                 return WithAlpha(c.OnAccent, AColor);
             if (fill && ASelector.find(":pressed") != std::string::npos &&
                 (AColor & 0xFFFFFFu) != 0 && (AColor >> 24) != 0)

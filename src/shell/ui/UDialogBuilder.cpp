@@ -24,26 +24,10 @@ int RoundToInt(double AValue)
     return static_cast<int>(RoundHalfEven(AValue));
 }
 
-// The panel fill, and check and radio indicators drawn from the tokens so that an unchecked box
-// stands out on the panel in every theme.
+// The panel fill; check and radio indicators come from the application's themed style.
 std::string DialogStyleSheet(const TThemeColors& AColors)
 {
-    const std::string line = StyleColorText(AColors.Line), input = StyleColorText(AColors.BgInput),
-                      accent = StyleColorText(AColors.Accent), onAccent = StyleColorText(AColors.OnAccent),
-                      muted = StyleColorText(AColors.TextMuted), panel = StyleColorText(AColors.BgPanel);
-    return "QDialog { background-color: " + panel + "; }\n"
-           "QCheckBox::indicator, QRadioButton::indicator { width: 12px; height: 12px; border: 1px solid " + muted +
-           "; background-color: " + input + "; }\n"
-           "QCheckBox::indicator { border-radius: 3px; }\n"
-           "QRadioButton::indicator { border-radius: 7px; }\n"
-           "QCheckBox::indicator:checked { border-color: " + accent +
-           "; background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 " + onAccent +
-           ", stop:0.45 " + onAccent + ", stop:0.55 " + accent + ", stop:1 " + accent + "); }\n"
-           "QRadioButton::indicator:checked { border-color: " + accent +
-           "; background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 " + onAccent +
-           ", stop:0.4 " + onAccent + ", stop:0.5 " + accent + ", stop:1 " + accent + "); }\n"
-           "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: " + line +
-           "; background-color: " + panel + "; }\n";
+    return "QDialog { background-color: " + StyleColorText(AColors.BgPanel) + "; }\n";
 }
 
 } // namespace
