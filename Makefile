@@ -14,7 +14,10 @@ else
 BUILD_DIR ?= build
 endif
 
-.PHONY: all setup configure build test bench run screenshots clean
+FUZZ_SECONDS ?= 60
+FUZZ_DIR ?= build-fuzz
+
+.PHONY: all setup configure build test bench run screenshots fuzz clean
 
 all: build
 
@@ -45,5 +48,23 @@ screenshots: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true || exit 1; done
 
+# Each libFuzzer target of tests/fuzz runs for FUZZ_SECONDS from its seed corpus (new inputs
+# go to $(FUZZ_DIR)/corpus); the first finding stops the run and is kept in $(FUZZ_DIR)/findings.
+fuzz: setup
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithAssert -DQM_FUZZ=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	@mkdir -p $(FUZZ_DIR)/findings
+	@for target in $$(find $(FUZZ_DIR)/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort); do \
+		name=$${target##*/fuzz_}; \
+		mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+		echo "fuzz: $$name for $(FUZZ_SECONDS) s"; \
+		$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/findings/$$name- $(FUZZ_DIR)/corpus/$$name tests/fuzz/corpus/$$name \
+			2>$(FUZZ_DIR)/findings/$$name.log || { tail -n 60 $(FUZZ_DIR)/findings/$$name.log; \
+			echo "fuzz: $$name found a failure; its input is in $(FUZZ_DIR)/findings"; exit 1; }; \
+		grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' $(FUZZ_DIR)/findings/$$name.log; \
+	done
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -37,7 +37,9 @@ std::vector<uint8_t> InflateLimited(std::span<const uint8_t> AInput, size_t ALim
     if (inflateInit(&stream) != Z_OK) throw EZlibError("zlib: cannot start inflating");
     stream.next_in = const_cast<Bytef*>(AInput.data());
     stream.avail_in = static_cast<uInt>(std::min<size_t>(AInput.size(), std::numeric_limits<uInt>::max()));
-    size_t capacity = std::min<size_t>(ALimit, AInput.size() * 4 + 1024);
+    // Deflate expands at most about 1032 times: room for that much output (never more than
+    // the limit) makes one allocation enough for nearly every block.
+    size_t capacity = std::min<size_t>(ALimit, AInput.size() * 1032 + 1024);
     out.resize(capacity);
     int result = Z_OK;
     while (true) {
@@ -113,11 +115,32 @@ TAlphaColor HexToColor(std::string_view AText)
 
 std::string EncodeBytes(std::span<const uint8_t> ABytes)
 {
-    uLongf size = compressBound(static_cast<uLong>(ABytes.size()));
-    std::vector<uint8_t> packed(size);
-    if (compress2(packed.data(), &size, ABytes.data(), static_cast<uLong>(ABytes.size()), 9) != Z_OK)
+    // One compressor per thread, reset between blocks: setting up level 9 allocates and clears
+    // a few hundred kilobytes, which would otherwise cost more than packing a small cel. The
+    // output is the same as compress2 at level 9.
+    struct TDeflater {
+        z_stream Stream{};
+        bool Ready = false;
+        ~TDeflater()
+        {
+            if (Ready) deflateEnd(&Stream);
+        }
+    };
+    thread_local TDeflater deflater;
+    if (!deflater.Ready) {
+        if (deflateInit(&deflater.Stream, 9) != Z_OK) throw EZlibError("zlib: cannot compress");
+        deflater.Ready = true;
+    } else if (deflateReset(&deflater.Stream) != Z_OK) {
         throw EZlibError("zlib: cannot compress");
-    packed.resize(size);
+    }
+    z_stream& stream = deflater.Stream;
+    std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(ABytes.size())));
+    stream.next_in = const_cast<Bytef*>(ABytes.data());
+    stream.avail_in = static_cast<uInt>(ABytes.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw EZlibError("zlib: cannot compress");
+    packed.resize(stream.total_out);
     return Base64Encode(packed);
 }
 

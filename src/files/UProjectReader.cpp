@@ -30,6 +30,7 @@ constexpr int64_t kFrameBytesCheckedFirst = int64_t{64} << 20;
 // Deflate packs at most about 1032 bytes into one; with Base64's 4 characters for 3 bytes a
 // cel text of n characters cannot hold more than 774 n pixels. 900 leaves room.
 constexpr int64_t kMaxPixelsPerCelCharacter = 900;
+constexpr int32_t kMaxNesting = 512;
 
 // Without leading and trailing spaces and control characters.
 std::string TrimBlank(const std::string& AText)
@@ -197,15 +198,19 @@ void TProjectReader::CheckCelBudget(const TJson& AFrames, int32_t ALayers) const
 {
     const int64_t pixels = int64_t{FDocument->Width()} * FDocument->Height();
     if (pixels * ALayers <= kFrameBytesCheckedFirst) return;
-    // Every layer allocates one cel per frame before the pixels are read: a file asking for
-    // that much memory must carry the first frame's pixels in full.
-    if (AFrames.empty() || !AFrames[0].is_object()) return;
-    const TJson* cels = FindArray(AFrames[0], "cels");
-    if (!cels) return;
+    // Every layer allocates a cel before any pixels are read: a file asking for that much
+    // memory must carry the first frame's pixels in full, which frame 0 can only hold as text.
+    const TJson* cels = AFrames.empty() ? nullptr : FindArray(AFrames[0], "cels");
+    if (!cels) throw EJsonValue("the first frame has no cels");
     if (cels->size() != static_cast<size_t>(ALayers))
         throw EProjectFormat(Translate("Numero di cel diverso dal numero di layer"));
     for (const TJson& cel : *cels) {
-        if (!cel.is_string()) continue;
+        int64_t link = 0;
+        if (cel.is_number()) {
+            if (!TryGetInt64(cel, link)) link = -1;
+            throw EProjectFormat(TranslateFmt("Collegamento di cel non valido: %d", SaturateInt32(link)));
+        }
+        if (!cel.is_string()) throw EJsonValue("a cel is neither a text nor a frame index");
         if (static_cast<int64_t>(cel.get_ref<const std::string&>().size()) * kMaxPixelsPerCelCharacter < pixels)
             throw EProjectFormat(Translate("Dimensione dei dati di un cel non valida"));
     }
@@ -422,6 +427,28 @@ void TProjectReader::ReadFont(const TJson& AObject)
     FDocument->SetFont(&font);
 }
 
+// Real projects nest a dozen levels deep; far deeper nesting would only make copying and
+// writing the tree recurse without bound.
+bool NestedTooDeep(std::string_view AText)
+{
+    int32_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const char c = AText[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 [[noreturn]] void ThrowInvalidProject(const char* AMessage)
 {
     throw ESpriteError(Translate("Il file del progetto non è valido: ") + AMessage);
@@ -433,6 +460,7 @@ std::unique_ptr<TSpriteDocument> LoadProjectText(std::string_view AText, const s
                                                  TProjectLoadReport* AReport)
 {
     if (AText.starts_with("\xEF\xBB\xBF")) AText.remove_prefix(3);
+    if (NestedTooDeep(AText)) throw EProjectFormat(Translate("Il file non è un progetto Quillmere"));
     const TJson root = TJson::parse(AText.begin(), AText.end(), nullptr, false);
     if (root.is_discarded() || !root.is_object()) throw EProjectFormat(Translate("Il file non è un progetto Quillmere"));
     try {

@@ -454,10 +454,10 @@ TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)
 
 TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)
 {
-    // 4096 x 4096 pixels in 400 layers would be 6.7 GB of cels; the file carries a few bytes.
+    // 1024 x 1024 pixels in 400 layers would be 400 MB of cels; the file carries a few bytes.
     TJsonTree tree = SmallProject();
-    tree["width"] = 4096;
-    tree["height"] = 4096;
+    tree["width"] = 1024;
+    tree["height"] = 1024;
     tree["layers"] = TJsonTree::array();
     TJsonTree cels = TJsonTree::array();
     for (int i = 0; i < 400; ++i) {
@@ -466,8 +466,25 @@ TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)
     }
     tree["frames"] = {{{"cels", cels}}};
     ExpectLoadError<EProjectFormat>(Dump(tree), "Dimensione dei dati di un cel non valida");
+    tree["frames"][0]["cels"][0] = 0;
+    ExpectLoadError<EProjectFormat>(Dump(tree), "Collegamento di cel non valido: 0");
     tree["frames"][0]["cels"].erase(0);
     ExpectLoadError<EProjectFormat>(Dump(tree), "Numero di cel diverso dal numero di layer");
+    tree["frames"][0].erase("cels");
+    ExpectLoadErrorStart(Dump(tree), "Il file del progetto non è valido: ");
+}
+
+TEST(ProjectFile, NestingBeyondAnyRealProjectIsRefused)
+{
+    TJsonTree tree = SmallProject();
+    std::string deep;
+    for (int i = 0; i < 600; ++i) deep += "[";
+    for (int i = 0; i < 600; ++i) deep += "]";
+    tree["layers"][0]["effect"] = {{"id", "e"}, {"values", {{"a", "[[[[ not nesting ]]]]"}}}};
+    const std::string text = Dump(tree);
+    EXPECT_NO_THROW(LoadText(text));
+    ExpectLoadError<EProjectFormat>(text.substr(0, text.size() - 1) + ", \"x\": " + deep + "}",
+                                    "Il file non è un progetto Quillmere");
 }
 
 } // namespace
