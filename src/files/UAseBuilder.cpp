@@ -9,6 +9,7 @@
 // what a list of every pixel would.
 
 #include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -195,15 +196,15 @@ void TAseBuilder::CountTileFlips()
         if (tileset->TileW == tileset->TileH) continue;
         // A diagonal flip of a tile that is not square cannot be drawn; every frame that shows
         // such a tile counts it, linked frames included.
-        std::unordered_map<const TAseCel*, int32_t> perCel;
-        int32_t total = 0;
+        std::unordered_map<const TAseCel*, int64_t> perCel;
+        int64_t total = 0;
         for (int32_t f = 0; f < H.FrameCount; ++f) {
             const TAseCel* cel = F.ResolveCel(f, out.Source);
             if (!cel || !cel->HasPixels() || cel->Kind != 3 || cel->FlipD == 0) continue;
             auto it = perCel.find(cel);
             if (it == perCel.end()) {
                 Charge(int64_t(cel->W) * cel->H * 8);
-                int32_t count = 0;
+                int64_t count = 0;
                 for (uint32_t v : F.DecodeCel(*cel))
                     if (static_cast<int64_t>(v & cel->TileMask) < tileset->Count && (v & cel->FlipD) != 0) ++count;
                 Release(int64_t(cel->W) * cel->H * 8);
@@ -211,7 +212,7 @@ void TAseBuilder::CountTileFlips()
             }
             total += it->second;
         }
-        if (total > 0) FNotes.Add(TAsepriteNoteKind::ReadTileFlips, total);
+        if (total > 0) FNotes.Add(TAsepriteNoteKind::ReadTileFlips, static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX)));
     }
 }
 
@@ -225,6 +226,7 @@ bool TAseBuilder::ComposeCel(int32_t AFrame, int32_t ALayer, std::vector<uint32_
         if (!tileset) return false;
     }
     const uint32_t transparent = H.Depth == 8 ? H.Transparent : 0;
+    AImage.resize(static_cast<size_t>(H.Width) * static_cast<size_t>(H.Height));
     const int64_t celBytes = int64_t(cel->W) * cel->H * 8;
     Charge(celBytes);
     const std::vector<uint32_t> values = F.DecodeCel(*cel);
@@ -362,6 +364,17 @@ void TAseBuilder::BuildColorPalette(TSpriteDocument& ADocument)
         chosen = MedianCut(counts, 255);
     TPalette& palette = ADocument.Palette();
     for (TAlphaColor color : chosen) palette.Add(color, std::string());
+    if (counts.empty()) return;
+    // Each distinct colour is looked up once, all of them in one picture (at most 4096 x 4096
+    // since they are distinct 24-bit colours), so the palette is read once for the lot.
+    const int32_t width = static_cast<int32_t>(std::min<size_t>(counts.size(), 4096));
+    const int32_t height = static_cast<int32_t>((counts.size() + static_cast<size_t>(width) - 1) / static_cast<size_t>(width));
+    Charge(int64_t(width) * height * 5);
+    TRgbaImage distinct(width, height);
+    for (size_t i = 0; i < counts.size(); ++i) distinct.Pixels[i] = counts[i].Color;
+    const std::unique_ptr<TPixelBuffer> nearest = MapImageToPalette(distinct, palette, 128);
+    FColorIndex.reserve(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i) FColorIndex.emplace(counts[i].Color, nearest->Data()[i]);
 }
 
 void TAseBuilder::WriteIndexedCel(TPixelBuffer& ATarget, int32_t AFrame, int32_t ALayer,
@@ -381,7 +394,8 @@ void TAseBuilder::WriteIndexedCel(TPixelBuffer& ATarget, int32_t AFrame, int32_t
     const int64_t celBytes = int64_t(cel->W) * cel->H * 8;
     Charge(celBytes);
     const std::vector<uint32_t> values = F.DecodeCel(*cel);
-    ATarget.Clear(AMap[transparent]);
+    // The cel is still the blank one the frame was made with: only a non-zero fill writes.
+    if (AMap[transparent] != 0) ATarget.Clear(AMap[transparent]);
     const int64_t x0 = std::max<int64_t>(0, cel->X), x1 = std::min<int64_t>(H.Width, int64_t(cel->X) + cel->W);
     const int64_t y0 = std::max<int64_t>(0, cel->Y), y1 = std::min<int64_t>(H.Height, int64_t(cel->Y) + cel->H);
     for (int64_t y = y0; y < y1; ++y) {
@@ -426,11 +440,7 @@ void TAseBuilder::WriteFrames(TSpriteDocument& ADocument)
                     cel[p] = 0;
                     continue;
                 }
-                const TAlphaColor color = v | 0xFF000000u;
-                auto it = FColorIndex.find(color);
-                if (it == FColorIndex.end())
-                    it = FColorIndex.emplace(color, NearestPaletteIndex(ADocument.Palette(), color)).first;
-                cel[p] = it->second;
+                cel[p] = FColorIndex.at(v | 0xFF000000u);
             }
         }
     }
@@ -581,8 +591,7 @@ std::unique_ptr<TSpriteDocument> TAseBuilder::Build(const std::string& AName)
     const int64_t area = int64_t(H.Width) * H.Height;
     const int64_t layers = std::max<int64_t>(1, static_cast<int64_t>(FOut.size())) + static_cast<int64_t>(FRefs.size());
     Charge(int64_t(H.FrameCount) * layers * (area + kCelOverhead));
-    Charge(area * 4);
-    FCanvas.assign(static_cast<size_t>(area), 0);
+    Charge(area * 4);  // the canvas of ComposeCel, made when first needed
 
     auto document = std::make_unique<TSpriteDocument>(H.FrameCount < 2 ? TDocumentKind::Static : TDocumentKind::Animation,
                                                       H.Width, H.Height);

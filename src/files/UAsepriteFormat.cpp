@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string_view>
 
 #include "model/ULocalization.h"
@@ -84,8 +85,9 @@ void TAsepriteNotes::Add(TAsepriteNoteKind AKind, int32_t ACount, const std::str
     const auto [it, added] = FIndex.try_emplace(std::move(key), FItems.size());
     if (added)
         FItems.push_back(TAsepriteNote::Create(AKind, ACount, AName));
-    else
-        FItems[it->second].Count += ACount;
+    else  // counts saturate rather than wrap
+        FItems[it->second].Count = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t(FItems[it->second].Count) + ACount, INT32_MIN, INT32_MAX));
 }
 
 std::vector<TAsepriteNote> TAsepriteNotes::TakeItems()

@@ -1,6 +1,7 @@
 #include "files/UAsepriteWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -374,6 +375,9 @@ void SaveAsepriteFile(const TSpriteDocument& ADocument, const std::string& AFile
     if (descriptor < 0) ThrowFileError(errno, temp);
     size_t written = 0;
     int error = 0;
+    // A file being replaced keeps its permission bits.
+    struct stat existing {};
+    if (::stat(AFileName.c_str(), &existing) == 0 && ::fchmod(descriptor, existing.st_mode & 07777) != 0) error = errno;
     while (written < bytes.size() && error == 0) {
         const ssize_t n = ::write(descriptor, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno != EINTR) error = errno;

@@ -38,8 +38,9 @@ private:
 // The whole file. The document is only read.
 std::vector<uint8_t> EncodeAseprite(const TSpriteDocument& ADocument);
 
-// Encodes the document and replaces AFileName with it (a temporary file beside it, flushed,
-// then renamed over it). File errors pass through as std::system_error.
+// Encodes the document and replaces AFileName with it: a temporary file beside it, flushed,
+// given the old file's permission bits and renamed over it, so a failure leaves the old file
+// whole. File errors pass through as std::system_error.
 void SaveAsepriteFile(const TSpriteDocument& ADocument, const std::string& AFileName);
 
 } // namespace qm

@@ -32,6 +32,10 @@ TEST(AsepriteNotes, RepeatedKindAndNameMerge)
     EXPECT_EQ(items[1], TAsepriteNote::Create(K::ReadBlendMode, 2, "Hero/Arm"));
     EXPECT_EQ(items[2], TAsepriteNote::Create(K::ReadBlendMode, 1, "Hero/Leg"));
     EXPECT_EQ(FormatAsepriteNote(items[0]), "Il file usa file esterni, che non si leggono");
+    TAsepriteNotes big;
+    big.Add(K::ReadTileFlips, 2000000000);
+    big.Add(K::ReadTileFlips, 2000000000);
+    EXPECT_EQ(big.Items()[0].Count, 2147483647);  // saturated, not wrapped
     EXPECT_EQ(FormatAsepriteNote(items[1]), "Livello «Hero/Arm»: modalità di fusione non disponibile, diventa Normale");
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "algorithms/UPngTestSupport.h"
+#include "files/AseTestBytes.h"
 #include "files/UAsepriteReader.h"
 #include "files/UAsepriteWriter.h"
 #include "model/USpriteDocument.h"
@@ -21,6 +22,29 @@ std::vector<std::vector<uint8_t>> Seeds()
     const std::filesystem::path corpus = std::filesystem::path(QM_SOURCE_DIR) / "tests/fuzz/corpus/aseprite";
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) seeds.push_back(test::ReadBytes(entry.path()));
     std::sort(seeds.begin(), seeds.end());
+    // Beside the writer's indexed files: a colour file with links, groups, a reference layer
+    // and slices, and a grey file with a tilemap, so damage reaches those paths too.
+    using namespace qm::test;
+    TAseHeaderSpec rgba;
+    rgba.Depth = 32;
+    rgba.Frames = 3;
+    rgba.Width = 8;
+    rgba.Height = 6;
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 12; ++i) pixels.insert(pixels.end(), {uint8_t(i * 20), 40, uint8_t(200 - i), uint8_t(i % 3 ? 255 : 100)});
+    seeds.push_back(AseFile(rgba, {AseFrame({LayerChunk("g", 3, 1), LayerChunk("a", 3, 0, 1), LayerChunk("r", 1 | 64),
+                                             ZipCel(1, -1, 2, 4, 3, pixels), RawCel(2, 0, 0, 4, 3, pixels),
+                                             TagsChunk({{0, 2, 2, 1, 1, 2, 3, "t"}}), UserDataChunk("x", TAseColor{1, 2, 3}),
+                                             SliceChunk("s", {{0, 1, 1, 3, 3}, {2, 0, 0, 2, 2}}, 3)}),
+                                   AseFrame({LinkCel(1, 0)}), AseFrame({LinkCel(1, 1)})}));
+    TAseHeaderSpec grey;
+    grey.Depth = 16;
+    grey.Width = 12;
+    grey.Height = 8;
+    std::vector<uint8_t> tiles(4 * 4 * 3 * 2, 0);
+    for (size_t i = 0; i < tiles.size(); i += 2) tiles[i + 1] = i % 6 ? 255 : 0;
+    seeds.push_back(AseFile(grey, {AseFrame({TilesetChunk(0, 3, 4, 4, tiles), LayerChunk("m", 3, 2, 0, 0, 255, 0),
+                                             TilemapCel(0, 0, 0, 3, 2, {1, 2 | 0x80000000u, 0x20000002u, 0, 1, 2})})}));
     return seeds;
 }
 

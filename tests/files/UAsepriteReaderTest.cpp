@@ -28,13 +28,19 @@ std::string ErrorOf(const std::vector<uint8_t>& ABytes)
     return "(no error)";
 }
 
-// A file read up to the parsed model, for what the document does not show.
-std::unique_ptr<TAseFile> Parse(const std::vector<uint8_t>& ABytes)
-{
-    auto file = std::make_unique<TAseFile>(ABytes);
-    file->Read();
-    return file;
-}
+// A file read up to the parsed model, for what the document does not show; it keeps the
+// bytes the model points into.
+class TParsed {
+public:
+    explicit TParsed(std::vector<uint8_t> ABytes) : FBytes(std::move(ABytes)), FFile(FBytes) { FFile.Read(); }
+    TAseFile* operator->() { return &FFile; }
+
+private:
+    const std::vector<uint8_t> FBytes;
+    TAseFile FFile;
+};
+
+TParsed Parse(std::vector<uint8_t> ABytes) { return TParsed(std::move(ABytes)); }
 
 int32_t CountOf(const std::vector<TAsepriteNote>& ANotes, TAsepriteNoteKind AKind)
 {
@@ -190,13 +196,13 @@ TEST(AsepriteReader, PaletteChunksAndOldPalettes)
     const auto bytes = AseFile(header, {AseFrame({PaletteChunk({{10, 20, 30}, {40, 50, 60}}),
                                                   OldPaletteChunk({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}})}),
                                         AseFrame({}), AseFrame({}), AseFrame({PaletteChunk({{9, 9, 9}})})});
-    const auto file = Parse(bytes);
+    auto file = Parse(bytes);
     ASSERT_EQ(file->Palette().size(), 2u);
     EXPECT_EQ(file->Palette()[1], 0xFF28323Cu);
     EXPECT_EQ(CountOf(file->Notes().Items(), TAsepriteNoteKind::ReadPaletteChange), 1);
 
     // Six-bit channels: 63 becomes 255, 32 becomes 129.
-    const auto six = Parse(OneFrame({OldPaletteChunk({{63, 32, 0}}, true, 2)}));
+    auto six = Parse(OneFrame({OldPaletteChunk({{63, 32, 0}}, true, 2)}));
     ASSERT_EQ(six->Palette().size(), 3u);
     EXPECT_EQ(six->Palette()[2], 0xFFFF8100u);
 }
@@ -210,7 +216,7 @@ TEST(AsepriteReader, UserDataGoesToTagsInOrderAndCountsTexts)
                            UserDataChunk("note", TAseColor{200, 0, 0, 255}),
                            UserDataChunk(std::nullopt, TAseColor{0, 200, 0, 0})}),
                  AseFrame({}), AseFrame({})});
-    const auto file = Parse(bytes);
+    auto file = Parse(bytes);
     ASSERT_EQ(file->Tags().size(), 3u);
     EXPECT_EQ(file->Tags()[0].Color, 0xFFC80000u);
     EXPECT_EQ(file->Tags()[1].Color, 0xFF020202u);  // alpha 0 leaves the tag's own colour
@@ -220,13 +226,13 @@ TEST(AsepriteReader, UserDataGoesToTagsInOrderAndCountsTexts)
 
 TEST(AsepriteReader, SliceUserDataWithOurPrefixIsNotIgnoredData)
 {
-    const auto ours = Parse(OneFrame({SliceChunk("s", {{0, 0, 0, 1, 1}}), UserDataChunk("quillmere:box:Hit")}));
+    auto ours = Parse(OneFrame({SliceChunk("s", {{0, 0, 0, 1, 1}}), UserDataChunk("quillmere:box:Hit")}));
     EXPECT_EQ(ours->Slices().at(0).Text, "quillmere:box:Hit");
     EXPECT_EQ(CountOf(ours->Notes().Items(), TAsepriteNoteKind::ReadUserData), -1);
-    const auto upper = Parse(OneFrame({SliceChunk("s", {{0, 0, 0, 1, 1}}), UserDataChunk("QUILLMERE:box:Hit")}));
+    auto upper = Parse(OneFrame({SliceChunk("s", {{0, 0, 0, 1, 1}}), UserDataChunk("QUILLMERE:box:Hit")}));
     EXPECT_EQ(CountOf(upper->Notes().Items(), TAsepriteNoteKind::ReadUserData), 1);
     // Text on a layer, a cel and the sprite counts too; colours alone do not.
-    const auto others = Parse(OneFrame({UserDataChunk("sprite"), LayerChunk("a"), UserDataChunk("layer"),
+    auto others = Parse(OneFrame({UserDataChunk("sprite"), LayerChunk("a"), UserDataChunk("layer"),
                                         RawCel(0, 0, 0, 1, 1, {1}), UserDataChunk(std::nullopt, TAseColor{})}));
     EXPECT_EQ(CountOf(others->Notes().Items(), TAsepriteNoteKind::ReadUserData), 2);
 }
@@ -239,7 +245,7 @@ TEST(AsepriteReader, CelsOfUnknownLayersOpacityAndZIndex)
                                                   RawCel(5, 0, 0, 1, 1, {1}), RawCel(0, 0, 0, 1, 1, {1}, 128),
                                                   RawCel(1, 0, 0, 1, 1, {1}, 255, 3)}),
                                         AseFrame({LinkCel(0, 0, 128)})});
-    const auto file = Parse(bytes);
+    auto file = Parse(bytes);
     EXPECT_EQ(file->CelAt(0, 5), nullptr);
     EXPECT_NE(file->CelAt(0, 0), nullptr);
     EXPECT_EQ(CountOf(file->Notes().Items(), TAsepriteNoteKind::ReadCelOpacity), 1);  // the linked one does not count
@@ -252,7 +258,7 @@ TEST(AsepriteReader, CelsOfUnknownLayersOpacityAndZIndex)
 
 TEST(AsepriteReader, ExternalTilesetsAndProfilesGiveOneNoteEach)
 {
-    const auto file = Parse(OneFrame({TilesetChunk(0, 4, 8, 8, std::nullopt), TilesetChunk(1, 4, 8, 8, std::nullopt),
+    auto file = Parse(OneFrame({TilesetChunk(0, 4, 8, 8, std::nullopt), TilesetChunk(1, 4, 8, 8, std::nullopt),
                                       {0x2008, TBytes().U32(0).Zeros(8).Data}, ColorProfileChunk(2)}));
     const auto& items = file->Notes().Items();
     ASSERT_EQ(items.size(), 2u);
@@ -267,11 +273,11 @@ TEST(AsepriteReader, ColourDepthsDecode)
 {
     TAseHeaderSpec grey;
     grey.Depth = 16;
-    const auto g = Parse(OneFrame({LayerChunk("a"), RawCel(0, 0, 0, 2, 1, {0x40, 0x80, 0x40, 0})}, grey));
+    auto g = Parse(OneFrame({LayerChunk("a"), RawCel(0, 0, 0, 2, 1, {0x40, 0x80, 0x40, 0})}, grey));
     EXPECT_EQ(g->DecodeCel(*g->CelAt(0, 0)), (std::vector<uint32_t>{0x80404040u, 0}));
     TAseHeaderSpec rgba;
     rgba.Depth = 32;
-    const auto c = Parse(OneFrame({LayerChunk("a"), ZipCel(0, 0, 0, 2, 1, {1, 2, 3, 4, 9, 9, 9, 0})}, rgba));
+    auto c = Parse(OneFrame({LayerChunk("a"), ZipCel(0, 0, 0, 2, 1, {1, 2, 3, 4, 9, 9, 9, 0})}, rgba));
     EXPECT_EQ(c->DecodeCel(*c->CelAt(0, 0)), (std::vector<uint32_t>{0x04010203u, 0}));
 }
 

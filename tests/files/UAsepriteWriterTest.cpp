@@ -258,9 +258,16 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     TTempDir folder;
     const std::string path = (folder / "a.aseprite").string();
     WriteBytes(path, ToBytes("old"));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const auto d = RichDocument();
     SaveAsepriteFile(*d, path);
     EXPECT_EQ(ReadBytes(path), EncodeAseprite(*d));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A failed save leaves the old file whole: here the temporary name is taken by a folder.
+    fs::create_directory(path + ".tmp");
+    EXPECT_THROW(SaveAsepriteFile(*std::make_unique<TSpriteDocument>(TDocumentKind::Static, 2, 2), path), std::system_error);
+    EXPECT_EQ(ReadBytes(path), EncodeAseprite(*d));
+    fs::remove(path + ".tmp");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
     std::vector<TAsepriteNote> notes;
     EXPECT_EQ(LoadAsepriteFile(path, notes)->Palette().Name(), "a");

@@ -264,6 +264,13 @@ TEST_F(ImageImport, FrameFiles)
     } catch (const ESpriteError& e) {
         EXPECT_STREQ(e.what(), "Nessun file da importare");
     }
+    // A frame of another size is clipped to the canvas, never given its own size.
+    TRgbaImage small(4, 4);
+    small.Pixels.assign(16, 0xFF00FF00u);
+    const auto mixed = DocumentFromFrames({a, small}, TImageImportMode::NewPalette, FEmpty, "mixed");
+    EXPECT_EQ(mixed->Cel(0, 1).Width(), 8);
+    EXPECT_EQ(Shown(*mixed, 1, 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(Shown(*mixed, 1, 5, 5), 0u);
     try {
         DocumentFromFrames({}, TImageImportMode::NewPalette, FEmpty, "x");
         FAIL() << "no error";
