@@ -1,5 +1,6 @@
-// Export hot paths: an animated GIF of 64 frames of 256 x 256 (frames per second) and a packed
-// sheet of 500 frames of 64 x 64 (time and sheet size). Each runs with all cores and with one
+// Export hot paths: an animated GIF of 64 frames of 256 x 256 (frames per second), a packed
+// sheet of 500 frames of 64 x 64 (time and sheet size), and every export target of a sample
+// animation run through the export runner, staging folder included. Each runs with all cores and with one
 // thread (oneTBB's global limit), so the speed-up of rendering and compressing independent
 // frames in parallel shows in one run; the bytes written do not depend on the thread count,
 // which the setup checks.
@@ -9,10 +10,13 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 
+#include "export/UExportRunner.h"
 #include "export/UGifWriter.h"
 #include "export/USpriteSheet.h"
 #include "model/USpriteDocument.h"
@@ -106,5 +110,44 @@ void BM_PackSheet500Frames64(benchmark::State& AState)
     AState.counters["sheet_h"] = sheet.Height;
 }
 BENCHMARK(BM_PackSheet500Frames64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 64 x 64 animation of 24 frames with two palette variants and a tag, exported as a PNG, an
+// indexed PNG, a spritesheet of every variant, a GIF and a PNG sequence of the tag.
+void BM_AllTargetsOfASampleAnimation(benchmark::State& AState)
+{
+    auto document = MakeAnimation(64, 24);
+    document->Palette().AddVariant("notte", -1);
+    document->Palette().AddVariant("tramonto", -1);
+    document->AddTag("corsa", 4, 15, TAnimDirection::Forward);
+    char pattern[] = "/tmp/qm-bench-export-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    const std::string folder = pattern;
+    std::vector<TExportTarget> targets;
+    auto add = [&](TExportKind AKind, const std::string& AName) -> TExportTarget& {
+        targets.push_back(TExportTarget::Default(AKind));
+        targets.back().Path = folder + "/" + AName;
+        return targets.back();
+    };
+    add(TExportKind::Png, "still.png").Scale = 4;
+    add(TExportKind::Png, "indexed.png").Indexed = true;
+    TExportTarget& sheet = add(TExportKind::Sheet, "sheet.png");
+    sheet.Variants = TExportVariants::All;
+    sheet.Layout = TExportSheetLayout::AutoPack;
+    add(TExportKind::Gif, "anim.gif").Scale = 2;
+    add(TExportKind::Sequence, "run.png").TagName = "corsa";
+    size_t files = 0;
+    for (auto _ : AState) {
+        files = 0;
+        for (const TExportTarget& target : targets) {
+            const TExportOutcome outcome = RunExportTarget(*document, target);
+            if (!outcome.Ok()) throw std::runtime_error(outcome.Error);
+            files += outcome.Files.size();
+        }
+    }
+    std::filesystem::remove_all(folder);
+    AState.counters["targets"] = static_cast<double>(targets.size());
+    AState.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_AllTargetsOfASampleAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

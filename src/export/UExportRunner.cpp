@@ -59,9 +59,6 @@ void SortByUtf16(std::vector<std::string>& APaths)
 
 void ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
-    if (ATarget.Kind == TExportKind::Script) {
-        if (!ScriptExportHook) throw ESpriteError(Translate("Gli script non sono disponibili"));
-    }
     const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
     if (!writer)
         throw ESpriteError(
@@ -112,8 +109,10 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
             throw ESpriteError(Translate("La destinazione non ha un file d'uscita"));
         if (!ExportKindAllowed(ADocument, target.Kind))
             throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(target.Kind)));
-        const std::string destination = AFolder.empty() ? PathFolder(target.Path) : AFolder;
+        std::string destination = AFolder.empty() ? PathFolder(target.Path) : AFolder;
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
+        // The outcome lists full paths, also for a relative path or folder.
+        destination = std::filesystem::absolute(destination).lexically_normal().string();
         TStagingFolder staging(destination);
         RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
         std::vector<std::string> files = staging.MoveIntoDestination();

@@ -28,7 +28,9 @@ void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::func
     constexpr int64_t kPixelsPerTask = int64_t{1} << 18;
     constexpr int64_t kParallelFrom = int64_t{1} << 22;
     const int64_t pixels = std::max<int64_t>(APixelsPerFrame, 1);
-    if (pixels * ACount < kParallelFrom) {
+    // Frames above 16 Mpx (64 MiB of RGBA each) are done one at a time, so memory stays bounded.
+    constexpr int64_t kLargeFrame = int64_t{1} << 24;
+    if (pixels * ACount < kParallelFrom || pixels > kLargeFrame) {
         for (int32_t i = 0; i < ACount; ++i) AWork(i);
         return;
     }

@@ -21,6 +21,8 @@ constexpr int32_t kClearCode = 256;
 constexpr int32_t kEndCode = 257;
 constexpr int32_t kFirstFreeCode = 258;
 constexpr int32_t kMaxCode = 4095;
+// Pixels of the frames rendered at once by ExportGifToStream (256 MiB of indices at most).
+constexpr int64_t kGifBatchPixels = int64_t{1} << 28;
 
 class TBitPacker {
 public:
@@ -175,21 +177,17 @@ std::vector<uint8_t> GifLzwEncode(std::span<const uint8_t> AIndices)
     return out;
 }
 
-void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std::vector<TGifFrame>& AFrames,
-              std::span<const TAlphaColor> AColors, uint16_t ALoopCount)
+namespace {
+
+void CheckGifSide(int64_t AWidth, int64_t AHeight)
 {
-    if (AColors.empty() || AColors.size() > 256)
-        throw std::invalid_argument(Translate("La palette di una GIF ha da 1 a 256 colori"));
     if (AWidth < 0 || AHeight < 0 || AWidth > kMaxGifSide || AHeight > kMaxGifSide)
         throw ESpriteError(TranslateFmt("Una GIF misura al massimo %d pixel per lato", kMaxGifSide));
-    const size_t pixels = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
-    for (const TGifFrame& frame : AFrames)
-        if (frame.Indices.size() != pixels)
-            throw std::invalid_argument(Translate("Numero di pixel del frame diverso da larghezza x altezza"));
-    std::vector<std::vector<uint8_t>> codes(AFrames.size());
-    ForEachExportFrame(static_cast<int32_t>(AFrames.size()), static_cast<int64_t>(pixels),
-                       [&](int32_t i) { codes[i] = GifLzwEncode(AFrames[i].Indices); });
+}
 
+void WriteGifHeader(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const TAlphaColor> AColors,
+                    uint16_t ALoopCount)
+{
     AStream.write("GIF89a", 6);
     PutWord(AStream, static_cast<uint32_t>(AWidth));
     PutWord(AStream, static_cast<uint32_t>(AHeight));
@@ -203,40 +201,71 @@ void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std:
     PutBytes(AStream, {0x03, 0x01});
     PutWord(AStream, ALoopCount);
     AStream.put(0);
-    for (size_t i = 0; i < AFrames.size(); ++i) {
-        PutBytes(AStream, {0x21, 0xF9, 0x04, 0x09});
-        PutWord(AStream, GifDelay(AFrames[i].DelayMs));
-        PutBytes(AStream, {0x00, 0x00, 0x2C});
-        PutWord(AStream, 0);
-        PutWord(AStream, 0);
-        PutWord(AStream, static_cast<uint32_t>(AWidth));
-        PutWord(AStream, static_cast<uint32_t>(AHeight));
-        PutBytes(AStream, {0x00, 0x08});
-        PutSubBlocks(AStream, codes[i]);
-    }
+}
+
+void WriteGifFrame(std::ostream& AStream, int32_t AWidth, int32_t AHeight, int32_t ADelayMs,
+                   const std::vector<uint8_t>& ACodes)
+{
+    PutBytes(AStream, {0x21, 0xF9, 0x04, 0x09});
+    PutWord(AStream, GifDelay(ADelayMs));
+    PutBytes(AStream, {0x00, 0x00, 0x2C});
+    PutWord(AStream, 0);
+    PutWord(AStream, 0);
+    PutWord(AStream, static_cast<uint32_t>(AWidth));
+    PutWord(AStream, static_cast<uint32_t>(AHeight));
+    PutBytes(AStream, {0x00, 0x08});
+    PutSubBlocks(AStream, ACodes);
+}
+
+} // namespace
+
+void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std::vector<TGifFrame>& AFrames,
+              std::span<const TAlphaColor> AColors, uint16_t ALoopCount)
+{
+    if (AColors.empty() || AColors.size() > 256)
+        throw std::invalid_argument(Translate("La palette di una GIF ha da 1 a 256 colori"));
+    CheckGifSide(AWidth, AHeight);
+    const size_t pixels = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
+    for (const TGifFrame& frame : AFrames)
+        if (frame.Indices.size() != pixels)
+            throw std::invalid_argument(Translate("Numero di pixel del frame diverso da larghezza x altezza"));
+    std::vector<std::vector<uint8_t>> codes(AFrames.size());
+    ForEachExportFrame(static_cast<int32_t>(AFrames.size()), static_cast<int64_t>(pixels),
+                       [&](int32_t i) { codes[i] = GifLzwEncode(AFrames[i].Indices); });
+    WriteGifHeader(AStream, AWidth, AHeight, AColors, ALoopCount);
+    for (size_t i = 0; i < AFrames.size(); ++i) WriteGifFrame(AStream, AWidth, AHeight, AFrames[i].DelayMs, codes[i]);
     AStream.put(0x3B);
 }
 
 void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
                        std::ostream& AStream)
 {
-    if (AFirst < 0 || ALast >= ADocument.FrameCount() || ALast < AFirst)
-        throw ESpriteError(Translate("Intervallo di frame non valido"));
+    CheckFrameRange(ADocument, AFirst, ALast);
     const int32_t s = EffectiveScale(AScale);
     const int64_t width = int64_t{ADocument.Width()} * s;
     const int64_t height = int64_t{ADocument.Height()} * s;
-    if (width > kMaxGifSide || height > kMaxGifSide)
-        throw ESpriteError(TranslateFmt("Una GIF misura al massimo %d pixel per lato", kMaxGifSide));
+    CheckGifSide(width, height);
     CheckExportImageSize(width, height);
-    const auto colors = DisplayPalette(ADocument.Palette());
-    std::vector<TGifFrame> frames(static_cast<size_t>(ALast - AFirst + 1));
-    ForEachExportFrame(ALast - AFirst + 1, width * height, [&](int32_t k) {
-        frames[k] = {FrameIndices(ADocument, *colors, AFirst + k, s), ADocument.GetFrame(AFirst + k).Duration()};
-    });
     const TPalette& palette = ADocument.Palette();
     std::vector<TAlphaColor> table(static_cast<size_t>(std::min(palette.Count(), 255)) + 1, 0);
     for (size_t k = 1; k < table.size(); ++k) table[k] = palette.DisplayColor(static_cast<uint8_t>(k));
-    WriteGif(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height), frames, table, 0);
+    const auto colors = DisplayPalette(palette);
+    WriteGifHeader(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height), table, 0);
+    // Frames are rendered and compressed a batch at a time, so only the compressed codes of
+    // one batch and never the indices of the whole animation are held at once.
+    const int32_t count = ALast - AFirst + 1;
+    const int32_t batch = static_cast<int32_t>(std::clamp<int64_t>(kGifBatchPixels / (width * height), 1, 256));
+    for (int32_t start = 0; start < count; start += batch) {
+        const int32_t n = std::min(batch, count - start);
+        std::vector<std::vector<uint8_t>> codes(static_cast<size_t>(n));
+        ForEachExportFrame(n, width * height, [&](int32_t k) {
+            codes[k] = GifLzwEncode(FrameIndices(ADocument, *colors, AFirst + start + k, s));
+        });
+        for (int32_t k = 0; k < n; ++k)
+            WriteGifFrame(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                          ADocument.GetFrame(AFirst + start + k).Duration(), codes[k]);
+    }
+    AStream.put(0x3B);
 }
 
 void ExportGif(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,

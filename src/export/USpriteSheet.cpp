@@ -1,6 +1,8 @@
 #include "export/USpriteSheet.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
@@ -46,6 +48,15 @@ TRect OpaqueBounds(const TRgbaImage& AImage)
             }
     }
     return right == 0 ? TRect{0, 0, 1, 1} : TRect{left, top, right, bottom};
+}
+
+// The part of AImage inside ARect (which lies inside the image).
+TRgbaImage CropImage(const TRgbaImage& AImage, const TRect& ARect)
+{
+    TRgbaImage result(ARect.Width(), ARect.Height());
+    for (int32_t y = 0; y < result.Height; ++y)
+        std::copy_n(AImage.Row(ARect.Top + y) + ARect.Left, result.Width, result.Row(y));
+    return result;
 }
 
 // Copies the crop of AImage to the sheet with its top-left kept pixel at ATarget, repeating
@@ -237,25 +248,39 @@ TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOption
     const int32_t n = AOptions.ToFrame - AOptions.FromFrame + 1;
     CheckExportImageSize(int64_t{ADocument.Width()} * scale + 2 * int64_t{e},
                          int64_t{ADocument.Height()} * scale + 2 * int64_t{e});
+    // Without trimming every size is known: the sheet is checked before any frame is drawn.
+    TPackSettings settings{AOptions.Layout, AOptions.Columns, AOptions.Spacing, AOptions.Border};
+    TPoint sheetSize;
+    if (!AOptions.Trim) {
+        const TPoint frameSize{ADocument.Width() * scale + 2 * e, ADocument.Height() * scale + 2 * e};
+        PackRects(std::vector<TPoint>(static_cast<size_t>(n), frameSize), settings, sheetSize);
+    }
+    // Only the kept part of each frame stays in memory; their total can only grow towards the
+    // sheet's area, so passing the pixel limit refuses the sheet early.
     std::vector<TRgbaImage> images(static_cast<size_t>(n));
     std::vector<TRect> crops(static_cast<size_t>(n));
+    std::vector<TPoint> sourceSizes(static_cast<size_t>(n));
+    std::atomic<int64_t> kept{0};
     ForEachExportFrame(n, FramePixels(ADocument, scale), [&](int32_t k) {
-        images[k] = UpscaleImage(RenderFrame(ADocument, AOptions.FromFrame + k), scale);
-        crops[k] = AOptions.Trim ? OpaqueBounds(images[k]) : TRect{0, 0, images[k].Width, images[k].Height};
+        const TRgbaImage full = UpscaleImage(RenderFrame(ADocument, AOptions.FromFrame + k), scale);
+        crops[k] = AOptions.Trim ? OpaqueBounds(full) : TRect{0, 0, full.Width, full.Height};
+        sourceSizes[k] = {full.Width, full.Height};
+        const int64_t total = kept += int64_t{crops[k].Width()} * crops[k].Height();
+        const int64_t side = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(total))));
+        CheckExportImageSize(side, side);
+        images[k] = CropImage(full, crops[k]);
     });
     std::vector<TPoint> sizes;
     sizes.reserve(static_cast<size_t>(n));
     for (const TRect& crop : crops) sizes.push_back({crop.Width() + 2 * e, crop.Height() + 2 * e});
-    TPackSettings settings{AOptions.Layout, AOptions.Columns, AOptions.Spacing, AOptions.Border};
-    TPoint sheetSize;
     const std::vector<TPoint> positions = PackRects(sizes, settings, sheetSize);
     TRgbaImage sheet(std::max(sheetSize.X, 1), std::max(sheetSize.Y, 1));
     APacked.clear();
     for (int32_t k = 0; k < n; ++k) {
         const TPoint at{positions[k].X + e, positions[k].Y + e};
-        PlaceFrame(images[k], crops[k], at, e, sheet);
+        PlaceFrame(images[k], {0, 0, images[k].Width, images[k].Height}, at, e, sheet);
         APacked.push_back({AOptions.FromFrame + k, TRect::FromSize(at.X, at.Y, crops[k].Width(), crops[k].Height()),
-                           crops[k], {images[k].Width, images[k].Height}});
+                           crops[k], sourceSizes[k]});
     }
     return sheet;
 }
@@ -269,10 +294,12 @@ TRgbaImage NormalMapSheet(const TSpriteDocument& ADocument, const TSheetExportOp
     TRgbaImage sheet(AWidth, AHeight);
     std::vector<TRgbaImage> maps(APacked.size());
     ForEachExportFrame(static_cast<int32_t>(APacked.size()), FramePixels(ADocument, scale), [&](int32_t k) {
-        maps[k] = UpscaleImage(RenderNormalMap(ADocument, APacked[k].Frame, AOptions.NormalYDown), scale);
+        const TRgbaImage full = UpscaleImage(RenderNormalMap(ADocument, APacked[k].Frame, AOptions.NormalYDown), scale);
+        maps[k] = CropImage(full, APacked[k].Crop);
     });
     for (size_t k = 0; k < APacked.size(); ++k)
-        PlaceFrame(maps[k], APacked[k].Crop, {APacked[k].Region.Left, APacked[k].Region.Top}, e, sheet);
+        PlaceFrame(maps[k], {0, 0, maps[k].Width, maps[k].Height}, {APacked[k].Region.Left, APacked[k].Region.Top}, e,
+                   sheet);
     return sheet;
 }
 

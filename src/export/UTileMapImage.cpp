@@ -1,6 +1,7 @@
 #include "export/UTileMapImage.h"
 
 #include "algorithms/UCompositor.h"
+#include "export/UFrameImages.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -37,6 +38,7 @@ TRgbaImage RenderTileMapImage(const TSpriteDocument& ADocument)
     const TTileMap& map = ADocument.Tileset()->Map();
     const int32_t tw = sheet.CellWidth;
     const int32_t th = sheet.CellHeight;
+    CheckExportImageSize(int64_t{map.Width()} * tw, int64_t{map.Height()} * th);
     TRgbaImage result(map.Width() * tw, map.Height() * th);
     const TRgbaImage atlas = RenderFrame(ADocument, 0);
     for (int32_t row = 0; row < map.Height(); ++row)

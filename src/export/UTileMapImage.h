@@ -12,7 +12,8 @@ namespace qm {
 
 class TSpriteDocument;
 
-// ADocument must carry a tileset and a sheet layout.
+// ADocument must carry a tileset and a sheet layout. A picture beyond the export limits
+// (CheckExportImageSize) raises ESpriteError before anything is allocated.
 TRgbaImage RenderTileMapImage(const TSpriteDocument& ADocument);
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "export/UExportStaging.h"
 #include "export/USpriteSheet.h"
 #include "model/ULocalization.h"
+#include "model/UTileset.h"
 
 namespace qm {
 namespace {
@@ -388,6 +389,85 @@ TEST(ExportKinds, SheetOptionsOfATarget)
     EXPECT_EQ(godot.Folder, "/a");
     EXPECT_EQ(godot.Name, "tiles");
     EXPECT_EQ(godot.Scale, 1);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+namespace fs = std::filesystem;
+
+// Every built-in kind with a writer, run through the runner on a document it suits; every PNG
+// it writes passes pngcheck.
+TEST(ExportRunnerKinds, EachWiredKindWritesThePredictedFiles)
+{
+    QM_REQUIRE_TOOL("pngcheck");
+    auto animation = MakeDocument(TDocumentKind::Animation, 4, 2, 3);
+    animation->Cel(0, 1).SetPixel(1, 1, 2);
+    auto sheet = MakeDocument(TDocumentKind::Static, 4, 2);
+    sheet->SetSheet(TSheetLayout::Create(2, 2, 2, 1, 0, 0));
+    auto tiles = MakeDocument(TDocumentKind::Static, 4, 2);
+    tiles->SetSheet(TSheetLayout::Create(2, 2, 2, 1, 0, 0));
+    TTileset tileset;
+    tiles->SetTileset(&tileset);
+    auto font = MakeDocument(TDocumentKind::Static, 4, 2);
+    font->SetSheet(TSheetLayout::Create(2, 2, 2, 1, 0, 0));
+    TBitmapFont glyphs(2, 2);
+    glyphs.AddGlyph(TFontGlyph::Create('a', -1));
+    font->SetFont(&glyphs);
+    const struct {
+        TExportKind Kind;
+        TSpriteDocument* Document;
+        const char* Name;
+        std::vector<std::string> Files;
+    } cases[] = {
+        {TExportKind::Png, animation.get(), "one.png", {"one.png"}},
+        {TExportKind::Sheet, animation.get(), "sheet.png", {"sheet.json", "sheet.png"}},
+        {TExportKind::Gif, animation.get(), "anim.gif", {"anim.gif"}},
+        {TExportKind::Sequence, animation.get(), "seq.png", {"seq_000.png", "seq_001.png", "seq_002.png"}},
+        {TExportKind::SheetDocument, sheet.get(), "cells.png", {"cells.json", "cells.png"}},
+        {TExportKind::MapPng, tiles.get(), "map.png", {"map.png"}},
+        {TExportKind::BmFont, font.get(), "font.fnt", {"font.fnt", "font.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir folder;
+        TExportTarget target = TExportTarget::Default(c.Kind);
+        target.Path = (folder / c.Name).string();
+        const TExportOutcome outcome = RunExportTarget(*c.Document, target);
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.Files) expected.push_back((folder / name).string());
+        EXPECT_EQ(outcome.Files, expected);
+        std::vector<std::string> predicted = ExportTargetFiles(*c.Document, target);
+        std::sort(predicted.begin(), predicted.end());
+        EXPECT_EQ(predicted, expected);
+        for (const std::string& file : outcome.Files) {
+            if (file.ends_with(".png")) {
+                EXPECT_TRUE(PngcheckAccepts(file)) << file;
+            }
+        }
+    }
+}
+
+TEST(ExportRunnerKinds, ARelativeFolderStillGivesFullPaths)
+{
+    TTempDir folder;
+    fs::create_directory(folder / "out");
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder / "out");
+    auto document = MakeDocument(TDocumentKind::Static, 2, 2);
+    TExportTarget target = TExportTarget::Default(TExportKind::Png);
+    target.Path = "hero.png";
+    const TExportOutcome outcome = RunExportTarget(*document, target, ".");
+    fs::current_path(previous);
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    ASSERT_EQ(outcome.Files.size(), 1u);
+    EXPECT_EQ(outcome.Files[0], (fs::canonical(folder / "out") / "hero.png").string());
+    EXPECT_TRUE(fs::exists(folder / "out" / "hero.png"));
 }
 
 } // namespace

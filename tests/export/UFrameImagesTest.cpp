@@ -138,5 +138,18 @@ TEST(MapPng, DrawsEveryCellWithItsFlipsAndRefusesOtherDocuments)
     EXPECT_EQ(image.GetPixel(9, 1), 0u);
 }
 
+TEST(MapPng, AMapTooLargeToPictureIsRefusedBeforeRendering)
+{
+    // 256 x 256 cells of 64 x 64 pixels: 16384 x 16384, past the pixel limit.
+    auto document = MakeDocument(TDocumentKind::Static, 64, 64);
+    document->SetSheet(TSheetLayout::Create(64, 64, 1, 1, 0, 0));
+    TTileset tileset;
+    tileset.Map().Resize(256, 256);
+    document->SetTileset(&tileset);
+    TTempDir folder;
+    EXPECT_THROW(ExportMapPng(*document, 1, (folder / "map.png").string()), ESpriteError);
+    EXPECT_FALSE(std::filesystem::exists(folder / "map.png"));
+}
+
 } // namespace
 } // namespace qm

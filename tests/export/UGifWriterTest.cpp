@@ -151,6 +151,12 @@ TEST(ExportGif, RendersFramesInTheDisplayColoursOfTheActiveVariant)
     EXPECT_EQ(pixels[3], 0u);
     EXPECT_EQ(pixels[18 + 3], kBlue);
     EXPECT_EQ(RunCommand("identify -format '%T;' " + ShellQuote(path.string())).Output, "10;25;");
+    QM_REQUIRE_TOOL("gifsicle");
+    const std::string info = RunCommand("gifsicle --info " + ShellQuote(path.string())).Output;
+    EXPECT_NE(info.find("2 images"), std::string::npos) << info;
+    EXPECT_NE(info.find("logical screen 6x3"), std::string::npos) << info;
+    EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
+    EXPECT_NE(info.find("disposal background delay 0.25s"), std::string::npos) << info;
 }
 
 } // namespace

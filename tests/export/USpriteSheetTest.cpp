@@ -60,6 +60,18 @@ TEST(PackFrames, TrimKeepsTheOpaqueBoundsAndABadRangeIsRefused)
     }
 }
 
+TEST(PackFrames, ASheetPastTheLimitIsRefusedBeforeAnyFrameIsDrawn)
+{
+    // Six frames of 5120 x 5120 side by side: 157 Mpx, past the 128 Mpx limit.
+    auto document = MakeDocument(TDocumentKind::Animation, 256, 256, 6);
+    TSheetExportOptions options = OptionsFor(*document);
+    options.Scale = 20;
+    std::vector<TPackedFrame> packed;
+    EXPECT_THROW(PackFrames(*document, options, packed), ESpriteError);
+    options.Scale = 1 << 20;  // one frame alone is too large, and scale x size overflows 32 bits
+    EXPECT_THROW(PackFrames(*document, options, packed), ESpriteError);
+}
+
 // A document with everything the JSON can carry.
 std::unique_ptr<TSpriteDocument> RichDocument()
 {
@@ -177,8 +189,10 @@ TEST(ExportSheet, WritesPngJsonAndAMatchingNormalMap)
     options.NormalMap = true;
     options.Scale = 3;
     ExportSheet(*document, options, (folder / "hero.png").string());
+    QM_REQUIRE_TOOL("convert");
     for (const char* name : {"hero.png", "hero_n.png"}) EXPECT_TRUE(PngcheckAccepts(folder / name)) << name;
     const TRgbaImage sheet = LoadPngFile((folder / "hero.png").string());
+    EXPECT_EQ(MagickPixels(folder / "hero.png"), sheet.Pixels);
     const TRgbaImage normal = LoadPngFile((folder / "hero_n.png").string());
     ASSERT_EQ(sheet.Width, normal.Width);
     ASSERT_EQ(sheet.Height, normal.Height);
