@@ -605,5 +605,35 @@ TEST_F(BatchRunner, SevenRunsLeaveFiveFolders)
     EXPECT_EQ(fs::path(left[0]).filename(), "20260304-050613");
 }
 
+TEST_F(BatchRunner, FailedSaveAndUnwrittenJournal)
+{
+    // A project reached through a symbolic link is read but never replaced: the save fails,
+    // the file behind the link stays whole and the copy made for it is removed again.
+    const std::string run = NewRun();
+    const std::string real = SaveNew("real.quillmere", *SmallDocument());
+    const std::string bytes = ReadWholeFile(real);
+    const std::string link = Scratch / "link.quillmere";
+    fs::create_symlink(real, link);
+    const TBatchResult linked = ProcessBatchFile(link, Canvas(8, 8), nullptr, run);
+    EXPECT_EQ(linked.Status, TBatchStatus::Failed);
+    EXPECT_EQ(ReadWholeFile(real), bytes);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(BatchBackupPath(run, link)));
+    EXPECT_FALSE(RunFolderHoldsFiles(run));
+
+    // A journal that cannot be written after the file was rewritten: the backup is then the
+    // only copy of the original, so neither the end of the run nor pruning deletes it.
+    const std::string file = SaveNew("j.quillmere", *SmallDocument());
+    const std::string original = ReadWholeFile(file);
+    fs::create_directory(run + "/batch.json");
+    TBatchRun batch({file}, {}, Canvas(8, 8), nullptr, Root, run, {});
+    batch.Start();
+    batch.Wait();
+    EXPECT_EQ(LoadProjectFile(file)->Width(), 8);
+    fs::remove(run + "/batch.json");
+    PruneBatchFolders(Root, 0);
+    EXPECT_EQ(ReadWholeFile(BatchBackupPath(run, file)), original);
+}
+
 } // namespace
 } // namespace qm::test
