@@ -1,0 +1,154 @@
+#pragma once
+// Batch processing of closed project files: one operation (outline, palette change, canvas
+// size, re-export) applied to many files, each backed up into a run folder and listed in the
+// run's journal "batch.json" before it is rewritten, so that the last run can be undone file by
+// file while the files are as the run left them. Also the worker that runs a list of files on a
+// thread of its own, stopping between two files when asked.
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/UCoreTypes.h"
+#include "operations/UOutline.h"
+
+namespace qm {
+
+class TPalette;
+class TSpriteDocument;
+
+enum class TBatchOperation { Outline, ChangePalette, CanvasSize, Reexport };
+enum class TBatchPaletteMode { NearestColor, KeepIndices };
+enum class TBatchStatus { Done, Unchanged, SkippedSheet, Failed, OpenModified, Restored, RestoreSkipped };
+
+struct TBatchOptions {
+    TBatchOperation Operation = TBatchOperation::Outline;
+    TOutlineOptions Outline = TOutlineOptions::Default();
+    TAlphaColor OutlineColor = 0xFF000000u;  // each document uses its nearest entry
+    std::string PaletteFile;
+    TBatchPaletteMode PaletteMode = TBatchPaletteMode::NearestColor;
+    bool LinkPalette = false;  // ".gpl" only
+    int32_t Width = 32;
+    int32_t Height = 32;
+    TCanvasAnchor Anchor = TCanvasAnchor::Center;
+    bool ReexportAfter = false;
+
+    static TBatchOptions Default() { return {}; }
+};
+
+struct TBatchResult {
+    std::string Path;
+    TBatchStatus Status = TBatchStatus::Done;
+    std::string Detail;  // the error message
+    int32_t ExportsDone = 0;
+    int32_t ExportsFailed = 0;
+};
+
+// True when the file is open in a tab of the main window.
+using TBatchOpenCheck = std::function<bool(const std::string& APath)>;
+
+inline constexpr const char* kBatchJournalName = "batch.json";
+// What an undo leaves of a run whose files could not all be put back: the journal elements
+// of the files still waiting in their backups. Such a folder is no longer undone, and never
+// pruned or cleaned up.
+inline constexpr const char* kBatchKeptJournalName = "batch-kept.json";
+
+// ADefaultFolder joined with "Batch".
+std::string BatchRootFolder(const std::string& ADefaultFolder);
+// Creates the run folder "yyyymmdd-hhnnss" (local time of ATime, now when 0) under the root,
+// with "-2", "-3" … appended while the name is taken; missing parents are created.
+std::string CreateBatchFolder(const std::string& ARoot, std::time_t ATime = 0);
+// Where the run keeps the backup of APath: the path made absolute and normal, with ":"
+// removed, doubled backslashes reduced and leading separators dropped, under the run folder.
+std::string BatchBackupPath(const std::string& ARunFolder, const std::string& APath);
+// "<size>|yyyymmddhhnnsszzz" of the file's last write in local time; raises when the file
+// cannot be examined.
+std::string BatchFileStamp(const std::string& APath);
+// Adds {"path", "backup" (relative to the run folder), "written"} to the run's journal,
+// replacing the journal atomically.
+void AppendBatchJournal(const std::string& ARunFolder, const std::string& APath, const std::string& ABackupPath);
+
+// The palette of a palette file (".gpl", ".hex", ".png"); linked to the file when ALink is set
+// and the file is a ".gpl". Raises for an unreadable or empty palette.
+std::unique_ptr<TPalette> LoadBatchPalette(const std::string& AFileName, bool ALink);
+// True when the document changed; ASkipped when the operation does not apply to it.
+bool ApplyBatchOperation(TSpriteDocument& ADocument, const TBatchOptions& AOptions, const TPalette* APalette,
+                         bool& ASkipped);
+// Replaces the file atomically with the document (hidden temporary file beside it, then a
+// rename over the old file); a failure leaves the old file whole.
+void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APath);
+// Runs every enabled export target, counting successes and failures in AResult.
+void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult);
+// One closed file; never raises for a failure of the file (status Failed).
+TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
+                              const std::string& ARunFolder);
+
+// The run folders under the root, newest first (names in descending order).
+std::vector<std::string> BatchFolders(const std::string& ARoot);
+bool HasBatchBackups(const std::string& ARoot);
+// Deletes all but the first AKeep run folders, ignoring errors; a folder that holds backups
+// without a journal (files an undo could not put back, or a journal that could not be
+// written) is never deleted.
+void PruneBatchFolders(const std::string& ARoot, int32_t AKeep);
+// True when the run folder holds a regular file anywhere inside it.
+bool RunFolderHoldsFiles(const std::string& ARunFolder);
+// Undoes the newest run with a journal, one result per journal element. Only what was
+// restored or deliberately skipped is removed; the backups of failed restores stay.
+std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOpenCheck& AIsOpen = {});
+std::string BatchStatusText(const TBatchResult& AResult);
+
+// Applies the operation to an open document; the caller runs it on the user-interface thread.
+using TBatchOpenApply =
+    std::function<TBatchResult(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette)>;
+
+// Progress of a running batch. The callbacks are called on the worker thread; a user
+// interface marshals them to its own thread (synchronously where it must).
+struct TBatchRunEvents {
+    TBatchOpenApply ApplyOpen;                                           // files open in a tab
+    std::function<void(int32_t AIndex, const TBatchResult&)> FileDone;  // after each file
+    std::function<void(int32_t AChanged, bool AStopped)> Finished;       // once, at the end
+};
+
+// One run over a list of files on its own thread. Closed files go through ProcessBatchFile;
+// open ones (AOpen, asked before the start) through ApplyOpen. At the end the palette is
+// released, a run folder that kept nothing is deleted and the root is pruned to five runs.
+class TBatchRun {
+public:
+    TBatchRun(std::vector<std::string> AFiles, std::vector<bool> AOpen, TBatchOptions AOptions,
+              std::unique_ptr<TPalette> APalette, std::string ARoot, std::string ARunFolder, TBatchRunEvents AEvents);
+    ~TBatchRun();
+    TBatchRun(const TBatchRun&) = delete;
+    TBatchRun& operator=(const TBatchRun&) = delete;
+
+    void Start();
+    // The run ends after the file in progress.
+    void Stop() { FCancel = true; }
+    bool StopRequested() const { return FCancel; }
+    // Waits for the end of the run.
+    void Wait();
+    bool Finished() const { return FFinished; }
+
+    static constexpr int32_t kKeepRuns = 5;
+
+private:
+    void Execute();
+    void FinishRun(int32_t AChanged);
+
+    std::vector<std::string> FFiles;
+    std::vector<bool> FOpen;
+    TBatchOptions FOptions;
+    std::unique_ptr<TPalette> FPalette;
+    std::string FRoot;
+    std::string FRunFolder;
+    TBatchRunEvents FEvents;
+    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FFinished{false};
+    std::thread FThread;
+};
+
+} // namespace qm
