@@ -1,5 +1,7 @@
 #include "export/UExportStaging.h"
 
+#include "model/UGuid.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include "export/UExportFiles.h"
 #include "model/UCoreTypes.h"
@@ -20,15 +21,6 @@ namespace {
 [[noreturn]] void RaiseSystemError(const std::string& APath, int AError)
 {
     throw ESpriteError(APath + ": " + std::strerror(AError));
-}
-
-std::string NewGuidText()
-{
-    uuid_t id;
-    uuid_generate(id);
-    char text[37] = {};
-    uuid_unparse_upper(id, text);
-    return text;
 }
 
 // The names inside an open folder, "." and ".." left out.

@@ -1,8 +1,9 @@
 #include "files/UBatchRunner.h"
 
+#include "model/UGuid.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <uuid/uuid.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,15 +27,6 @@ namespace fs = std::filesystem;
 using TJson = nlohmann::ordered_json;
 
 namespace {
-
-std::string NewGuidText()
-{
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37] = {};
-    uuid_unparse_upper(id, text);
-    return text;
-}
 
 bool LowerExtensionIs(const std::string& AFileName, const std::string& AExtension)
 {

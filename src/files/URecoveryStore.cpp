@@ -1,5 +1,7 @@
 #include "files/URecoveryStore.h"
 
+#include "model/UGuid.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -15,7 +17,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -46,15 +47,6 @@ constexpr std::streamsize kMaxSidecarBytes = 1 << 20;
 void RemoveIfPresent(const std::string& AName)
 {
     if (::unlink(AName.c_str()) != 0 && errno != ENOENT) ThrowFileError(errno, AName);
-}
-
-std::string NewSessionId()
-{
-    uuid_t uuid;
-    uuid_generate_random(uuid);
-    char text[37];
-    uuid_unparse_lower(uuid, text);
-    return text;
 }
 
 // Decodes one UTF-8 sequence at APosition; invalid bytes read as U+FFFD, one byte each.
@@ -250,7 +242,7 @@ bool ParseSavedAt(const std::string& AText, TClock::time_point& ATime)
     return true;
 }
 
-TRecoveryStore::TRecoveryStore(const std::string& AFolder) : FFolder(AFolder), FId(NewSessionId())
+TRecoveryStore::TRecoveryStore(const std::string& AFolder) : FFolder(AFolder), FId(NewGuidText(true))
 {
     if (!fs::is_directory(fs::path(FFolder))) {
         fs::create_directories(fs::path(FFolder));

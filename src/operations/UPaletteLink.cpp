@@ -1,8 +1,9 @@
 #include "operations/UPaletteLink.h"
 
+#include "model/UGuid.h"
+
 #include <filesystem>
 #include <sys/stat.h>
-#include <uuid/uuid.h>
 
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
@@ -21,15 +22,6 @@ constexpr double kUnixEpochDays = 25569.0;
 void CheckGplExtension(const std::string& AFileName)
 {
     if (LowerExtension(AFileName) != ".gpl") throw ESpriteError(Translate("Si possono collegare solo palette .gpl"));
-}
-
-std::string NewGuidText()
-{
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
 }
 
 } // namespace
