@@ -4,7 +4,8 @@
 //
 // Each family module (UEffectsLight.cpp, UEffectsParticles.cpp, ...) defines its Register...
 // function, which hands one instance of each of its effect classes to RegisterEffect in the
-// family's own order.
+// family's own order. Effects are stateless and registered once; code that keeps an effect
+// across a script synchronisation keeps its id and looks it up again with FindEffect.
 
 namespace qm {
 

@@ -135,6 +135,10 @@ TEST(EffectOps, PlansOfAnimatedEffects)
     EXPECT_EQ(PlanSummary(plan), "Scrive sui frame 3–4 e aggiunge 6 frame.");
     s.PerFrame = false;
     EXPECT_EQ(BuildEffectPlan(*doc, kAnimated, s, 2).ShapeFrames, std::vector<int32_t>(8, 2));
+    EXPECT_EQ(PlanSummary(BuildEffectPlan(*doc, kAnimated, s, 3)), "Scrive sul frame 4 e aggiunge 7 frame.");
+    s.Frames = 3;
+    EXPECT_EQ(PlanSummary(BuildEffectPlan(*doc, kAnimated, s, 1)), "Scrive sui frame 2–4.");
+    s.Frames = 8;
 
     const int32_t layer = ApplyEffectToDocument(*doc, kAnimated, s, 0, 2);
     EXPECT_EQ(doc->FrameCount(), 10);
