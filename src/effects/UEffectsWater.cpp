@@ -18,8 +18,6 @@ namespace qm {
 
 namespace {
 
-double Frac(double AValue) { return AValue - std::trunc(AValue); }
-
 double WaterNoise(const TEffectInput& AInput, int32_t A, int32_t B)
 {
     return NoiseUnit(A, B, EffectSeed(AInput), 600);
@@ -174,7 +172,7 @@ public:
             }
             if (AInput.Value(8) != 0)
                 for (int32_t i = 0; i < 2; ++i) {
-                    const double t = Frac(static_cast<double>(p) / frames + i / 2.0);
+                    const double t = EffectFrac(static_cast<double>(p) / frames + i / 2.0);
                     const double rx = 5 * t + 1;
                     const double ry = std::max(0.6, rx / 3);
                     for (int32_t row = FloorInt(ly - ry) - 1; row <= CeilInt(ly + ry) + 1; ++row)
@@ -188,7 +186,7 @@ public:
                 }
             if (AInput.Value(7) != 0)
                 for (int32_t i = 0; i < 5; ++i) {
-                    const double t = Frac(static_cast<double>(p) / frames + WaterNoise(AInput, i + 10 * e, 1));
+                    const double t = EffectFrac(static_cast<double>(p) / frames + WaterNoise(AInput, i + 10 * e, 1));
                     const int32_t px = RoundHalfEven(hx + (i - 2) * (1.2 * t + 0.6));
                     const int32_t py =
                         RoundHalfEven(ly - 4 * t * (1 - t) * (2 * WaterNoise(AInput, i + 10 * e, 2) + 2));
