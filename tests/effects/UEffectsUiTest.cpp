@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectParamTable.h"
+#include "EffectTestSupport.h"
 #include "effects/UEffectsBuiltin.h"
 #include "effects/UEffectsSurface.h"
 #include "model/UPalette.h"
@@ -145,6 +146,42 @@ TEST_F(UiEffects, CycleRampFromGroupsOrTheShapesColours)
     EXPECT_EQ(CycleRamp(*tie, 0, 1, 0), (std::vector<uint8_t>{6, 1}));
     auto none = SourceInput(cycle, s, {"44"}, grouped);
     EXPECT_EQ(CycleRamp(*none, 0, 1, 0), (std::vector<uint8_t>{4}));
+}
+
+TEST(UiRamp, ShapeColoursSortLikeAnIndependentLumaSort)
+{
+    // Colours with a tie (the same colour twice) in an order unrelated to their luma, each used
+    // twice by the shape; Python sorts them by (luma, index) and drops the darkest.
+    const std::vector<TAlphaColor> colors = {0xFF7F3F1Fu, 0xFF102030u, 0xFFFFFFFFu, 0xFF102030u, 0xFF00FF00u,
+                                             0xFF808080u, 0xFFFF0000u, 0xFF0000FFu, 0xFF3A3A3Au, 0xFFAABBCCu,
+                                             0xFF123456u, 0xFFFEDCBAu};
+    TPalette palette;
+    std::string list;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        palette.Add(colors[i], "");
+        list += std::to_string(colors[i]) + (i + 1 < colors.size() ? " " : "");
+    }
+    auto source = TPixelBuffer::Create(static_cast<int32_t>(colors.size()), 2);
+    for (int32_t x = 0; x < source->Width(); ++x) {
+        source->SetPixel(x, 0, static_cast<uint8_t>(x + 1));
+        source->SetPixel(x, 1, static_cast<uint8_t>(colors.size() - x));
+    }
+    const int32_t width = source->Width();
+    auto area = TPixelBuffer::Create(width, 2);
+    area->Clear(1);
+    TEffectInput input(TRect::FromSize(0, 0, width, 2), std::move(area), std::move(source), palette, false);
+    std::string mine;
+    for (uint8_t i : CycleRamp(input, 0, 1, 0)) mine += std::to_string(i) + " ";
+    const std::string script = R"(import sys
+colors = [int(v) for v in open(sys.argv[1]).read().split()]
+def luma(c):
+    return 0.2126 * ((c >> 16) & 255) + 0.7152 * ((c >> 8) & 255) + 0.0722 * (c & 255)
+order = sorted(range(1, len(colors) + 1), key=lambda i: (luma(colors[i - 1]), i))
+print(" ".join(str(i) for i in order[1:]) + " ", end="")
+)";
+    const TPythonResult python = RunPython(script, list);
+    ASSERT_EQ(python.Status, 0) << python.Output;
+    EXPECT_EQ(mine, python.Output);
 }
 
 TEST_F(UiEffects, ColorCycleShiftsAlongTheRamp)
