@@ -43,14 +43,15 @@ TEST(ExportFiles, LinksAreReplacedNotWrittenThroughAndFoldersAreRefused)
     EXPECT_EQ(ReadText(folder / "victim.txt"), "precious");
     EXPECT_FALSE(fs::is_symlink(folder / "out.txt"));
     EXPECT_EQ(ReadText(folder / "out.txt"), "export");
-    // A link planted at the temporary name is not followed either.
+    // A link planted at the temporary name is removed, never followed.
     fs::create_symlink(folder / "victim.txt", folder / "next.txt.tmp");
-    EXPECT_THROW(WriteUtf8Text((folder / "next.txt").string(), "x"), ESpriteError);
+    WriteUtf8Text((folder / "next.txt").string(), "x");
     EXPECT_EQ(ReadText(folder / "victim.txt"), "precious");
+    EXPECT_EQ(ReadText(folder / "next.txt"), "x");
     fs::create_directory(folder / "dir.png");
-    EXPECT_THROW(WriteUtf8Text((folder / "dir.png").string(), "x"), ESpriteError);
+    EXPECT_THROW(WriteUtf8Text((folder / "dir.png").string(), "x"), std::system_error);
     EXPECT_TRUE(fs::is_directory(folder / "dir.png"));
-    EXPECT_THROW(WriteUtf8Text((folder / "missing" / "x.txt").string(), "x"), ESpriteError);
+    EXPECT_THROW(WriteUtf8Text((folder / "missing" / "x.txt").string(), "x"), std::system_error);
 }
 
 } // namespace
