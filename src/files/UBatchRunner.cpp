@@ -197,6 +197,9 @@ void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APat
     const std::string text = TProjectSerializer::SaveToText(ADocument, target.parent_path().string());
     const fs::path temp =
         target.parent_path() / ("." + target.filename().string() + "." + NewGuidText() + ".tmp");
+    // A project reached through a symbolic link is never replaced by a file.
+    if (!IsMissingOrRegularFile(target))
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted), "not a regular file: " + target.string());
     // Written, flushed and renamed over the old file: never deleted first. The temporary file
     // is removed on failure.
     WriteFileAtomic(target, text, temp);
@@ -357,6 +360,9 @@ std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOp
                 } else {
                     const fs::path target(result.Path);
                     const fs::path temp = target.parent_path() / (target.filename().string() + "." + NewGuidText() + ".tmp");
+                    if (!IsMissingOrRegularFile(target))
+                        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
+                                                "not a regular file: " + target.string());
                     // The copy replaces the file in one rename; the old file is never deleted first.
                     WriteFileAtomic(target, ReadWholeFile(backup), temp);
                     result.Status = TBatchStatus::Restored;
