@@ -1,10 +1,13 @@
 #include "effects/UEffectsSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "algorithms/UPaletteMapping.h"
+#include "algorithms/UTerrainMaterials.h"
 #include "algorithms/UTerrainNoise.h"
+#include "effects/UEffectHelpersB.h"
 #include "effects/UEffectsBuiltin.h"
 #include "effects/UEffectsLight.h"
 #include "model/ULocalization.h"
@@ -23,6 +26,71 @@ uint8_t ShadeStep(const TPalette& APalette, uint8_t AIndex, int32_t ASteps)
     const TAlphaColor mixed = ASteps > 0 ? LerpColor(c, 0xFFFFFFFFu, std::min(0.8, 0.18 * ASteps))
                                          : LerpColor(c, 0xFF000000u, std::min(0.8, 0.2 * -ASteps));
     return NearestPaletteIndex(APalette, mixed);
+}
+
+std::vector<TAlphaColor> ShadeRamp(TAlphaColor ABase, int32_t AContrast, bool AKeepSaturation)
+{
+    const double r = ((ABase >> 16) & 0xFF) / 255.0;
+    const double g = ((ABase >> 8) & 0xFF) / 255.0;
+    const double b = (ABase & 0xFF) / 255.0;
+    const double hi = std::max({r, g, b});
+    const double lo = std::min({r, g, b});
+    const double l = (hi + lo) / 2;
+    double hue = 0;
+    double s = 0;
+    if (hi - lo > 1e-12) {
+        const double delta = hi - lo;
+        s = l > 0.5 ? delta / (2 - hi - lo) : delta / (hi + lo);
+        if (hi == r)
+            hue = (g - b) / delta + (g < b ? 6 : 0);
+        else if (hi == g)
+            hue = (b - r) / delta + 2;
+        else
+            hue = (r - g) / delta + 4;
+        hue *= 60;
+    }
+    const double contrast = std::clamp(AContrast, 0, 100);
+    if (!AKeepSaturation && s > 0.4) s = 0.4 + (s - 0.4) * 0.35;
+    static constexpr double kSteps[5] = {-2.5, -1, 0, 0.85, 1.8};
+    static constexpr double kSaturation[5] = {0.82, 0.95, 1.0, 0.92, 0.78};
+    std::vector<TAlphaColor> ramp;
+    for (int32_t i = 0; i < 5; ++i) {
+        const double k = kSteps[i];
+        const double target = k < 0 ? 235 : 55;
+        double diff = std::fmod(target - hue, 360.0);
+        if (diff > 180) diff -= 360;
+        if (diff <= -180) diff += 360;
+        diff = std::clamp(diff, -20.0, 20.0) * std::min(1.0, std::abs(k) / 2.5);
+        double hh = std::fmod(hue + diff, 360.0);
+        if (hh < 0) hh += 360;
+        const double ss = std::clamp(s * kSaturation[i], 0.0, 1.0);
+        const double ll = std::clamp(l + (contrast * 0.09 / 100 + 0.055) * k, 0.0, 1.0);
+        const double q = ll < 0.5 ? ll * (1 + ss) : ll + ss - ll * ss;
+        const double p = 2 * ll - q;
+        const auto channel = [&](double t) {
+            t = t - std::floor(t);
+            double v;
+            if (t < 1.0 / 6)
+                v = p + (q - p) * 6 * t;
+            else if (t < 0.5)
+                v = q;
+            else if (t < 2.0 / 3)
+                v = p + (q - p) * (2.0 / 3 - t) * 6;
+            else
+                v = p;
+            return static_cast<TAlphaColor>(std::clamp(RoundHalfEven(v * 255), 0, 255));
+        };
+        const double hn = hh / 360;
+        ramp.push_back(0xFF000000u | channel(hn + 1.0 / 3) << 16 | channel(hn) << 8 | channel(hn - 1.0 / 3));
+    }
+    return ramp;
+}
+
+std::vector<std::string> MaterialFillChoices()
+{
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 34; ++i) names.push_back(MaterialInfo(static_cast<TTerrainMaterial>(i)).Name);
+    return names;
 }
 
 namespace {
@@ -303,15 +371,442 @@ public:
     }
 };
 
+// ---- matter: material fill, wear, accumulation, ice, grass tufts ----
+
+bool InMask(const TPixelBuffer& AMask, int32_t X, int32_t Y) { return AMask.GetPixel(X, Y) != 0; }
+
+class TMaterialFillEffect : public TEffect {
+public:
+    std::string Id() const override { return "material-fill"; }
+    std::string Name() const override { return TrNoop("Riempi con un materiale"); }
+    TEffectFamily Family() const override { return TEffectFamily::Surface; }
+    bool NeedsShape() const override { return false; }
+    std::vector<TEffectParam> Params() const override
+    {
+        return {TEffectParam::Choice("material", TrNoop("Materiale"), MaterialFillChoices(), 5),
+                TEffectParam::Bool("customColor", TrNoop("Colore di base diverso"), false),
+                TEffectParam::Color("base", TrNoop("Colore di base"), 0xFF8C8780u).When("customColor"),
+                TEffectParam::Int("contrast", TrNoop("Contrasto (%)"), 0, 100, 50),
+                TEffectParam::Int("detail", TrNoop("Dettaglio (%)"), 0, 100, 50),
+                TEffectParam::Choice("light", TrNoop("Luce da"), LightDirectionNames(), 7),
+                TEffectParam::Choice("edge", TrNoop("Bordo"), {TrNoop("Nessuno"), TrNoop("Ombra"), TrNoop("Contorno")},
+                                     1)};
+    }
+    std::vector<TAlphaColor> Inks(const TEffectSettings& ASettings) const override
+    {
+        const TMaterialInfo info = MaterialInfo(static_cast<TTerrainMaterial>(std::clamp(ASettings.Values[0], 0, 33)));
+        const TAlphaColor base = ASettings.Values[1] != 0 ? ASettings.Colors[2] : info.Color;
+        std::vector<TAlphaColor> inks = ShadeRamp(base, ASettings.Values[3], false);
+        if (info.TextureAccent) {
+            const std::vector<TAlphaColor> accent = ShadeRamp(info.Accent, 70, false);
+            inks.insert(inks.end(), accent.begin(), accent.end());
+        }
+        return inks;
+    }
+    void Render(const TEffectInput& AInput, int32_t, TEffectOutput& AOutput) const override
+    {
+        const auto mask = AInput.HasShape() ? AInput.Shape().Clone() : AInput.Area().Clone();
+        const auto material = static_cast<TTerrainMaterial>(std::clamp(AInput.Value(0), 0, 33));
+        const auto light = static_cast<TLightDirection>(AInput.Value(5));
+        const TPoint step = LightStep(light);
+        const int32_t detail = AInput.Value(4);
+        const int32_t edge = AInput.Value(6);
+        const int32_t seed = EffectSeed(AInput);
+        const int32_t last = static_cast<int32_t>(AInput.Ink.size()) - 1;
+        const TMaterialRamp ramp = {0, 1, 2, 3, 4};
+        const TMaterialRamp accent = {5, 6, 7, 8, 9};
+        const TRect zone = AInput.Zone();
+        for (int32_t y = 0; y < AInput.Height(); ++y)
+            for (int32_t x = 0; x < AInput.Width(); ++x) {
+                if (!InMask(*mask, x, y)) continue;
+                const auto tx = static_cast<int32_t>(EffectMod(zone.Left + x, 64));
+                const auto ty = static_cast<int32_t>(EffectMod(zone.Top + y, 64));
+                int32_t g = MaterialPixel(material, ramp, accent, detail, light, false, tx, ty, 64, 64, seed, -1, 0,
+                                          nullptr, 0, 1);
+                if (edge == 1 && !InMask(*mask, x - step.X, y - step.Y))
+                    g = g >= 5 ? std::max(g - 1, 5) : std::max(g - 1, 0);
+                else if (edge == 2 && (!InMask(*mask, x - 1, y) || !InMask(*mask, x + 1, y) ||
+                                       !InMask(*mask, x, y - 1) || !InMask(*mask, x, y + 1)))
+                    g = 0;
+                if (last < 0) continue;
+                PaintInk(AInput, AOutput, x, y, std::clamp(g, 0, last));
+            }
+    }
+};
+
+class TWearEffect : public TEffect {
+public:
+    std::string Id() const override { return "wear"; }
+    std::string Name() const override { return TrNoop("Usura"); }
+    TEffectFamily Family() const override { return TEffectFamily::Surface; }
+    std::vector<TEffectParam> Params() const override
+    {
+        return {TEffectParam::Int("scratches", TrNoop("Graffi (%)"), 0, 100, 30),
+                TEffectParam::Int("cracks", TrNoop("Crepe (%)"), 0, 100, 20),
+                TEffectParam::Int("stains", TrNoop("Macchie (%)"), 0, 100, 20),
+                TEffectParam::Int("rust", TrNoop("Ruggine (%)"), 0, 100, 0),
+                TEffectParam::Int("chips", TrNoop("Bordi scheggiati (%)"), 0, 100, 30),
+                TEffectParam::Int("size", TrNoop("Misura"), 1, 3, 1),
+                TEffectParam::Choice("light", TrNoop("Luce da"), LightDirectionNames(), 7),
+                TEffectParam::Color("rustColor", TrNoop("Colore della ruggine"), 0xFF9C4A1Eu)};
+    }
+    std::vector<TAlphaColor> Inks(const TEffectSettings& ASettings) const override
+    {
+        if (ASettings.Values[3] == 0) return {};
+        return {ASettings.Colors[7], LerpColor(ASettings.Colors[7], 0xFF000000u, 0.35)};
+    }
+    void Render(const TEffectInput& AInput, int32_t, TEffectOutput& AOutput) const override
+    {
+        if (!AInput.HasShape()) return;
+        const auto body = ShapeInsideOutline(AInput);
+        const int32_t w = AInput.Width();
+        const int32_t h = AInput.Height();
+        const int32_t size = AInput.Value(5);
+        const TPoint step = LightStep(static_cast<TLightDirection>(AInput.Value(6)));
+        const int32_t seed = EffectSeed(AInput);
+        const TRect zone = AInput.Zone();
+        const auto in = [&](int32_t x, int32_t y) { return InMask(*body, x, y); };
+        int64_t count = 0;
+        std::vector<TPoint> edges;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (!in(x, y)) continue;
+                ++count;
+                if (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)) edges.push_back({x, y});
+            }
+        if (count == 0) return;
+        const auto shade = [&](int32_t x, int32_t y, int32_t s) {
+            if (!in(x, y)) return;
+            const uint8_t index = ShadeStep(AInput.Palette(), AInput.Source().GetPixel(x, y), s);
+            if (index != 0) PaintIndex(AInput, AOutput, x, y, index);
+        };
+        const auto dither = [&](int32_t x, int32_t y) { return Bayer4(zone.Left + x, zone.Top + y) / 16.0 - 0.47; };
+        const int32_t stains = AInput.Value(2);
+        if (stains > 0)
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    if (in(x, y) && TwoOctaveNoise(zone.Left + x, zone.Top + y, 256, 256, 6 * size, seed + 11) +
+                                            dither(x, y) * 0.08 >
+                                        1 - stains * 0.45 / 100)
+                        shade(x, y, -1);
+        const int32_t rust = AInput.Value(3);
+        if (rust > 0)
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    if (!in(x, y)) continue;
+                    const double q = TwoOctaveNoise(zone.Left + x, zone.Top + y, 256, 256, 5 * size, seed + 23) -
+                                     (1 - rust * 0.5 / 100);
+                    if (q > 0.1)
+                        PaintInk(AInput, AOutput, x, y, 1);
+                    else if (q + dither(x, y) * 0.1 > 0)
+                        PaintInk(AInput, AOutput, x, y, 0);
+                }
+        const int32_t scratches = RoundHalfEven(count / 40.0 * AInput.Value(0) / 100.0);
+        const auto cells = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+        for (int32_t j = 0; j < scratches; ++j) {
+            const uint64_t p = NoiseHash(j, seed, 31, 0) % cells;
+            const auto sx = static_cast<int32_t>(p % static_cast<uint64_t>(w));
+            const auto sy = static_cast<int32_t>(p / static_cast<uint64_t>(w));
+            if (!in(sx, sy)) continue;
+            const auto length =
+                static_cast<int32_t>(NoiseHash(j, seed, 32, 0) % static_cast<uint32_t>(2 * size + 1)) + size + 2;
+            const int32_t k = NoiseHash(j, seed, 33, 0) % 2 == 0 ? 1 : -1;
+            for (int32_t i = 0; i < length; ++i) {
+                const int32_t x = sx + i * k;
+                const int32_t y = sy + i / 2;
+                if (!in(x, y)) break;
+                shade(x, y, -1);
+                if (in(x + step.X, y + step.Y)) shade(x + step.X, y + step.Y, 1);
+            }
+        }
+        const auto edgeCount = static_cast<uint32_t>(edges.size());
+        if (edgeCount == 0) return;
+        const int32_t cracks = RoundHalfEven(edgeCount / 30.0 * AInput.Value(1) / 100.0);
+        for (int32_t j = 0; j < cracks; ++j) {
+            const TPoint e = edges[NoiseHash(j, seed, 41, 0) % edgeCount];
+            const int32_t kx = !in(e.X - 1, e.Y) ? 1 : !in(e.X + 1, e.Y) ? -1 : 0;
+            const int32_t ky = !in(e.X, e.Y - 1) ? 1 : !in(e.X, e.Y + 1) ? -1 : 0;
+            if (kx == 0 && ky == 0) continue;
+            const int32_t length = 2 * size + static_cast<int32_t>(NoiseHash(j, seed, 42, 0) & 3u) + 3;
+            int32_t x = e.X;
+            int32_t y = e.Y;
+            for (int32_t i = 0; i < length; ++i) {
+                if (!in(x, y)) break;
+                shade(x, y, -2);
+                if (NoiseUnit(j, i, seed, 43) < 0.35) {
+                    const int32_t side = NoiseUnit(j, i, seed, 44) < 0.5 ? -1 : 1;
+                    if (kx != 0)
+                        y += side;
+                    else
+                        x += side;
+                }
+                x += kx;
+                y += ky;
+            }
+        }
+        const int32_t chips = RoundHalfEven(edgeCount / 6.0 * AInput.Value(4) / 100.0);
+        for (int32_t j = 0; j < chips; ++j) {
+            const TPoint e = edges[NoiseHash(j, seed, 51, 0) % edgeCount];
+            for (int32_t y = e.Y; y < e.Y + size; ++y)
+                for (int32_t x = e.X; x < e.X + size; ++x) shade(x, y, 1);
+        }
+    }
+};
+
+class TAccumulationEffect : public TEffect {
+public:
+    std::string Id() const override { return "accumulation"; }
+    std::string Name() const override { return TrNoop("Accumulo"); }
+    TEffectFamily Family() const override { return TEffectFamily::Surface; }
+    std::vector<TEffectParam> Params() const override
+    {
+        return {TEffectParam::Choice("material", TrNoop("Materiale"),
+                                     {TrNoop("Neve"), TrNoop("Muschio"), TrNoop("Sabbia"), TrNoop("Rugiada")}, 0),
+                TEffectParam::Choice("from", TrNoop("Dal lato"), LightDirectionNames(), 0),
+                TEffectParam::Int("thickness", TrNoop("Spessore (px)"), 1, 4, 2),
+                TEffectParam::Int("irregular", TrNoop("Irregolarità (%)"), 0, 100, 50),
+                TEffectParam::Bool("drips", TrNoop("Gocce che scendono"), true),
+                TEffectParam::Bool("customColor", TrNoop("Colore diverso"), false),
+                TEffectParam::Color("color", TrNoop("Colore"), 0xFFE8EEF6u).When("customColor")};
+    }
+    std::vector<TAlphaColor> Inks(const TEffectSettings& ASettings) const override
+    {
+        if (ASettings.Values[5] != 0) {
+            const std::vector<TAlphaColor> ramp = ShadeRamp(ASettings.Colors[6], 50, false);
+            return {ramp[1], ramp[2], ramp[4]};
+        }
+        static constexpr TAlphaColor kRows[4][3] = {{0xFFB9C8E0u, 0xFFE8EEF6u, 0xFFFFFFFFu},
+                                                    {0xFF3F6B2Au, 0xFF5E8F35u, 0xFF8DBA4Eu},
+                                                    {0xFFB8945Au, 0xFFD9B878u, 0xFFF0DCA4u},
+                                                    {0xFF7FB4E0u, 0xFFCFE8FAu, 0xFFFFFFFFu}};
+        const auto& row = kRows[std::clamp(ASettings.Values[0], 0, 3)];
+        return {row[0], row[1], row[2]};
+    }
+    void Render(const TEffectInput& AInput, int32_t, TEffectOutput& AOutput) const override
+    {
+        if (!AInput.HasShape()) return;
+        const TPixelBuffer& shape = AInput.Shape();
+        const int32_t w = AInput.Width();
+        const int32_t h = AInput.Height();
+        const TPoint step = LightStep(static_cast<TLightDirection>(AInput.Value(1)));
+        const int32_t thickness = AInput.Value(2);
+        const int32_t irregular = AInput.Value(3);
+        const bool drips = AInput.Value(4) != 0;
+        const bool dew = AInput.Value(0) == 3 && AInput.Value(5) == 0;
+        const int32_t seed = EffectSeed(AInput);
+        const TRect zone = AInput.Zone();
+        std::vector<int32_t> layer(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        const auto at = [&](int32_t x, int32_t y) -> int32_t& { return layer[static_cast<size_t>(y) * w + x]; };
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (!InMask(shape, x, y) || InMask(shape, x + step.X, y + step.Y)) continue;
+                const int32_t X = zone.Left + x;
+                const int32_t Y = zone.Top + y;
+                if (dew) {
+                    if (NoiseUnit(X, Y, seed, 61) < 0.3) at(x, y) = 1;
+                    continue;
+                }
+                const double n = TwoOctaveNoise(X, Y, 256, 256, 4, seed + 62);
+                const int32_t depth =
+                    std::max(1, RoundHalfEven(thickness * ((n - 0.5) * 2 * irregular / 100 + 1)));
+                int32_t extra = 0;
+                if (drips && NoiseUnit(X, Y, seed, 63) < 0.1)
+                    extra = static_cast<int32_t>(NoiseHash(X, Y, seed, 64) % 3u) + 1;
+                for (int32_t k = 0; k < depth + extra; ++k) {
+                    const int32_t px = x - k * step.X;
+                    const int32_t py = y - k * step.Y;
+                    if (!InMask(shape, px, py)) break;
+                    const int32_t v = std::min(k + 1, depth);
+                    int32_t& c = at(px, py);
+                    if (c == 0 || c > v) c = v;
+                }
+            }
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t c = at(x, y);
+                if (c == 1)
+                    PaintInk(AInput, AOutput, x, y, 2);
+                else if (c >= 2)
+                    PaintInk(AInput, AOutput, x, y, c < thickness || thickness < 3 ? 1 : 0);
+            }
+    }
+};
+
+class TIceEffect : public TEffect {
+public:
+    std::string Id() const override { return "ice"; }
+    std::string Name() const override { return TrNoop("Ghiaccio"); }
+    TEffectFamily Family() const override { return TEffectFamily::Surface; }
+    std::vector<TEffectParam> Params() const override
+    {
+        return {TEffectParam::Int("tint", TrNoop("Tinta (%)"), 0, 100, 50),
+                TEffectParam::Int("reflections", TrNoop("Riflessi"), 0, 5, 2),
+                TEffectParam::Choice("direction", TrNoop("Direzione dei riflessi"),
+                                     {TrNoop("Salgono verso destra"), TrNoop("Scendono verso destra")}, 0),
+                TEffectParam::Int("crystals", TrNoop("Cristalli"), 0, 20, 6),
+                TEffectParam::Int("crystalSize", TrNoop("Misura dei cristalli"), 1, 3, 2),
+                TEffectParam::Color("color", TrNoop("Colore del ghiaccio"), 0xFF9ED8F0u)};
+    }
+    std::vector<TAlphaColor> Inks(const TEffectSettings& ASettings) const override
+    {
+        const TAlphaColor color = ASettings.Colors[5];
+        return {color, 0xFFFFFFFFu, LerpColor(color, 0xFFFFFFFFu, 0.55)};
+    }
+    void Render(const TEffectInput& AInput, int32_t, TEffectOutput& AOutput) const override
+    {
+        if (!AInput.HasShape()) return;
+        const TPixelBuffer& shape = AInput.Shape();
+        const TPalette& palette = AInput.Palette();
+        const int32_t w = AInput.Width();
+        const int32_t h = AInput.Height();
+        const double tint = AInput.Value(0) / 100.0;
+        const int32_t reflections = AInput.Value(1);
+        const bool falling = AInput.Value(2) == 1;
+        const int32_t seed = EffectSeed(AInput);
+        const TAlphaColor color = AInput.Settings.Colors[5];
+        const auto d = [&](int32_t x, int32_t y) { return falling ? x - y : x + y; };
+        int32_t dmin = INT32_MAX;
+        int32_t dmax = INT32_MIN;
+        std::vector<TPoint> edges;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (!InMask(shape, x, y)) continue;
+                dmin = std::min(dmin, d(x, y));
+                dmax = std::max(dmax, d(x, y));
+                if (!InMask(shape, x - 1, y) || !InMask(shape, x + 1, y) || !InMask(shape, x, y - 1) ||
+                    !InMask(shape, x, y + 1))
+                    edges.push_back({x, y});
+            }
+        if (edges.empty()) return;
+        std::vector<int32_t> lines;
+        for (int32_t i = 0; i < reflections; ++i)
+            lines.push_back(dmin + RoundHalfEven(static_cast<double>(dmax - dmin) *
+                                                 (i + 0.5 + (NoiseUnit(i, 0, seed, 71) - 0.5) * 0.4) / reflections));
+        std::array<int32_t, 256> cache;
+        cache.fill(-1);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                if (!InMask(shape, x, y)) continue;
+                int32_t r = -1;
+                for (const int32_t line : lines) {
+                    if (d(x, y) == line)
+                        r = 1;
+                    else if (r < 0 && std::abs(d(x, y) - line) == 1)
+                        r = 2;
+                }
+                if (r > 0) {
+                    PaintInk(AInput, AOutput, x, y, r);
+                    continue;
+                }
+                const uint8_t s = AInput.Source().GetPixel(x, y);
+                if (s == 0 || s > palette.Count() || tint <= 0) continue;
+                if (cache[s] < 0) cache[s] = NearestPaletteIndex(palette, LerpColor(palette.DisplayColor(s), color, tint));
+                if (cache[s] != s) PaintIndex(AInput, AOutput, x, y, static_cast<uint8_t>(cache[s]));
+            }
+        const auto edgeCount = static_cast<uint32_t>(edges.size());
+        const int32_t size = AInput.Value(4);
+        for (int32_t c = 0; c < AInput.Value(3); ++c) {
+            const TPoint p = edges[NoiseHash(c, seed, 72, 0) % edgeCount];
+            const int32_t arm = std::max(1, size - static_cast<int32_t>(NoiseHash(c, seed, 73, 0) & 1u));
+            PaintInk(AInput, AOutput, p.X, p.Y, 1);
+            for (int32_t k = 1; k <= arm; ++k) {
+                PaintInk(AInput, AOutput, p.X - k, p.Y, 2);
+                PaintInk(AInput, AOutput, p.X + k, p.Y, 2);
+                PaintInk(AInput, AOutput, p.X, p.Y - k, 2);
+                PaintInk(AInput, AOutput, p.X, p.Y + k, 2);
+            }
+        }
+    }
+};
+
+class TGrassTuftsEffect : public TEffect {
+public:
+    std::string Id() const override { return "grass-tufts"; }
+    std::string Name() const override { return TrNoop("Ciuffi d'erba sul bordo"); }
+    TEffectFamily Family() const override { return TEffectFamily::Surface; }
+    std::vector<TEffectParam> Params() const override
+    {
+        return {TEffectParam::Int("density", TrNoop("Densità (%)"), 0, 100, 50),
+                TEffectParam::Int("height", TrNoop("Altezza (px)"), 1, 8, 3),
+                TEffectParam::Bool("blades", TrNoop("Fili d'erba"), true),
+                TEffectParam::Bool("tufts", TrNoop("Ciuffi"), true),
+                TEffectParam::Bool("flowers", TrNoop("Fiorellini"), true),
+                TEffectParam::Choice("light", TrNoop("Luce da"), LightDirectionNames(), 7),
+                TEffectParam::Color("dark", TrNoop("Erba in ombra"), 0xFF3B6B2Eu),
+                TEffectParam::Color("bright", TrNoop("Erba alla luce"), 0xFF7CC24Au),
+                TEffectParam::Color("flower", TrNoop("Colore dei fiori"), 0xFFF2D24Eu)};
+    }
+    std::vector<TAlphaColor> Inks(const TEffectSettings& ASettings) const override
+    {
+        if (ASettings.Values[4] != 0) return {ASettings.Colors[6], ASettings.Colors[7], ASettings.Colors[8]};
+        return {ASettings.Colors[6], ASettings.Colors[7]};
+    }
+    void Render(const TEffectInput& AInput, int32_t, TEffectOutput& AOutput) const override
+    {
+        if (!AInput.HasShape()) return;
+        const TPixelBuffer& shape = AInput.Shape();
+        const double density = AInput.Value(0) / 100.0;
+        const int32_t height = AInput.Value(1);
+        const TPoint step = LightStep(static_cast<TLightDirection>(AInput.Value(5)));
+        const int32_t sigma = step.X > 0 ? 1 : step.X < 0 ? -1 : 0;
+        std::vector<int32_t> kinds;
+        for (int32_t k = 0; k < 3; ++k)
+            if (AInput.Value(2 + k) != 0) kinds.push_back(k);
+        if (kinds.empty()) return;
+        const int32_t seed = EffectSeed(AInput);
+        const TRect zone = AInput.Zone();
+        const auto blade = [&](int32_t bx, int32_t by, int32_t n, int32_t c) {
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t x = i == n - 1 && n >= 2 ? bx + c : bx;
+                const int32_t y = by - i;
+                if (InMask(shape, x, y)) continue;
+                const bool bright = c * sigma > 0 || (c == 0 && i >= n / 2);
+                PaintInk(AInput, AOutput, x, y, bright ? 1 : 0);
+            }
+        };
+        for (int32_t y = 0; y < AInput.Height(); ++y)
+            for (int32_t x = 0; x < AInput.Width(); ++x) {
+                if (!InMask(shape, x, y) || InMask(shape, x, y - 1)) continue;
+                const int32_t X = zone.Left + x;
+                const int32_t Y = zone.Top + y;
+                if (NoiseUnit(X, Y, seed, 81) >= 0.6 * density) continue;
+                const int32_t kind = kinds[NoiseHash(X, Y, seed, 82) % static_cast<uint32_t>(kinds.size())];
+                const int32_t hh = static_cast<int32_t>(NoiseHash(X, Y, seed, 83) % static_cast<uint32_t>(height)) + 1;
+                const int32_t lean = static_cast<int32_t>(NoiseHash(X, Y, seed, 84) % 3u) - 1;
+                if (kind == 0) {
+                    blade(x, y - 1, hh, lean);
+                } else if (kind == 1) {
+                    blade(x, y - 1, hh + 1, 0);
+                    if (hh >= 2) {
+                        blade(x - 1, y - 1, hh - 1, -1);
+                        blade(x + 1, y - 1, hh - 1, 1);
+                    }
+                } else {
+                    const int32_t g = std::max(hh, 2);
+                    blade(x, y - 1, g - 1, 0);
+                    PaintInk(AInput, AOutput, x, y - g, 2);
+                    if (height > 3) {
+                        PaintInk(AInput, AOutput, x - 1, y - g, 2);
+                        PaintInk(AInput, AOutput, x + 1, y - g, 2);
+                        PaintInk(AInput, AOutput, x, y - g - 1, 2);
+                    }
+                }
+            }
+    }
+};
+
 } // namespace
 
 void RegisterSurfaceEffects()
 {
     RegisterEffect(std::make_unique<TShadingEffect>());
     RegisterEffect(std::make_unique<TAntiAliasEffect>());
-    // The material fill, wear and accumulation effects join here, in this order.
+    RegisterEffect(std::make_unique<TMaterialFillEffect>());
+    RegisterEffect(std::make_unique<TWearEffect>());
+    RegisterEffect(std::make_unique<TAccumulationEffect>());
     RegisterEffect(std::make_unique<TContactShadowEffect>());
-    // The ice and grass-tufts effects join here, in this order.
+    RegisterEffect(std::make_unique<TIceEffect>());
+    RegisterEffect(std::make_unique<TGrassTuftsEffect>());
     RegisterEffect(std::make_unique<TEmbossEffect>());
 }
 
