@@ -51,9 +51,9 @@ TEST(BuiltinEffects, RegisterOnceInTheFamilyOrder)
     RegisterBuiltinEffects();
     EXPECT_EQ(EffectCount(), count);
 
-    std::vector<std::string> expected;
-    for (const std::string& id : kBuiltinOrder)
-        if (FindEffect(id)) expected.push_back(id);
+    // All 56 built-in effects are registered, each once, in the listed order.
+    const std::vector<std::string> expected(kBuiltinOrder.begin(), kBuiltinOrder.end());
+    EXPECT_EQ(expected.size(), 56u);
     std::vector<std::string> registered;
     for (const TEffect* e : effects) registered.push_back(e->Id());
     EXPECT_EQ(registered, expected);
