@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <sstream>
+
 #include "EffectParamTable.h"
+#include "EffectTestSupport.h"
 #include "algorithms/UPaletteMapping.h"
 #include "algorithms/UTerrainMaterials.h"
 #include "effects/UEffectsBuiltin.h"
@@ -406,6 +411,57 @@ TEST_F(MaterialEffects, GrassTuftsGrowAboveTopEdges)
         } else if (lowestBright != 99 && highestDark >= 0) {
             EXPECT_GT(lowestBright, highestDark) << seed;
         }
+    }
+}
+
+
+// The ramp is plain HSL arithmetic: Python's colorsys, with round() rounding halves to even as
+// RoundHalfEven does, computes it independently.
+TEST(ShadeRampCrossCheck, AgreesWithColorsys)
+{
+    const char* script = R"(import colorsys, sys
+for line in open(sys.argv[1]):
+    r, g, b, c, keep = map(int, line.split())
+    h, l, s = colorsys.rgb_to_hls(r / 255, g / 255, b / 255)
+    h *= 360
+    c = max(0, min(100, c))
+    if not keep and s > 0.4:
+        s = 0.4 + (s - 0.4) * 0.35
+    out = []
+    for k, f in zip([-2.5, -1, 0, 0.85, 1.8], [0.82, 0.95, 1.0, 0.92, 0.78]):
+        d = ((235 if k < 0 else 55) - h) % 360
+        if d > 180:
+            d -= 360
+        d = max(-20, min(20, d)) * min(1, abs(k) / 2.5)
+        hh = (h + d) % 360
+        ss = max(0, min(1, s * f))
+        ll = max(0, min(1, l + (c * 0.09 / 100 + 0.055) * k))
+        rgb = colorsys.hls_to_rgb(hh / 360, ll, ss)
+        out.append('%02X%02X%02X' % tuple(max(0, min(255, round(v * 255))) for v in rgb))
+    print(' '.join(out))
+)";
+    const std::vector<std::array<int, 5>> cases = {
+        {140, 135, 128, 50, 0}, {200, 40, 40, 80, 0}, {30, 160, 60, 20, 1}, {40, 60, 220, 100, 0},
+        {250, 240, 10, 0, 1},   {128, 128, 128, 60, 0}, {10, 10, 12, 150, 0}, {255, 255, 255, -5, 1},
+        {90, 30, 140, 35, 0},   {0, 200, 200, 70, 1}};
+    std::string input;
+    for (const auto& c : cases)
+        input += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + " " +
+                 std::to_string(c[3]) + " " + std::to_string(c[4]) + "\n";
+    const TPythonResult result = RunPython(script, input);
+    ASSERT_EQ(result.Status, 0) << result.Output;
+    std::istringstream lines(result.Output);
+    for (const auto& c : cases) {
+        const TAlphaColor base = 0xFF000000u | static_cast<TAlphaColor>(c[0] << 16 | c[1] << 8 | c[2]);
+        std::string expected;
+        for (const TAlphaColor colour : ShadeRamp(base, c[3], c[4] != 0)) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%06X", colour & 0xFFFFFFu);
+            expected += (expected.empty() ? "" : " ") + std::string(text);
+        }
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, expected) << c[0] << " " << c[1] << " " << c[2] << " contrast " << c[3];
     }
 }
 
