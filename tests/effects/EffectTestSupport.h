@@ -159,6 +159,21 @@ inline TPythonResult RunPython(const std::string& AScript, const std::string& AI
     return result;
 }
 
+// The buffer as text rows: '.' for index 0, AOne + (index - 1) for the others.
+inline std::vector<std::string> PixelRows(const TPixelBuffer& ABuffer, char AOne)
+{
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < ABuffer.Height(); ++y) {
+        std::string row;
+        for (int32_t x = 0; x < ABuffer.Width(); ++x) {
+            const uint8_t v = ABuffer.GetPixel(x, y);
+            row += v == 0 ? '.' : static_cast<char>(AOne - 1 + v);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // A mask buffer from rows of '#' (set) and '.' (clear).
 inline std::unique_ptr<TPixelBuffer> MaskFromRows(const std::vector<std::string>& ARows, uint8_t AValue = 1)
 {

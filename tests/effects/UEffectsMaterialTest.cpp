@@ -43,19 +43,7 @@ protected:
         s.Seed = ASeed;
         return s;
     }
-    static std::vector<std::string> Rows(const TPixelBuffer& ABuffer)
-    {
-        std::vector<std::string> rows;
-        for (int32_t y = 0; y < ABuffer.Height(); ++y) {
-            std::string row;
-            for (int32_t x = 0; x < ABuffer.Width(); ++x) {
-                const uint8_t v = ABuffer.GetPixel(x, y);
-                row += v == 0 ? '.' : char('A' + v);
-            }
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    static std::vector<std::string> Rows(const TPixelBuffer& ABuffer) { return test::PixelRows(ABuffer, 'B'); }
 
     TPalette FPalette;
 };

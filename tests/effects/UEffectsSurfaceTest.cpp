@@ -44,19 +44,7 @@ protected:
         AEffect.Render(AInput, 0, *output);
         return output;
     }
-    static std::vector<std::string> Rows(const TPixelBuffer& ABuffer)
-    {
-        std::vector<std::string> rows;
-        for (int32_t y = 0; y < ABuffer.Height(); ++y) {
-            std::string row;
-            for (int32_t x = 0; x < ABuffer.Width(); ++x) {
-                const uint8_t v = ABuffer.GetPixel(x, y);
-                row += v == 0 ? '.' : char('0' + v);
-            }
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    static std::vector<std::string> Rows(const TPixelBuffer& ABuffer) { return test::PixelRows(ABuffer, '1'); }
 
     TPalette FPalette;
 };
