@@ -207,6 +207,32 @@ TEST_F(LevelImport, DocumentReproducesTheLevel)
     EXPECT_EQ(RenderTileMapImage(*plain).Pixels, level.Pixels);
 }
 
+// ImageMagick turns and mirrors one tile in the eight ways a map cell can; the import keeps the
+// tile once and gives each cell the flags of the way it was turned.
+TEST_F(LevelImport, FlagsMatchImageMagicksTurns)
+{
+    QM_REQUIRE_TOOL("convert");
+    TRgbaImage tile(4, 4);
+    tile.Pixels[0] = kColors[0];
+    tile.Pixels[1] = kColors[1];
+    tile.Pixels[8] = kColors[2];
+    const std::string tilePath = Save("tile.png", tile);
+    const std::string levelPath = (FFolder / "livello.png").string();
+    std::string command = "convert " + ShellQuote(tilePath);
+    for (const char* turn : {"-flop", "-flip", "-rotate 180", "-transpose", "-rotate 90", "-rotate 270", "-transverse"})
+        command += std::string(" \\( ") + ShellQuote(tilePath) + " " + turn + " \\)";
+    command += " +append " + ShellQuote("PNG32:" + levelPath);
+    ASSERT_EQ(RunCommand(command).Status, 0) << command;
+
+    TLevelImportOptions options;
+    options.TileWidth = 4;
+    options.TileHeight = 4;
+    const auto document = ImportLevel(levelPath, options, FPalette);
+    EXPECT_EQ(document->Sheet().Columns * document->Sheet().Rows, 1);
+    for (uint8_t flags = 0; flags < 8; ++flags)
+        EXPECT_EQ(document->Tileset()->Map().GetCell(flags, 0), TMapCell::Create(0, 0, flags));
+}
+
 TEST_F(LevelImport, CurrentPaletteTakesTheNearestColour)
 {
     TRgbaImage level(4, 4);
