@@ -108,6 +108,14 @@ TEST(GodotPalette, CyclesAreValidatedAndLaidOutForTheShader)
     EXPECT_EQ(texture.GetPixel(3, 3), MakeAlphaColor(10, 0, 0, 255));
     EXPECT_EQ(texture.GetPixel(9, 0), MakeAlphaColor(0, 0, 0, 255));
 
+    // A group longer than the texture is wide keeps the positions that fit; its length wraps.
+    std::vector<uint8_t> longGroup;
+    for (int32_t i = 0; i < 300; ++i) longGroup.push_back(static_cast<uint8_t>(1 + i % 12));
+    palette.AddGroup("Lunga", longGroup);
+    const TRgbaImage wide = CyclesTexture(palette, ValidCycles(palette, {{"Lunga", 10}}));
+    EXPECT_EQ(wide.GetPixel(255, 1), MakeAlphaColor(static_cast<uint8_t>(1 + 255 % 12), 0, 0, 255));
+    EXPECT_EQ(wide.GetPixel(1, 0), MakeAlphaColor(1, 0, 300 % 256, 255));
+
     // At most eight valid cycles; a ninth is dropped.
     std::vector<TPaletteCycle> many(9, TPaletteCycle{"Acqua", 10});
     EXPECT_EQ(ValidCycles(palette, many).size(), 8u);
@@ -229,18 +237,19 @@ TEST(GodotPalette, PaletteShaderTargetsThroughTheRunner)
         TExportKind Kind;
         TSpriteDocument* Document;
         const char* Name;
+        const char* Root;  // the file whose references lead to every other text file
         std::vector<std::string> Files;
     } cases[] = {
-        {TExportKind::GodotPalette, animation.get(), "hero.tres",
+        {TExportKind::GodotPalette, animation.get(), "hero.tres", "hero-palette-demo.tscn",
          {"hero-palette-demo.tscn", "hero.tres", "hero_Notte.tres", "hero_cycles.png", "hero_indices.png",
           "hero_palette.png", "quillmere_palette.gdshader"}},
-        {TExportKind::GodotFrames, animation.get(), "frames.tres",
+        {TExportKind::GodotFrames, animation.get(), "frames.tres", "frames.tres",
          {"frames.png", "frames.tres", "frames_cycles.png", "frames_material.tres", "frames_material_Notte.tres",
           "frames_palette.png", "quillmere_palette.gdshader"}},
-        {TExportKind::GodotAnimations, animation.get(), "hero.tres",
+        {TExportKind::GodotAnimations, animation.get(), "hero.tres", "hero.tscn",
          {"hero-anims.tres", "hero.gd", "hero.png", "hero.tres", "hero.tscn", "hero_cycles.png",
           "hero_material.tres", "hero_material_Notte.tres", "hero_palette.png", "quillmere_palette.gdshader"}},
-        {TExportKind::GodotTileset, tiles.get(), "tiles.tres",
+        {TExportKind::GodotTileset, tiles.get(), "tiles.tres", "tiles-map.tscn",
          {"quillmere_palette.gdshader", "tiles-map.tscn", "tiles.png", "tiles.tres", "tiles_material.tres",
           "tiles_palette.png"}},
     };
@@ -262,10 +271,8 @@ TEST(GodotPalette, PaletteShaderTargetsThroughTheRunner)
             if (file.ends_with(".png")) {
                 EXPECT_TRUE(PngcheckAccepts(file)) << file;
             }
-            if (file.ends_with(".tres") || file.ends_with(".tscn")) {
-                EXPECT_EQ(GodotReferenceCheck(file), "ok\n") << file;
-            }
         }
+        EXPECT_EQ(GodotReferenceCheck((folder / c.Root).string()), "ok\n");
     }
 }
 

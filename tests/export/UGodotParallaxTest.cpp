@@ -142,6 +142,14 @@ TEST(GodotParallax, LayerPicturesCarryTheOpacityAndSeamsAreFound)
     EXPECT_EQ(ParallaxSeamLines(*document, 0, 0, false), (std::vector<int32_t>{1}));
 }
 
+TEST(GodotParallax, AnOversizedPictureIsRefusedBeforeAllocation)
+{
+    TTempDir folder;
+    auto document = MakeDocument(TDocumentKind::Animation, 1024, 1024, 3);
+    EXPECT_THROW(ExportGodotParallax(*document, (folder / "big.tscn").string(), 1 << 12), ESpriteError);
+    EXPECT_TRUE(fs::is_empty(folder / ""));
+}
+
 TEST(GodotParallax, ScaleTwoDoublesPixelQuantitiesButNotTheScrollScale)
 {
     auto document = MakeDocument(TDocumentKind::Static, 10, 6);

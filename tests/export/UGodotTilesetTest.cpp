@@ -141,6 +141,27 @@ TEST(GodotTileset, ScaleBelowOneCountsAsOne)
     EXPECT_EQ(one.find("occlusion"), std::string::npos);
 }
 
+TEST(GodotTileset, ATerrainColourSlotOutsideTheTableTakesTheFirstColour)
+{
+    auto document = TilesDocument();
+    TTileset tileset;
+    tileset.Assign(*document->Tileset());
+    tileset.TerrainSets()[0]->Terrains()[1].Color = 12;
+    document->SetTileset(&tileset);
+    const std::string text = GodotTileSetText(*document, 1, "a.png", "", TOccluderSource::None, 0);
+    EXPECT_NE(text.find("terrain_set_0/terrain_1/color = Color(0.298039, 0.686275, 0.313725, 1.0)\n"),
+              std::string::npos);
+}
+
+TEST(GodotTileset, AnOversizedAtlasIsRefusedBeforeAnythingIsWritten)
+{
+    TTempDir folder;
+    auto document = TilesDocument();
+    EXPECT_THROW(ExportGodotTileset(*document, Settings(folder / "out", "tiles", 1 << 16)), ESpriteError);
+    EXPECT_FALSE(fs::exists(folder / "out" / "tiles.png"));
+    EXPECT_FALSE(fs::exists(folder / "out" / "tiles.tres"));
+}
+
 TEST(GodotTileset, AnimatedTilesDeclareTheirFramesAndHideTheCellsTheyCover)
 {
     auto document = MakeDocument(TDocumentKind::Static, 64, 16);
