@@ -307,7 +307,10 @@ std::string XmlEscape(const std::string& AText)
         case '"': result += "&quot;"; break;
         case '\n': result += "&#10;"; break;
         case '\r': break;
-        default: result += c;
+        case '\t': result += c; break;
+        default:
+            // XML 1.0 cannot carry the other control characters, not even as references.
+            if (static_cast<unsigned char>(c) >= 0x20) result += c;
         }
     }
     return result;

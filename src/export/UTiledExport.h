@@ -44,7 +44,8 @@ std::string TiledMapText(const TSpriteDocument& ADocument, int32_t AScale, const
 // animated tile, in tile-id order.
 std::vector<TPoint> InfoPositions(const TSpriteDocument& ADocument);
 
-// "&", "<", ">" and the double quote as entities, LF as "&#10;", CR dropped.
+// "&", "<", ">" and the double quote as entities, LF as "&#10;", CR and the control characters
+// XML cannot hold (below 32 except TAB) dropped.
 std::string XmlEscape(const std::string& AText);
 // At most six decimals, no trailing zeros, no exponent, a point as separator (1 gives "1").
 std::string TiledFloatText(double AValue);

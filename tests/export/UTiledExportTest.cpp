@@ -29,7 +29,7 @@ void FillRichTileset(TTileset& ATileset)
     sides->Terrains() = {TTerrain::Create("Grass", 0), TTerrain::Create("Sea \"deep\" & <cold>\r\nx", 1)};
     ATileset.TerrainSets().push_back(std::move(sides));
     auto corners = TTerrainSet::Create(TTerrainMode::Corners);
-    corners->Terrains() = {TTerrain::Create("Sand", 2)};
+    corners->Terrains() = {TTerrain::Create("Sa\x01nd", 2)};
     ATileset.TerrainSets().push_back(std::move(corners));
 
     TTileInfo& first = ATileset.EnsureTile(0, 0);
@@ -59,7 +59,9 @@ void FillRichTileset(TTileset& ATileset)
     terrainOnly.Bits[static_cast<size_t>(TPeeringBit::Top)] = 5;  // no such terrain: 0
 
     TTileInfo& thinShapes = ATileset.EnsureTile(1, 1);
-    thinShapes.Collisions = {Polygon(0, {{0, 0}, {2, 2}})};
+    // Too few points, a negative layer, a layer the tileset lacks: no shape Tiled can take.
+    thinShapes.Collisions = {Polygon(0, {{0, 0}, {2, 2}}), Polygon(-1, {{0, 0}, {2, 0}, {2, 2}}),
+                             Polygon(2, {{0, 0}, {2, 0}, {2, 2}})};
     thinShapes.TerrainSet = 1;
 
     TTileInfo& corner = ATileset.EnsureTile(2, 1);
@@ -191,6 +193,7 @@ TEST(TiledExport, MapTextWritesGidsWithFlipBitsAsUnsignedNumbers)
 TEST(TiledExport, TextHelpers)
 {
     EXPECT_EQ(XmlEscape("a&b<c>d\"e'f\r\ng"), "a&amp;b&lt;c&gt;d&quot;e'f&#10;g");
+    EXPECT_EQ(XmlEscape(std::string("t\tu\x01v\x1Fw\0x", 9)), "t\tuvwx");
     struct TFloatCase {
         double Value;
         const char* Text;
