@@ -1,6 +1,8 @@
 #include "export/ULdtkRules.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -60,7 +62,9 @@ std::vector<TLdtkRule> LdtkRules(const TSpriteDocument& ADocument, int32_t ASet)
     const TTerrainSet& set = *tileset->TerrainSets().at(static_cast<size_t>(ASet));
     const auto terrains = static_cast<int32_t>(set.Terrains().size());
     const TSheetLayout& sheet = ADocument.Sheet();
-    const auto valueOf = [&](int32_t ATerrain) { return ATerrain >= 0 && ATerrain < terrains ? ATerrain + 1 : kLdtkNothing; };
+    const auto valueOf = [&](int32_t ATerrain) {
+        return ATerrain >= 0 && ATerrain < terrains ? ATerrain + 1 : kLdtkNothing;
+    };
     for (const TPoint& position : Candidates(*tileset, ASet)) {
         const TTileInfo& info = *tileset->Tile(position.X, position.Y);
         if (info.Terrain < 0 || info.Terrain >= terrains) continue;
