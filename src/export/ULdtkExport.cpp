@@ -181,9 +181,7 @@ TLdtkExportFiles LdtkExportFiles(const TGodotExportSettings& ASettings)
 
 void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
 {
-    TilesetOrRaise(ADocument);
-    if (ASettings.Folder.empty() || ASettings.Name.empty())
-        throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
+    CheckTilesetExport(ADocument, ASettings);
     const TLdtkExportFiles files = LdtkExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);
     const std::string text = LdtkProjectText(ADocument, scale, ASettings.Name, PathFileName(files.Png));

@@ -190,12 +190,6 @@ std::string NumberText(const std::string& AText)
 
 } // namespace
 
-const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument)
-{
-    if (!ADocument.IsTileset()) throw ESpriteError(Translate("Il documento non è un tileset"));
-    return *ADocument.Tileset();
-}
-
 TTiledExportFiles TiledExportFiles(const TGodotExportSettings& ASettings)
 {
     const std::string base = JoinPath(ASettings.Folder, ASettings.Name);
@@ -208,9 +202,7 @@ TTiledExportFiles TiledExportFiles(const TGodotExportSettings& ASettings)
 
 void ExportTiledTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
 {
-    TilesetOrRaise(ADocument);
-    if (ASettings.Folder.empty() || ASettings.Name.empty())
-        throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
+    CheckTilesetExport(ADocument, ASettings);
     std::filesystem::create_directories(ASettings.Folder);
     const TTiledExportFiles files = TiledExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);

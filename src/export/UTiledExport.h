@@ -24,7 +24,6 @@ struct TTiledExportFiles {
 };
 
 // The document's tileset; raises ESpriteError "Il documento non è un tileset" when it has none.
-const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument);
 
 // Folder/Name + ".png", ".tsx" and, when Scene is set, ".tmx". Touches no file.
 TTiledExportFiles TiledExportFiles(const TGodotExportSettings& ASettings);
