@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "model/UHistory.h"
 #include "model/USpriteDocument.h"
@@ -18,8 +21,18 @@ namespace qm::test {
 
 class TMapToolFixture : public ::testing::Test {
 protected:
-    TMapToolFixture() : Context(&Docs.History), Map(Context) { Context.SetDocument(&Docs.Document); }
-    ~TMapToolFixture() override { Context.SetDocument(nullptr); }
+    TMapToolFixture() : Context(&Docs.History), Map(Context)
+    {
+        Context.SetDocument(&Docs.Document);
+        Context.Subscribe(this, [this](TToolContext&, const TToolContextEvent& AEvent) {
+            if (AEvent.Kind == TToolContextEventKind::Status) Statuses.push_back(AEvent.Message);
+        });
+    }
+    ~TMapToolFixture() override
+    {
+        Context.Unsubscribe(this);
+        Context.SetDocument(nullptr);
+    }
 
     // The centre pixel of a cell.
     static TToolPointer At(int32_t AColumn, int32_t ARow, TPointerButton AButton = TPointerButton::Primary)
@@ -52,6 +65,7 @@ protected:
     TTilesetDocFixture Docs;
     TToolContext Context;
     TMapToolContext Map;
+    std::vector<std::string> Statuses;
 };
 
 } // namespace qm::test
