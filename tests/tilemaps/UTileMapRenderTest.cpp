@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "algorithms/UCompositor.h"
+#include "algorithms/UPngTestSupport.h"
+#include "export/UExportFiles.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
@@ -123,6 +125,38 @@ TEST(RenderTileMap, FlagsTurnSquareTilesAndOnlyFlipOthers)
     const TRgbaImage map = RenderTileMap(*document);
     EXPECT_EQ(map.GetPixel(5, 0), Colour(1));
     EXPECT_EQ(map.GetPixel(3, 0), Colour(7));
+}
+
+TEST(RenderTileMap, TurnedCellsMatchImageMagicksRotations)
+{
+    if (!test::HasTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    // A 5 x 5 tile of 25 different colours, shown unturned, a quarter clockwise, a quarter
+    // anticlockwise, half a turn, and mirrored both ways then transposed.
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 5, 5);
+    for (int32_t i = 1; i <= 25; ++i) document->Palette().Add(0xFF000000u + static_cast<uint32_t>(i) * 0x0A0703u, "");
+    document->SetSheet(TSheetLayout::Create(5, 5, 1, 1, 0, 0));
+    TTileset tileset;
+    document->SetTileset(&tileset);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x) document->Cel(0, 0).SetPixel(x, y, static_cast<uint8_t>(1 + x + 5 * y));
+    SetMap(*document, 5, 1,
+           {{{0, 0}, TMapCell::Create(0, 0, 0)},
+            {{1, 0}, TMapCell::Create(0, 0, 5)},
+            {{2, 0}, TMapCell::Create(0, 0, 6)},
+            {{3, 0}, TMapCell::Create(0, 0, 3)},
+            {{4, 0}, TMapCell::Create(0, 0, 7)}});
+    test::TTempDir folder;
+    const auto tile = folder / "tile.png";
+    const auto expected = folder / "expected.png";
+    SaveRgbaPng(RenderFrame(*document, 0), tile.string());
+    const std::string q = test::ShellQuote(tile.string());
+    ASSERT_EQ(test::RunCommand("convert " + q + " \\( " + q + " -rotate 90 \\) \\( " + q + " -rotate 270 \\) \\( " + q +
+                               " -rotate 180 \\) \\( " + q + " -transverse \\) +append " +
+                               test::ShellQuote(expected.string()))
+                  .Status,
+              0);
+    const TRgbaImage map = RenderTileMap(*document);
+    EXPECT_EQ(map.Pixels, test::MagickPixels(expected));
 }
 
 TEST(RenderTileMap, UsesTheVisibleLayersOfFrameZeroOnly)
