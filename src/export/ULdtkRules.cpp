@@ -7,6 +7,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
+#include "tilegen/UAutotiler.h"
 
 namespace qm {
 
@@ -25,23 +26,6 @@ std::pair<TPeeringBit, TPeeringBit> AdjacentSides(TPeeringBit ACorner)
 {
     const int32_t bit = static_cast<int32_t>(ACorner);
     return {static_cast<TPeeringBit>((bit + 1) % 8), static_cast<TPeeringBit>((bit + 7) % 8)};
-}
-
-// The tiles of set ASet that the autotiler considers: a terrain or a peering bit among the
-// bits the set's mode uses, in the order of TilePositions.
-std::vector<TPoint> Candidates(const TTileset& ATileset, int32_t ASet)
-{
-    std::vector<TPoint> result;
-    const TTerrainMode mode = ATileset.TerrainSets().at(ASet)->Mode();
-    for (const TPoint& position : ATileset.TilePositions()) {
-        const TTileInfo* info = ATileset.Tile(position.X, position.Y);
-        if (!info || info->TerrainSet != ASet) continue;
-        bool wanted = info->Terrain >= 0;
-        for (const TPeeringBit bit : kBitOrder)
-            wanted = wanted || (TerrainModeUsesBit(mode, bit) && info->Bits[static_cast<size_t>(bit)] >= 0);
-        if (wanted) result.push_back(position);
-    }
-    return result;
 }
 
 } // namespace
@@ -65,7 +49,9 @@ std::vector<TLdtkRule> LdtkRules(const TSpriteDocument& ADocument, int32_t ASet)
     const auto valueOf = [&](int32_t ATerrain) {
         return ATerrain >= 0 && ATerrain < terrains ? ATerrain + 1 : kLdtkNothing;
     };
-    for (const TPoint& position : Candidates(*tileset, ASet)) {
+    const TAutotiler autotiler(tileset, ASet);
+    for (const TAutotileCandidate& candidate : autotiler.Candidates()) {
+        const TPoint& position = candidate.Tile;
         const TTileInfo& info = *tileset->Tile(position.X, position.Y);
         if (info.Terrain < 0 || info.Terrain >= terrains) continue;
         if (tileset->FrameOwner(position.X, position.Y).X >= 0) continue;
