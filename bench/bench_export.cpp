@@ -220,6 +220,8 @@ void BM_AllTargetsOfASampleTileset(benchmark::State& AState)
     shaded.Occluders = TOccluderSource::Alpha;
     shaded.OccluderTolerance = 1;
     targets.Add(TExportKind::MapPng, "map.png");
+    targets.Add(TExportKind::Tiled, "tiles.tsx");
+    targets.Add(TExportKind::Ldtk, "tiles.ldtk");
     targets.Run(AState, *document);
 }
 BENCHMARK(BM_AllTargetsOfASampleTileset)->Unit(benchmark::kMillisecond)->UseRealTime();
