@@ -56,6 +56,16 @@ int RunResize(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines
     return 2;
 }
 
+int RunImport(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines& AErrors)
+{
+    try {
+        return RunImportCommand(AOptions, AOutput, AErrors);
+    } catch (const ECliUsage& error) {
+        AErrors.Add(error.what());
+        return 2;
+    }
+}
+
 int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines& AErrors)
 {
     TCliOptions options = AOptions;
@@ -111,6 +121,7 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
         AOutput.Add(UsageText());
         return options.Command == "help" ? 0 : 2;
     }
+    if (options.Command == "import-rpgmaker") return RunImport(options, AOutput, AErrors);
     if (options.Command == "resize") return RunResize(options, AOutput, AErrors);
     return RunDocumentCommand(options, AOutput, AErrors);
 }
