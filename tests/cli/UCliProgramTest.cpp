@@ -49,6 +49,10 @@ TEST_F(CliProgram, UsageErrorsGoToStandardErrorWithTheUsageText)
     EXPECT_EQ(run.Code, 2);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "Invalid scale: 0\n\n" + UsageText() + "\n");
+    const TCliRun scripts = Scratch.Run({"export", "hero.quillmere", "--script-dir="});
+    EXPECT_EQ(scripts.Code, 2);
+    EXPECT_EQ(scripts.Err, "Invalid script folder: --script-dir=\n\n" + UsageText() + "\n");
+    EXPECT_FALSE(fs::exists(Scratch / "out" / "hero.png"));
 }
 
 TEST_F(CliProgram, LangChoosesTheLanguageAndTheLastOneWins)
