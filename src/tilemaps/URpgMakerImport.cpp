@@ -14,6 +14,7 @@
 #include "algorithms/UPaletteMapping.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
+#include "export/UGodotTileset.h"
 #include "files/UProjectFile.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
@@ -21,10 +22,6 @@
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 
-#if __has_include("export/UGodotTileset.h")
-#include "export/UGodotTileset.h"
-#define QM_HAS_GODOT_TILESET 1
-#endif
 #if __has_include("tilegen/UMapTerrain.h")
 #include "tilegen/UAutotiler.h"
 #include "tilegen/UMapTerrain.h"
@@ -86,28 +83,6 @@ int32_t TerrainCount(const TTileset& ATileset)
     int32_t count = 0;
     for (const auto& set : ATileset.TerrainSets()) count += static_cast<int32_t>(set->Terrains().size());
     return count;
-}
-
-std::string GodotTileSetResource(const TSpriteDocument& ADocument, const std::string& ATextureName)
-{
-#ifdef QM_HAS_GODOT_TILESET
-    return GodotTileSetText(ADocument, 1, ATextureName, "", TOccluderSource::None, 0);
-#else
-    (void)ADocument;
-    (void)ATextureName;
-    throw ESpriteError("Godot TileSet writer missing");
-#endif
-}
-
-std::string GodotTestScene(const TSpriteDocument& ADocument, const std::string& ATileSetName)
-{
-#ifdef QM_HAS_GODOT_TILESET
-    return GodotTileMapSceneText(ADocument, ATileSetName, "");
-#else
-    (void)ADocument;
-    (void)ATileSetName;
-    throw ESpriteError("Godot TileSet writer missing");
-#endif
 }
 
 void PaintTestPatch(TTileset& ATileset, int32_t ASet, int32_t ATerrain, int32_t ALeft, int32_t ATop)
@@ -334,10 +309,11 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
         if (AOptions.WriteGodot) {
             WritePngFileSafely(png, converted.Atlas);
             result.Files.push_back(png);
-            WriteTextFileSafely(tres, GodotTileSetResource(*document, fs::path(png).filename().string()));
+            WriteTextFileSafely(tres, GodotTileSetText(*document, 1, fs::path(png).filename().string(), "",
+                                                       TOccluderSource::None, 0));
             result.Files.push_back(tres);
             if (AOptions.WriteScene && !document->Tileset()->TerrainSets().empty()) {
-                WriteTextFileSafely(scene, GodotTestScene(*document, fs::path(tres).filename().string()));
+                WriteTextFileSafely(scene, GodotTileMapSceneText(*document, fs::path(tres).filename().string(), ""));
                 result.Files.push_back(scene);
             }
         }

@@ -49,6 +49,20 @@ TEST_F(CliImport, AFolderIsImportedWithDuplicatesReportedOnOutput)
     EXPECT_FALSE(fs::exists(Scratch / "kept" / "sub"));
 }
 
+TEST_F(CliImport, ByDefaultTheGodotFilesAndTheProjectAreWritten)
+{
+    Sheet("in/Dungeon_A4.png", FullSheet(TRpgTileType::A4, 16));
+    const TCliRun run = Import({"in/Dungeon_A4.png", "--out=o", "--scene"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(run.Out.starts_with("in/Dungeon_A4.png: A4 16 px · 1512 tile, 48 terreni")) << run.Out;
+    for (const char* name : {"Dungeon_A4.png", "Dungeon_A4.tres", "Dungeon_A4-map.tscn", "Dungeon_A4.quillmere"})
+        EXPECT_TRUE(fs::exists(Scratch / "o" / name)) << name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Scratch / "o")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_FALSE(fs::exists(Scratch / "o" / "Dungeon_A4.quillmere.tmp"));
+}
+
 TEST_F(CliImport, EnlargedArtShowsItsScaleAndSizeCellKeepsTheCells)
 {
     Sheet("in/Big_A5.png", Enlarged(FullSheet(TRpgTileType::A5, 16), 3));

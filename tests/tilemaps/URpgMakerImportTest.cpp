@@ -9,6 +9,7 @@
 #include "RpgSheetSupport.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngTestSupport.h"
+#include "export/GodotTestSupport.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -144,6 +145,31 @@ TEST_F(RpgImport, AnA2SheetBecomesAProjectWithItsTilesetAndTestMap)
     EXPECT_EQ(document->Tileset()->Map().Seed(), 1u);
     for (const auto& entry : fs::directory_iterator(Folder / "out"))
         EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+}
+
+TEST_F(RpgImport, GodotOutputsSitBesideTheProjectAndPassTheReferenceCheck)
+{
+    const std::string file = Sheet("Outside_A2.png", FullSheet(TRpgTileType::A2, 16));
+    TRpgImportOptions options;
+    options.WriteScene = true;
+    const TRpgImportResult result = ImportRpgMakerSheet(file, TRpgTileType::Unknown, options, Base("Outside_A2"), nullptr);
+    ASSERT_EQ(result.Status, TRpgImportStatus::Written) << result.Error;
+    const std::string base = Base("Outside_A2");
+    EXPECT_EQ(result.Files,
+              (std::vector<std::string>{base + ".png", base + ".tres", base + "-map.tscn", base + ".quillmere"}));
+    EXPECT_EQ(GodotReferenceCheck(base + ".tres"), "ok\n");
+    EXPECT_EQ(GodotReferenceCheck(base + "-map.tscn"), "ok\n");
+    EXPECT_NE(ReadText(base + ".tres").find("path=\"Outside_A2.png\""), std::string::npos);
+    EXPECT_TRUE(PngcheckAccepts(base + ".png"));
+    const TRpgTileset converted = BuildRpgTileset(FullSheet(TRpgTileType::A2, 16), TRpgTileType::A2, 16, {});
+    EXPECT_EQ(LoadPngFile(base + ".png").Pixels, converted.Atlas.Pixels);  // full colour, not the palette's
+
+    const std::string plain = Sheet("Inside_A5.png", FullSheet(TRpgTileType::A5, 16));
+    const TRpgImportResult a5 = ImportRpgMakerSheet(plain, TRpgTileType::Unknown, options, Base("Inside_A5"), nullptr);
+    ASSERT_EQ(a5.Status, TRpgImportStatus::Written) << a5.Error;
+    EXPECT_EQ(a5.Files.size(), 3u);
+    EXPECT_FALSE(fs::exists(Base("Inside_A5") + "-map.tscn"));
+    EXPECT_EQ(GodotReferenceCheck(Base("Inside_A5") + ".tres"), "ok\n");
 }
 
 TEST_F(RpgImport, TestMapHeightsFollowTheTerrainCount)
