@@ -271,6 +271,14 @@ TEST_F(RpgImport, UnreadableAndUnrecognisedSheetsAreSkipped)
     result = ImportRpgMakerSheet(plain, TRpgTileType::A1, ProjectOnly(), Base("Outside"), nullptr);
     EXPECT_EQ(result.Status, TRpgImportStatus::Written) << result.Error;
     EXPECT_FALSE(fs::exists(Base("b") + ".quillmere"));
+
+    // A file far larger than any sheet is not read at all (sparse: it takes no disk).
+    const fs::path huge = Folder / "Huge_A2.png";
+    std::ofstream(huge) << "x";
+    fs::resize_file(huge, 65u << 20);
+    result = ImportRpgMakerSheet(huge.string(), TRpgTileType::Unknown, ProjectOnly(), Base("h"), nullptr);
+    EXPECT_EQ(result.Status, TRpgImportStatus::Skipped);
+    EXPECT_EQ(RpgImportSummary(result), "saltato: troppo grande");
 }
 
 TEST_F(RpgImport, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
