@@ -19,8 +19,10 @@
 #include "export/UGodotSpriteFrames.h"
 #include "export/UGodotStyleBox.h"
 #include "export/UGodotTileset.h"
+#include "export/ULdtkExport.h"
 #include "export/USheetDocumentExport.h"
 #include "export/USpriteSheet.h"
+#include "export/UTiledExport.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -298,6 +300,25 @@ void RegisterExportWriters(TExportWriters& AWriters)
                   },
                   [](const TSpriteDocument& ADocument, const TExportTarget&, const std::string& AOutput) {
                       return GodotParallaxFiles(ADocument, AOutput);
+                  }});
+    AWriters.Set(TExportKind::Tiled,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportTiledTileset(ADocument, TargetGodotSettings(ATarget, AOutput));
+                  },
+                  [](const TSpriteDocument&, const TExportTarget& ATarget, const std::string& AOutput) {
+                      const TTiledExportFiles names = TiledExportFiles(TargetGodotSettings(ATarget, AOutput));
+                      TFiles files = {names.Png, names.Tsx};
+                      if (!names.Tmx.empty()) files.push_back(names.Tmx);
+                      return files;
+                  }});
+    // The LDtk writer names both files after the output's base name, whatever its extension.
+    AWriters.Set(TExportKind::Ldtk,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportLdtkTileset(ADocument, TargetGodotSettings(ATarget, AOutput));
+                  },
+                  [](const TSpriteDocument&, const TExportTarget& ATarget, const std::string& AOutput) {
+                      const TLdtkExportFiles names = LdtkExportFiles(TargetGodotSettings(ATarget, AOutput));
+                      return TFiles{names.Png, names.Ldtk};
                   }});
 }
 

@@ -33,12 +33,6 @@ int32_t GodotDataType(TDataKind AKind)
     return 4;
 }
 
-const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument)
-{
-    if (!ADocument.IsTileset()) throw ESpriteError(Translate("Il documento non è un tileset"));
-    return *ADocument.Tileset();
-}
-
 // A map cell that shows a tile of the atlas: column 0..Columns - 1, row 0..Rows - 1.
 bool InAtlas(const TSheetLayout& ASheet, const TMapCell& ACell)
 {
@@ -271,9 +265,7 @@ std::string GodotTileMapSceneText(const TSpriteDocument& ADocument, const std::s
 
 void ExportGodotTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
 {
-    TilesetOrRaise(ADocument);
-    if (ASettings.Folder.empty() || ASettings.Name.empty())
-        throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
+    CheckTilesetExport(ADocument, ASettings);
     std::filesystem::create_directories(ASettings.Folder);
     const TGodotExportFiles files = GodotExportFiles(ASettings);
     const int32_t s = EffectiveScale(ASettings.Scale);
