@@ -21,12 +21,9 @@
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
-
-#if __has_include("tilegen/UMapTerrain.h")
 #include "tilegen/UAutotiler.h"
 #include "tilegen/UMapTerrain.h"
-#define QM_HAS_MAP_TERRAIN 1
-#endif
+
 
 namespace qm {
 
@@ -85,20 +82,14 @@ int32_t TerrainCount(const TTileset& ATileset)
     return count;
 }
 
+// Cells of the 5 x 5 patch, row by row, that the hash picks, each painted with the terrain so
+// that its neighbours are tiled again.
 void PaintTestPatch(TTileset& ATileset, int32_t ASet, int32_t ATerrain, int32_t ALeft, int32_t ATop)
 {
-#ifdef QM_HAS_MAP_TERRAIN
     TTileMap& map = ATileset.Map();
     for (int32_t y = ATop; y < ATop + 5; ++y)
         for (int32_t x = ALeft; x < ALeft + 5; ++x)
             if (AutotileRandom(x, y, 7) < 0.8) PaintMapTerrain(map, &ATileset, ASet, ATerrain, {{x, y}}, false);
-#else
-    (void)ATileset;
-    (void)ASet;
-    (void)ATerrain;
-    (void)ALeft;
-    (void)ATop;
-#endif
 }
 
 } // namespace

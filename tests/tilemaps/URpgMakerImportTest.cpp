@@ -14,6 +14,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
+#include "tilegen/UAutotiler.h"
 #include "tilemaps/URpgMakerImport.h"
 
 namespace qm {
@@ -181,6 +182,28 @@ TEST_F(RpgImport, TestMapHeightsFollowTheTerrainCount)
         BuildRpgTestMap(*document);
         EXPECT_EQ(document->Tileset()->Map().Width(), 48);
         EXPECT_EQ(document->Tileset()->Map().Height(), height);
+    }
+}
+
+TEST_F(RpgImport, TheTestMapShowsAPatchOfEveryTerrain)
+{
+    TRpgTileset converted = BuildRpgTileset(FullSheet(TRpgTileType::A2, 16), TRpgTileType::A2, 16, TRpgNames::Default());
+    auto document = BuildRpgDocument(converted.Atlas, 16, *converted.Tileset, "p");
+    BuildRpgTestMap(*document);
+    const TTileMap& map = document->Tileset()->Map();
+    int32_t painted = 0;
+    for (int32_t t = 0; t < 32; ++t)
+        for (int32_t y = 6 * (t / 8); y < 6 * (t / 8) + 5; ++y)
+            for (int32_t x = 6 * (t % 8); x < 6 * (t % 8) + 5; ++x) {
+                if (AutotileRandom(x, y, 7) >= 0.8) continue;
+                ++painted;
+                EXPECT_EQ(map.GetCellTerrain(x, y), t) << x << "," << y;
+                EXPECT_FALSE(map.GetCell(x, y).IsEmpty()) << x << "," << y;
+            }
+    EXPECT_GT(painted, 32 * 10);
+    for (int32_t y = 0; y < map.Height(); ++y) {
+        EXPECT_TRUE(map.GetCell(5, y).IsEmpty());
+        EXPECT_EQ(map.GetCellTerrain(47, y), -1);
     }
 }
 
