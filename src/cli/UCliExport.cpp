@@ -1,0 +1,218 @@
+#include "cli/UCliExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/UCliOptions.h"
+#include "cli/UConsoleLines.h"
+#include "export/UExportFiles.h"
+#include "export/UExportRunner.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "model/UTextUtils.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TOrderedJson = nlohmann::ordered_json;
+
+// What the export commands need of an exporter script.
+struct TCliScript {
+    std::string Id;
+    std::string Extension;  // with its dot, possibly empty
+    std::vector<std::string> ParamIds;
+};
+
+// The exporter script of that id, letter case ignored; none while no script library is built
+// into the program.
+std::optional<TCliScript> FindCliScript(const std::string&) { return std::nullopt; }
+
+bool TryParseDecimal(const std::string& AText, double& AValue)
+{
+    const char* first = AText.data();
+    const char* last = first + AText.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last) return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc() || end != last || !std::isfinite(value)) return false;
+    AValue = value;
+    return true;
+}
+
+TOrderedJson TypedParamValue(const std::string& AText)
+{
+    int64_t whole = 0;
+    if (TryParseWholeNumber(AText, whole)) return whole;
+    double decimal = 0;
+    if (TryParseDecimal(AText, decimal)) return decimal;
+    if (SameTextAscii(AText, "true")) return true;
+    if (SameTextAscii(AText, "false")) return false;
+    return AText;
+}
+
+// Compact JSON in which every character below 32 or above 127 is a "\u" escape.
+std::string AsciiJson(const TOrderedJson& AValue)
+{
+    const std::string dumped = AValue.dump(-1, ' ', true, TOrderedJson::error_handler_t::replace);
+    std::string text;
+    for (size_t i = 0; i < dumped.size(); ++i) {
+        if (dumped[i] != '\\' || i + 1 >= dumped.size()) {
+            text += dumped[i];
+            continue;
+        }
+        const char next = dumped[++i];
+        const char* unit = next == 'b' ? "0008" : next == 'f' ? "000c" : next == 'n' ? "000a" : next == 'r' ? "000d"
+                           : next == 't' ? "0009" : nullptr;
+        if (unit) {
+            text += "\\u";
+            text += unit;
+        } else if (next == 'u' && dumped.compare(i + 1, 4, "007f") == 0) {
+            text += '\x7f';
+            i += 4;
+            continue;
+        } else {
+            text += '\\';
+            text += next;
+        }
+    }
+    return text;
+}
+
+std::string OutputBase(const std::string& AFileName, const TCliOptions& AOptions)
+{
+    const fs::path folder = fs::absolute(AOptions.OutDir).lexically_normal();
+    return (folder / fs::path(AFileName).stem()).string();
+}
+
+} // namespace
+
+std::string ScriptParamsJson(const std::string& AScriptId, const std::vector<std::string>& ADeclared,
+                             const std::string& ATagName, const std::vector<std::string>& AParams)
+{
+    const auto declares = [&ADeclared](const std::string& AName) {
+        return std::find(ADeclared.begin(), ADeclared.end(), AName) != ADeclared.end();
+    };
+    TOrderedJson values = TOrderedJson::object();
+    if (!ATagName.empty() && declares("tag")) values["tag"] = ATagName;
+    for (const std::string& param : AParams) {
+        const size_t equals = param.find('=');
+        const std::string name = param.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : param.substr(equals + 1);
+        if (!declares(name)) throw ECliUsage(TranslateFmt("Lo script %s non ha il parametro %s", AScriptId, name));
+        values.erase(name);
+        values[name] = TypedParamValue(value);
+    }
+    return values.empty() ? std::string() : AsciiJson(values);
+}
+
+int ListFile(const std::string& AFileName, const TSpriteDocument& ADocument, TConsoleLines& AOutput)
+{
+    AOutput.Add(AFileName);
+    const TExportTargets& targets = ADocument.ExportTargets();
+    if (targets.Count() == 0) AOutput.Add("  " + Translate("(nessuna destinazione)"));
+    for (int32_t i = 0; i < targets.Count(); ++i) {
+        const TExportTarget target = targets.GetItem(i);
+        AOutput.Add("  " + std::to_string(i + 1) + "  " + ExportKindName(target.Kind) + "  " +
+                    (target.Enabled ? "on" : "off") + "  " + target.Path);
+        for (const std::string& file : ExportTargetFiles(ADocument, target)) AOutput.Add("       " + file);
+    }
+    return 0;
+}
+
+std::vector<TExportTarget> SelectTargets(const TSpriteDocument& ADocument, const TCliOptions& AOptions)
+{
+    const TExportTargets& targets = ADocument.ExportTargets();
+    std::vector<TExportTarget> chosen;
+    if (AOptions.Targets.empty()) {
+        for (int32_t i = 0; i < targets.Count(); ++i)
+            if (targets.GetItem(i).Enabled) chosen.push_back(targets.GetItem(i));
+        return chosen;
+    }
+    for (const std::string& piece : AOptions.Targets) {
+        const std::string trimmed = TrimBlanks(piece);
+        int64_t number = 0;
+        if (!TryParseWholeNumber(trimmed, number)) number = 0;
+        if (number >= 1) {
+            if (number > targets.Count()) throw ECliUsage(TranslateFmt("La destinazione %d non esiste", number));
+            chosen.push_back(targets.GetItem(static_cast<int32_t>(number - 1)));
+            continue;
+        }
+        TExportKind kind = TExportKind::Png;
+        if (!TryParseExportKind(trimmed, kind)) throw ECliUsage(TranslateFmt("Destinazione non valida: %s", piece));
+        bool found = false;
+        for (int32_t i = 0; i < targets.Count(); ++i)
+            if (targets.GetItem(i).Kind == kind) {
+                chosen.push_back(targets.GetItem(i));
+                found = true;
+            }
+        if (!found) throw ECliUsage(TranslateFmt("Nessuna destinazione di tipo %s", trimmed));
+    }
+    return chosen;
+}
+
+TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOptions)
+{
+    const std::string& format = AOptions.Format;
+    if (format.starts_with("script:")) {
+        TExportTarget target = TExportTarget::Default(TExportKind::Script);
+        target.Script = format.substr(7);
+        const std::optional<TCliScript> script = FindCliScript(target.Script);
+        if (!script) throw ECliUsage(TranslateFmt("Script non trovato: %s", target.Script));
+        target.ScriptParams = ScriptParamsJson(script->Id, script->ParamIds, AOptions.TagName, AOptions.ScriptParams);
+        target.Path = OutputBase(AFileName, AOptions) + script->Extension;
+        return target;
+    }
+    TExportKind kind = TExportKind::Png;
+    if (!TryParseExportKind(format, kind)) throw ECliUsage(TranslateFmt("Tipo d'export sconosciuto: %s", format));
+    TExportTarget target = TExportTarget::Default(kind);
+    target.TagName = AOptions.TagName;
+    target.Path = OutputBase(AFileName, AOptions) + ExportKindExtension(kind);
+    return target;
+}
+
+void ApplyVariantOption(TExportTarget& ATarget, const std::string& AVariant)
+{
+    if (SameTextAscii(AVariant, "all")) {
+        ATarget.Variants = TExportVariants::All;
+    } else if (SameTextAscii(AVariant, "base")) {
+        ATarget.Variants = TExportVariants::Base;
+    } else {
+        ATarget.Variants = TExportVariants::Single;
+        ATarget.VariantName = AVariant;
+    }
+}
+
+int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const TCliOptions& AOptions,
+               TConsoleLines& AOutput, TConsoleLines& AErrors)
+{
+    const std::vector<TExportTarget> targets =
+        AOptions.Format.empty() ? SelectTargets(ADocument, AOptions)
+                                : std::vector<TExportTarget>{FormatTarget(AFileName, AOptions)};
+    if (targets.empty()) {
+        AErrors.Add(AFileName + ": " + Translate("nessuna destinazione d'export attiva"));
+        return 1;
+    }
+    int code = 0;
+    for (TExportTarget target : targets) {
+        if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
+        const TExportOutcome outcome = RunExportTarget(ADocument, target, AOptions.OutDir, AOptions.Scale);
+        if (outcome.Ok()) {
+            for (const std::string& file : outcome.Files) AOutput.Add(file);
+        } else {
+            AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " + outcome.Error);
+            code = 1;
+        }
+    }
+    return code;
+}
+
+} // namespace qm

@@ -1,0 +1,174 @@
+#include "cli/UCliProgram.h"
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <typeinfo>
+
+#include <unistd.h>
+
+#include "cli/UCliCommands.h"
+#include "cli/UCliExport.h"
+#include "cli/UCliOptions.h"
+#include "cli/UConsoleLines.h"
+#include "effects/UEffectsBuiltin.h"
+#include "files/UProjectFile.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsExistingFile(const std::string& AFileName)
+{
+    std::error_code error;
+    return fs::is_regular_file(AFileName, error);
+}
+
+std::string ClassName(const std::exception& AError)
+{
+    const char* mangled = typeid(AError).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                          &std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+int RunResize(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines& AErrors)
+{
+    const std::string& file = AOptions.Files.front();
+    if (!IsExistingFile(file)) {
+        AErrors.Add(TranslateFmt("File non trovato: %s", file));
+        return 2;
+    }
+    try {
+        return RunResizeCommand(file, AOptions, AOutput, AErrors);
+    } catch (const ECliUsage& error) {
+        AErrors.Add(error.what());
+    } catch (const std::exception& error) {
+        AErrors.Add(file + ": " + error.what());
+    }
+    return 2;
+}
+
+int RunImport(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines& AErrors)
+{
+    try {
+        return RunImportCommand(AOptions, AOutput, AErrors);
+    } catch (const ECliUsage& error) {
+        AErrors.Add(error.what());
+        return 2;
+    }
+}
+
+int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines& AErrors)
+{
+    TCliOptions options = AOptions;
+    if (!options.OutDir.empty()) {
+        std::error_code error;
+        options.OutDir = fs::absolute(options.OutDir, error).lexically_normal().string();
+        if (!error) fs::create_directories(options.OutDir, error);
+        if (error) {
+            AErrors.Add(TranslateFmt("Impossibile creare la cartella %s: %s", options.OutDir, error.message()));
+            return 2;
+        }
+    }
+    int code = 0;
+    for (const std::string& file : options.Files) {
+        if (!IsExistingFile(file)) {
+            AErrors.Add(TranslateFmt("File non trovato: %s", file));
+            code = std::max(code, 2);
+            continue;
+        }
+        std::unique_ptr<TSpriteDocument> document;
+        try {
+            document = LoadProjectFile(fs::absolute(file).lexically_normal().string());
+        } catch (const std::exception& error) {
+            AErrors.Add(file + ": " + error.what());
+            code = std::max(code, 2);
+            continue;
+        }
+        int fileCode = 0;
+        try {
+            fileCode = options.Command == "list" ? ListFile(file, *document, AOutput)
+                                                 : ExportFile(file, *document, options, AOutput, AErrors);
+        } catch (const ECliUsage& error) {
+            AErrors.Add(file + ": " + error.what());
+            fileCode = 2;
+        }
+        code = std::max(code, fileCode);
+    }
+    return code;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, TConsoleLines& AErrors)
+{
+    TCliOptions options;
+    try {
+        options = ParseCliOptions(AArguments);
+    } catch (const ECliUsage& error) {
+        AErrors.Add(std::string(error.what()) + "\n\n" + UsageText());
+        return 2;
+    }
+    if (options.Command.empty() || options.Command == "help") {
+        AOutput.Add(UsageText());
+        return options.Command == "help" ? 0 : 2;
+    }
+    if (options.Command == "import-rpgmaker") return RunImport(options, AOutput, AErrors);
+    if (options.Command == "resize") return RunResize(options, AOutput, AErrors);
+    return RunDocumentCommand(options, AOutput, AErrors);
+}
+
+bool IsOwnConsole()
+{
+    if (!::isatty(STDIN_FILENO)) return false;
+    return ::getsid(0) == ::getpid();
+}
+
+std::string UserLanguage()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::string(value).substr(0, 2);
+    }
+    return "en";
+}
+
+int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, std::ostream* AErrors)
+{
+    std::ostream& errors = AErrors ? *AErrors : std::cerr;
+    std::ostream& output = AOutput ? *AOutput : std::cout;
+    const bool ownConsole = AArguments.empty() && IsOwnConsole();
+    std::string language = ownConsole ? UserLanguage() : "en";
+    for (const std::string& argument : AArguments)
+        if (argument.starts_with("--lang=")) language = argument.substr(7);
+    SetLanguage(NormalizeLanguage(language));
+    RegisterBuiltinEffects();
+
+    int code = 1;
+    {
+        TConsoleLines outputLines(false, &output);
+        TConsoleLines errorLines(true, &errors);
+        try {
+            code = RunCli(AArguments, outputLines, errorLines);
+        } catch (const std::exception& error) {
+            errors << ClassName(error) << ": " << error.what() << '\n' << std::flush;
+            code = 1;
+        }
+    }
+    if (ownConsole) {
+        output << '\n' << Translate("Premi Invio per chiudere.") << '\n' << std::flush;
+        std::string line;
+        std::getline(std::cin, line);
+    }
+    return code;
+}
+
+} // namespace qm

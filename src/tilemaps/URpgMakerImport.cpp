@@ -1,0 +1,415 @@
+#include "tilemaps/URpgMakerImport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <unordered_set>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <fmt/format.h>
+#include <openssl/evp.h>
+#include <pcre2.h>
+
+#include "algorithms/UColorQuantize.h"
+#include "algorithms/UPaletteMapping.h"
+#include "algorithms/UPngReader.h"
+#include "algorithms/UPngWriter.h"
+#include "export/UGodotTileset.h"
+#include "files/UProjectFile.h"
+#include "model/UAtomicFile.h"
+#include "model/ULocalization.h"
+#include "model/USheetLayout.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "tilegen/UAutotiler.h"
+#include "tilegen/UMapTerrain.h"
+
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kDrawnAlpha = 128;
+// No sheet comes near this: the largest is 768 x 768 pixels.
+constexpr uintmax_t kMaxSheetFileBytes = 64u << 20;
+
+struct TPatternDeleter {
+    void operator()(pcre2_code* ACode) const { pcre2_code_free(ACode); }
+};
+
+const pcre2_code* SheetNamePattern()
+{
+    static const std::unique_ptr<pcre2_code, TPatternDeleter> pattern = [] {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        return std::unique_ptr<pcre2_code, TPatternDeleter>(
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>("(?:^|[^a-z0-9]|tile)(a[1-5]|[b-e])(?=$|[^a-z0-9])"),
+                          PCRE2_ZERO_TERMINATED, PCRE2_CASELESS, &error, &offset, nullptr));
+    }();
+    return pattern.get();
+}
+
+int32_t FormatCell(TRpgFormat AFormat)
+{
+    switch (AFormat) {
+    case TRpgFormat::Cell48: return 48;
+    case TRpgFormat::Cell32: return 32;
+    case TRpgFormat::Cell16: return 16;
+    default: return 0;
+    }
+}
+
+void CountColors(const TRgbaImage& AAtlas, TRpgImportResult& AResult)
+{
+    std::unordered_set<TAlphaColor> colors;
+    int32_t semi = 0;
+    for (const TAlphaColor pixel : AAtlas.Pixels) {
+        const uint8_t alpha = AlphaOf(pixel);
+        if (alpha != 0 && alpha != 255) ++semi;
+        if (alpha >= kDrawnAlpha) colors.insert(pixel | 0xFF000000u);
+    }
+    AResult.Colors = static_cast<int32_t>(colors.size());
+    AResult.SemiTransparent = semi;
+    AResult.Quantized = AResult.Colors > 255;
+}
+
+int32_t TerrainCount(const TTileset& ATileset)
+{
+    int32_t count = 0;
+    for (const auto& set : ATileset.TerrainSets()) count += static_cast<int32_t>(set->Terrains().size());
+    return count;
+}
+
+// Cells of the 5 x 5 patch, row by row, that the hash picks, each painted with the terrain so
+// that its neighbours are tiled again.
+void PaintTestPatch(TTileset& ATileset, int32_t ASet, int32_t ATerrain, int32_t ALeft, int32_t ATop)
+{
+    TTileMap& map = ATileset.Map();
+    for (int32_t y = ATop; y < ATop + 5; ++y)
+        for (int32_t x = ALeft; x < ALeft + 5; ++x)
+            if (AutotileRandom(x, y, 7) < 0.8) PaintMapTerrain(map, &ATileset, ASet, ATerrain, {{x, y}}, false);
+}
+
+} // namespace
+
+std::string RpgTileTypeName(TRpgTileType AType)
+{
+    switch (AType) {
+    case TRpgTileType::A1: return "A1";
+    case TRpgTileType::A2: return "A2";
+    case TRpgTileType::A3: return "A3";
+    case TRpgTileType::A4: return "A4";
+    case TRpgTileType::A5: return "A5";
+    case TRpgTileType::BE: return "B–E";
+    default: return "?";
+    }
+}
+
+std::string RpgProblemText(TRpgProblem AProblem)
+{
+    switch (AProblem) {
+    case TRpgProblem::NeedsType: return Translate("A1 o A2: il nome non lo dice, scegli il tipo");
+    case TRpgProblem::UnknownLayout: return Translate("disposizione non riconosciuta");
+    case TRpgProblem::RpgMakerXp: return Translate("dimensioni di un autotile di RPG Maker XP: formato non gestito");
+    case TRpgProblem::RpgMaker2000: return Translate("chipset di RPG Maker 2000/2003: formato non gestito");
+    case TRpgProblem::CharacterSheet: return Translate("foglio di personaggi ($, !): non è un tileset");
+    case TRpgProblem::Unreadable: return Translate("non è un PNG leggibile");
+    case TRpgProblem::TooLarge: return Translate("troppo grande");
+    default: return {};
+    }
+}
+
+TRpgTileType RpgTileTypeFromName(const std::string& AFileName)
+{
+    const std::string name = fs::path(AFileName).stem().string();
+    pcre2_match_data* match = pcre2_match_data_create_from_pattern(SheetNamePattern(), nullptr);
+    TRpgTileType type = TRpgTileType::Unknown;
+    if (pcre2_match(SheetNamePattern(), reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0, match,
+                    nullptr) >= 2) {
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match);
+        const std::string group = name.substr(ovector[2], ovector[3] - ovector[2]);
+        const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(group[0])));
+        if (first == 'A')
+            type = static_cast<TRpgTileType>(group[1] - '0');
+        else
+            type = TRpgTileType::BE;
+    }
+    pcre2_match_data_free(match);
+    return type;
+}
+
+int32_t RpgCellSize(TRpgTileType AType, int32_t AWidth, int32_t AHeight, TRpgFormat AFormat)
+{
+    const TPoint size = RpgSheetSize(AType);
+    if (size.X == 0 || AWidth % size.X != 0) return 0;
+    const int32_t cell = AWidth / size.X;
+    if (static_cast<int64_t>(AHeight) != static_cast<int64_t>(cell) * size.Y) return 0;
+    if (AFormat != TRpgFormat::Auto) return cell == FormatCell(AFormat) ? cell : 0;
+    return cell == 16 || cell == 32 || cell == 48 ? cell : 0;
+}
+
+TRpgRecognition RecogniseRpgSheet(const std::string& AFileName, const TRgbaImage& AImage, TRpgFormat AFormat,
+                                  TRpgTileType AForced)
+{
+    TRpgRecognition recognition;
+    recognition.Width = AImage.Width;
+    recognition.Height = AImage.Height;
+    recognition.NameType = RpgTileTypeFromName(AFileName);
+    std::vector<TRpgTileType> candidates;
+    if (AForced != TRpgTileType::Unknown)
+        candidates = {AForced};
+    else if (recognition.NameType != TRpgTileType::Unknown)
+        candidates = {recognition.NameType};
+    else
+        candidates = {TRpgTileType::A1, TRpgTileType::A2, TRpgTileType::A3,
+                      TRpgTileType::A4, TRpgTileType::A5, TRpgTileType::BE};
+    for (const TRpgTileType type : candidates) {
+        const int32_t cell = RpgCellSize(type, AImage.Width, AImage.Height, AFormat);
+        if (cell == 0) continue;
+        if (recognition.FileType == TRpgTileType::Unknown) {
+            recognition.FileType = type;
+            recognition.Cell = cell;
+        } else if (type == TRpgTileType::A2 && recognition.FileType == TRpgTileType::A1) {
+            recognition.Problem = TRpgProblem::NeedsType;
+        }
+    }
+    if (recognition.FileType != TRpgTileType::Unknown) {
+        recognition.Scale = DetectArtScale(AImage, recognition.Cell);
+        return recognition;
+    }
+    const std::string name = fs::path(AFileName).filename().string();
+    if (name.starts_with("$") || name.starts_with("!"))
+        recognition.Problem = TRpgProblem::CharacterSheet;
+    else if (AImage.Width == 96 && AImage.Height == 128)
+        recognition.Problem = TRpgProblem::RpgMakerXp;
+    else if (AImage.Width == 480 && AImage.Height == 256)
+        recognition.Problem = TRpgProblem::RpgMaker2000;
+    else
+        recognition.Problem = TRpgProblem::UnknownLayout;
+    return recognition;
+}
+
+std::string RpgSheetKey(TRpgTileType AType, const TRgbaImage& AImage)
+{
+    const std::string header = fmt::format("{}|{}|{}|", static_cast<int32_t>(AType), AImage.Width, AImage.Height);
+    std::string bytes;
+    bytes.reserve(AImage.Pixels.size() * 4);
+    for (const TAlphaColor pixel : AImage.Pixels)
+        for (int32_t shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((pixel >> shift) & 0xFF);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
+                    EVP_DigestUpdate(context, header.data(), header.size()) == 1 &&
+                    EVP_DigestUpdate(context, bytes.data(), bytes.size()) == 1 &&
+                    EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    if (!ok) throw ESpriteError("MD5");
+    std::string key;
+    for (unsigned int i = 0; i < length; ++i) key += fmt::format("{:02x}", digest[i]);
+    return key;
+}
+
+std::unique_ptr<TSpriteDocument> BuildRpgDocument(const TRgbaImage& AAtlas, int32_t ACell, const TTileset& ATileset,
+                                                  const std::string& APaletteName)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, AAtlas.Width, AAtlas.Height);
+    TPalette& palette = document->Palette();
+    for (const TAlphaColor color : QuantizeImageColors(AAtlas, 255, kDrawnAlpha)) palette.Add(color, std::string());
+    palette.SetPaletteName(APaletteName);
+    document->Cel(0, 0).Paste(*MapImageToPalette(AAtlas, palette, kDrawnAlpha), 0, 0, false);
+    document->SetSheet(TSheetLayout::Create(ACell, ACell, AAtlas.Width / ACell, AAtlas.Height / ACell, 0, 0));
+    document->SetTileset(&ATileset);
+    return document;
+}
+
+void BuildRpgTestMap(TSpriteDocument& ADocument)
+{
+    if (!ADocument.Tileset() || ADocument.Tileset()->TerrainSets().empty()) return;
+    const std::unique_ptr<TTileset> tileset = ADocument.Tileset()->Clone();
+    const int32_t terrains = TerrainCount(*tileset);
+    TTileMap& map = tileset->Map();
+    map.Resize(48, std::min(TTileMap::kMaxSide, 6 * ((terrains + 7) / 8)));
+    map.Clear();
+    map.SetSeed(1);
+    int32_t t = 0;
+    for (int32_t set = 0; set < static_cast<int32_t>(tileset->TerrainSets().size()); ++set)
+        for (int32_t terrain = 0; terrain < static_cast<int32_t>(tileset->TerrainSets()[set]->Terrains().size());
+             ++terrain, ++t)
+            PaintTestPatch(*tileset, set, terrain, 6 * (t % 8), 6 * (t / 8));
+    ADocument.SetTileset(tileset.get());
+}
+
+TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType AForced,
+                                     const TRpgImportOptions& AOptions, const std::string& AOutputBase,
+                                     TRpgDuplicateRegister* ARegister)
+{
+    TRpgImportResult result;
+    result.Status = TRpgImportStatus::Failed;
+    TRgbaImage image;
+    {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(AFileName, error);
+        if (!error && size > kMaxSheetFileBytes) {
+            result.Recognition.Problem = TRpgProblem::TooLarge;
+            result.Status = TRpgImportStatus::Skipped;
+            return result;
+        }
+    }
+    try {
+        image = LoadPngFile(AFileName);
+    } catch (const std::exception&) {
+        result.Recognition.Problem = TRpgProblem::Unreadable;
+        result.Status = TRpgImportStatus::Skipped;
+        return result;
+    }
+    try {
+        result.Recognition = RecogniseRpgSheet(AFileName, image, AOptions.Format, AForced);
+        if (!result.Recognition.Ok()) {
+            result.Status = TRpgImportStatus::Skipped;
+            return result;
+        }
+        const int32_t scale = AOptions.ArtSize ? result.Recognition.Scale : 1;
+        image = ShrinkImage(image, scale);
+        const int32_t cell = result.Recognition.Cell / scale;
+        const std::string key = RpgSheetKey(result.Recognition.FileType, image);
+        if (AOptions.SkipDuplicates && ARegister) {
+            if (const auto found = ARegister->find(key); found != ARegister->end()) {
+                result.Status = TRpgImportStatus::Duplicate;
+                result.DuplicateOf = found->second;
+                return result;
+            }
+        }
+        TRpgTileset converted = BuildRpgTileset(image, result.Recognition.FileType, cell, AOptions.Names);
+        const fs::path base(AOutputBase);
+        const std::unique_ptr<TSpriteDocument> document =
+            BuildRpgDocument(converted.Atlas, cell, *converted.Tileset, base.filename().string());
+        converted.Tileset.reset();
+        BuildRpgTestMap(*document);
+        result.Terrains = TerrainCount(*document->Tileset());
+        result.Tiles = static_cast<int32_t>(document->Tileset()->TilePositions().size());
+        CountColors(converted.Atlas, result);
+
+        if (base.has_parent_path()) fs::create_directories(base.parent_path());
+        const std::string png = AOutputBase + ".png";
+        const std::string tres = AOutputBase + ".tres";
+        const std::string scene = AOutputBase + "-map.tscn";
+        const std::string project = AOutputBase + ".quillmere";
+        if (AOptions.WriteGodot) {
+            WritePngFileSafely(png, converted.Atlas);
+            result.Files.push_back(png);
+            WriteTextFileSafely(tres, GodotTileSetText(*document, 1, fs::path(png).filename().string(), "",
+                                                       TOccluderSource::None, 0));
+            result.Files.push_back(tres);
+            if (AOptions.WriteScene && !document->Tileset()->TerrainSets().empty()) {
+                WriteTextFileSafely(scene, GodotTileMapSceneText(*document, fs::path(tres).filename().string(), ""));
+                result.Files.push_back(scene);
+            }
+        }
+        if (AOptions.WriteQuillmere) {
+            const std::string folder = base.has_parent_path() ? base.parent_path().string() : std::string();
+            WriteFileAtomic(project, TProjectSerializer::SaveToText(*document, folder), TempFileName(project));
+            result.Files.push_back(project);
+        }
+        if (ARegister) (*ARegister)[key] = AOutputBase;
+        result.Status = TRpgImportStatus::Written;
+    } catch (const std::exception& error) {
+        result.Status = TRpgImportStatus::Failed;
+        result.Error = error.what();
+    }
+    return result;
+}
+
+std::string RpgImportSummary(const TRpgImportResult& AResult)
+{
+    switch (AResult.Status) {
+    case TRpgImportStatus::Written: {
+        std::string text = AResult.Terrains <= 0 ? TranslateFmt("%d tile", AResult.Tiles)
+                                                 : TranslateFmt("%d tile, %d terreni", AResult.Tiles, AResult.Terrains);
+        if (AResult.Quantized) text += " · " + TranslateFmt("%d colori ridotti a 255 nel documento", AResult.Colors);
+        if (AResult.SemiTransparent > 0)
+            text += " · " + TranslateFmt("%d pixel semitrasparenti (pieni o trasparenti nel documento)",
+                                         AResult.SemiTransparent);
+        return text;
+    }
+    case TRpgImportStatus::Duplicate:
+        return TranslateFmt("doppione di %s", fs::path(AResult.DuplicateOf).filename().string());
+    case TRpgImportStatus::Skipped: return Translate("saltato") + ": " + RpgProblemText(AResult.Recognition.Problem);
+    default: return Translate("errore") + ": " + AResult.Error;
+    }
+}
+
+std::string RpgDestinationBase(const std::string& AFileName, const std::string& ARoot,
+                               const std::string& ADestination)
+{
+    const fs::path file = fs::absolute(AFileName).lexically_normal();
+    fs::path relative;
+    if (!ARoot.empty()) {
+        relative = file.parent_path().lexically_relative(fs::absolute(ARoot).lexically_normal());
+        // Only a folder below the root is mirrored; "." or a way out of the root is none.
+        if (relative == "." || relative.empty() || *relative.begin() == "..") relative.clear();
+    }
+    fs::path base = fs::absolute(ADestination).lexically_normal();
+    if (!relative.empty()) base /= relative;
+    return (base / file.stem()).string();
+}
+
+bool IsPathInside(const std::string& APath, const std::string& AFolder)
+{
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(APath), error);
+    if (error) path = fs::absolute(APath).lexically_normal();
+    fs::path folder = fs::weakly_canonical(fs::absolute(AFolder), error);
+    if (error) folder = fs::absolute(AFolder).lexically_normal();
+    // A trailing separator leaves an empty last element; it names no component.
+    std::vector<fs::path> pathParts, folderParts;
+    for (const fs::path& part : path)
+        if (!part.empty()) pathParts.push_back(part);
+    for (const fs::path& part : folder)
+        if (!part.empty()) folderParts.push_back(part);
+    return folderParts.size() <= pathParts.size() &&
+           std::equal(folderParts.begin(), folderParts.end(), pathParts.begin());
+}
+
+std::vector<std::string> ListPngFiles(const std::string& AFolder, bool ARecursive)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    const auto add = [&files](const fs::directory_entry& AEntry) {
+        std::error_code status;
+        if (AEntry.path().extension() == ".png" && AEntry.is_regular_file(status)) files.push_back(AEntry.path().string());
+    };
+    if (ARecursive) {
+        for (fs::recursive_directory_iterator it(AFolder, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error))
+            add(*it);
+    } else {
+        for (fs::directory_iterator it(AFolder, fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error))
+            add(*it);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string TempFileName(const std::string& APath)
+{
+    const fs::path path(APath);
+    return (path.parent_path() / ("." + path.filename().string() + ".tmp")).string();
+}
+
+void WriteTextFileSafely(const std::string& APath, const std::string& AText)
+{
+    WriteFileAtomic(APath, AText, TempFileName(APath));
+}
+
+void WritePngFileSafely(const std::string& APath, const TRgbaImage& AImage)
+{
+    std::ostringstream stream;
+    WritePngRgba(stream, AImage.Width, AImage.Height, AImage.Pixels);
+    WriteFileAtomic(APath, stream.view(), TempFileName(APath));
+}
+
+} // namespace qm

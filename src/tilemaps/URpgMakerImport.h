@@ -1,0 +1,107 @@
+#pragma once
+// Import of one RPG Maker tileset sheet file: the type and cell size recognised from the file
+// name and the picture's size, enlarged art reduced, sheets already imported in another format
+// skipped, the sheet converted and wrapped in a tileset document with palette and test map, and
+// the chosen outputs written side by side under one base path (atlas PNG with a Godot TileSet,
+// a Godot test scene, our own project file). Each file's result comes back as a record with a
+// one-line summary, never as an exception. Also the path helpers of the callers that import
+// whole folders.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "algorithms/URgbaImage.h"
+#include "tilemaps/URpgMakerSheets.h"
+
+namespace qm {
+
+class TSpriteDocument;
+class TTileset;
+
+enum class TRpgFormat { Auto, Cell48, Cell32, Cell16 };
+enum class TRpgProblem { None, NeedsType, UnknownLayout, RpgMakerXp, RpgMaker2000, CharacterSheet, Unreadable, TooLarge };
+
+struct TRpgRecognition {
+    TRpgProblem Problem = TRpgProblem::None;
+    TRpgTileType FileType = TRpgTileType::Unknown;
+    int32_t Cell = 0;   // pixels
+    int32_t Scale = 1;  // the art's enlargement factor
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TRpgTileType NameType = TRpgTileType::Unknown;
+
+    bool Ok() const { return Problem == TRpgProblem::None; }
+};
+
+struct TRpgImportOptions {
+    TRpgFormat Format = TRpgFormat::Auto;
+    bool ArtSize = true;         // reduce enlarged art to its drawn size
+    bool WriteGodot = true;      // atlas PNG and TileSet resource
+    bool WriteQuillmere = true;  // project file
+    bool WriteScene = false;     // test scene, only with WriteGodot
+    bool SkipDuplicates = true;
+    TRpgNames Names = TRpgNames::Default();
+
+    static TRpgImportOptions Default() { return {}; }
+};
+
+enum class TRpgImportStatus { Written, Duplicate, Skipped, Failed };
+
+struct TRpgImportResult {
+    TRpgImportStatus Status = TRpgImportStatus::Failed;
+    TRpgRecognition Recognition;
+    std::string Error;
+    std::string DuplicateOf;  // output base path of the earlier sheet with the same art
+    int32_t Terrains = 0;
+    int32_t Tiles = 0;
+    int32_t Colors = 0;
+    int32_t SemiTransparent = 0;
+    bool Quantized = false;
+    std::vector<std::string> Files;  // full paths written, in writing order
+};
+
+// Sheet key to output base path, for one run over many files; only this module reads and
+// writes it.
+using TRpgDuplicateRegister = std::map<std::string, std::string>;
+
+// "?", "A1" ... "A5", "B–E".
+std::string RpgTileTypeName(TRpgTileType AType);
+// Translated; empty for None.
+std::string RpgProblemText(TRpgProblem AProblem);
+TRpgTileType RpgTileTypeFromName(const std::string& AFileName);
+// 0 when the size does not fit the type and format.
+int32_t RpgCellSize(TRpgTileType AType, int32_t AWidth, int32_t AHeight, TRpgFormat AFormat);
+TRpgRecognition RecogniseRpgSheet(const std::string& AFileName, const TRgbaImage& AImage, TRpgFormat AFormat,
+                                  TRpgTileType AForced);
+// 32 lower-case hexadecimal digits of the MD5 of type, size and pixels.
+std::string RpgSheetKey(TRpgTileType AType, const TRgbaImage& AImage);
+std::unique_ptr<TSpriteDocument> BuildRpgDocument(const TRgbaImage& AAtlas, int32_t ACell, const TTileset& ATileset,
+                                                  const std::string& APaletteName);
+// Paints a patch of every terrain into the test map of the document's tileset.
+void BuildRpgTestMap(TSpriteDocument& ADocument);
+TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType AForced,
+                                     const TRpgImportOptions& AOptions, const std::string& AOutputBase,
+                                     TRpgDuplicateRegister* ARegister);
+std::string RpgImportSummary(const TRpgImportResult& AResult);
+
+// The destination joined with the file's folder relative to ARoot (none when ARoot is empty)
+// and the file name without extension.
+std::string RpgDestinationBase(const std::string& AFileName, const std::string& ARoot,
+                               const std::string& ADestination);
+// Both paths made canonical (as far as they exist), compared exactly: a folder counts as inside
+// itself.
+bool IsPathInside(const std::string& APath, const std::string& AFolder);
+// The "*.png" files of the folder (and of its subfolders when asked), sorted bytewise.
+std::vector<std::string> ListPngFiles(const std::string& AFolder, bool ARecursive);
+
+// "." + file name + ".tmp" beside the path.
+std::string TempFileName(const std::string& APath);
+// Written through the temporary name and renamed over the target; a failure removes the
+// temporary file and leaves an old target whole.
+void WriteTextFileSafely(const std::string& APath, const std::string& AText);
+void WritePngFileSafely(const std::string& APath, const TRgbaImage& AImage);
+
+} // namespace qm

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "CliTestSupport.h"
+#include "algorithms/UPngReader.h"
+#include "cli/UCliExport.h"
+#include "cli/UCliOptions.h"
+#include "model/ULocalization.h"
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+
+class CliExport : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(Scratch / "out"); }
+
+    std::string Out(const std::string& AName) const { return (Scratch / "out" / AName).string(); }
+
+    // hero.quillmere with the given targets.
+    void SaveHero(const std::vector<TExportTarget>& ATargets, std::unique_ptr<TSpriteDocument> ADocument = nullptr)
+    {
+        if (!ADocument) ADocument = MakeCliDocument();
+        SetTargets(*ADocument, ATargets);
+        SaveProjectFile(*ADocument, (Scratch / "hero.quillmere").string());
+    }
+
+    TCliScratch Scratch;
+};
+
+TEST_F(CliExport, TargetsByNumberAndKindRunInTheOrderNamed)
+{
+    SaveHero({MakeTarget(TExportKind::Png, Out("a.png")), MakeTarget(TExportKind::Png, Out("b.png"), false)});
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=2,png"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, Out("b.png") + "\n" + Out("a.png") + "\n" + Out("b.png") + "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST_F(CliExport, WithoutTargetOnlyEnabledTargetsRun)
+{
+    SaveHero({MakeTarget(TExportKind::Png, Out("a.png"), false), MakeTarget(TExportKind::Png, Out("b.png"))});
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, Out("b.png") + "\n");
+    EXPECT_FALSE(fs::exists(Out("a.png")));
+}
+
+TEST_F(CliExport, BadTargetsAreUsageErrorsOfTheirFileOnly)
+{
+    std::vector<TExportTarget> four;
+    for (const char* name : {"1.png", "2.png", "3.png", "4.png"}) four.push_back(MakeTarget(TExportKind::Png, Out(name)));
+    SaveHero(four);
+    struct TCase {
+        std::string Target;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"--target=0", "Destinazione non valida: 0"},
+        {"--target=-1", "Destinazione non valida: -1"},
+        {"--target=5", "La destinazione 5 non esiste"},
+        {"--target=PNG", "Destinazione non valida: PNG"},
+        {"--target= gif ", "Nessuna destinazione di tipo gif"},
+        {"--target=1,", "Destinazione non valida: "},
+    };
+    for (const TCase& c : cases) {
+        const TCliRun run = Scratch.Run({"export", "hero.quillmere", "missing.quillmere", c.Target, "--lang=it"});
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_EQ(run.Err, "hero.quillmere: " + c.Message + "\nFile non trovato: missing.quillmere\n") << c.Target;
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_FALSE(fs::exists(Out("1.png")));
+}
+
+TEST_F(CliExport, AnUnknownKindInOneFileDoesNotStopTheNext)
+{
+    SaveHero({MakeTarget(TExportKind::Png, Out("a.png"))});
+    fs::copy_file(Scratch / "hero.quillmere", Scratch / "second.quillmere");
+    auto other = MakeCliDocument();
+    SetTargets(*other, {MakeTarget(TExportKind::Gif, Out("anim.gif"))});
+    SaveProjectFile(*other, (Scratch / "gifless.quillmere").string());
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "gifless.quillmere", "--target=png"});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_EQ(run.Out, Out("a.png") + "\n");
+    EXPECT_EQ(run.Err, "gifless.quillmere: No target of kind png\n");
+}
+
+TEST_F(CliExport, ADisabledTargetRunsWhenItsKindIsNamed)
+{
+    SaveHero({MakeTarget(TExportKind::Png, Out("off.png"), false)});
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=png"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_TRUE(fs::exists(Out("off.png")));
+}
+
+TEST_F(CliExport, FormatWritesBesideTheOutFolderWhateverTheTargets)
+{
+    SaveHero({});
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--format=png", "--out=build", "--scale=3"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    const fs::path written = Scratch / "build" / "hero.png";
+    EXPECT_EQ(run.Out, written.string() + "\n");
+    const TRgbaImage image = LoadPngFile(written.string());
+    EXPECT_EQ(image.Width, 12);
+    EXPECT_EQ(image.Height, 6);
+    EXPECT_EQ(image.GetPixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(image.GetPixel(11, 5), 0xFF00FF00u);
+}
+
+TEST_F(CliExport, FormatChecksItsKindAndSetsTheTag)
+{
+    SaveHero({});
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--format=PNG", "--out=o", "--lang=it"});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_EQ(run.Err, "hero.quillmere: Tipo d'export sconosciuto: PNG\n");
+    auto animation = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
+    animation->AddFrame(-1, 100);
+    SaveProjectFile(*animation, (Scratch / "walk.quillmere").string());
+    run = Scratch.Run({"export", "walk.quillmere", "--format=sheet", "--out=o", "--tag=run", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "walk.quillmere: sheet: Il tag «run» non esiste più\n");
+    run = Scratch.Run({"export", "hero.quillmere", "--format=script:walker", "--out=o", "--lang=it"});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_EQ(run.Err, "hero.quillmere: Script non trovato: walker\n");
+}
+
+TEST_F(CliExport, WithOutOnlyTheFileNameOfATargetPathIsUsed)
+{
+    SaveHero({MakeTarget(TExportKind::Png, (Scratch / "deep" / ".." / ".." / "escape.png").string()),
+              MakeTarget(TExportKind::Png, (Scratch / "sub" / "..").string())});
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--out=safe", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Out, (Scratch / "safe" / "escape.png").string() + "\n");
+    EXPECT_EQ(run.Err, "hero.quillmere: png: La destinazione non ha un file d'uscita\n");
+    EXPECT_FALSE(fs::exists(Scratch.Path.parent_path() / "escape.png"));
+    EXPECT_FALSE(fs::exists(Scratch / "escape.png"));
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(Scratch / "safe")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"escape.png"});
+}
+
+TEST_F(CliExport, VariantsChooseThePaletteColouring)
+{
+    auto document = MakeCliDocument();
+    const int32_t night = document->Palette().AddVariant("night", -1);
+    document->Palette().SetVariantColor(night, 1, 0xFF000080u);
+    TExportTarget all = MakeTarget(TExportKind::Png, Out("hero.png"));
+    all.Variants = TExportVariants::All;
+    SaveHero({all}, std::move(document));
+
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--variant=night"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, Out("hero_night.png") + "\n");
+    EXPECT_EQ(LoadPngFile(Out("hero_night.png")).GetPixel(0, 0), 0xFF000080u);
+
+    run = Scratch.Run({"export", "hero.quillmere", "--variant=Base"});
+    EXPECT_EQ(run.Out, Out("hero.png") + "\n");
+    run = Scratch.Run({"export", "hero.quillmere", "--variant=All"});
+    EXPECT_EQ(run.Out, Out("hero.png") + "\n" + Out("hero_night.png") + "\n");
+    run = Scratch.Run({"export", "hero.quillmere", "--variant=day"});
+    EXPECT_EQ(run.Code, 1);
+}
+
+TEST_F(CliExport, AFailingTargetCountsOneAndTheNextStillRuns)
+{
+    SaveHero({MakeTarget(TExportKind::Png, (Scratch / "nowhere" / "a.png").string()),
+              MakeTarget(TExportKind::Png, Out("b.png"))});
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: png: La cartella non esiste: " + (Scratch / "nowhere").string() + "\n");
+    EXPECT_EQ(run.Out, Out("b.png") + "\n");
+}
+
+TEST_F(CliExport, ListShowsTargetsWithTheirFilesUntranslatedOnOff)
+{
+    TExportTarget all = MakeTarget(TExportKind::Png, Out("hero.png"), false);
+    all.Variants = TExportVariants::All;
+    auto document = MakeCliDocument();
+    document->Palette().AddVariant("night", -1);
+    SaveHero({MakeTarget(TExportKind::Png, Out("a.png")), all}, std::move(document));
+    const TCliRun run = Scratch.Run({"list", "hero.quillmere", "--lang=it", "--variant=night", "--scale=4"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, "hero.quillmere\n  1  png  on  " + Out("a.png") + "\n       " + Out("a.png") +
+                           "\n  2  png  off  " + Out("hero.png") + "\n       " + Out("hero.png") + "\n       " +
+                           Out("hero_night.png") + "\n");
+    EXPECT_FALSE(fs::exists(Out("a.png")));
+}
+
+TEST_F(CliExport, ADocumentWithoutTargetsListsNoneAndExportsNothing)
+{
+    SaveHero({});
+    TCliRun run = Scratch.Run({"list", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, "hero.quillmere\n  (nessuna destinazione)\n");
+    run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: nessuna destinazione d'export attiva\n");
+}
+
+TEST_F(CliExport, SeveralTargetsExportTheSameBytesOnEveryRunAndCoreCount)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 24, 16);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->Palette().Add(0xFF0000FFu, "blu");
+    for (int32_t f = 1; f < 4; ++f) document->AddFrame(-1, 100);
+    for (int32_t f = 0; f < 4; ++f) document->Cel(0, f).FillRect(TRect::FromSize(f * 5, f * 3, 6, 5), 1 + f % 2);
+    const std::vector<std::pair<TExportKind, std::string>> kinds = {
+        {TExportKind::Png, "still.png"}, {TExportKind::Sheet, "sheet.png"}, {TExportKind::Gif, "anim.gif"},
+        {TExportKind::Sequence, "seq.png"},
+        {TExportKind::GodotFrames, "frames.tres"}};
+    std::vector<TExportTarget> targets;
+    for (const auto& [kind, name] : kinds) targets.push_back(MakeTarget(kind, (Scratch / "out" / name).string()));
+    SaveHero(targets, std::move(document));
+
+    const auto exportInto = [this](const std::string& AFolder, const std::string& APrefix) {
+        const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--out=" + AFolder}, APrefix);
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(Scratch / AFolder))
+            files[entry.path().filename().string()] = ReadText(entry.path());
+        return files;
+    };
+    const auto first = exportInto("run1", "");
+    EXPECT_GE(first.size(), kinds.size());
+    EXPECT_EQ(exportInto("run2", ""), first);
+    if (std::system("command -v taskset >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(exportInto("one", "taskset -c 0"), first);
+    }
+}
+
+TEST(CliScriptParams, ValuesAreTypedAndWrittenAsAsciiJson)
+{
+    SetLanguage("it");
+    const std::vector<std::string> declared = {"frames", "scale", "loop", "name", "tag", "note"};
+    EXPECT_EQ(ScriptParamsJson("walker", declared, "run",
+                               {"frames=8", "scale=1.5", "loop=TRUE", "name=walk", "frames=-3", "note=è\n\"x\"\x7f"}),
+              "{\"tag\":\"run\",\"scale\":1.5,\"loop\":true,\"name\":\"walk\",\"frames\":-3,"
+              "\"note\":\"\\u00e8\\u000a\\\"x\\\"\x7f\"}");
+    EXPECT_EQ(ScriptParamsJson("walker", {"frames"}, "run", {}), "");
+    EXPECT_EQ(ScriptParamsJson("walker", {"x"}, "", {"x=false", "x=1e3"}), "{\"x\":1000.0}");
+    try {
+        ScriptParamsJson("walker", declared, "", {"speed=2"});
+        ADD_FAILURE();
+    } catch (const ECliUsage& error) {
+        EXPECT_STREQ(error.what(), "Lo script walker non ha il parametro speed");
+    }
+}
+
+TEST(CliVariantOption, AllAndBaseIgnoreCaseAnyOtherNameIsOneVariant)
+{
+    TExportTarget target;
+    ApplyVariantOption(target, "ALL");
+    EXPECT_EQ(target.Variants, TExportVariants::All);
+    ApplyVariantOption(target, "base");
+    EXPECT_EQ(target.Variants, TExportVariants::Base);
+    ApplyVariantOption(target, "Night");
+    EXPECT_EQ(target.Variants, TExportVariants::Single);
+    EXPECT_EQ(target.VariantName, "Night");
+}
+
+} // namespace
+} // namespace qm

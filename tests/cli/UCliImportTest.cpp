@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "CliTestSupport.h"
+#include "tilemaps/RpgSheetSupport.h"
+#include "tilemaps/URpgMakerImport.h"
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+
+class CliImport : public ::testing::Test {
+protected:
+    void Sheet(const std::string& AName, const TRgbaImage& AImage) const
+    {
+        const fs::path path = Scratch / AName;
+        fs::create_directories(path.parent_path());
+        WritePngFileSafely(path.string(), AImage);
+    }
+    TCliRun Import(std::vector<std::string> AArguments) const
+    {
+        AArguments.insert(AArguments.begin(), "import-rpgmaker");
+        AArguments.push_back("--lang=it");
+        return Scratch.Run(AArguments);
+    }
+
+    TCliScratch Scratch;
+};
+
+TEST_F(CliImport, AFolderIsImportedWithDuplicatesReportedOnOutput)
+{
+    Sheet("in/Outside_A2.png", FullSheet(TRpgTileType::A2, 16));
+    Sheet("in/Same_A2.png", FullSheet(TRpgTileType::A2, 16));
+    Sheet("in/sub/Deep_A5.png", FullSheet(TRpgTileType::A5, 16));
+    const TCliRun run = Import({"in", "--out=game/tiles", "--no-godot", "--recursive"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, "in/Outside_A2.png: A2 16 px · 1504 tile, 32 terreni · 40960 colori ridotti a 255 nel "
+                       "documento\nin/Same_A2.png: A2 16 px · doppione di Outside_A2\n"
+                       "in/sub/Deep_A5.png: A5 16 px · 128 tile · 32768 colori ridotti a 255 nel documento\n");
+    EXPECT_TRUE(fs::exists(Scratch / "game" / "tiles" / "Outside_A2.quillmere"));
+    EXPECT_TRUE(fs::exists(Scratch / "game" / "tiles" / "sub" / "Deep_A5.quillmere"));
+    EXPECT_FALSE(fs::exists(Scratch / "game" / "tiles" / "Same_A2.quillmere"));
+    EXPECT_FALSE(fs::exists(Scratch / "game" / "tiles" / "Outside_A2.png"));
+
+    const TCliRun kept = Import({"in", "--out=kept", "--no-godot", "--keep-duplicates"});
+    EXPECT_EQ(kept.Code, 0);
+    EXPECT_TRUE(fs::exists(Scratch / "kept" / "Same_A2.quillmere"));
+    EXPECT_FALSE(fs::exists(Scratch / "kept" / "sub"));
+}
+
+TEST_F(CliImport, ByDefaultTheGodotFilesAndTheProjectAreWritten)
+{
+    Sheet("in/Dungeon_A4.png", FullSheet(TRpgTileType::A4, 16));
+    const TCliRun run = Import({"in/Dungeon_A4.png", "--out=o", "--scene"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(run.Out.starts_with("in/Dungeon_A4.png: A4 16 px · 1512 tile, 48 terreni")) << run.Out;
+    for (const char* name : {"Dungeon_A4.png", "Dungeon_A4.tres", "Dungeon_A4-map.tscn", "Dungeon_A4.quillmere"})
+        EXPECT_TRUE(fs::exists(Scratch / "o" / name)) << name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Scratch / "o")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 4u);
+    EXPECT_FALSE(fs::exists(Scratch / "o" / "Dungeon_A4.quillmere.tmp"));
+}
+
+TEST_F(CliImport, EnlargedArtShowsItsScaleAndSizeCellKeepsTheCells)
+{
+    Sheet("in/Big_A5.png", Enlarged(FullSheet(TRpgTileType::A5, 16), 3));
+    TCliRun run = Import({"in/Big_A5.png", "--out=o", "--no-godot"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(run.Out.starts_with("in/Big_A5.png: A5 48 px ×3 · 128 tile")) << run.Out;
+    EXPECT_EQ(LoadProjectFile((Scratch / "o" / "Big_A5.quillmere").string())->Sheet().CellWidth, 16);
+    run = Import({"in/Big_A5.png", "--out=o", "--no-godot", "--size=CELL"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(LoadProjectFile((Scratch / "o" / "Big_A5.quillmere").string())->Sheet().CellWidth, 48);
+}
+
+TEST_F(CliImport, SheetsThatCannotBeImportedGoToErrorsAndTheRunGoesOn)
+{
+    ASSERT_EQ(std::system(("convert -size 96x128 xc:'#336699' " + ShellQuote((Scratch / "in" / "xp.png").string()) +
+                           " 2>/dev/null || true")
+                              .c_str()),
+              0);
+    if (!fs::exists(Scratch / "in" / "xp.png")) Sheet("in/xp.png", TRgbaImage(96, 128));
+    Sheet("in/Tiles_B.png", FullSheet(TRpgTileType::BE, 16));
+    WriteText(Scratch / "in" / "broken.png", "no");
+    const TCliRun run = Import({"in", "--out=o", "--no-godot"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "in/broken.png: ? 0 px · saltato: non è un PNG leggibile\n"
+                       "in/xp.png: ? 0 px · saltato: dimensioni di un autotile di RPG Maker XP: formato non gestito\n");
+    EXPECT_TRUE(run.Out.starts_with("in/Tiles_B.png: B–E 16 px · 256 tile")) << run.Out;
+}
+
+TEST_F(CliImport, ForcedTypesAndFormats)
+{
+    Sheet("in/Plain.png", FullSheet(TRpgTileType::A2, 16));
+    TCliRun run = Import({"in/Plain.png", "--out=o", "--no-godot"});
+    EXPECT_EQ(run.Code, 1);
+    run = Import({"in/Plain.png", "--out=o", "--no-godot", "--type=a1", "--format=AUTO"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(run.Out.starts_with("in/Plain.png: A1 16 px · 566 tile, 16 terreni")) << run.Out;
+    Sheet("in/Square.png", FullSheet(TRpgTileType::BE, 16));
+    run = Import({"in/Square.png", "--out=o", "--no-godot", "--type=c", "--format=16"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    run = Import({"in/Square.png", "--out=o", "--no-godot", "--format=32"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "in/Square.png: ? 0 px · saltato: disposizione non riconosciuta\n");
+}
+
+TEST_F(CliImport, UsageErrorsAreReportedAloneBeforeAnythingIsWritten)
+{
+    Sheet("in/Outside_A2.png", FullSheet(TRpgTileType::A2, 16));
+    WriteText(Scratch / "plain", "x");
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {{"in", "--out=in/out"}, "La destinazione non può stare dentro una cartella da importare: in"},
+        {{"in", "--out=in"}, "La destinazione non può stare dentro una cartella da importare: in"},
+        {{"in/Outside_A2.png", "--out=in/x"},
+         "La destinazione non può stare dentro una cartella da importare: in/Outside_A2.png"},
+        {{"in", "gone", "--out=o"}, "File o cartella inesistente: gone"},
+        {{"in", "--out=o", "--type=BE"}, "Tipo non valido: BE"},
+        {{"in", "--out=o", "--type=A6"}, "Tipo non valido: A6"},
+        {{"in", "--out=o", "--format=64"}, "Formato non valido: 64"},
+        {{"in", "--out=o", "--size=small"}, "Grandezza non valida: small"},
+    };
+    for (const TCase& c : cases) {
+        const TCliRun run = Import(c.Arguments);
+        EXPECT_EQ(run.Code, 2);
+        EXPECT_EQ(run.Err, c.Message + "\n");
+        EXPECT_EQ(run.Out, "");
+    }
+    const TCliRun folder = Import({"in", "--out=plain/sub"});
+    EXPECT_EQ(folder.Code, 2);
+    EXPECT_TRUE(folder.Err.starts_with("Impossibile creare la cartella " + (Scratch / "plain" / "sub").string() + ": "))
+        << folder.Err;
+    EXPECT_EQ(Lines(folder.Err).size(), 1u);
+
+    const TCliRun nothing = Import({"in", "--out=o", "--no-godot", "--no-quillmere"});
+    EXPECT_EQ(nothing.Code, 2);
+    EXPECT_TRUE(nothing.Err.starts_with("--no-godot e --no-quillmere insieme non lasciano nulla da scrivere\n\n"
+                                        "QuillmereCli export"));
+    EXPECT_FALSE(fs::exists(Scratch / "o"));
+    EXPECT_FALSE(fs::exists(Scratch / "in" / "out"));
+}
+
+} // namespace
+} // namespace qm
