@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,17 @@ inline void WriteFile(const std::string& APath, const std::string& ABytes)
     std::filesystem::create_directories(std::filesystem::path(APath).parent_path());
     std::ofstream out(APath, std::ios::binary | std::ios::trunc);
     out << ABytes;
+}
+
+// The message of the exception AAction raises, "" when it raises none.
+inline std::string ErrorOf(const std::function<void()>& AAction)
+{
+    try {
+        AAction();
+    } catch (const std::exception& E) {
+        return E.what();
+    }
+    return {};
 }
 
 inline std::string ReadFile(const std::string& APath)

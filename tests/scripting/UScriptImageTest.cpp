@@ -4,19 +4,10 @@
 
 #include "model/UCoreTypes.h"
 #include "scripting/UScriptImage.h"
+#include "ScriptTestSupport.h"
 
 namespace qm::test {
 namespace {
-
-std::string ErrorOf(const std::function<void()>& AAction)
-{
-    try {
-        AAction();
-    } catch (const ESpriteError& E) {
-        return E.what();
-    }
-    return {};
-}
 
 TEST(ScriptImage, SizeLimits)
 {
