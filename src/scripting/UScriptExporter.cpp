@@ -45,7 +45,9 @@ std::string ParamText(const TScriptParam& AParam, const TJson& AValues)
     return {};
 }
 
-bool ReadInteger(const std::string& AText, int64_t& AValue)
+} // namespace
+
+bool ReadScriptInteger(const std::string& AText, int64_t& AValue)
 {
     std::string_view text = AText;
     int base = 10;
@@ -69,6 +71,8 @@ bool ReadInteger(const std::string& AText, int64_t& AValue)
     AValue = negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
     return true;
 }
+
+namespace {
 
 bool ReadNumber(const std::string& AText, double& AValue)
 {
@@ -112,7 +116,7 @@ void PushScriptParamValue(TLuaRuntime& ARuntime, const TScriptParam& AParam, con
     case TScriptParamKind::Integer:
     case TScriptParamKind::Color: {
         int64_t value = 0;
-        if (!ReadInteger(AText, value) && !ReadInteger(AParam.Default, value)) value = 0;
+        if (!ReadScriptInteger(AText, value) && !ReadScriptInteger(AParam.Default, value)) value = 0;
         const double clamped = Clamped(static_cast<double>(value), AParam);
         ARuntime.PushInteger(clamped == static_cast<double>(value) ? value
                                                                     : RoundHalfEven64(std::clamp(clamped, -9.2e18, 9.2e18)));

@@ -21,6 +21,9 @@ class TSpriteDocument;
 struct TExportTarget;
 struct TScriptParam;
 
+// A whole decimal number, or hexadecimal after "$" or "0x", with an optional sign; false for
+// anything else or a value beyond 64 bits.
+bool ReadScriptInteger(const std::string& AText, int64_t& AValue);
 // "1", or "true" in any letter case.
 bool ScriptBooleanText(const std::string& AText);
 

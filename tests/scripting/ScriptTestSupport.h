@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "scripting/UScriptLibrary.h"
+
 namespace qm::test {
 
 class TTempFolder {
@@ -54,6 +56,18 @@ inline std::string ErrorOf(const std::function<void()>& AAction)
         return E.what();
     }
     return {};
+}
+
+// Writes AId.lua into AFolder and reads its descriptor.
+inline TScriptInfo ReadScriptFile(const TTempFolder& AFolder, const std::string& AId, const std::string& ACode)
+{
+    const std::string path = AFolder / (AId + ".lua");
+    WriteFile(path, ACode);
+    TScriptInfo info;
+    info.Id = AId;
+    info.FileName = path;
+    info.Reload();
+    return info;
 }
 
 inline std::string ReadFile(const std::string& APath)

@@ -11,16 +11,7 @@ namespace {
 
 class ScriptCommand : public ::testing::Test {
 protected:
-    TScriptInfo Script(const std::string& AId, const std::string& ACode)
-    {
-        const std::string path = FFolder / (AId + ".lua");
-        WriteFile(path, ACode);
-        TScriptInfo info;
-        info.Id = AId;
-        info.FileName = path;
-        info.Reload();
-        return info;
-    }
+    TScriptInfo Script(const std::string& AId, const std::string& ACode) { return ReadScriptFile(FFolder, AId, ACode); }
     TScriptRunResult Run(const TScriptInfo& AInfo, const TLuaProgressEvent& AProgress = nullptr,
                          const std::string& AParams = "")
     {
