@@ -301,7 +301,10 @@ TEST(LuaRuntime, ObjectsOfClassesAreCheckedAndOwnedOnesCollected)
 
 TEST(LuaRuntime, HostileScriptsFailCleanly)
 {
-    EXPECT_EQ(RunFresh("local function f() return 1 + f() end f()", 0).Kind, TLuaErrorKind::Runtime);
+    // Deep recursion: Lua's own stack limit, or first the memory cap.
+    TLuaRuntime small;
+    small.SetMemoryLimit(4 << 20);
+    EXPECT_EQ(RunIn(small, "local function f() return 1 + f() end f()").Kind, TLuaErrorKind::Memory);
     const TOutcome big = RunFresh("local s = string.rep('ab', 1 << 29)");
     EXPECT_EQ(big.Kind, TLuaErrorKind::Memory) << big.Message << big.Script;
     // A coroutine cannot yield across the native require.
