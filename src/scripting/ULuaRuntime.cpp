@@ -566,6 +566,10 @@ void TLuaRuntime::DefineClass(const std::string& AClass, TLuaNativeFunction AInd
     NewTable(0, 4);
     PushString(AClass);
     SetField("__name");
+    // Scripts see the class name instead of the metatable: a script that could replace __gc
+    // would run its own finaliser, where Lua allows no hook and so no limit.
+    PushString(AClass);
+    SetField("__metatable");
     PushFunction([methodsKey, AIndex](TLuaRuntime& ARuntime) -> int32_t {
         lua_State* thread = ARuntime.Current();
         L_.lua_getfield(thread, LUA_REGISTRYINDEX, methodsKey.c_str());

@@ -33,6 +33,8 @@ TEST(ScriptSandbox, HostileScriptsFailAndLeaveTheDocumentIntact)
         {"gc", "setmetatable({}, {__gc = function() while true do end end})", TLuaErrorKind::Runtime,
          "h.lua, riga 2: gli script non possono usare __gc"},
         {"rep", "local s = string.rep('x', 1 << 30)", TLuaErrorKind::Memory, "Lo script ha superato la memoria disponibile"},
+        {"classgc", "getmetatable(quillmere.image(1, 1)).__gc = function() while true do end end",
+         TLuaErrorKind::Runtime, "h.lua, riga 2: attempt to index a string value"},
         {"recursion", "local function f() return tostring(setmetatable({}, {__tostring = f})) end f()",
          TLuaErrorKind::Runtime, "C stack overflow"},
         {"loop", "while true do end", TLuaErrorKind::Timeout, "Lo script ha superato il tempo massimo"},

@@ -289,10 +289,10 @@ TEST(LuaRuntime, ObjectsOfClassesAreCheckedAndOwnedOnesCollected)
         EXPECT_EQ(live, 1);
         runtime.Run("local t = borrow() t = nil collectgarbage()", "s.lua", 0);
         EXPECT_EQ(live, 1);
-        // Calling the collection handler by hand frees once and leaves a dead object behind.
-        EXPECT_EQ(RunIn(runtime, "local t = make() getmetatable(t).__gc(t) getmetatable(t).__gc(t) t:ping()").Message,
-                  "s.lua, riga 1: oggetto thing non più valido");
-        EXPECT_FALSE(RunIn(runtime, "getmetatable(make()).__gc({}) getmetatable(make()).__gc(borrow())").Failed);
+        // The metatable is out of the scripts' reach.
+        runtime.Run("local t = make() return getmetatable(t)", "s.lua", 1);
+        EXPECT_EQ(runtime.DisplayAt(-1), "thing");
+        EXPECT_NE(RunIn(runtime, "local t = make() getmetatable(t).__gc = print").Message, "");
         runtime.Run("collectgarbage() collectgarbage() held = make()", "s.lua", 0);
         EXPECT_EQ(live, 2);
     }

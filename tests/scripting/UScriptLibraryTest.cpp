@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "model/ULocalization.h"
 #include "scripting/UScriptLibrary.h"
@@ -163,6 +164,31 @@ TEST(ScriptLibrary, ErrorLinesBelongToTheScriptsOwnFile)
     EXPECT_EQ(library.Find("uses")->ErrorLine, 0);
     EXPECT_NE(library.Find("uses")->Error, "");
     EXPECT_EQ(library.Find("own")->ErrorLine, 2);
+}
+
+TEST(ScriptLibrary, ThreadsShareTheLibrary)
+{
+    TTempFolder folder;
+    WriteFile(folder / "a.lua", "return { kind = 'command', run = print, name = 'A' }");
+    TScriptLibrary library;
+    library.Configure(folder.Path(), "", {});
+    const TScriptInfoPtr before = library.Find("a");
+    std::vector<std::thread> threads;
+    std::atomic<int> found{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                if (t == 0) {
+                    WriteFile(folder / "a.lua", "return { kind = 'command', run = print, name = 'A" + std::to_string(i) + "' }");
+                    library.Refresh();
+                }
+                if (const TScriptInfoPtr info = library.Find("A")) found += info->Name[0] == 'A';
+                found += static_cast<int>(library.OfKind(TScriptKind::Command).size()) - 1;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(found.load(), 20);
+    EXPECT_EQ(before->Name, "A");
 }
 
 TEST(ScriptLibrary, BuiltinFolderOfTheDevelopmentTree)
