@@ -80,6 +80,7 @@ void TJsonWriter::Break(int32_t ALevel)
 {
     FText += '\n';
     FText.append(static_cast<size_t>(std::min<int64_t>(FIndent, 1 << 16) * ALevel), ' ');
+    Grew();
 }
 
 void TJsonWriter::String(const std::string& AText)
