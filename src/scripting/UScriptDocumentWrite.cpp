@@ -358,9 +358,10 @@ void AddWriteMethods(TLuaRuntime& ARuntime, const TScriptDocumentObjectPtr& AObj
         {"addTag", AddTag},           {"deleteTag", DeleteTag},     {"addColor", AddColor},
         {"setColor", SetColor},       {"select", Select},           {"selectAll", SelectAll},
         {"deselect", Deselect}};
-    for (const auto& [name, method] : methods) {
+    for (const auto& entry : methods) {
+        const TWriteMethod method = entry.second;
         ARuntime.PushFunction([AObject, method](TLuaRuntime& R) { return method(R, *AObject); });
-        ARuntime.SetField(name);
+        ARuntime.SetField(entry.first);
     }
 }
 

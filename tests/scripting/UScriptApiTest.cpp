@@ -59,7 +59,8 @@ TEST(ScriptApi, JsonEncodeRefusals)
     const std::string nest = "local function nest(n) local t = {} for i = 2, n do t = {t} end return t end ";
     EXPECT_EQ(f.Error(nest + "quillmere.json.encode(nest(101))"), "");
     // Indentation counts against the memory cap like any other text.
-    EXPECT_EQ(f.Error(nest + "local t = {} for i = 1, 5000 do t[i] = nest(100) end quillmere.json.encode(t, 1 << 40)"),
+    f.Runtime().SetMemoryLimit(4 << 20);
+    EXPECT_EQ(f.Error("local t = {} for i = 1, 100 do t[i] = {{{1}}} end quillmere.json.encode(t, 1 << 40)"),
               "Lo script ha superato la memoria disponibile");
     EXPECT_EQ(f.Error(nest + "quillmere.json.encode(nest(102))"),
               "t.lua, riga 1: JSON: annidamento troppo profondo (o tabella che contiene sé stessa)");
