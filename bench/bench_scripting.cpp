@@ -1,0 +1,180 @@
+// Scripts against the same work written in C++: a command that sets every pixel of a 512 x 512
+// cel, an exporter that writes 100 frames, and an effect rendered over 16 frames of 128 x 128.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "algorithms/UCompositor.h"
+#include "algorithms/UPngWriter.h"
+#include "export/UExportRunner.h"
+#include "model/UHistory.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+#include "scripting/UScriptCommand.h"
+#include "scripting/UScriptEffect.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One private folder per process, made with mkdtemp and removed at exit.
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "qm-bench-scripting-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(Folder(), error);
+        });
+        return std::string(made ? made : "");
+    }();
+    return folder;
+}
+
+std::string WriteScript(const std::string& AName, const std::string& ACode)
+{
+    const std::string path = (fs::path(Folder()) / AName).string();
+    std::ofstream(path, std::ios::trunc) << ACode;
+    return path;
+}
+
+qm::TScriptInfo ScriptInfo(const std::string& AId, const std::string& ACode)
+{
+    qm::TScriptInfo info;
+    info.Id = AId;
+    info.FileName = WriteScript(AId + ".lua", ACode);
+    info.Reload();
+    return info;
+}
+
+std::unique_ptr<qm::TSpriteDocument> Canvas()
+{
+    auto doc = std::make_unique<qm::TSpriteDocument>(qm::TDocumentKind::Static, 512, 512);
+    for (int i = 0; i < 8; ++i) doc->Palette().Add(0xFF000000u + static_cast<uint32_t>(i * 0x1F1F1F), "");
+    return doc;
+}
+
+void BM_ScriptCommandSetPixel(benchmark::State& AState)
+{
+    const qm::TScriptInfo info = ScriptInfo("fill", R"lua(return { kind = "command", run = function(doc)
+        for y = 0, 511 do for x = 0, 511 do doc:setPixel(1, 1, x, y, 1 + (x + y) % 8) end end end })lua");
+    for (auto _ : AState) {
+        auto doc = Canvas();
+        qm::THistory history(int64_t{1} << 30);
+        benchmark::DoNotOptimize(qm::RunScriptCommand(*doc, history, info, "", {}, nullptr, 0));
+    }
+}
+BENCHMARK(BM_ScriptCommandSetPixel)->Unit(benchmark::kMillisecond);
+
+void BM_CppSetPixel(benchmark::State& AState)
+{
+    for (auto _ : AState) {
+        auto doc = Canvas();
+        qm::TPixelBuffer& cel = doc->Cel(0, 0);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) cel.SetPixel(x, y, static_cast<uint8_t>(1 + (x + y) % 8));
+        doc->NotifyPixelsChanged(0, 0, cel.Bounds());
+        benchmark::DoNotOptimize(cel.GetPixel(5, 5));
+    }
+}
+BENCHMARK(BM_CppSetPixel)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<qm::TSpriteDocument> Animation()
+{
+    auto doc = std::make_unique<qm::TSpriteDocument>(qm::TDocumentKind::Animation, 32, 32);
+    doc->Palette().Add(0xFFFF0000u, "");
+    for (int i = 1; i < 100; ++i) doc->AddFrame(-1, 100);
+    for (int i = 0; i < 100; ++i) doc->Cel(0, i).SetPixel(i % 32, i / 4, 1);
+    return doc;
+}
+
+void BM_ScriptExport100Frames(benchmark::State& AState)
+{
+    WriteScript("frames.lua", R"lua(return { kind = "exporter", export = function(doc, out, params)
+        for i = 1, #doc.frames do out:png(params.baseName .. "_" .. i .. ".png", doc:compose(i)) end end })lua");
+    qm::ScriptLibrary().Configure(Folder(), "", {});
+    auto doc = Animation();
+    qm::TExportTarget target;
+    target.Kind = qm::TExportKind::Script;
+    target.Script = "frames";
+    const std::string output = (fs::path(Folder()) / "out" / "anim.png").string();
+    fs::create_directories(fs::path(output).parent_path());
+    for (auto _ : AState) benchmark::DoNotOptimize(qm::RunScriptExport(*doc, target, output));
+}
+BENCHMARK(BM_ScriptExport100Frames)->Unit(benchmark::kMillisecond);
+
+void BM_CppExport100Frames(benchmark::State& AState)
+{
+    auto doc = Animation();
+    const fs::path folder = fs::path(Folder()) / "cpp";
+    fs::create_directories(folder);
+    for (auto _ : AState)
+        for (int i = 0; i < 100; ++i) {
+            const qm::TRgbaImage image = qm::RenderFrame(*doc, i);
+            std::ofstream out(folder / ("anim_" + std::to_string(i + 1) + ".png"), std::ios::binary | std::ios::trunc);
+            qm::WritePngRgba(out, image.Width, image.Height, image.Pixels);
+        }
+}
+BENCHMARK(BM_CppExport100Frames)->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<qm::TEffectInput> EffectInput(const qm::TPalette& APalette)
+{
+    auto area = qm::TPixelBuffer::Create(128, 128);
+    area->Clear(1);
+    auto source = qm::TPixelBuffer::Create(128, 128);
+    source->FillRect({32, 32, 96, 96}, 1);
+    auto input = std::make_unique<qm::TEffectInput>(qm::TRect{0, 0, 128, 128}, std::move(area), std::move(source),
+                                                    APalette, false);
+    input->Settings.Frames = 16;
+    return input;
+}
+
+void BM_ScriptEffect16Frames(benchmark::State& AState)
+{
+    const qm::TScriptInfo info = ScriptInfo("ring", R"lua(return { kind = "effect", animated = true, frames = 16,
+      render = function(input, frame, out)
+        for y = 0, input.height - 1 do for x = 0, input.width - 1 do
+          local d = input:distance(x, y)
+          if d > 0 and d <= 1 + frame % 4 then out:paint(x, y, 1) end
+        end end end })lua");
+    const qm::TScriptEffect effect(info);
+    qm::TPalette palette;
+    palette.Add(0xFFFF0000u, "");
+    const auto input = EffectInput(palette);
+    for (auto _ : AState)
+        for (int frame = 0; frame < 16; ++frame) {
+            qm::TEffectOutput output(128, 128);
+            effect.Render(*input, frame, output);
+            benchmark::DoNotOptimize(output.Clipped);
+        }
+}
+BENCHMARK(BM_ScriptEffect16Frames)->Unit(benchmark::kMillisecond);
+
+void BM_CppEffect16Frames(benchmark::State& AState)
+{
+    qm::TPalette palette;
+    palette.Add(0xFFFF0000u, "");
+    const auto input = EffectInput(palette);
+    for (auto _ : AState)
+        for (int frame = 0; frame < 16; ++frame) {
+            qm::TEffectOutput output(128, 128);
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x) {
+                    const float d = input->Distance(x, y);
+                    if (d > 0 && d <= 1 + frame % 4) qm::PaintIndex(*input, output, x, y, 1);
+                }
+            benchmark::DoNotOptimize(output.Clipped);
+        }
+}
+BENCHMARK(BM_CppEffect16Frames)->Unit(benchmark::kMillisecond);
+
+} // namespace

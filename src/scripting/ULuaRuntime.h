@@ -1,0 +1,224 @@
+#pragma once
+// One Lua 5.4 state in which one script job runs: the sandbox (base, coroutine, table, string,
+// utf8, math and a reduced os; no io, debug or package), a memory cap counted by its own
+// allocator, an instruction-count hook that enforces a time limit, a stop request and progress
+// reports, loading and calling with errors that name the script file and line, and the
+// boundary through which native functions, values and objects reach scripts.
+//
+// No C++ exception ever crosses a Lua frame: native functions run behind a trampoline that
+// turns their exceptions into Lua errors after the native frames have returned. A runtime and
+// its state belong to the thread that made them.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/UCoreTypes.h"
+
+struct lua_State;
+
+namespace qm {
+
+enum class TLuaErrorKind { Syntax, Runtime, Memory, Interrupted, Timeout, Missing };
+
+// A failed script run. Not an ESpriteError: callers decide how to present it.
+class ELuaScriptError : public std::runtime_error {
+public:
+    ELuaScriptError(TLuaErrorKind AKind, const std::string& AMessage, std::string AScript = {}, int32_t ALine = 0,
+                    std::string ADetail = {});
+    TLuaErrorKind Kind() const { return FKind; }
+    const std::string& Script() const { return FScript; }
+    int32_t Line() const { return FLine; }
+    // The full Lua message with its stack traceback; may be empty.
+    const std::string& Detail() const { return FDetail; }
+
+private:
+    TLuaErrorKind FKind;
+    std::string FScript;
+    int32_t FLine;
+    std::string FDetail;
+};
+
+// A user-facing failure that names a script file and line.
+class EScriptLocatedError : public ESpriteError {
+public:
+    EScriptLocatedError(const std::string& AMessage, std::string AScript, int32_t ALine);
+    // APrefix + ": " + the message of AError (just the message for an empty prefix), with the
+    // file and line of an ELuaScriptError or EScriptLocatedError.
+    static EScriptLocatedError CreateFrom(const std::string& APrefix, const std::exception& AError);
+    const std::string& Script() const { return FScript; }
+    int32_t Line() const { return FLine; }
+
+private:
+    std::string FScript;
+    int32_t FLine;
+};
+
+class TLuaRuntime;
+
+// A function offered to scripts: reads its arguments from positions 1, 2, ... of the current
+// thread, pushes its results and answers their count. It may raise; the boundary turns the
+// exception into a Lua error at the calling line.
+using TLuaNativeFunction = std::function<int32_t(TLuaRuntime& ARuntime)>;
+
+struct TLuaMethod {
+    std::string Name;
+    TLuaNativeFunction Func;
+    static TLuaMethod Make(std::string AName, TLuaNativeFunction AFunc) { return {std::move(AName), std::move(AFunc)}; }
+};
+
+// Called from the hook at most every 50 ms; setting AStop stops the run.
+using TLuaProgressEvent = std::function<void(TLuaRuntime& ASender, bool& AStop)>;
+
+// Frees an object handed to Lua as owned.
+using TLuaObjectDeleter = void (*)(void* AObject);
+
+class TLuaRuntime {
+public:
+    static constexpr uint64_t kMemoryLimit = 268435456;
+    static constexpr int32_t kHookCount = 10000;
+    static constexpr uint64_t kProgressMs = 50;
+    // The error value of a stop: the byte 1 and "quillmere-stop".
+    static const std::string& StopMarker();
+    // The error value of a native function that found the memory cap passed.
+    static const std::string& MemoryMarker();
+
+    // Raises ELuaScriptError of kind Missing (no Lua library) or Memory, or the error of a
+    // failed sandbox opening.
+    TLuaRuntime();
+    // Closes the state; finalisers run under a short time limit.
+    ~TLuaRuntime();
+    TLuaRuntime(const TLuaRuntime&) = delete;
+    TLuaRuntime& operator=(const TLuaRuntime&) = delete;
+
+    lua_State* State() const { return FState; }
+    lua_State* Current() const { return FCurrent; }
+    uint64_t MemoryLimit() const { return FMemoryLimit; }
+    void SetMemoryLimit(uint64_t AValue) { FMemoryLimit = AValue; }
+    uint64_t MemoryUsed() const { return FMemoryUsed; }
+    const std::string& ScriptFolder() const { return FScriptFolder; }
+    void SetScriptFolder(const std::string& AValue) { FScriptFolder = AValue; }
+    bool Interrupt() const { return FInterrupt; }
+    void SetInterrupt(bool AValue) { FInterrupt = AValue; }
+    uint32_t TimeoutMs() const { return FTimeoutMs; }
+    void SetTimeoutMs(uint32_t AValue) { FTimeoutMs = AValue; }
+    const TLuaProgressEvent& OnProgress() const { return FOnProgress; }
+    void SetOnProgress(TLuaProgressEvent AValue) { FOnProgress = std::move(AValue); }
+    // The lines written by print, in order.
+    const std::vector<std::string>& Output() const { return FOutput; }
+    // How long finalisers may run while the state closes (milliseconds).
+    static constexpr uint32_t kCloseTimeoutMs = 500;
+
+    // Loads ACode as the chunk "@" + AChunkName and calls it, keeping AResults results.
+    void Run(const std::string& ACode, const std::string& AChunkName, int32_t AResults);
+    void RunFile(const std::string& AFileName, int32_t AResults);
+    // Only compiles (a syntax check); nothing runs.
+    void Compile(const std::string& ACode, const std::string& AChunkName);
+    // Runs ACode with one result and answers its display text; the stack height is restored.
+    std::string Evaluate(const std::string& ACode);
+    // Calls the function below AArgs arguments on top of the current thread's stack.
+    void CallProtected(int32_t AArgs, int32_t AResults);
+    std::string StringAt(int32_t AIndex);
+    std::string DisplayAt(int32_t AIndex);
+
+    // The native boundary.
+    void PushFunction(TLuaNativeFunction AFunction);
+    void Register(const std::string& AName, TLuaNativeFunction AFunction);
+    void DefineClass(const std::string& AClass, TLuaNativeFunction AIndex, const std::vector<TLuaMethod>& AMethods);
+    void PushObject(void* AObject, const std::string& AClass, bool AOwned, TLuaObjectDeleter ADeleter);
+    template <typename T>
+    void PushObject(T* AObject, const std::string& AClass, bool AOwned)
+    {
+        PushObject(static_cast<void*>(AObject), AClass, AOwned, [](void* P) { delete static_cast<T*>(P); });
+    }
+    bool IsObject(int32_t AIndex, const std::string& AClass);
+    void* ObjectAt(int32_t AIndex, const std::string& AClass);
+    template <typename T>
+    T& ObjectAt(int32_t AIndex, const std::string& AClass)
+    {
+        return *static_cast<T*>(ObjectAt(AIndex, AClass));
+    }
+
+    // Arguments, values and tables, on the current thread.
+    int32_t ArgCount();
+    int32_t ArgType(int32_t AIndex);
+    std::string ArgString(int32_t AIndex);
+    int64_t ArgInteger(int32_t AIndex);
+    double ArgNumber(int32_t AIndex);
+    bool ArgBoolean(int32_t AIndex);
+    std::string ArgBytes(int32_t AIndex);
+    std::string OptString(int32_t AIndex, const std::string& ADefault);
+    int64_t OptInteger(int32_t AIndex, int64_t ADefault);
+    // The argument error, built and not raised: "argomento %d: atteso %s, trovato %s".
+    std::runtime_error ArgError(int32_t AIndex, const std::string& AExpected);
+    void PushString(const std::string& AValue);
+    void PushBytes(const std::string& AValue);
+    void PushInteger(int64_t AValue);
+    void PushNumber(double AValue);
+    void PushBoolean(bool AValue);
+    void PushNil();
+    void Pop(int32_t ACount);
+    void NewTable(int32_t AArray, int32_t ARecords);
+    void SetField(const std::string& AKey);
+    void SetIndex(int64_t AIndex);
+    int32_t GetField(int32_t ATable, const std::string& AKey);
+    int32_t GetIndex(int32_t ATable, int64_t AIndex);
+    int32_t RawLength(int32_t AIndex);
+    std::string TableString(int32_t ATable, const std::string& AKey, const std::string& ADefault);
+    int64_t TableInteger(int32_t ATable, const std::string& AKey, int64_t ADefault);
+    double TableNumber(int32_t ATable, const std::string& AKey, double ADefault);
+    bool TableBoolean(int32_t ATable, const std::string& AKey, bool ADefault);
+    // Raises (as a memory failure of the script) when the state holds more than its cap;
+    // native functions that build many values call it as they go.
+    void CheckMemory();
+    // Makes room for ACount more values on the current stack or raises.
+    void EnsureStack(int32_t ACount);
+
+    // Internal entry points of the C callbacks.
+    void* Allocate(void* ABlock, size_t AOldSize, size_t ANewSize);
+    bool CheckStop();
+    int32_t InvokeNative(lua_State* AThread, int64_t APosition, bool& AFailed) noexcept;
+    void AddOutputLine(std::string ALine);
+    bool EnforceCap() const { return FEnforceCap; }
+    void SetEnforceCap(bool AValue) { FEnforceCap = AValue; }
+
+private:
+    void BeginRun();
+    void LoadChunk(const std::string& ABytes, const std::string& AName);
+    [[noreturn]] void RaiseLuaError(int32_t AStatus);
+    void OpenProtected();
+    int32_t RequireModule();
+    int32_t GuardedSetMetatable();
+    int32_t PcallOn(lua_State* AThread, int32_t AArgs, int32_t AResults, int32_t AHandler);
+
+    lua_State* FState = nullptr;
+    lua_State* FCurrent = nullptr;
+    uint64_t FMemoryUsed = 0;
+    uint64_t FMemoryLimit = kMemoryLimit;
+    // A deque: a native function may push new functions while it runs, and the running one
+    // must not move.
+    std::deque<TLuaNativeFunction> FFunctions;
+    std::string FScriptFolder;
+    bool FInterrupt = false;
+    TLuaErrorKind FStop = TLuaErrorKind::Interrupted;
+    bool FStopped = false;
+    uint32_t FTimeoutMs = 0;
+    uint64_t FStartTick = 0;
+    uint64_t FLastProgress = 0;
+    TLuaProgressEvent FOnProgress;
+    std::vector<std::string> FOutput;
+    // Printed bytes count against the memory cap too.
+    uint64_t FOutputBytes = 0;
+    // The cap is enforced while Lua code runs; native code polls CheckMemory instead, since a
+    // refused allocation inside native code would unwind its frames without their cleanups.
+    bool FEnforceCap = false;
+};
+
+// The millisecond tick count of the steady clock.
+uint64_t TickCountMs();
+
+} // namespace qm

@@ -1,0 +1,386 @@
+// quillmere.json.encode and quillmere.json.decode: Lua values to JSON text and back, with the
+// text forms scripts rely on (escapes, indentation, number forms) and bounded nesting.
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+#include "model/ULocalization.h"
+#include "scripting/ULuaApi.h"
+#include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptApi.h"
+#include "files/UUtf8.h"
+
+namespace qm {
+
+namespace {
+
+const TLuaApi& L_ = LuaApi;
+const char kJsonNull = 0;
+constexpr int32_t kMaxEncodeDepth = 100;
+constexpr int32_t kMaxDecodeDepth = 200;
+
+std::runtime_error TooDeep()
+{
+    return std::runtime_error(Translate("JSON: annidamento troppo profondo (o tabella che contiene sé stessa)"));
+}
+
+// The UTF-16 code units of valid UTF-8 text.
+std::u16string Utf16Of(const std::string& AText)
+{
+    std::u16string units;
+    units.reserve(AText.size());
+    for (size_t i = 0; i < AText.size();) {
+        const size_t length = std::max<size_t>(1, Utf8SequenceLength(std::string_view(AText).substr(i)));
+        const auto lead = static_cast<unsigned char>(AText[i]);
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length && i + k < AText.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(AText[i + k]) & 0x3F);
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return units;
+}
+
+class TJsonWriter {
+public:
+    TJsonWriter(TLuaRuntime& ARuntime, int64_t AIndent) : FRuntime(ARuntime), FIndent(AIndent) {}
+
+    void Value(int32_t AIndex, int32_t ADepth, int32_t ALevel);
+    std::string& Text() { return FText; }
+
+private:
+    void Table(int32_t AIndex, int32_t ADepth, int32_t ALevel);
+    void String(const std::string& AText);
+    void Float(double AValue);
+    void Break(int32_t ALevel);
+    void Grew();
+
+    TLuaRuntime& FRuntime;
+    int64_t FIndent;
+    std::string FText;
+};
+
+void TJsonWriter::Grew()
+{
+    // The text lives outside Lua's allocator: it counts against the same cap.
+    if (FText.size() > FRuntime.MemoryLimit())
+        throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
+}
+
+void TJsonWriter::Break(int32_t ALevel)
+{
+    FText += '\n';
+    FText.append(static_cast<size_t>(std::min<int64_t>(FIndent, 1 << 16) * ALevel), ' ');
+    Grew();
+}
+
+void TJsonWriter::String(const std::string& AText)
+{
+    const bool compact = FIndent <= 0;
+    FText += '"';
+    const std::u16string units = compact ? Utf16Of(AText) : std::u16string();
+    const auto escape = [&](char32_t ACode) -> bool {
+        switch (ACode) {
+        case '"': FText += "\\\""; return true;
+        case '\\': FText += "\\\\"; return true;
+        case '\b': FText += "\\b"; return true;
+        case '\t': FText += "\\t"; return true;
+        case '\n': FText += "\\n"; return true;
+        case '\f': FText += "\\f"; return true;
+        case '\r': FText += "\\r"; return true;
+        default: break;
+        }
+        // Control characters are escaped in both forms, so no JSON reader ever sees them raw.
+        if (ACode < 0x20) {
+            FText += fmt::format("\\u{:04X}", static_cast<unsigned>(ACode));
+            return true;
+        }
+        return false;
+    };
+    if (compact) {
+        for (char16_t unit : units) {
+            if (escape(unit)) continue;
+            if (unit > 0x7F) FText += fmt::format("\\u{:04X}", static_cast<unsigned>(unit));
+            else FText += static_cast<char>(unit);
+        }
+    } else {
+        for (char c : AText)
+            if (!escape(static_cast<unsigned char>(c))) FText += c;
+    }
+    FText += '"';
+    Grew();
+}
+
+void TJsonWriter::Float(double AValue)
+{
+    const int digits = std::fabs(AValue) > 1.7976931348623151E308 ? 17 : 15;
+    const std::string scientific = fmt::format("{:.{}e}", AValue, digits - 1);
+    const size_t e = scientific.find('e');
+    const int exponent = std::stoi(scientific.substr(e + 1));
+    std::string text;
+    if (exponent < 15 && exponent >= -5) {
+        text = fmt::format("{:.{}f}", AValue, std::max(0, digits - 1 - exponent));
+        if (text.find('.') != std::string::npos) {
+            while (text.back() == '0') text.pop_back();
+            if (text.back() == '.') text.pop_back();
+        }
+    } else {
+        std::string mantissa = scientific.substr(0, e);
+        if (mantissa.find('.') != std::string::npos) {
+            while (mantissa.back() == '0') mantissa.pop_back();
+            if (mantissa.back() == '.') mantissa.pop_back();
+        }
+        text = mantissa + "E" + std::to_string(exponent);
+    }
+    if (text.find('.') == std::string::npos && text.find('E') == std::string::npos) text += ".0";
+    FText += text;
+}
+
+void TJsonWriter::Value(int32_t AIndex, int32_t ADepth, int32_t ALevel)
+{
+    if (ADepth > kMaxEncodeDepth) throw TooDeep();
+    lua_State* L = FRuntime.Current();
+    switch (L_.lua_type(L, AIndex)) {
+    case LUA_TNIL: FText += "null"; break;
+    case LUA_TBOOLEAN: FText += L_.lua_toboolean(L, AIndex) ? "true" : "false"; break;
+    case LUA_TLIGHTUSERDATA:
+        if (L_.lua_touserdata(L, AIndex) != &kJsonNull) throw std::runtime_error(Translate("JSON: valore non rappresentabile"));
+        FText += "null";
+        break;
+    case LUA_TNUMBER:
+        if (L_.lua_isinteger(L, AIndex)) {
+            FText += std::to_string(L_.lua_tointegerx(L, AIndex, nullptr));
+        } else {
+            const double value = L_.lua_tonumberx(L, AIndex, nullptr);
+            if (!std::isfinite(value)) throw std::runtime_error(Translate("JSON: numero non rappresentabile"));
+            Float(value);
+        }
+        break;
+    case LUA_TSTRING: String(FRuntime.StringAt(AIndex)); break;
+    case LUA_TTABLE: Table(AIndex, ADepth, ALevel); break;
+    default: throw std::runtime_error(Translate("JSON: valore non rappresentabile"));
+    }
+}
+
+void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
+{
+    lua_State* L = FRuntime.Current();
+    const int table = L_.lua_absindex(L, AIndex);
+    const int top = L_.lua_gettop(L);
+    try {
+        FRuntime.EnsureStack(8);
+        std::string type;
+        int order = 0;
+        if (L_.lua_getmetatable(L, table)) {
+            type = FRuntime.TableString(-1, "__jsontype", "");
+            if (FRuntime.GetField(-1, "__order") == LUA_TTABLE) order = L_.lua_gettop(L);
+            else FRuntime.Pop(1);
+        }
+        bool isArray = type == "array";
+        if (type.empty()) {
+            int64_t count = 0, largest = 0;
+            bool allIndices = true;
+            L_.lua_pushnil(L);
+            while (L_.lua_next(L, table)) {
+                FRuntime.Pop(1);
+                if (allIndices && L_.lua_type(L, -1) == LUA_TNUMBER && L_.lua_isinteger(L, -1)) {
+                    const int64_t key = L_.lua_tointegerx(L, -1, nullptr);
+                    if (key < 1) allIndices = false;
+                    else largest = std::max(largest, std::min<int64_t>(key, 2147483647));
+                } else {
+                    allIndices = false;
+                }
+                ++count;
+            }
+            isArray = allIndices && largest == count;
+        }
+        if (isArray) {
+            const lua_Unsigned length = L_.lua_rawlen(L, table);
+            FText += '[';
+            for (lua_Unsigned i = 1; i <= length; ++i) {
+                if (FIndent > 0) Break(ALevel + 1);
+                L_.lua_rawgeti(L, table, static_cast<lua_Integer>(i));
+                Value(-1, ADepth + 1, ALevel + 1);
+                FRuntime.Pop(1);
+                if (i < length) FText += ',';
+            }
+            if (FIndent > 0) Break(ALevel);
+            FText += ']';
+        } else {
+            std::vector<std::string> keys;
+            if (order) {
+                const lua_Unsigned length = L_.lua_rawlen(L, order);
+                for (lua_Unsigned i = 1; i <= length; ++i) {
+                    if (L_.lua_rawgeti(L, order, static_cast<lua_Integer>(i)) == LUA_TSTRING) {
+                        std::string key = FRuntime.StringAt(-1);
+                        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+                    }
+                    FRuntime.Pop(1);
+                }
+            } else {
+                L_.lua_pushnil(L);
+                while (L_.lua_next(L, table)) {
+                    FRuntime.Pop(1);
+                    if (L_.lua_type(L, -1) != LUA_TSTRING)
+                        throw std::runtime_error(Translate("JSON: le chiavi di un oggetto devono essere testi"));
+                    keys.push_back(FRuntime.StringAt(-1));
+                }
+                std::sort(keys.begin(), keys.end(), [](const std::string& A, const std::string& B) {
+                    return Utf16Of(A) < Utf16Of(B);
+                });
+            }
+            FText += '{';
+            bool first = true;
+            for (const std::string& key : keys) {
+                FRuntime.PushString(key);
+                if (L_.lua_rawget(L, table) == LUA_TNIL) {
+                    FRuntime.Pop(1);
+                    continue;
+                }
+                if (!first) FText += ',';
+                first = false;
+                if (FIndent > 0) Break(ALevel + 1);
+                String(key);
+                FText += FIndent > 0 ? ": " : ":";
+                Value(-1, ADepth + 1, ALevel + 1);
+                FRuntime.Pop(1);
+            }
+            if (FIndent > 0) Break(ALevel);
+            FText += '}';
+        }
+        Grew();
+    } catch (...) {
+        L_.lua_settop(L, top);
+        throw;
+    }
+    L_.lua_settop(L, top);
+}
+
+// Deepest bracket nesting of a JSON text, strings skipped; stops counting past ALimit.
+int32_t NestingDepth(const std::string& AText, int32_t ALimit)
+{
+    int32_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const char c = AText[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > ALimit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+using TJson = nlohmann::ordered_json;
+
+void PushJsonValue(TLuaRuntime& ARuntime, const TJson& AValue, int32_t ADepth)
+{
+    if (ADepth > kMaxDecodeDepth) throw TooDeep();
+    lua_State* L = ARuntime.Current();
+    ARuntime.EnsureStack(6);
+    ARuntime.CheckMemory();
+    switch (AValue.type()) {
+    case TJson::value_t::null: PushJsonNull(ARuntime); break;
+    case TJson::value_t::boolean: ARuntime.PushBoolean(AValue.get<bool>()); break;
+    case TJson::value_t::number_integer: ARuntime.PushInteger(AValue.get<int64_t>()); break;
+    case TJson::value_t::number_unsigned: {
+        const uint64_t value = AValue.get<uint64_t>();
+        if (value <= static_cast<uint64_t>(INT64_MAX)) ARuntime.PushInteger(static_cast<int64_t>(value));
+        else ARuntime.PushNumber(static_cast<double>(value));
+        break;
+    }
+    case TJson::value_t::number_float: ARuntime.PushNumber(AValue.get<double>()); break;
+    case TJson::value_t::string: ARuntime.PushString(AValue.get_ref<const std::string&>()); break;
+    case TJson::value_t::array: {
+        L_.lua_getfield(L, LUA_REGISTRYINDEX, "quillmere.json.array");
+        ARuntime.CallProtected(0, 1);
+        lua_Integer i = 0;
+        for (const TJson& element : AValue) {
+            PushJsonValue(ARuntime, element, ADepth + 1);
+            L_.lua_rawseti(L, -2, ++i);
+        }
+        break;
+    }
+    case TJson::value_t::object: {
+        L_.lua_getfield(L, LUA_REGISTRYINDEX, "quillmere.json.object");
+        ARuntime.CallProtected(0, 1);
+        // What the object's __newindex does, without running Lua from native code: a new key
+        // joins the order list, a present one only changes its value.
+        const int table = L_.lua_gettop(L);
+        int order = 0;
+        if (L_.lua_getmetatable(L, table)) {
+            if (ARuntime.GetField(-1, "__order") == LUA_TTABLE) order = L_.lua_gettop(L);
+            else ARuntime.Pop(1);
+        }
+        for (const auto& [key, value] : AValue.items()) {
+            ARuntime.PushString(key);
+            const bool present = L_.lua_rawget(L, table) != LUA_TNIL;
+            ARuntime.Pop(1);
+            ARuntime.PushString(key);
+            PushJsonValue(ARuntime, value, ADepth + 1);
+            L_.lua_rawset(L, table);
+            if (!present && order) {
+                ARuntime.PushString(key);
+                L_.lua_rawseti(L, order, static_cast<lua_Integer>(L_.lua_rawlen(L, order) + 1));
+            }
+        }
+        L_.lua_settop(L, table);
+        break;
+    }
+    default: PushJsonNull(ARuntime); break;
+    }
+}
+
+} // namespace
+
+void PushJsonNull(TLuaRuntime& ARuntime)
+{
+    L_.lua_pushlightuserdata(ARuntime.Current(), const_cast<char*>(&kJsonNull));
+}
+
+int32_t JsonEncodeFunction(TLuaRuntime& ARuntime)
+{
+    const int64_t indent = ARuntime.OptInteger(2, 0);
+    TJsonWriter writer(ARuntime, indent);
+    writer.Value(1, 0, 0);
+    ARuntime.PushString(writer.Text());
+    return 1;
+}
+
+int32_t JsonDecodeFunction(TLuaRuntime& ARuntime)
+{
+    const std::string text = ARuntime.ArgString(1);
+    if (NestingDepth(text, kMaxDecodeDepth + 1) > kMaxDecodeDepth + 1) throw TooDeep();
+    TJson value;
+    try {
+        value = TJson::parse(text);
+    } catch (const TJson::exception& E) {
+        throw std::runtime_error(TranslateFmt("JSON non valido: %s", E.what()));
+    }
+    const int top = L_.lua_gettop(ARuntime.Current());
+    try {
+        PushJsonValue(ARuntime, value, 0);
+    } catch (...) {
+        L_.lua_settop(ARuntime.Current(), top);
+        throw;
+    }
+    return 1;
+}
+
+} // namespace qm

@@ -1,0 +1,395 @@
+#include "scripting/UScriptLibrary.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "model/ULocalization.h"
+#include "model/UTextUtils.h"
+#include "scripting/ULuaApi.h"
+#include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptApi.h"
+#include "scripting/UScriptRegex.h"
+#include "shell/UAppInfo.h"
+
+namespace qm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::array<std::string_view, 3> kKindWords = {"exporter", "command", "effect"};
+const std::array<std::string_view, 11> kParamWords = {"text", "integer", "number", "boolean", "choice", "color",
+                                                       "layer", "tag",  "file",   "folder",  "point"};
+
+std::string LowerAsciiText(std::string AText)
+{
+    for (char& c : AText) c = LowerAscii(c);
+    return AText;
+}
+
+// "name", "description" and "label": a text, or a table of texts by language.
+std::string LocalisedText(TLuaRuntime& ARuntime, int32_t ATable, const std::string& AKey)
+{
+    const int32_t type = ARuntime.GetField(ATable, AKey);
+    if (type == LUA_TNIL) {
+        ARuntime.Pop(1);
+        return {};
+    }
+    if (type == LUA_TSTRING) {
+        std::string text = ARuntime.StringAt(-1);
+        ARuntime.Pop(1);
+        return text;
+    }
+    if (type != LUA_TTABLE) {
+        ARuntime.Pop(1);
+        throw std::runtime_error(TranslateFmt("campo «%s»: atteso un testo", AKey));
+    }
+    const int32_t texts = LuaApi.lua_gettop(ARuntime.Current());
+    std::string text = ARuntime.TableString(texts, CurrentLanguage(), "");
+    if (text.empty()) text = ARuntime.TableString(texts, "en", "");
+    if (text.empty()) {
+        std::vector<std::string> keys;
+        lua_State* L = ARuntime.Current();
+        LuaApi.lua_pushnil(L);
+        while (LuaApi.lua_next(L, texts)) {
+            if (LuaApi.lua_type(L, -2) == LUA_TSTRING && LuaApi.lua_type(L, -1) == LUA_TSTRING) {
+                LuaApi.lua_pushvalue(L, -2);
+                keys.push_back(ARuntime.StringAt(-1));
+                ARuntime.Pop(1);
+            }
+            ARuntime.Pop(1);
+        }
+        std::sort(keys.begin(), keys.end(),
+                  [](const std::string& A, const std::string& B) { return LowerAsciiText(A) < LowerAsciiText(B); });
+        if (!keys.empty()) text = ARuntime.TableString(texts, keys.front(), "");
+    }
+    ARuntime.Pop(1);
+    return text;
+}
+
+bool HasFunction(TLuaRuntime& ARuntime, int32_t ATable, const std::string& AKey)
+{
+    const bool function = ARuntime.GetField(ATable, AKey) == LUA_TFUNCTION;
+    ARuntime.Pop(1);
+    return function;
+}
+
+TScriptParam ReadParam(TLuaRuntime& ARuntime, int32_t ATable, int32_t APosition)
+{
+    TScriptParam param;
+    param.Id = ARuntime.TableString(ATable, "id", "");
+    if (param.Id.empty()) throw std::runtime_error(TranslateFmt("params[%d]: manca id", APosition));
+    if (param.Id == "scale" || param.Id == "fileName" || param.Id == "baseName")
+        throw std::runtime_error(TranslateFmt("params[%d]: l'id «%s» è riservato", APosition, param.Id));
+    const std::string kind = ARuntime.TableString(ATable, "kind", "text");
+    if (!TryParseStoredName(kParamWords, kind, param.Kind))
+        throw std::runtime_error(TranslateFmt("params[%d]: tipo sconosciuto %s", APosition, kind));
+    param.Caption = LocalisedText(ARuntime, ATable, "label");
+    if (param.Caption.empty()) param.Caption = param.Id;
+    const int32_t type = ARuntime.GetField(ATable, "default");
+    if (type == LUA_TSTRING) param.Default = ARuntime.StringAt(-1);
+    else if (type != LUA_TNIL) param.Default = ARuntime.DisplayAt(-1);
+    ARuntime.Pop(1);
+    param.Anchor = ARuntime.TableString(ATable, "anchor", "");
+    param.MinValue = ARuntime.TableNumber(ATable, "min", -1000000000);
+    param.MaxValue = ARuntime.TableNumber(ATable, "max", 1000000000);
+    if (ARuntime.GetField(ATable, "choices") == LUA_TTABLE) {
+        const int32_t choices = LuaApi.lua_gettop(ARuntime.Current());
+        const int32_t count = ARuntime.RawLength(choices);
+        for (int32_t i = 1; i <= count; ++i) {
+            const int32_t entry = ARuntime.GetIndex(choices, i);
+            if (entry == LUA_TSTRING) {
+                param.Choices.push_back(ARuntime.StringAt(-1));
+                param.ChoiceCaptions.push_back(param.Choices.back());
+            } else if (entry == LUA_TTABLE) {
+                const int32_t item = LuaApi.lua_gettop(ARuntime.Current());
+                param.Choices.push_back(ARuntime.TableString(item, "id", ""));
+                std::string caption = LocalisedText(ARuntime, item, "label");
+                param.ChoiceCaptions.push_back(caption.empty() ? param.Choices.back() : caption);
+            }
+            ARuntime.Pop(1);
+        }
+    }
+    ARuntime.Pop(1);
+    if (param.Kind == TScriptParamKind::Choice) {
+        if (param.Choices.empty())
+            throw std::runtime_error(TranslateFmt("params[%d]: una scelta senza choices", APosition));
+        if (param.Default.empty()) param.Default = param.Choices.front();
+    }
+    return param;
+}
+
+std::string CheckedExtension(std::string AText)
+{
+    if (AText.empty()) return AText;
+    if (AText[0] != '.') AText.insert(0, ".");
+    static const TRegex safe(R"(^\.[A-Za-z0-9_-]{1,16}$)");
+    return safe.Match(AText) ? AText : ".png";
+}
+
+} // namespace
+
+std::string ScriptKindWord(TScriptKind AKind) { return StoredName(kKindWords, AKind); }
+
+std::string ScriptParamKindWord(TScriptParamKind AKind) { return StoredName(kParamWords, AKind); }
+
+std::string TScriptInfo::Folder() const { return fs::path(FileName).parent_path().string(); }
+
+bool TScriptInfo::AllowsDocument(const std::string& AKindId) const
+{
+    return Documents.empty() || std::find(Documents.begin(), Documents.end(), AKindId) != Documents.end();
+}
+
+int32_t TScriptInfo::IndexOfParam(const std::string& AId) const
+{
+    for (size_t i = 0; i < Params.size(); ++i)
+        if (Params[i].Id == AId) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TScriptInfo::Reload() { Read(nullptr); }
+
+void TScriptInfo::ReloadFromCode(const std::string& ACode) { Read(&ACode); }
+
+void TScriptInfo::Read(const std::string* ACode)
+{
+    Name = Id;
+    Description.clear();
+    Error.clear();
+    Extension.clear();
+    ErrorLine = 0;
+    Params.clear();
+    Documents.clear();
+    const std::string fileName = fs::path(FileName).filename().string();
+    try {
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        runtime.SetScriptFolder(Folder());
+        runtime.SetTimeoutMs(2000);
+        if (ACode) runtime.Run(*ACode, fileName, 1);
+        else runtime.RunFile(FileName, 1);
+        if (runtime.ArgType(-1) != LUA_TTABLE)
+            throw std::runtime_error(Translate("lo script deve restituire una tabella che lo descrive"));
+        const int32_t table = runtime.ArgCount();
+        const std::string name = LocalisedText(runtime, table, "name");
+        Name = name.empty() ? Id : name;
+        Description = LocalisedText(runtime, table, "description");
+        const std::string kind = runtime.TableString(table, "kind", "");
+        if (!TryParseStoredName(kKindWords, kind, Kind))
+            throw std::runtime_error(
+                TranslateFmt("kind deve essere \"exporter\", \"command\" o \"effect\", non «%s»", kind));
+        MinVersion = runtime.TableString(table, "minVersion", "");
+        Extension = CheckedExtension(runtime.TableString(table, "extension", ""));
+        if (runtime.GetField(table, "documents") == LUA_TTABLE) {
+            const int32_t documents = runtime.ArgCount();
+            const int32_t count = runtime.RawLength(documents);
+            for (int32_t i = 1; i <= count; ++i) {
+                const int32_t type = runtime.GetIndex(documents, i);
+                Documents.push_back(type == LUA_TSTRING || type == LUA_TNUMBER ? runtime.StringAt(-1) : "");
+                runtime.Pop(1);
+            }
+        }
+        runtime.Pop(1);
+        if (runtime.GetField(table, "params") == LUA_TTABLE) {
+            const int32_t params = runtime.ArgCount();
+            const int32_t count = runtime.RawLength(params);
+            for (int32_t i = 1; i <= count; ++i) {
+                if (runtime.GetIndex(params, i) != LUA_TTABLE)
+                    throw std::runtime_error(TranslateFmt("params[%d]: attesa una tabella", i));
+                Params.push_back(ReadParam(runtime, runtime.ArgCount(), i));
+                runtime.Pop(1);
+            }
+        }
+        runtime.Pop(1);
+        switch (Kind) {
+        case TScriptKind::Exporter:
+            if (!HasFunction(runtime, table, "export"))
+                throw std::runtime_error(Translate("un exporter deve avere la funzione export(doc, out, params)"));
+            if (Extension.empty()) Extension = ".png";
+            break;
+        case TScriptKind::Command:
+            if (!HasFunction(runtime, table, "run"))
+                throw std::runtime_error(Translate("un comando deve avere la funzione run(doc, params)"));
+            break;
+        case TScriptKind::Effect:
+            if (!HasFunction(runtime, table, "render"))
+                throw std::runtime_error(Translate("un effetto deve avere la funzione render(input, frame, out)"));
+            HasInks = HasFunction(runtime, table, "inks");
+            Animated = runtime.TableBoolean(table, "animated", false);
+            Cyclic = runtime.TableBoolean(table, "cyclic", Animated);
+            MovesContent = runtime.TableBoolean(table, "movesContent", false);
+            NeedsShape = runtime.TableBoolean(table, "needsShape", true);
+            DefaultFrames = static_cast<int32_t>(std::clamp<int64_t>(runtime.TableInteger(table, "frames", 8), 2, 64));
+            DefaultDuration =
+                static_cast<int32_t>(std::clamp<int64_t>(runtime.TableInteger(table, "duration", 100), 10, 10000));
+            break;
+        }
+        for (size_t i = 0; i < Params.size(); ++i) {
+            const TScriptParamKind kind = Params[i].Kind;
+            const auto position = static_cast<int32_t>(i + 1);
+            if (Kind == TScriptKind::Effect) {
+                if (kind != TScriptParamKind::Integer && kind != TScriptParamKind::Boolean &&
+                    kind != TScriptParamKind::Choice && kind != TScriptParamKind::Color &&
+                    kind != TScriptParamKind::Point)
+                    throw std::runtime_error(TranslateFmt("params[%d]: un effetto non ha parametri di tipo %s",
+                                                          position, ScriptParamKindWord(kind)));
+            } else if (kind == TScriptParamKind::Point) {
+                throw std::runtime_error(TranslateFmt("params[%d]: i punti valgono solo negli effetti", position));
+            }
+        }
+    } catch (const ELuaScriptError& E) {
+        Error = E.what();
+        if (SameTextAscii(E.Script(), fileName)) ErrorLine = E.Line();
+    } catch (const std::exception& E) {
+        Error = E.what();
+    }
+}
+
+void TScriptLibrary::Configure(const std::string& ABuiltinFolder, const std::string& APersonalFolder,
+                               const std::vector<std::string>& AExtraFolders)
+{
+    std::lock_guard lock(FMutex);
+    FBuiltinFolder = ABuiltinFolder;
+    FPersonalFolder = APersonalFolder;
+    FExtraFolders = AExtraFolders;
+    FScanned = false;
+}
+
+void TScriptLibrary::Refresh()
+{
+    std::lock_guard lock(FMutex);
+    FScanned = false;
+    ScanLocked();
+}
+
+TScriptInfoPtr TScriptLibrary::Find(const std::string& AId)
+{
+    std::lock_guard lock(FMutex);
+    if (!FScanned) ScanLocked();
+    for (const TScriptInfoPtr& info : FScripts)
+        if (SameTextAscii(info->Id, AId)) return info;
+    return nullptr;
+}
+
+std::vector<TScriptInfoPtr> TScriptLibrary::All()
+{
+    std::vector<TScriptInfoPtr> scripts;
+    {
+        std::lock_guard lock(FMutex);
+        if (!FScanned) ScanLocked();
+        scripts = FScripts;
+    }
+    std::stable_sort(scripts.begin(), scripts.end(), [](const TScriptInfoPtr& A, const TScriptInfoPtr& B) {
+        const std::string nameA = LowerAsciiText(A->Name), nameB = LowerAsciiText(B->Name);
+        if (nameA != nameB) return nameA < nameB;
+        return LowerAsciiText(A->Id) < LowerAsciiText(B->Id);
+    });
+    return scripts;
+}
+
+std::vector<TScriptInfoPtr> TScriptLibrary::OfKind(TScriptKind AKind)
+{
+    std::vector<TScriptInfoPtr> scripts = All();
+    std::erase_if(scripts, [&](const TScriptInfoPtr& A) { return !A->Error.empty() || A->Kind != AKind; });
+    return scripts;
+}
+
+std::string TScriptLibrary::BuiltinFolder()
+{
+    std::lock_guard lock(FMutex);
+    return FBuiltinFolder;
+}
+
+std::string TScriptLibrary::PersonalFolder()
+{
+    std::lock_guard lock(FMutex);
+    return FPersonalFolder;
+}
+
+void TScriptLibrary::ScanLocked()
+{
+    FScanned = true;
+    std::map<std::string, TScriptInfoPtr> previous;
+    for (TScriptInfoPtr& info : FScripts) previous[LowerAsciiText(info->FileName)] = std::move(info);
+    FScripts.clear();
+    std::vector<std::string> folders = {FBuiltinFolder, FPersonalFolder};
+    folders.insert(folders.end(), FExtraFolders.begin(), FExtraFolders.end());
+    for (size_t f = 0; f < folders.size(); ++f) {
+        std::error_code error;
+        if (folders[f].empty() || !fs::is_directory(folders[f], error)) continue;
+        for (const auto& entry : fs::directory_iterator(folders[f], error)) {
+            if (entry.path().extension() != ".lua" || !entry.is_regular_file(error)) continue;
+            const std::string path = entry.path().string();
+            const std::string stamp = ScriptStamp(path);
+            TScriptInfoPtr info;
+            const auto known = previous.find(LowerAsciiText(path));
+            if (known != previous.end() && known->second->Stamp == stamp) {
+                info = known->second;
+                previous.erase(known);
+            } else {
+                auto fresh = std::make_shared<TScriptInfo>();
+                fresh->Id = entry.path().stem().string();
+                fresh->FileName = path;
+                fresh->Builtin = f == 0;
+                fresh->Stamp = stamp;
+                fresh->Reload();
+                info = std::move(fresh);
+            }
+            const auto same = std::find_if(FScripts.begin(), FScripts.end(),
+                                           [&](const TScriptInfoPtr& A) { return SameTextAscii(A->Id, info->Id); });
+            if (same != FScripts.end()) *same = std::move(info);
+            else FScripts.push_back(std::move(info));
+        }
+    }
+}
+
+TScriptLibrary& ScriptLibrary()
+{
+    static TScriptLibrary* library = [] {
+        auto* made = new TScriptLibrary();
+        made->Configure(BuiltinScriptsFolder(), "", {});
+        return made;
+    }();
+    return *library;
+}
+
+std::string BuiltinScriptsFolder()
+{
+    const fs::path program = ProgramFolder();
+    std::error_code error;
+    if (program.empty()) return "scripts";
+    for (const fs::path& candidate : {program / "scripts", program.parent_path() / "share" / "quillmere" / "scripts"})
+        if (fs::is_directory(candidate, error)) return candidate.string();
+#ifdef QM_DEVELOPER_BUILD
+    // A program run from its build tree finds the scripts of the source tree above it.
+    for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
+        if (fs::is_regular_file(folder / "CMakeLists.txt", error) && fs::is_directory(folder / "resources" / "scripts", error))
+            return (folder / "resources" / "scripts").string();
+        if (folder == folder.parent_path()) break;
+    }
+#endif
+    return (program / "scripts").string();
+}
+
+std::string ScriptStamp(const std::string& AFileName)
+{
+    std::error_code error;
+    const auto size = fs::file_size(AFileName, error);
+    if (error) return {};
+    const auto time = fs::last_write_time(AFileName, error);
+    if (error) return {};
+    return std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
+}
+
+std::string WithScriptExtension(const std::string& APath, const TScriptInfo& AInfo)
+{
+    fs::path path = APath;
+    path.replace_extension(AInfo.Extension);
+    return path.string();
+}
+
+} // namespace qm

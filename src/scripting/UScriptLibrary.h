@@ -1,0 +1,108 @@
+#pragma once
+// The scripts of the built-in, personal and extra folders: each "*.lua" file runs once in a
+// fresh, time-limited runtime to read the descriptor it returns. Descriptors are kept until their
+// file changes. The library is shared by threads (a batch worker may look a script up), so it
+// is guarded by a mutex and hands out shared, read-only descriptors that stay valid after a
+// rescan replaces them.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+enum class TScriptKind { Exporter, Command, Effect };
+enum class TScriptParamKind { Text, Integer, Number, Boolean, Choice, Color, Layer, Tag, FileName, Folder, Point };
+
+// The descriptor words: "exporter", "command", "effect" / "text", "integer", ... "point".
+std::string ScriptKindWord(TScriptKind AKind);
+std::string ScriptParamKindWord(TScriptParamKind AKind);
+
+struct TScriptParam {
+    std::string Id;
+    TScriptParamKind Kind = TScriptParamKind::Text;
+    std::string Caption;
+    std::string Default;
+    double MinValue = -1000000000;
+    double MaxValue = 1000000000;
+    std::vector<std::string> Choices;
+    std::vector<std::string> ChoiceCaptions;
+    std::string Anchor;
+};
+
+class TScriptInfo {
+public:
+    std::string Id;
+    std::string FileName;
+    bool Builtin = false;
+    std::string Name;
+    std::string Description;
+    TScriptKind Kind = TScriptKind::Exporter;
+    std::string MinVersion;
+    // With its leading "."; only "^\.[A-Za-z0-9_-]{1,16}$" is accepted, anything else gives ".png".
+    std::string Extension;
+    std::vector<std::string> Documents;
+    std::vector<TScriptParam> Params;
+    bool Animated = false;
+    bool Cyclic = false;
+    bool MovesContent = false;
+    bool NeedsShape = true;
+    bool HasInks = false;
+    int32_t DefaultFrames = 8;
+    int32_t DefaultDuration = 100;
+    std::string Error;
+    int32_t ErrorLine = 0;
+    std::string Stamp;
+
+    std::string Folder() const;
+    bool AllowsDocument(const std::string& AKindId) const;
+    int32_t IndexOfParam(const std::string& AId) const;
+    // Reads the descriptor from the file / from unsaved text named after the file. Failures
+    // land in Error and ErrorLine; nothing is raised.
+    void Reload();
+    void ReloadFromCode(const std::string& ACode);
+
+private:
+    void Read(const std::string* ACode);
+};
+
+using TScriptInfoPtr = std::shared_ptr<const TScriptInfo>;
+
+class TScriptLibrary {
+public:
+    void Configure(const std::string& ABuiltinFolder, const std::string& APersonalFolder,
+                   const std::vector<std::string>& AExtraFolders);
+    void Refresh();
+    // Ignoring the case of ASCII letters; also a script whose descriptor failed. Null when none.
+    TScriptInfoPtr Find(const std::string& AId);
+    // Sorted by Name, then Id, ignoring the case of a to z.
+    std::vector<TScriptInfoPtr> All();
+    // All() without failed descriptors and other kinds.
+    std::vector<TScriptInfoPtr> OfKind(TScriptKind AKind);
+    std::string BuiltinFolder();
+    std::string PersonalFolder();
+
+private:
+    void ScanLocked();
+
+    std::mutex FMutex;
+    std::string FBuiltinFolder;
+    std::string FPersonalFolder;
+    std::vector<std::string> FExtraFolders;
+    std::vector<TScriptInfoPtr> FScripts;
+    bool FScanned = false;
+};
+
+// The process-wide library, configured on first use with the built-in folder only.
+TScriptLibrary& ScriptLibrary();
+// The installed "scripts" data folder (beside the program or in ../share/quillmere/scripts);
+// developer builds also find the source tree's resources/scripts above the program.
+std::string BuiltinScriptsFolder();
+// The size-and-write-time stamp of a file; empty when it cannot be read.
+std::string ScriptStamp(const std::string& AFileName);
+// APath with its extension replaced by the script's (through the path API).
+std::string WithScriptExtension(const std::string& APath, const TScriptInfo& AInfo);
+
+} // namespace qm

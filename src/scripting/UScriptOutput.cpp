@@ -1,0 +1,238 @@
+#include "scripting/UScriptOutput.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/UUtf8.h"
+#include "model/UAtomicFile.h"
+#include "model/UCoreTypes.h"
+#include "model/ULocalization.h"
+#include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptApi.h"
+#include "scripting/UScriptImage.h"
+
+namespace qm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int AFd = -1) : FFd(AFd) {}
+    ~TDescriptor()
+    {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    TDescriptor(TDescriptor&& AOther) noexcept : FFd(AOther.FFd) { AOther.FFd = -1; }
+    TDescriptor& operator=(TDescriptor&& AOther) noexcept
+    {
+        std::swap(FFd, AOther.FFd);
+        return *this;
+    }
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+[[noreturn]] void RefuseName(const std::string& AName)
+{
+    throw ESpriteError(TranslateFmt("Nome di file non valido: %s", AName));
+}
+
+[[noreturn]] void RefuseLink(const std::string& AName)
+{
+    throw ESpriteError(TranslateFmt("Collegamento simbolico rifiutato: %s", AName));
+}
+
+// The checked pieces of a relative name.
+std::vector<std::string> Pieces(const std::string& AName)
+{
+    if (AName.empty() || AName[0] == '/' || AName[0] == '\\' || AName.find(':') != std::string::npos)
+        RefuseName(AName);
+    std::string name = AName;
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = name.find('/', start);
+        pieces.push_back(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    for (const std::string& piece : pieces) {
+        if (piece.empty() || piece == "." || piece == ".." || piece.back() == '.' || piece.back() == ' ')
+            RefuseName(AName);
+        for (char c : piece)
+            if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*<>?|").find(c) != std::string_view::npos)
+                RefuseName(AName);
+    }
+    return pieces;
+}
+
+bool IsLinkAt(int AFolder, const std::string& APiece)
+{
+    struct stat info {};
+    return ::fstatat(AFolder, APiece.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Opens the folders of APieces (all but the last) below ARoot without following any link.
+// With ACreate, missing folders are made; without, a missing one answers an invalid descriptor.
+TDescriptor OpenFolders(const std::string& ARoot, const std::vector<std::string>& APieces, bool ACreate,
+                        const std::string& AName)
+{
+    TDescriptor folder(::open(ARoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        if (errno == ENOENT && !ACreate) return TDescriptor();
+        throw std::system_error(errno, std::generic_category(), ARoot);
+    }
+    for (size_t i = 0; i + 1 < APieces.size(); ++i) {
+        const char* piece = APieces[i].c_str();
+        int next = ::openat(folder.Get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (!ACreate) return TDescriptor();
+            if (::mkdirat(folder.Get(), piece, 0777) != 0 && errno != EEXIST)
+                throw std::system_error(errno, std::generic_category(), APieces[i]);
+            next = ::openat(folder.Get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (next < 0) {
+            const int error = errno;
+            if (IsLinkAt(folder.Get(), APieces[i])) RefuseLink(AName);
+            throw std::system_error(error, std::generic_category(), APieces[i]);
+        }
+        folder = TDescriptor(next);
+    }
+    return folder;
+}
+
+std::string DescriptorPath(int AFolder, const std::string& APiece)
+{
+    return "/proc/self/fd/" + std::to_string(AFolder) + "/" + APiece;
+}
+
+} // namespace
+
+TScriptOutput::TScriptOutput(std::string AFolder, std::string AReadFolder)
+    : FFolder(std::move(AFolder)), FReadFolder(AReadFolder.empty() ? FFolder : std::move(AReadFolder))
+{
+}
+
+std::string TScriptOutput::Resolve(const std::string& AName) const
+{
+    fs::path path = FFolder;
+    for (const std::string& piece : Pieces(AName)) path /= piece;
+    return path.string();
+}
+
+bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
+{
+    AText.clear();
+    const std::vector<std::string> pieces = Pieces(AName);
+    const TDescriptor folder = OpenFolders(FReadFolder, pieces, false, AName);
+    if (folder.Get() < 0) return false;
+    const TDescriptor file(::openat(folder.Get(), pieces.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.Get() < 0) {
+        if (errno == ENOENT) return false;
+        if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
+        throw std::system_error(errno, std::generic_category(), AName);
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (static_cast<uint64_t>(info.st_size) > kMaxReadBytes)
+        throw ESpriteError(TranslateFmt("File troppo grande: %s", AName));
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof(buffer));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), AName);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+        if (bytes.size() > kMaxReadBytes) throw ESpriteError(TranslateFmt("File troppo grande: %s", AName));
+    }
+    std::string_view text(bytes);
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (!IsValidUtf8(text)) throw ESpriteError(TranslateFmt("%s: il file non è in UTF-8", AName));
+    AText = std::string(text);
+    return true;
+}
+
+void TScriptOutput::WriteBytes(const std::string& AName, const std::string& ABytes) const
+{
+    const std::vector<std::string> pieces = Pieces(AName);
+    std::error_code error;
+    if (!fs::exists(FFolder, error)) fs::create_directories(FFolder);
+    const TDescriptor folder = OpenFolders(FFolder, pieces, true, AName);
+    if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
+    WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes);
+}
+
+namespace {
+
+TScriptOutput& OutputAt(TLuaRuntime& ARuntime) { return ARuntime.ObjectAt<TScriptOutput>(1, "output"); }
+
+int32_t PngMethod(TLuaRuntime& ARuntime)
+{
+    const TScriptOutput& output = OutputAt(ARuntime);
+    const TScriptImage& image = ImageAt(ARuntime, 3);
+    const std::string name = ARuntime.ArgString(2);
+    std::ostringstream png;
+    image.WritePng(png);
+    output.WriteBytes(name, png.str());
+    return 0;
+}
+
+int32_t TextMethod(TLuaRuntime& ARuntime)
+{
+    const TScriptOutput& output = OutputAt(ARuntime);
+    const std::string name = ARuntime.ArgString(2);
+    output.WriteBytes(name, ARuntime.ArgString(3));
+    return 0;
+}
+
+int32_t ReadTextMethod(TLuaRuntime& ARuntime)
+{
+    const TScriptOutput& output = OutputAt(ARuntime);
+    std::string text;
+    if (output.ReadText(ARuntime.ArgString(2), text)) ARuntime.PushString(text);
+    else ARuntime.PushNil();
+    return 1;
+}
+
+int32_t BytesMethod(TLuaRuntime& ARuntime)
+{
+    const TScriptOutput& output = OutputAt(ARuntime);
+    const std::string name = ARuntime.ArgString(2);
+    output.WriteBytes(name, ARuntime.ArgBytes(3));
+    return 0;
+}
+
+} // namespace
+
+void DefineOutputClass(TLuaRuntime& ARuntime)
+{
+    ARuntime.DefineClass("output",
+                         [](TLuaRuntime& R) {
+                             R.PushNil();
+                             return 1;
+                         },
+                         {TLuaMethod::Make("png", PngMethod), TLuaMethod::Make("text", TextMethod),
+                          TLuaMethod::Make("readText", ReadTextMethod), TLuaMethod::Make("bytes", BytesMethod)});
+}
+
+void PushOutput(TLuaRuntime& ARuntime, TScriptOutput& AOutput) { ARuntime.PushObject(&AOutput, "output", false); }
+
+} // namespace qm

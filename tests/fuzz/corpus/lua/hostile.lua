@@ -1,0 +1,1 @@
+local co = coroutine.wrap(function() require("x") end) return pcall(co), load(string.dump(print)), setmetatable({}, {__gc = print})

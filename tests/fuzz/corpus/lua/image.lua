@@ -1,0 +1,1 @@
+local i = quillmere.image(4, 3, "indexed") i:set(1, 1, 7) local r = i:rotated(90):scaled(2):flipped("v") return r.width .. r:row(0)

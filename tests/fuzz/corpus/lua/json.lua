@@ -1,0 +1,1 @@
+return quillmere.json.encode(quillmere.json.decode('[1,{"a":[null,true,2.5]}]'))

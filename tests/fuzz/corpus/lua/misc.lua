@@ -1,0 +1,1 @@
+print(quillmere.toHex(1, 2, 3, 4), quillmere.fromHex("#010203")) return os.date("%Y") ~= nil

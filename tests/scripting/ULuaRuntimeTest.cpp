@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include "scripting/ULuaRuntime.h"
+#include "ScriptTestSupport.h"
+
+namespace qm::test {
+namespace {
+
+// Runs ACode in a fresh runtime and answers the failure's kind and message ("" on success).
+struct TOutcome {
+    bool Failed = false;
+    TLuaErrorKind Kind = TLuaErrorKind::Runtime;
+    std::string Message;
+    std::string Script;
+    int32_t Line = 0;
+};
+
+TOutcome RunIn(TLuaRuntime& ARuntime, const std::string& ACode, const std::string& AName = "s.lua",
+               int32_t AResults = 0)
+{
+    TOutcome outcome;
+    try {
+        ARuntime.Run(ACode, AName, AResults);
+    } catch (const ELuaScriptError& E) {
+        outcome = {true, E.Kind(), E.what(), E.Script(), E.Line()};
+    }
+    return outcome;
+}
+
+TOutcome RunFresh(const std::string& ACode, uint32_t ATimeoutMs = 2000)
+{
+    TLuaRuntime runtime;
+    runtime.SetTimeoutMs(ATimeoutMs);
+    return RunIn(runtime, ACode, "a.lua");
+}
+
+TEST(LuaRuntime, PrintCollectsDisplayTexts)
+{
+    TLuaRuntime runtime;
+    ASSERT_FALSE(RunIn(runtime, "print(1, 2.5, nil, true, {}) print(4.0) print() print(1e100, -0.1)").Failed);
+    ASSERT_EQ(runtime.Output().size(), 4u);
+    EXPECT_EQ(runtime.Output()[0], "1\t2.5\tnil\ttrue\ttable");
+    EXPECT_EQ(runtime.Output()[1], "4");
+    EXPECT_EQ(runtime.Output()[2], "");
+    EXPECT_EQ(runtime.Output()[3], "1e+100\t-0.1");
+    EXPECT_EQ(runtime.Evaluate("return 2^53"), "9.00719925474099e+15");
+    EXPECT_EQ(runtime.Evaluate("return 7 // 2"), "3");
+}
+
+TEST(LuaRuntime, ErrorsNameTheFileAndLine)
+{
+    TOutcome outcome = RunFresh("local x = 1\n\nerror('boom')\n");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Runtime);
+    EXPECT_EQ(outcome.Message, "a.lua, riga 3: boom");
+    EXPECT_EQ(outcome.Script, "a.lua");
+    EXPECT_EQ(outcome.Line, 3);
+
+    outcome = RunFresh("error('bare', 0)");
+    EXPECT_EQ(outcome.Message, "bare");
+    EXPECT_EQ(outcome.Line, 0);
+    EXPECT_TRUE(outcome.Script.empty());
+
+    EXPECT_EQ(RunFresh("error({})").Message, "(error object is not a string)");
+
+    outcome = RunFresh("x = = 1");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Syntax);
+    EXPECT_EQ(outcome.Line, 1);
+
+    TLuaRuntime runtime;
+    try {
+        runtime.Compile("local a = \n\n end", "c.lua");
+        FAIL();
+    } catch (const ELuaScriptError& E) {
+        EXPECT_EQ(E.Kind(), TLuaErrorKind::Syntax);
+        EXPECT_EQ(E.Script(), "c.lua");
+        EXPECT_EQ(E.Line(), 3);
+    }
+}
+
+TEST(LuaRuntime, Utf8AndByteOrderMark)
+{
+    EXPECT_FALSE(RunFresh("\xEF\xBB\xBFprint('ok')").Failed);
+    const TOutcome outcome = RunFresh("print('\xC0\x80')");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Syntax);
+    EXPECT_EQ(outcome.Message, "a.lua: il file non è in UTF-8");
+    EXPECT_EQ(outcome.Script, "a.lua");
+}
+
+TEST(LuaRuntime, RunFileReadsTheFileAndReportsUnreadableOnes)
+{
+    TTempFolder folder;
+    WriteFile(folder / "s.lua", "return 41 + 1");
+    TLuaRuntime runtime;
+    runtime.RunFile(folder / "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "42");
+    try {
+        runtime.RunFile(folder / "missing.lua", 0);
+        FAIL();
+    } catch (const ELuaScriptError& E) {
+        EXPECT_EQ(E.Kind(), TLuaErrorKind::Missing);
+        EXPECT_EQ(std::string(E.what()).rfind("Impossibile leggere lo script missing.lua: ", 0), 0u) << E.what();
+    }
+}
+
+TEST(LuaRuntime, TimeLimitStopsLoopsEvenInsidePcall)
+{
+    TOutcome outcome = RunFresh("while true do end", 100);
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Timeout);
+    EXPECT_EQ(outcome.Message, "Lo script ha superato il tempo massimo");
+    outcome = RunFresh("pcall(function() while true do end end) local n = 0 while true do n = n + 1 end", 100);
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Timeout);
+    // A coroutine that catches the stop is stopped again on the main thread.
+    outcome = RunFresh("local co = coroutine.create(function() while true do end end)\n"
+                  "print(coroutine.resume(co)) while true do end",
+                  100);
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Timeout);
+}
+
+TEST(LuaRuntime, StopRequestsAndProgressHandlers)
+{
+    TLuaRuntime runtime;
+    int calls = 0;
+    runtime.SetOnProgress([&](TLuaRuntime&, bool& AStop) { AStop = ++calls >= 2; });
+    TOutcome outcome = RunIn(runtime, "while true do end");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Interrupted);
+    EXPECT_EQ(outcome.Message, "Script interrotto");
+    EXPECT_EQ(calls, 2);
+
+    runtime.SetOnProgress([](TLuaRuntime&, bool&) { throw std::runtime_error("handler"); });
+    EXPECT_EQ(RunIn(runtime, "while true do end").Kind, TLuaErrorKind::Interrupted);
+
+    TLuaRuntime second;
+    second.SetInterrupt(true);
+    EXPECT_EQ(RunIn(second, "local n = 0 for i = 1, 100000 do n = n + i end").Kind, TLuaErrorKind::Interrupted);
+    // A short run that never reaches the hook is not stopped.
+    EXPECT_FALSE(RunIn(second, "local n = 1").Failed);
+}
+
+TEST(LuaRuntime, MemoryCapHoldsPerRuntime)
+{
+    TLuaRuntime runtime;
+    EXPECT_EQ(runtime.MemoryLimit(), 268435456u);
+    TOutcome outcome = RunIn(runtime, "local s = string.rep('x', 2^28 + 1)");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Memory);
+    EXPECT_EQ(outcome.Message, "Lo script ha superato la memoria disponibile");
+    EXPECT_GT(runtime.MemoryUsed(), 0u);
+
+    TLuaRuntime small;
+    small.SetMemoryLimit(4 << 20);
+    outcome = RunIn(small, "local t = {} for i = 1, 1e9 do t[i] = {i} end");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Memory);
+    EXPECT_LE(small.MemoryUsed(), small.MemoryLimit());
+    // Printed lines count against the cap as well.
+    outcome = RunIn(small, "local s = string.rep('y', 1 << 20) for i = 1, 100 do print(s) end");
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Memory);
+}
+
+TEST(LuaRuntime, SandboxHidesFilesProgramsAndBinaryChunks)
+{
+    TLuaRuntime runtime;
+    runtime.Run("return dofile == nil and loadfile == nil and package == nil and io == nil and debug == nil "
+                "and os.execute == nil and os.exit == nil and os.getenv == nil and os.remove == nil "
+                "and os.clock ~= nil and os.time ~= nil and os.date ~= nil and os.difftime ~= nil",
+                "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "true");
+    runtime.Run("local f, err = load(string.dump(function() return 1 end), 'x', 'b') return f == nil and "
+                "type(err) == 'string'",
+                "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "true");
+    runtime.Run("return load('return 5')()", "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "5");
+}
+
+TEST(LuaRuntime, RequireLoadsModulesOfTheScriptFolderOnce)
+{
+    TTempFolder folder;
+    WriteFile(folder / "lib/util.lua", "count = (count or 0) + 1 return { n = 7 }");
+    WriteFile(folder / "empty.lua", "local x = 1");
+    WriteFile(folder / "bom.lua", "\xEF\xBB\xBFreturn 1");
+    TLuaRuntime runtime;
+    runtime.SetScriptFolder(folder.Path());
+    runtime.Run("local a = require('lib.util') local b = require('lib.util') "
+                "return a == b and a.n == 7 and count == 1 and require('empty') == true",
+                "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "true");
+    EXPECT_EQ(RunIn(runtime, "require('../x')").Message, "s.lua, riga 1: Nome di modulo non valido: ../x");
+    EXPECT_EQ(RunIn(runtime, "require('/etc/passwd')").Message,
+              "s.lua, riga 1: Nome di modulo non valido: /etc/passwd");
+    EXPECT_EQ(RunIn(runtime, "require('.x')").Message, "s.lua, riga 1: Nome di modulo non valido: .x");
+    EXPECT_EQ(RunIn(runtime, "require('nope')").Message,
+              "s.lua, riga 1: Modulo non trovato nella cartella dello script: nope");
+    // Modules get no byte-order-mark allowance.
+    EXPECT_EQ(RunIn(runtime, "require('bom')").Kind, TLuaErrorKind::Runtime);
+    TLuaRuntime without;
+    EXPECT_EQ(RunIn(without, "require('empty')").Message,
+              "s.lua, riga 1: Modulo non trovato nella cartella dello script: empty");
+}
+
+TEST(LuaRuntime, NativeFunctionsReadTheirCallersThread)
+{
+    TLuaRuntime runtime;
+    bool onCoroutine = false;
+    runtime.Register("probe.where", [&](TLuaRuntime& ARuntime) {
+        onCoroutine = ARuntime.Current() != ARuntime.State();
+        ARuntime.PushInteger(ARuntime.ArgInteger(1) * 2);
+        return 1;
+    });
+    runtime.Run("return coroutine.wrap(function() return probe.where(21) end)()", "s.lua", 1);
+    EXPECT_TRUE(onCoroutine);
+    EXPECT_EQ(runtime.DisplayAt(-1), "42");
+    EXPECT_EQ(runtime.Current(), runtime.State());
+}
+
+TEST(LuaRuntime, ArgumentAndFieldReaders)
+{
+    TLuaRuntime runtime;
+    runtime.Register("t.int", [](TLuaRuntime& ARuntime) {
+        ARuntime.PushInteger(ARuntime.ArgInteger(1));
+        return 1;
+    });
+    runtime.Register("t.field", [](TLuaRuntime& ARuntime) {
+        ARuntime.PushBoolean(ARuntime.TableBoolean(1, "flag", false));
+        ARuntime.PushInteger(ARuntime.TableInteger(1, "n", -1));
+        ARuntime.PushString(ARuntime.TableString(1, "s", "default"));
+        return 3;
+    });
+    runtime.Run("return t.int(2.0)", "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "2");
+    EXPECT_EQ(RunIn(runtime, "t.int(2.5)").Message, "s.lua, riga 1: argomento 1: atteso integer, trovato number");
+    EXPECT_EQ(RunIn(runtime, "t.int()").Message, "s.lua, riga 1: argomento 1: atteso integer, trovato no value");
+    EXPECT_EQ(RunIn(runtime, "t.int('3')").Message, "s.lua, riga 1: argomento 1: atteso integer, trovato string");
+    runtime.Run("local a, b, c = t.field({flag = 0}) return tostring(a) .. b .. c", "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "true-1default");
+    EXPECT_EQ(RunIn(runtime, "t.field({n = 2.5})").Message, "s.lua, riga 1: campo «n»: atteso un intero");
+    EXPECT_EQ(RunIn(runtime, "t.field({s = 5})").Message, "s.lua, riga 1: campo «s»: atteso un testo");
+    // A native error raised inside the script's own pcall is caught there.
+    runtime.Run("local ok, err = pcall(t.int, 'x') return ok", "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "false");
+}
+
+TEST(LuaRuntime, RegisterReplacesNonTablesOnTheWay)
+{
+    TLuaRuntime runtime;
+    runtime.Run("a = 5", "s.lua", 0);
+    runtime.Register("a.b.c", [](TLuaRuntime& ARuntime) {
+        ARuntime.PushString("ok");
+        return 1;
+    });
+    runtime.Run("return a.b.c()", "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "ok");
+}
+
+struct TCounted {
+    explicit TCounted(int& ALive) : Live(ALive) { ++Live; }
+    ~TCounted() { --Live; }
+    int& Live;
+};
+
+TEST(LuaRuntime, ObjectsOfClassesAreCheckedAndOwnedOnesCollected)
+{
+    int live = 0;
+    TCounted kept(live);
+    {
+        TLuaRuntime runtime;
+        runtime.DefineClass("thing",
+                            [](TLuaRuntime& ARuntime) {
+                                ARuntime.ObjectAt<TCounted>(1, "thing");
+                                ARuntime.PushString("field:" + ARuntime.ArgString(2));
+                                return 1;
+                            },
+                            {TLuaMethod::Make("ping", [](TLuaRuntime& ARuntime) {
+                                ARuntime.ObjectAt<TCounted>(1, "thing");
+                                ARuntime.PushString("pong");
+                                return 1;
+                            })});
+        runtime.Register("make", [&](TLuaRuntime& ARuntime) {
+            ARuntime.PushObject(new TCounted(live), "thing", true);
+            return 1;
+        });
+        runtime.Register("borrow", [&](TLuaRuntime& ARuntime) {
+            ARuntime.PushObject(&kept, "thing", false);
+            return 1;
+        });
+        runtime.Run("local t = make() return t:ping() .. t.name", "s.lua", 1);
+        EXPECT_EQ(runtime.DisplayAt(-1), "pongfield:name");
+        EXPECT_EQ(RunIn(runtime, "local t = make() t.ping({})").Message,
+                  "s.lua, riga 1: argomento 1: atteso thing, trovato table");
+        runtime.Run("collectgarbage() collectgarbage()", "s.lua", 0);
+        EXPECT_EQ(live, 1);
+        runtime.Run("local t = borrow() t = nil collectgarbage()", "s.lua", 0);
+        EXPECT_EQ(live, 1);
+        // The metatable is out of the scripts' reach.
+        runtime.Run("local t = make() return getmetatable(t)", "s.lua", 1);
+        EXPECT_EQ(runtime.DisplayAt(-1), "thing");
+        EXPECT_NE(RunIn(runtime, "local t = make() getmetatable(t).__gc = print").Message, "");
+        runtime.Run("collectgarbage() collectgarbage() held = make()", "s.lua", 0);
+        EXPECT_EQ(live, 2);
+    }
+    EXPECT_EQ(live, 1);
+}
+
+TEST(LuaRuntime, HostileScriptsFailCleanly)
+{
+    // Deep recursion: Lua's own stack limit, or first the memory cap.
+    TLuaRuntime small;
+    small.SetMemoryLimit(4 << 20);
+    EXPECT_EQ(RunIn(small, "local function f() return 1 + f() end f()").Kind, TLuaErrorKind::Memory);
+    const TOutcome big = RunFresh("local s = string.rep('ab', 1 << 29)");
+    EXPECT_EQ(big.Kind, TLuaErrorKind::Memory) << big.Message << big.Script;
+    // A coroutine cannot yield across the native require.
+    TTempFolder folder;
+    WriteFile(folder / "y.lua", "coroutine.yield(1) return 2");
+    TLuaRuntime runtime;
+    runtime.SetScriptFolder(folder.Path());
+    runtime.Run("local co = coroutine.create(function() return require('y') end) "
+                "local ok, err = coroutine.resume(co) return ok == false and err ~= nil",
+                "s.lua", 1);
+    EXPECT_EQ(runtime.DisplayAt(-1), "true");
+    // Lua runs finalisers without hooks, so no limit could stop one: they are refused.
+    EXPECT_EQ(RunFresh("keep = setmetatable({}, {__gc = function() while true do end end})").Message,
+              "a.lua, riga 1: gli script non possono usare __gc");
+    EXPECT_EQ(RunFresh("local ok = pcall(setmetatable, {}, {__gc = print}) assert(not ok) "
+                       "local t = setmetatable({}, {__index = {a = 1}}) assert(t.a == 1) "
+                       "local p = setmetatable({}, {__metatable = 'no'}) setmetatable(p, {})")
+                  .Message,
+              "a.lua, riga 1: cannot change a protected metatable");
+    EXPECT_EQ(RunFresh("string.format('%d', 'x')").Kind, TLuaErrorKind::Runtime);
+}
+
+TEST(LuaRuntime, LocatedErrorsCarryTheScriptPosition)
+{
+    const ELuaScriptError lua(TLuaErrorKind::Runtime, "a.lua, riga 5: x", "a.lua", 5);
+    const EScriptLocatedError located = EScriptLocatedError::CreateFrom("Mio", lua);
+    EXPECT_STREQ(located.what(), "Mio: a.lua, riga 5: x");
+    EXPECT_EQ(located.Script(), "a.lua");
+    EXPECT_EQ(located.Line(), 5);
+    const EScriptLocatedError again = EScriptLocatedError::CreateFrom("", located);
+    EXPECT_STREQ(again.what(), "Mio: a.lua, riga 5: x");
+    EXPECT_EQ(again.Line(), 5);
+    const EScriptLocatedError plain = EScriptLocatedError::CreateFrom("P", std::runtime_error("y"));
+    EXPECT_STREQ(plain.what(), "P: y");
+    EXPECT_EQ(plain.Line(), 0);
+}
+
+} // namespace
+} // namespace qm::test
