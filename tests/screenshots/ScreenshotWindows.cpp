@@ -9,9 +9,16 @@
 #include "shell/ui/UFormFrameDataType.h"
 #include "shell/ui/UFormGuidePosition.h"
 #include "shell/ui/UFormImportReport.h"
+#include "shell/ui/UFormSheetLayout.h"
 #include "shell/ui/UFormTagEdit.h"
+#include "shell/ui/UFormTilingPreview.h"
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+
 
 #include <QPlainTextEdit>
+#include <QSpinBox>
 
 namespace qm {
 
@@ -34,6 +41,26 @@ std::unique_ptr<QWidget> WithSampleContact(TMake AMake)
     std::unique_ptr<QWidget> window = AMake();
     AuthorContact() = saved;
     return window;
+}
+
+// A 32 x 16 grass tile on a 2:1 isometric grid: a diamond with a lit and a shaded edge. Lives as
+// long as the program, since the tiling preview borrows it.
+const TSpriteDocument& SampleIsoTile()
+{
+    static TSpriteDocument* document = [] {
+        auto* doc = new TSpriteDocument(TDocumentKind::Static, 32, 16);
+        for (TAlphaColor color : {0xFF4E8F3Au, 0xFF6DB34Fu, 0xFF2F5E2Bu}) doc->Palette().Add(color, "");
+        TPixelBuffer& cel = doc->Cel(0, 0);
+        for (int y = 0; y < 16; ++y) {
+            const int half = y < 8 ? 2 * y + 2 : 2 * (15 - y) + 2;
+            for (int x = 16 - half; x < 16 + half; ++x) {
+                const bool edge = x == 16 - half || x == 16 + half - 1;
+                cel.SetPixel(x, y, edge ? (y < 8 ? 2 : 3) : ((x + y) % 7 == 0 ? 2 : 1));
+            }
+        }
+        return doc;
+    }();
+    return *document;
 }
 
 } // namespace
@@ -98,6 +125,29 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
                                           "I dati dei frame (hitbox, punti, eventi) non hanno un posto nel formato "
                                           "Aseprite e vengono lasciati fuori dal file esportato."},
                  true, "Esporta");
+         }},
+        {"sheet-layout",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Create(32, 32, 4, 4, 0, 0), 0);
+         }},
+        {"sheet-layout-lost-cells",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             auto form = std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Create(32, 32, 4, 4, 0, 0), 0);
+             form->Columns()->setValue(3);
+             form->Rows()->setValue(3);
+             return form;
+         }},
+        {"sheet-layout-frames",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Create(48, 48, 4, 1, 2, 1), 10);
+         }},
+        {"sheet-layout-too-large",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Unchecked(65, 8, 64, 1, 0, 0), 0);
+         }},
+        {"tiling-preview",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormTilingPreview>(nullptr, AMain.Theme(), SampleIsoTile(), 0);
          }},
         {"command-search",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include "shell/UTheme.h"
 
+#include <QAbstractSpinBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -59,6 +60,15 @@ inline void TypeKey(QDialog& ADialog, Qt::Key AKey)
 {
     QWidget* target = ADialog.focusWidget() ? ADialog.focusWidget() : &ADialog;
     QTest::keyClick(target, AKey);
+}
+
+// Types a number into a spin box as the user does: select all, the digits, then Tab.
+inline void TypeValue(QAbstractSpinBox* ASpin, int AValue)
+{
+    ASpin->setFocus();
+    ASpin->selectAll();
+    QTest::keyClicks(ASpin, QString::number(AValue));
+    QTest::keyClick(ASpin, Qt::Key_Tab);
 }
 
 } // namespace qm::test
