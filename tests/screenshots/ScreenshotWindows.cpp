@@ -9,6 +9,8 @@
 #include "shell/ui/UFormFrameDataType.h"
 #include "shell/ui/UFormGuidePosition.h"
 #include "shell/ui/UFormImportReport.h"
+#include "shell/ui/UFormGrids.h"
+#include "shell/ui/UFormIsoSettings.h"
 #include "shell/ui/UFormSheetLayout.h"
 #include "shell/ui/UFormTagEdit.h"
 #include "shell/ui/UFormTilingPreview.h"
@@ -61,6 +63,20 @@ const TSpriteDocument& SampleIsoTile()
         return doc;
     }();
     return *document;
+}
+
+TGridSettings SampleGrids()
+{
+    TGridSettings settings;
+    TGridDef tiles = TGridDef::Create(16, 16);
+    TGridDef rooms = TGridDef::Create(64, 48);
+    rooms.Name = "Stanze";
+    rooms.Color = 0x8CE05050u;
+    rooms.Style = TGridStyle::Dashed;
+    settings.Add(tiles);
+    settings.Add(rooms);
+    settings.SnapEnabled = true;
+    return settings;
 }
 
 } // namespace
@@ -148,6 +164,26 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
         {"tiling-preview",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
              return std::make_unique<TFormTilingPreview>(nullptr, AMain.Theme(), SampleIsoTile(), 0);
+         }},
+        {"grids",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormGrids>(nullptr, AMain.Theme(), SampleGrids());
+         }},
+        {"grids-own-colour",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             TGridSettings settings = SampleGrids();
+             TGridDef own = settings.GetGrid(0);
+             own.Color = 0xB4A05AC8u;
+             settings.SetGrid(0, own);
+             return std::make_unique<TFormGrids>(nullptr, AMain.Theme(), settings);
+         }},
+        {"grids-empty",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormGrids>(nullptr, AMain.Theme(), TGridSettings());
+         }},
+        {"iso-settings",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormIsoSettings>(nullptr, AMain.Theme(), TGridSettings(), 200, 120);
          }},
         {"command-search",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
