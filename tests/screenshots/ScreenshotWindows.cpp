@@ -11,6 +11,7 @@
 #include "shell/ui/UFormImportReport.h"
 #include "shell/ui/UFormGrids.h"
 #include "shell/ui/UFormIsoSettings.h"
+#include "shell/ui/UFormPreferences.h"
 #include "shell/ui/UFormSheetLayout.h"
 #include "shell/ui/UFormTagEdit.h"
 #include "shell/ui/UFormTilingPreview.h"
@@ -184,6 +185,10 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
         {"iso-settings",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
              return std::make_unique<TFormIsoSettings>(nullptr, AMain.Theme(), TGridSettings(), 200, 120);
+         }},
+        {"preferences",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormPreferences>(nullptr, AMain.Theme(), AMain.Preferences());
          }},
         {"command-search",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
