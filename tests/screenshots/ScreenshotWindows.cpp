@@ -12,6 +12,7 @@
 #include "shell/ui/UFormGrids.h"
 #include "shell/ui/UFormIsoSettings.h"
 #include "shell/ui/UFormPreferences.h"
+#include "shell/ui/UFormShortcuts.h"
 #include "shell/ui/UFormSheetLayout.h"
 #include "shell/ui/UFormTagEdit.h"
 #include "shell/ui/UFormTilingPreview.h"
@@ -20,6 +21,8 @@
 #include "model/USpriteDocument.h"
 
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
@@ -189,6 +192,25 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
         {"preferences",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
              return std::make_unique<TFormPreferences>(nullptr, AMain.Theme(), AMain.Preferences());
+         }},
+        {"shortcuts",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             constexpr TShortCut ctrl = ShortcutBits::Ctrl, shift = ShortcutBits::Shift;
+             auto form = std::make_unique<TFormShortcuts>(
+                 nullptr, AMain.Theme(),
+                 std::vector<TShortcutEntry>{{"File/Nuovo…", "File › Nuovo…", false, ctrl | 'N', ctrl | 'N'},
+                                             {"File/Apri…", "File › Apri…", false, ctrl | 'O', ctrl | 'O'},
+                                             {"File/Salva", "File › Salva", false, ctrl | 'S', ctrl | 'S'},
+                                             {"File/Esporta", "File › Esporta…", false, ctrl | shift | 'E', ctrl | 'E'},
+                                             {"Modifica/Annulla", "Modifica › Annulla", false, ctrl | 'Z', ctrl | 'Z'},
+                                             {"Modifica/Ripeti", "Modifica › Ripeti", false, ctrl | shift | 'Z', ctrl | 'Y'},
+                                             {"Vista/Griglia", "Vista › Griglia dei pixel", false, 0, 0},
+                                             {"tool:pencil", "Strumenti › Matita", true, 'B', 'B'},
+                                             {"tool:fill", "Strumenti › Secchiello", true, 'G', 'G'},
+                                             {"tool:eraser", "Strumenti › Gomma", true, 'E', 'E'}});
+             form->List()->setCurrentRow(3);
+             form->KeyEdit()->setText(QString::fromStdString(ShortcutText(ctrl | shift | 'E')));
+             return form;
          }},
         {"command-search",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {

@@ -9,6 +9,7 @@
 #include "shell/UTheme.h"
 
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,15 @@ inline void TypeValue(QAbstractSpinBox* ASpin, int AValue)
     ASpin->selectAll();
     QTest::keyClicks(ASpin, QString::number(AValue));
     QTest::keyClick(ASpin, Qt::Key_Tab);
+}
+
+// Picks a combo item with the keyboard, as the user does: Home for the first, else Up and Down.
+inline void ChooseItem(QComboBox* ACombo, int AIndex)
+{
+    ACombo->setFocus();
+    if (AIndex == 0) QTest::keyClick(ACombo, Qt::Key_Home);
+    while (ACombo->currentIndex() < AIndex) QTest::keyClick(ACombo, Qt::Key_Down);
+    while (ACombo->currentIndex() > AIndex) QTest::keyClick(ACombo, Qt::Key_Up);
 }
 
 } // namespace qm::test

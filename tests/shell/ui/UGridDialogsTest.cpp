@@ -14,6 +14,7 @@
 
 using namespace qm;
 using qm::test::ButtonNamed;
+using qm::test::ChooseItem;
 using qm::test::Theme;
 using qm::test::TypeKey;
 using qm::test::TypeValue;
@@ -30,15 +31,6 @@ TGridDef Grid(const std::string& AName, int32_t ASize, TAlphaColor AColor)
     grid.Name = AName;
     grid.Color = AColor;
     return grid;
-}
-
-// Picks a combo item with the keyboard, as the user does.
-void ChooseItem(QComboBox* ACombo, int AIndex)
-{
-    ACombo->setFocus();
-    if (AIndex == 0) QTest::keyClick(ACombo, Qt::Key_Home);
-    while (ACombo->currentIndex() < AIndex) QTest::keyClick(ACombo, Qt::Key_Down);
-    while (ACombo->currentIndex() > AIndex) QTest::keyClick(ACombo, Qt::Key_Up);
 }
 
 void ClickRow(QListWidget* AList, int ARow)

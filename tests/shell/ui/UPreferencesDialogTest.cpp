@@ -12,6 +12,7 @@
 
 using namespace qm;
 using qm::test::ButtonNamed;
+using qm::test::ChooseItem;
 using qm::test::Theme;
 using qm::test::TypeValue;
 using qm::test::WithModal;
@@ -24,13 +25,6 @@ class PreferencesDialog : public qm::test::TItalianUiTest {};
 bool FakeInstalled(const std::string& AFamily)
 {
     return AFamily == "Helvetica Neue" || AFamily == "Menlo";
-}
-
-void ChooseItem(QComboBox* ACombo, int AIndex)
-{
-    ACombo->setFocus();
-    QTest::keyClick(ACombo, Qt::Key_Home);
-    while (ACombo->currentIndex() < AIndex) QTest::keyClick(ACombo, Qt::Key_Down);
 }
 
 } // namespace
