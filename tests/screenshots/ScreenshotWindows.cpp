@@ -10,6 +10,7 @@
 #include "shell/ui/UFormGuidePosition.h"
 #include "shell/ui/UFormImportReport.h"
 #include "shell/ui/UFormGrids.h"
+#include "shell/ui/UFormHelp.h"
 #include "shell/ui/UFormIsoSettings.h"
 #include "shell/ui/UFormPreferences.h"
 #include "shell/ui/UFormShortcuts.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSpinBox>
 
 namespace qm {
@@ -210,6 +212,26 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
                                              {"tool:eraser", "Strumenti › Gomma", true, 'E', 'E'}});
              form->List()->setCurrentRow(3);
              form->KeyEdit()->setText(QString::fromStdString(ShortcutText(ctrl | shift | 'E')));
+             return form;
+         }},
+        {"help",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormHelp>(nullptr, AMain.Theme(),
+                                                std::vector<THelpShortcut>{{"File", "Nuovo…", "Ctrl+N"},
+                                                                           {"File", "Salva", "Ctrl+S"},
+                                                                           {"Modifica", "Annulla", "Ctrl+Z"}});
+         }},
+        {"help-shortcuts",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             auto form = std::make_unique<TFormHelp>(
+                 nullptr, AMain.Theme(),
+                 std::vector<THelpShortcut>{{"File", "Nuovo…", "Ctrl+N"},
+                                            {"File", "Esporta come foglio di sprite con dati JSON per il motore di gioco", "Ctrl+Shift+E"},
+                                            {"Modifica", "Annulla", "Ctrl+Z"},
+                                            {"Strumenti", "Matita", "B"}});
+             // Scrolled to the end, where the shortcut tables stand.
+             form->show();
+             form->Scroll()->ensureWidgetVisible(form->Rows().back());
              return form;
          }},
         {"command-search",
