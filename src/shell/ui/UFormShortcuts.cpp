@@ -198,8 +198,9 @@ bool TFormShortcuts::eventFilter(QObject* AWatched, QEvent* AEvent)
         if (AEvent->type() == QEvent::ShortcutOverride) {
             // Every key reaches the field as a key press, before any shortcut of the program.
             const int key = static_cast<QKeyEvent*>(AEvent)->key();
-            if (key != Qt::Key_Tab && key != Qt::Key_Backtab) AEvent->accept();
-            return false;
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
+            AEvent->accept();
+            return true;
         }
         if (AEvent->type() == QEvent::KeyPress) return CaptureKey(static_cast<QKeyEvent*>(AEvent));
         if (AEvent->type() == QEvent::KeyRelease || AEvent->type() == QEvent::InputMethod) return true;
