@@ -9,9 +9,24 @@
 #include "shell/ui/UFormFrameDataType.h"
 #include "shell/ui/UFormGuidePosition.h"
 #include "shell/ui/UFormImportReport.h"
+#include "shell/ui/UFormGrids.h"
+#include "shell/ui/UFormHelp.h"
+#include "shell/ui/UFormIsoSettings.h"
+#include "shell/ui/UFormPreferences.h"
+#include "shell/ui/UFormShortcuts.h"
+#include "shell/ui/UFormSheetLayout.h"
 #include "shell/ui/UFormTagEdit.h"
+#include "shell/ui/UFormTilingPreview.h"
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
 
+
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSpinBox>
 
 namespace qm {
 
@@ -34,6 +49,40 @@ std::unique_ptr<QWidget> WithSampleContact(TMake AMake)
     std::unique_ptr<QWidget> window = AMake();
     AuthorContact() = saved;
     return window;
+}
+
+// A 32 x 16 grass tile on a 2:1 isometric grid: a diamond with a lit and a shaded edge. Lives as
+// long as the program, since the tiling preview borrows it.
+const TSpriteDocument& SampleIsoTile()
+{
+    static TSpriteDocument* document = [] {
+        auto* doc = new TSpriteDocument(TDocumentKind::Static, 32, 16);
+        for (TAlphaColor color : {0xFF4E8F3Au, 0xFF6DB34Fu, 0xFF2F5E2Bu}) doc->Palette().Add(color, "");
+        TPixelBuffer& cel = doc->Cel(0, 0);
+        for (int y = 0; y < 16; ++y) {
+            const int half = y < 8 ? 2 * y + 2 : 2 * (15 - y) + 2;
+            for (int x = 16 - half; x < 16 + half; ++x) {
+                const bool edge = x == 16 - half || x == 16 + half - 1;
+                cel.SetPixel(x, y, edge ? (y < 8 ? 2 : 3) : ((x + y) % 7 == 0 ? 2 : 1));
+            }
+        }
+        return doc;
+    }();
+    return *document;
+}
+
+TGridSettings SampleGrids()
+{
+    TGridSettings settings;
+    TGridDef tiles = TGridDef::Create(16, 16);
+    TGridDef rooms = TGridDef::Create(64, 48);
+    rooms.Name = "Stanze";
+    rooms.Color = 0x8CE05050u;
+    rooms.Style = TGridStyle::Dashed;
+    settings.Add(tiles);
+    settings.Add(rooms);
+    settings.SnapEnabled = true;
+    return settings;
 }
 
 } // namespace
@@ -98,6 +147,92 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
                                           "I dati dei frame (hitbox, punti, eventi) non hanno un posto nel formato "
                                           "Aseprite e vengono lasciati fuori dal file esportato."},
                  true, "Esporta");
+         }},
+        {"sheet-layout",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Create(32, 32, 4, 4, 0, 0), 0);
+         }},
+        {"sheet-layout-lost-cells",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             auto form = std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Create(32, 32, 4, 4, 0, 0), 0);
+             form->Columns()->setValue(3);
+             form->Rows()->setValue(3);
+             return form;
+         }},
+        {"sheet-layout-frames",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Create(48, 48, 4, 1, 2, 1), 10);
+         }},
+        {"sheet-layout-too-large",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormSheetLayout>(nullptr, AMain.Theme(), TSheetLayout::Unchecked(65, 8, 64, 1, 0, 0), 0);
+         }},
+        {"tiling-preview",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormTilingPreview>(nullptr, AMain.Theme(), SampleIsoTile(), 0);
+         }},
+        {"grids",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormGrids>(nullptr, AMain.Theme(), SampleGrids());
+         }},
+        {"grids-own-colour",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             TGridSettings settings = SampleGrids();
+             TGridDef own = settings.GetGrid(0);
+             own.Color = 0xB4A05AC8u;
+             settings.SetGrid(0, own);
+             return std::make_unique<TFormGrids>(nullptr, AMain.Theme(), settings);
+         }},
+        {"grids-empty",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormGrids>(nullptr, AMain.Theme(), TGridSettings());
+         }},
+        {"iso-settings",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormIsoSettings>(nullptr, AMain.Theme(), TGridSettings(), 200, 120);
+         }},
+        {"preferences",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormPreferences>(nullptr, AMain.Theme(), AMain.Preferences());
+         }},
+        {"shortcuts",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             constexpr TShortCut ctrl = ShortcutBits::Ctrl, shift = ShortcutBits::Shift;
+             auto form = std::make_unique<TFormShortcuts>(
+                 nullptr, AMain.Theme(),
+                 std::vector<TShortcutEntry>{{"File/Nuovo…", "File › Nuovo…", false, ctrl | 'N', ctrl | 'N'},
+                                             {"File/Apri…", "File › Apri…", false, ctrl | 'O', ctrl | 'O'},
+                                             {"File/Salva", "File › Salva", false, ctrl | 'S', ctrl | 'S'},
+                                             {"File/Esporta", "File › Esporta…", false, ctrl | shift | 'E', ctrl | 'E'},
+                                             {"Modifica/Annulla", "Modifica › Annulla", false, ctrl | 'Z', ctrl | 'Z'},
+                                             {"Modifica/Ripeti", "Modifica › Ripeti", false, ctrl | shift | 'Z', ctrl | 'Y'},
+                                             {"Vista/Griglia", "Vista › Griglia dei pixel", false, 0, 0},
+                                             {"tool:pencil", "Strumenti › Matita", true, 'B', 'B'},
+                                             {"tool:fill", "Strumenti › Secchiello", true, 'G', 'G'},
+                                             {"tool:eraser", "Strumenti › Gomma", true, 'E', 'E'}});
+             form->List()->setCurrentRow(3);
+             form->KeyEdit()->setText(QString::fromStdString(ShortcutText(ctrl | shift | 'E')));
+             return form;
+         }},
+        {"help",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormHelp>(nullptr, AMain.Theme(),
+                                                std::vector<THelpShortcut>{{"File", "Nuovo…", "Ctrl+N"},
+                                                                           {"File", "Salva", "Ctrl+S"},
+                                                                           {"Modifica", "Annulla", "Ctrl+Z"}});
+         }},
+        {"help-shortcuts",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             auto form = std::make_unique<TFormHelp>(
+                 nullptr, AMain.Theme(),
+                 std::vector<THelpShortcut>{{"File", "Nuovo…", "Ctrl+N"},
+                                            {"File", "Esporta come foglio di sprite con dati JSON per il motore di gioco", "Ctrl+Shift+E"},
+                                            {"Modifica", "Annulla", "Ctrl+Z"},
+                                            {"Strumenti", "Matita", "B"}});
+             // Scrolled to the end, where the shortcut tables stand.
+             form->show();
+             form->Scroll()->ensureWidgetVisible(form->Rows().back());
+             return form;
          }},
         {"command-search",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {

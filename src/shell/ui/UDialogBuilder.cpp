@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -113,8 +115,9 @@ QLabel* TDialogBuilder::AddLabel(const std::string& AText, bool AMuted)
 
 QSpinBox* TDialogBuilder::AddSpin(const std::string& ACaption, int AMin, int AMax, int AValue)
 {
-    AddLabel(ACaption, true);
+    FCaptions.push_back(AddLabel(ACaption, true));
     auto* spin = new QSpinBox(FForm);
+    FValueControls.push_back(spin);
     spin->setGeometry(ValueLeft(), RoundToInt(FY), 110, 24);
     spin->setMinimum(AMin);
     spin->setMaximum(AMax);
@@ -126,8 +129,9 @@ QSpinBox* TDialogBuilder::AddSpin(const std::string& ACaption, int AMin, int AMa
 QComboBox* TDialogBuilder::AddCombo(const std::string& ACaption, const std::vector<std::string>& AItems,
                                     int AItemIndex)
 {
-    AddLabel(ACaption, true);
+    FCaptions.push_back(AddLabel(ACaption, true));
     auto* combo = new QComboBox(FForm);
+    FValueControls.push_back(combo);
     combo->setGeometry(ValueLeft(), RoundToInt(FY), ValueWidth(), 24);
     for (const std::string& item : AItems) combo->addItem(QString::fromStdString(item));
     combo->setCurrentIndex(AItemIndex);
@@ -138,6 +142,7 @@ QComboBox* TDialogBuilder::AddCombo(const std::string& ACaption, const std::vect
 QCheckBox* TDialogBuilder::AddCheck(const std::string& ACaption, bool AChecked)
 {
     auto* check = new QCheckBox(QString::fromStdString(ACaption), FForm);
+    FValueControls.push_back(check);
     check->setGeometry(ValueLeft(), RoundToInt(FY), ValueWidth(), 24);
     check->setChecked(AChecked);
     FY += 32;
@@ -146,8 +151,9 @@ QCheckBox* TDialogBuilder::AddCheck(const std::string& ACaption, bool AChecked)
 
 QLineEdit* TDialogBuilder::AddEdit(const std::string& ACaption, const std::string& AText)
 {
-    AddLabel(ACaption, true);
+    FCaptions.push_back(AddLabel(ACaption, true));
     auto* edit = new QLineEdit(QString::fromStdString(AText), FForm);
+    FValueControls.push_back(edit);
     edit->setGeometry(ValueLeft(), RoundToInt(FY), ValueWidth(), 24);
     FY += 32;
     return edit;
@@ -173,8 +179,33 @@ void TDialogBuilder::Gap(double AHeight)
     FY += AHeight;
 }
 
+void TDialogBuilder::FitCaptionColumn()
+{
+    // Room the text needs beyond its advance: the label's margins and a little air.
+    constexpr int Air = 4;
+    constexpr int LeastValueWidth = 110;
+    int needed = 0;
+    for (QLabel* caption : FCaptions) {
+        caption->ensurePolished();  // the style sheet may set the font
+        needed = std::max(needed, caption->fontMetrics().horizontalAdvance(caption->text()) + 2 * caption->margin() + Air);
+    }
+    const int extra = needed - RoundToInt(FLabelWidth);
+    if (extra <= 0) return;
+    // Where even the narrowest value column leaves too little room, the dialog grows.
+    const int growth = std::max(0, extra - (ValueWidth() - LeastValueWidth));
+    if (growth > 0) FForm->setFixedWidth(FForm->width() + growth);
+    for (QLabel* caption : FCaptions) caption->resize(caption->width() + extra, caption->height());
+    for (QWidget* control : FValueControls) {
+        const QRect bounds = control->geometry();
+        // Spin boxes keep their width; the others keep ending 16 pixels from the right edge.
+        const int width = qobject_cast<QSpinBox*>(control) ? bounds.width() : bounds.width() - extra + growth;
+        control->setGeometry(bounds.x() + extra, bounds.y(), width, bounds.height());
+    }
+}
+
 void TDialogBuilder::Finish(const std::string& AOkCaption)
 {
+    FitCaptionColumn();
     SetDialogClientSize(FForm, FForm->width(), RoundToInt(FY + 8 + 28 + 16));
     AddOkCancelButtons(FForm, Translate(AOkCaption), Translate("Annulla"));
 }

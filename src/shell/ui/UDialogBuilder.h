@@ -58,6 +58,9 @@ public:
     QRadioButton* AddRadio(const std::string& ACaption, const std::string& AGroupName, bool AChecked);
     void Gap(double AHeight);
     // Client height Y + 52, Cancel ("Annulla") and OK (AOkCaption, translated) at the bottom right.
+    // A caption of a spin, combo or edit row that the caption column cannot hold (a translation,
+    // a larger font) widens the column, and the value column moves right by as much, as far as
+    // the value controls keep 110 pixels; captions that fit leave the layout as it was.
     void Finish(const std::string& AOkCaption);
 
     double Y() const { return FY; }
@@ -65,6 +68,7 @@ public:
 private:
     int ValueLeft() const;
     int ValueWidth() const;
+    void FitCaptionColumn();
 
     QDialog* FForm;
     IThemePtr FTheme;
@@ -72,6 +76,8 @@ private:
     double FY = 16;
     double FLabelWidth;
     std::map<std::string, QButtonGroup*> FGroups;
+    std::vector<QLabel*> FCaptions;       // the captions of value rows
+    std::vector<QWidget*> FValueControls;  // the controls that start at the value column
 };
 
 } // namespace qm

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include "shell/UTheme.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -59,6 +61,24 @@ inline void TypeKey(QDialog& ADialog, Qt::Key AKey)
 {
     QWidget* target = ADialog.focusWidget() ? ADialog.focusWidget() : &ADialog;
     QTest::keyClick(target, AKey);
+}
+
+// Types a number into a spin box as the user does: select all, the digits, then Tab.
+inline void TypeValue(QAbstractSpinBox* ASpin, int AValue)
+{
+    ASpin->setFocus();
+    ASpin->selectAll();
+    QTest::keyClicks(ASpin, QString::number(AValue));
+    QTest::keyClick(ASpin, Qt::Key_Tab);
+}
+
+// Picks a combo item with the keyboard, as the user does: Home for the first, else Up and Down.
+inline void ChooseItem(QComboBox* ACombo, int AIndex)
+{
+    ACombo->setFocus();
+    if (AIndex == 0) QTest::keyClick(ACombo, Qt::Key_Home);
+    while (ACombo->currentIndex() < AIndex) QTest::keyClick(ACombo, Qt::Key_Down);
+    while (ACombo->currentIndex() > AIndex) QTest::keyClick(ACombo, Qt::Key_Up);
 }
 
 } // namespace qm::test

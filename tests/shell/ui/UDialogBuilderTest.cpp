@@ -132,3 +132,39 @@ TEST_F(DialogBuilder, ButtonsCloseWithTheirResults)
         EXPECT_EQ(result, QString(text) == "OK" ? QDialog::Accepted : QDialog::Rejected);
     }
 }
+
+TEST_F(DialogBuilder, ACaptionTooLongForItsColumnWidensIt)
+{
+    QDialog form;
+    TDialogBuilder builder(&form, Theme(), "Larga", 400, 110);
+    QSpinBox* spin = builder.AddSpin("Posizione (bordo tra i pixel)", 0, 10, 1);
+    QComboBox* combo = builder.AddCombo("Uno", {"a"}, 0);
+    QCheckBox* check = builder.AddCheck("Due", false);
+    auto labels = form.findChildren<QLabel*>();
+    builder.Finish("OK");
+    QLabel* caption = labels[0];
+    const int needed = caption->fontMetrics().horizontalAdvance(caption->text());
+    ASSERT_GT(needed, 110) << "the caption must not fit the column for this test";
+    const int extra = caption->width() - 110;
+    EXPECT_GE(caption->width(), needed);
+    EXPECT_LE(extra, needed - 110 + 8);
+    EXPECT_EQ(labels[1]->width(), caption->width());  // one column for every caption
+    EXPECT_EQ(spin->geometry(), QRect(126 + extra, 16, 110, 24));
+    EXPECT_EQ(combo->x(), 126 + extra);
+    EXPECT_EQ(combo->geometry().right() + 1, 400 - 16);
+    EXPECT_EQ(check->x(), combo->x());
+    EXPECT_EQ(form.width(), 400);
+}
+
+TEST_F(DialogBuilder, ANarrowDialogGrowsRatherThanClipACaption)
+{
+    QDialog form;
+    TDialogBuilder builder(&form, Theme(), "Stretta", 240, 60);
+    QSpinBox* spin = builder.AddSpin("Una didascalia lunga assai", 0, 10, 1);
+    builder.Finish("OK");
+    QLabel* caption = form.findChild<QLabel*>();
+    EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+    EXPECT_EQ(spin->x(), 16 + caption->width());
+    EXPECT_EQ(spin->geometry().right() + 1, form.width() - 16);
+    EXPECT_EQ(ButtonNamed(form, "OK")->geometry().right() + 1, form.width() - 16);
+}

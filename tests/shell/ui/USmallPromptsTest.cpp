@@ -135,7 +135,11 @@ TEST_F(GuidePosition, ConfirmedValueOrUnchanged)
     auto* spin = form->findChild<QSpinBox*>("Position");
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->maximum(), 64);
-    EXPECT_EQ(spin->geometry(), QRect(126, 16, 110, 24));
+    // The caption column widens as far as "X (bordo tra i pixel)" needs, the spin box beside it.
+    auto* caption = form->findChild<QLabel*>();
+    EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+    EXPECT_EQ(spin->geometry(), QRect(16 + caption->width(), 16, 110, 24));
+    EXPECT_LE(spin->geometry().right(), 320 - 16);
 
     int position = 10;
     EXPECT_TRUE(WithModal(

@@ -1,0 +1,31 @@
+#include "shell/USheetLayoutInfo.h"
+
+#include "model/ULocalization.h"
+
+#include <algorithm>
+
+namespace qm {
+
+TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount)
+{
+    int32_t rows = AFields.Rows;
+    if (AFrameCount >= 1) {
+        const int32_t columns = std::max(1, AFields.Columns);
+        rows = (AFrameCount + columns - 1) / columns;
+    }
+    TSheetLayoutCheck result;
+    result.Layout = TSheetLayout::Unchecked(AFields.CellWidth, AFields.CellHeight, AFields.Columns, rows,
+                                            AFields.Spacing, AFields.Margin);
+    const int32_t width = result.Layout.SheetWidth(), height = result.Layout.SheetHeight();
+    result.Fits = width <= MaxSheetSide && height <= MaxSheetSide;
+    if (!result.Fits) {
+        result.Info = TranslateFmt("Foglio di %d × %d px: troppo grande (massimo %d)", width, height, MaxSheetSide);
+        return result;
+    }
+    const int32_t count = result.Layout.Count();
+    result.Info = TranslateFmt("Foglio di %d × %d px · %d celle", width, height, count);
+    if (AFrameCount < 1 && count < AOldCount) result.Info += "\n" + TranslateFmt("Le celle oltre la %d si perdono", count);
+    return result;
+}
+
+} // namespace qm

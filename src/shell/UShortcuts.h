@@ -1,0 +1,54 @@
+#pragma once
+// Keyboard shortcuts as the preferences store them: a 16-bit value, the key code in the low byte
+// (13 Enter, 27 Esc, 37-40 arrows, 65-90 letters ...) plus the modifier bits. The rules of the
+// shortcut editor: tools take single letters, some keys belong to the editor, a combination
+// belongs to one entry at a time.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+using TShortCut = uint16_t;
+
+namespace ShortcutBits {
+constexpr TShortCut Command = 0x1000;
+constexpr TShortCut Shift = 0x2000;
+constexpr TShortCut Ctrl = 0x4000;
+constexpr TShortCut Alt = 0x8000;
+constexpr TShortCut Modifiers = 0xF000;
+} // namespace ShortcutBits
+
+struct TShortcutEntry {
+    std::string Id;    // the action identifier, or "tool:" and the tool's identifier
+    std::string Name;  // as the list shows it, translated
+    bool IsTool = false;
+    TShortCut Current = 0;  // 0: none
+    TShortCut Default = 0;
+};
+
+// "a".."z" become upper case; every other character comes back unchanged.
+char UpCaseLetter(char AChar);
+// Without modifiers: Enter, Esc, Space, Page Up/Down, the arrows, Delete, N, S, X and the
+// keypad's plus and minus belong to the editor. With any modifier a combination is free.
+bool IsReservedShortcut(TShortCut AShortcut);
+// Shift, Ctrl, Alt, Caps Lock and the two Windows keys: pressed alone they capture nothing.
+bool IsLoneModifierKey(uint16_t AKey);
+// What a key press captures: the key code with the modifier bits held; 0 for no key (a
+// character event) and for a lone modifier or lock key.
+TShortCut CaptureShortcut(uint16_t AKey, TShortCut AModifiers);
+// A display text that ends in a quoted single character ("Ctrl+'.'") loses the quotes.
+std::string TidyShortcutText(const std::string& AText);
+
+// Gives AEntries[AIndex] the shortcut, taking it from whichever other entries held it. Returns the
+// status line, translated: a refusal (nothing changes), the entry the combination was taken from
+// (the last one when several), or "" . AText turns a shortcut into its display text; AChanged
+// receives the index of every entry whose Current changed.
+std::string AssignShortcut(std::vector<TShortcutEntry>& AEntries, size_t AIndex, TShortCut AShortcut,
+                           const std::function<std::string(TShortCut)>& AText, std::vector<size_t>& AChanged);
+// Every entry back to its default.
+void ResetAllShortcuts(std::vector<TShortcutEntry>& AEntries);
+
+} // namespace qm
