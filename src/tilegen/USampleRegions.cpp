@@ -436,9 +436,9 @@ std::unique_ptr<TSampleReading> ReadSample(const TPixelBuffer& AIndices, int32_t
 {
     const int32_t w = AIndices.Width(), h = AIndices.Height();
     if (static_cast<int64_t>(w) * h > kMaxRegionPixels)
-        throw ESpriteError(TranslateFmt("Il campione è troppo grande per leggerne le regioni: %d x %d pixel, al massimo "
-                                        "%d pixel in tutto. Indica un passo dei pixel più grande.",
-                                        w, h, static_cast<int32_t>(kMaxRegionPixels)));
+        throw ESpriteError(TranslateFmt(
+            "Il campione è troppo grande per leggerne le regioni: %d x %d pixel, al massimo %d pixel in tutto. Indica un passo dei pixel più grande.",
+            w, h, static_cast<int32_t>(kMaxRegionPixels)));
     auto reading = std::make_unique<TSampleReading>();
     reading->Labels = TPixelBuffer::Create(w, h);
     const int32_t radius = std::max(2, RoundHalfEven(std::min(w, h) / 12.0));
