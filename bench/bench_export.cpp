@@ -1,6 +1,6 @@
 // Export hot paths: an animated GIF of 64 frames of 256 x 256 (frames per second), a packed
 // sheet of 500 frames of 64 x 64 (time and sheet size), and every export target of a sample
-// animation run through the export runner, staging folder included. Each runs with all cores and with one
+// animation and of a sample tileset run through the export runner, staging folder included. Each runs with all cores and with one
 // thread (oneTBB's global limit), so the speed-up of rendering and compressing independent
 // frames in parallel shows in one run; the bytes written do not depend on the thread count,
 // which the setup checks.
@@ -20,6 +20,7 @@
 #include "export/UGifWriter.h"
 #include "export/USpriteSheet.h"
 #include "model/USpriteDocument.h"
+#include "model/UTileset.h"
 
 using namespace qm;
 
@@ -111,43 +112,118 @@ void BM_PackSheet500Frames64(benchmark::State& AState)
 }
 BENCHMARK(BM_PackSheet500Frames64)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 64 x 64 animation of 24 frames with two palette variants and a tag, exported as a PNG, an
-// indexed PNG, a spritesheet of every variant, a GIF and a PNG sequence of the tag.
+// Export targets writing into a fresh temporary folder, removed with the object.
+class TSampleTargets {
+public:
+    TSampleTargets()
+    {
+        char pattern[] = "/tmp/qm-bench-export-XXXXXX";
+        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+        FFolder = pattern;
+    }
+    ~TSampleTargets() { std::filesystem::remove_all(FFolder); }
+    TSampleTargets(const TSampleTargets&) = delete;
+    TSampleTargets& operator=(const TSampleTargets&) = delete;
+
+    TExportTarget& Add(TExportKind AKind, const std::string& AName)
+    {
+        FTargets.push_back(TExportTarget::Default(AKind));
+        FTargets.back().Path = FFolder + "/" + AName;
+        return FTargets.back();
+    }
+    // Every target through the runner once per iteration; a failure stops the benchmark.
+    void Run(benchmark::State& AState, TSpriteDocument& ADocument) const
+    {
+        size_t files = 0;
+        for (auto _ : AState) {
+            files = 0;
+            for (const TExportTarget& target : FTargets) {
+                const TExportOutcome outcome = RunExportTarget(ADocument, target);
+                if (!outcome.Ok()) throw std::runtime_error(outcome.Error);
+                files += outcome.Files.size();
+            }
+        }
+        AState.counters["targets"] = static_cast<double>(FTargets.size());
+        AState.counters["files"] = static_cast<double>(files);
+    }
+
+private:
+    std::string FFolder;
+    std::vector<TExportTarget> FTargets;
+};
+
+// A 64 x 64 animation of 24 frames with two palette variants, a palette group and a tag,
+// exported as a PNG, an indexed PNG, a spritesheet of every variant, a GIF, a PNG sequence of
+// the tag, Godot SpriteFrames, animations with the palette shader, a palette target with its
+// demo scene, a parallax background and a StyleBox.
 void BM_AllTargetsOfASampleAnimation(benchmark::State& AState)
 {
     auto document = MakeAnimation(64, 24);
     document->Palette().AddVariant("notte", -1);
     document->Palette().AddVariant("tramonto", -1);
     document->AddTag("corsa", 4, 15, TAnimDirection::Forward);
-    char pattern[] = "/tmp/qm-bench-export-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    const std::string folder = pattern;
-    std::vector<TExportTarget> targets;
-    auto add = [&](TExportKind AKind, const std::string& AName) -> TExportTarget& {
-        targets.push_back(TExportTarget::Default(AKind));
-        targets.back().Path = folder + "/" + AName;
-        return targets.back();
-    };
-    add(TExportKind::Png, "still.png").Scale = 4;
-    add(TExportKind::Png, "indexed.png").Indexed = true;
-    TExportTarget& sheet = add(TExportKind::Sheet, "sheet.png");
+    document->Palette().AddGroup("palla", {5, 6, 7, 8, 9, 10});
+    document->SetNineSlices({TNineSlice::Create(-1, 8, 8, 8, 8)});
+    TSampleTargets targets;
+    targets.Add(TExportKind::Png, "still.png").Scale = 4;
+    targets.Add(TExportKind::Png, "indexed.png").Indexed = true;
+    TExportTarget& sheet = targets.Add(TExportKind::Sheet, "sheet.png");
     sheet.Variants = TExportVariants::All;
     sheet.Layout = TExportSheetLayout::AutoPack;
-    add(TExportKind::Gif, "anim.gif").Scale = 2;
-    add(TExportKind::Sequence, "run.png").TagName = "corsa";
-    size_t files = 0;
-    for (auto _ : AState) {
-        files = 0;
-        for (const TExportTarget& target : targets) {
-            const TExportOutcome outcome = RunExportTarget(*document, target);
-            if (!outcome.Ok()) throw std::runtime_error(outcome.Error);
-            files += outcome.Files.size();
-        }
-    }
-    std::filesystem::remove_all(folder);
-    AState.counters["targets"] = static_cast<double>(targets.size());
-    AState.counters["files"] = static_cast<double>(files);
+    targets.Add(TExportKind::Gif, "anim.gif").Scale = 2;
+    targets.Add(TExportKind::Sequence, "run.png").TagName = "corsa";
+    targets.Add(TExportKind::GodotFrames, "frames.tres").Scale = 2;
+    TExportTarget& animations = targets.Add(TExportKind::GodotAnimations, "hero.tres");
+    animations.PaletteShader = true;
+    animations.Cycles = {{"palla", 80}};
+    TExportTarget& palette = targets.Add(TExportKind::GodotPalette, "colours.tres");
+    palette.Variants = TExportVariants::All;
+    palette.Cycles = {{"palla", -120}};
+    targets.Add(TExportKind::GodotParallax, "background.tscn").Scale = 2;
+    targets.Add(TExportKind::GodotStyleBox, "panel.tres");
+    targets.Run(AState, *document);
 }
 BENCHMARK(BM_AllTargetsOfASampleAnimation)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A tileset of 8 x 8 tiles of 16 x 16 with terrains, collisions and a full 64 x 64 test map,
+// exported as a Godot TileSet with its map scene, again with the palette shader and alpha
+// occluders, and as a map picture.
+void BM_AllTargetsOfASampleTileset(benchmark::State& AState)
+{
+    auto document = MakeAnimation(128, 1);
+    document->ConvertToStatic();
+    document->SetSheet(TSheetLayout::Create(16, 16, 8, 8, 0, 0));
+    TTileset tileset;
+    auto set = TTerrainSet::Create(TTerrainMode::CornersAndSides);
+    set->Terrains().push_back(TTerrain::Create("erba", 0));
+    set->Terrains().push_back(TTerrain::Create("acqua", 1));
+    tileset.TerrainSets().push_back(std::move(set));
+    tileset.PhysicsLayers().push_back(TPhysicsLayer::Create("muri", 1, 1));
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            TTileInfo& info = tileset.EnsureTile(c, r);
+            info.TerrainSet = 0;
+            info.Terrain = (c + r) % 2;
+            info.Bits.fill(c % 2);
+            info.Collisions.push_back({0, {{0, 0}, {16, 0}, {16, 16}, {0, 16}}});
+        }
+    tileset.Map().Resize(64, 64);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            tileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>(x % 8), static_cast<int16_t>(y % 8),
+                                                         static_cast<uint8_t>((x + y) % 8)));
+    document->SetTileset(&tileset);
+    TSampleTargets targets;
+    targets.Add(TExportKind::GodotTileset, "tiles.tres").Scale = 2;
+    TExportTarget& shaded = targets.Add(TExportKind::GodotTileset, "shaded.tres");
+    shaded.PaletteShader = true;
+    shaded.Occluders = TOccluderSource::Alpha;
+    shaded.OccluderTolerance = 1;
+    targets.Add(TExportKind::MapPng, "map.png");
+    targets.Add(TExportKind::Tiled, "tiles.tsx");
+    targets.Add(TExportKind::Ldtk, "tiles.ldtk");
+    targets.Run(AState, *document);
+}
+BENCHMARK(BM_AllTargetsOfASampleTileset)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "algorithms/UPngWriter.h"
 #include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
 
 namespace qm {
 
@@ -57,5 +60,18 @@ void SaveRgbaPng(const TRgbaImage& AImage, const std::string& APath)
 }
 
 std::string NormalMapFileName(const std::string& APath) { return PathWithoutExtension(APath) + "_n.png"; }
+
+const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument)
+{
+    if (!ADocument.IsTileset()) throw ESpriteError(Translate("Il documento non è un tileset"));
+    return *ADocument.Tileset();
+}
+
+void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
+{
+    TilesetOrRaise(ADocument);
+    if (ASettings.Folder.empty() || ASettings.Name.empty())
+        throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
+}
 
 } // namespace qm

@@ -36,6 +36,15 @@ void WriteUtf8Text(const std::string& APath, std::string_view AText);
 // as one transparent pixel.
 void SaveRgbaPng(const TRgbaImage& AImage, const std::string& APath);
 
+class TSpriteDocument;
+class TTileset;
+struct TGodotExportSettings;
+
+// The document's tileset; ESpriteError when the document is not a tileset.
+const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument);
+// What every tileset exporter checks first: a tileset document, and a folder and a name.
+void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
+
 // The path's folder joined with its name without extension + "_n.png".
 std::string NormalMapFileName(const std::string& APath);
 

@@ -14,10 +14,15 @@
 #include "export/UFrameImages.h"
 #include "export/UGifWriter.h"
 #include "export/UGodotAnimationScene.h"
+#include "export/UGodotPalette.h"
+#include "export/UGodotParallax.h"
 #include "export/UGodotSpriteFrames.h"
 #include "export/UGodotStyleBox.h"
+#include "export/UGodotTileset.h"
+#include "export/ULdtkExport.h"
 #include "export/USheetDocumentExport.h"
 #include "export/USpriteSheet.h"
+#include "export/UTiledExport.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -140,7 +145,21 @@ TFiles PathOnly(const TSpriteDocument&, const TExportTarget&, const std::string&
 void WriteGodotFrames(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     TWorkingDocument working(ADocument);
-    ExportGodotSpriteFrames(working.Get(), SheetOptionsOrRaise(working.Get(), ATarget), AOutput);
+    const TSheetExportOptions options = SheetOptionsOrRaise(working.Get(), ATarget);
+    if (!ATarget.UsesPaletteShader()) {
+        ExportGodotSpriteFrames(working.Get(), options, AOutput);
+        return;
+    }
+    ExportGodotSpriteFrames(*IndicesDocument(working.Get()), options, AOutput);
+    WriteTargetPaletteFiles(working.Get(), ATarget, AOutput);
+}
+
+// The palette files a target with the palette shader writes after its own.
+void AddPaletteFiles(TFiles& AFiles, const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                     const std::string& AOutput)
+{
+    if (!ATarget.UsesPaletteShader()) return;
+    for (std::string& file : TargetPaletteFiles(ADocument, ATarget, AOutput)) AFiles.push_back(std::move(file));
 }
 
 TFiles GodotFramesFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
@@ -148,10 +167,11 @@ TFiles GodotFramesFiles(const TSpriteDocument& ADocument, const TExportTarget& A
     const std::string sheet = ChangePathExtension(AOutput, ".png");
     TFiles files = {sheet, AOutput};
     if (TargetWantsNormalMap(ADocument, ATarget)) files.push_back(NormalMapFileName(sheet));
+    AddPaletteFiles(files, ADocument, ATarget, AOutput);
     return files;
 }
 
-TGodotAnimOptions TargetAnimOptions(const TExportTarget& ATarget)
+TGodotAnimOptions TargetAnimOptions(const TExportTarget& ATarget, const std::string& AOutput)
 {
     TGodotAnimOptions options = TGodotAnimOptions::Default();
     options.Boxes = ATarget.AnimBoxes;
@@ -159,14 +179,22 @@ TGodotAnimOptions TargetAnimOptions(const TExportTarget& ATarget)
     options.Events = ATarget.AnimEvents;
     options.Occluders = ATarget.Occluders == TOccluderSource::Alpha;
     options.OccluderTolerance = ATarget.OccluderTolerance;
+    if (ATarget.UsesPaletteShader()) options.Material = TargetMaterialName(AOutput);
     return options;
 }
 
 void WriteGodotAnimations(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     TWorkingDocument working(ADocument);
-    ExportGodotAnimations(working.Get(), SheetOptionsOrRaise(working.Get(), ATarget), AOutput,
-                          TargetAnimOptions(ATarget), UnstagedFolder(AOutput), ATarget.RewriteScene);
+    const TSheetExportOptions sheet = SheetOptionsOrRaise(working.Get(), ATarget);
+    if (!ATarget.UsesPaletteShader()) {
+        ExportGodotAnimations(working.Get(), sheet, AOutput, TargetAnimOptions(ATarget, AOutput), UnstagedFolder(AOutput),
+                              ATarget.RewriteScene);
+        return;
+    }
+    ExportGodotAnimations(*IndicesDocument(working.Get()), sheet, AOutput, TargetAnimOptions(ATarget, AOutput),
+                          UnstagedFolder(AOutput), ATarget.RewriteScene);
+    WriteTargetPaletteFiles(working.Get(), ATarget, AOutput);
 }
 
 TFiles GodotAnimationsFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
@@ -177,7 +205,44 @@ TFiles GodotAnimationsFiles(const TSpriteDocument& ADocument, const TExportTarge
     const std::string folder = UnstagedFolder(AOutput);
     if (ATarget.RewriteScene || !GodotFileExists(folder, PathFileName(names.Scene))) files.push_back(names.Scene);
     if (!GodotFileExists(folder, PathFileName(names.Script))) files.push_back(names.Script);
+    AddPaletteFiles(files, ADocument, ATarget, AOutput);
     return files;
+}
+
+TGodotExportSettings TilesetSettings(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                     const std::string& AOutput)
+{
+    TGodotExportSettings settings = TargetGodotSettings(ATarget, AOutput);
+    settings.NormalMap = TargetWantsNormalMap(ADocument, ATarget);
+    if (ATarget.UsesPaletteShader()) settings.Material = TargetMaterialName(AOutput);
+    return settings;
+}
+
+void WriteGodotTileset(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    const TGodotExportSettings settings = TilesetSettings(ADocument, ATarget, AOutput);
+    if (!ATarget.UsesPaletteShader()) {
+        ExportGodotTileset(ADocument, settings);
+        return;
+    }
+    ExportGodotTileset(*IndicesDocument(ADocument), settings);
+    WriteTargetPaletteFiles(ADocument, ATarget, AOutput);
+}
+
+TFiles GodotTilesetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    const TGodotExportFiles names = GodotExportFiles(TilesetSettings(ADocument, ATarget, AOutput));
+    TFiles files = {names.Png, names.Tres};
+    if (!names.Scene.empty()) files.push_back(names.Scene);
+    if (!names.Normal.empty()) files.push_back(names.Normal);
+    AddPaletteFiles(files, ADocument, ATarget, AOutput);
+    return files;
+}
+
+void WriteGodotPalette(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    ExportGodotPalette(ADocument, SheetOptionsOrRaise(ADocument, ATarget), AOutput, ATarget.Variants,
+                       ATarget.VariantName, ATarget.Cycles, ATarget.Scene);
 }
 
 void WriteScript(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
@@ -221,6 +286,39 @@ void RegisterExportWriters(TExportWriters& AWriters)
                   },
                   [](const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
                       return GodotStyleBoxFiles(ADocument, AOutput, TargetScale(ATarget), ATarget.Scene);
+                  }});
+    AWriters.Set(TExportKind::GodotTileset, {WriteGodotTileset, GodotTilesetFiles});
+    AWriters.Set(TExportKind::GodotPalette,
+                 {WriteGodotPalette,
+                  [](const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      return GodotPaletteExportFiles(ADocument, AOutput, ATarget.Variants, ATarget.VariantName,
+                                                     ATarget.Cycles, ATarget.Scene);
+                  }});
+    AWriters.Set(TExportKind::GodotParallax,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportGodotParallax(ADocument, AOutput, TargetScale(ATarget));
+                  },
+                  [](const TSpriteDocument& ADocument, const TExportTarget&, const std::string& AOutput) {
+                      return GodotParallaxFiles(ADocument, AOutput);
+                  }});
+    AWriters.Set(TExportKind::Tiled,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportTiledTileset(ADocument, TargetGodotSettings(ATarget, AOutput));
+                  },
+                  [](const TSpriteDocument&, const TExportTarget& ATarget, const std::string& AOutput) {
+                      const TTiledExportFiles names = TiledExportFiles(TargetGodotSettings(ATarget, AOutput));
+                      TFiles files = {names.Png, names.Tsx};
+                      if (!names.Tmx.empty()) files.push_back(names.Tmx);
+                      return files;
+                  }});
+    // The LDtk writer names both files after the output's base name, whatever its extension.
+    AWriters.Set(TExportKind::Ldtk,
+                 {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
+                      ExportLdtkTileset(ADocument, TargetGodotSettings(ATarget, AOutput));
+                  },
+                  [](const TSpriteDocument&, const TExportTarget& ATarget, const std::string& AOutput) {
+                      const TLdtkExportFiles names = LdtkExportFiles(TargetGodotSettings(ATarget, AOutput));
+                      return TFiles{names.Png, names.Ldtk};
                   }});
 }
 

@@ -1,9 +1,15 @@
 #include "export/UGodotText.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <numeric>
 
 #include <fmt/format.h>
+
+#include "algorithms/URgbaImage.h"
+#include "model/UTextUtils.h"
+#include "model/UTileset.h"
 
 namespace qm {
 
@@ -84,6 +90,36 @@ std::string GodotStringText(std::string_view AText)
     }
     result += '"';
     return result;
+}
+
+std::string GodotColorText(TAlphaColor AColor)
+{
+    const auto channel = [](uint8_t AValue) { return GodotFloatText(AValue / 255.0); };
+    return "Color(" + channel(RedOf(AColor)) + ", " + channel(GreenOf(AColor)) + ", " + channel(BlueOf(AColor)) +
+           ", " + channel(AlphaOf(AColor)) + ")";
+}
+
+std::string GodotDataValueText(TDataKind AKind, std::string_view AText)
+{
+    const char* first = AText.data();
+    const char* last = AText.data() + AText.size();
+    switch (AKind) {
+    case TDataKind::Bool: return SameTextAscii(AText, "true") ? "true" : "false";
+    case TDataKind::Int: {
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error != std::errc() || end != last) value = 0;
+        return std::to_string(value);
+    }
+    case TDataKind::Float: {
+        double value = 0;
+        const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+        if (error != std::errc() || end != last || !std::isfinite(value)) value = 0;
+        return GodotFloatText(value);
+    }
+    case TDataKind::Text: break;
+    }
+    return GodotStringText(AText);
 }
 
 std::string GodotStringNameText(std::string_view AText) { return "&" + GodotStringText(AText); }

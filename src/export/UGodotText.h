@@ -10,13 +10,24 @@
 #include <string_view>
 #include <vector>
 
+#include "model/UCoreTypes.h"
+
 namespace qm {
+
+enum class TDataKind;
 
 // At most six decimals, rounded, a point as decimal separator whatever the locale; ".0" is
 // appended to a whole number (1 gives 1.0, 0.5 gives 0.5, -3 gives -3.0). Negative zero is 0.0.
 std::string GodotFloatText(double AValue);
 // A double-quoted Godot string literal (escapes above).
 std::string GodotStringText(std::string_view AText);
+// "Color(r, g, b, a)", each channel of the ARGB colour divided by 255 and written by
+// GodotFloatText: alpha 255, red 76, green 175, blue 80 gives Color(0.298039, 0.686275, 0.313725, 1.0).
+std::string GodotColorText(TAlphaColor AColor);
+// One custom-data value of a tile: Bool "true" when the text is true in any letter case, else
+// "false"; Int the text read as a decimal 64-bit integer, 0 when it is not one; Float the text
+// read with a decimal point (GodotFloatText), 0.0 when it is not a number; Text a string literal.
+std::string GodotDataValueText(TDataKind AKind, std::string_view AText);
 // "&" + GodotStringText: a StringName literal.
 std::string GodotStringNameText(std::string_view AText);
 // "{}" without keys; otherwise "{", LF, one `"key": value` entry per line sorted by key

@@ -72,6 +72,8 @@ int32_t TTilesetOps::AddTerrain(int32_t ASet, const std::string& AName, int32_t 
 {
     if (ASet < 0 || ASet >= TerrainSetCount()) return -1;
     const int32_t index = static_cast<int32_t>(FDocument.Tileset()->TerrainSets()[ASet]->Terrains().size());
+    if (index >= kMaxTerrainsPerSet)
+        throw ESpriteError(TranslateFmt("Un set di terreni può avere al massimo %d terreni", kMaxTerrainsPerSet));
     Edit(Translate("Nuovo terreno"), [&](TTileset& ATileset) {
         ATileset.TerrainSets()[ASet]->Terrains().push_back(TTerrain::Create(AName, AColor));
     });

@@ -17,6 +17,9 @@ namespace qm {
 class TSpriteDocument;
 class THistory;
 
+// A tile map stores a terrain as set index x 256 + terrain index, so a set holds at most 256.
+inline constexpr int32_t kMaxTerrainsPerSet = 256;
+
 // Changes the clone it is given; runs synchronously inside TTilesetOps::Edit.
 using TTilesetEdit = std::function<void(TTileset& ATileset)>;
 
@@ -65,6 +68,7 @@ public:
     void SetTerrainSetMode(int32_t ASet, TTerrainMode AMode);
     void DeleteTerrainSet(int32_t ASet);
     // The new terrain's index, or -1 without an edit when ASet is no set of the tileset.
+    // Raises ESpriteError when the set already holds kMaxTerrainsPerSet terrains.
     int32_t AddTerrain(int32_t ASet, const std::string& AName, int32_t AColor);
     void EditTerrain(int32_t ASet, int32_t ATerrain, const std::string& AName, int32_t AColor);
     void DeleteTerrain(int32_t ASet, int32_t ATerrain);

@@ -39,6 +39,7 @@ std::vector<fs::path> SourceFiles()
 bool MayUseQt(const fs::path& APath)
 {
     const std::string rel = fs::relative(APath, kRoot / "src").generic_string();
+    if (rel.starts_with("views/core/")) return false; // the views' window-free half
     return rel.starts_with("views/") || rel.starts_with("mainwindow/") || rel.starts_with("app/") ||
            rel.find("/ui/") != std::string::npos;
 }

@@ -19,4 +19,16 @@ struct TScreenshotWindow {
 
 std::vector<TScreenshotWindow> ScreenshotWindows();
 
+// Windows of other areas, each listed by a file of its own (tests/screenshots/*Windows.cpp)
+// through a static registrar:
+//   static const TScreenshotRegistrar registrar({{"name", [](TFormMain& AMain) {...}}, ...});
+std::vector<TScreenshotWindow>& RegisteredScreenshotWindows();
+
+struct TScreenshotRegistrar {
+    explicit TScreenshotRegistrar(std::vector<TScreenshotWindow> AWindows)
+    {
+        for (auto& window : AWindows) RegisteredScreenshotWindows().push_back(std::move(window));
+    }
+};
+
 } // namespace qm

@@ -47,7 +47,9 @@ int main(int argc, char** argv)
         }
     };
     save(&form, "main-window");
-    for (const auto& window : qm::ScreenshotWindows()) {
+    std::vector<qm::TScreenshotWindow> windows = qm::ScreenshotWindows();
+    for (const auto& window : qm::RegisteredScreenshotWindows()) windows.push_back(window);
+    for (const auto& window : windows) {
         std::unique_ptr<QWidget> widget = window.Create(form);
         if (widget) save(widget.get(), QString::fromStdString(window.Name));
     }

@@ -1,0 +1,79 @@
+// Autotiling a 256 x 256 map with a Blob 47 terrain set (one terrain, corners and sides, a
+// tile for every combination, each with two equally good variants): a random terrain fill, a
+// full retile of every cell, and one terrain stroke of 100 cells repainted the way the terrain
+// brush does it (back to the stroke's starting map, then the whole stroke).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "model/UTileset.h"
+#include "tilegen/UAutotiler.h"
+#include "tilegen/UMapTerrain.h"
+#include "tilemaps/UTileChecks.h"
+
+using namespace qm;
+
+namespace {
+
+constexpr int32_t kSide = 256;
+
+std::unique_ptr<TTileset> Blob47()
+{
+    auto tileset = TTileset::Create();
+    auto set = TTerrainSet::Create(TTerrainMode::CornersAndSides);
+    set->Terrains().push_back(TTerrain::Create("Erba", 0));
+    tileset->TerrainSets().push_back(std::move(set));
+    bool truncated = false;
+    int32_t index = 0;
+    for (const TTileCombination& combination : RequiredCombinations(TTerrainMode::CornersAndSides, 1, truncated))
+        for (int32_t variant = 0; variant < 2; ++variant, ++index)
+            ApplyTileCombination(tileset->EnsureTile(index % 16, index / 16), 0, combination);
+    tileset->Map().Resize(kSide, kSide);
+    return tileset;
+}
+
+void BM_FillMap(benchmark::State& AState)
+{
+    auto tileset = Blob47();
+    uint32_t seed = 1;
+    for (auto _ : AState) {
+        FillMapWithTerrains(tileset->Map(), tileset.get(), 0, seed++);
+        benchmark::DoNotOptimize(tileset->Map().CellData().data());
+    }
+    AState.SetItemsProcessed(AState.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_FillMap)->Unit(benchmark::kMillisecond);
+
+void BM_RetileWholeMap(benchmark::State& AState)
+{
+    auto tileset = Blob47();
+    FillMapWithTerrains(tileset->Map(), tileset.get(), 0, 7);
+    std::vector<int32_t> terrains = tileset->Map().CellTerrainData();
+    for (int32_t& value : terrains) value = value < 0 ? -1 : value % 256;
+    for (auto _ : AState) {
+        TAutotiler autotiler(tileset.get(), 0);
+        const auto choices = ChooseTileGrid(autotiler, kSide, kSide, terrains, 7);
+        benchmark::DoNotOptimize(choices.data());
+    }
+    AState.SetItemsProcessed(AState.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_RetileWholeMap)->Unit(benchmark::kMillisecond);
+
+void BM_TerrainStroke100(benchmark::State& AState)
+{
+    auto tileset = Blob47();
+    FillMapWithTerrains(tileset->Map(), tileset.get(), 0, 3);
+    const std::unique_ptr<TTileMap> start = tileset->Map().Clone();
+    std::vector<TPoint> stroke;
+    for (int32_t i = 0; i < 100; ++i) stroke.push_back({20 + i, 100 + i / 3});
+    for (auto _ : AState) {
+        tileset->Map().Assign(*start);
+        PaintMapTerrain(tileset->Map(), tileset.get(), 0, 0, stroke, false);
+        benchmark::DoNotOptimize(tileset->Map().CellData().data());
+    }
+}
+BENCHMARK(BM_TerrainStroke100)->Unit(benchmark::kMicrosecond);
+
+} // namespace
