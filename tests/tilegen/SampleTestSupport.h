@@ -1,0 +1,92 @@
+#pragma once
+// Helpers of the sample pipeline tests: pictures drawn in code, ImageMagick runs that enlarge
+// or roughen them, and Python runs for independent reference values. Work files live in a
+// private mkdtemp folder.
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "algorithms/UPngReader.h"
+#include "algorithms/UPngWriter.h"
+#include "algorithms/URgbaImage.h"
+
+namespace qm::test {
+
+class TSampleWorkFolder {
+public:
+    TSampleWorkFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-sample-XXXXXX").string();
+        if (mkdtemp(pattern.data())) FPath = pattern;
+    }
+    ~TSampleWorkFolder()
+    {
+        std::error_code ec;
+        if (!FPath.empty()) std::filesystem::remove_all(FPath, ec);
+    }
+    TSampleWorkFolder(const TSampleWorkFolder&) = delete;
+    TSampleWorkFolder& operator=(const TSampleWorkFolder&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+inline std::string RunForOutput(const std::string& ACommand, int* AStatus = nullptr)
+{
+    std::string output;
+    FILE* pipe = popen(ACommand.c_str(), "r");
+    if (!pipe) return output;
+    std::array<char, 65536> buffer;
+    size_t got;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    if (AStatus) *AStatus = status;
+    return output;
+}
+
+// Output of a Python script run by the Debian interpreter.
+inline std::string RunPythonScript(const std::string& AScript)
+{
+    TSampleWorkFolder folder;
+    const auto path = folder.Path() / "script.py";
+    std::ofstream(path) << AScript;
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    return RunForOutput(python + " '" + path.string() + "'");
+}
+
+// APicture passed through ImageMagick's convert with AArguments (between input and output).
+inline TRgbaImage ThroughImageMagick(const TRgbaImage& APicture, const std::string& AArguments)
+{
+    TSampleWorkFolder folder;
+    const auto in = folder.Path() / "in.png";
+    const auto out = folder.Path() / "out.png";
+    {
+        std::ofstream file(in, std::ios::binary);
+        WritePngRgba(file, APicture.Width, APicture.Height, APicture.Pixels);
+    }
+    RunForOutput("convert '" + in.string() + "' " + AArguments + " 'PNG32:" + out.string() + "' 2>&1");
+    return LoadPngFile(out.string());
+}
+
+// A picture from rows of characters, each character looked up in AColors by its position in
+// AKeys ('.' and unknown characters transparent).
+inline TRgbaImage CharPicture(const std::vector<std::string>& ARows, const std::string& AKeys,
+                              const std::vector<TAlphaColor>& AColors)
+{
+    TRgbaImage picture(static_cast<int32_t>(ARows[0].size()), static_cast<int32_t>(ARows.size()));
+    for (size_t y = 0; y < ARows.size(); ++y)
+        for (size_t x = 0; x < ARows[y].size(); ++x) {
+            const size_t k = AKeys.find(ARows[y][x]);
+            if (k != std::string::npos) picture.Row(static_cast<int32_t>(y))[x] = AColors[k];
+        }
+    return picture;
+}
+
+} // namespace qm::test
