@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "model/UPixelBuffer.h"
+#include "tilegen/TerrainTestSupport.h"
 #include "tilegen/UTerrainGen.h"
 #include "tilegen/UTileTransforms.h"
 
 namespace qm {
 namespace {
 
-TPeeringBits BitsOf(std::initializer_list<TPeeringBit> ATerrainBits)
-{
-    TPeeringBits bits = EmptyPeeringBits();
-    for (TPeeringBit b : ATerrainBits) bits[static_cast<size_t>(b)] = 0;
-    return bits;
-}
-
-TPeeringBits AllBits() { return {0, 0, 0, 0, 0, 0, 0, 0}; }
+using namespace qm::test;
 
 // The tile part of a shape as a buffer: 1 inside, 0 outside.
 std::unique_ptr<TPixelBuffer> TileOf(const TTerrainShape& AShape)
@@ -42,13 +36,13 @@ TTerrainShape Shape(TTerrainMode AMode, const TPeeringBits& ABits, int32_t ARoug
 TEST(TerrainCells, BandLayoutPerMode)
 {
     using B = TPeeringBit;
-    const TTerrainCellGrid corners = TerrainCells(TTerrainMode::Corners, 0, BitsOf({B::TopLeft, B::BottomRight, B::Top}));
+    const TTerrainCellGrid corners = TerrainCells(TTerrainMode::Corners, 0, TerrainBits({B::TopLeft, B::BottomRight, B::Top}));
     EXPECT_TRUE(corners[0][0]);
     EXPECT_TRUE(corners[2][2]);
     EXPECT_FALSE(corners[1][1]);
     EXPECT_FALSE(corners[1][0]);  // a side bit means nothing in Corners mode
 
-    const TPeeringBits sideAndCorner = BitsOf({B::Left, B::Top, B::TopLeft, B::Right});
+    const TPeeringBits sideAndCorner = TerrainBits({B::Left, B::Top, B::TopLeft, B::Right});
     const TTerrainCellGrid blob = TerrainCells(TTerrainMode::CornersAndSides, 0, sideAndCorner);
     EXPECT_TRUE(blob[1][1]);
     EXPECT_TRUE(blob[0][0]);   // Left, Top and TopLeft together
@@ -69,7 +63,7 @@ TEST(TerrainShape, StraightBandsWithoutRoughnessOrRoundness)
             EXPECT_EQ(island.At(x, y), x >= 4 && x < 12 && y >= 4 && y < 12) << x << "," << y;
     EXPECT_EQ(InsideCount(Shape(TTerrainMode::CornersAndSides, EmptyPeeringBits(), 0, 0)), 64);
 
-    const TTerrainShape full = Shape(TTerrainMode::CornersAndSides, AllBits(), 60, 60);
+    const TTerrainShape full = Shape(TTerrainMode::CornersAndSides, AllTerrainBits(), 60, 60);
     for (uint8_t v : full.Data) ASSERT_EQ(v, 1);
     const TTerrainShape none = Shape(TTerrainMode::Corners, EmptyPeeringBits(), 60, 60);
     for (uint8_t v : none.Data) ASSERT_EQ(v, 0);
@@ -78,7 +72,7 @@ TEST(TerrainShape, StraightBandsWithoutRoughnessOrRoundness)
 TEST(TerrainShape, CornersSplitAtTheMiddleWhateverTheExtent)
 {
     for (int32_t extent : {10, 50, 95}) {
-        const TTerrainShape s = Shape(TTerrainMode::Corners, BitsOf({TPeeringBit::TopRight}), 0, 0, extent);
+        const TTerrainShape s = Shape(TTerrainMode::Corners, TerrainBits({TPeeringBit::TopRight}), 0, 0, extent);
         for (int32_t y = 0; y < 16; ++y)
             for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(s.At(x, y), x >= 8 && y < 8) << extent << " " << x << "," << y;
     }
@@ -87,8 +81,8 @@ TEST(TerrainShape, CornersSplitAtTheMiddleWhateverTheExtent)
 TEST(TerrainShape, TurnsWithTheBitsWhenTheBorderIsStraight)
 {
     using B = TPeeringBit;
-    const std::vector<TPeeringBits> cases = {BitsOf({B::Right, B::Bottom, B::BottomRight}), BitsOf({B::Top}),
-                                             BitsOf({B::Left, B::Top, B::TopLeft, B::Bottom})};
+    const std::vector<TPeeringBits> cases = {TerrainBits({B::Right, B::Bottom, B::BottomRight}), TerrainBits({B::Top}),
+                                             TerrainBits({B::Left, B::Top, B::TopLeft, B::Bottom})};
     for (const TPeeringBits& bits : cases) {
         for (TTileTransform t : {TTileTransform::Rotate90, TTileTransform::Rotate180, TTileTransform::Rotate270,
                                  TTileTransform::FlipH, TTileTransform::FlipV}) {
@@ -102,7 +96,7 @@ TEST(TerrainShape, TurnsWithTheBitsWhenTheBorderIsStraight)
 
 TEST(TerrainShape, NoiseIsDeterministicAndTheFieldCacheChangesNothing)
 {
-    const TPeeringBits bits = BitsOf({TPeeringBit::Right, TPeeringBit::Top, TPeeringBit::TopRight});
+    const TPeeringBits bits = TerrainBits({TPeeringBit::Right, TPeeringBit::Top, TPeeringBit::TopRight});
     const TTerrainShape a = Shape(TTerrainMode::CornersAndSides, bits, 80, 40);
     const TTerrainShape b = Shape(TTerrainMode::CornersAndSides, bits, 80, 40);
     EXPECT_EQ(a.Data, b.Data);
@@ -115,7 +109,7 @@ TEST(TerrainShape, NoiseIsDeterministicAndTheFieldCacheChangesNothing)
     EXPECT_EQ(field.PX.size(), a.Data.size());
     // A cached field is read, not recomputed: another tile with the same settings agrees with
     // its uncached shape.
-    const TPeeringBits other = BitsOf({TPeeringBit::Bottom});
+    const TPeeringBits other = TerrainBits({TPeeringBit::Bottom});
     EXPECT_EQ(TerrainShapeFor(TTerrainMode::CornersAndSides, 0, other, 16, 16, 1, 50, 80, 40, 7, &field).Data,
               Shape(TTerrainMode::CornersAndSides, other, 80, 40).Data);
     // A different seed refills the field.
@@ -127,7 +121,7 @@ TEST(TerrainShape, NoiseIsDeterministicAndTheFieldCacheChangesNothing)
 TEST(TerrainShape, NoRoomSwitchesRoughnessAndRoundingOff)
 {
     // 8 pixels with a margin of 3: the bands are 3 wide, so the room is 3 - 3 - 1 < 0.
-    const TPeeringBits bits = BitsOf({TPeeringBit::Left});
+    const TPeeringBits bits = TerrainBits({TPeeringBit::Left});
     const TTerrainShape rough = Shape(TTerrainMode::Sides, bits, 100, 100, 50, 8, 3);
     const TTerrainShape plain = Shape(TTerrainMode::Sides, bits, 0, 0, 50, 8, 3);
     EXPECT_EQ(rough.E, 4);
@@ -145,7 +139,7 @@ TEST(TerrainShape, DistancesAndClampedReads)
     EXPECT_EQ(island.DepthBelow(7, 4, 2), 2);
     EXPECT_EQ(island.DepthBelow(7, 11, 5), 0);
 
-    const TTerrainShape corner = Shape(TTerrainMode::Corners, BitsOf({TPeeringBit::BottomRight}), 0, 0);
+    const TTerrainShape corner = Shape(TTerrainMode::Corners, TerrainBits({TPeeringBit::BottomRight}), 0, 0);
     EXPECT_TRUE(corner.At(1000, 1000));
     EXPECT_FALSE(corner.At(-1000, 1000));
     EXPECT_TRUE(corner.Inside(15, 1000));
