@@ -22,8 +22,8 @@ uint8_t ClampChannel(double AValue) { return static_cast<uint8_t>(std::clamp(Rou
 
 TAlphaColor OpaqueRgb(double R, double G, double B)
 {
-    return 0xFF000000u | static_cast<TAlphaColor>(ClampChannel(R)) << 16 | static_cast<TAlphaColor>(ClampChannel(G)) << 8 |
-           ClampChannel(B);
+    return 0xFF000000u | static_cast<TAlphaColor>(ClampChannel(R)) << 16 |
+           static_cast<TAlphaColor>(ClampChannel(G)) << 8 | ClampChannel(B);
 }
 
 double HueChannel(double P, double Q, double T)
@@ -95,7 +95,8 @@ TAlphaColor HslToRgb(double AHue, double ASaturation, double ALightness)
     const double q = l < 0.5 ? l * (1 + s) : l + s - l * s;
     const double p = 2 * l - q;
     const double t = h / 360;
-    return OpaqueRgb(HueChannel(p, q, t + 1.0 / 3) * 255, HueChannel(p, q, t) * 255, HueChannel(p, q, t - 1.0 / 3) * 255);
+    return OpaqueRgb(HueChannel(p, q, t + 1.0 / 3) * 255, HueChannel(p, q, t) * 255,
+                     HueChannel(p, q, t - 1.0 / 3) * 255);
 }
 
 std::vector<TAlphaColor> RampColors(const TTerrainGenParams& AParams, int32_t AKind)

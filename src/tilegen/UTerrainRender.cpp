@@ -126,7 +126,10 @@ private:
     bool In(int32_t X, int32_t Y) const { return Shape.At(X, Y); }
     uint8_t Get(int32_t X, int32_t Y) const { return Tile->GetPixel(X, Y); }
     void Set(int32_t X, int32_t Y, uint8_t AIndex) { Tile->SetPixel(X, Y, AIndex); }
-    size_t At(int32_t X, int32_t Y) const { return static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X); }
+    size_t At(int32_t X, int32_t Y) const
+    {
+        return static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X);
+    }
     void Reserve(int32_t X, int32_t Y) { Reserved[At(X, Y)] = 1; }
     void Edge(int32_t X, int32_t Y) { Edged[At(X, Y)] = 1; }
     // The first entry 0..ALast of the inside ramp that the pixel holds, -1 when none.
@@ -143,8 +146,8 @@ private:
         for (int32_t y = 0; y < H; ++y)
             for (int32_t x = 0; x < W; ++x) {
                 if (In(x, y))
-                    Set(x, y, MaterialPixel(Si.Material, Inside, Accent, P.Density, P.Light, Si.Cracks, x, y, W, H, Seed,
-                                            -1, 0, nullptr, Frame, Frames));
+                    Set(x, y, MaterialPixel(Si.Material, Inside, Accent, P.Density, P.Light, Si.Cracks, x, y, W, H,
+                                            Seed, -1, 0, nullptr, Frame, Frames));
                 else if (Fill)
                     Set(x, y, MaterialPixel(P.OutsideMaterial, Outside, OutsideAccent, P.Density, P.Light, false, x, y,
                                             W, H, WrapAdd(Seed, 1000), -1, 0, nullptr, 0, 1));

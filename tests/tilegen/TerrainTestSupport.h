@@ -1,8 +1,11 @@
 #pragma once
 // Helpers of the terrain generator tests.
 
+#include <functional>
 #include <initializer_list>
+#include <string>
 
+#include "model/UCoreTypes.h"
 #include "model/UTileset.h"
 
 namespace qm::test {
@@ -16,5 +19,16 @@ inline TPeeringBits TerrainBits(std::initializer_list<TPeeringBit> ATerrainBits)
 }
 
 inline TPeeringBits AllTerrainBits() { return {0, 0, 0, 0, 0, 0, 0, 0}; }
+
+// The message of the ESpriteError that AAction raises; "(no error)" when it raises none.
+inline std::string RefusalOf(const std::function<void()>& AAction)
+{
+    try {
+        AAction();
+    } catch (const ESpriteError& AError) {
+        return AError.what();
+    }
+    return "(no error)";
+}
 
 } // namespace qm::test

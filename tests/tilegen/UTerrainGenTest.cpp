@@ -8,6 +8,7 @@
 #include "effects/UEffectsSurface.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
+#include "tilegen/TerrainTestSupport.h"
 #include "tilegen/UTerrainGen.h"
 
 namespace qm {
@@ -158,14 +159,10 @@ TEST(TerrainPlan, RefusesATerrainOutOfRangeWithATranslatedMessage)
     const auto tileset = GenerationTileset(TTileTemplate::Blob47, "Prato", nullptr);
     const TTerrainGenParams p = TTerrainGenParams::Default(TTerrainStyle::Meadow);
     SetLanguage("en");
-    for (const auto& c : std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        try {
-            BuildTerrainPlan(*tileset, 12, 4, c.first, c.second, p);
-            ADD_FAILURE() << c.first << " " << c.second;
-        } catch (const ESpriteError& AError) {
-            EXPECT_STREQ(AError.what(), "The chosen terrain does not exist in the tileset");
-        }
-    }
+    for (const auto& c : std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        EXPECT_EQ(test::RefusalOf([&] { BuildTerrainPlan(*tileset, 12, 4, c.first, c.second, p); }),
+                  "The chosen terrain does not exist in the tileset")
+            << c.first << " " << c.second;
     SetLanguage("it");
 }
 

@@ -55,7 +55,8 @@ TEST(TerrainRender, EveryStyleIsDeterministicAndPaintsOnlyRampColours)
         std::set<uint8_t> allowed = RampIndices(a.Ramps, {0, 1, 2, 3, 4, 5, 6, 7, 8});
         allowed.insert(0);
         for (int32_t y = 0; y < 16; ++y)
-            for (int32_t x = 0; x < 16; ++x) ASSERT_TRUE(allowed.count(a.Tile->GetPixel(x, y))) << s << " " << x << "," << y;
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_TRUE(allowed.count(a.Tile->GetPixel(x, y))) << s << " " << x << "," << y;
     }
 }
 
@@ -71,7 +72,8 @@ TEST(TerrainRender, OuterTileIsTransparentOrOnlyTheOutsideTexture)
         }
         const std::set<uint8_t> outside = RampIndices(r.Ramps, {TerrainRamp::Outside, TerrainRamp::OutsideAccent});
         for (int32_t y = 0; y < 16; ++y)
-            for (int32_t x = 0; x < 16; ++x) ASSERT_TRUE(outside.count(r.Tile->GetPixel(x, y))) << s << " " << x << "," << y;
+            for (int32_t x = 0; x < 16; ++x)
+                ASSERT_TRUE(outside.count(r.Tile->GetPixel(x, y))) << s << " " << x << "," << y;
     }
 }
 

@@ -36,7 +36,8 @@ TTerrainShape Shape(TTerrainMode AMode, const TPeeringBits& ABits, int32_t ARoug
 TEST(TerrainCells, BandLayoutPerMode)
 {
     using B = TPeeringBit;
-    const TTerrainCellGrid corners = TerrainCells(TTerrainMode::Corners, 0, TerrainBits({B::TopLeft, B::BottomRight, B::Top}));
+    const TTerrainCellGrid corners =
+        TerrainCells(TTerrainMode::Corners, 0, TerrainBits({B::TopLeft, B::BottomRight, B::Top}));
     EXPECT_TRUE(corners[0][0]);
     EXPECT_TRUE(corners[2][2]);
     EXPECT_FALSE(corners[1][1]);
@@ -104,7 +105,8 @@ TEST(TerrainShape, NoiseIsDeterministicAndTheFieldCacheChangesNothing)
     EXPECT_NE(a.Data, Shape(TTerrainMode::CornersAndSides, bits, 0, 40).Data);
 
     TTerrainField field;
-    const TTerrainShape first = TerrainShapeFor(TTerrainMode::CornersAndSides, 0, bits, 16, 16, 1, 50, 80, 40, 7, &field);
+    const TTerrainShape first =
+        TerrainShapeFor(TTerrainMode::CornersAndSides, 0, bits, 16, 16, 1, 50, 80, 40, 7, &field);
     EXPECT_EQ(first.Data, a.Data);
     EXPECT_EQ(field.PX.size(), a.Data.size());
     // A cached field is read, not recomputed: another tile with the same settings agrees with
