@@ -60,6 +60,25 @@ TEST(TerrainRender, EveryStyleIsDeterministicAndPaintsOnlyRampColours)
     }
 }
 
+TEST(TerrainRender, TinyAndOblongTilesRenderEveryStyle)
+{
+    const TPeeringBits bits = TerrainBits({TPeeringBit::Top, TPeeringBit::Right, TPeeringBit::TopRight});
+    for (int32_t s = 0; s < kTerrainStyleCount; ++s) {
+        TTerrainGenParams p = TTerrainGenParams::Default(static_cast<TTerrainStyle>(s));
+        p.Decorations = 100;
+        p.Wear = 100;
+        p.PavingCurb = true;
+        auto palette = TPalette::Create();
+        const TRampTable ramps = ResolveRamps(*palette, p, true);
+        for (const auto& size : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 5}, {7, 3}, {24, 10}}) {
+            const auto tile = RenderTerrainTile(p, ramps, TTerrainMode::CornersAndSides, 0, bits, size.first,
+                                                size.second, 2, false, 1, 0);
+            ASSERT_EQ(tile->Width(), size.first) << s;
+            ASSERT_EQ(tile->Height(), size.second) << s;
+        }
+    }
+}
+
 TEST(TerrainRender, OuterTileIsTransparentOrOnlyTheOutsideTexture)
 {
     for (int32_t s = 0; s < kTerrainStyleCount; ++s) {
