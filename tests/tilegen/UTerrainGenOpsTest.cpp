@@ -216,6 +216,22 @@ TEST_F(GenerateTerrainTest, OtherLayersBecomeTransparentInFrameZeroOnly)
     EXPECT_FALSE(Doc.Document.Cel(1, 0).IsEmpty());
 }
 
+TEST(GenerateTerrainLayout, KeepsCellSizeSpacingAndMargin)
+{
+    TSpriteDocument document(TDocumentKind::Static, 2 * 2 + 3 * 12 + 2, 2 * 2 + 2 * 10 + 1);
+    document.SetSheet(TSheetLayout::Create(12, 10, 3, 2, 1, 2));
+    const auto empty = TTileset::Create();
+    document.SetTileset(empty.get());
+    THistory history(int64_t{1} << 30);
+    GenerateTerrain(document, history, 0, TTileTemplate::Corners16, "Prato", StillParams(), "x");
+    EXPECT_EQ(document.Sheet(), TSheetLayout::Create(12, 10, 4, 4, 1, 2));
+    EXPECT_EQ(document.Width(), 2 * 2 + 4 * 12 + 3);
+    EXPECT_EQ(document.Height(), 2 * 2 + 4 * 10 + 3);
+    // Spacing and margin stay transparent.
+    for (int32_t x = 0; x < document.Width(); ++x) EXPECT_EQ(document.Cel(0, 0).GetPixel(x, 1), 0) << x;
+    for (int32_t y = 0; y < document.Height(); ++y) EXPECT_EQ(document.Cel(0, 0).GetPixel(14, y), 0) << y;
+}
+
 TEST(GenerateTerrainThreads, OneCoreAndAllCoresGiveTheSameSheet)
 {
     TTerrainGenParams p = AnimatedParams(3);
