@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "algorithms/URgbaImage.h"
 #include "model/USpriteDocument.h"
 #include "shell/ui/UThemeRemap.h"
@@ -77,6 +79,13 @@ void TBoundView::focusOutEvent(QFocusEvent* AEvent)
 {
     QWidget::focusOutEvent(AEvent);
     update();
+}
+
+QFont ThemeFont(const std::string& AFamily, double ASize)
+{
+    QFont font(QString::fromStdString(AFamily));
+    font.setPixelSize(std::max(1, RoundHalfEven(ASize)));
+    return font;
 }
 
 QImage PremultipliedImage(const TRgbaImage& APicture)

@@ -3,6 +3,7 @@
 // whose writers move the view's subscription, the theme's tokens at paint time, and the
 // helpers every view paints with.
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 
@@ -54,6 +55,8 @@ private:
     IThemePtr FTheme;
 };
 
+// A font of the family at ASize logical pixels (theme sizes are pixel sizes).
+QFont ThemeFont(const std::string& AFamily, double ASize);
 // A premultiplied copy of the picture (whose pixels are straight ARGB words).
 QImage PremultipliedImage(const TRgbaImage& APicture);
 // A copy of a picture whose pixels are already premultiplied ARGB words.

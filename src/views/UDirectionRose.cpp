@@ -90,9 +90,7 @@ void TDirectionRose::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const QRectF centre = CellRect(1, 1);
-    QFont font(QString::fromStdString(tokens.Fonts.UIFamily));
-    font.setPointSizeF(10);
-    painter.setFont(font);
+    painter.setFont(ThemeFont(tokens.Fonts.UIFamily, 10));
     painter.setPen(ToQColor(tokens.Colors.Text));
     painter.drawText(centre, Qt::AlignCenter | Qt::TextWordWrap, QString::fromStdString(FAnimation));
 

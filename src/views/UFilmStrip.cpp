@@ -247,8 +247,7 @@ void TFilmStrip::paintEvent(QPaintEvent*)
         const int32_t frames = document->FrameCount();
         painter.setRenderHint(QPainter::Antialiasing, true);
 
-        QFont uiFont(QString::fromStdString(tokens.Fonts.UIFamily));
-        uiFont.setPointSizeF(10);
+        const QFont uiFont = ThemeFont(tokens.Fonts.UIFamily, 10);
         for (int32_t t = 0; t < document->TagCount(); ++t) {
             const TAnimTag& tag = document->GetTag(t);
             const int32_t first = std::clamp(tag.FromFrame(), 0, frames - 1), last = std::clamp(tag.ToFrame(), 0, frames - 1);
@@ -264,8 +263,7 @@ void TFilmStrip::paintEvent(QPaintEvent*)
                              QString::fromStdString(document->TagDisplayName(t)));
         }
 
-        QFont monoFont(QString::fromStdString(tokens.Fonts.MonoFamily));
-        monoFont.setPointSizeF(9);
+        const QFont monoFont = ThemeFont(tokens.Fonts.MonoFamily, 9);
         for (int32_t i = 0; i < frames; ++i) {
             const QRectF cell = CellRect(i);
             if (cell.right() < 0 || cell.left() > width()) continue;

@@ -129,9 +129,7 @@ void TTimelineView::paintEvent(QPaintEvent*)
                                          : nullptr;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QFont font(QString::fromStdString(tokens.Fonts.UIFamily));
-    font.setPointSizeF(11);
-    painter.setFont(font);
+    painter.setFont(ThemeFont(tokens.Fonts.UIFamily, 11));
     for (int32_t layer = layers - 1; layer >= 0; --layer) {
         const double top = (layers - layer - 1) * kCell;
         if (layer == currentLayer) {
