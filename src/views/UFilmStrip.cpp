@@ -392,15 +392,16 @@ void TFilmStrip::keyPressEvent(QKeyEvent* AEvent)
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
     if (document && context && document->FrameCount() > 0 &&
         (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier)) {
-        int32_t frame = -1;
+        int32_t frame = 0;
+        bool handled = true;
         switch (AEvent->key()) {
         case Qt::Key_Home: frame = 0; break;
         case Qt::Key_End: frame = document->FrameCount() - 1; break;
         case Qt::Key_Left: frame = context->FrameIndex() - 1; break;
         case Qt::Key_Right: frame = context->FrameIndex() + 1; break;
-        default: break;
+        default: handled = false; break;
         }
-        if (frame != -1 || AEvent->key() == Qt::Key_Left) {
+        if (handled) {
             frame = std::clamp(frame, 0, document->FrameCount() - 1);
             if (OnSelectFrame) OnSelectFrame(*this, frame, modifiers == Qt::ShiftModifier);
             ScrollToFrame(frame);
