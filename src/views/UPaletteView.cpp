@@ -53,7 +53,13 @@ void TPaletteView::SetCellSize(double AValue)
 
 void TPaletteView::SetAutoHeight(bool AValue)
 {
+    if (AValue == FAutoHeight) return;
     FAutoHeight = AValue;
+    if (!FAutoHeight) {
+        // The owner sizes the view again.
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     UpdateAutoHeight();
 }
 

@@ -130,3 +130,12 @@ TEST(CheckerBrushTest, TopLeftCellHasTheFirstColour)
     EXPECT_EQ(image.pixel(4, 0), 0xFF000000u);
     EXPECT_EQ(image.pixel(4, 4), 0xFFFFFFFFu);
 }
+
+TEST_F(PaletteViewTest, AutoHeightOffHandsTheHeightBackToTheOwner)
+{
+    View.SetAutoHeight(false);
+    View.resize(130, 40);
+    EXPECT_EQ(View.height(), 40);
+    View.SetAutoHeight(true);
+    EXPECT_EQ(View.height(), 101);
+}
