@@ -1,0 +1,70 @@
+#include "views/UPixelIcon.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace qm {
+
+QImage IconImage(TIconId AIcon, TAlphaColor AColor, int32_t AScale)
+{
+    return ImageOfPremultiplied(RenderIconBitmap(AIcon, AColor, AScale));
+}
+
+TPixelIcon::TPixelIcon(QWidget* AParent) : TBoundView(AParent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 16, 16);
+}
+
+void TPixelIcon::SetIcon(TIconId AValue)
+{
+    if (AValue == FIcon) return;
+    FIcon = AValue;
+    update();
+}
+
+void TPixelIcon::SetColorRole(TIconColorRole AValue)
+{
+    if (AValue == FColorRole) return;
+    FColorRole = AValue;
+    update();
+}
+
+TAlphaColor TPixelIcon::IconColor() const
+{
+    const TThemeColors colors = Tokens().Colors;
+    switch (FColorRole) {
+    case TIconColorRole::TextMuted: return colors.TextMuted;
+    case TIconColorRole::AccentFg: return colors.AccentFg;
+    case TIconColorRole::OnAccent: return colors.OnAccent;
+    case TIconColorRole::Text: break;
+    }
+    return colors.Text;
+}
+
+int32_t TPixelIcon::RenderScale() const { return std::max(1, RoundHalfEven(devicePixelRatioF())); }
+
+void TPixelIcon::paintEvent(QPaintEvent*)
+{
+    const int32_t scale = RenderScale();
+    const TAlphaColor color = IconColor();
+    if (FCache.isNull() || scale != FCacheScale || color != FCacheColor || FIcon != FCacheIcon) {
+        FCache = IconImage(FIcon, color, scale);
+        FCacheScale = scale;
+        FCacheColor = color;
+        FCacheIcon = FIcon;
+    }
+    const double ratio = devicePixelRatioF();
+    const double w = FCache.width() / ratio, h = FCache.height() / ratio;
+    // The centred corner snapped to a device pixel of the window.
+    const QPointF centred((width() - w) / 2.0, (height() - h) / 2.0);
+    const QPointF inWindow = mapTo(window(), centred.toPoint()) + (centred - QPointF(centred.toPoint()));
+    const QPointF snapped(RoundHalfEven(inWindow.x() * ratio) / ratio, RoundHalfEven(inWindow.y() * ratio) / ratio);
+    const QPointF local = snapped - QPointF(mapTo(window(), QPoint(0, 0)));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRectF(local, QSizeF(w, h)), FCache);
+}
+
+} // namespace qm
