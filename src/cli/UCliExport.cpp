@@ -15,6 +15,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
+#include "scripting/UScriptLibrary.h"
 
 namespace qm {
 
@@ -31,9 +32,16 @@ struct TCliScript {
     std::vector<std::string> ParamIds;
 };
 
-// The exporter script of that id, letter case ignored; none while no script library is built
-// into the program.
-std::optional<TCliScript> FindCliScript(const std::string&) { return std::nullopt; }
+// The exporter script of that id in the process-wide library, letter case ignored; none for
+// an unknown id, a script of another kind or one whose descriptor failed.
+std::optional<TCliScript> FindCliScript(const std::string& AId)
+{
+    const TScriptInfoPtr info = ScriptLibrary().Find(AId);
+    if (!info || info->Kind != TScriptKind::Exporter || !info->Error.empty()) return std::nullopt;
+    TCliScript script{info->Id, info->Extension, {}};
+    for (const TScriptParam& param : info->Params) script.ParamIds.push_back(param.Id);
+    return script;
+}
 
 bool TryParseDecimal(const std::string& AText, double& AValue)
 {

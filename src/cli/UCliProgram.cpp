@@ -17,6 +17,10 @@
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "scripting/UScriptEffect.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
+#include "shell/UPreferences.h"
 
 namespace qm {
 
@@ -121,6 +125,9 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
         AOutput.Add(UsageText());
         return options.Command == "help" ? 0 : 2;
     }
+    ScriptLibrary().Configure(BuiltinScriptsFolder(),
+                              (fs::path(TPreferences::DefaultFolder()) / "scripts").string(), options.ScriptDirs);
+    SyncScriptEffects(ScriptLibrary());
     if (options.Command == "import-rpgmaker") return RunImport(options, AOutput, AErrors);
     if (options.Command == "resize") return RunResize(options, AOutput, AErrors);
     return RunDocumentCommand(options, AOutput, AErrors);
@@ -151,6 +158,7 @@ int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, s
         if (argument.starts_with("--lang=")) language = argument.substr(7);
     SetLanguage(NormalizeLanguage(language));
     RegisterBuiltinEffects();
+    InstallScriptExportHook();
 
     int code = 1;
     {

@@ -262,3 +262,35 @@ TEST(CliVariantOption, AllAndBaseIgnoreCaseAnyOtherNameIsOneVariant)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+// An exporter script of a --script-dir folder runs through --format=script:<id> with its
+// parameters; the id ignores letter case.
+TEST_F(CliExport, ScriptFormatsRunExporterScriptsOfTheScriptFolders)
+{
+    SaveHero({});
+    fs::create_directories(Scratch / "scripts");
+    WriteText(Scratch / "scripts" / "walker.lua", R"lua(
+return {
+  kind = "exporter", name = "Walker", extension = "txt",
+  params = { { id = "speed", kind = "integer", default = 1, max = 10 } },
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", doc.kind .. " " .. doc.width .. " " .. params.speed)
+  end,
+}
+)lua");
+    const std::string folder = "--script-dir=" + (Scratch / "scripts").string();
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--format=script:Walker", folder, "--param=speed=7",
+                               "--out=o", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(ReadText(Scratch / "o" / "hero.txt"), "static 4 7");
+    run = Scratch.Run({"export", "hero.quillmere", "--format=script:walker", folder, "--param=pace=2", "--out=o",
+                       "--lang=it"});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_EQ(run.Err, "hero.quillmere: Lo script walker non ha il parametro pace\n");
+}
+
+} // namespace
+} // namespace qm
