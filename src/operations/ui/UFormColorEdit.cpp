@@ -79,6 +79,7 @@ TFormColorEdit::TFormColorEdit(QWidget* AOwner, const IThemePtr& ATheme, const s
     };
     FPicker->SetColor(AColor);
     Synchronise(FPicker->Color(), TSource::None);
+    FUpdating = false;
 }
 
 TAlphaColor TFormColorEdit::Color() const
