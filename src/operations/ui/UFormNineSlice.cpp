@@ -87,6 +87,7 @@ TFormNineSlice::TFormNineSlice(QWidget* AOwner, const IThemePtr& ATheme, const T
         connect(box, &QSpinBox::valueChanged, this, [this] { UpdatePreview(); });
     for (QComboBox* box : {FHorizontal, FVertical, FZoom})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { UpdatePreview(); });
+    PlaceControls();
     FUpdating = false;
     UpdatePreview();
 }
@@ -94,6 +95,11 @@ TFormNineSlice::TFormNineSlice(QWidget* AOwner, const IThemePtr& ATheme, const T
 void TFormNineSlice::resizeEvent(QResizeEvent* AEvent)
 {
     QDialog::resizeEvent(AEvent);
+    PlaceControls();
+}
+
+void TFormNineSlice::PlaceControls()
+{
     FCancel->move(width() - 216, height() - 44);
     FApply->move(width() - 112, height() - 44);
     FBox->setGeometry(312, 16, std::max(0, width() - 312 - 16), std::max(0, height() - 16 - 56));

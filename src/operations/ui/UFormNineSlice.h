@@ -34,6 +34,7 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
+    void PlaceControls();
     void UpdatePreview();
     void BoxPaint(QPainter& APainter);
 

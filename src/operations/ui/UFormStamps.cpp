@@ -133,6 +133,7 @@ TFormStamps::TFormStamps(QWidget* AOwner, const IThemePtr& ATheme, const std::st
     FEmpty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     resize(616, 480);
     LoadStamps({});
+    PlaceControls();
 }
 
 void TFormStamps::LoadStamps(const std::string& ASelectName)
@@ -196,6 +197,11 @@ void TFormStamps::LoadStamps(const std::string& ASelectName)
 void TFormStamps::resizeEvent(QResizeEvent* AEvent)
 {
     QDialog::resizeEvent(AEvent);
+    PlaceControls();
+}
+
+void TFormStamps::PlaceControls()
+{
     const int w = width(), h = height();
     FScroll->setGeometry(16, 16, std::max(0, w - 32), std::max(0, h - 16 - 8 - 52));
     FBar->setGeometry(0, h - 52, w, 52);

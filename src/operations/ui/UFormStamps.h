@@ -62,6 +62,7 @@ protected:
 
 private:
     void LoadStamps(const std::string& ASelectName);
+    void PlaceControls();
     void LayoutTiles();
     void UseClick();
     void RenameClick();
