@@ -75,7 +75,8 @@ TFormArray::TFormArray(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDo
     FInfo->setWordWrap(true);
     builder.Gap(8);
     builder.Gap(8);
-    builder.Finish("Ripeti");
+    // "Ripeti" alone is the nine-slice mode "Tile"; here it repeats the selection.
+    builder.Finish(TranslateWithContext("array", "Ripeti"));
     const int oldWidth = width();
     SetDialogClientSize(this, 850, height());
     MoveBuilderButtons(this, oldWidth);

@@ -64,14 +64,18 @@ TFormColorEdit::TFormColorEdit(QWidget* AOwner, const IThemePtr& ATheme, const s
     FHex->setObjectName("Hex");
     FHex->setGeometry(462, 188, 80, 24);
     FHex->setMaxLength(9);
+    FHex->setFont(ThemeFont(tokens.Fonts.MonoFamily, 11, 400));
     connect(FHex, &QLineEdit::textChanged, this, [this] { HexChanged(); });
     MakeLabel(this, Translate("Nome"), QRect(300, 228, 40, 24), tokens, true);
     FName = new QLineEdit(QString::fromStdString(AName), this);
     FName->setObjectName("Name");
     FName->setGeometry(340, 228, 202, 24);
-    FResult = MakeLabel(this, "", QRect(16, 276, 400, 24), tokens, false);
+    // Ends before the buttons and wraps, so a long translation stays whole.
+    FResult = MakeLabel(this, "", QRect(16, 276, 320, 48), tokens, false);
+    FResult->setWordWrap(true);
+    FResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FResult->setObjectName("Result");
-    FResult->setFont(ThemeFont(tokens.Fonts.MonoFamily, tokens.Fonts.SizeMono, 400));
+    FResult->setFont(ThemeFont(tokens.Fonts.MonoFamily, 11, 400));
     AddOkCancelButtons(this, Translate("OK"), Translate("Annulla"));
 
     FPicker->OnChange = [this] {

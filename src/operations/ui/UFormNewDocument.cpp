@@ -5,6 +5,7 @@
 #include "operations/UPaletteLibrary.h"
 #include "operations/UPalettePreset.h"
 #include "operations/ui/UOpsWidgets.h"
+#include "shell/UThemeStyle.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QButtonGroup>
@@ -59,9 +60,16 @@ TFormNewDocument::TFormNewDocument(QWidget* AOwner, const IThemePtr& ATheme, con
     FKindGroup->setExclusive(true);
     const int kindWidth = (clientWidth - 32) / 5;
     const int kindHeight = static_cast<int>(std::lround(FTokens.Metrics.ControlHeight)) + 4;
+    // The pressed type stands out in the accent colour.
+    const QString pressed = QString::fromStdString(
+        "QPushButton:checked { background-color: " + StyleColorText(FTokens.Colors.Accent) +
+        "; color: " + StyleColorText(FTokens.Colors.OnAccent) + "; border: 1px solid " +
+        StyleColorText(FTokens.Colors.Accent) + "; border-radius: " +
+        std::to_string(static_cast<int>(std::lround(FTokens.Metrics.RadiusButton))) + "px; }");
     for (int i = 0; i < 5; ++i) {
         auto* button = new QPushButton(QString::fromStdString(Translate(kKindCaptions[i])), this);
         button->setCheckable(true);
+        button->setStyleSheet(pressed);
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setGeometry(16 + i * kindWidth, 16, kindWidth, kindHeight);

@@ -102,7 +102,8 @@ TFormPalettePresets::TFormPalettePresets(QWidget* AOwner, const IThemePtr& AThem
     FSource->setObjectName("Source");
     FInfo = MakeLabel(this, "", QRect(kRight, 106, kRightWidth, 20), tokens, true);
     FInfo->setObjectName("Info");
-    FInfo->setFont(ThemeFont(tokens.Fonts.MonoFamily, tokens.Fonts.SizeMono, 400));
+    // Small enough that the longest line fits the column.
+    FInfo->setFont(ThemeFont(tokens.Fonts.MonoFamily, 10, 400));
     FPreview = new TPaintBox(this);
     FPreview->setObjectName("Preview");
     FPreview->setGeometry(kRight, 134, kRightWidth, 190);
