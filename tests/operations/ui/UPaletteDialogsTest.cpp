@@ -1,5 +1,7 @@
 #include "operations/ui/UFormPaletteProperties.h"
+#include "model/UHistory.h"
 #include "operations/UPaletteLibrary.h"
+#include "operations/UPaletteOps.h"
 #include "operations/UPalettePreset.h"
 #include "operations/ui/OpsUiTestUtils.h"
 
@@ -73,6 +75,22 @@ TEST_F(PaletteProperties, FieldsAndLimits)
     TPalette empty;
     TFormPaletteProperties blank(nullptr, Theme(), empty);
     EXPECT_EQ(Child<QSpinBox>(blank, "Limit")->minimum(), 1);
+}
+
+TEST_F(PaletteProperties, ConfirmingUnchangedValuesRecordsNoStep)
+{
+    auto document = PaintedDocument(TDocumentKind::Static, 4, 4);
+    document->Palette().SetPaletteName("Mare");
+    THistory history(1 << 20);
+    TPaletteOps ops(*document, history);
+    const bool accepted = WithModal([](QDialog& ADialog) { TypeKey(ADialog, Qt::Key_Return); }, [&] {
+        TFormPaletteProperties form(nullptr, Theme(), document->Palette());
+        const bool ok = form.exec() == QDialog::Accepted;
+        if (ok) ops.SetProperties(form.PaletteName(), form.MaxColors(), form.ChannelBits(), form.Locked());
+        return ok;
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(history.CanUndo());
 }
 
 TEST_F(PaletteLibraryDialog, EmptyLibrary)
