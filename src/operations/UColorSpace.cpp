@@ -85,4 +85,14 @@ bool TryParseColorHex(const std::string& AText, TAlphaColor& AColor)
     return true;
 }
 
+int32_t OpacityToPercent(uint8_t AAlpha)
+{
+    return RoundHalfEven(AAlpha * 100.0 / 255);
+}
+
+uint8_t PercentToOpacity(int32_t APercent)
+{
+    return static_cast<uint8_t>(std::clamp(RoundHalfEven(APercent * 255.0 / 100), 0, 255));
+}
+
 } // namespace qm

@@ -19,4 +19,8 @@ std::string ColorHexText(TAlphaColor AColor);
 // False for anything else.
 bool TryParseColorHex(const std::string& AText, TAlphaColor& AColor);
 
+// Opacity percent fields: round(alpha * 100 / 255), and round(percent * 255 / 100) within 0..255.
+int32_t OpacityToPercent(uint8_t AAlpha);
+uint8_t PercentToOpacity(int32_t APercent);
+
 } // namespace qm

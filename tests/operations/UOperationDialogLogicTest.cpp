@@ -148,6 +148,16 @@ TEST_F(DialogLogic, HexTextReadsSixOrEightDigits)
     EXPECT_EQ(ColorHexText(0x8012AB34), "#12AB3480");
 }
 
+TEST_F(DialogLogic, OpacityPercentRoundsHalvesToEven)
+{
+    EXPECT_EQ(OpacityToPercent(96), 38);
+    EXPECT_EQ(OpacityToPercent(255), 100);
+    EXPECT_EQ(PercentToOpacity(100), 255);
+    EXPECT_EQ(PercentToOpacity(38), 97);
+    EXPECT_EQ(PercentToOpacity(2), 5);  // 5.1
+    EXPECT_EQ(PercentToOpacity(150), 255);
+}
+
 TEST_F(DialogLogic, PreviewFitPrefersWholeDevicePixels)
 {
     // 10 px into 100 units at scale 1.5: 15 device pixels per pixel, 10 units.

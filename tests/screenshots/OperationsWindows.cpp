@@ -13,6 +13,7 @@
 #include "operations/ui/UFormColorEdit.h"
 #include "operations/ui/UFormNewDocument.h"
 #include "operations/ui/UFormNineSlice.h"
+#include "operations/ui/UFormOnionSettings.h"
 #include "operations/ui/UFormOutline.h"
 #include "operations/ui/UFormPaletteProperties.h"
 #include "operations/ui/UFormResize.h"
@@ -181,6 +182,8 @@ const TScreenshotRegistrar registrar({
      }},
     {"directions",
      [](TFormMain& AMain) { return Make<TFormDirections>(AMain.Theme(), TDirectionSettings::Default()); }},
+    {"onion-settings",
+     [](TFormMain& AMain) { return Make<TFormOnionSettings>(AMain.Theme(), TOnionDialogValues{}); }},
     {"stamp-create",
      [](TFormMain& AMain) {
          return Make<TFormStampCreate>(AMain.Theme(), std::as_const(SelectedSprite()), 0, 0, false,

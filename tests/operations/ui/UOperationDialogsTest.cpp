@@ -1,6 +1,7 @@
 #include "operations/ui/UFormArray.h"
 #include "operations/ui/UFormCanvasSize.h"
 #include "operations/ui/UFormNineSlice.h"
+#include "operations/ui/UFormOnionSettings.h"
 #include "operations/ui/UFormOutline.h"
 #include "operations/ui/UFormRotations.h"
 #include "operations/ui/OpsUiTestUtils.h"
@@ -282,4 +283,27 @@ TEST_F(CanvasDialogs, DirectionsComboIndicesAreTheSettings)
     Choose(Child<QComboBox>(form, "Side"), 0);
     EXPECT_EQ(form.Settings().Count, TDirectionCount::Eight);
     EXPECT_EQ(form.Settings().DrawnSide, TDrawnSide::Right);
+}
+
+TEST_F(CanvasDialogs, OnionSkinPercentAndChecks)
+{
+    TOnionDialogValues given;
+    given.Previous = 3;
+    given.Next = 2;
+    given.Opacity = 96;
+    given.Loop = true;
+    TFormOnionSettings form(nullptr, Theme(), given);
+    EXPECT_EQ(form.windowTitle(), "Traccia dei frame vicini");
+    EXPECT_EQ(form.width(), 400);
+    EXPECT_EQ(Child<QSpinBox>(form, "Opacity")->value(), 38);
+    EXPECT_EQ(Child<QSpinBox>(form, "Previous")->minimum(), 1);
+    EXPECT_EQ(Child<QSpinBox>(form, "Next")->minimum(), 0);
+    TypeValue(Child<QSpinBox>(form, "Opacity"), 100);
+    Click(Child<QCheckBox>(form, "ActiveOnly"));
+    const TOnionDialogValues values = form.Values();
+    EXPECT_EQ(values.Opacity, 255);
+    EXPECT_EQ(values.Previous, 3);
+    EXPECT_EQ(values.Next, 2);
+    EXPECT_TRUE(values.ActiveLayerOnly);
+    EXPECT_TRUE(values.Loop);
 }
