@@ -2,6 +2,7 @@
 
 #include "operations/UColorSpace.h"
 #include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UWindowChrome.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -216,6 +217,7 @@ void TColorPicker::paintEvent(QPaintEvent*)
     marker(QRectF(hue.left() - 2, hy - 2, hue.width() + 4, 4));
     const double ax = alpha.left() + FAlpha / 255.0 * alpha.width();
     marker(QRectF(ax - 2, alpha.top() - 2, 4, alpha.height() + 4));
+    if (hasFocus()) DrawFocusRing(painter, QRectF(rect()), QColor::fromRgba(tokens.Colors.FocusRing), 1);
 }
 
 } // namespace qm

@@ -148,3 +148,16 @@ TEST_F(ColorDialog, FewerBitsQuantiseTheResult)
                 after->styleSheet().contains(QColor::fromRgba(quantised).name(), Qt::CaseInsensitive))
         << after->styleSheet().toStdString();
 }
+
+TEST_F(ColorDialog, PickerTakesFocusByTabNotByClick)
+{
+    TFormColorEdit form(nullptr, Theme(), "Colore", 0xFF336699, "", 8);
+    form.show();
+    auto* name = Child<QLineEdit>(form, "Name");
+    name->setFocus();
+    QApplication::processEvents();
+    auto* picker = Child<TColorPicker>(form, "Picker");
+    QTest::mouseClick(picker, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_FALSE(picker->hasFocus());
+    EXPECT_EQ(picker->focusPolicy(), Qt::TabFocus);
+}
