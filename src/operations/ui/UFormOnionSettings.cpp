@@ -24,6 +24,8 @@ TFormOnionSettings::TFormOnionSettings(QWidget* AOwner, const IThemePtr& ATheme,
     FActiveOnly->setObjectName("ActiveOnly");
     FLoop = builder.AddCheck(Translate("Nel primo frame mostra l'ultimo (loop)"), AValues.Loop);
     FLoop->setObjectName("Loop");
+    // The two captions are longer than the field column: they start at the caption column.
+    for (QCheckBox* check : {FActiveOnly, FLoop}) check->setGeometry(16, check->y(), width() - 32, check->height());
     builder.Finish("OK");
 }
 
