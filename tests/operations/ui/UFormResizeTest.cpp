@@ -1,4 +1,5 @@
 #include "operations/ui/UFormResize.h"
+#include "tilegen/UTileTemplates.h"
 #include "operations/ui/OpsUiTestUtils.h"
 
 #include <QCheckBox>
@@ -89,6 +90,11 @@ TEST_F(ResizeDialog, SheetShowsItsCellAndSpacing)
     EXPECT_EQ(Child<QLabel>(form, "Base")->text(), "Cella: 16 × 16");
     EXPECT_TRUE(Child<QCheckBox>(form, "Spacing")->isVisibleTo(&form));
     EXPECT_TRUE(form.GetOptions().ScaleSpacing);
+
+    const std::unique_ptr<TTileset> tileset = BuildTemplateTileset(TTileTemplate::Corners16, "erba");
+    document->SetTileset(tileset.get());
+    TFormResize tiles(nullptr, Theme(), *document, 0);
+    EXPECT_EQ(Child<QLabel>(tiles, "Base")->text(), "Tessera: 16 × 16");
 }
 
 TEST_F(ResizeDialog, OversizeIsShownAndRefused)
