@@ -7,11 +7,9 @@
 #include "operations/ui/UStampThumbnail.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFormChoice.h"
+#include "shell/ui/UShellOpen.h"
 
 #include <QCheckBox>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -36,25 +34,14 @@ std::function<bool(const std::string&)>& Revealer()
     return revealer;
 }
 
-bool OpenLocalFolder(const std::filesystem::path& AFolder)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(AFolder.string())));
-}
-
 } // namespace
 
 bool RevealStampPath(const std::string& APath)
 {
     if (Revealer()) return Revealer()(APath);
     std::error_code error;
-    const std::filesystem::path path(APath);
-    if (std::filesystem::is_directory(path, error)) return OpenLocalFolder(path);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(APath)).toString()} << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    return OpenLocalFolder(path.parent_path());
+    if (std::filesystem::is_directory(APath, error)) return OpenFolder(APath);
+    return RevealInExplorer(APath);
 }
 
 void SetStampRevealer(std::function<bool(const std::string&)> ARevealer)
