@@ -90,4 +90,22 @@ void BM_SnapshotRestore(benchmark::State& AState)
 }
 BENCHMARK(BM_SnapshotRestore)->Unit(benchmark::kMillisecond);
 
+// Restore of a document of AFrames frames x 2 layers of 16 x 16: the cost of finding every
+// frame and layer again by id, beside the copying of small cels.
+void BM_SnapshotRestoreFrames(benchmark::State& AState)
+{
+    const int32_t frames = int32_t(AState.range(0));
+    TSpriteDocument document(TDocumentKind::Animation, 16, 16);
+    document.AddLayer("L", -1);
+    for (int32_t f = 1; f < frames; ++f) document.AddFrame(-1, 100);
+    const auto snapshot = document.CaptureStructure();
+    for (auto _ : AState) {
+        document.RestoreStructure(*snapshot);
+        benchmark::DoNotOptimize(document.Cel(0, 0).Data());
+    }
+    AState.counters["per_frame_us"] = benchmark::Counter(
+        double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SnapshotRestoreFrames)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 } // namespace

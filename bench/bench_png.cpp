@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
 
@@ -303,7 +306,164 @@ void BM_ReadersAgree(benchmark::State& AState)
     }
 }
 
+// ---- Sized pictures: art and noise, 1024 and 4096, RGBA and indexed, against libpng ----
+// Arguments: side, noise (1) or art (0), indexed (1) or RGBA (0). Both writers write to a
+// stream that drops the bytes, so only the encoding is timed.
+
+struct TSizedPicture {
+    int32_t Side = 0;
+    std::vector<uint8_t> Indices;
+    std::vector<TAlphaColor> Palette;
+    std::vector<TAlphaColor> Rgba;
+    std::string IndexedFile;
+    std::string RgbaFile;
+};
+
+const TSizedPicture& SizedPicture(int32_t ASide, bool ANoise)
+{
+    static std::map<std::pair<int32_t, bool>, std::unique_ptr<TSizedPicture>> pictures;
+    auto& slot = pictures[{ASide, ANoise}];
+    if (slot) return *slot;
+    slot = std::make_unique<TSizedPicture>();
+    TSizedPicture& p = *slot;
+    p.Side = ASide;
+    const size_t count = size_t(ASide) * size_t(ASide);
+    for (int i = 0; i < 256; ++i) p.Palette.push_back((i == 0 ? 0u : 0xFF000000u) | uint32_t(i * 0x03050709u & 0xFFFFFF));
+    p.Palette[5] = 0x80FF0000;
+    p.Indices.resize(count);
+    p.Rgba.resize(count);
+    uint32_t state = 7;
+    for (int32_t y = 0; y < ASide; ++y)
+        for (int32_t x = 0; x < ASide; ++x) {
+            const size_t at = size_t(y) * size_t(ASide) + size_t(x);
+            state = state * 1664525u + 1013904223u;
+            if (ANoise) {
+                p.Indices[at] = uint8_t(state >> 24);
+                p.Rgba[at] = state ^ (state << 7);
+                continue;
+            }
+            const int tile = (x / 16 + y / 16 * 7) % 61;
+            uint8_t index = uint8_t(tile + 1);
+            if (x % 16 == 0 || y % 16 == 0) index = 0;
+            else if ((x + y) % 2 == 0 && tile % 3 == 0) index = uint8_t(tile + 2);
+            if ((state >> 24) < 3) index = uint8_t((state >> 8) % 64);
+            p.Indices[at] = index;
+            p.Rgba[at] = p.Palette[index];
+        }
+    std::ostringstream indexed, rgba;
+    WritePngIndexed(indexed, ASide, ASide, p.Indices, p.Palette);
+    WritePngRgba(rgba, ASide, ASide, p.Rgba);
+    p.IndexedFile = indexed.str();
+    p.RgbaFile = rgba.str();
+    return p;
+}
+
+// Takes every byte and keeps none.
+class TDropBuffer : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize ACount) override { return ACount; }
+    int_type overflow(int_type ACharacter) override { return traits_type::not_eof(ACharacter); }
+};
+
+void OurWrite(const TSizedPicture& APicture, bool AIndexed)
+{
+    TDropBuffer drop;
+    std::ostream out(&drop);
+    if (AIndexed)
+        WritePngIndexed(out, APicture.Side, APicture.Side, APicture.Indices, APicture.Palette);
+    else
+        WritePngRgba(out, APicture.Side, APicture.Side, APicture.Rgba);
+}
+
+void DropBytes(png_structp, png_bytep, png_size_t) {}
+
+void LibpngWriteSized(const TSizedPicture& APicture, bool AIndexed)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng failed");
+    }
+    png_set_write_fn(png, nullptr, DropBytes, FlushNothing);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    const png_uint_32 side = png_uint_32(APicture.Side);
+    png_set_IHDR(png, info, side, side, 8, AIndexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    if (AIndexed) {
+        for (TAlphaColor c : APicture.Palette) {
+            palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+            alphas.push_back(png_byte(c >> 24));
+        }
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        while (!alphas.empty() && alphas.back() == 255) alphas.pop_back();
+        if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    png_write_info(png, info);
+    if (!AIndexed) png_set_bgr(png);
+    for (int32_t y = 0; y < APicture.Side; ++y) {
+        const size_t at = size_t(y) * size_t(APicture.Side);
+        png_write_row(png, AIndexed ? &APicture.Indices[at] : reinterpret_cast<png_const_bytep>(&APicture.Rgba[at]));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+}
+
+const std::string& SizedFile(const benchmark::State& AState)
+{
+    const TSizedPicture& p = SizedPicture(int32_t(AState.range(0)), AState.range(1) != 0);
+    return AState.range(2) ? p.IndexedFile : p.RgbaFile;
+}
+
+void BM_SizedOurRead(benchmark::State& AState)
+{
+    const std::string& file = SizedFile(AState);
+    for (auto _ : AState) {
+        std::istringstream in(file);
+        benchmark::DoNotOptimize(ReadPng(in));
+    }
+}
+
+void BM_SizedLibpngRead(benchmark::State& AState)
+{
+    const std::string& file = SizedFile(AState);
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(LibpngRead(file));
+}
+
+// The counter peak_x is the most heap the writer held at once, over the RGBA picture's bytes.
+void BM_SizedOurWrite(benchmark::State& AState)
+{
+    const TSizedPicture& p = SizedPicture(int32_t(AState.range(0)), AState.range(1) != 0);
+    const bool indexed = AState.range(2) != 0;
+    for (auto _ : AState)
+        OurWrite(p, indexed);
+    const int64_t peak = bench::PeakHeapOf([&] { OurWrite(p, indexed); });
+    AState.counters["peak_x"] = double(peak) / (4.0 * double(p.Side) * double(p.Side));
+}
+
+void BM_SizedLibpngWrite(benchmark::State& AState)
+{
+    const TSizedPicture& p = SizedPicture(int32_t(AState.range(0)), AState.range(1) != 0);
+    const bool indexed = AState.range(2) != 0;
+    for (auto _ : AState)
+        LibpngWriteSized(p, indexed);
+}
+
 } // namespace
+
+#define QM_SIZED_PNG(name, iterations)                                                                     \
+    BENCHMARK(name)->ArgsProduct({{1024}, {0, 1}, {0, 1}})->ArgNames({"side", "noise", "indexed"})          \
+        ->Unit(benchmark::kMillisecond);                                                                   \
+    BENCHMARK(name)->ArgsProduct({{4096}, {0, 1}, {0, 1}})->ArgNames({"side", "noise", "indexed"})          \
+        ->Iterations(iterations)->Unit(benchmark::kMillisecond)
+QM_SIZED_PNG(BM_SizedOurRead, 3);
+QM_SIZED_PNG(BM_SizedLibpngRead, 3);
+QM_SIZED_PNG(BM_SizedOurWrite, 1);
+QM_SIZED_PNG(BM_SizedLibpngWrite, 1);
 
 BENCHMARK(BM_ReadersAgree)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurReadIndexed)->Unit(benchmark::kMillisecond);

@@ -140,4 +140,55 @@ void BM_BucketFillCanvas(benchmark::State& AState)
 }
 BENCHMARK(BM_BucketFillCanvas)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// ---- Edits that cost their own size: the same small edit on canvases of 256, 1024, 4096 ----
+
+// A document of ASide x ASide with an 18 x 18 outline of index 1 whose inside (16 x 16) is blank.
+struct TSizedBench {
+    explicit TSizedBench(int32_t ASide) : Document(TDocumentKind::Animation, ASide, ASide)
+    {
+        for (uint32_t i = 1; i <= 8; ++i) Document.Palette().Add(0xFF000000u | (i * 0x1F1F1Fu), "");
+        TPixelBuffer& cel = Document.Cel(0, 0);
+        cel.FillRect(TRect::FromSize(100, 100, 18, 18), 1);
+        cel.FillRect(TRect::FromSize(101, 101, 16, 16), 0);
+        Context.SetDocument(&Document);
+        Context.SetPrimaryIndex(3);
+    }
+    ~TSizedBench() { Context.SetDocument(nullptr); }
+
+    TSpriteDocument Document;
+    THistory History{int64_t(1) << 32};
+    TToolContext Context{&History};
+};
+
+// One click of the pencil (9-pixel round brush): press, dab, release and commit. The undo
+// between clicks is outside the timing.
+void BM_PencilDab(benchmark::State& AState)
+{
+    TSizedBench bench(int32_t(AState.range(0)));
+    TPencilTool pencil(bench.Context);
+    SetRoundBrush9(pencil);
+    for (auto _ : AState) {
+        pencil.PointerDown(PointerAt({50, 50}));
+        pencil.PointerUp(PointerAt({50, 50}));
+        AState.PauseTiming();
+        bench.History.Undo();
+        AState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PencilDab)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
+// One bucket click filling the 16 x 16 inside of the outline.
+void BM_BucketFill16(benchmark::State& AState)
+{
+    TSizedBench bench(int32_t(AState.range(0)));
+    TBucketTool bucket(bench.Context);
+    for (auto _ : AState) {
+        bucket.PointerDown(PointerAt({108, 108}));
+        AState.PauseTiming();
+        bench.History.Undo();
+        AState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BucketFill16)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
 } // namespace

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "algorithms/UNormalMap.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
@@ -45,6 +48,22 @@ TColorTable NormalColors(bool AFlipY)
     return table;
 }
 
+bool HasTranslucent(const TColorTable& AColors)
+{
+    return std::any_of(AColors.begin(), AColors.end(), [](TAlphaColor c) {
+        const uint8_t alpha = AlphaOf(c);
+        return alpha != 0 && alpha != 255;
+    });
+}
+
+// Eight indices of 0 in a row, common on sprite layers, are passed over with one comparison.
+inline bool EightTransparent(const uint8_t* ASource)
+{
+    uint64_t group;
+    std::memcpy(&group, ASource, 8);
+    return group == 0;
+}
+
 // One layer as the compositor draws it: a cel through a colour table, or a reference picture.
 struct TLayerDraw {
     const TPixelBuffer* Cel = nullptr;  // null for a reference layer
@@ -52,8 +71,12 @@ struct TLayerDraw {
     const TColorTable* Colors = nullptr;
     uint8_t Opacity = 255;
     TBlendMode Mode = TBlendMode::Normal;
-    bool StoreOpaque = false;  // opaque colours are stored without blending
-    TRect Area;                // the part of the composited area this layer has pixels for
+    // Opaque colours are stored without blending, and so hide every layer below them.
+    bool StoreOpaque = false;
+    // Drawn again over the hiding pass: false for a storing layer whose colours are all either
+    // opaque or fully transparent, since it then has nothing left to add there.
+    bool Blends = true;
+    TRect Area;  // the part of the composited area this layer has pixels for
     // Pixel art repeats colours in runs, so the last blend is often asked for again.
     bool HaveLast = false;
     TAlphaColor LastTarget = 0;
@@ -71,29 +94,62 @@ struct TLayerDraw {
         return LastResult;
     }
 
-    // Draws row Y of the layer over ATarget, the target pixel of column Area.Left.
-    void DrawRow(int32_t Y, TAlphaColor* ATarget)
+    const uint8_t* Source(int32_t Y) const
+    {
+        return Cel->Data() + static_cast<size_t>(Y) * static_cast<size_t>(Cel->Width()) + Area.Left;
+    }
+
+    // The hiding pass of layer ALevel over row Y (ATarget and ABase at column Area.Left): each
+    // pixel that no layer above hides yet and that this layer covers with an opaque colour
+    // takes that colour and records ALevel in ABase. Returns how many pixels it hid.
+    int32_t HideRow(int32_t Y, int32_t ALevel, TAlphaColor* ATarget, int32_t* ABase) const
+    {
+        const TColorTable& colors = *Colors;
+        const uint8_t* source = Source(Y);
+        const int32_t width = Area.Width();
+        int32_t hidden = 0;
+        const auto hide = [&](int32_t X) {
+            const TAlphaColor color = colors[source[X]];
+            const bool take = (ABase[X] < 0) & (AlphaOf(color) == 255);
+            ATarget[X] = take ? color : ATarget[X];
+            ABase[X] = take ? ALevel : ABase[X];
+            hidden += take;
+        };
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            if (EightTransparent(source + x)) continue;
+            for (int32_t k = 0; k < 8; ++k)
+                hide(x + k);
+        }
+        for (; x < width; ++x)
+            hide(x);
+        return hidden;
+    }
+
+    // Draws row Y of the layer over ATarget (at column Area.Left), leaving out the pixels that
+    // the layer ABase names for them, or one above ALevel, has already settled.
+    void DrawRow(int32_t Y, int32_t ALevel, TAlphaColor* ATarget, const int32_t* ABase)
     {
         if (Reference) {
-            for (int32_t x = Area.Left; x < Area.Right; ++x, ++ATarget)
-                *ATarget = BlendColor(*ATarget, Reference->SampleAt(x, Y), Opacity, TBlendMode::Normal);
+            for (int32_t x = Area.Left, i = 0; x < Area.Right; ++x, ++i)
+                if (ABase[i] < ALevel)
+                    ATarget[i] = BlendColor(ATarget[i], Reference->SampleAt(x, Y), Opacity, TBlendMode::Normal);
             return;
         }
-        const uint8_t* source = Cel->Data() + static_cast<size_t>(Y) * static_cast<size_t>(Cel->Width()) + Area.Left;
         if (StoreOpaque)
-            DrawIndices<true>(source, ATarget);
+            DrawIndices<true>(Source(Y), ALevel, ATarget, ABase);
         else
-            DrawIndices<false>(source, ATarget);
+            DrawIndices<false>(Source(Y), ALevel, ATarget, ABase);
     }
 
     // Index 0 has colour 0, and a colour of alpha 0 blends to no change, so one test of the
-    // alpha covers both. Eight transparent indices in a row, common on sprite layers, are
-    // passed over with one comparison.
+    // alpha covers both.
     template <bool AStoreOpaque>
-    void DrawIndices(const uint8_t* ASource, TAlphaColor* ATarget)
+    void DrawIndices(const uint8_t* ASource, int32_t ALevel, TAlphaColor* ATarget, const int32_t* ABase)
     {
         const TColorTable& colors = *Colors;
         const auto draw = [&](int32_t X) {
+            if (ABase[X] >= ALevel) return;
             const TAlphaColor color = colors[ASource[X]];
             const uint8_t alpha = AlphaOf(color);
             if (AStoreOpaque && alpha == 255)
@@ -104,9 +160,7 @@ struct TLayerDraw {
         const int32_t width = Area.Width();
         int32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            uint64_t group;
-            std::memcpy(&group, ASource + x, 8);
-            if (group == 0) continue;
+            if (EightTransparent(ASource + x)) continue;
             for (int32_t k = 0; k < 8; ++k)
                 draw(x + k);
         }
@@ -115,15 +169,55 @@ struct TLayerDraw {
     }
 };
 
-// AArea lies within the canvas and within the target. Rows are the outer loop and layers the
-// inner one: each pixel still sees the layers from the bottom up, and the target row stays in
-// the cache while every layer is drawn over it.
+// Below this many pixels an area is composited on the calling thread alone: a stroke's
+// rectangle costs less than handing it out.
+constexpr int64_t kParallelPixels = 128 * 128;
+// Rows per task: enough pixels that a task outweighs its scheduling.
+constexpr int64_t kPixelsPerTask = 32768;
+
+// Composites rows [ATop, ABottom) of AArea. Each pixel still sees the layers from the bottom
+// up, but a first pass from the top finds, per pixel, the highest layer that stores an opaque
+// colour there: what lies below it is hidden and never read or blended, and that colour is the
+// pixel's start. The second pass draws the layers above it that can still change the pixel.
+void CompositeRows(std::vector<TLayerDraw>& ADraws, const TRect& AArea, const TTarget& ATarget, int32_t ATop,
+                   int32_t ABottom)
+{
+    const int32_t width = AArea.Width();
+    std::vector<int32_t> base(static_cast<size_t>(width));
+    const bool anyBlends = std::any_of(ADraws.begin(), ADraws.end(), [](const TLayerDraw& d) { return d.Blends; });
+    const int32_t levels = static_cast<int32_t>(ADraws.size());
+    for (int32_t y = ATop; y < ABottom; ++y) {
+        TAlphaColor* row = ATarget.At(AArea.Left, y);
+        std::fill_n(row, width, TAlphaColor{0});
+        std::fill(base.begin(), base.end(), -1);
+        int32_t open = width;
+        for (int32_t level = levels - 1; level >= 0 && open > 0; --level) {
+            const TLayerDraw& draw = ADraws[static_cast<size_t>(level)];
+            if (!draw.StoreOpaque || y < draw.Area.Top || y >= draw.Area.Bottom) continue;
+            const int32_t offset = draw.Area.Left - AArea.Left;
+            open -= draw.HideRow(y, level, row + offset, base.data() + offset);
+        }
+        if (!anyBlends) continue;
+        for (int32_t level = 0; level < levels; ++level) {
+            TLayerDraw& draw = ADraws[static_cast<size_t>(level)];
+            if (!draw.Blends || y < draw.Area.Top || y >= draw.Area.Bottom) continue;
+            const int32_t offset = draw.Area.Left - AArea.Left;
+            draw.DrawRow(y, level, row + offset, base.data() + offset);
+        }
+    }
+}
+
+// AArea lies within the canvas and within the target. Bands of rows go to oneTBB's workers;
+// every pixel is computed by the same steps as on one thread, so the result does not depend
+// on how the rows are shared out.
 void Composite(const TSpriteDocument& ADocument, int32_t AFrameIndex, const TRect& AArea, const TTarget& ATarget,
                int32_t AOverrideLayer, const TPixelBuffer* AOverrideCel, bool ADrawReferenceAndNormals)
 {
     const TColorTable colors = DisplayColors(ADocument.Palette());
+    const bool colorsTranslucent = HasTranslucent(colors);
     TColorTable normalColors{};
     bool normalColorsBuilt = false;
+    bool normalsTranslucent = false;
 
     std::vector<TLayerDraw> draws;
     for (int32_t i = 0; i < ADocument.LayerCount(); ++i) {
@@ -142,27 +236,37 @@ void Composite(const TSpriteDocument& ADocument, int32_t AFrameIndex, const TRec
             // A cel should measure the canvas; one that does not is only read where it has pixels.
             draw.Area = AArea.Intersect(draw.Cel->Bounds());
             if (draw.Area.IsEmpty()) continue;
+            bool translucent = colorsTranslucent;
             if (kind == TLayerKind::Normals) {
                 if (!normalColorsBuilt) {
                     normalColors = NormalColors(false);
+                    normalsTranslucent = HasTranslucent(normalColors);
                     normalColorsBuilt = true;
                 }
                 draw.Colors = &normalColors;
+                translucent = normalsTranslucent;
             } else {
                 draw.Colors = &colors;
                 draw.Mode = layer.BlendMode();
             }
             draw.StoreOpaque = draw.Opacity == 255 && draw.Mode == TBlendMode::Normal;
+            draw.Blends = !draw.StoreOpaque || translucent;
         }
         draws.push_back(draw);
     }
 
-    for (int32_t y = AArea.Top; y < AArea.Bottom; ++y) {
-        TAlphaColor* row = ATarget.At(AArea.Left, y);
-        std::fill_n(row, AArea.Width(), TAlphaColor{0});
-        for (TLayerDraw& draw : draws)
-            if (y >= draw.Area.Top && y < draw.Area.Bottom) draw.DrawRow(y, row + (draw.Area.Left - AArea.Left));
+    const int64_t pixels = static_cast<int64_t>(AArea.Width()) * AArea.Height();
+    if (pixels < kParallelPixels) {
+        CompositeRows(draws, AArea, ATarget, AArea.Top, AArea.Bottom);
+        return;
     }
+    const int32_t grain = static_cast<int32_t>(std::max<int64_t>(1, kPixelsPerTask / AArea.Width()));
+    tbb::parallel_for(tbb::blocked_range<int32_t>(AArea.Top, AArea.Bottom, static_cast<size_t>(grain)),
+                      [&](const tbb::blocked_range<int32_t>& ARows) {
+                          // Each band keeps its own copy: the last-blend memory is per thread.
+                          std::vector<TLayerDraw> local = draws;
+                          CompositeRows(local, AArea, ATarget, ARows.begin(), ARows.end());
+                      });
 }
 
 // Topmost visible layer of AKind whose pixel at X, Y is not 0.
@@ -201,9 +305,17 @@ TRgbaImage RenderFrameArea(const TSpriteDocument& ADocument, int32_t AFrameIndex
 
 TRgbaImage RenderFrame(const TSpriteDocument& ADocument, int32_t AFrameIndex)
 {
-    TRgbaImage image(ADocument.Width(), ADocument.Height());
-    CompositeFrameArea(ADocument, AFrameIndex, ADocument.Bounds(), image, -1, nullptr, false);
+    TRgbaImage image;
+    RenderFrame(ADocument, AFrameIndex, image);
     return image;
+}
+
+void RenderFrame(const TSpriteDocument& ADocument, int32_t AFrameIndex, TRgbaImage& ATarget)
+{
+    // Every pixel of the canvas is written, so a picture of the right size is reused as it is.
+    if (ATarget.Width != ADocument.Width() || ATarget.Height != ADocument.Height())
+        ATarget.Create(ADocument.Width(), ADocument.Height());
+    CompositeFrameArea(ADocument, AFrameIndex, ADocument.Bounds(), ATarget, -1, nullptr, false);
 }
 
 uint8_t SampleVisibleIndex(const TSpriteDocument& ADocument, int32_t AFrameIndex, int32_t X, int32_t Y)

@@ -36,6 +36,8 @@ TRgbaImage RenderFrameArea(const TSpriteDocument& ADocument, int32_t AFrameIndex
 // The whole canvas without override, reference or normals layers: what exporters, thumbnails
 // and effects use.
 TRgbaImage RenderFrame(const TSpriteDocument& ADocument, int32_t AFrameIndex);
+// The same picture into ATarget, whose memory is reused when it already has the canvas's size.
+void RenderFrame(const TSpriteDocument& ADocument, int32_t AFrameIndex, TRgbaImage& ATarget);
 
 // The index of the topmost visible colour layer whose pixel at X, Y is not 0; 0 when there is
 // none or the point is outside the canvas. Opacity and blend mode play no part.

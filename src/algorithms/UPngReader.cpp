@@ -587,32 +587,66 @@ private:
     std::ios::iostate FMask;
 };
 
-std::vector<uint8_t> ReadRestOfStream(std::istream& AStream)
+// The bytes of a file or stream, in memory that is written once by the reads themselves and
+// never zero-filled first.
+class TFileBytes {
+public:
+    std::span<const uint8_t> Span() const { return {FData.get(), FSize}; }
+
+    // Room for at least ACount more bytes after the ones held; returns where they go.
+    uint8_t* Reserve(size_t ACount)
+    {
+        if (FCapacity - FSize < ACount) {
+            const size_t capacity = std::max(FSize + ACount, FCapacity + FCapacity / 2);
+            auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+            if (FSize > 0) std::memcpy(data.get(), FData.get(), FSize);
+            FData = std::move(data);
+            FCapacity = capacity;
+        }
+        return FData.get() + FSize;
+    }
+    void Grow(size_t ACount) { FSize += ACount; }
+    void Append(const uint8_t* ABytes, size_t ACount)
+    {
+        std::memcpy(Reserve(ACount), ABytes, ACount);
+        Grow(ACount);
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
+constexpr size_t kReadPiece = size_t{1} << 16;
+
+TFileBytes ReadRestOfStream(std::istream& AStream)
 {
     const TQuietStream quiet(AStream);
-    std::vector<uint8_t> bytes;
+    TFileBytes bytes;
     const std::streampos start = AStream.tellg();
     if (start != std::streampos(-1) && AStream.seekg(0, std::ios::end)) {
         const std::streampos end = AStream.tellg();
         AStream.seekg(start);
         if (end != std::streampos(-1) && end > start) {
-            bytes.resize(static_cast<size_t>(end - start));
-            AStream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<size_t>(AStream.gcount()));
+            const size_t hint = static_cast<size_t>(end - start);
+            AStream.read(reinterpret_cast<char*>(bytes.Reserve(hint)), static_cast<std::streamsize>(hint));
+            bytes.Grow(static_cast<size_t>(AStream.gcount()));
         }
     }
     AStream.clear(AStream.rdstate() & std::ios::badbit);
-    // Whatever the size hint missed (or all of a stream that cannot seek).
-    char chunk[1 << 16];
+    // Whatever the size hint missed (or all of a stream that cannot seek); read apart first,
+    // so that a stream already at its end costs no growth of the bytes.
+    char chunk[kReadPiece];
     while (AStream.read(chunk, sizeof chunk) || AStream.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + AStream.gcount());
+        bytes.Append(reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(AStream.gcount()));
     if (AStream.bad()) throw std::ios_base::failure(std::make_error_code(std::io_errc::stream).message());
     // Reaching the end is the purpose here, not a failure.
     AStream.clear(AStream.rdstate() & ~std::ios::failbit);
     return bytes;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& AFileName)
+TFileBytes ReadWholeFile(const std::string& AFileName)
 {
     const int fd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), AFileName);
@@ -629,29 +663,30 @@ std::vector<uint8_t> ReadWholeFile(const std::string& AFileName)
         }
     };
     // The size from fstat is only a hint: the file may change while it is read.
-    std::vector<uint8_t> bytes;
+    TFileBytes bytes;
     struct stat info{};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.resize(static_cast<size_t>(info.st_size));
+        const size_t hint = static_cast<size_t>(info.st_size);
+        uint8_t* target = bytes.Reserve(hint);
         size_t used = 0;
-        while (used < bytes.size()) {
-            const size_t got = readSome(bytes.data() + used, bytes.size() - used);
+        while (used < hint) {
+            const size_t got = readSome(target + used, hint - used);
             if (got == 0) break;
             used += got;
         }
-        bytes.resize(used);
+        bytes.Grow(used);
     }
-    uint8_t chunk[1 << 16];
+    uint8_t chunk[kReadPiece];
     while (const size_t got = readSome(chunk, sizeof chunk))
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        bytes.Append(chunk, got);
     return bytes;
 }
 
 } // namespace
 
-TRgbaImage ReadPng(std::istream& AStream) { return DecodePng(ReadRestOfStream(AStream)); }
+TRgbaImage ReadPng(std::istream& AStream) { return DecodePng(ReadRestOfStream(AStream).Span()); }
 
-TRgbaImage LoadPngFile(const std::string& AFileName) { return DecodePng(ReadWholeFile(AFileName)); }
+TRgbaImage LoadPngFile(const std::string& AFileName) { return DecodePng(ReadWholeFile(AFileName).Span()); }
 
 std::vector<uint8_t> UnfilterPngRows(std::span<const uint8_t> AData, size_t& APosition, int32_t AWidth,
                                      int32_t AHeight, int32_t ABitsPerPixel)

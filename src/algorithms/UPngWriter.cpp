@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <ios>
 #include <stdexcept>
 #include <vector>
@@ -17,28 +19,16 @@
 namespace qm {
 namespace {
 
-// The PNG (and zlib) CRC-32: reflected polynomial 0xEDB88320, start all ones, final complement.
-constexpr std::array<uint32_t, 256> MakeCrcTable()
+// The PNG CRC-32 is zlib's: crc32 chains across pieces and does its own conditioning.
+uint32_t UpdateCrc(uint32_t ACrc, const uint8_t* ABytes, size_t ACount)
 {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
+    while (ACount > 0) {
+        const uInt piece = static_cast<uInt>(std::min<size_t>(ACount, UINT_MAX));
+        ACrc = static_cast<uint32_t>(crc32(ACrc, ABytes, piece));
+        ABytes += piece;
+        ACount -= piece;
     }
-    return table;
-}
-
-// Computed by the compiler: fixed before any writer runs and shared read-only by all threads.
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-// AState runs uncomplemented between calls; start with 0xFFFFFFFF and complement at the end.
-uint32_t UpdateCrc(uint32_t AState, const uint8_t* ABytes, size_t ACount)
-{
-    for (size_t i = 0; i < ACount; ++i)
-        AState = kCrcTable[(AState ^ ABytes[i]) & 0xFF] ^ (AState >> 8);
-    return AState;
+    return ACrc;
 }
 
 constexpr size_t kMaxChunkLength = 0x7FFFFFFF;
@@ -76,22 +66,111 @@ void WriteSignatureAndHeader(std::ostream& AStream, int32_t AWidth, int32_t AHei
     WritePngChunk(AStream, "IHDR", header);
 }
 
-// Compresses the filtered rows as one zlib stream at level 9 and ends the file. The stream
-// goes out as a single IDAT unless it is longer than one chunk may be.
-void WriteImageDataAndEnd(std::ostream& AStream, const std::vector<uint8_t>& ARaw)
+// The image data as one zlib stream at level 9, fed a band of filtered rows at a time: only
+// the compressed bytes are kept, in blocks, so the picture is never copied whole. The stream
+// is the one zlib's compress2 makes of the same rows, byte for byte: deflate's output does
+// not depend on how its input is divided.
+class TImageDataWriter {
+public:
+    TImageDataWriter()
+    {
+        if (deflateInit(&FStream, 9) != Z_OK) throw std::bad_alloc();
+    }
+    ~TImageDataWriter() { deflateEnd(&FStream); }
+    TImageDataWriter(const TImageDataWriter&) = delete;
+    TImageDataWriter& operator=(const TImageDataWriter&) = delete;
+
+    void Add(const uint8_t* ABytes, size_t ACount) { Deflate(ABytes, ACount, Z_NO_FLUSH); }
+
+    // Ends the stream and writes it as IDAT chunks (one unless it is longer than a chunk may
+    // be), then IEND.
+    void WriteAndEnd(std::ostream& AStream)
+    {
+        Deflate(nullptr, 0, Z_FINISH);
+        const uint64_t total = FStream.total_out;
+        for (uint64_t offset = 0; offset < total; offset += kMaxChunkLength)
+            WriteChunk(AStream, offset, std::min<uint64_t>(kMaxChunkLength, total - offset));
+        WritePngChunk(AStream, "IEND", {});
+        // Bytes still held in the stream's buffer can fail only when they go out.
+        AStream.flush();
+        CheckWritten(AStream);
+    }
+
+private:
+    static constexpr size_t kBlockSize = size_t{1} << 18;
+
+    void Deflate(const uint8_t* ABytes, size_t ACount, int AFlush)
+    {
+        for (;;) {
+            const uInt piece = static_cast<uInt>(std::min<size_t>(ACount, UINT_MAX));
+            FStream.next_in = const_cast<Bytef*>(ABytes);  // zlib never writes its input
+            FStream.avail_in = piece;
+            ABytes += piece;
+            ACount -= piece;
+            const int flush = ACount == 0 ? AFlush : Z_NO_FLUSH;
+            for (;;) {
+                if (FStream.avail_out == 0) {
+                    FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
+                    FStream.next_out = FBlocks.back().get();
+                    FStream.avail_out = static_cast<uInt>(kBlockSize);
+                }
+                const int result = deflate(&FStream, flush);
+                if (result == Z_STREAM_END) return;
+                if (result == Z_MEM_ERROR) throw std::bad_alloc();
+                if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error(zError(result));
+                // Input taken and room left over: zlib needs nothing more of this piece.
+                if (FStream.avail_in == 0 && FStream.avail_out != 0 && flush == Z_NO_FLUSH) break;
+            }
+            if (ACount == 0) return;
+        }
+    }
+
+    // One IDAT chunk of ALength compressed bytes from AOffset, read across the blocks.
+    void WriteChunk(std::ostream& AStream, uint64_t AOffset, uint64_t ALength)
+    {
+        std::array<uint8_t, 8> head{};
+        WriteBigEndian32(&head[0], static_cast<uint32_t>(ALength));
+        std::copy_n("IDAT", 4, head.begin() + 4);
+        uint32_t crc = UpdateCrc(0, &head[4], 4);
+        WriteBytes(AStream, head.data(), head.size());
+        for (uint64_t at = AOffset, end = AOffset + ALength; at < end;) {
+            const size_t block = static_cast<size_t>(at / kBlockSize);
+            const size_t within = static_cast<size_t>(at % kBlockSize);
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(kBlockSize - within, end - at));
+            const uint8_t* bytes = FBlocks[block].get() + within;
+            crc = UpdateCrc(crc, bytes, count);
+            WriteBytes(AStream, bytes, count);
+            at += count;
+        }
+        std::array<uint8_t, 4> tail{};
+        WriteBigEndian32(tail.data(), crc);
+        WriteBytes(AStream, tail.data(), tail.size());
+    }
+
+    z_stream FStream{};
+    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+};
+
+// Filtered rows (filter 0 and ARowBytes bytes each, made by AFillRow(y, out)) go to the
+// writer in bands of about 64 KiB, so zlib is called per band rather than per row.
+template <class TFillRow>
+void WriteRows(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
 {
-    uLongf packedSize = compressBound(static_cast<uLong>(ARaw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    const int result = compress2(packed.data(), &packedSize, ARaw.data(), static_cast<uLong>(ARaw.size()), 9);
-    if (result == Z_MEM_ERROR) throw std::bad_alloc();
-    if (result != Z_OK) throw std::runtime_error(zError(result));
-    const std::span<const uint8_t> all(packed.data(), packedSize);
-    for (size_t offset = 0; offset < all.size(); offset += kMaxChunkLength)
-        WritePngChunk(AStream, "IDAT", all.subspan(offset, std::min(kMaxChunkLength, all.size() - offset)));
-    WritePngChunk(AStream, "IEND", {});
-    // Bytes still held in the stream's buffer can fail only when they go out.
-    AStream.flush();
-    CheckWritten(AStream);
+    const size_t stride = ARowBytes + 1;
+    const size_t bandRows = std::max<size_t>(1, (size_t{1} << 16) / stride);
+    const size_t rows = static_cast<size_t>(AHeight);
+    auto band = std::make_unique_for_overwrite<uint8_t[]>(stride * std::min(bandRows, rows));
+    TImageDataWriter writer;
+    for (size_t first = 0; first < rows; first += bandRows) {
+        const size_t count = std::min(bandRows, rows - first);
+        for (size_t r = 0; r < count; ++r) {
+            uint8_t* out = band.get() + r * stride;
+            out[0] = 0;
+            AFillRow(first + r, out + 1);
+        }
+        writer.Add(band.get(), count * stride);
+    }
+    writer.WriteAndEnd(AStream);
 }
 
 } // namespace
@@ -102,8 +181,7 @@ void WritePngChunk(std::ostream& AStream, const char (&AType)[5], std::span<cons
     std::array<uint8_t, 8> head{};
     WriteBigEndian32(&head[0], static_cast<uint32_t>(AData.size()));
     std::copy(AType, AType + 4, head.begin() + 4);
-    uint32_t crc = UpdateCrc(0xFFFFFFFFu, &head[4], 4);
-    crc = UpdateCrc(crc, AData.data(), AData.size()) ^ 0xFFFFFFFFu;
+    const uint32_t crc = UpdateCrc(UpdateCrc(0, &head[4], 4), AData.data(), AData.size());
     std::array<uint8_t, 4> tail{};
     WriteBigEndian32(tail.data(), crc);
     WriteBytes(AStream, head.data(), head.size());
@@ -117,11 +195,7 @@ void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::s
     WriteSignatureAndHeader(AStream, AWidth, AHeight, TPngColorType::Rgba);
 
     const size_t width = static_cast<size_t>(AWidth);
-    const size_t stride = 1 + 4 * width;
-    std::vector<uint8_t> raw(stride * static_cast<size_t>(AHeight));
-    for (size_t y = 0; y < static_cast<size_t>(AHeight); ++y) {
-        uint8_t* out = &raw[y * stride];
-        *out++ = 0;
+    WriteRows(AStream, AHeight, 4 * width, [&](size_t y, uint8_t* out) {
         const TAlphaColor* in = APixels.data() + y * width;
         for (size_t x = 0; x < width; ++x, out += 4) {
             const TAlphaColor c = in[x];
@@ -136,8 +210,7 @@ void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::s
                 out[3] = AlphaOf(c);
             }
         }
-    }
-    WriteImageDataAndEnd(AStream, raw);
+    });
 }
 
 void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const uint8_t> AIndices,
@@ -175,13 +248,8 @@ void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std
     }
 
     const size_t width = static_cast<size_t>(AWidth);
-    const size_t stride = 1 + width;
-    std::vector<uint8_t> raw(stride * static_cast<size_t>(AHeight));
-    for (size_t y = 0; y < static_cast<size_t>(AHeight); ++y) {
-        raw[y * stride] = 0;
-        std::copy_n(AIndices.data() + y * width, width, &raw[y * stride + 1]);
-    }
-    WriteImageDataAndEnd(AStream, raw);
+    WriteRows(AStream, AHeight, width,
+              [&](size_t y, uint8_t* out) { std::copy_n(AIndices.data() + y * width, width, out); });
 }
 
 } // namespace qm

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -49,6 +50,40 @@ uint64_t PointKey(int64_t X, int64_t Y)
     return (static_cast<uint64_t>(static_cast<uint32_t>(X)) << 32) | static_cast<uint32_t>(Y);
 }
 
+// The pixels a contiguous fill has taken: a bit per pixel, a row's bits made when the fill
+// first reaches that row, so a small fill on a large canvas costs its own size.
+class TVisitedRows {
+public:
+    TVisitedRows(int32_t AWidth, int32_t AHeight)
+        : FWords((static_cast<size_t>(AWidth) + 63) / 64), FRows(static_cast<size_t>(AHeight))
+    {
+    }
+
+    bool Test(int32_t X, int32_t Y) const
+    {
+        const uint64_t* row = FRows[static_cast<size_t>(Y)].get();
+        return row && (row[static_cast<size_t>(X) / 64] >> (static_cast<size_t>(X) % 64) & 1);
+    }
+
+    // Pixels AFirst..ALast (inclusive) of row Y.
+    void Mark(int32_t Y, int32_t AFirst, int32_t ALast)
+    {
+        std::unique_ptr<uint64_t[]>& row = FRows[static_cast<size_t>(Y)];
+        if (!row) row = std::make_unique<uint64_t[]>(FWords);
+        for (size_t x = static_cast<size_t>(AFirst); x <= static_cast<size_t>(ALast);) {
+            const size_t bit = x % 64;
+            const size_t count = std::min<size_t>(64 - bit, static_cast<size_t>(ALast) - x + 1);
+            const uint64_t bits = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1) << bit;
+            row[x / 64] |= bits;
+            x += count;
+        }
+    }
+
+private:
+    size_t FWords;
+    std::vector<std::unique_ptr<uint64_t[]>> FRows;
+};
+
 // The scanline fill shared by both flood fills. AAccept(index) says whether a pixel may be
 // filled; ARun(y, x0, x1) receives each filled run, before the rows next to it are scanned.
 template <class TAccept, class TRun>
@@ -78,10 +113,9 @@ void ScanlineFill(const TPixelBuffer& ABuffer, int32_t X, int32_t Y, bool AConti
         return;
     }
 
-    std::vector<uint8_t> visited(static_cast<size_t>(width) * height, 0);
+    TVisitedRows visited(width, height);
     auto fillable = [&](int32_t AX, int32_t AY) {
-        const size_t at = static_cast<size_t>(AY) * width + AX;
-        return !visited[at] && AAccept(pixels[at]);
+        return !visited.Test(AX, AY) && AAccept(pixels[static_cast<size_t>(AY) * width + AX]);
     };
     std::vector<TPoint> stack;
     if (AAccept(pixels[static_cast<size_t>(Y) * width + X])) stack.push_back({X, Y});
@@ -93,7 +127,7 @@ void ScanlineFill(const TPixelBuffer& ABuffer, int32_t X, int32_t Y, bool AConti
         while (left > 0 && fillable(left - 1, p.Y)) --left;
         int32_t right = p.X;
         while (right + 1 < width && fillable(right + 1, p.Y)) ++right;
-        std::fill_n(visited.begin() + static_cast<ptrdiff_t>(p.Y) * width + left, right - left + 1, uint8_t{1});
+        visited.Mark(p.Y, left, right);
         ARun(p.Y, left, right);
         for (const int32_t row : {p.Y - 1, p.Y + 1}) {
             if (row < 0 || row >= height) continue;

@@ -4,9 +4,20 @@
 
 #include <unordered_map>
 
+#include <tbb/parallel_for.h>
+
 #include "model/USpriteDocument.h"
 
 namespace qm {
+
+namespace {
+
+// Large cels are copied on oneTBB's workers: a fresh copy of a large cel pays for its pages
+// wherever it runs, so the copies gain from every core. Small cels are copied faster in line
+// by one thread, which reuses the memory its allocator already holds.
+bool CopyCelsInParallel(int64_t ACelBytes) { return ACelBytes >= (int64_t{1} << 20); }
+
+} // namespace
 
 TDocumentSnapshot::TDocumentSnapshot()
     : FFrameDataTypes(std::make_unique<TFrameDataTypes>()), FDirections(TDirectionSettings::Default())
@@ -38,6 +49,9 @@ std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
     // Per layer, the first flat index at which each buffer was met: a later frame holding the
     // same buffer on that layer links to it (the first occurrence always holds the copy).
     std::vector<std::unordered_map<const TPixelBuffer*, int32_t>> firstSeen(static_cast<size_t>(layerCount));
+    // The cels to copy, by their slot: copied in parallel once the walk has found them all.
+    std::vector<std::pair<size_t, const TPixelBuffer*>> originals;
+    const bool parallel = CopyCelsInParallel(int64_t{FWidth} * FHeight);
     for (int32_t j = 0; j < FrameCount(); ++j) {
         const TSpriteFrame& frame = *FFrames[static_cast<size_t>(j)];
         s.FFrameIds.push_back(frame.Id());
@@ -47,7 +61,8 @@ std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
             auto [it, added] = firstSeen[static_cast<size_t>(i)].try_emplace(cel, j * layerCount + i);
             if (added) {
                 s.FCelLinks.push_back(-1);
-                s.FCels.push_back(cel->Clone());
+                s.FCels.push_back(parallel ? nullptr : cel->Clone());
+                if (parallel) originals.push_back({s.FCels.size() - 1, cel});
             } else {
                 s.FCelLinks.push_back(it->second);
                 s.FCels.push_back(nullptr);
@@ -55,6 +70,9 @@ std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
         }
         s.FFrameData.push_back(frame.Data().Clone());
     }
+    tbb::parallel_for(size_t{0}, originals.size(), [&](size_t AIndex) {
+        s.FCels[originals[AIndex].first] = originals[AIndex].second->Clone();
+    });
     for (const auto& tag : FTags) s.FTags.push_back(tag->Clone());
     s.FFrameDataTypes->Assign(FFrameDataTypes.get());
     s.FDirections = FDirections;
@@ -69,13 +87,12 @@ void TSpriteDocument::RestoreLayers(const TDocumentSnapshot& ASnapshot)
     // point at them keep working; AssignProps runs unbound so it raises nothing per layer.
     std::vector<std::unique_ptr<TSpriteLayer>> old = std::move(FLayers);
     FLayers.clear();
+    // Ids are unique, so the first layer holding one is the only one.
+    std::unordered_map<int32_t, size_t> oldById;
+    for (size_t i = 0; i < old.size(); ++i) oldById.try_emplace(old[i]->Id(), i);
     for (const auto& source : ASnapshot.Layers()) {
         std::unique_ptr<TSpriteLayer> layer;
-        for (auto& candidate : old)
-            if (candidate && candidate->Id() == source->Id()) {
-                layer = std::move(candidate);
-                break;
-            }
+        if (const auto found = oldById.find(source->Id()); found != oldById.end()) layer = std::move(old[found->second]);
         if (layer) {
             layer->SetOnChange(nullptr);
             layer->AssignProps(*source);
@@ -91,14 +108,20 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
     const int32_t layerCount = static_cast<int32_t>(ASnapshot.Layers().size());
     std::vector<std::unique_ptr<TSpriteFrame>> old = std::move(FFrames);
     FFrames.clear();
+    std::unordered_map<int32_t, size_t> oldById;
+    for (size_t i = 0; i < old.size(); ++i) oldById.try_emplace(old[i]->Id(), i);
+    // The snapshot's own cels are copied in parallel first; linked cels share them below.
+    std::vector<std::shared_ptr<TPixelBuffer>> copies;
+    if (CopyCelsInParallel(int64_t{ASnapshot.Width()} * ASnapshot.Height())) {
+        copies.resize(ASnapshot.Cels().size());
+        tbb::parallel_for(size_t{0}, copies.size(), [&](size_t AIndex) {
+            if (ASnapshot.CelLinks()[AIndex] == -1) copies[AIndex] = ASnapshot.Cels()[AIndex]->Clone();
+        });
+    }
     for (int32_t j = 0; j < ASnapshot.FrameCount(); ++j) {
         const int32_t id = ASnapshot.FrameIds()[static_cast<size_t>(j)];
         std::unique_ptr<TSpriteFrame> frame;
-        for (auto& candidate : old)
-            if (candidate && candidate->Id() == id) {
-                frame = std::move(candidate);
-                break;
-            }
+        if (const auto found = oldById.find(id); found != oldById.end()) frame = std::move(old[found->second]);
         if (!frame) {
             frame = std::make_unique<TSpriteFrame>(ASnapshot.Durations()[static_cast<size_t>(j)]);
             frame->SetId(id);
@@ -109,7 +132,7 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
             const size_t flat = static_cast<size_t>(j * layerCount + i);
             const int32_t link = ASnapshot.CelLinks()[flat];
             if (link == -1)
-                frame->InsertCel(i, ASnapshot.Cels()[flat]->Clone());
+                frame->InsertCel(i, copies.empty() ? ASnapshot.Cels()[flat]->Clone() : std::move(copies[flat]));
             else
                 frame->InsertCel(i, FFrames[static_cast<size_t>(link / layerCount)]->CelPtr(i));
         }

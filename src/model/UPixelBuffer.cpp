@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "model/ULocalization.h"
 
@@ -26,8 +27,12 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(int32_t AWidth, int32_t AHeig
 
 std::unique_ptr<TPixelBuffer> TPixelBuffer::Clone() const
 {
-    auto copy = std::make_unique<TPixelBuffer>(FWidth, FHeight);
-    copy->FData = FData;
+    // A copy of the pixels as they are: no zero fill first, and no history of changes.
+    auto copy = std::unique_ptr<TPixelBuffer>(new TPixelBuffer(*this));
+    copy->FHolders = 0;
+    copy->FStamp = 0;
+    copy->FTouchedSince = 0;
+    copy->FTouched = {};
     return copy;
 }
 
@@ -37,6 +42,7 @@ void TPixelBuffer::Assign(const TPixelBuffer& ASource)
     FWidth = ASource.FWidth;
     FHeight = ASource.FHeight;
     FData = ASource.FData;
+    Touch(Bounds());
 }
 
 bool TPixelBuffer::IsEmpty() const
@@ -44,7 +50,11 @@ bool TPixelBuffer::IsEmpty() const
     return std::all_of(FData.begin(), FData.end(), [](uint8_t v) { return v == 0; });
 }
 
-void TPixelBuffer::Clear(uint8_t AIndex) { std::fill(FData.begin(), FData.end(), AIndex); }
+void TPixelBuffer::Clear(uint8_t AIndex)
+{
+    std::fill(FData.begin(), FData.end(), AIndex);
+    Touch(Bounds());
+}
 
 void TPixelBuffer::FillRect(const TRect& ARect, uint8_t AIndex)
 {
@@ -52,6 +62,7 @@ void TPixelBuffer::FillRect(const TRect& ARect, uint8_t AIndex)
     if (r.IsEmpty()) return;
     for (int32_t y = r.Top; y < r.Bottom; ++y)
         std::memset(&FData[static_cast<size_t>(y) * FWidth + r.Left], AIndex, static_cast<size_t>(r.Width()));
+    Touch(r);
 }
 
 std::unique_ptr<TPixelBuffer> TPixelBuffer::CopyRect(const TRect& ARect) const
@@ -75,6 +86,7 @@ void TPixelBuffer::Paste(const TPixelBuffer& ASource, int32_t X, int32_t Y, bool
     if (left >= right || top >= bottom) return;
     const TRect target{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                        static_cast<int32_t>(bottom)};
+    Touch(target);
     const size_t count = static_cast<size_t>(target.Width());
     for (int32_t ty = target.Top; ty < target.Bottom; ++ty) {
         const uint8_t* src =
@@ -101,6 +113,7 @@ void TPixelBuffer::Remap(const TIndexMap& AMap)
 {
     for (uint8_t& v : FData)
         v = AMap[v];
+    Touch(Bounds());
 }
 
 bool TPixelBuffer::UsesIndex(uint8_t AIndex) const
@@ -115,10 +128,15 @@ bool TPixelBuffer::SameAs(const TPixelBuffer* AOther) const
 
 uint8_t* TPixelBuffer::RowData(int32_t Y)
 {
+    const uint8_t* row = std::as_const(*this).RowData(Y);
+    Touch({0, Y, FWidth, Y + 1});
+    return const_cast<uint8_t*>(row);
+}
+
+const uint8_t* TPixelBuffer::RowData(int32_t Y) const
+{
     if (Y < 0 || Y >= FHeight) throw ESpriteError(TranslateFmt("Riga fuori dai bordi: %d", Y));
     return &FData[static_cast<size_t>(Y) * FWidth];
 }
-
-const uint8_t* TPixelBuffer::RowData(int32_t Y) const { return const_cast<TPixelBuffer*>(this)->RowData(Y); }
 
 } // namespace qm

@@ -41,7 +41,9 @@ public:
     }
     void SetPixel(int32_t X, int32_t Y, uint8_t AIndex)
     {
-        if (InBounds(X, Y)) FData[static_cast<size_t>(Y) * FWidth + X] = AIndex;
+        if (!InBounds(X, Y)) return;
+        FData[static_cast<size_t>(Y) * FWidth + X] = AIndex;
+        Touch({X, Y, X + 1, Y + 1});
     }
     void Clear(uint8_t AIndex);
     void FillRect(const TRect& ARect, uint8_t AIndex);
@@ -57,16 +59,45 @@ public:
     uint8_t* RowData(int32_t Y);
     const uint8_t* RowData(int32_t Y) const;
 
-    // The whole pixel array, row-major, Width() * Height() bytes.
-    uint8_t* Data() { return FData.data(); }
+    // The whole pixel array, row-major, Width() * Height() bytes. The writable forms count
+    // as a change of the whole buffer (RowData: of the row), whether or not the caller writes.
+    uint8_t* Data()
+    {
+        Touch(Bounds());
+        return FData.data();
+    }
     const uint8_t* Data() const { return FData.data(); }
     size_t ByteSize() const { return FData.size(); }
 
+    // ---- Change tracking ---------------------------------------------------------------
+    // Every writing method (and every writable Data or RowData) adds one to Stamp and grows
+    // Touched by the rectangle it may have changed. Touched covers every change made since
+    // the stamp TouchedSince; ResetTouched starts it again from the current stamp. A copy of
+    // the pixels kept elsewhere (the tool context's working copy) learns from these what to
+    // refresh instead of copying the whole buffer again.
+    uint64_t Stamp() const { return FStamp; }
+    uint64_t TouchedSince() const { return FTouchedSince; }
+    const TRect& Touched() const { return FTouched; }
+    void ResetTouched()
+    {
+        FTouchedSince = FStamp;
+        FTouched = {};
+    }
+
 private:
+    void Touch(const TRect& ARect)
+    {
+        ++FStamp;
+        FTouched = FTouched.Union(ARect);
+    }
+
     int32_t FWidth;
     int32_t FHeight;
     std::vector<uint8_t> FData;
     int32_t FHolders = 0;
+    uint64_t FStamp = 0;
+    uint64_t FTouchedSince = 0;
+    TRect FTouched;
 };
 
 void CheckBufferSize(int32_t AWidth, int32_t AHeight);

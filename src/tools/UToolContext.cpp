@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "model/UCelPatchCommand.h"
 #include "model/UCompositeCommand.h"
@@ -40,6 +41,8 @@ void TToolContext::SetDocument(TSpriteDocument* AValue)
     if (AValue == FDocument) return;
     if (FNormalPrimary == 0) FNormalPrimary = 1;
     CancelEdit();
+    FSpare.reset();
+    FSpareOf.reset();
     SetPreviewSelection(nullptr);
     ClearOverlayLine();
     if (FDocument) FDocument->Unsubscribe(this);
@@ -228,7 +231,7 @@ bool TToolContext::BeginEdit()
         return false;
     }
     FOriginal = FDocument->GetFrame(FFrameIndex).CelPtr(FLayerIndex);
-    FWorking = FOriginal->Clone();
+    FWorking = TakeWorkingCopy();
     FEditLayer = FLayerIndex;
     FEditFrame = FFrameIndex;
     FDirty = {};
@@ -236,6 +239,32 @@ bool TToolContext::BeginEdit()
     FWrapCell = {};
     FClipToWrapCell = false;
     return true;
+}
+
+std::unique_ptr<TPixelBuffer> TToolContext::TakeWorkingCopy()
+{
+    std::unique_ptr<TPixelBuffer> working = std::move(FSpare);
+    TPixelBuffer& cel = *FOriginal;
+    // The kept copy serves when it is of this very cel, of its size, and the cel's record of
+    // changes reaches back to when the copy was kept.
+    const bool reusable = working && FSpareOf.lock() == FOriginal && working->Width() == cel.Width() &&
+                          working->Height() == cel.Height() && cel.TouchedSince() <= FSpareStamp;
+    if (reusable) {
+        TRect stale = FSpareStale;
+        if (cel.Stamp() != FSpareStamp) stale = stale.Union(cel.Touched());
+        stale = cel.ClipRect(stale);
+        const TPixelBuffer& source = cel;
+        for (int32_t y = stale.Top; y < stale.Bottom; ++y)
+            std::memcpy(working->RowData(y) + stale.Left, source.RowData(y) + stale.Left,
+                        static_cast<size_t>(stale.Width()));
+    } else {
+        working = cel.Clone();
+    }
+    FSpareOf.reset();
+    cel.ResetTouched();
+    working->ResetTouched();
+    FEditStamp = cel.Stamp();
+    return working;
 }
 
 bool TToolContext::BeginEdit(const TPoint& APress, bool AClipToWrapCell)
@@ -316,9 +345,8 @@ bool TToolContext::InWrapCell(int32_t X, int32_t Y) const
 
 void TToolContext::SetWorkingPixel(int32_t X, int32_t Y, uint8_t AIndex)
 {
-    uint8_t& pixel = FWorking->Data()[static_cast<size_t>(Y) * FWorking->Width() + X];
-    if (pixel == AIndex) return;
-    pixel = AIndex;
+    if (std::as_const(*FWorking).Data()[static_cast<size_t>(Y) * FWorking->Width() + X] == AIndex) return;
+    FWorking->SetPixel(X, Y, AIndex);
     IncludePixel(FDirty, X, Y);
     IncludePixel(FPending, X, Y);
 }
@@ -430,7 +458,7 @@ void TToolContext::RestoreArea(const TRect& AArea)
     const TRect area = FWorking->ClipRect(AArea);
     if (area.IsEmpty()) return;
     for (int32_t y = area.Top; y < area.Bottom; ++y)
-        std::memcpy(FWorking->RowData(y) + area.Left, FOriginal->RowData(y) + area.Left,
+        std::memcpy(FWorking->RowData(y) + area.Left, std::as_const(*FOriginal).RowData(y) + area.Left,
                     static_cast<size_t>(area.Width()));
     FPending = FPending.Union(area);
 }
@@ -468,9 +496,10 @@ TRect TToolContext::ChangedRect() const
     TRect result;
     if (!FWorking) return result;
     const TRect area = FWorking->ClipRect(FDirty);
+    const TPixelBuffer& working = *FWorking;
     for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        const uint8_t* work = FWorking->RowData(y);
-        const uint8_t* orig = FOriginal->RowData(y);
+        const uint8_t* work = working.RowData(y);
+        const uint8_t* orig = std::as_const(*FOriginal).RowData(y);
         int32_t first = area.Left;
         while (first < area.Right && work[first] == orig[first]) ++first;
         if (first == area.Right) continue;
@@ -483,6 +512,15 @@ TRect TToolContext::ChangedRect() const
 
 void TToolContext::CloseEdit()
 {
+    // The working copy is kept for the next edit of the same cel: it differs from the cel as
+    // it was when the edit began only where the edit wrote, and the cel records its own
+    // changes from then on (the commit's patch among them).
+    if (FWorking && FOriginal) {
+        FSpareStale = FWorking->Touched();
+        FSpare = std::move(FWorking);
+        FSpareOf = FOriginal;
+        FSpareStamp = FEditStamp;
+    }
     FWorking.reset();
     FOriginal.reset();
     FDirty = {};

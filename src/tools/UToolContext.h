@@ -270,6 +270,9 @@ private:
     int32_t SymmetryPoints(int32_t X, int32_t Y, std::array<TPoint, 4>& APoints) const;
     bool InWrapCell(int32_t X, int32_t Y) const;
     void SetWorkingPixel(int32_t X, int32_t Y, uint8_t AIndex);
+    // The working copy for an edit of FOriginal: the copy kept from the last edit brought up
+    // to date where either side changed since, else a fresh copy of the cel.
+    std::unique_ptr<TPixelBuffer> TakeWorkingCopy();
     // Writes the block ARect of ASource (laid out like the canvas) into the working copy,
     // growing the dirty and pending rectangles by the pixels that changed.
     void WriteWorkingBlock(const TPixelBuffer& ASource, const TRect& ARect);
@@ -292,6 +295,15 @@ private:
     std::shared_ptr<TPixelBuffer> FOriginal;
     int32_t FEditLayer = -1;
     int32_t FEditFrame = -1;
+    // The cel's stamp when the edit began (its touched rectangle starts there).
+    uint64_t FEditStamp = 0;
+    // The working copy of the last edit, kept so that the next edit of the same cel copies
+    // only what changed instead of the whole cel: it equals FSpareOf as that cel was at stamp
+    // FSpareStamp, except within FSpareStale (the pixels the edit wrote).
+    std::unique_ptr<TPixelBuffer> FSpare;
+    std::weak_ptr<TPixelBuffer> FSpareOf;
+    uint64_t FSpareStamp = 0;
+    TRect FSpareStale;
     TRect FDirty;
     TRect FPending;
     TSubscriberList<TToolContext&, const TToolContextEvent&> FHandlers;

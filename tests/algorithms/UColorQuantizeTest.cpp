@@ -88,3 +88,105 @@ TEST(ColorQuantize, MedianCutSplitsTheWidestBoxByCount)
     for (int i = 0; i < 500; ++i) many.push_back({0xFF000000u | static_cast<TAlphaColor>(rng() & 0xFFFFFF), 1 + static_cast<int32_t>(rng() % 9)});
     EXPECT_EQ(MedianCut(many, 16).size(), 16u);
 }
+
+// ---- The sorting quantiser against the hash-map and stable-sort one it replaced ----
+
+namespace {
+
+std::vector<TAlphaColor> ReferenceMedianCut(std::vector<TColorCount> ACounts, int32_t N)
+{
+    std::vector<TBox> boxes{{0, static_cast<int32_t>(ACounts.size()) - 1}};
+    auto channel = [](TAlphaColor C, int32_t K) { return K == 0 ? RedOf(C) : K == 1 ? GreenOf(C) : BlueOf(C); };
+    while (static_cast<int32_t>(boxes.size()) < N) {
+        int32_t chosen = -1;
+        TChannelRange best{};
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const TChannelRange w = WidestChannel(ACounts, boxes[i]);
+            if (boxes[i].Last == boxes[i].First || w.Range <= 0) continue;
+            if (chosen < 0 || w.Range > best.Range) {
+                chosen = static_cast<int32_t>(i);
+                best = w;
+            }
+        }
+        if (chosen < 0) break;
+        const TBox box = boxes[size_t(chosen)];
+        std::stable_sort(ACounts.begin() + box.First, ACounts.begin() + box.Last + 1,
+                         [&](const TColorCount& A, const TColorCount& B) {
+                             return channel(A.Color, best.Channel) < channel(B.Color, best.Channel);
+                         });
+        int64_t total = 0;
+        for (int32_t i = box.First; i <= box.Last; ++i) total += ACounts[size_t(i)].Count;
+        int32_t split = box.Last - 1;
+        int64_t running = 0;
+        for (int32_t i = box.First; i < box.Last; ++i) {
+            running += ACounts[size_t(i)].Count;
+            if (running >= total / 2) {
+                split = i;
+                break;
+            }
+        }
+        boxes[size_t(chosen)] = {box.First, split};
+        boxes.push_back({split + 1, box.Last});
+    }
+    std::vector<TAlphaColor> result;
+    for (const TBox& b : boxes) {
+        double r = 0, g = 0, bl = 0, a = 0, n = 0;
+        for (int32_t i = b.First; i <= b.Last; ++i) {
+            const TColorCount& e = ACounts[size_t(i)];
+            n += e.Count;
+            r += double(e.Count) * RedOf(e.Color);
+            g += double(e.Count) * GreenOf(e.Color);
+            bl += double(e.Count) * BlueOf(e.Color);
+            a += double(e.Count) * AlphaOf(e.Color);
+        }
+        auto mean = [n](double S) { return uint8_t(std::clamp(RoundHalfEven(S / n), 0, 255)); };
+        result.push_back(MakeAlphaColor(mean(r), mean(g), mean(bl), mean(a)));
+    }
+    return result;
+}
+
+std::vector<TAlphaColor> ReferenceQuantize(const TRgbaImage& APicture, int32_t AMaxColors, uint8_t AMinAlpha)
+{
+    std::vector<TColorCount> counts;
+    std::vector<std::pair<TAlphaColor, size_t>> seen;  // small pictures: a linear search will do
+    for (TAlphaColor c : APicture.Pixels) {
+        if (AlphaOf(c) < AMinAlpha) continue;
+        const auto it = std::find_if(seen.begin(), seen.end(), [c](const auto& E) { return E.first == c; });
+        if (it == seen.end()) {
+            seen.push_back({c, counts.size()});
+            counts.push_back({c, 1});
+        } else {
+            ++counts[it->second].Count;
+        }
+    }
+    if (static_cast<int64_t>(counts.size()) <= AMaxColors) {
+        std::vector<TAlphaColor> colors;
+        for (const TColorCount& e : counts) colors.push_back(e.Color);
+        return colors;
+    }
+    return ReferenceMedianCut(counts, AMaxColors);
+}
+
+} // namespace
+
+// Pictures with many repeats and ties on every channel, translucent pixels dropped by the
+// alpha limit, and colour budgets below and above the distinct count.
+TEST(ColorQuantize, SortingGivesTheFormerPalettes)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 24; ++round) {
+        const int32_t width = 1 + int32_t(random() % 90), height = 1 + int32_t(random() % 40);
+        const uint32_t levels = 2 + random() % 30;
+        TRgbaImage picture(width, height);
+        for (TAlphaColor& c : picture.Pixels) {
+            const uint8_t alpha = random() % 5 == 0 ? uint8_t(random() % 256) : 255;
+            c = MakeAlphaColor(uint8_t(random() % levels * 7), uint8_t(random() % levels * 5), uint8_t(random() % levels * 3),
+                               alpha);
+        }
+        const uint8_t minAlpha = uint8_t(round % 3 == 0 ? 0 : 128);
+        for (const int32_t budget : {1, 7, 64, 255, 100000}) {
+            ASSERT_EQ(QuantizeImageColors(picture, budget, minAlpha), ReferenceQuantize(picture, budget, minAlpha))
+                << "round " << round << ", budget " << budget;
+        }
+    }
+}

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <memory>
 
 #include "algorithms/UCompositor.h"
 #include "algorithms/UNormalMap.h"
@@ -268,5 +271,113 @@ TEST(Compositor, MatchesThePlainRuleOnARandomDocument)
                 for (int32_t x = clipped.Left; x < clipped.Right; ++x)
                     ASSERT_EQ(target.GetPixel(x, y), expected[x + y * kWidth]) << x << "," << y;
         }
+    }
+}
+
+// ---- The compositor against the plain rule, and in parallel against one thread ----
+
+namespace {
+
+// The composite of one pixel as the rule states it: every visible layer from the bottom up,
+// each index that is not 0 drawn with BlendColor, opaque colours of opaque Normal layers stored.
+TAlphaColor PlainComposite(const TSpriteDocument& ADoc, int32_t X, int32_t Y, bool ANormals, int32_t AOverrideLayer,
+                           const TPixelBuffer* AOverride)
+{
+    TAlphaColor result = 0;
+    for (int32_t i = 0; i < ADoc.LayerCount(); ++i) {
+        const TSpriteLayer& layer = ADoc.GetLayer(i);
+        if (!layer.Visible()) continue;
+        const bool normals = layer.Kind() == TLayerKind::Normals;
+        if (layer.Kind() == TLayerKind::Reference || (normals && !ANormals)) continue;
+        const TPixelBuffer& cel = i == AOverrideLayer && AOverride ? *AOverride : ADoc.Cel(i, 0);
+        const uint8_t index = cel.GetPixel(X, Y);
+        if (index == 0) continue;
+        const TAlphaColor color = normals ? NormalToColor(index, false) : ADoc.Palette().DisplayColor(index);
+        const TBlendMode mode = normals ? TBlendMode::Normal : layer.BlendMode();
+        if (layer.Opacity() == 255 && mode == TBlendMode::Normal && AlphaOf(color) == 255)
+            result = color;
+        else
+            result = BlendColor(result, color, layer.Opacity(), mode);
+    }
+    return result;
+}
+
+// Random documents with runs, gaps, translucent and clear colours, hidden layers, opacities,
+// blend modes and a normals layer: large enough that the compositor shares out the rows.
+std::unique_ptr<TSpriteDocument> RandomDocument(uint32_t ASeed, int32_t AWidth, int32_t AHeight)
+{
+    uint32_t state = ASeed;
+    auto next = [&state](uint32_t AModulo) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % AModulo;
+    };
+    auto doc = std::make_unique<TSpriteDocument>(TDocumentKind::Static, AWidth, AHeight);
+    for (int i = 0; i < 40; ++i) {
+        const uint32_t alphas[] = {255, 255, 255, 0, 128, next(256)};
+        doc->Palette().Add((alphas[next(6)] << 24) | (next(0x1000000)), "");
+    }
+    const int32_t layers = 3 + static_cast<int32_t>(next(6));
+    for (int32_t i = 1; i < layers; ++i) doc->AddLayer("layer", -1);
+    for (int32_t l = 0; l < layers; ++l) {
+        TSpriteLayer& layer = doc->GetLayer(l);
+        layer.SetVisible(next(8) != 0);
+        const uint8_t opacities[] = {255, 255, 255, 180, 0, 77};
+        layer.SetOpacity(opacities[next(6)]);
+        layer.SetBlendMode(static_cast<TBlendMode>(next(5) < 3 ? 0 : next(3)));
+        if (l > 0 && next(7) == 0) layer.SetKind(TLayerKind::Normals);
+        TPixelBuffer& cel = doc->Cel(l, 0);
+        const uint32_t coverage = next(4);
+        for (int32_t y = 0; y < AHeight; ++y) {
+            uint8_t* row = cel.RowData(y);
+            for (int32_t x = 0; x < AWidth;) {
+                const int32_t run = 1 + static_cast<int32_t>(next(24));
+                const uint8_t value = next(4) < coverage ? static_cast<uint8_t>(1 + next(42)) : 0;
+                for (int32_t k = 0; k < run && x < AWidth; ++k, ++x) row[x] = value;
+            }
+        }
+    }
+    return doc;
+}
+
+} // namespace
+
+TEST(CompositorProperties, AllCoresGiveThePlainRuleAndTheSingleThreadedResult)
+{
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        const auto doc = RandomDocument(seed, 301 + static_cast<int32_t>(seed), 180);
+        const bool normals = seed % 2 == 0;
+        // An override cel on some runs: it must stand in for the layer's own cel everywhere.
+        std::unique_ptr<TPixelBuffer> override;
+        const int32_t overrideLayer = seed % 3 == 0 ? 1 : -1;
+        if (overrideLayer >= 0) {
+            override = doc->Cel(overrideLayer, 0).Clone();
+            override->FillRect({20, 30, 200, 90}, 7);
+        }
+        TRgbaImage parallel(doc->Width(), doc->Height());
+        CompositeFrameArea(*doc, 0, doc->Bounds(), parallel, overrideLayer, override.get(), normals);
+        TRgbaImage single(doc->Width(), doc->Height());
+        {
+            tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+            CompositeFrameArea(*doc, 0, doc->Bounds(), single, overrideLayer, override.get(), normals);
+        }
+        ASSERT_EQ(parallel.Pixels, single.Pixels) << "seed " << seed;
+        for (int32_t y = 0; y < doc->Height(); ++y)
+            for (int32_t x = 0; x < doc->Width(); ++x)
+                ASSERT_EQ(parallel.GetPixel(x, y), PlainComposite(*doc, x, y, normals, overrideLayer, override.get()))
+                    << "seed " << seed << " at " << x << ", " << y;
+
+        // An area laid out at its own origin, partly off the canvas, and the reused picture.
+        const TRect area{-13, 7, doc->Width() - 5, doc->Height() + 20};
+        const TRgbaImage part = RenderFrameArea(*doc, 0, area, overrideLayer, override.get());
+        for (int32_t y = area.Top; y < area.Bottom; ++y)
+            for (int32_t x = area.Left; x < area.Right; ++x) {
+                const TAlphaColor expected =
+                    doc->Bounds().Contains(x, y) ? PlainComposite(*doc, x, y, false, overrideLayer, override.get()) : 0;
+                ASSERT_EQ(part.GetPixel(x - area.Left, y - area.Top), expected) << "seed " << seed;
+            }
+        TRgbaImage reused(doc->Width(), doc->Height());
+        std::fill(reused.Pixels.begin(), reused.Pixels.end(), 0xDEADBEEFu);
+        RenderFrame(*doc, 0, reused);
+        EXPECT_EQ(reused.Pixels, RenderFrame(*doc, 0).Pixels);
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <streambuf>
@@ -270,4 +271,101 @@ TEST(PngWriter, ChunksCarryTheStandardCrc)
     const uLong expected = crc32(0, reinterpret_cast<const Bytef*>("tEXt123456789"), 13);
     EXPECT_EQ((uint32_t(bytes[17]) << 24 | uint32_t(bytes[18]) << 16 | uint32_t(bytes[19]) << 8 | bytes[20]),
               uint32_t(expected));
+}
+
+// ---- The streaming writer against the whole-picture writer it replaced ----
+
+namespace {
+
+// The former writer, kept here as the reference: every filtered row in one buffer, one
+// compress2 call at level 9, a bytewise CRC and one IDAT chunk.
+uint32_t ReferenceCrc(uint32_t AState, const uint8_t* ABytes, size_t ACount)
+{
+    for (size_t i = 0; i < ACount; ++i) {
+        AState ^= ABytes[i];
+        for (int k = 0; k < 8; ++k) AState = (AState & 1) ? 0xEDB88320u ^ (AState >> 1) : AState >> 1;
+    }
+    return AState;
+}
+
+void ReferenceChunk(std::string& AOut, const char* AType, const std::vector<uint8_t>& AData)
+{
+    uint8_t head[8] = {uint8_t(AData.size() >> 24), uint8_t(AData.size() >> 16), uint8_t(AData.size() >> 8),
+                       uint8_t(AData.size()), uint8_t(AType[0]), uint8_t(AType[1]), uint8_t(AType[2]), uint8_t(AType[3])};
+    const uint32_t crc = ReferenceCrc(ReferenceCrc(0xFFFFFFFFu, head + 4, 4), AData.data(), AData.size()) ^ 0xFFFFFFFFu;
+    AOut.append(reinterpret_cast<const char*>(head), 8);
+    AOut.append(AData.begin(), AData.end());
+    for (int shift = 24; shift >= 0; shift -= 8) AOut.push_back(char(crc >> shift));
+}
+
+std::string ReferencePng(int32_t AWidth, int32_t AHeight, const std::vector<TAlphaColor>* ARgba,
+                         const std::vector<uint8_t>* AIndices, std::vector<TAlphaColor> APalette)
+{
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    const std::vector<uint8_t> header = {uint8_t(AWidth >> 24), uint8_t(AWidth >> 16), uint8_t(AWidth >> 8), uint8_t(AWidth),
+                                         uint8_t(AHeight >> 24), uint8_t(AHeight >> 16), uint8_t(AHeight >> 8), uint8_t(AHeight),
+                                         8, uint8_t(ARgba ? 6 : 3), 0, 0, 0};
+    ReferenceChunk(out, "IHDR", header);
+    std::vector<uint8_t> raw;
+    if (ARgba) {
+        for (int32_t y = 0; y < AHeight; ++y) {
+            raw.push_back(0);
+            for (int32_t x = 0; x < AWidth; ++x) {
+                const TAlphaColor c = (*ARgba)[size_t(y) * size_t(AWidth) + size_t(x)];
+                raw.insert(raw.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+            }
+        }
+    } else {
+        const uint8_t highest = *std::max_element(AIndices->begin(), AIndices->end());
+        if (highest >= APalette.size()) APalette.resize(size_t(highest) + 1, 0);
+        std::vector<uint8_t> entries, alphas;
+        for (TAlphaColor c : APalette) entries.insert(entries.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        ReferenceChunk(out, "PLTE", entries);
+        size_t last = APalette.size();
+        while (last > 0 && (APalette[last - 1] >> 24) == 255) --last;
+        for (size_t i = 0; i < last; ++i) alphas.push_back(uint8_t(APalette[i] >> 24));
+        if (last > 0) ReferenceChunk(out, "tRNS", alphas);
+        for (int32_t y = 0; y < AHeight; ++y) {
+            raw.push_back(0);
+            raw.insert(raw.end(), AIndices->begin() + ptrdiff_t(y) * AWidth, AIndices->begin() + ptrdiff_t(y + 1) * AWidth);
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(size);
+    EXPECT_EQ(compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9), Z_OK);
+    packed.resize(size);
+    ReferenceChunk(out, "IDAT", packed);
+    ReferenceChunk(out, "IEND", {});
+    return out;
+}
+
+} // namespace
+
+// Sizes that fit one band, span several and end mid-band; content from flat runs (long
+// matches across bands) to noise (stored blocks longer than one output block).
+TEST(PngWriterStream, BytesAreThoseOfTheWholePictureWriter)
+{
+    const struct {
+        int32_t Width, Height;
+        bool Noise;
+    } cases[] = {{1, 1, false}, {7, 3, true}, {300, 257, false}, {1000, 130, true}, {64, 1500, false}, {517, 611, true}};
+    uint32_t state = 5;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (const auto& c : cases) {
+        const size_t count = size_t(c.Width) * size_t(c.Height);
+        std::vector<TAlphaColor> rgba(count), palette;
+        std::vector<uint8_t> indices(count);
+        for (int i = 0; i < 40; ++i) palette.push_back(next() | (i % 9 == 0 ? 0x00000000u : 0xFF000000u));
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t r = next();
+            indices[i] = c.Noise ? uint8_t(r >> 24) : uint8_t((i / 37 + (r >> 30)) % 40);
+            rgba[i] = c.Noise ? r ^ (r << 9) : palette[indices[i]];
+        }
+        std::ostringstream rgbaOut, indexedOut;
+        WritePngRgba(rgbaOut, c.Width, c.Height, rgba);
+        WritePngIndexed(indexedOut, c.Width, c.Height, indices, palette);
+        EXPECT_TRUE(rgbaOut.str() == ReferencePng(c.Width, c.Height, &rgba, nullptr, {})) << c.Width << " x " << c.Height;
+        EXPECT_TRUE(indexedOut.str() == ReferencePng(c.Width, c.Height, nullptr, &indices, palette))
+            << c.Width << " x " << c.Height;
+    }
 }

@@ -168,3 +168,29 @@ TEST(DocumentSnapshot, FontAndTilesetSwapWithoutBreakingTheRule)
     EXPECT_TRUE(document.IsTileset());
     EXPECT_FALSE(document.IsFont());
 }
+
+// Cels of a megapixel and more are copied on every core: the links, the pixels and the
+// reuse of frames by identity must come out as from the small documents above.
+TEST(DocumentSnapshot, LargeCelsCopiedInParallelComeBackWithTheirLinks)
+{
+    auto document = MakeAnimation(4, 2, 1024, 1024);
+    document->LinkCels(1, {3}, 0);
+    for (int32_t f = 0; f < 4; ++f)
+        for (int32_t l = 0; l < 2; ++l) document->Cel(l, f).SetPixel(f * 100 + l, 1000 - f, uint8_t(1 + f + l));
+    auto snapshot = document->CaptureStructure();
+    EXPECT_EQ(snapshot->CelLinks(), (std::vector<int32_t>{-1, -1, -1, -1, -1, -1, -1, 1}));
+    for (size_t i = 0; i < 7; ++i) ASSERT_TRUE(snapshot->Cels()[i]->SameAs(&document->Cel(int32_t(i % 2), int32_t(i / 2))));
+
+    const TSpriteFrame* third = &document->GetFrame(2);
+    document->UnlinkCels(1, {3});
+    document->Cel(0, 2).Clear(9);
+    document->RestoreStructure(*snapshot);
+    EXPECT_EQ(&document->GetFrame(2), third);
+    EXPECT_EQ(&document->Cel(1, 0), &document->Cel(1, 3));
+    for (int32_t f = 0; f < 4; ++f)
+        for (int32_t l = 0; l < 2; ++l) {
+            EXPECT_EQ(document->Cel(l, f).GetPixel(f * 100 + l, 1000 - f), 1 + f + l) << f << " " << l;
+            EXPECT_TRUE(document->Cel(l, f).SameAs(snapshot->Cels()[size_t(f * 2 + l)] ? snapshot->Cels()[size_t(f * 2 + l)].get()
+                                                                                   : &document->Cel(1, 0)));
+        }
+}
