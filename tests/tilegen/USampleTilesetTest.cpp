@@ -382,6 +382,31 @@ TEST(SampleTileset, TemplatesVariantsNamesAndOutsideColour)
     const TTileMap& map = coloured->Tileset()->Map();
     for (int32_t y = 0; y < map.Height(); ++y)
         for (int32_t x = 0; x < map.Width(); ++x) ASSERT_FALSE(map.GetCell(x, y).IsEmpty()) << x << "," << y;
+
+    // Fill with borders asked from the sample still paints generated borders.
+    const auto fill = TSampleAnalysis::Create(FillSample(), AsItStands());
+    TSampleTilesetOptions plain = TSampleTilesetOptions::Default();
+    const auto generated = Generate(*fill, plain, error);
+    plain.Edges = TSampleEdgeMode::FromSample;
+    const auto asked = Generate(*fill, plain, error);
+    ASSERT_NE(generated, nullptr);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->Cel(0, 0).SameAs(&generated->Cel(0, 0)));
+
+    // Transparent surroundings: no outer tile, so the sheet keeps the template's rows and the
+    // map keeps empty cells.
+    const auto bare = TSampleAnalysis::Create(SquareSample(true, false), AsItStands());
+    TSampleTilesetOptions clear = TSampleTilesetOptions::Default();
+    clear.Outside = TSampleOutsideMode::Transparent;
+    clear.Variants = 0;
+    const auto open = Generate(*bare, clear, error);
+    ASSERT_NE(open, nullptr) << error;
+    EXPECT_EQ(open->Sheet().Rows, 4);
+    const TTileMap& openMap = open->Tileset()->Map();
+    bool someEmpty = false;
+    for (int32_t y = 0; y < openMap.Height(); ++y)
+        for (int32_t x = 0; x < openMap.Width(); ++x) someEmpty = someEmpty || openMap.GetCell(x, y).IsEmpty();
+    EXPECT_TRUE(someEmpty);
 }
 
 TEST(SampleTileset, PieceTilesAndSuggestedOptions)
