@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "algorithms/UTerrainNoise.h"
 #include "tilegen/UOklab.h"
+#include "tilegen/UTerrainGen.h"
 #include "tilegen/USeamlessTexture.h"
 
 namespace qm {
@@ -213,6 +215,154 @@ std::unique_ptr<TPixelBuffer> TileableBand(const TPixelBuffer& APixels, const TP
             for (int32_t x = 0; x <= seam[static_cast<size_t>(y)]; ++x) band->SetPixel(x, y, px(offset + AWidth + x, y));
     }
     return band;
+}
+
+std::unique_ptr<TPixelBuffer> RenderEdgeTile(const TPixelBuffer* AFill, const TPixelBuffer* AOutside, const TPixelBuffer* ABand,
+                                             TSampleShades& AShades, const TSampleEdgeParams& AParams, TTerrainMode AMode,
+                                             const TPeeringBits& ABits, int32_t ASize, TTerrainField& AField)
+{
+    const TSampleEdgeParams p = AParams.Normalized(ASize);
+    int32_t reach = p.Reach(0);
+    int32_t bandRows = 0;
+    if (p.Style == TSampleEdgeStyle::Platform && ABand) {
+        bandRows = std::min(ABand->Height(), PlatformBandRows(AMode, ASize, p.Extent, reach));
+        if (AMode == TTerrainMode::Corners) reach = std::max(reach, bandRows);
+    }
+    const bool wall = p.Style == TSampleEdgeStyle::Wall;
+    const TTerrainShape shape = TerrainShapeFor(AMode, 0, ABits, ASize, ASize, reach, p.Extent, wall ? 0 : p.Roughness,
+                                                wall ? 0 : p.Roundness, p.Seed, &AField);
+    const int32_t pad = std::max({3, p.Outline + p.Bevel, p.Shadow, bandRows, p.Cap, p.Plinth}) + 1;
+    const int32_t side = ASize + 2 * pad;
+    auto wrap = [ASize](int32_t V) { return ((V % ASize) + ASize) % ASize; };
+    const int32_t seed = static_cast<int32_t>(p.Seed);
+    auto insideRule = [&](int32_t X, int32_t Y) {
+        if (shape.Inside(X, Y)) return true;
+        if (p.Fringe <= 0) return false;
+        const bool next = shape.Inside(X + 1, Y) || shape.Inside(X - 1, Y) || shape.Inside(X, Y + 1) || shape.Inside(X, Y - 1);
+        return next && NoiseUnit(wrap(X), wrap(Y), seed, 711) < p.Fringe / 100.0 * 0.5;
+    };
+    std::vector<char> inside(static_cast<size_t>(side) * side);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) inside[static_cast<size_t>(x + y * side)] = insideRule(x - pad, y - pad);
+    auto Inside = [&](int32_t X, int32_t Y) {
+        const int32_t sx = X + pad, sy = Y + pad;
+        if (sx < 0 || sy < 0 || sx >= side || sy >= side) return insideRule(X, Y);
+        return inside[static_cast<size_t>(sx + sy * side)] != 0;
+    };
+    // Chessboard distance to the nearest cell that is not Inside, in two passes.
+    const int32_t far = 4 * side;
+    std::vector<int32_t> distance(inside.size());
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            int32_t& d = distance[static_cast<size_t>(x + y * side)];
+            if (!inside[static_cast<size_t>(x + y * side)]) {
+                d = 0;
+                continue;
+            }
+            d = far;
+            for (const auto& n : {std::pair{-1, -1}, std::pair{0, -1}, std::pair{1, -1}, std::pair{-1, 0}})
+                if (x + n.first >= 0 && x + n.first < side && y + n.second >= 0)
+                    d = std::min(d, distance[static_cast<size_t>(x + n.first + (y + n.second) * side)] + 1);
+        }
+    for (int32_t y = side - 1; y >= 0; --y)
+        for (int32_t x = side - 1; x >= 0; --x) {
+            int32_t& d = distance[static_cast<size_t>(x + y * side)];
+            if (d == 0) continue;
+            for (const auto& n : {std::pair{1, 1}, std::pair{0, 1}, std::pair{-1, 1}, std::pair{1, 0}})
+                if (x + n.first >= 0 && x + n.first < side && y + n.second < side)
+                    d = std::min(d, distance[static_cast<size_t>(x + n.first + (y + n.second) * side)] + 1);
+        }
+    auto D = [&](int32_t X, int32_t Y, int32_t ACap) {
+        return std::clamp(distance[static_cast<size_t>(X + pad + (Y + pad) * side)] - 1, 0, ACap);
+    };
+    const TPoint light = LightStep(p.Light);
+    const uint8_t outline = p.OutlineColor != 0 ? AShades.Add(p.OutlineColor)
+                                                : AShades.Shift(AFill ? AShades.Darkest(*AFill) : 0, -1);
+    auto tile = TPixelBuffer::Create(ASize, ASize);
+    auto texture = [](const TPixelBuffer* ABuffer, int32_t X, int32_t Y) -> uint8_t {
+        return ABuffer ? ABuffer->GetPixel(X % ABuffer->Width(), Y % ABuffer->Height()) : 0;
+    };
+    auto run = [&](int32_t X, int32_t Y, int32_t AStep, int32_t ALimit) {
+        int32_t n = 0;
+        while (n < ALimit && Inside(X, Y + AStep * (n + 1))) ++n;
+        return n;
+    };
+    for (int32_t y = 0; y < ASize; ++y)
+        for (int32_t x = 0; x < ASize; ++x) {
+            uint8_t c;
+            if (Inside(x, y)) {
+                c = texture(AFill, x, y);
+                if (wall) {
+                    const int32_t up = run(x, y, -1, p.Cap), down = run(x, y, 1, p.Plinth);
+                    if (D(x, y, p.Outline) < p.Outline)
+                        c = outline;
+                    else if (p.Cap > 0 && up < p.Cap)
+                        c = (up == p.Cap - 1 && p.Cap > 1) ? AShades.Shift(c, -2) : up == 0 ? AShades.Shift(c, 2) : AShades.Shift(c, 1);
+                    else if (p.Plinth > 0 && down < p.Plinth)
+                        c = down == 0 ? AShades.Shift(c, -2) : AShades.Shift(c, -1);
+                    else if (!Inside(x - 1, y) || !Inside(x + 1, y))
+                        c = AShades.Shift(c, -1);
+                } else {
+                    bool done = false;
+                    if (p.Style == TSampleEdgeStyle::Platform && bandRows > 0) {
+                        const int32_t up = run(x, y, -1, bandRows);
+                        if (up < bandRows) {
+                            const uint8_t b = ABand->GetPixel(x % ABand->Width(), up);
+                            if (b != 0) {
+                                c = D(x, y, p.Outline) < p.Outline ? outline : b;
+                                done = true;
+                            }
+                        }
+                    }
+                    if (!done) {
+                        const int32_t k = D(x, y, p.Outline + p.Bevel);
+                        bool shaded = false;
+                        if (k < p.Outline) {
+                            c = outline;
+                        } else if (k < p.Outline + p.Bevel) {
+                            const int32_t s = k + 1;
+                            bool lit = !Inside(x + s * light.X, y + s * light.Y);
+                            bool dark = !Inside(x - s * light.X, y - s * light.Y);
+                            if (p.Sunken && lit != dark) std::swap(lit, dark);
+                            if (lit && !dark)
+                                c = AShades.Shift(c, 1);
+                            else if (dark && !lit) {
+                                c = AShades.Shift(c, -1);
+                                shaded = true;
+                            }
+                        } else if (p.Wear > 0 && 0 < x && x < ASize - 1 && 0 < y && y < ASize - 1) {
+                            const int32_t w = D(x, y, 3);
+                            if (w < 3 && p.Wear / 100.0 * (1 - w / 3.0) * 0.75 >
+                                             0.5 * NoiseUnit(x, y, seed, 733) + 0.5 * CellJitter(x, y))
+                                c = AShades.Shift(c, -1);
+                            else if (NoiseUnit(x, y, seed, 747) < p.Wear / 100.0 * 0.025)
+                                c = AShades.Shift(c, -1);
+                        }
+                        if (p.Sunken && k >= p.Outline && !shaded)
+                            for (int32_t s = 1; s <= p.Shadow; ++s)
+                                if (!Inside(x + s * light.X, y + s * light.Y)) {
+                                    c = AShades.Shift(c, -1);
+                                    break;
+                                }
+                    }
+                }
+            } else {
+                c = texture(AOutside, x, y);
+                if (c != 0) {
+                    if (wall) {
+                        if (p.Shadow > 0 && Inside(x, y - 1)) c = AShades.Shift(c, -1);
+                    } else if (!p.Sunken) {
+                        for (int32_t s = 1; s <= p.Shadow; ++s)
+                            if (Inside(x + s * light.X, y + s * light.Y)) {
+                                c = AShades.Shift(c, -1);
+                                break;
+                            }
+                    }
+                }
+            }
+            tile->SetPixel(x, y, c);
+        }
+    return tile;
 }
 
 } // namespace qm

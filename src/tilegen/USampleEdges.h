@@ -16,6 +16,8 @@
 
 namespace qm {
 
+struct TTerrainField;
+
 enum class TSampleEdgeStyle { Ground, Wall, Platform };
 
 struct TSampleEdgeParams {
@@ -70,6 +72,13 @@ private:
 
 // Rows of a platform's top band for a tile of side ASize.
 int32_t PlatformBandRows(TTerrainMode AMode, int32_t ASize, int32_t AExtent, int32_t AReach);
+// One tile of side ASize in palette indices: the terrain shape of the peering bits filled with
+// AFill (null: transparent), AOutside outside it (null: transparent), with the borders of the
+// parameters' style. AShades gains the shades the borders need; AField is the displacement
+// cache the shapes of one generation share.
+std::unique_ptr<TPixelBuffer> RenderEdgeTile(const TPixelBuffer* AFill, const TPixelBuffer* AOutside, const TPixelBuffer* ABand,
+                                             TSampleShades& AShades, const TSampleEdgeParams& AParams, TTerrainMode AMode,
+                                             const TPeeringBits& ABits, int32_t ASize, TTerrainField& AField);
 // A band AWidth wide and up to ARows tall cut from the top of the sample within the mask (null:
 // everywhere), its left edge continuing its right edge; null when the sample is narrower than
 // AWidth or no rows are available.

@@ -5,6 +5,9 @@
 #include <set>
 
 #include "model/ULocalization.h"
+#include "model/USheetLayout.h"
+#include "model/USpriteDocument.h"
+#include "tilegen/UMapTerrain.h"
 
 namespace qm {
 
@@ -307,6 +310,142 @@ std::unique_ptr<TPixelBuffer> BlendVariant(const TPixelBuffer& A, const TPixelBu
         }
     AQuality = counted > 0 ? static_cast<double>(unseen) / static_cast<double>(counted) : 1.0;
     return result;
+}
+
+std::unique_ptr<TPixelBuffer> TTileSource::Tile(const TPeeringBits& ABits, const TPixelBuffer* AInterior)
+{
+    if (Pieces) return AInterior ? AInterior->Clone() : Pieces->ComposeTile(Mode, ABits);
+    return RenderEdgeTile(AInterior ? AInterior : Interior.get(), Outside.get(), Band.get(), *Shades, EdgeParams, Mode, ABits,
+                          Size, Field);
+}
+
+std::unique_ptr<TSpriteDocument> GenerateSampleTileset(const TSampleAnalysis& AAnalysis, const TSampleAnalysis* ASecond,
+                                                       const TSampleTilesetOptions& AOptions, std::string& AError)
+{
+    AError.clear();
+    TSampleTilesetOptions options = AOptions;
+    if (options.TileSize > kMaxSampleTileSize) {
+        AError = TranslateFmt("La tile può avere un lato di al massimo %d pixel.", kMaxSampleTileSize);
+        return nullptr;
+    }
+    if (options.TileSize % 2 != 0 || options.TileSize < 8) {
+        AError = Translate("La tile deve avere un lato pari di almeno 8 pixel.");
+        return nullptr;
+    }
+    if (options.Template != TTileTemplate::Corners16 && options.Template != TTileTemplate::Sides16 &&
+        options.Template != TTileTemplate::Blob47)
+        options.Template = TTileTemplate::Blob47;
+    if (!AAnalysis.Shows(options.Kind)) {
+        AError = Translate("Il campione non mostra questo tipo: scegline un altro.");
+        return nullptr;
+    }
+    options.Variants = std::clamp(options.Variants, 0, 4);
+
+    std::vector<TAlphaColor> colors = AAnalysis.Clean->Colors;
+    TColorRamps ramps = AAnalysis.Clean->Ramps;
+    TTileSource source;
+    std::unique_ptr<TPixelBuffer> secondPixels;
+    if (ASecond) secondPixels = MergeSecondSample(colors, ramps, *ASecond->Clean);
+    source.Size = options.TileSize;
+    source.Mode = TemplateTerrainMode(options.Template);
+    source.EdgeParams = options.Edge;
+    source.EdgeParams.Style = EdgeStyleForKind(options.Kind);
+    source.EdgeParams.Seed = options.Seed;
+    const bool built = options.Edges == TSampleEdgeMode::Generated || !IsEdgeSampleKind(options.Kind)
+                           ? source.BuildFromTextures(AAnalysis, secondPixels.get(), options, colors, AError)
+                           : source.BuildFromPieces(AAnalysis, secondPixels.get(), ASecond, options, colors, AError);
+    if (!built) return nullptr;
+    source.Shades = std::make_unique<TSampleShades>(colors, ramps);
+    if (options.Outside == TSampleOutsideMode::Color) source.OutsideColor = source.Shades->Add(options.OutsideColor);
+    const std::string terrainName = options.TerrainName.empty() ? Translate("Terreno 1") : options.TerrainName;
+    int32_t columns = 0, rows = 0;
+    TemplateAtlasSize(options.Template, columns, rows);
+
+    std::vector<std::unique_ptr<TPixelBuffer>> variants;
+    if (options.Variants > 0) {
+        const std::vector<double> dist = ColorDistanceTable(source.Shades->Colors);
+        for (const auto& extra : source.Extra) {
+            if (static_cast<int32_t>(variants.size()) >= options.Variants) break;
+            double quality = 1;
+            auto blended = BlendVariant(*source.FullInterior(), *extra, dist, quality);
+            if (quality <= 0.05) variants.push_back(std::move(blended));
+        }
+    }
+    TTerrainGenParams params = TTerrainGenParams::Default(TTerrainStyle::Arid);
+    params.Variants = static_cast<int32_t>(variants.size());
+    params.Outside = source.HasOpaqueOutside() ? TTerrainOutside::Fill : TTerrainOutside::Transparent;
+    TTerrainPlan plan;
+    {
+        const auto templateTileset = GenerationTileset(options.Template, terrainName, nullptr);
+        plan = BuildTerrainPlan(*templateTileset, columns, rows, 0, 0, params);
+    }
+    const int32_t size = options.TileSize;
+    auto sheet = TPixelBuffer::Create(columns * size, plan.Rows * size);
+    for (const TTerrainJob& job : plan.Jobs) {
+        std::unique_ptr<TPixelBuffer> tile;
+        if (job.Outer)
+            tile = source.OuterTile();
+        else if (job.Variant < 1)
+            tile = source.Tile(job.Bits, nullptr);
+        else
+            tile = source.Tile(job.Bits, variants[static_cast<size_t>(job.Variant - 1)].get());
+        if (source.OutsideColor != 0)
+            for (size_t i = 0; i < tile->ByteSize(); ++i)
+                if (tile->Data()[i] == 0) tile->Data()[i] = source.OutsideColor;
+        sheet->Paste(*tile, job.Column * size, job.Row * size, false);
+    }
+    TTileMap& map = plan.Tileset->Map();
+    FillMapWithTerrains(map, plan.Tileset.get(), 0, options.Seed);
+    if (plan.OuterTile.X >= 0)
+        for (int32_t y = 0; y < map.Height(); ++y)
+            for (int32_t x = 0; x < map.Width(); ++x)
+                if (map.GetCell(x, y).X < 0)
+                    map.SetCell(x, y, TMapCell::Create(static_cast<int16_t>(plan.OuterTile.X), static_cast<int16_t>(plan.OuterTile.Y), 0));
+
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, sheet->Width(), sheet->Height());
+    for (TAlphaColor c : source.Shades->Colors) document->Palette().Add(c, "");
+    int32_t group = 0;
+    for (const auto& ramp : source.Shades->Ramps)
+        if (ramp.size() > 1) document->Palette().AddGroup(TranslateFmt("Rampa %d", ++group), ramp);
+    document->SetSheet(TSheetLayout::Create(size, size, columns, plan.Rows, 0, 0));
+    document->SetTileset(plan.Tileset.get());
+    document->Cel(0, 0).Assign(*sheet);
+    return document;
+}
+
+TSampleTilesetOptions SuggestSampleOptions(const TSampleAnalysis& AAnalysis, const TSampleTilesetOptions& ABase)
+{
+    TSampleTilesetOptions options = ABase;
+    options.Kind = AAnalysis.Reading->Kind;
+    options.Edges = IsEdgeSampleKind(options.Kind) ? TSampleEdgeMode::FromSample : TSampleEdgeMode::Generated;
+    const TSampleEdgeStyle style = EdgeStyleForKind(options.Kind);
+    if (options.Edge.Style != style) options.Edge = TSampleEdgeParams::Default(style);
+    const TSampleEdgeParams defaults = TSampleEdgeParams::Default(style);
+    if (AAnalysis.Reading->Geometric) {
+        options.Edge.Roughness = options.Edge.Roundness = options.Edge.Fringe = options.Edge.Wear = 0;
+    } else {
+        options.Edge.Roughness = defaults.Roughness;
+        options.Edge.Roundness = defaults.Roundness;
+        options.Edge.Wear = defaults.Wear;
+    }
+    options.Template = options.Kind == TSampleKind::Wall ? TTileTemplate::Sides16 : TTileTemplate::Blob47;
+    options.TileSize = std::max(AAnalysis.Clean->Width(), AAnalysis.Clean->Height()) >= 32 ? 32 : 16;
+    if (options.Edges == TSampleEdgeMode::FromSample) {
+        bool found = false;
+        for (int32_t size : {options.TileSize, 16}) {
+            TSampleTilesetOptions trial = options;
+            trial.TileSize = size;
+            trial.Variants = 0;
+            std::string error;
+            if (GenerateSampleTileset(AAnalysis, nullptr, trial, error)) {
+                options.TileSize = size;
+                found = true;
+                break;
+            }
+        }
+        if (!found) options.Edges = TSampleEdgeMode::Generated;
+    }
+    return options;
 }
 
 } // namespace qm

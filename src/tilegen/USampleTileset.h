@@ -17,9 +17,15 @@
 #include "tilegen/USampleRegions.h"
 #include "tilegen/USampleTiles.h"
 #include "tilegen/USeamlessTexture.h"
+#include "tilegen/UTerrainGen.h"
 #include "tilegen/UTileTemplates.h"
 
 namespace qm {
+
+class TSpriteDocument;
+
+// The largest tile side a sample tileset is made with.
+inline constexpr int32_t kMaxSampleTileSize = 64;
 
 enum class TSampleEdgeMode { FromSample, Generated };
 enum class TSampleOutsideMode { Transparent, FromSample, Color };
@@ -71,6 +77,12 @@ public:
     std::unique_ptr<TPixelBuffer> Band;
     std::vector<std::unique_ptr<TPixelBuffer>> Extra;
     uint8_t OutsideColor = 0;  // painted into every transparent pixel; 0 none
+    TTerrainField Field;       // displacement cache shared by the shapes of every tile
+
+    // A new tile for the peering bits: with pieces a copy of AInterior when given, else the
+    // pieces composed; otherwise painted with generated borders, filled with AInterior (null:
+    // Interior).
+    std::unique_ptr<TPixelBuffer> Tile(const TPeeringBits& ABits, const TPixelBuffer* AInterior);
 
     // The pieces' interior, else Interior; not a copy.
     const TPixelBuffer* FullInterior() const;
@@ -91,6 +103,13 @@ std::unique_ptr<TPixelBuffer> MergeSecondSample(std::vector<TAlphaColor>& AColor
 // tile shows (lower is better).
 std::unique_ptr<TPixelBuffer> BlendVariant(const TPixelBuffer& A, const TPixelBuffer& B, const std::vector<double>& ADist,
                                            double& AQuality);
+
+// A new tileset document made from the sample (and the optional second sample), or null with a
+// translated error text. Raises ESpriteError when the two samples together exceed 255 colours.
+std::unique_ptr<TSpriteDocument> GenerateSampleTileset(const TSampleAnalysis& AAnalysis, const TSampleAnalysis* ASecond,
+                                                       const TSampleTilesetOptions& AOptions, std::string& AError);
+// Options fitted to what the analysis found, settled by trial generations.
+TSampleTilesetOptions SuggestSampleOptions(const TSampleAnalysis& AAnalysis, const TSampleTilesetOptions& ABase);
 
 // Mask helpers: set pixels are non-zero; results are new buffers.
 std::unique_ptr<TPixelBuffer> UniteMasks(const TPixelBuffer& AFirst, const TPixelBuffer* ASecond);

@@ -2,9 +2,14 @@
 
 #include "tilegen/UOklab.h"
 #include "tilegen/USampleEdges.h"
+#include "tilegen/UTerrainGen.h"
+#include "TerrainTestSupport.h"
 
 namespace qm {
 namespace {
+
+using test::AllTerrainBits;
+using test::TerrainBits;
 
 TEST(SampleEdges, DefaultsReachAndNormalizing)
 {
@@ -133,6 +138,161 @@ TEST(SampleEdges, TileableBand)
     const auto masked = TileableBand(*pixels, mask.get(), 2, 20, colors);
     EXPECT_EQ(masked->GetPixel(3, 1), 0);
     EXPECT_EQ(masked->GetPixel(3, 0), pixels->GetPixel(3, 0));
+}
+
+
+std::unique_ptr<TPixelBuffer> Solid(int32_t AWidth, int32_t AHeight, uint8_t AIndex)
+{
+    auto buffer = TPixelBuffer::Create(AWidth, AHeight);
+    for (int32_t y = 0; y < AHeight; ++y)
+        for (int32_t x = 0; x < AWidth; ++x) buffer->SetPixel(x, y, AIndex);
+    return buffer;
+}
+
+// An 8 x 8 checker of indices 1 and 2 (both in the ramp 1, 2, 3).
+std::unique_ptr<TPixelBuffer> CheckerFill()
+{
+    auto fill = TPixelBuffer::Create(8, 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) fill->SetPixel(x, y, static_cast<uint8_t>(1 + (x + y) % 2));
+    return fill;
+}
+
+TSampleShades GreenShades() { return TSampleShades({0xFF204020, 0xFF306030, 0xFF408040, 0xFF806040}, {{1, 2, 3}, {4}}); }
+
+TEST(SampleEdges, FullAndEmptyTilesShowTheirTextures)
+{
+    const auto fill = CheckerFill();
+    const auto outside = Solid(4, 4, 4);
+    TSampleShades shades = GreenShades();
+    TTerrainField field;
+    TSampleEdgeParams params = TSampleEdgeParams::Default(TSampleEdgeStyle::Ground);
+    params.Wear = 0;
+    const auto full = RenderEdgeTile(fill.get(), outside.get(), nullptr, shades, params, TTerrainMode::CornersAndSides,
+                                     AllTerrainBits(), 16, field);
+    ASSERT_EQ(full->Width(), 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(full->GetPixel(x, y), fill->GetPixel(x % 8, y % 8)) << x << "," << y;
+    // Corners mode with no corner of the terrain: nothing inside, the outside texture untouched.
+    const auto none = RenderEdgeTile(fill.get(), outside.get(), nullptr, shades, params, TTerrainMode::Corners,
+                                     EmptyPeeringBits(), 16, field);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(none->GetPixel(x, y), 4);
+    // Wear keeps the fill but may darken it by one shade, never anything else.
+    params.Wear = 100;
+    const auto worn = RenderEdgeTile(fill.get(), nullptr, nullptr, shades, params, TTerrainMode::CornersAndSides,
+                                     AllTerrainBits(), 16, field);
+    int32_t darkened = 0;
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint8_t c = fill->GetPixel(x % 8, y % 8), got = worn->GetPixel(x, y);
+            if (got != c) {
+                ++darkened;
+                EXPECT_EQ(got, shades.Shift(c, -1));
+            }
+        }
+    EXPECT_LT(darkened, 40);
+}
+
+TEST(SampleEdges, IslandTileHasOutlineBevelAndCastShadow)
+{
+    const auto fill = CheckerFill();
+    const auto outside = Solid(32, 32, 4);
+    TSampleEdgeParams params = TSampleEdgeParams::Default(TSampleEdgeStyle::Ground);
+    params.Roughness = 0;
+    params.Wear = 0;
+    params.Shadow = 2;
+    params.Extent = 90;
+    TSampleShades shades = GreenShades();
+    TTerrainField field;
+    const auto tile = RenderEdgeTile(fill.get(), outside.get(), nullptr, shades, params, TTerrainMode::CornersAndSides,
+                                     EmptyPeeringBits(), 32, field);
+    // The outline is one shade below the fill's darkest colour: a new colour grown in Oklab.
+    // (the cast shadow on the outside colour grows a sixth)
+    ASSERT_EQ(shades.Colors.size(), 6u);
+    const uint8_t outline = 5;
+    EXPECT_EQ(shades.Ramps[0].front(), outline);
+    EXPECT_LT(TOklab::FromColor(shades.Colors[4]).L, TOklab::FromColor(shades.Colors[0]).L);
+    EXPECT_EQ(tile->GetPixel(0, 0), 4);
+    EXPECT_EQ(tile->GetPixel(16, 16), fill->GetPixel(0, 0));
+    // Walking right along the middle row: outside, outline, lit bevel (light from the north-west).
+    int32_t x = 0;
+    while (tile->GetPixel(x, 16) == 4) ++x;
+    ASSERT_LT(x, 16);
+    EXPECT_EQ(tile->GetPixel(x, 16), outline);
+    EXPECT_EQ(tile->GetPixel(x + 1, 16), shades.Shift(fill->GetPixel((x + 1) % 8, 0), +1));
+    // Walking left from the right edge: the cast shadow darkens the outside, then outline, dark bevel.
+    int32_t r = 31;
+    const uint8_t shadow = shades.Shift(4, -1);
+    while (tile->GetPixel(r, 16) == 4 || tile->GetPixel(r, 16) == shadow) --r;
+    ASSERT_GT(r, 16);
+    EXPECT_EQ(tile->GetPixel(r + 1, 16), shadow);
+    EXPECT_EQ(tile->GetPixel(r + 2, 16), shadow);
+    EXPECT_EQ(tile->GetPixel(r + 3, 16), 4);
+    EXPECT_EQ(tile->GetPixel(r, 16), outline);
+    EXPECT_EQ(tile->GetPixel(r - 1, 16), shades.Shift(fill->GetPixel((r - 1) % 8, 0), -1));
+
+    // Sunken: the bevel swaps and no shadow falls outside.
+    TSampleEdgeParams sunken = params;
+    sunken.Sunken = true;
+    const auto low = RenderEdgeTile(fill.get(), outside.get(), nullptr, shades, sunken, TTerrainMode::CornersAndSides,
+                                    EmptyPeeringBits(), 32, field);
+    EXPECT_EQ(low->GetPixel(x + 1, 16), shades.Shift(fill->GetPixel((x + 1) % 8, 0), -1));
+    EXPECT_EQ(low->GetPixel(r + 1, 16), 4);
+}
+
+TEST(SampleEdges, EdgeTilesAreDeterministicAndTheFieldChangesNothing)
+{
+    const auto fill = CheckerFill();
+    TSampleEdgeParams params = TSampleEdgeParams::Default(TSampleEdgeStyle::Ground);
+    params.Fringe = 60;
+    params.Seed = 9;
+    const TPeeringBits bits = TerrainBits({TPeeringBit::Right, TPeeringBit::Bottom, TPeeringBit::BottomRight});
+    TSampleShades first = GreenShades(), second = GreenShades();
+    TTerrainField shared, fresh;
+    RenderEdgeTile(fill.get(), nullptr, nullptr, first, params, TTerrainMode::CornersAndSides, TerrainBits({TPeeringBit::Top}),
+                   16, shared);
+    const auto a = RenderEdgeTile(fill.get(), nullptr, nullptr, first, params, TTerrainMode::CornersAndSides, bits, 16, shared);
+    const auto b = RenderEdgeTile(fill.get(), nullptr, nullptr, second, params, TTerrainMode::CornersAndSides, bits, 16, fresh);
+    EXPECT_TRUE(a->SameAs(b.get()));
+    EXPECT_EQ(a->GetPixel(0, 0), 0);
+    EXPECT_NE(a->GetPixel(15, 15), 0);
+}
+
+TEST(SampleEdges, WallCapAndPlatformBand)
+{
+    const auto fill = Solid(4, 4, 2);
+    TSampleShades shades = GreenShades();
+    TTerrainField field;
+    // Open at the top only: the outline takes the cap's first row, then lighter, darker, the fill.
+    const TPeeringBits openTop = TerrainBits({TPeeringBit::Right, TPeeringBit::Bottom, TPeeringBit::Left});
+    const TSampleEdgeParams wall = TSampleEdgeParams::Default(TSampleEdgeStyle::Wall);
+    const auto tile = RenderEdgeTile(fill.get(), nullptr, nullptr, shades, wall, TTerrainMode::Sides, openTop, 32, field);
+    int32_t y = 0;
+    while (tile->GetPixel(16, y) == 0) ++y;
+    ASSERT_LT(y, 16);
+    EXPECT_EQ(tile->GetPixel(16, y), shades.Shift(shades.Darkest(*fill), -1));
+    EXPECT_EQ(tile->GetPixel(16, y + 1), shades.Shift(2, 1));
+    EXPECT_EQ(tile->GetPixel(16, y + 2), shades.Shift(2, -2));
+    EXPECT_EQ(tile->GetPixel(16, y + 3), 2);
+    EXPECT_EQ(tile->GetPixel(16, 31), 2);
+
+    // A platform shows its band's rows under the top border.
+    auto band = TPixelBuffer::Create(4, 3);
+    for (int32_t x = 0; x < 4; ++x) {
+        band->SetPixel(x, 0, 4);
+        band->SetPixel(x, 1, 3);
+        band->SetPixel(x, 2, 4);
+    }
+    const TSampleEdgeParams platform = TSampleEdgeParams::Default(TSampleEdgeStyle::Platform);
+    const auto top = RenderEdgeTile(fill.get(), nullptr, band.get(), shades, platform, TTerrainMode::Sides, openTop, 32, field);
+    y = 0;
+    while (top->GetPixel(16, y) == 0) ++y;
+    ASSERT_LT(y, 16);
+    EXPECT_EQ(top->GetPixel(16, y), shades.Shift(shades.Darkest(*fill), -1));
+    EXPECT_EQ(top->GetPixel(16, y + 1), 3);
+    EXPECT_EQ(top->GetPixel(16, y + 2), 4);
+    EXPECT_EQ(top->GetPixel(16, 31), 2);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
 #include "tilegen/USampleTileset.h"
 
 namespace qm {
@@ -227,6 +229,214 @@ TEST(SampleTileset, BlendedVariantsKeepTheirBorder)
     EXPECT_EQ(blended->GetPixel(3, 3), b->GetPixel(3, 3));
     EXPECT_GE(quality, 0);
     EXPECT_LE(quality, 1);
+}
+
+
+// 48 x 48 of grass only: read as a plain fill.
+TRgbaImage FillSample()
+{
+    TRgbaImage picture(48, 48);
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 48; ++x) picture.Row(y)[x] = kPalette[Blob(x, y, 9)];
+    return picture;
+}
+
+std::unique_ptr<TSpriteDocument> Generate(const TSampleAnalysis& AAnalysis, const TSampleTilesetOptions& AOptions,
+                                          std::string& AError)
+{
+    return GenerateSampleTileset(AAnalysis, nullptr, AOptions, AError);
+}
+
+TEST(SampleTileset, GenerationRefusesSizesAndKinds)
+{
+    SetLanguage("it");
+    const auto fill = TSampleAnalysis::Create(FillSample(), AsItStands());
+    ASSERT_EQ(fill->Reading->Kind, TSampleKind::Fill);
+    TSampleTilesetOptions options = TSampleTilesetOptions::Default();
+    options.Template = TTileTemplate::Sides16;
+    const std::string even = "La tile deve avere un lato pari di almeno 8 pixel.";
+    const std::string largest = "La tile può avere un lato di al massimo 64 pixel.";
+    const std::vector<std::pair<int32_t, std::string>> cases = {{66, largest}, {65, largest}, {128, largest},
+                                                                {63, even},    {7, even},     {6, even}, {0, even}};
+    for (const auto& [size, text] : cases) {
+        options.TileSize = size;
+        std::string error;
+        EXPECT_EQ(Generate(*fill, options, error), nullptr) << size;
+        EXPECT_EQ(error, text) << size;
+    }
+    SetLanguage("en");
+    options.TileSize = 72;
+    std::string error;
+    EXPECT_EQ(Generate(*fill, options, error), nullptr);
+    EXPECT_EQ(error, "A tile side can be at most 64 pixels.");
+    SetLanguage("it");
+
+    options.TileSize = 8;
+    EXPECT_NE(Generate(*fill, options, error), nullptr) << error;
+    EXPECT_EQ(error, "");
+    // A 64-pixel tile passes the size check (the 48-pixel sample may then be too small).
+    options.TileSize = 64;
+    Generate(*fill, options, error);
+    EXPECT_NE(error, even);
+    EXPECT_NE(error, largest);
+
+    options.TileSize = 16;
+    options.Kind = TSampleKind::Island;
+    EXPECT_EQ(Generate(*fill, options, error), nullptr);
+    EXPECT_EQ(error, "Il campione non mostra questo tipo: scegline un altro.");
+    options.Kind = TSampleKind::Wall;
+    EXPECT_NE(Generate(*fill, options, error), nullptr) << error;
+}
+
+TEST(SampleTileset, GeneratedDocumentHoldsSheetPaletteTilesetAndMap)
+{
+    SetLanguage("it");
+    const auto analysis = TSampleAnalysis::Create(SquareSample(false, false), AsItStands());
+    TSampleTilesetOptions options = TSampleTilesetOptions::Default();
+    options.Kind = TSampleKind::Island;
+    std::string error;
+    const auto doc = Generate(*analysis, options, error);
+    ASSERT_NE(doc, nullptr) << error;
+    EXPECT_EQ(error, "");
+    const TSheetLayout& sheet = doc->Sheet();
+    EXPECT_EQ(sheet.CellWidth, 16);
+    EXPECT_EQ(sheet.CellHeight, 16);
+    EXPECT_EQ(sheet.Columns, 12);
+    EXPECT_GE(sheet.Rows, 4);
+    EXPECT_EQ(doc->Width(), 12 * 16);
+    EXPECT_EQ(doc->Height(), sheet.Rows * 16);
+    EXPECT_EQ(doc->LayerCount(), 1);
+    EXPECT_EQ(doc->FrameCount(), 1);
+
+    const TPalette& palette = doc->Palette();
+    ASSERT_GE(palette.Count(), 4);
+    EXPECT_LE(palette.Count(), 255);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(palette.GetColor(i + 1), analysis->Clean->Colors[static_cast<size_t>(i)]);
+    for (int32_t g = 0; g < palette.GroupCount(); ++g) {
+        EXPECT_EQ(palette.GetGroup(g).Name, "Rampa " + std::to_string(g + 1));
+        EXPECT_GT(palette.GetGroup(g).Indices.size(), 1u);
+    }
+
+    const TTileset* tileset = doc->Tileset();
+    ASSERT_NE(tileset, nullptr);
+    ASSERT_EQ(tileset->TerrainSets().size(), 1u);
+    EXPECT_EQ(tileset->TerrainSets()[0]->Mode(), TTerrainMode::CornersAndSides);
+    ASSERT_EQ(tileset->TerrainSets()[0]->Terrains().size(), 1u);
+    EXPECT_EQ(tileset->TerrainSets()[0]->Terrains()[0].Name, "Terreno 1");
+    int32_t filled = 0;
+    for (int32_t y = 0; y < tileset->Map().Height(); ++y)
+        for (int32_t x = 0; x < tileset->Map().Width(); ++x) {
+            const TMapCell cell = tileset->Map().GetCell(x, y);
+            if (cell.IsEmpty()) continue;
+            ++filled;
+            EXPECT_LT(cell.X, sheet.Columns);
+            EXPECT_LT(cell.Y, sheet.Rows);
+        }
+    EXPECT_GT(filled, 0);
+    // The full-terrain tile of the Blob 47 sheet is painted.
+    EXPECT_FALSE(doc->Cel(0, 0).IsEmpty());
+
+    // The same options give the same document.
+    const auto again = Generate(*analysis, options, error);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->Cel(0, 0).SameAs(&doc->Cel(0, 0)));
+    EXPECT_EQ(again->Palette().Count(), palette.Count());
+}
+
+TEST(SampleTileset, TemplatesVariantsNamesAndOutsideColour)
+{
+    SetLanguage("it");
+    const auto analysis = TSampleAnalysis::Create(SquareSample(false, false), AsItStands());
+    TSampleTilesetOptions options = TSampleTilesetOptions::Default();
+    options.Kind = TSampleKind::Island;
+    options.Template = TTileTemplate::Empty;
+    std::string error;
+    const auto blob = Generate(*analysis, options, error);
+    ASSERT_NE(blob, nullptr) << error;
+    EXPECT_EQ(blob->Sheet().Columns, 12);
+    EXPECT_EQ(blob->Tileset()->TerrainSets()[0]->Mode(), TTerrainMode::CornersAndSides);
+
+    options.Template = TTileTemplate::Corners16;
+    options.TerrainName = "Prato";
+    options.Variants = 7;
+    const auto seven = Generate(*analysis, options, error);
+    ASSERT_NE(seven, nullptr) << error;
+    EXPECT_EQ(seven->Sheet().Columns, 4);
+    EXPECT_EQ(seven->Tileset()->TerrainSets()[0]->Mode(), TTerrainMode::Corners);
+    EXPECT_EQ(seven->Tileset()->TerrainSets()[0]->Terrains()[0].Name, "Prato");
+    options.Variants = 4;
+    const auto four = Generate(*analysis, options, error);
+    ASSERT_NE(four, nullptr) << error;
+    EXPECT_TRUE(four->Cel(0, 0).SameAs(&seven->Cel(0, 0)));
+
+    // The Color mode paints every transparent pixel and fills the map's empty cells.
+    options.Outside = TSampleOutsideMode::Color;
+    options.Variants = 0;
+    const auto coloured = Generate(*analysis, options, error);
+    ASSERT_NE(coloured, nullptr) << error;
+    const int32_t grey = coloured->Palette().IndexOf(0xFF3A3A3A);
+    ASSERT_GT(grey, 0);
+    const TPixelBuffer& cel = coloured->Cel(0, 0);
+    for (int32_t y = 0; y < 4 * 16; ++y)
+        for (int32_t x = 0; x < cel.Width(); ++x) ASSERT_NE(cel.GetPixel(x, y), 0) << x << "," << y;
+    const TTileMap& map = coloured->Tileset()->Map();
+    for (int32_t y = 0; y < map.Height(); ++y)
+        for (int32_t x = 0; x < map.Width(); ++x) ASSERT_FALSE(map.GetCell(x, y).IsEmpty()) << x << "," << y;
+
+    // Fill with borders asked from the sample still paints generated borders.
+    const auto fill = TSampleAnalysis::Create(FillSample(), AsItStands());
+    TSampleTilesetOptions plain = TSampleTilesetOptions::Default();
+    const auto generated = Generate(*fill, plain, error);
+    plain.Edges = TSampleEdgeMode::FromSample;
+    const auto asked = Generate(*fill, plain, error);
+    ASSERT_NE(generated, nullptr);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(asked->Cel(0, 0).SameAs(&generated->Cel(0, 0)));
+
+    // Transparent surroundings: no outer tile, so the sheet keeps the template's rows and the
+    // map keeps empty cells.
+    const auto bare = TSampleAnalysis::Create(SquareSample(true, false), AsItStands());
+    TSampleTilesetOptions clear = TSampleTilesetOptions::Default();
+    clear.Outside = TSampleOutsideMode::Transparent;
+    clear.Variants = 0;
+    const auto open = Generate(*bare, clear, error);
+    ASSERT_NE(open, nullptr) << error;
+    EXPECT_EQ(open->Sheet().Rows, 4);
+    const TTileMap& openMap = open->Tileset()->Map();
+    bool someEmpty = false;
+    for (int32_t y = 0; y < openMap.Height(); ++y)
+        for (int32_t x = 0; x < openMap.Width(); ++x) someEmpty = someEmpty || openMap.GetCell(x, y).IsEmpty();
+    EXPECT_TRUE(someEmpty);
+}
+
+TEST(SampleTileset, PieceTilesAndSuggestedOptions)
+{
+    TTileSource source;
+    source.Size = 8;
+    source.Pieces = std::make_unique<TSamplePieces>();
+    auto variant = TPixelBuffer::Create(8, 8);
+    variant->SetPixel(3, 4, 2);
+    EXPECT_TRUE(source.Tile(EmptyPeeringBits(), variant.get())->SameAs(variant.get()));
+
+    const auto fill = TSampleAnalysis::Create(FillSample(), AsItStands());
+    TSampleTilesetOptions base = TSampleTilesetOptions::Default();
+    base.Edge = TSampleEdgeParams::Default(TSampleEdgeStyle::Wall);
+    const TSampleTilesetOptions fitted = SuggestSampleOptions(*fill, base);
+    EXPECT_EQ(fitted.Kind, TSampleKind::Fill);
+    EXPECT_EQ(fitted.Edges, TSampleEdgeMode::Generated);
+    EXPECT_EQ(fitted.Edge.Style, TSampleEdgeStyle::Ground);
+    EXPECT_EQ(fitted.Template, TTileTemplate::Blob47);
+    EXPECT_EQ(fitted.TileSize, 32);
+
+    // An island: borders cut from the sample when a trial generation succeeds, else generated.
+    const auto island = TSampleAnalysis::Create(SquareSample(false, false), AsItStands());
+    const TSampleTilesetOptions suggested = SuggestSampleOptions(*island, TSampleTilesetOptions::Default());
+    EXPECT_EQ(suggested.Kind, TSampleKind::Island);
+    EXPECT_TRUE(suggested.TileSize == 32 || suggested.TileSize == 16);
+    std::string error;
+    TSampleTilesetOptions trial = suggested;
+    trial.Variants = 0;
+    EXPECT_NE(Generate(*island, trial, error), nullptr) << error;
 }
 
 } // namespace
