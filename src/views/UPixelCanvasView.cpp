@@ -511,8 +511,12 @@ void TPixelCanvasView::mousePressEvent(QMouseEvent* AEvent)
 
 void TPixelCanvasView::mouseDoubleClickEvent(QMouseEvent* AEvent)
 {
-    HandlePress(AEvent);
-    FDoubleClickPending = true;
+    FLastMouse = FromQt(AEvent->position());
+    // When the second press began a drag or a pan, the action waits for its release.
+    if (FDragging || FPanning || FGuideDrag >= -1)
+        FDoubleClickPending = true;
+    else
+        HandleDoubleClick();
     AEvent->accept();
 }
 

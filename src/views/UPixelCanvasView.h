@@ -221,8 +221,8 @@ private:
     bool FIsoEdgesValid = false;
     TPoint FHoverCell;
     int32_t FHoverSheetCell = -1;
-    // Qt reports the second press of a double click as a double-click event: it is handled as
-    // a press, and the double-click action follows its release, when no drag is open.
+    // Qt reports a double click after the second press; when that press began a drag, the
+    // double-click action follows the drag's release.
     bool FDoubleClickPending = false;
     // The context's open edit was opened by a hover preview (not by a press): it is dropped
     // when the pointer leaves or the tool changes, so no preview outlives its tool.

@@ -15,6 +15,7 @@
 #include "tools/UCloneStampTool.h"
 #include "tools/UPencilTool.h"
 #include "tools/URectangleTool.h"
+#include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UViewTools.h"
 #include "views/UPixelCanvasView.h"
@@ -67,6 +68,33 @@ protected:
     THistory History;
     TToolContext Context;
     TPixelCanvasView View;
+};
+
+// Writes down every call it gets, as "down 3,4 P Alt", "up ...", "key 13".
+class TRecordingTool final : public TToolBase {
+public:
+    TRecordingTool(TToolContext& AContext, std::string AId, bool AWrites, std::vector<std::string>& ALog)
+        : TToolBase(AContext, AId, "Prova"), FWrites(AWrites), FLog(ALog)
+    {
+    }
+    bool GetWritesPixels() const override { return FWrites; }
+    void PointerDown(const TToolPointer& P) override { Log("down", P); }
+    void PointerUp(const TToolPointer& P) override { Log("up", P); }
+    bool KeyDown(uint16_t AKey, TToolModifiers) override
+    {
+        FLog.push_back(GetId() + " key " + std::to_string(AKey));
+        return false;
+    }
+
+private:
+    void Log(const char* AWhat, const TToolPointer& P)
+    {
+        FLog.push_back(GetId() + " " + AWhat + " " + std::to_string(P.X) + "," + std::to_string(P.Y) +
+                       (P.Button == TPointerButton::Primary ? " P" : " S") +
+                       (P.Modifiers.Contains(TToolModifier::Alt) ? " Alt" : ""));
+    }
+    bool FWrites;
+    std::vector<std::string>& FLog;
 };
 
 } // namespace
@@ -246,4 +274,66 @@ TEST_F(CanvasViewTest, RectangleDragAndEscapeHandledByTheToolEndsTheDrag)
     QTest::mouseRelease(&View, Qt::RightButton, Qt::NoModifier, At(20, 20));
     EXPECT_EQ(Doc.Cel(0, 0).GetPixel(14, 14), 0);
     EXPECT_EQ(Doc.Cel(0, 0).GetPixel(20, 20), 2);
+}
+
+TEST_F(CanvasViewTest, AltSwapsInTheAlternateToolOnlyForPixelWritingTools)
+{
+    std::vector<std::string> log;
+    auto writer = std::make_shared<TRecordingTool>(Context, "pen", true, log);
+    auto picker = std::make_shared<TRecordingTool>(Context, "pick", false, log);
+    View.SetTool(writer);
+    View.SetAltTool(picker);
+    QTest::mousePress(&View, Qt::LeftButton, Qt::AltModifier, At(2, 2));
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, At(2, 2));  // Alt let go: still the picker
+    QTest::mousePress(&View, Qt::RightButton, Qt::NoModifier, At(3, 2));
+    QTest::mouseRelease(&View, Qt::RightButton, Qt::NoModifier, At(3, 2));
+    View.SetTool(picker);
+    View.SetAltTool(writer);
+    QTest::mousePress(&View, Qt::LeftButton, Qt::AltModifier, At(4, 2));  // no swap: Alt goes to the tool
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::AltModifier, At(4, 2));
+    const std::vector<std::string> expected{"pick down 2,2 P Alt", "pick up 2,2 P",  "pen down 3,2 S",
+                                            "pen up 3,2 S",        "pick down 4,2 P Alt", "pick up 4,2 P Alt"};
+    EXPECT_EQ(log, expected);
+    // Eight logical pixels of guide snapping reach at zoom 6: one document pixel.
+    EXPECT_EQ(Context.GuideSnapDistance(), 1);
+}
+
+TEST_F(CanvasViewTest, DoubleClickConfirmsWithEnterOrEditsAGuide)
+{
+    std::vector<std::string> log;
+    View.SetTool(std::make_shared<TRecordingTool>(Context, "poly", true, log));
+    // The window system's order: press, release, press, double click, release.
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::NoModifier, At(5, 5));
+    QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, At(5, 5));
+    const QPointF local = At(5, 5);
+    QMouseEvent dblClick(QEvent::MouseButtonDblClick, local, View.mapToGlobal(local), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&View, &dblClick);
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, At(5, 5));
+    const std::vector<std::string> expected{"poly down 5,5 P", "poly up 5,5 P", "poly down 5,5 P", "poly up 5,5 P",
+                                            "poly key 13"};
+    EXPECT_EQ(log, expected);  // Enter after the second click's release
+
+    View.SetShowGuides(true);
+    const_cast<TGridSettings&>(Doc.Grids()).Guides = {TGuide::Create(true, 10)};
+    int edited = -1;
+    View.OnGuideEdit = [&](TPixelCanvasView&, int32_t AIndex) { edited = AIndex; };
+    log.clear();
+    QTest::mouseDClick(&View, Qt::LeftButton, Qt::NoModifier, QPoint(104 + 60, 150));
+    EXPECT_EQ(edited, 0);
+    for (const std::string& line : log) EXPECT_NE(line, "poly key 13");
+}
+
+TEST_F(CanvasViewTest, ZoomToolClicksStepAboutThePointer)
+{
+    View.SetTool(std::make_shared<TZoomTool>(Context));
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::NoModifier, QPoint(150, 150));
+    EXPECT_EQ(View.GetZoom(), 8);
+    QTest::mouseClick(&View, Qt::RightButton, Qt::NoModifier, QPoint(150, 150));
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::AltModifier, QPoint(150, 150));
+    EXPECT_EQ(View.GetZoom(), 5);
+    QTest::mousePress(&View, Qt::MiddleButton, Qt::NoModifier, QPoint(150, 150));  // still pans
+    QTest::mouseMove(&View, QPoint(160, 150));
+    QTest::mouseRelease(&View, Qt::MiddleButton, Qt::NoModifier, QPoint(160, 150));
+    EXPECT_EQ(View.GetZoom(), 5);
 }
