@@ -1,0 +1,233 @@
+#pragma once
+// The pixel canvas: shows one frame of a document at a whole-number zoom over a checkerboard
+// with the pixel grid, keeps its composite up to date one changed rectangle at a time, and
+// turns mouse and keyboard input into panning, zooming, guide drags and tool pointer calls.
+// The view never edits the document: pixels change through the tools, guides through the
+// owner (OnGuidesChanged). Document and context are borrowed; the owner unbinds them (or
+// destroys the view) before they go.
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/UCoreTypes.h"
+#include "model/UGridSettings.h"
+#include "shell/UTheme.h"
+#include "tools/UToolTypes.h"
+#include "views/core/UPixelCanvasComposition.h"
+#include "views/core/UPixelCanvasViewport.h"
+
+namespace qm {
+
+class TSpriteDocument;
+class TToolContext;
+
+enum class TTerrainOverlay { Hidden, Filled, Outline };
+
+// The tool interface's key code of a toolkit key (0 for keys it has no code for).
+uint16_t ToolKeyFromQtKey(int AQtKey);
+
+class TPixelCanvasView : public QWidget {
+    Q_OBJECT
+public:
+    using TCursorEvent = std::function<void(TPixelCanvasView& ASender, int32_t X, int32_t Y, bool AInside)>;
+    using TGuidesEvent = std::function<void(TPixelCanvasView& ASender, const std::vector<TGuide>& AGuides)>;
+    using TGuideEvent = std::function<void(TPixelCanvasView& ASender, int32_t AIndex)>;
+    using TNotifyEvent = std::function<void(TPixelCanvasView& ASender)>;
+
+    // Width of the ruler bands along the top and left edges, in logical pixels.
+    static constexpr double RulerSize = 18;
+
+    explicit TPixelCanvasView(QWidget* AParent = nullptr);
+    ~TPixelCanvasView() override;
+
+    // ---- Bindings ------------------------------------------------------------------------
+    TSpriteDocument* GetDocument() const { return FDocument; }
+    void SetDocument(TSpriteDocument* AValue);
+    TToolContext* GetContext() const { return FContext; }
+    void SetContext(TToolContext* AValue);
+    IThemePtr GetTheme() const { return FTheme; }
+    void SetTheme(IThemePtr AValue);
+    std::shared_ptr<ITool> GetTool() const { return FTool; }
+    void SetTool(std::shared_ptr<ITool> AValue);
+    std::shared_ptr<ITool> GetAltTool() const { return FAltTool; }
+    void SetAltTool(std::shared_ptr<ITool> AValue) { FAltTool = std::move(AValue); }
+
+    // ---- View ----------------------------------------------------------------------------
+    int32_t GetZoom() const { return FView.Zoom; }
+    TPointF GetOrigin() const { return FView.Origin; }
+    void GetViewport(int32_t& AZoom, TPointF& AOrigin) const;
+    void SetViewport(int32_t AZoom, const TPointF& AOrigin);
+    void SetZoomAt(int32_t AZoom, const TPointF& AAt);
+    void StepZoom(int32_t ADirection, const TPointF& AAt);
+    void ZoomIn();
+    void ZoomOut();
+    void FitToView();
+    // The scale of device pixels per logical pixel the view paints at.
+    double SceneScale() const;
+    TPointF DocToLocal(double X, double Y) const;
+    TPoint LocalToDoc(const TPointF& P) const;
+
+    bool GetSpacePan() const { return FSpacePan; }
+    void SetSpacePan(bool AValue);
+    bool GetShowPixelGrid() const { return FShowPixelGrid; }
+    void SetShowPixelGrid(bool AValue) { SetRepaintFlag(FShowPixelGrid, AValue); }
+    int32_t GetGridMinZoom() const { return FGridMinZoom; }
+    void SetGridMinZoom(int32_t AValue) { FGridMinZoom = AValue; }
+    int32_t GetMaxFitZoom() const { return FMaxFitZoom; }
+    void SetMaxFitZoom(int32_t AValue) { FMaxFitZoom = AValue; }
+    bool GetInteractive() const { return FInteractive; }
+    void SetInteractive(bool AValue) { FInteractive = AValue; }
+    bool GetAutoFit() const { return FAutoFit; }
+    void SetAutoFit(bool AValue) { FAutoFit = AValue; }
+    bool GetShowRulers() const { return FShowRulers; }
+    void SetShowRulers(bool AValue) { SetRepaintFlag(FShowRulers, AValue); }
+    bool GetShowGuides() const { return FShowGuides; }
+    void SetShowGuides(bool AValue) { SetRepaintFlag(FShowGuides, AValue); }
+    bool GetGuidesLocked() const { return FGuidesLocked; }
+    void SetGuidesLocked(bool AValue) { FGuidesLocked = AValue; }
+    bool GetShowGrids() const { return FShowGrids; }
+    void SetShowGrids(bool AValue) { SetRepaintFlag(FShowGrids, AValue); }
+    bool GetShowNineSlice() const { return FShowNineSlice; }
+    void SetShowNineSlice(bool AValue) { SetRepaintFlag(FShowNineSlice, AValue); }
+    bool GetShowCollisions() const { return FShowCollisions; }
+    void SetShowCollisions(bool AValue) { SetRepaintFlag(FShowCollisions, AValue); }
+    bool GetShowFrameData() const { return FShowFrameData; }
+    void SetShowFrameData(bool AValue) { SetRepaintFlag(FShowFrameData, AValue); }
+    bool GetShowAxisGuides() const { return FShowAxisGuides; }
+    void SetShowAxisGuides(bool AValue) { SetRepaintFlag(FShowAxisGuides, AValue); }
+    bool GetShowFontGuides() const { return FShowFontGuides; }
+    void SetShowFontGuides(bool AValue) { FShowFontGuides = AValue; }
+    TTerrainOverlay GetTerrainOverlay() const { return FTerrainOverlay; }
+    void SetTerrainOverlay(TTerrainOverlay AValue);
+    const std::vector<TRect>& GetSeamMarks() const { return FSeamMarks; }
+    void SetSeamMarks(std::vector<TRect> AValue);
+    int32_t GetFrameOverride() const { return FFrameOverride; }
+    void SetFrameOverride(int32_t AValue);
+    bool GetMirrorPreview() const { return FMirrorPreview; }
+    void SetMirrorPreview(bool AValue);
+
+    // ---- Hover, focus and keys -------------------------------------------------------------
+    TPoint HoverPixel() const { return FHover; }
+    bool HoverInside() const { return FHoverInside; }
+    TPoint HoverCell() const { return FHoverCell; }
+    int32_t HoverSheetCell() const { return FHoverSheetCell; }
+    void ShowCursorAt(int32_t X, int32_t Y);
+    void FocusFromKeyboard();
+    // Hands a key (the tool interface's code) to the tool of the drag, else the current tool.
+    bool ToolKey(uint16_t AKey, Qt::KeyboardModifiers AShift);
+    // The frame shown: FrameOverride when valid, else the context's frame.
+    int32_t ShownFrame() const;
+    // The composite in straight alpha, as last composed (for the owner's previews and tests).
+    const TRgbaImage& Composite() const { return FComposition.Rgba(); }
+    // The index of the guide within 3 logical pixels of local point P, -1 when none.
+    int32_t GuideAt(const TPointF& P) const;
+
+    // ---- Events ----------------------------------------------------------------------------
+    TCursorEvent OnCursorMove;
+    TCursorEvent OnPress;
+    TGuidesEvent OnGuidesChanged;
+    TGuideEvent OnGuideEdit;
+    TNotifyEvent OnZoomChange;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+    void wheelEvent(QWheelEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void leaveEvent(QEvent* AEvent) override;
+    void focusOutEvent(QFocusEvent* AEvent) override;
+
+private:
+    TThemeTokens Tokens() const;
+    void BuildCheckerBrush();
+    void SetRepaintFlag(bool& AField, bool AValue);
+    void SyncScale();
+    void ZoomChanged();
+    void RebuildImage();
+    void ComposeArea(const TRect& AArea);
+    void ComposeAll();
+    void InvalidateDocRect(const TRect& AArea);
+    void ApplyReaction(const TCanvasReaction& AReaction);
+    void DocumentChanged(const TDocumentChange& AChange);
+    void ToolContextChanged(const TToolContextEvent& AEvent);
+
+    TToolModifiers ModifiersOf(Qt::KeyboardModifiers AShift) const;
+    TToolPointer MakePointer(const TPointF& P, TPointerButton AButton, Qt::KeyboardModifiers AShift);
+    void UpdateHover(const TPointF& P);
+    void InvalidateFootprint(const TPoint& P);
+    void UpdateCursor();
+    void HandlePress(QMouseEvent* AEvent);
+    void HandleDoubleClick();
+    void EndToolDrag(const TPointF& P, Qt::KeyboardModifiers AShift);
+    bool BeginGuideDrag(const TPointF& P);
+    void MoveGuideDrag(const TPointF& P);
+    void EndGuideDrag();
+
+    TSpriteDocument* FDocument = nullptr;
+    TToolContext* FContext = nullptr;
+    IThemePtr FTheme;
+    std::shared_ptr<ITool> FTool;
+    std::shared_ptr<ITool> FAltTool;
+    std::shared_ptr<ITool> FActiveTool;
+    TCanvasViewport FView;
+    int32_t FMaxFitZoom = 64;
+    TCanvasComposition FComposition;
+    QImage FImage;  // wraps the composition's premultiplied picture
+    QPixmap FChecker;
+    bool FShowPixelGrid = true;
+    int32_t FGridMinZoom = 8;
+    bool FInteractive = true;
+    bool FAutoFit = false;
+    bool FFitPending = true;
+    bool FPanning = false;
+    TPointF FPanStart;
+    TPointF FOriginStart;
+    bool FDragging = false;
+    TPointerButton FDragButton = TPointerButton::Primary;
+    bool FSpacePan = false;
+    TPoint FHover;
+    bool FHoverInside = false;
+    TPointF FLastMouse;
+    bool FShowRulers = false;
+    bool FShowGuides = false;
+    bool FGuidesLocked = false;
+    int32_t FGuideDrag = -2;
+    bool FGuideDragVertical = false;
+    int32_t FGuideDragPos = 0;
+    bool FGuideDragOut = false;
+    bool FEdgesValid = false;
+    bool FOnionValid = false;
+    int32_t FFrameOverride = -1;
+    bool FMirrorPreview = false;
+    bool FShowNineSlice = false;
+    bool FShowFontGuides = true;
+    bool FKeyboardFocus = false;
+    bool FShowGrids = true;
+    TTerrainOverlay FTerrainOverlay = TTerrainOverlay::Filled;
+    bool FShowCollisions = true;
+    bool FShowFrameData = true;
+    bool FOccluderValid = false;
+    std::vector<TRect> FSeamMarks;
+    bool FShowAxisGuides = false;
+    bool FIsoEdgesValid = false;
+    TPoint FHoverCell;
+    int32_t FHoverSheetCell = -1;
+    // Qt reports a double click after the second press; when that press began a drag, the
+    // double-click action follows the drag's release.
+    bool FDoubleClickPending = false;
+    // The context's open edit was opened by a hover preview (not by a press): it is dropped
+    // when the pointer leaves or the tool changes, so no preview outlives its tool.
+    bool FHoverEdit = false;
+    void DropHoverEdit();
+};
+
+} // namespace qm

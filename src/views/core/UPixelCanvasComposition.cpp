@@ -1,0 +1,165 @@
+#include "views/core/UPixelCanvasComposition.h"
+
+#include <algorithm>
+
+#include "algorithms/UCompositor.h"
+#include "model/USpriteDocument.h"
+#include "tools/UToolContext.h"
+
+namespace qm {
+
+int32_t CanvasShownFrame(const TSpriteDocument& ADocument, const TToolContext* AContext, int32_t AFrameOverride)
+{
+    if (AFrameOverride >= 0 && AFrameOverride < ADocument.FrameCount()) return AFrameOverride;
+    return AContext ? AContext->FrameIndex() : 0;
+}
+
+TCanvasOverride CanvasEditOverride(const TToolContext* AContext, int32_t AShownFrame)
+{
+    if (AContext && AContext->IsEditing() && AContext->EditFrame() == AShownFrame)
+        return {AContext->EditLayer(), AContext->Working()};
+    return {};
+}
+
+void TCanvasComposition::Rebuild(const TSpriteDocument* ADocument)
+{
+    if (!ADocument) {
+        FRgba = TRgbaImage();
+        FScreen.clear();
+        FScreen.shrink_to_fit();
+        return;
+    }
+    FRgba.Create(ADocument->Width(), ADocument->Height());
+    FScreen.assign(FRgba.Pixels.size(), 0);
+}
+
+TRect TCanvasComposition::ComposeArea(const TSpriteDocument& ADocument, const TRect& AArea,
+                                      const TCanvasComposeOptions& AOptions)
+{
+    if (IsEmpty()) return {};
+    const TRect whole{0, 0, FRgba.Width, FRgba.Height};
+    TRect area = AArea.Intersect(whole);
+    if (area.IsEmpty()) return {};
+    if (AOptions.Mirror) area = whole;
+    CompositeFrameArea(ADocument, AOptions.Frame, area, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
+                       AOptions.DrawHelpers);
+    if (AOptions.Mirror)
+        for (int32_t y = 0; y < FRgba.Height; ++y) std::reverse(FRgba.Row(y), FRgba.Row(y) + FRgba.Width);
+    return area;
+}
+
+uint32_t PremultiplyColor(TAlphaColor AColor)
+{
+    const uint32_t a = AlphaOf(AColor);
+    if (a == 255) return AColor;
+    if (a == 0) return 0;
+    auto scale = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (scale(RedOf(AColor)) << 16) | (scale(GreenOf(AColor)) << 8) | scale(BlueOf(AColor));
+}
+
+void TCanvasComposition::PublishArea(const TRect& AArea)
+{
+    const TRect area = AArea.Intersect({0, 0, FRgba.Width, FRgba.Height});
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const TAlphaColor* src = FRgba.Row(y);
+        uint32_t* dst = FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width);
+        for (int32_t x = area.Left; x < area.Right; ++x) dst[x] = PremultiplyColor(src[x]);
+    }
+}
+
+TCanvasReaction CanvasReactionToDocument(const TDocumentChange& AChange, int32_t AShownFrame, bool AOnionActive,
+                                         bool AAutoFit)
+{
+    TCanvasReaction r;
+    switch (AChange.Kind) {
+    case TDocumentChangeKind::Pixels:
+        if (AChange.FrameIndex < 0 || AChange.FrameIndex == AShownFrame) {
+            r.ComposeArea = AChange.Area;
+        } else if (AOnionActive) {
+            r.InvalidateOnion = true;
+            r.ComposeAll = true;
+        }
+        break;
+    case TDocumentChangeKind::Layers:
+    case TDocumentChangeKind::Frames:
+    case TDocumentChangeKind::Palette:
+    case TDocumentChangeKind::Kind:
+    case TDocumentChangeKind::Tags:
+        r.InvalidateOnion = true;
+        r.ComposeAll = true;
+        break;
+    case TDocumentChangeKind::Size:
+        r.InvalidateOnion = true;
+        r.InvalidateIsoEdges = true;
+        r.Rebuild = true;
+        r.InvalidateEdges = true;
+        r.Refit = AAutoFit;
+        r.Repaint = true;
+        break;
+    case TDocumentChangeKind::Selection:
+        r.InvalidateEdges = true;
+        r.Repaint = true;
+        break;
+    case TDocumentChangeKind::Grids:
+        r.InvalidateIsoEdges = true;
+        r.Repaint = true;
+        break;
+    case TDocumentChangeKind::Sheet:
+        r.ClearSheetHover = true;
+        r.ClearSeamMarks = true;
+        r.Repaint = true;
+        break;
+    case TDocumentChangeKind::Tileset:
+    case TDocumentChangeKind::FrameData:
+    case TDocumentChangeKind::NineSlice:
+    case TDocumentChangeKind::Font:
+        r.Repaint = true;
+        break;
+    case TDocumentChangeKind::ExportTargets:
+        break;
+    }
+    return r;
+}
+
+TCanvasReaction CanvasReactionToContext(const TToolContextEvent& AEvent, bool AHasDocument,
+                                        bool AOnionActiveLayerOnly, int32_t AFrameOverride)
+{
+    TCanvasReaction r;
+    switch (AEvent.Kind) {
+    case TToolContextEventKind::Preview:
+        r.ComposeArea = AEvent.Area;
+        break;
+    case TToolContextEventKind::Overlay:
+        r.InvalidateEdges = true;
+        r.Repaint = true;
+        break;
+    case TToolContextEventKind::Layer:
+        if (AOnionActiveLayerOnly && AHasDocument) {
+            r.InvalidateOnion = true;
+            r.ComposeAll = true;
+        }
+        break;
+    case TToolContextEventKind::Frame:
+        if (AFrameOverride < 0) {
+            r.InvalidateOnion = true;
+            r.ComposeAll = AHasDocument;
+        }
+        break;
+    case TToolContextEventKind::Iso:
+        r.InvalidateIsoEdges = true;
+        r.Repaint = true;
+        break;
+    case TToolContextEventKind::FrameData:
+        r.Repaint = true;
+        break;
+    case TToolContextEventKind::Colors:
+    case TToolContextEventKind::Status:
+    case TToolContextEventKind::EditEnded:
+    case TToolContextEventKind::Terrain:
+    case TToolContextEventKind::ToolOptions:
+        break;
+    }
+    return r;
+}
+
+} // namespace qm

@@ -1,0 +1,85 @@
+#pragma once
+// The arithmetic of the pixel canvas without any window: zoom levels, the mapping between the
+// control's logical pixels and document pixels, zoom about a point, fit and centre, panning,
+// the screen rectangle to repaint for a document area, and the pixel-grid lines inside the
+// control. Units: a logical pixel is the window system's unit of sizes and mouse positions; a
+// device pixel is a logical pixel times the scale; the zoom is device pixels per document pixel
+// and the origin the device-pixel offset of document pixel (0, 0) from the control's corner.
+
+#include <array>
+#include <cstdint>
+
+#include "model/UCoreTypes.h"
+
+namespace qm {
+
+inline constexpr std::array<int32_t, 16> CanvasZoomLevels{1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 64};
+inline constexpr int32_t CanvasMinZoom = 1;
+inline constexpr int32_t CanvasMaxZoom = 64;
+// Logical pixels kept free around the document by the fit of an editing canvas.
+inline constexpr double CanvasFitMargin = 48;
+
+// The next level above the current zoom (ADirection > 0) or below it (< 0); 0 when there is
+// none or ADirection is 0. A zoom between levels steps to its neighbouring levels.
+int32_t NextCanvasZoomLevel(int32_t AZoom, int32_t ADirection);
+
+// The scale a control reports, or 1 when it reports none (0 or less).
+double CanvasSceneScale(double AReported);
+
+// A rectangle in logical pixels (fractional).
+struct TCanvasRectF {
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+};
+
+// The first and last (both inclusive) document column (or row) edge whose grid line falls in a control
+// side of AControlSize logical pixels.
+struct TCanvasLineRange {
+    int32_t First = 0;
+    int32_t Last = 0;
+};
+
+struct TCanvasViewport {
+    int32_t Zoom = 8;
+    TPointF Origin;     // whole device pixels
+    double Scale = 1;   // device pixels per logical pixel
+
+    // Document point (may be fractional) to local logical pixels.
+    TPointF DocToLocal(double X, double Y) const;
+    // The document pixel whose device-pixel span holds the local point.
+    TPoint LocalToDoc(const TPointF& P) const;
+    // Where a one-device-pixel line along document pixel edge X (or Y) lies: on a device
+    // pixel's centre.
+    double EdgeX(double X) const { return (Origin.X + X * Zoom + 0.5) / Scale; }
+    double EdgeY(double Y) const { return (Origin.Y + Y * Zoom + 0.5) / Scale; }
+    // The document's rectangle on screen for a document of AWidth x AHeight.
+    TCanvasRectF DocumentRect(int32_t AWidth, int32_t AHeight) const;
+    // The screen rectangle to repaint for document area AArea: its screen rectangle grown by
+    // 2 logical pixels on every side.
+    TCanvasRectF InvalidationRect(const TRect& AArea) const;
+
+    // Zoom about local point AAt, clamped to 1..64: the document point under AAt stays there.
+    // False (and nothing changed) when the clamped zoom is the current one.
+    bool SetZoomAt(int32_t AZoom, const TPointF& AAt);
+    // The next or previous level about AAt; false when there is none.
+    bool StepZoom(int32_t ADirection, const TPointF& AAt);
+    // The largest level up to AMaxFitZoom at which the document fits the control (less a
+    // margin for an editing canvas), 1 when none does, centred. False (nothing changed)
+    // for an empty control.
+    bool Fit(int32_t ADocWidth, int32_t ADocHeight, double AWidth, double AHeight, int32_t AMaxFitZoom,
+             bool AInteractive);
+    // A stored view: ignored (false) below zoom 1; the zoom is taken as it is, the origin
+    // rounded to whole device pixels.
+    bool Restore(int32_t AZoom, const TPointF& AOrigin);
+    // The origin of a pan that began at local APanStart with origin AOriginStart, the mouse
+    // now at local AAt; computed from the start so no rounding drift accumulates.
+    void PanFrom(const TPointF& AOriginStart, const TPointF& APanStart, const TPointF& AAt);
+
+    // Grid columns (AVertical) or rows inside a control side of AControlSize logical pixels,
+    // limited to 0..ADocSize.
+    TCanvasLineRange GridLines(int32_t ADocSize, double AControlSize, bool AVertical) const;
+};
+
+} // namespace qm

@@ -1,0 +1,143 @@
+// The canvas's composite: changed areas, the stroke in progress, mirroring, the premultiplied
+// screen copy, and what each notification recomposes.
+
+#include <gtest/gtest.h>
+
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+#include "model/UHistory.h"
+#include "tools/UToolContext.h"
+#include "views/core/UPixelCanvasComposition.h"
+
+using namespace qm;
+
+namespace {
+
+constexpr TAlphaColor kRed = 0xFFFF0000;
+constexpr TAlphaColor kHalfBlue = 0x800000FF;
+
+class CanvasCompositionTest : public ::testing::Test {
+protected:
+    CanvasCompositionTest() : Doc(TDocumentKind::Animation, 6, 4)
+    {
+        Doc.Palette().Add(kRed, "");
+        Doc.Palette().Add(kHalfBlue, "");
+        Composition.Rebuild(&Doc);
+    }
+    TSpriteDocument Doc;
+    TCanvasComposition Composition;
+};
+
+} // namespace
+
+TEST_F(CanvasCompositionTest, ComposesOnlyTheChangedAreaAndPublishesItPremultiplied)
+{
+    Doc.Cel(0, 0).SetPixel(1, 1, 1);
+    Doc.Cel(0, 0).SetPixel(4, 2, 2);
+    TCanvasComposeOptions options;
+    EXPECT_EQ(Composition.ComposeArea(Doc, {0, 0, 3, 3}, options), (TRect{0, 0, 3, 3}));
+    EXPECT_EQ(Composition.Rgba().GetPixel(1, 1), kRed);
+    EXPECT_EQ(Composition.Rgba().GetPixel(4, 2), 0u);  // outside the area: untouched
+
+    EXPECT_EQ(Composition.ComposeArea(Doc, {3, 2, 99, 99}, options), (TRect{3, 2, 6, 4}));  // clipped
+    EXPECT_EQ(Composition.Rgba().GetPixel(4, 2), kHalfBlue);
+    EXPECT_TRUE(Composition.ComposeArea(Doc, {7, 0, 9, 2}, options).IsEmpty());
+
+    Composition.PublishArea({0, 0, 6, 4});
+    EXPECT_EQ(Composition.Screen()[1 + 1 * 6], kRed);
+    EXPECT_EQ(Composition.Screen()[4 + 2 * 6], 0x80000080u);  // 255 * 128 / 255 rounded
+    EXPECT_EQ(PremultiplyColor(0x00FFFFFF), 0u);
+    EXPECT_EQ(PremultiplyColor(0x01FF0000), 0x01010000u);
+}
+
+TEST_F(CanvasCompositionTest, StrokeInProgressShowsFromTheWorkingCelOnItsFrameOnly)
+{
+    Doc.AddFrame(-1, 100);
+    THistory history(64 << 20);
+    TToolContext context(&history);
+    context.SetDocument(&Doc);
+    ASSERT_TRUE(context.BeginEdit());
+    context.Plot(2, 1, 1);
+
+    EXPECT_EQ(CanvasShownFrame(Doc, &context, -1), 0);
+    EXPECT_EQ(CanvasShownFrame(Doc, &context, 1), 1);
+    EXPECT_EQ(CanvasShownFrame(Doc, &context, 5), 0);  // beyond the frames: the context's
+    EXPECT_EQ(CanvasShownFrame(Doc, nullptr, -1), 0);
+
+    TCanvasComposeOptions options;
+    options.Override = CanvasEditOverride(&context, 0);
+    EXPECT_EQ(options.Override.Layer, 0);
+    Composition.ComposeArea(Doc, {0, 0, 6, 4}, options);
+    EXPECT_EQ(Composition.Rgba().GetPixel(2, 1), kRed);
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(2, 1), 0);  // the document is not touched
+
+    EXPECT_EQ(CanvasEditOverride(&context, 1).Cel, nullptr);  // another frame shows the document
+    context.CancelEdit();
+    EXPECT_EQ(CanvasEditOverride(&context, 0).Layer, -1);
+}
+
+TEST_F(CanvasCompositionTest, MirrorRecomposesTheWholeDocumentReversed)
+{
+    Doc.Cel(0, 0).SetPixel(0, 3, 1);
+    TCanvasComposeOptions options;
+    options.Mirror = true;
+    EXPECT_EQ(Composition.ComposeArea(Doc, {5, 0, 6, 1}, options), (TRect{0, 0, 6, 4}));
+    EXPECT_EQ(Composition.Rgba().GetPixel(5, 3), kRed);
+    EXPECT_EQ(Composition.Rgba().GetPixel(0, 3), 0u);
+    Composition.Rebuild(nullptr);
+    EXPECT_TRUE(Composition.IsEmpty());
+    EXPECT_TRUE(Composition.ComposeArea(Doc, {0, 0, 6, 4}, options).IsEmpty());
+}
+
+TEST(CanvasReaction, DocumentChanges)
+{
+    using K = TDocumentChangeKind;
+    const TRect area{1, 2, 3, 4};
+    auto react = [&](K AKind, int32_t AFrame, bool AOnion = false, bool AAutoFit = false) {
+        return CanvasReactionToDocument(TDocumentChange::Create(AKind, 0, AFrame, area), 2, AOnion, AAutoFit);
+    };
+    EXPECT_EQ(react(K::Pixels, 2).ComposeArea, area);
+    EXPECT_EQ(react(K::Pixels, -1).ComposeArea, area);
+    const TCanvasReaction other = react(K::Pixels, 1);
+    EXPECT_TRUE(other.ComposeArea.IsEmpty());
+    EXPECT_FALSE(other.ComposeAll || other.Repaint);
+    const TCanvasReaction onion = react(K::Pixels, 1, true);
+    EXPECT_TRUE(onion.ComposeAll && onion.InvalidateOnion);
+    for (K kind : {K::Layers, K::Frames, K::Palette, K::Kind, K::Tags}) {
+        const TCanvasReaction r = react(kind, -1);
+        EXPECT_TRUE(r.ComposeAll && r.InvalidateOnion && !r.Repaint);
+    }
+    const TCanvasReaction size = react(K::Size, -1, false, true);
+    EXPECT_TRUE(size.Rebuild && size.Refit && size.InvalidateEdges && size.InvalidateIsoEdges && size.Repaint);
+    EXPECT_FALSE(react(K::Size, -1).Refit);
+    EXPECT_TRUE(react(K::Selection, -1).InvalidateEdges);
+    EXPECT_TRUE(react(K::Grids, -1).InvalidateIsoEdges);
+    const TCanvasReaction sheet = react(K::Sheet, -1);
+    EXPECT_TRUE(sheet.ClearSheetHover && sheet.ClearSeamMarks && sheet.Repaint);
+    for (K kind : {K::Tileset, K::FrameData, K::NineSlice, K::Font}) EXPECT_TRUE(react(kind, -1).Repaint);
+    const TCanvasReaction exports = react(K::ExportTargets, -1);
+    EXPECT_FALSE(exports.Repaint || exports.ComposeAll || !exports.ComposeArea.IsEmpty());
+}
+
+TEST(CanvasReaction, ToolContextEvents)
+{
+    using K = TToolContextEventKind;
+    const TRect area{0, 0, 2, 2};
+    auto react = [&](K AKind, bool AOnionLayerOnly = false, int32_t AOverride = -1) {
+        return CanvasReactionToContext({AKind, area, {}}, true, AOnionLayerOnly, AOverride);
+    };
+    EXPECT_EQ(react(K::Preview).ComposeArea, area);
+    EXPECT_TRUE(react(K::Overlay).InvalidateEdges);
+    EXPECT_FALSE(react(K::Layer).ComposeAll);
+    EXPECT_TRUE(react(K::Layer, true).ComposeAll);
+    EXPECT_TRUE(react(K::Frame).ComposeAll);
+    const TCanvasReaction overridden = react(K::Frame, false, 3);
+    EXPECT_FALSE(overridden.ComposeAll || overridden.InvalidateOnion);
+    EXPECT_TRUE(react(K::Iso).InvalidateIsoEdges);
+    EXPECT_TRUE(react(K::FrameData).Repaint);
+    for (K kind : {K::Colors, K::Status, K::EditEnded, K::Terrain, K::ToolOptions}) {
+        const TCanvasReaction r = react(kind);
+        EXPECT_FALSE(r.Repaint || r.ComposeAll || !r.ComposeArea.IsEmpty());
+    }
+}
