@@ -1,10 +1,12 @@
-// The sample pipeline's hot paths: clean-up and region reading of typical and large samples,
-// and the seamless texture search cold and through its cache.
+// The sample pipeline: clean-up and region reading of typical and large samples,
+// the seamless texture search cold and through its cache, and a whole generation.
 
 #include <benchmark/benchmark.h>
 
+#include "model/USpriteDocument.h"
 #include "tilegen/USampleClean.h"
 #include "tilegen/USampleRegions.h"
+#include "tilegen/USampleTileset.h"
 #include "tilegen/USeamlessTexture.h"
 
 namespace {
@@ -68,5 +70,24 @@ void BM_FindSeamlessTilesCached(benchmark::State& AState)
     for (auto _ : AState) benchmark::DoNotOptimize(FindSeamlessTiles(*indices, nullptr, kPalette, 16, 3, 1, &cache));
 }
 BENCHMARK(BM_FindSeamlessTilesCached)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// End to end: reading a 128 x 128 sample enlarged 4 times and generating its Blob 47 tileset
+// (what the dialog's preview and its OK button run).
+void BM_GenerateSampleTileset(benchmark::State& AState)
+{
+    const auto analysis = TSampleAnalysis::Create(ScaledArt(128), TSampleCleanOptions{});
+    TSampleTilesetOptions options = SuggestSampleOptions(*analysis, TSampleTilesetOptions::Default());
+    std::string error;
+    for (auto _ : AState) {
+        auto document = GenerateSampleTileset(*analysis, nullptr, options, error);
+        if (!document) AState.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(document);
+    }
+}
+BENCHMARK(BM_GenerateSampleTileset)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
+#include "tilegen/UMapTerrain.h"
 #include "tilegen/USampleTileset.h"
 
 namespace qm {
@@ -437,6 +441,39 @@ TEST(SampleTileset, PieceTilesAndSuggestedOptions)
     TSampleTilesetOptions trial = suggested;
     trial.Variants = 0;
     EXPECT_NE(Generate(*island, trial, error), nullptr) << error;
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// A Blob 47 tileset made from a sample covers every combination: a map whose cells are painted
+// with its terrain at random (every neighbourhood shape turns up) shows no missing tile.
+TEST(SampleTileset, GeneratedTilesetAutotilesATestMapWithoutMissingTiles)
+{
+    const auto analysis = TSampleAnalysis::Create(SquareSample(false, false), AsItStands());
+    TSampleTilesetOptions options = TSampleTilesetOptions::Default();
+    options.Kind = TSampleKind::Island;
+    std::string error;
+    const auto doc = Generate(*analysis, options, error);
+    ASSERT_NE(doc, nullptr) << error;
+    const TTileset* tileset = doc->Tileset();
+    ASSERT_NE(tileset, nullptr);
+    for (const uint32_t seed : {1u, 7u, 1234u}) {
+        TTileMap map(24, 24);
+        std::vector<TPoint> cells;
+        for (int32_t y = 0; y < 24; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                if (SpatialHash(seed, static_cast<uint32_t>(x), static_cast<uint32_t>(y)) % 3 != 0) cells.push_back({x, y});
+        PaintMapTerrain(map, tileset, 0, 0, cells, false);
+        std::set<std::pair<int32_t, int32_t>> used;
+        for (const TPoint& cell : cells) used.insert({map.GetCell(cell.X, cell.Y).X, map.GetCell(cell.X, cell.Y).Y});
+        EXPECT_GE(used.size(), 30u) << "seed " << seed;
+        const std::vector<bool> missing = MissingTileCells(map, tileset);
+        EXPECT_EQ(std::count(missing.begin(), missing.end(), true), 0) << "seed " << seed;
+    }
 }
 
 } // namespace
