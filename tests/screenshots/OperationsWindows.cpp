@@ -183,7 +183,7 @@ const TScreenshotRegistrar registrar({
     {"directions",
      [](TFormMain& AMain) { return Make<TFormDirections>(AMain.Theme(), TDirectionSettings::Default()); }},
     {"onion-settings",
-     [](TFormMain& AMain) { return Make<TFormOnionSettings>(AMain.Theme(), TOnionDialogValues{}); }},
+     [](TFormMain& AMain) { return Make<TFormOnionSettings>(AMain.Theme(), TOnionSettings::Default()); }},
     {"stamp-create",
      [](TFormMain& AMain) {
          return Make<TFormStampCreate>(AMain.Theme(), std::as_const(SelectedSprite()), 0, 0, false,

@@ -1,36 +1,31 @@
 #pragma once
 // The onion-skin dialog: how many frames before and after the current one are traced, how
-// strongly, whether only the active layer shows and whether the ends wrap around. The values
-// are those of the onion settings record; the caller keeps the fields the dialog does not show
-// (shown or not, the two tints) and copies these back into it after OK.
+// strongly, whether only the active layer shows and whether the ends wrap around. Settings()
+// answers the given record with those fields changed: whether the skin is shown and its two
+// tints pass through untouched.
 
 #include <QDialog>
 
 #include <cstdint>
 
 #include "shell/UTheme.h"
+#include "views/core/UOnionSkin.h"
 
 class QCheckBox;
 class QSpinBox;
 
 namespace qm {
 
-struct TOnionDialogValues {
-    int32_t Previous = 1;
-    int32_t Next = 0;
-    uint8_t Opacity = 96;  // 0..255
-    bool ActiveLayerOnly = false;
-    bool Loop = false;
-};
 
 class TFormOnionSettings : public QDialog {
 public:
-    TFormOnionSettings(QWidget* AOwner, const IThemePtr& ATheme, const TOnionDialogValues& AValues);
+    TFormOnionSettings(QWidget* AOwner, const IThemePtr& ATheme, const TOnionSettings& ASettings);
 
     // The spins rounded, the opacity back in 0..255, the two check boxes.
-    TOnionDialogValues Values() const;
+    TOnionSettings Settings() const;
 
 private:
+    TOnionSettings FGiven;
     QSpinBox* FPrevious = nullptr;
     QSpinBox* FNext = nullptr;
     QSpinBox* FOpacity = nullptr;

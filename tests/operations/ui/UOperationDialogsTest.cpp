@@ -287,7 +287,9 @@ TEST_F(CanvasDialogs, DirectionsComboIndicesAreTheSettings)
 
 TEST_F(CanvasDialogs, OnionSkinPercentAndChecks)
 {
-    TOnionDialogValues given;
+    TOnionSettings given;
+    given.Enabled = true;
+    given.NextTint = 0xFF00FF00;
     given.Previous = 3;
     given.Next = 2;
     given.Opacity = 96;
@@ -300,7 +302,9 @@ TEST_F(CanvasDialogs, OnionSkinPercentAndChecks)
     EXPECT_EQ(Child<QSpinBox>(form, "Next")->minimum(), 0);
     TypeValue(Child<QSpinBox>(form, "Opacity"), 100);
     Click(Child<QCheckBox>(form, "ActiveOnly"));
-    const TOnionDialogValues values = form.Values();
+    const TOnionSettings values = form.Settings();
+    EXPECT_TRUE(values.Enabled);
+    EXPECT_EQ(values.NextTint, 0xFF00FF00u);
     EXPECT_EQ(values.Opacity, 255);
     EXPECT_EQ(values.Previous, 3);
     EXPECT_EQ(values.Next, 2);
