@@ -137,9 +137,7 @@ TEST_F(NewDocument, OversizedSheetDisablesCreate)
 
 TEST_F(NewDocument, PalettePreselectsQuillmere16)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-newdoc-palettes";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = MakeTestFolder("qm-newdoc-palettes");
     for (const char* name : {"Alfa", "quillmere 16", "Zeta"}) {
         std::ofstream(folder / (std::string(name) + ".gpl")) << "GIMP Palette\nName: " << name << "\n255 0 0 rosso\n";
     }

@@ -26,9 +26,7 @@ protected:
     void SetUp() override
     {
         TItalianUiTest::SetUp();
-        FRoot = std::filesystem::temp_directory_path() /
-                ("qm-palette-dialog-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::remove_all(FRoot);
+        FRoot = MakeTestFolder("qm-palette-dialog");
         std::filesystem::create_directories(FRoot / "builtin");
         std::filesystem::create_directories(FRoot / "personal");
     }

@@ -23,9 +23,7 @@ protected:
     void SetUp() override
     {
         TItalianUiTest::SetUp();
-        FFolder = std::filesystem::temp_directory_path() /
-                  ("qm-stamp-browser-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::remove_all(FFolder);
+        FFolder = MakeTestFolder("qm-stamp-browser");
     }
     void TearDown() override
     {
@@ -148,10 +146,8 @@ TEST_F(StampBrowser, TilesSelectAndDoubleClickUses)
     Click(Child<QPushButton>(form, "Open"));
     EXPECT_EQ(revealed, form.SelectedFile());
 
-    const int result = WithModal([](QDialog&) {}, [&] {
-        QTimer::singleShot(0, [&] { QTest::mouseDClick(form.Thumbs()[1], Qt::LeftButton, Qt::NoModifier, QPoint(50, 50)); });
-        return form.exec();
-    });
+    QTimer::singleShot(0, [&] { QTest::mouseDClick(form.Thumbs()[1], Qt::LeftButton, Qt::NoModifier, QPoint(50, 50)); });
+    const int result = form.exec();
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(form.SelectedName(), "casa");
 }

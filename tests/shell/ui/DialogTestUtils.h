@@ -13,28 +13,44 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <memory>
 
 namespace qm::test {
 
 // Waits for the modal dialog that ARun opens, hands it to AAct, and returns what ARun returns.
+// A dialog already open when it is called (the one whose button ARun clicks) is not taken for
+// the new one, however early the timer fires.
 template <typename TRun>
 auto WithModal(std::function<void(QDialog&)> AAct, TRun ARun)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, AAct] {
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    QObject::connect(timer, &QTimer::timeout, [timer, AAct, before] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
+        if (!dialog || !dialog->isVisible() || dialog == before) return;
         timer->stop();
         timer->deleteLater();
         AAct(*dialog);
     });
     timer->start();
     return ARun();
+}
+
+// A new folder of our own in the temporary folder (mode 0700, a unique name), for one test.
+inline std::filesystem::path MakeTestFolder(const std::string& APrefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (APrefix + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+    return pattern;
 }
 
 // Dialog tests read the Italian source texts; other tests of the program may switch languages.
