@@ -11,6 +11,7 @@
 #include "algorithms/UCompositor.h"
 #include "export/UExportFiles.h"
 #include "export/UExportStaging.h"
+#include "files/UUtf8.h"
 #include "export/UExportWriters.h"
 #include "export/UFrameImages.h"
 #include "export/USpriteSheet.h"
@@ -23,33 +24,6 @@ namespace qm {
 TScriptExportProc ScriptExportHook;
 
 namespace {
-
-// Code points of a UTF-8 text as UTF-16 code units; a byte that starts no valid sequence
-// stands for itself.
-std::u16string Utf16Units(const std::string& AText)
-{
-    std::u16string units;
-    for (size_t i = 0; i < AText.size();) {
-        const auto lead = static_cast<unsigned char>(AText[i]);
-        int32_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > AText.size()) {
-            units.push_back(lead);
-            ++i;
-            continue;
-        }
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (int32_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(AText[i + k]) & 0x3F);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return units;
-}
 
 void SortByUtf16(std::vector<std::string>& APaths)
 {

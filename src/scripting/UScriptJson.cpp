@@ -27,29 +27,6 @@ std::runtime_error TooDeep()
     return std::runtime_error(Translate("JSON: annidamento troppo profondo (o tabella che contiene sé stessa)"));
 }
 
-// The UTF-16 code units of valid UTF-8 text.
-std::u16string Utf16Of(const std::string& AText)
-{
-    std::u16string units;
-    units.reserve(AText.size());
-    for (size_t i = 0; i < AText.size();) {
-        const size_t length = std::max<size_t>(1, Utf8SequenceLength(std::string_view(AText).substr(i)));
-        const auto lead = static_cast<unsigned char>(AText[i]);
-        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; k < length && i + k < AText.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(AText[i + k]) & 0x3F);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return units;
-}
-
 class TJsonWriter {
 public:
     TJsonWriter(TLuaRuntime& ARuntime, int64_t AIndent) : FRuntime(ARuntime), FIndent(AIndent) {}
@@ -87,7 +64,7 @@ void TJsonWriter::String(const std::string& AText)
 {
     const bool compact = FIndent <= 0;
     FText += '"';
-    const std::u16string units = compact ? Utf16Of(AText) : std::u16string();
+    const std::u16string units = compact ? Utf16Units(AText) : std::u16string();
     const auto escape = [&](char32_t ACode) -> bool {
         switch (ACode) {
         case '"': FText += "\\\""; return true;
@@ -235,7 +212,7 @@ void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
                     keys.push_back(FRuntime.StringAt(-1));
                 }
                 std::sort(keys.begin(), keys.end(), [](const std::string& A, const std::string& B) {
-                    return Utf16Of(A) < Utf16Of(B);
+                    return Utf16Units(A) < Utf16Units(B);
                 });
             }
             FText += '{';

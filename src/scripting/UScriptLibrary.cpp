@@ -359,20 +359,10 @@ TScriptLibrary& ScriptLibrary()
 
 std::string BuiltinScriptsFolder()
 {
+    const std::string found = InstalledDataFolder("scripts");
+    if (!found.empty()) return found;
     const fs::path program = ProgramFolder();
-    std::error_code error;
-    if (program.empty()) return "scripts";
-    for (const fs::path& candidate : {program / "scripts", program.parent_path() / "share" / "quillmere" / "scripts"})
-        if (fs::is_directory(candidate, error)) return candidate.string();
-#ifdef QM_DEVELOPER_BUILD
-    // A program run from its build tree finds the scripts of the source tree above it.
-    for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
-        if (fs::is_regular_file(folder / "CMakeLists.txt", error) && fs::is_directory(folder / "resources" / "scripts", error))
-            return (folder / "resources" / "scripts").string();
-        if (folder == folder.parent_path()) break;
-    }
-#endif
-    return (program / "scripts").string();
+    return program.empty() ? "scripts" : (program / "scripts").string();
 }
 
 std::string ScriptStamp(const std::string& AFileName)

@@ -77,23 +77,25 @@ std::string DocumentsFolder()
     return (fs::path(home && *home ? home : "/tmp") / "Documents").string();
 }
 
-std::string BundledSamplesFolder()
+std::string InstalledDataFolder(const std::string& AName)
 {
     const fs::path program = ProgramFolder();
     if (program.empty()) return {};
     std::error_code error;
-    for (const fs::path& candidate : {program / "samples", program.parent_path() / "share" / "quillmere" / "samples"})
+    for (const fs::path& candidate : {program / AName, program.parent_path() / "share" / "quillmere" / AName})
         if (fs::is_directory(candidate, error)) return candidate.string();
 #ifdef QM_DEVELOPER_BUILD
-    // A program run from its build tree finds the samples of the source tree above it.
+    // A program run from its build tree finds the data of the source tree above it.
     for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
-        if (fs::is_regular_file(folder / "CMakeLists.txt", error) && fs::is_directory(folder / "resources" / "samples", error))
-            return (folder / "resources" / "samples").string();
+        if (fs::is_regular_file(folder / "CMakeLists.txt", error) && fs::is_directory(folder / "resources" / AName, error))
+            return (folder / "resources" / AName).string();
         if (folder == folder.parent_path()) break;
     }
 #endif
     return {};
 }
+
+std::string BundledSamplesFolder() { return InstalledDataFolder("samples"); }
 
 std::string UserSamplesFolder()
 {

@@ -25,8 +25,10 @@ bool RelativeToFolder(const std::string& APath, const std::string& AFolder, std:
 std::string ProgramFolder();
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents.
 std::string DocumentsFolder();
-// The installed samples folder (beside the program or in ../share/quillmere), then in developer
-// builds the source tree's, or "".
+// The installed data folder AName ("samples", "scripts"): beside the program or in
+// ../share/quillmere, then in developer builds the source tree's resources/AName, or "".
+std::string InstalledDataFolder(const std::string& AName);
+// InstalledDataFolder("samples").
 std::string BundledSamplesFolder();
 std::string UserSamplesFolder();
 // Copies the files the destination lacks, never overwriting; raises on a copy failure.

@@ -119,7 +119,7 @@ std::unique_ptr<QWidget> PaletteWindow(TFormMain& AMain)
     auto* silhouette = host->Bind(new TPaletteView(host.get()));
     silhouette->setFixedWidth(130);
     silhouette->SetCheckView(TCheckView::Silhouette);
-    layout->addWidget(Caption("Sagoma", host.get()));
+    layout->addWidget(Caption("Silhouette check", host.get()));
     layout->addWidget(silhouette);
     layout->addStretch();
     host->resize(260, 280);
