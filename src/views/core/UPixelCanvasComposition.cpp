@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "algorithms/UCompositor.h"
 #include "model/USpriteDocument.h"
 #include "tools/UToolContext.h"
+#include "views/core/UOnionSkin.h"
 
 namespace qm {
 
@@ -43,8 +47,12 @@ TRect TCanvasComposition::ComposeArea(const TSpriteDocument& ADocument, const TR
     if (AOptions.Mirror) area = whole;
     CompositeFrameArea(ADocument, AOptions.Frame, area, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
                        AOptions.DrawHelpers);
+    if (AOptions.TestLight >= 0) ApplyTestLight(FRgba, ADocument, AOptions.Frame, area, AOptions.TestLight);
+    if (AOptions.Onion && AOptions.Onion->Width == FRgba.Width && AOptions.Onion->Height == FRgba.Height)
+        DrawOnionBehind(FRgba, *AOptions.Onion, area);
     if (AOptions.Mirror)
         for (int32_t y = 0; y < FRgba.Height; ++y) std::reverse(FRgba.Row(y), FRgba.Row(y) + FRgba.Width);
+    if (AOptions.CheckView != TCheckView::Normal) ApplyCheckView(FRgba, area, AOptions.CheckView, AOptions.Silhouette);
     return area;
 }
 
@@ -57,14 +65,47 @@ uint32_t PremultiplyColor(TAlphaColor AColor)
     return (a << 24) | (scale(RedOf(AColor)) << 16) | (scale(GreenOf(AColor)) << 8) | scale(BlueOf(AColor));
 }
 
+namespace {
+
+// One row premultiplied without branches, so the compiler can vectorise it: (c * a + 127) / 255
+// is exact for every 8-bit pair as ((t + (t >> 8)) >> 8) with t = c * a + 128.
+void PremultiplyRow(const TAlphaColor* ASource, uint32_t* ATarget, int32_t ACount)
+{
+    for (int32_t x = 0; x < ACount; ++x) {
+        const uint32_t c = ASource[x];
+        const uint32_t a = c >> 24;
+        uint32_t r = ((c >> 16) & 0xFF) * a + 128;
+        uint32_t g = ((c >> 8) & 0xFF) * a + 128;
+        uint32_t b = (c & 0xFF) * a + 128;
+        r = (r + (r >> 8)) >> 8;
+        g = (g + (g >> 8)) >> 8;
+        b = (b + (b >> 8)) >> 8;
+        ATarget[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+// Areas below this many pixels are published on the calling thread.
+constexpr int64_t kParallelPublishPixels = 256 * 256;
+
+} // namespace
+
 void TCanvasComposition::PublishArea(const TRect& AArea)
 {
     const TRect area = AArea.Intersect({0, 0, FRgba.Width, FRgba.Height});
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        const TAlphaColor* src = FRgba.Row(y);
-        uint32_t* dst = FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width);
-        for (int32_t x = area.Left; x < area.Right; ++x) dst[x] = PremultiplyColor(src[x]);
+    if (area.IsEmpty()) return;
+    const auto rows = [&](int32_t ATop, int32_t ABottom) {
+        for (int32_t y = ATop; y < ABottom; ++y)
+            PremultiplyRow(FRgba.Row(y) + area.Left,
+                           FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width) + area.Left,
+                           area.Width());
+    };
+    if (static_cast<int64_t>(area.Width()) * area.Height() < kParallelPublishPixels) {
+        rows(area.Top, area.Bottom);
+        return;
     }
+    const int32_t grain = std::max(1, 65536 / area.Width());
+    tbb::parallel_for(tbb::blocked_range<int32_t>(area.Top, area.Bottom, static_cast<size_t>(grain)),
+                      [&](const tbb::blocked_range<int32_t>& ARows) { rows(ARows.begin(), ARows.end()); });
 }
 
 TCanvasReaction CanvasReactionToDocument(const TDocumentChange& AChange, int32_t AShownFrame, bool AOnionActive,
