@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -383,9 +384,7 @@ void TPixelCanvasView::ComposeArea(const TRect& AArea)
     // The isolated-pixel mask renders the frame itself, unfiltered, over the same area.
     if (FShowIsolated) UpdateIsolated(FMirrorPreview ? FDocument->Bounds() : area);
     const TRect done = FComposition.ComposeArea(*FDocument, area, options);
-    if (done.IsEmpty()) return;
-    FComposition.PublishArea(done);
-    InvalidateDocRect(done);
+    if (!done.IsEmpty()) InvalidateDocRect(done);
 }
 
 bool TPixelCanvasView::OnionActive() const
@@ -427,7 +426,7 @@ void TPixelCanvasView::ApplyReaction(const TCanvasReaction& AReaction)
 void TPixelCanvasView::DocumentChanged(const TDocumentChange& AChange)
 {
     FOccluderValid = false;
-    ApplyReaction(CanvasReactionToDocument(AChange, ShownFrame(), OnionActive(), FAutoFit));
+    ApplyReaction(CanvasReactionToDocument(AChange, ShownFrame(), FInteractive && FOnion.Enabled, FAutoFit));
 }
 
 void TPixelCanvasView::ToolContextChanged(const TToolContextEvent& AEvent)
@@ -438,7 +437,7 @@ void TPixelCanvasView::ToolContextChanged(const TToolContextEvent& AEvent)
 
 // ---- Painting ------------------------------------------------------------------------------
 
-void TPixelCanvasView::paintEvent(QPaintEvent*)
+void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
 {
     const TThemeTokens tokens = Tokens();
     SyncScale();
@@ -454,12 +453,18 @@ void TPixelCanvasView::paintEvent(QPaintEvent*)
 
         if (FShowPixelGrid && FView.Zoom >= FGridMinZoom) {
             painter.setPen(QPen(ColorOf(tokens.Colors.GridPixel), 1.0 / s));
-            const TCanvasLineRange cols = FView.GridLines(FDocument->Width(), width(), true);
+            // Only the lines that reach into the area being repainted are drawn.
+            const QRect dirty = AEvent->rect();
+            TCanvasLineRange cols = FView.GridLines(FDocument->Width(), width(), true);
+            const TCanvasLineRange dirtyCols = FView.GridLinesIn(FDocument->Width(), dirty.left() - 1, dirty.right() + 2, true);
+            cols = {std::max(cols.First, dirtyCols.First), std::min(cols.Last, dirtyCols.Last)};
             for (int32_t k = cols.First; k <= cols.Last; ++k) {
                 const double x = FView.EdgeX(k);
                 painter.drawLine(QPointF(x, d.Top), QPointF(x, d.Bottom));
             }
-            const TCanvasLineRange rows = FView.GridLines(FDocument->Height(), height(), false);
+            TCanvasLineRange rows = FView.GridLines(FDocument->Height(), height(), false);
+            const TCanvasLineRange dirtyRows = FView.GridLinesIn(FDocument->Height(), dirty.top() - 1, dirty.bottom() + 2, false);
+            rows = {std::max(rows.First, dirtyRows.First), std::min(rows.Last, dirtyRows.Last)};
             for (int32_t k = rows.First; k <= rows.Last; ++k) {
                 const double y = FView.EdgeY(k);
                 painter.drawLine(QPointF(d.Left, y), QPointF(d.Right, y));

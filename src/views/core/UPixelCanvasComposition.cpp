@@ -45,14 +45,21 @@ TRect TCanvasComposition::ComposeArea(const TSpriteDocument& ADocument, const TR
     TRect area = AArea.Intersect(whole);
     if (area.IsEmpty()) return {};
     if (AOptions.Mirror) area = whole;
-    CompositeFrameArea(ADocument, AOptions.Frame, area, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
-                       AOptions.DrawHelpers);
-    if (AOptions.TestLight >= 0) ApplyTestLight(FRgba, ADocument, AOptions.Frame, area, AOptions.TestLight);
-    if (AOptions.Onion && AOptions.Onion->Width == FRgba.Width && AOptions.Onion->Height == FRgba.Height)
-        DrawOnionBehind(FRgba, *AOptions.Onion, area);
-    if (AOptions.Mirror)
-        for (int32_t y = 0; y < FRgba.Height; ++y) std::reverse(FRgba.Row(y), FRgba.Row(y) + FRgba.Width);
-    if (AOptions.CheckView != TCheckView::Normal) ApplyCheckView(FRgba, area, AOptions.CheckView, AOptions.Silhouette);
+    const bool onion = AOptions.Onion && AOptions.Onion->Width == FRgba.Width && AOptions.Onion->Height == FRgba.Height;
+    // Every step works on whole rows of the area, so a band of rows goes through all of them
+    // while its pixels are still in the cache, and bands run on every core.
+    const auto band = [&](int32_t ATop, int32_t ABottom) {
+        const TRect rows{area.Left, ATop, area.Right, ABottom};
+        CompositeFrameArea(ADocument, AOptions.Frame, rows, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
+                           AOptions.DrawHelpers);
+        if (AOptions.TestLight >= 0) ApplyTestLight(FRgba, ADocument, AOptions.Frame, rows, AOptions.TestLight);
+        if (onion) DrawOnionBehind(FRgba, *AOptions.Onion, rows);
+        if (AOptions.Mirror)
+            for (int32_t y = ATop; y < ABottom; ++y) std::reverse(FRgba.Row(y), FRgba.Row(y) + FRgba.Width);
+        if (AOptions.CheckView != TCheckView::Normal) ApplyCheckView(FRgba, rows, AOptions.CheckView, AOptions.Silhouette);
+        PublishRows(rows);
+    };
+    ForEachBand(area, band);
     return area;
 }
 
@@ -84,28 +91,37 @@ void PremultiplyRow(const TAlphaColor* ASource, uint32_t* ATarget, int32_t ACoun
     }
 }
 
-// Areas below this many pixels are published on the calling thread.
-constexpr int64_t kParallelPublishPixels = 256 * 256;
+// Areas below this many pixels are composed and published on the calling thread; larger ones
+// in bands of rows of about this many pixels.
+constexpr int64_t kParallelBandPixels = 128 * 128;
 
 } // namespace
+
+void TCanvasComposition::PublishRows(const TRect& AArea)
+{
+    for (int32_t y = AArea.Top; y < AArea.Bottom; ++y)
+        PremultiplyRow(FRgba.Row(y) + AArea.Left,
+                       FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width) + AArea.Left,
+                       AArea.Width());
+}
+
+void TCanvasComposition::ForEachBand(const TRect& AArea, const std::function<void(int32_t, int32_t)>& ABand)
+{
+    if (static_cast<int64_t>(AArea.Width()) * AArea.Height() < kParallelBandPixels) {
+        ABand(AArea.Top, AArea.Bottom);
+        return;
+    }
+    // Bands stay below the compositor's own parallel threshold, so each is one task.
+    const int32_t grain = std::max<int32_t>(1, static_cast<int32_t>((kParallelBandPixels - 1) / AArea.Width()));
+    tbb::parallel_for(tbb::blocked_range<int32_t>(AArea.Top, AArea.Bottom, static_cast<size_t>(grain)),
+                      [&](const tbb::blocked_range<int32_t>& ARows) { ABand(ARows.begin(), ARows.end()); });
+}
 
 void TCanvasComposition::PublishArea(const TRect& AArea)
 {
     const TRect area = AArea.Intersect({0, 0, FRgba.Width, FRgba.Height});
     if (area.IsEmpty()) return;
-    const auto rows = [&](int32_t ATop, int32_t ABottom) {
-        for (int32_t y = ATop; y < ABottom; ++y)
-            PremultiplyRow(FRgba.Row(y) + area.Left,
-                           FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width) + area.Left,
-                           area.Width());
-    };
-    if (static_cast<int64_t>(area.Width()) * area.Height() < kParallelPublishPixels) {
-        rows(area.Top, area.Bottom);
-        return;
-    }
-    const int32_t grain = std::max(1, 65536 / area.Width());
-    tbb::parallel_for(tbb::blocked_range<int32_t>(area.Top, area.Bottom, static_cast<size_t>(grain)),
-                      [&](const tbb::blocked_range<int32_t>& ARows) { rows(ARows.begin(), ARows.end()); });
+    ForEachBand(area, [&](int32_t ATop, int32_t ABottom) { PublishRows({area.Left, ATop, area.Right, ABottom}); });
 }
 
 TCanvasReaction CanvasReactionToDocument(const TDocumentChange& AChange, int32_t AShownFrame, bool AOnionActive,

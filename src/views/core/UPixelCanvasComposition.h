@@ -6,6 +6,7 @@
 // of the tool context.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "algorithms/URgbaImage.h"
@@ -58,9 +59,8 @@ public:
 
     // Composites AArea (clipped to the document; the whole document when mirrored) into the
     // straight picture, then in this order shades it by the test light, lays it over the onion
-    // picture, mirrors it and filters it through the colour check, each when asked; returns the
-    // rectangle composed (empty when nothing was). PublishArea then brings it to the screen
-    // picture.
+    // picture, mirrors it and filters it through the colour check, each when asked, and brings
+    // it to the screen picture; returns the rectangle composed (empty when nothing was).
     TRect ComposeArea(const TSpriteDocument& ADocument, const TRect& AArea, const TCanvasComposeOptions& AOptions);
     // The pixels of AArea (clipped) copied from Rgba to Screen, premultiplied.
     void PublishArea(const TRect& AArea);
@@ -71,6 +71,11 @@ public:
     uint32_t* ScreenData() { return FScreen.data(); }
 
 private:
+    void PublishRows(const TRect& AArea);
+    // ABand(top, bottom) over the rows of AArea: on this thread for a small area, else in
+    // bands on every core.
+    static void ForEachBand(const TRect& AArea, const std::function<void(int32_t, int32_t)>& ABand);
+
     TRgbaImage FRgba;
     std::vector<uint32_t> FScreen;
 };
