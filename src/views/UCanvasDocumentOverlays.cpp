@@ -81,20 +81,33 @@ TEdgeRuns TPixelCanvasView::CellEdges(const TPoint& ACell) const
 
 // ---- Painting --------------------------------------------------------------------------------
 
+bool TPixelCanvasView::InPaintArea(const TRect& AArea) const
+{
+    // Edges lie on the right and bottom borders as well, so the borders count as inside.
+    return AArea.Left <= FPaintArea.Right && AArea.Right >= FPaintArea.Left && AArea.Top <= FPaintArea.Bottom &&
+           AArea.Bottom >= FPaintArea.Top;
+}
+
 void TPixelCanvasView::StrokeEdges(QPainter& APainter, const TEdgeRuns& AEdges, TAlphaColor AColor)
 {
     APainter.setPen(DevicePen(ColorOf(AColor), 1, FView.Scale));
     for (const TRect& r : AEdges.Horizontal)
-        APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
+        if (InPaintArea(r))
+            APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
                           QPointF(FView.EdgeX(r.Right), FView.EdgeY(r.Top)));
     for (const TRect& r : AEdges.Vertical)
-        APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
+        if (InPaintArea(r))
+            APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
                           QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Bottom)));
 }
 
 void TPixelCanvasView::PaintDocumentOverlays(QPainter& APainter, const TThemeTokens& ATokens)
 {
     if (!FInteractive || !FDocument) return;
+    const QRect dirty = FPaintRect.isValid() ? FPaintRect : rect();
+    const TPoint a = FView.LocalToDoc({static_cast<float>(dirty.left()), static_cast<float>(dirty.top())});
+    const TPoint b = FView.LocalToDoc({static_cast<float>(dirty.right() + 1), static_cast<float>(dirty.bottom() + 1)});
+    FPaintArea = {a.X - 1, a.Y - 1, b.X + 2, b.Y + 2};
     APainter.save();
     APainter.setRenderHint(QPainter::Antialiasing, false);
     const TSheetLayout& sheet = FDocument->Sheet();
@@ -124,8 +137,9 @@ void TPixelCanvasView::PaintTerrainOverlay(QPainter& APainter, const TTileset& A
     for (const TPoint& position : ATileset.TilePositions()) {
         const TTileInfo* tile = ATileset.Tile(position.X, position.Y);
         const TTerrainSet* set = ATileset.TerrainSetOf(tile);
-        if (!tile || !set) continue;
-        const TPeeringSubCells cells = PeeringSubCells(sheet.CellRect(position.X, position.Y));
+        const TRect cell = sheet.CellRect(position.X, position.Y);
+        if (!tile || !set || !InPaintArea(cell)) continue;
+        const TPeeringSubCells cells = PeeringSubCells(cell);
         const TTerrainTable table = TileTerrainTable(*tile, *set);
         for (int32_t row = 0; row < 3; ++row)
             for (int32_t column = 0; column < 3; ++column) {
@@ -159,6 +173,7 @@ void TPixelCanvasView::PaintSheet(QPainter& APainter, const TThemeTokens& AToken
     const TSheetLayout& sheet = FDocument->Sheet();
     const QColor gap = WithAlpha(ATokens.Colors.BgApp, 0xA0);
     for (const TRect& r : SheetGapRects(sheet, FDocument->Width(), FDocument->Height())) {
+        if (!InPaintArea(r)) continue;
         const TPointF a = FView.DocToLocal(r.Left, r.Top);
         const TPointF b = FView.DocToLocal(r.Right, r.Bottom);
         APainter.fillRect(QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y)), gap);
@@ -174,7 +189,8 @@ void TPixelCanvasView::PaintSheet(QPainter& APainter, const TThemeTokens& AToken
     if (static_cast<int64_t>(std::min(sheet.CellWidth, sheet.CellHeight)) * FView.Zoom > 3) {
         APainter.setPen(DevicePen(ColorOf(ATokens.Colors.GridCell), 1, FView.Scale));
         for (int32_t row = 0; row < sheet.Rows; ++row)
-            for (int32_t column = 0; column < sheet.Columns; ++column) outline(sheet.CellRect(column, row));
+            for (int32_t column = 0; column < sheet.Columns; ++column)
+                if (const TRect cell = sheet.CellRect(column, row); InPaintArea(cell)) outline(cell);
     }
     if (FHoverSheetCell >= 0 && FHoverSheetCell < sheet.Count()) {
         APainter.setPen(DevicePen(ColorOf(ATokens.Colors.AccentFg), 1, FView.Scale));
@@ -188,6 +204,7 @@ void TPixelCanvasView::PaintTileExtras(QPainter& APainter, const TThemeTokens& A
     const double s = FView.Scale;
     const QFont mono = ThemeFont(ATokens.Fonts.MonoFamily, 10);
     for (const TTileFrameCell& frame : TileFrameCells(ATileset, sheet)) {
+        if (!InPaintArea(frame.Cell)) continue;
         const TPointF a = FView.DocToLocal(frame.Cell.Left, frame.Cell.Top);
         const TPointF b = FView.DocToLocal(frame.Cell.Right, frame.Cell.Bottom);
         const double w = b.X - a.X, h = b.Y - a.Y;
@@ -209,6 +226,7 @@ void TPixelCanvasView::PaintTileExtras(QPainter& APainter, const TThemeTokens& A
         const TTileInfo* tile = ATileset.Tile(position.X, position.Y);
         if (!tile) continue;
         const TRect cell = sheet.CellRect(position.X, position.Y);
+        if (!InPaintArea(cell)) continue;
         for (const TTileCollision& collision : tile->Collisions) {
             if (collision.Points.size() < 2) continue;
             QPolygonF polygon;
@@ -236,6 +254,11 @@ void TPixelCanvasView::PaintOccluders(QPainter& APainter, const TThemeTokens& AT
     APainter.setPen(DevicePen(ColorOf(ATokens.Overlay.Collision), 1, FView.Scale, true));
     for (const TPolygon& polygon : FOccluderPolys) {
         if (polygon.empty()) continue;
+        TRect bounds{polygon[0].X, polygon[0].Y, polygon[0].X, polygon[0].Y};
+        for (const TPoint& p : polygon)
+            bounds = {std::min(bounds.Left, p.X), std::min(bounds.Top, p.Y), std::max(bounds.Right, p.X),
+                      std::max(bounds.Bottom, p.Y)};
+        if (!InPaintArea(bounds)) continue;
         QPolygonF line;
         for (const TPoint& p : polygon) line << QPointF(FView.EdgeX(p.X), FView.EdgeY(p.Y));
         line << line.front();
@@ -260,11 +283,12 @@ void TPixelCanvasView::PaintMarks(QPainter& APainter, const TThemeTokens& AToken
 
     const TPixelBuffer* mask = FIsolated.Mask();
     if (!FShowIsolated || !mask || FIsolated.Count() <= 0) return;
-    // Only pixels whose rectangle reaches into the control are stroked.
+    // Only pixels whose rectangle reaches into the control (and the area repainted) are stroked.
     const TPoint first = FView.LocalToDoc({0, 0});
     const TPoint last = FView.LocalToDoc({static_cast<float>(width()), static_cast<float>(height())});
-    const int32_t x1 = std::max(0, first.X), y1 = std::max(0, first.Y);
-    const int32_t x2 = std::min(mask->Width() - 1, last.X), y2 = std::min(mask->Height() - 1, last.Y);
+    const int32_t x1 = std::max({0, first.X, FPaintArea.Left}), y1 = std::max({0, first.Y, FPaintArea.Top});
+    const int32_t x2 = std::min({mask->Width() - 1, last.X, FPaintArea.Right});
+    const int32_t y2 = std::min({mask->Height() - 1, last.Y, FPaintArea.Bottom});
     APainter.setBrush(Qt::NoBrush);
     APainter.setPen(DevicePen(ColorOf(warning), 2, s));
     for (int32_t y = y1; y <= y2; ++y)
@@ -297,7 +321,7 @@ void TPixelCanvasView::PaintNineSliceAndFont(QPainter& APainter, const TThemeTok
     const TSheetLayout& sheet = FDocument->Sheet();
     for (int32_t k = 0; k < font->Count(); ++k) {
         const TRect r = sheet.CellRect(k);
-        if (r.IsEmpty()) continue;
+        if (r.IsEmpty() || !InPaintArea(r)) continue;
         const QPointF a(FView.EdgeX(r.Left), FView.EdgeY(r.Top + font->Baseline()));
         const QPointF b(FView.EdgeX(r.Right), a.y());
         {
@@ -324,10 +348,10 @@ void TPixelCanvasView::PaintGrids(QPainter& APainter)
     const TGridSettings& grids = FDocument->Grids();
     const double s = FView.Scale;
     const int32_t w = FDocument->Width(), h = FDocument->Height();
-    // The document pixels the control shows, one cell wider each way: lines and dots beyond
-    // them would be drawn outside the control.
-    const TPoint first = FView.LocalToDoc({0, 0});
-    const TPoint last = FView.LocalToDoc({static_cast<float>(width()), static_cast<float>(height())});
+    // The document pixels of the area repainted, one cell wider each way: lines and dots beyond
+    // them would be drawn outside it.
+    const TPoint first{FPaintArea.Left, FPaintArea.Top};
+    const TPoint last{FPaintArea.Right, FPaintArea.Bottom};
     for (int32_t index = 0; index < grids.Count(); ++index) {
         const TGridDef grid = grids.GetGrid(index);
         if (!GridShowsAtZoom(grid, FView.Zoom)) continue;

@@ -470,7 +470,10 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
                 painter.drawLine(QPointF(d.Left, y), QPointF(d.Right, y));
             }
         }
-        if (FInteractive) PaintDocumentOverlays(painter, tokens);
+        if (FInteractive) {
+            FPaintRect = AEvent->rect();
+            PaintDocumentOverlays(painter, tokens);
+        }
     }
     if (FKeyboardFocus && hasFocus())
         DrawFocusRing(painter, QRectF(rect()), ColorOf(tokens.Colors.FocusRing), 1.0);

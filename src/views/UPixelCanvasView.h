@@ -280,6 +280,11 @@ private:
     std::vector<TPolygon> FOccluderPolys;
     int32_t FOccluderFrame = -1;
     TEdgeRuns FIsoEdges;
+    // The area being repainted (local) and the document pixels that can show in it, grown by
+    // one: overlays leave out what lies wholly outside.
+    QRect FPaintRect;
+    TRect FPaintArea;
+    bool InPaintArea(const TRect& AArea) const;
     bool OnionActive() const;
     int32_t IsoDrawLevel() const;
     void UpdateIsolated(const TRect& AArea);
