@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "model/UHistory.h"
+#include "model/USelection.h"
 #include "model/USpriteDocument.h"
 #include "tools/UPencilTool.h"
 #include "tools/UToolContext.h"
@@ -98,6 +99,37 @@ void BM_CanvasViewPencilMove(benchmark::State& AState)
     context.SetDocument(nullptr);
 }
 
+// The whole 1920 x 1080 widget repainted at zoom 8 with the pixel grid, a selection and the
+// rulers on (whatever of them the canvas draws).
+void BM_CanvasViewWholeRepaint(benchmark::State& AState)
+{
+    Application();
+    const std::unique_ptr<TSpriteDocument> doc = MakeCanvasBenchDocument();
+    TSelection selection(doc->Width(), doc->Height());
+    selection.SelectRect({1000, 1000, 1060, 1030});
+    doc->SetSelection(selection);
+    THistory history(16 << 20);
+    TToolContext context(&history);
+    context.SetDocument(doc.get());
+    {
+        TPixelCanvasView view;
+        view.resize(1920, 1080);
+        view.SetShowPixelGrid(getenv("NOGRID") == nullptr);
+        view.SetShowRulers(true);
+        view.SetShowGuides(true);
+        view.SetContext(&context);
+        view.SetDocument(doc.get());
+        view.show();
+        view.SetViewport(8, {static_cast<float>(960 - 1024 * 8), static_cast<float>(540 - 1024 * 8)});
+        QApplication::processEvents();
+        for (auto _ : AState) view.repaint();
+        view.SetDocument(nullptr);
+        view.SetContext(nullptr);
+    }
+    context.SetDocument(nullptr);
+}
+
 } // namespace
 
+BENCHMARK(BM_CanvasViewWholeRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewPencilMove)->Arg(1)->Arg(8)->ArgName("zoom")->Unit(benchmark::kMicrosecond);

@@ -33,10 +33,12 @@ QColor WithAlpha(TAlphaColor AColor, uint8_t AAlpha)
     return QColor::fromRgba((AColor & 0x00FFFFFFu) | (static_cast<TAlphaColor>(AAlpha) << 24));
 }
 
-// A pen of ADevicePixels device pixels at scale AScale; flat ends so lines meet exactly.
-QPen DevicePen(const QColor& AColor, double ADevicePixels, double AScale, bool ADashed = false)
+// A pen of ADevicePixels device pixels whatever the scale (a cosmetic pen); flat ends so lines
+// meet exactly.
+QPen DevicePen(const QColor& AColor, double ADevicePixels, double /*AScale*/, bool ADashed = false)
 {
-    QPen pen(AColor, ADevicePixels / AScale);
+    QPen pen(AColor, ADevicePixels);
+    pen.setCosmetic(true);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setStyle(ADashed ? Qt::DashLine : Qt::SolidLine);
@@ -81,6 +83,40 @@ TEdgeRuns TPixelCanvasView::CellEdges(const TPoint& ACell) const
 
 // ---- Painting --------------------------------------------------------------------------------
 
+void TPixelCanvasView::Line(QPainter& APainter, const QPointF& A, const QPointF& B) const
+{
+    // Liang-Barsky: the part of A-B inside the repainted area, grown past the widest stroke.
+    const QRectF clip = QRectF(FPaintRect.isValid() ? FPaintRect : rect()).adjusted(-4, -4, 4, 4);
+    const QPointF d = B - A;
+    double t0 = 0, t1 = 1;
+    const auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!edge(-d.x(), A.x() - clip.left()) || !edge(d.x(), clip.right() - A.x()) ||
+        !edge(-d.y(), A.y() - clip.top()) || !edge(d.y(), clip.bottom() - A.y()) || t0 > t1)
+        return;
+    const QPen& pen = APainter.pen();
+    if (pen.style() != Qt::SolidLine && t0 > 0) {
+        // A dashed line keeps its phase: its start moves by whole dash periods only (the dash
+        // and gap of the standard pattern measure 6 pen widths, at least 6 device pixels).
+        const double s = FView.Scale;
+        const double device = pen.isCosmetic() ? pen.widthF() : pen.widthF() * s;
+        const double period = 6 * std::max(device, 1.0) / s;
+        const double length = std::hypot(d.x(), d.y());
+        if (length > 0) t0 = std::floor(t0 * length / period) * period / length;
+    }
+    APainter.drawLine(A + d * t0, A + d * t1);
+}
+
 bool TPixelCanvasView::InPaintArea(const TRect& AArea) const
 {
     // Edges lie on the right and bottom borders as well, so the borders count as inside.
@@ -93,11 +129,11 @@ void TPixelCanvasView::StrokeEdges(QPainter& APainter, const TEdgeRuns& AEdges, 
     APainter.setPen(DevicePen(ColorOf(AColor), 1, FView.Scale));
     for (const TRect& r : AEdges.Horizontal)
         if (InPaintArea(r))
-            APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
+            Line(APainter, QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
                           QPointF(FView.EdgeX(r.Right), FView.EdgeY(r.Top)));
     for (const TRect& r : AEdges.Vertical)
         if (InPaintArea(r))
-            APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
+            Line(APainter, QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Top)),
                           QPointF(FView.EdgeX(r.Left), FView.EdgeY(r.Bottom)));
 }
 
@@ -157,13 +193,13 @@ void TPixelCanvasView::PaintTerrainOverlay(QPainter& APainter, const TTileset& A
                 const uint8_t sides = TerrainOutlineSides(table, column, row);
                 APainter.setPen(DevicePen(WithAlpha(color, 0xFF), stroke, s));
                 if (sides & OutlineLeft)
-                    APainter.drawLine(QPointF(in.left(), in.top() - half), QPointF(in.left(), in.bottom() + half));
+                    Line(APainter, QPointF(in.left(), in.top() - half), QPointF(in.left(), in.bottom() + half));
                 if (sides & OutlineRight)
-                    APainter.drawLine(QPointF(in.right(), in.top() - half), QPointF(in.right(), in.bottom() + half));
+                    Line(APainter, QPointF(in.right(), in.top() - half), QPointF(in.right(), in.bottom() + half));
                 if (sides & OutlineTop)
-                    APainter.drawLine(QPointF(in.left() - half, in.top()), QPointF(in.right() + half, in.top()));
+                    Line(APainter, QPointF(in.left() - half, in.top()), QPointF(in.right() + half, in.top()));
                 if (sides & OutlineBottom)
-                    APainter.drawLine(QPointF(in.left() - half, in.bottom()), QPointF(in.right() + half, in.bottom()));
+                    Line(APainter, QPointF(in.left() - half, in.bottom()), QPointF(in.right() + half, in.bottom()));
             }
     }
 }
@@ -181,10 +217,10 @@ void TPixelCanvasView::PaintSheet(QPainter& APainter, const TThemeTokens& AToken
     const auto outline = [&](const TRect& R) {
         const double l = FView.EdgeX(R.Left), t = FView.EdgeY(R.Top);
         const double r = FView.EdgeX(R.Right), b = FView.EdgeY(R.Bottom);
-        APainter.drawLine(QPointF(l, t), QPointF(r, t));
-        APainter.drawLine(QPointF(r, t), QPointF(r, b));
-        APainter.drawLine(QPointF(l, b), QPointF(r, b));
-        APainter.drawLine(QPointF(l, t), QPointF(l, b));
+        Line(APainter, QPointF(l, t), QPointF(r, t));
+        Line(APainter, QPointF(r, t), QPointF(r, b));
+        Line(APainter, QPointF(l, b), QPointF(r, b));
+        Line(APainter, QPointF(l, t), QPointF(l, b));
     };
     if (static_cast<int64_t>(std::min(sheet.CellWidth, sheet.CellHeight)) * FView.Zoom > 3) {
         APainter.setPen(DevicePen(ColorOf(ATokens.Colors.GridCell), 1, FView.Scale));
@@ -212,7 +248,7 @@ void TPixelCanvasView::PaintTileExtras(QPainter& APainter, const TThemeTokens& A
             const TOpacityScope faded(APainter, 0.6);
             APainter.setPen(DevicePen(ColorOf(ATokens.Colors.GridCell), 1, s));
             for (int32_t t = 1; t <= 5; ++t)
-                APainter.drawLine(QPointF(a.X + w * t / 6, a.Y), QPointF(a.X, a.Y + h * t / 6));
+                Line(APainter, QPointF(a.X + w * t / 6, a.Y), QPointF(a.X, a.Y + h * t / 6));
         }
         if (w >= 14) {
             APainter.setFont(mono);
@@ -275,10 +311,10 @@ void TPixelCanvasView::PaintMarks(QPainter& APainter, const TThemeTokens& AToken
         const QPointF b(FView.EdgeX(mark.Right), FView.EdgeY(mark.Bottom));
         APainter.fillRect(QRectF(a, b), WithAlpha(warning, 0x60));
         APainter.setPen(DevicePen(ColorOf(warning), 1, s));
-        APainter.drawLine(a, QPointF(b.x(), a.y()));
-        APainter.drawLine(QPointF(b.x(), a.y()), b);
-        APainter.drawLine(QPointF(a.x(), b.y()), b);
-        APainter.drawLine(a, QPointF(a.x(), b.y()));
+        Line(APainter, a, QPointF(b.x(), a.y()));
+        Line(APainter, QPointF(b.x(), a.y()), b);
+        Line(APainter, QPointF(a.x(), b.y()), b);
+        Line(APainter, a, QPointF(a.x(), b.y()));
     }
 
     const TPixelBuffer* mask = FIsolated.Mask();
@@ -306,10 +342,10 @@ void TPixelCanvasView::PaintNineSliceAndFont(QPainter& APainter, const TThemeTok
         for (const TNineSlice& slice : FDocument->NineSlices()) {
             const TRect r = FDocument->NineSliceRect(slice.Cell);
             for (const int32_t x : {r.Left + slice.Left, r.Right - slice.Right})
-                APainter.drawLine(QPointF(FView.EdgeX(x), FView.EdgeY(r.Top)),
+                Line(APainter, QPointF(FView.EdgeX(x), FView.EdgeY(r.Top)),
                                   QPointF(FView.EdgeX(x), FView.EdgeY(r.Bottom)));
             for (const int32_t y : {r.Top + slice.Top, r.Bottom - slice.Bottom})
-                APainter.drawLine(QPointF(FView.EdgeX(r.Left), FView.EdgeY(y)),
+                Line(APainter, QPointF(FView.EdgeX(r.Left), FView.EdgeY(y)),
                                   QPointF(FView.EdgeX(r.Right), FView.EdgeY(y)));
         }
     }
@@ -327,7 +363,7 @@ void TPixelCanvasView::PaintNineSliceAndFont(QPainter& APainter, const TThemeTok
         {
             const TOpacityScope faded(APainter, 0.8);
             APainter.setPen(DevicePen(guide, 2, s));
-            APainter.drawLine(a, b);
+            Line(APainter, a, b);
         }
         if (b.x() - a.x() < 28) continue;
         const QString text = QString::fromStdString(CodePointToString(font->GetGlyph(k).CodePoint));
@@ -377,13 +413,13 @@ void TPixelCanvasView::PaintGrids(QPainter& APainter)
         for (int32_t i = i1; i <= i2; ++i) {
             const int64_t x = static_cast<int64_t>(i) * cw + grid.OffsetX;
             if (x < 0 || x > w) continue;
-            APainter.drawLine(QPointF(FView.EdgeX(static_cast<double>(x)), FView.EdgeY(0)),
+            Line(APainter, QPointF(FView.EdgeX(static_cast<double>(x)), FView.EdgeY(0)),
                               QPointF(FView.EdgeX(static_cast<double>(x)), FView.EdgeY(h)));
         }
         for (int32_t j = j1; j <= j2; ++j) {
             const int64_t y = static_cast<int64_t>(j) * ch + grid.OffsetY;
             if (y < 0 || y > h) continue;
-            APainter.drawLine(QPointF(FView.EdgeX(0), FView.EdgeY(static_cast<double>(y))),
+            Line(APainter, QPointF(FView.EdgeX(0), FView.EdgeY(static_cast<double>(y))),
                               QPointF(FView.EdgeX(w), FView.EdgeY(static_cast<double>(y))));
         }
     }
@@ -411,9 +447,9 @@ void TPixelCanvasView::PaintIsoHelpers(QPainter& APainter, const TThemeTokens& A
             const double cx = FHoverCell.X + 0.5, cy = FHoverCell.Y + 0.5;
             const TPointF c = iso.CellToScreen(cx, cy, level);
             APainter.setPen(DevicePen(ColorOf(ATokens.Overlay.SymmetryAxis), 1, s, true));
-            APainter.drawLine(at(iso.CellToScreen(cx - 64, cy, level)), at(iso.CellToScreen(cx + 64, cy, level)));
-            APainter.drawLine(at(iso.CellToScreen(cx, cy - 64, level)), at(iso.CellToScreen(cx, cy + 64, level)));
-            APainter.drawLine(at({c.X, c.Y - 4096}), at({c.X, c.Y + 4096}));
+            Line(APainter, at(iso.CellToScreen(cx - 64, cy, level)), at(iso.CellToScreen(cx + 64, cy, level)));
+            Line(APainter, at(iso.CellToScreen(cx, cy - 64, level)), at(iso.CellToScreen(cx, cy + 64, level)));
+            Line(APainter, at({c.X, c.Y - 4096}), at({c.X, c.Y + 4096}));
         }
     }
 
@@ -428,8 +464,8 @@ void TPixelCanvasView::PaintIsoHelpers(QPainter& APainter, const TThemeTokens& A
     APainter.setPen(DevicePen(ColorOf(ATokens.Overlay.SymmetryAxis), 1, s));
     APainter.drawEllipse(c, 6.0, 6.0);
     APainter.setRenderHint(QPainter::Antialiasing, false);
-    APainter.drawLine(c - QPointF(10, 0), c + QPointF(10, 0));
-    APainter.drawLine(c - QPointF(0, 10), c + QPointF(0, 10));
+    Line(APainter, c - QPointF(10, 0), c + QPointF(10, 0));
+    Line(APainter, c - QPointF(0, 10), c + QPointF(0, 10));
 
     if (!FContext) return;
     const TIsoPlane plane = toolUsesPlane ? FContext->IsoPlane() : TIsoPlane::Top;
@@ -463,10 +499,10 @@ void TPixelCanvasView::PaintIsoPlane(QPainter& APainter, const TThemeTokens& ATo
     };
     const auto cell = [&](int32_t I, int32_t J) {
         const QPointF a = corner(I, J), b = corner(I + 1, J), c = corner(I + 1, J + 1), d = corner(I, J + 1);
-        APainter.drawLine(a, b);
-        APainter.drawLine(b, c);
-        APainter.drawLine(c, d);
-        APainter.drawLine(d, a);
+        Line(APainter, a, b);
+        Line(APainter, b, c);
+        Line(APainter, c, d);
+        Line(APainter, d, a);
     };
     APainter.setPen(DevicePen(ColorOf(grids.IsoColor), 1, FView.Scale));
     for (int32_t i = e - 2; i <= e + 2; ++i)
@@ -487,12 +523,12 @@ void TPixelCanvasView::PaintIsoLevel(QPainter& APainter, const TThemeTokens& ATo
     {
         const TOpacityScope faded(APainter, 0.7);
         const QPointF a = at(hx, hy, 0), b = at(hx + 1, hy, 0), c = at(hx + 1, hy + 1, 0), d = at(hx, hy + 1, 0);
-        APainter.drawLine(a, b);
-        APainter.drawLine(b, c);
-        APainter.drawLine(c, d);
-        APainter.drawLine(d, a);
+        Line(APainter, a, b);
+        Line(APainter, b, c);
+        Line(APainter, c, d);
+        Line(APainter, d, a);
     }
-    APainter.drawLine(at(hx + 0.5, hy + 0.5, 0), at(hx + 0.5, hy + 0.5, IsoDrawLevel()));
+    Line(APainter, at(hx + 0.5, hy + 0.5, 0), at(hx + 0.5, hy + 0.5, IsoDrawLevel()));
 }
 
 } // namespace qm

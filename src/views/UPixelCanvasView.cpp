@@ -441,7 +441,6 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
 {
     const TThemeTokens tokens = Tokens();
     SyncScale();
-    const double s = FView.Scale;
     QPainter painter(this);
     painter.fillRect(rect(), ColorOf(tokens.Colors.CanvasSurround));
     if (FDocument && !FImage.isNull()) {
@@ -451,25 +450,9 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(docRect, FImage);
 
-        if (FShowPixelGrid && FView.Zoom >= FGridMinZoom) {
-            painter.setPen(QPen(ColorOf(tokens.Colors.GridPixel), 1.0 / s));
-            // Only the lines that reach into the area being repainted are drawn.
-            const QRect dirty = AEvent->rect();
-            TCanvasLineRange cols = FView.GridLines(FDocument->Width(), width(), true);
-            const TCanvasLineRange dirtyCols = FView.GridLinesIn(FDocument->Width(), dirty.left() - 1, dirty.right() + 2, true);
-            cols = {std::max(cols.First, dirtyCols.First), std::min(cols.Last, dirtyCols.Last)};
-            for (int32_t k = cols.First; k <= cols.Last; ++k) {
-                const double x = FView.EdgeX(k);
-                painter.drawLine(QPointF(x, d.Top), QPointF(x, d.Bottom));
-            }
-            TCanvasLineRange rows = FView.GridLines(FDocument->Height(), height(), false);
-            const TCanvasLineRange dirtyRows = FView.GridLinesIn(FDocument->Height(), dirty.top() - 1, dirty.bottom() + 2, false);
-            rows = {std::max(rows.First, dirtyRows.First), std::min(rows.Last, dirtyRows.Last)};
-            for (int32_t k = rows.First; k <= rows.Last; ++k) {
-                const double y = FView.EdgeY(k);
-                painter.drawLine(QPointF(d.Left, y), QPointF(d.Right, y));
-            }
-        }
+        if (FShowPixelGrid && FView.Zoom >= FGridMinZoom)
+            FPixelGrid.Paint(painter, FView, FDocument->Width(), FDocument->Height(), size(), tokens.Colors.GridPixel,
+                             AEvent->rect());
         if (FInteractive) {
             FPaintRect = AEvent->rect();
             PaintDocumentOverlays(painter, tokens);

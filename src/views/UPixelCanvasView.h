@@ -19,6 +19,7 @@
 #include "shell/UTheme.h"
 #include "tools/UToolTypes.h"
 #include "algorithms/UContours.h"
+#include "views/UCanvasPixelGrid.h"
 #include "views/core/UCanvasIsolated.h"
 #include "views/core/UEdgeTracer.h"
 #include "views/core/UOnionSkin.h"
@@ -284,7 +285,10 @@ private:
     // one: overlays leave out what lies wholly outside.
     QRect FPaintRect;
     TRect FPaintArea;
+    TCanvasPixelGrid FPixelGrid;
     bool InPaintArea(const TRect& AArea) const;
+    // A line of the current pen, clipped to the repainted area.
+    void Line(QPainter& APainter, const QPointF& A, const QPointF& B) const;
     bool OnionActive() const;
     int32_t IsoDrawLevel() const;
     void UpdateIsolated(const TRect& AArea);

@@ -252,3 +252,34 @@ TEST_F(CanvasOverlayTest, SeamMarksAndTerrainFillsOnlyOnTheEditingCanvasAndAbove
     Doc.SetSheet(TSheetLayout::Create(8, 8, 2, 2, 0, 0));  // a sheet change clears the marks
     EXPECT_TRUE(View.GetSeamMarks().empty());
 }
+
+TEST_F(CanvasOverlayTest, RepaintingPartOfTheCanvasDrawsTheSameOverlaysThere)
+{
+    const TSheetLayout sheet = TSheetLayout::Create(3, 3, 5, 5, 0, 0);
+    Doc.Resize(15, 15, TCanvasAnchor::TopLeft);
+    Doc.SetSheet(sheet);
+    TGridSettings grids;
+    TGridDef dots = TGridDef::Create(2, 2);
+    dots.Style = TGridStyle::Dots;
+    dots.Color = 0xFF00FF00;
+    grids.Add(dots);
+    grids.IsoEnabled = true;
+    grids.Iso.TileWidth = 6;
+    Doc.SetGrids(grids);
+    Doc.Cel(0, 0).SetPixel(7, 7, 1);
+    Doc.NotifyPixelsChanged(0, 0, {7, 7, 8, 8});
+    View.SetShowIsolated(true);
+    View.SetShowOccluders(true);
+    View.SetSeamMarks({{6, 6, 9, 9}});
+    View.SetViewport(8, {3, 5});
+    const QImage whole = Shot();
+    // Areas whose borders cut through cells, grid lines, marks and the isolated pixel.
+    for (const QRect area : {QRect(50, 50, 23, 17), QRect(61, 61, 9, 9), QRect(0, 0, 40, 200), QRect(90, 20, 33, 80)}) {
+        QImage part(View.size(), QImage::Format_ARGB32);
+        part.fill(0);
+        View.render(&part, area.topLeft(), QRegion(area));  // the area lands where it lies
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    }
+}
