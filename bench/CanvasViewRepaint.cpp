@@ -114,7 +114,7 @@ void BM_CanvasViewWholeRepaint(benchmark::State& AState)
     {
         TPixelCanvasView view;
         view.resize(1920, 1080);
-        view.SetShowPixelGrid(getenv("NOGRID") == nullptr);
+        view.SetShowPixelGrid(true);
         view.SetShowRulers(true);
         view.SetShowGuides(true);
         view.SetContext(&context);

@@ -17,6 +17,7 @@
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
+#include "tools/UIsoLineTool.h"
 #include "tools/UPencilTool.h"
 #include "tools/UToolContext.h"
 #include "views/UPixelCanvasView.h"
@@ -282,4 +283,27 @@ TEST_F(CanvasOverlayTest, RepaintingPartOfTheCanvasDrawsTheSameOverlaysThere)
             for (int x = area.left(); x <= area.right(); ++x)
                 ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
     }
+}
+
+TEST_F(CanvasOverlayTest, PlaneLabelNamesTheTopPlaneUnlessTheToolDrawsOnAPlane)
+{
+    TGridSettings grids;
+    grids.IsoEnabled = true;
+    grids.Iso.TileWidth = 8;
+    Doc.SetGrids(grids);
+    View.SetViewport(4, {300, 300});  // the document out of sight: the label lies on the surround
+    const auto label = [&] { return Shot().copy(0, 0, 200, 60); };
+    View.SetTool(std::make_shared<TPencilTool>(Context));
+    const QImage top = label();
+    // The box sits 8 pixels in, filled with the panel colour.
+    EXPECT_NE(top.pixel(10, 10), top.pixel(199, 50));
+    Context.SetIsoPlane(TIsoPlane::Left);
+    EXPECT_EQ(label(), top);  // the pencil draws on no plane: still the top plane
+    View.SetTool(std::make_shared<TIsoLineTool>(Context));
+    EXPECT_NE(label(), top);
+    // With the rulers shown the label moves 18 pixels in.
+    View.SetTool(std::make_shared<TPencilTool>(Context));
+    View.SetShowRulers(true);
+    const QImage moved = label();
+    EXPECT_EQ(moved.copy(26, 26, 40, 10), top.copy(8, 8, 40, 10));
 }
