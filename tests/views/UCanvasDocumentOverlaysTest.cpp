@@ -12,6 +12,7 @@
 
 #include "model/UGridSettings.h"
 #include "model/UHistory.h"
+#include "model/UNineSlice.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/USheetLayout.h"
@@ -272,6 +273,8 @@ TEST_F(CanvasOverlayTest, RepaintingPartOfTheCanvasDrawsTheSameOverlaysThere)
     View.SetShowIsolated(true);
     View.SetShowOccluders(true);
     View.SetSeamMarks({{6, 6, 9, 9}});
+    Doc.SetNineSlices({TNineSlice::Create(-1, 4, 5, 3, 6)});  // long dashed lines, cut by the areas
+    View.SetShowNineSlice(true);
     View.SetViewport(8, {3, 5});
     const QImage whole = Shot();
     // Areas whose borders cut through cells, grid lines, marks and the isolated pixel.
