@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -265,6 +266,63 @@ void TPixelCanvasView::SetMirrorPreview(bool AValue)
     update();
 }
 
+void TPixelCanvasView::SetOnion(const TOnionSettings& AValue)
+{
+    FOnion = AValue;
+    FOnionValid = false;
+    ComposeAll();
+}
+
+void TPixelCanvasView::SetCheckView(TCheckView AValue)
+{
+    if (FCheckView == AValue) return;
+    FCheckView = AValue;
+    ComposeAll();
+    update();
+}
+
+void TPixelCanvasView::SetTestLight(int32_t AValue)
+{
+    if (FTestLight == AValue) return;
+    FTestLight = AValue;
+    ComposeAll();
+    update();
+}
+
+void TPixelCanvasView::SetShowIsolated(bool AValue)
+{
+    if (FShowIsolated == AValue) return;
+    FShowIsolated = AValue;
+    FIsolated.Clear();
+    if (FShowIsolated && FDocument) UpdateIsolated(FDocument->Bounds());
+    if (OnIsolatedChange) OnIsolatedChange(*this);
+    update();
+}
+
+void TPixelCanvasView::SetShowOccluders(bool AValue)
+{
+    if (FShowOccluders == AValue) return;
+    FShowOccluders = AValue;
+    FOccluderValid = false;
+    update();
+}
+
+void TPixelCanvasView::SetOccluderSource(TOccluderSource AValue)
+{
+    if (FOccluderSource == AValue) return;
+    FOccluderSource = AValue;
+    FOccluderValid = false;
+    update();
+}
+
+void TPixelCanvasView::SetOccluderTolerance(int32_t AValue)
+{
+    if (FOccluderTolerance == AValue) return;
+    FOccluderTolerance = AValue;
+    FOccluderValid = false;
+    update();
+}
+
 void TPixelCanvasView::ShowCursorAt(int32_t X, int32_t Y)
 {
     FHover = {X, Y};
@@ -309,12 +367,37 @@ void TPixelCanvasView::ComposeArea(const TRect& AArea)
     TCanvasComposeOptions options;
     options.Frame = ShownFrame();
     options.Override = CanvasEditOverride(FContext, options.Frame);
-    options.DrawHelpers = FInteractive;
+    options.DrawHelpers = FInteractive && FTestLight < 0;
+    options.TestLight = FInteractive ? FTestLight : -1;
     options.Mirror = FMirrorPreview;
-    const TRect done = FComposition.ComposeArea(*FDocument, AArea, options);
-    if (done.IsEmpty()) return;
-    FComposition.PublishArea(done);
-    InvalidateDocRect(done);
+    options.CheckView = FCheckView;
+    options.Silhouette = Tokens().Overlay.Silhouette;
+    if (OnionActive()) {
+        if (!FOnionValid) {
+            FOnionImage = BuildOnionImage(*FDocument, options.Frame, FOnion, FContext ? FContext->LayerIndex() : 0);
+            FOnionValid = true;
+        }
+        options.Onion = &FOnionImage;
+    }
+    const TRect area = AArea.Intersect(FDocument->Bounds());
+    if (area.IsEmpty()) return;
+    // The isolated-pixel mask renders the frame itself, unfiltered, over the same area.
+    if (FShowIsolated) UpdateIsolated(FMirrorPreview ? FDocument->Bounds() : area);
+    const TRect done = FComposition.ComposeArea(*FDocument, area, options);
+    if (!done.IsEmpty()) InvalidateDocRect(done);
+}
+
+bool TPixelCanvasView::OnionActive() const
+{
+    return FInteractive && FOnion.Enabled && FDocument && FDocument->FrameCount() > 1;
+}
+
+void TPixelCanvasView::UpdateIsolated(const TRect& AArea)
+{
+    if (!FDocument) return;
+    const int32_t frame = ShownFrame();
+    if (FIsolated.Update(*FDocument, AArea, frame, CanvasEditOverride(FContext, frame)) && OnIsolatedChange)
+        OnIsolatedChange(*this);
 }
 
 void TPixelCanvasView::InvalidateDocRect(const TRect& AArea)
@@ -343,22 +426,21 @@ void TPixelCanvasView::ApplyReaction(const TCanvasReaction& AReaction)
 void TPixelCanvasView::DocumentChanged(const TDocumentChange& AChange)
 {
     FOccluderValid = false;
-    // The onion skin arrives with its own module; until then it is never active here.
-    ApplyReaction(CanvasReactionToDocument(AChange, ShownFrame(), false, FAutoFit));
+    ApplyReaction(CanvasReactionToDocument(AChange, ShownFrame(), FInteractive && FOnion.Enabled, FAutoFit));
 }
 
 void TPixelCanvasView::ToolContextChanged(const TToolContextEvent& AEvent)
 {
-    ApplyReaction(CanvasReactionToContext(AEvent, FDocument != nullptr, false, FFrameOverride));
+    ApplyReaction(CanvasReactionToContext(AEvent, FDocument != nullptr, FOnion.Enabled && FOnion.ActiveLayerOnly,
+                                          FFrameOverride));
 }
 
 // ---- Painting ------------------------------------------------------------------------------
 
-void TPixelCanvasView::paintEvent(QPaintEvent*)
+void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
 {
     const TThemeTokens tokens = Tokens();
     SyncScale();
-    const double s = FView.Scale;
     QPainter painter(this);
     painter.fillRect(rect(), ColorOf(tokens.Colors.CanvasSurround));
     if (FDocument && !FImage.isNull()) {
@@ -368,18 +450,12 @@ void TPixelCanvasView::paintEvent(QPaintEvent*)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(docRect, FImage);
 
-        if (FShowPixelGrid && FView.Zoom >= FGridMinZoom) {
-            painter.setPen(QPen(ColorOf(tokens.Colors.GridPixel), 1.0 / s));
-            const TCanvasLineRange cols = FView.GridLines(FDocument->Width(), width(), true);
-            for (int32_t k = cols.First; k <= cols.Last; ++k) {
-                const double x = FView.EdgeX(k);
-                painter.drawLine(QPointF(x, d.Top), QPointF(x, d.Bottom));
-            }
-            const TCanvasLineRange rows = FView.GridLines(FDocument->Height(), height(), false);
-            for (int32_t k = rows.First; k <= rows.Last; ++k) {
-                const double y = FView.EdgeY(k);
-                painter.drawLine(QPointF(d.Left, y), QPointF(d.Right, y));
-            }
+        if (FShowPixelGrid && FView.Zoom >= FGridMinZoom)
+            FPixelGrid.Paint(painter, FView, FDocument->Width(), FDocument->Height(), size(), tokens.Colors.GridPixel,
+                             AEvent->rect());
+        if (FInteractive) {
+            FPaintRect = AEvent->rect();
+            PaintDocumentOverlays(painter, tokens);
         }
     }
     if (FKeyboardFocus && hasFocus())

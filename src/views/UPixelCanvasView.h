@@ -18,8 +18,16 @@
 #include "model/UGridSettings.h"
 #include "shell/UTheme.h"
 #include "tools/UToolTypes.h"
+#include "algorithms/UContours.h"
+#include "views/UCanvasPixelGrid.h"
+#include "views/core/UCanvasIsolated.h"
+#include "views/core/UEdgeTracer.h"
+#include "views/core/UOnionSkin.h"
 #include "views/core/UPixelCanvasComposition.h"
 #include "views/core/UPixelCanvasViewport.h"
+#include "views/core/UViewFilters.h"
+
+class QPainter;
 
 namespace qm {
 
@@ -30,6 +38,8 @@ enum class TTerrainOverlay { Hidden, Filled, Outline };
 
 // The tool interface's key code of a toolkit key (0 for keys it has no code for).
 uint16_t ToolKeyFromQtKey(int AQtKey);
+
+class TTileset;
 
 class TPixelCanvasView : public QWidget {
     Q_OBJECT
@@ -111,6 +121,34 @@ public:
     bool GetMirrorPreview() const { return FMirrorPreview; }
     void SetMirrorPreview(bool AValue);
 
+    // ---- Composition options and document overlays ------------------------------------------
+    const TOnionSettings& GetOnion() const { return FOnion; }
+    void SetOnion(const TOnionSettings& AValue);
+    TCheckView GetCheckView() const { return FCheckView; }
+    void SetCheckView(TCheckView AValue);
+    // The ordinal of a TLightDirection, -1 off.
+    int32_t GetTestLight() const { return FTestLight; }
+    void SetTestLight(int32_t AValue);
+    bool GetShowIsolated() const { return FShowIsolated; }
+    void SetShowIsolated(bool AValue);
+    int32_t GetIsolatedCount() const { return FIsolated.Count(); }
+    const TCanvasIsolated& Isolated() const { return FIsolated; }
+    bool GetShowOccluders() const { return FShowOccluders; }
+    void SetShowOccluders(bool AValue);
+    TOccluderSource GetOccluderSource() const { return FOccluderSource; }
+    void SetOccluderSource(TOccluderSource AValue);
+    int32_t GetOccluderTolerance() const { return FOccluderTolerance; }
+    void SetOccluderTolerance(int32_t AValue);
+    // The cached occluder polygons in document pixels (refreshed while painting).
+    const std::vector<TPolygon>& OccluderPolys() const { return FOccluderPolys; }
+    bool OccludersValid() const { return FOccluderValid; }
+    // The cached isometric-grid edges and their validity.
+    const TEdgeRuns& IsoEdges() const { return FIsoEdges; }
+    bool IsoEdgesValid() const { return FIsoEdgesValid; }
+    void BuildIsoEdges();
+    // The outline runs of one isometric cell at the current drawing level.
+    TEdgeRuns CellEdges(const TPoint& ACell) const;
+
     // ---- Hover, focus and keys -------------------------------------------------------------
     TPoint HoverPixel() const { return FHover; }
     bool HoverInside() const { return FHoverInside; }
@@ -133,6 +171,7 @@ public:
     TGuidesEvent OnGuidesChanged;
     TGuideEvent OnGuideEdit;
     TNotifyEvent OnZoomChange;
+    TNotifyEvent OnIsolatedChange;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
@@ -228,6 +267,45 @@ private:
     // when the pointer leaves or the tool changes, so no preview outlives its tool.
     bool FHoverEdit = false;
     void DropHoverEdit();
+
+    // Composition options, the isolated-pixel mask and the caches of the document overlays.
+    TOnionSettings FOnion = TOnionSettings::Default();
+    TRgbaImage FOnionImage;
+    TCheckView FCheckView = TCheckView::Normal;
+    int32_t FTestLight = -1;
+    bool FShowIsolated = false;
+    TCanvasIsolated FIsolated;
+    bool FShowOccluders = false;
+    TOccluderSource FOccluderSource = TOccluderSource::None;
+    int32_t FOccluderTolerance = 0;
+    std::vector<TPolygon> FOccluderPolys;
+    int32_t FOccluderFrame = -1;
+    TEdgeRuns FIsoEdges;
+    // The area being repainted (local) and the document pixels that can show in it, grown by
+    // one: overlays leave out what lies wholly outside.
+    QRect FPaintRect;
+    TRect FPaintArea;
+    TCanvasPixelGrid FPixelGrid;
+    bool InPaintArea(const TRect& AArea) const;
+    // A line of the current pen, clipped to the repainted area.
+    void Line(QPainter& APainter, const QPointF& A, const QPointF& B) const;
+    bool OnionActive() const;
+    int32_t IsoDrawLevel() const;
+    void UpdateIsolated(const TRect& AArea);
+    // Everything drawn over the document between the pixel grid and the editing overlays
+    // (UCanvasDocumentOverlays.cpp).
+    void PaintDocumentOverlays(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintTerrainOverlay(QPainter& APainter, const TTileset& ATileset);
+    void PaintSheet(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintTileExtras(QPainter& APainter, const TThemeTokens& ATokens, const TTileset& ATileset);
+    void PaintOccluders(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintMarks(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintNineSliceAndFont(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintGrids(QPainter& APainter);
+    void PaintIsoHelpers(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintIsoPlane(QPainter& APainter, const TThemeTokens& ATokens);
+    void PaintIsoLevel(QPainter& APainter, const TThemeTokens& ATokens);
+    void StrokeEdges(QPainter& APainter, const TEdgeRuns& AEdges, TAlphaColor AColor);
 };
 
 } // namespace qm

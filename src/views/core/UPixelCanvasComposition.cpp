@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "algorithms/UCompositor.h"
 #include "model/USpriteDocument.h"
 #include "tools/UToolContext.h"
+#include "views/core/UOnionSkin.h"
 
 namespace qm {
 
@@ -41,10 +45,21 @@ TRect TCanvasComposition::ComposeArea(const TSpriteDocument& ADocument, const TR
     TRect area = AArea.Intersect(whole);
     if (area.IsEmpty()) return {};
     if (AOptions.Mirror) area = whole;
-    CompositeFrameArea(ADocument, AOptions.Frame, area, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
-                       AOptions.DrawHelpers);
-    if (AOptions.Mirror)
-        for (int32_t y = 0; y < FRgba.Height; ++y) std::reverse(FRgba.Row(y), FRgba.Row(y) + FRgba.Width);
+    const bool onion = AOptions.Onion && AOptions.Onion->Width == FRgba.Width && AOptions.Onion->Height == FRgba.Height;
+    // Every step works on whole rows of the area, so a band of rows goes through all of them
+    // while its pixels are still in the cache, and bands run on every core.
+    const auto band = [&](int32_t ATop, int32_t ABottom) {
+        const TRect rows{area.Left, ATop, area.Right, ABottom};
+        CompositeFrameArea(ADocument, AOptions.Frame, rows, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
+                           AOptions.DrawHelpers);
+        if (AOptions.TestLight >= 0) ApplyTestLight(FRgba, ADocument, AOptions.Frame, rows, AOptions.TestLight);
+        if (onion) DrawOnionBehind(FRgba, *AOptions.Onion, rows);
+        if (AOptions.Mirror)
+            for (int32_t y = ATop; y < ABottom; ++y) std::reverse(FRgba.Row(y), FRgba.Row(y) + FRgba.Width);
+        if (AOptions.CheckView != TCheckView::Normal) ApplyCheckView(FRgba, rows, AOptions.CheckView, AOptions.Silhouette);
+        PublishRows(rows);
+    };
+    ForEachBand(area, band);
     return area;
 }
 
@@ -57,14 +72,56 @@ uint32_t PremultiplyColor(TAlphaColor AColor)
     return (a << 24) | (scale(RedOf(AColor)) << 16) | (scale(GreenOf(AColor)) << 8) | scale(BlueOf(AColor));
 }
 
+namespace {
+
+// One row premultiplied without branches, so the compiler can vectorise it: (c * a + 127) / 255
+// is exact for every 8-bit pair as ((t + (t >> 8)) >> 8) with t = c * a + 128.
+void PremultiplyRow(const TAlphaColor* ASource, uint32_t* ATarget, int32_t ACount)
+{
+    for (int32_t x = 0; x < ACount; ++x) {
+        const uint32_t c = ASource[x];
+        const uint32_t a = c >> 24;
+        uint32_t r = ((c >> 16) & 0xFF) * a + 128;
+        uint32_t g = ((c >> 8) & 0xFF) * a + 128;
+        uint32_t b = (c & 0xFF) * a + 128;
+        r = (r + (r >> 8)) >> 8;
+        g = (g + (g >> 8)) >> 8;
+        b = (b + (b >> 8)) >> 8;
+        ATarget[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+// Areas below this many pixels are composed and published on the calling thread; larger ones
+// in bands of rows of about this many pixels.
+constexpr int64_t kParallelBandPixels = 128 * 128;
+
+} // namespace
+
+void TCanvasComposition::PublishRows(const TRect& AArea)
+{
+    for (int32_t y = AArea.Top; y < AArea.Bottom; ++y)
+        PremultiplyRow(FRgba.Row(y) + AArea.Left,
+                       FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width) + AArea.Left,
+                       AArea.Width());
+}
+
+void TCanvasComposition::ForEachBand(const TRect& AArea, const std::function<void(int32_t, int32_t)>& ABand)
+{
+    if (static_cast<int64_t>(AArea.Width()) * AArea.Height() < kParallelBandPixels) {
+        ABand(AArea.Top, AArea.Bottom);
+        return;
+    }
+    // Bands stay below the compositor's own parallel threshold, so each is one task.
+    const int32_t grain = std::max<int32_t>(1, static_cast<int32_t>((kParallelBandPixels - 1) / AArea.Width()));
+    tbb::parallel_for(tbb::blocked_range<int32_t>(AArea.Top, AArea.Bottom, static_cast<size_t>(grain)),
+                      [&](const tbb::blocked_range<int32_t>& ARows) { ABand(ARows.begin(), ARows.end()); });
+}
+
 void TCanvasComposition::PublishArea(const TRect& AArea)
 {
     const TRect area = AArea.Intersect({0, 0, FRgba.Width, FRgba.Height});
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        const TAlphaColor* src = FRgba.Row(y);
-        uint32_t* dst = FScreen.data() + static_cast<size_t>(y) * static_cast<size_t>(FRgba.Width);
-        for (int32_t x = area.Left; x < area.Right; ++x) dst[x] = PremultiplyColor(src[x]);
-    }
+    if (area.IsEmpty()) return;
+    ForEachBand(area, [&](int32_t ATop, int32_t ABottom) { PublishRows({area.Left, ATop, area.Right, ABottom}); });
 }
 
 TCanvasReaction CanvasReactionToDocument(const TDocumentChange& AChange, int32_t AShownFrame, bool AOnionActive,

@@ -6,11 +6,13 @@
 // of the tool context.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
 #include "tools/UToolTypes.h"
+#include "views/core/UViewFilters.h"
 
 namespace qm {
 
@@ -36,6 +38,13 @@ struct TCanvasComposeOptions {
     bool DrawHelpers = false;
     // The composite is shown reversed left to right; every area then recomposes the whole.
     bool Mirror = false;
+    // The ordinal of a TLightDirection the composite is shaded from by the frame's normals; -1 none.
+    int32_t TestLight = -1;
+    // The onion picture (document-sized) laid behind the composite; none when null.
+    const TRgbaImage* Onion = nullptr;
+    // The colour check the composite is filtered through, with the silhouette colour it uses.
+    TCheckView CheckView = TCheckView::Normal;
+    TAlphaColor Silhouette = 0xFF000000;
 };
 
 // The document-sized pictures of a canvas: Rgba in straight alpha, Screen the same pixels
@@ -49,9 +58,9 @@ public:
     int32_t Height() const { return FRgba.Height; }
 
     // Composites AArea (clipped to the document; the whole document when mirrored) into the
-    // straight picture, mirrors it when asked, and returns the rectangle composed (empty when
-    // nothing was). The caller may filter Rgba over that rectangle, then calls
-    // PublishArea to bring it to the screen picture.
+    // straight picture, then in this order shades it by the test light, lays it over the onion
+    // picture, mirrors it and filters it through the colour check, each when asked, and brings
+    // it to the screen picture; returns the rectangle composed (empty when nothing was).
     TRect ComposeArea(const TSpriteDocument& ADocument, const TRect& AArea, const TCanvasComposeOptions& AOptions);
     // The pixels of AArea (clipped) copied from Rgba to Screen, premultiplied.
     void PublishArea(const TRect& AArea);
@@ -62,6 +71,11 @@ public:
     uint32_t* ScreenData() { return FScreen.data(); }
 
 private:
+    void PublishRows(const TRect& AArea);
+    // ABand(top, bottom) over the rows of AArea: on this thread for a small area, else in
+    // bands on every core.
+    static void ForEachBand(const TRect& AArea, const std::function<void(int32_t, int32_t)>& ABand);
+
     TRgbaImage FRgba;
     std::vector<uint32_t> FScreen;
 };

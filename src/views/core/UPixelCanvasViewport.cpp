@@ -101,4 +101,12 @@ TCanvasLineRange TCanvasViewport::GridLines(int32_t ADocSize, double AControlSiz
     return {first, std::max(first, last)};
 }
 
+TCanvasLineRange TCanvasViewport::GridLinesIn(int32_t ADocSize, double AFrom, double ATo, bool AVertical) const
+{
+    const double origin = AVertical ? Origin.X : Origin.Y;
+    const int32_t first = std::max(0, FloorInt((AFrom * Scale - origin) / Zoom));
+    const int32_t last = std::min(ADocSize, CeilInt((ATo * Scale - origin) / Zoom));
+    return {first, last};
+}
+
 } // namespace qm

@@ -80,6 +80,9 @@ struct TCanvasViewport {
     // Grid columns (AVertical) or rows inside a control side of AControlSize logical pixels,
     // limited to 0..ADocSize.
     TCanvasLineRange GridLines(int32_t ADocSize, double AControlSize, bool AVertical) const;
+    // The same lines narrowed to those that can touch the span AFrom..ATo of logical pixels
+    // (a repainted area); empty (Last < First) when none can.
+    TCanvasLineRange GridLinesIn(int32_t ADocSize, double AFrom, double ATo, bool AVertical) const;
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
-// The canvas's composite: changed areas, the stroke in progress, mirroring, the premultiplied
-// screen copy, and what each notification recomposes.
+// The canvas's composite: changed areas, the stroke in progress, mirroring, onion skin, test
+// light and colour checks, the premultiplied screen copy, whole frames in parallel bands, and
+// what each notification recomposes.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include "model/USpriteDocument.h"
 #include "model/UHistory.h"
 #include "tools/UToolContext.h"
+#include "model/USpriteLayer.h"
+#include "views/core/UOnionSkin.h"
 #include "views/core/UPixelCanvasComposition.h"
+#include "views/core/UViewFilters.h"
 
 using namespace qm;
 
@@ -140,4 +144,69 @@ TEST(CanvasReaction, ToolContextEvents)
         const TCanvasReaction r = react(kind);
         EXPECT_FALSE(r.Repaint || r.ComposeAll || !r.ComposeArea.IsEmpty());
     }
+}
+
+TEST_F(CanvasCompositionTest, FiltersRunInOrderOverTheAreaAndReachTheScreen)
+{
+    Doc.AddFrame(-1, 100);
+    Doc.Cel(0, 0).SetPixel(1, 1, 1);  // red in frame 0
+    Doc.Cel(0, 1).SetPixel(2, 1, 1);  // red in frame 1
+
+    // The onion picture lies behind the composite: where the frame is empty it shows through.
+    TOnionSettings onion;
+    onion.Enabled = true;
+    onion.Previous = 1;
+    const TRgbaImage picture = BuildOnionImage(Doc, 1, onion, 0);
+    TCanvasComposeOptions options;
+    options.Frame = 1;
+    options.Onion = &picture;
+    Composition.ComposeArea(Doc, {0, 0, 6, 4}, options);
+    EXPECT_EQ(Composition.Rgba().GetPixel(2, 1), kRed);
+    EXPECT_EQ(Composition.Rgba().GetPixel(1, 1), picture.GetPixel(1, 1));
+    EXPECT_NE(picture.GetPixel(1, 1), 0u);
+
+    // The colour check filters after mirroring, and the screen copy follows.
+    options.Onion = nullptr;
+    options.Mirror = true;
+    options.CheckView = TCheckView::Silhouette;
+    options.Silhouette = 0xFF102030;
+    Composition.ComposeArea(Doc, {0, 0, 1, 1}, options);
+    EXPECT_EQ(Composition.Rgba().GetPixel(3, 1), CheckViewColor(kRed, TCheckView::Silhouette, 0xFF102030));
+    EXPECT_EQ(Composition.Screen()[3 + 1 * 6], PremultiplyColor(Composition.Rgba().GetPixel(3, 1)));
+    EXPECT_EQ(Composition.Rgba().GetPixel(2, 1), 0u);
+
+    // The test light shades the composite (no normals: the flat normal).
+    TCanvasComposeOptions lit;
+    lit.TestLight = static_cast<int32_t>(TLightDirection::North);
+    Composition.ComposeArea(Doc, {0, 0, 6, 4}, lit);
+    TRgbaImage expected(6, 4);
+    expected.Pixels[1 + 1 * 6] = kRed;
+    ApplyTestLight(expected, Doc, 0, {0, 0, 6, 4}, lit.TestLight);
+    EXPECT_EQ(Composition.Rgba().GetPixel(1, 1), expected.GetPixel(1, 1));
+}
+
+TEST(CanvasComposition, WholeFrameInBandsMatchesSmallAreasAndExactPremultiplication)
+{
+    // Large enough to be composed in parallel bands.
+    TSpriteDocument doc(TDocumentKind::Static, 300, 200);
+    for (uint32_t i = 1; i <= 255; ++i) doc.Palette().Add((i << 24) | (i * 0x010307u & 0xFFFFFFu), "");
+    doc.AddLayer("top", -1);
+    doc.GetLayer(1).SetOpacity(180);
+    doc.GetLayer(1).SetBlendMode(TBlendMode::Multiply);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            doc.Cel(0, 0).SetPixel(x, y, static_cast<uint8_t>(1 + (x + y * 7) % 255));
+            if ((x / 5 + y / 3) % 2) doc.Cel(1, 0).SetPixel(x, y, static_cast<uint8_t>(1 + (x * 3 + y) % 255));
+        }
+    TCanvasComposition whole, pieces;
+    whole.Rebuild(&doc);
+    pieces.Rebuild(&doc);
+    const TCanvasComposeOptions options;
+    whole.ComposeArea(doc, {0, 0, 300, 200}, options);
+    for (int32_t y = 0; y < 200; y += 20)
+        for (int32_t x = 0; x < 300; x += 30) pieces.ComposeArea(doc, TRect::FromSize(x, y, 30, 20), options);
+    EXPECT_EQ(whole.Rgba().Pixels, pieces.Rgba().Pixels);
+    EXPECT_EQ(whole.Screen(), pieces.Screen());
+    for (size_t i = 0; i < whole.Screen().size(); i += 97)
+        ASSERT_EQ(whole.Screen()[i], PremultiplyColor(whole.Rgba().Pixels[i])) << i;
 }

@@ -123,4 +123,13 @@ TEST(CanvasViewport, RestorePanAndGridLines)
     const TCanvasLineRange rows = g.GridLines(5, 200, false);
     EXPECT_EQ(rows.First, 0);
     EXPECT_EQ(rows.Last, 5);
+
+    // Narrowed to a repainted span: logical 50..80 holds the edges at device 50..80.
+    const TCanvasLineRange span = g.GridLinesIn(100, 50, 80, true);
+    EXPECT_EQ(span.First, 8);  // floor((50 + 35) / 10)
+    EXPECT_EQ(span.Last, 12);  // ceil((80 + 35) / 10)
+    const TCanvasLineRange whole = g.GridLinesIn(100, 0, 200, true);
+    EXPECT_EQ(whole.First, cols.First);
+    EXPECT_EQ(whole.Last, cols.Last);
+    EXPECT_LT(g.GridLinesIn(5, 150, 190, false).Last, g.GridLinesIn(5, 150, 190, false).First);  // below the document
 }
