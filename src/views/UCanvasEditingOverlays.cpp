@@ -110,6 +110,16 @@ void DrawPoint(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEdi
         DrawTypeLabel(APainter, AFont, p.x() + r + 2, p.y() - r - 2, QString::fromStdString(APoint.TypeName), c);
 }
 
+// Text on the measuring labels' dark boxes: the theme's text colour, or its panel colour where
+// that is the lighter one (a light theme's dark text would vanish on the box).
+TAlphaColor LabelTextColor(const TThemeTokens& ATokens)
+{
+    auto luma = [](TAlphaColor C) {
+        return 0.2126 * ((C >> 16) & 0xFF) + 0.7152 * ((C >> 8) & 0xFF) + 0.0722 * (C & 0xFF);
+    };
+    return luma(ATokens.Colors.Text) >= luma(ATokens.Colors.BgPanel) ? ATokens.Colors.Text : ATokens.Colors.BgPanel;
+}
+
 // A measuring label of one or more lines anchored at AAt on sides (AH, AV).
 void DrawMeasureLabel(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEditingState& AState,
                       const QFont& AFont, const QPointF& AAt, int32_t AH, int32_t AV, const QStringList& ALines)
@@ -124,7 +134,7 @@ void DrawMeasureLabel(QPainter& APainter, const TThemeTokens& ATokens, const TCa
     APainter.drawRoundedRect(QRectF(r.Left, r.Top, r.Width, r.Height), 3, 3);
     APainter.setBrush(Qt::NoBrush);
     APainter.setFont(AFont);
-    APainter.setPen(ColorOf(ATokens.Colors.Text));
+    APainter.setPen(ColorOf(LabelTextColor(ATokens)));
     for (int i = 0; i < ALines.size(); ++i)
         APainter.drawText(QRectF(r.Left, r.Top + 1 + 14.0 * i, r.Width, 14), Qt::AlignCenter, ALines[i]);
 }
@@ -349,11 +359,14 @@ void PaintRulers(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasE
     }
 
     if (AState.HoverInside || AState.GuideDrag >= -1) {
+        // The pixel's centre may fall on a device pixel's edge: drawn aliased, the mark stays sharp.
+        APainter.setRenderHint(QPainter::Antialiasing, false);
         APainter.setPen(DevicePen(ATokens.Colors.Accent, 1, v));
         const double x = (v.Origin.X + (AState.Hover.X + 0.5) * v.Zoom) / v.Scale;
         const double y = (v.Origin.Y + (AState.Hover.Y + 0.5) * v.Zoom) / v.Scale;
         if (x >= band) APainter.drawLine(QPointF(x, 0), QPointF(x, band));
         if (y >= band) APainter.drawLine(QPointF(0, y), QPointF(band, y));
+        APainter.setRenderHint(QPainter::Antialiasing, true);
     }
     APainter.fillRect(QRectF(QPointF(0, 0), QPointF(band - t, band - t)), panel);
 }

@@ -13,6 +13,7 @@
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
+#include "model/UTileset.h"
 #include "model/USpriteDocument.h"
 #include "shell/UThemeTokens.h"
 #include "tools/UCloneStampTool.h"
@@ -497,4 +498,72 @@ TEST_F(CanvasViewTest, FootprintOutlineAndItsSymmetryMirrorsUnderThePointer)
     shot = Shot(View);
     EXPECT_FALSE(PixelIs(shot, 223, 177, tokens.Overlay.BrushInner));
     View.SetSpacePan(false);
+}
+
+TEST_F(CanvasViewTest, HiddenGuidesShowOnlyTheOneBeingPulledOut)
+{
+    View.SetShowRulers(true);
+    View.SetShowPixelGrid(false);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    const_cast<TGridSettings&>(Doc.Grids()).Guides = {TGuide::Create(true, 5)};
+    std::vector<TGuide> result;
+    View.OnGuidesChanged = [&](TPixelCanvasView&, const std::vector<TGuide>& AGuides) { result = AGuides; };
+    QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, QPoint(5, 150));  // the left ruler
+    QTest::mouseMove(&View, QPoint(199, 150));
+    QImage shot = Shot(View);
+    // The new vertical guide at boundary 16 (x = 104 + 96), solid; the hidden one at 5 is not drawn.
+    for (int y = 30; y < 300; y += 10) EXPECT_TRUE(PixelIs(shot, 200, y, tokens.Overlay.Guide)) << y;
+    EXPECT_FALSE(PixelIs(shot, 134, 250, tokens.Overlay.Guide, 20));
+    // The rulers mark the hovered pixel's column (x = 104 + 16.5 * 6) and row in the accent colour.
+    const TPoint hover = View.HoverPixel();
+    const int markX = static_cast<int>(104 + (hover.X + 0.5) * 6), markY = static_cast<int>(54 + (hover.Y + 0.5) * 6);
+    EXPECT_TRUE(PixelIs(shot, markX, 5, tokens.Colors.Accent) || PixelIs(shot, markX - 1, 5, tokens.Colors.Accent));
+    EXPECT_TRUE(PixelIs(shot, 5, markY, tokens.Colors.Accent) || PixelIs(shot, 5, markY - 1, tokens.Colors.Accent));
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, QPoint(199, 150));
+    EXPECT_EQ(result, (std::vector<TGuide>{TGuide::Create(true, 5), TGuide::Create(true, 16)}));
+    const_cast<TGridSettings&>(Doc.Grids()).Guides = result;  // the owner applies it: still hidden
+    shot = Shot(View);
+    EXPECT_FALSE(PixelIs(shot, 200, 250, tokens.Overlay.Guide, 20));
+}
+
+TEST_F(CanvasViewTest, FrameDataMeasuringLineAndPivotAreDrawnOverThePicture)
+{
+    View.SetShowPixelGrid(false);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    TFrameDataTypes types;
+    types.Add(TFrameDataType::Create("hit", TFrameDataKind::Box, 1));
+    Doc.SetFrameDataTypes(types);
+    TFrameData data;
+    data.AddBox("hit", {2, 2, 12, 6});
+    Doc.SetFrameData(0, data);
+    Context.SetDataSelection(TFrameDataRef::Create(TFrameDataKind::Box, 0));
+    const QImage plain = [&] {
+        View.SetShowFrameData(false);
+        QImage image = Shot(View);
+        View.SetShowFrameData(true);
+        return image;
+    }();
+    QImage shot = Shot(View);
+    // Outline on boundary 2 (y = 66) in the slot's blue, the inside tinted, a handle on the
+    // bottom-right pixel (11, 5), centred at (173.5, 87.5), filled in the light brush colour.
+    EXPECT_TRUE(PixelIs(shot, 150, 66, SlotColors[1]));
+    EXPECT_TRUE(PixelIs(shot, 160, 86, Over(SlotColors[1] & 0x30FFFFFFu, 0xFF000000u | plain.pixel(160, 86), 1)));
+    EXPECT_TRUE(PixelIs(shot, 173, 87, tokens.Overlay.BrushInner));
+    // The type name's dark label at (left + 2, top + 2).
+    EXPECT_LT(qRed(shot.pixel(119, 80)), 90);
+
+    // The measuring line from (20, 20) to (25, 20): a dark line under the axis colour through the
+    // pixel centres, the start label left of A and below it.
+    Context.SetOverlayLine({20, 20}, {25, 20});
+    shot = Shot(View);
+    EXPECT_TRUE(PixelIs(shot, 240, 177, tokens.Overlay.SymmetryAxis));
+    EXPECT_TRUE(PixelIs(shot, 240, 176, tokens.Overlay.BrushInner));
+    EXPECT_LT(qRed(shot.pixel(220, 186)), 60);
+    Context.ClearOverlayLine();
+
+    Context.SetPivot(20, 20);  // document point (10, 10), at (164, 114)
+    shot = Shot(View);
+    EXPECT_NE(shot.pixel(172, 114), plain.pixel(172, 114));
+    EXPECT_NE(shot.pixel(164, 108), plain.pixel(164, 108));
+    EXPECT_EQ(shot.pixel(180, 114), plain.pixel(180, 114));
 }
