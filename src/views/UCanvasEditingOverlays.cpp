@@ -141,6 +141,24 @@ void DrawMeasureLabel(QPainter& APainter, const TThemeTokens& ATokens, const TCa
 
 } // namespace
 
+void DrawVerticalDeviceLines(QPainter& APainter, const std::vector<int32_t>& AColumns, uint32_t AColor, double ATop,
+                             double ABottom, double AWidth, double AScale)
+{
+    const int w = CeilInt(AWidth * AScale);
+    if (w <= 0 || ABottom <= ATop || AColumns.empty()) return;
+    QImage row(w, 1, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::transparent);
+    const QRgb c = qPremultiply(AColor);
+    QRgb* pixels = reinterpret_cast<QRgb*>(row.scanLine(0));
+    for (int32_t x : AColumns)
+        if (x >= 0 && x < w) pixels[x] = c;
+    APainter.save();
+    APainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    APainter.setRenderHint(QPainter::Antialiasing, false);
+    APainter.drawImage(QRectF(0, ATop, w / AScale, ABottom - ATop), row);
+    APainter.restore();
+}
+
 void PaintCanvasEditing(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEditingState& AState)
 {
     if (!AState.Document) return;

@@ -50,6 +50,13 @@ struct TCanvasEditingState {
 // drawing tool or none), measuring labels, guides, rulers. Nothing without a document.
 void PaintCanvasEditing(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEditingState& AState);
 
+// One-device-pixel vertical lines at device columns AColumns from ATop to ABottom (logical), in a
+// control AWidth logical pixels wide: drawn as one stretched row of pixels, which the raster
+// engine blends in a single pass where separate translucent lines would each cost a pass over
+// their rows.
+void DrawVerticalDeviceLines(QPainter& APainter, const std::vector<int32_t>& AColumns, uint32_t AColor, double ATop,
+                             double ABottom, double AWidth, double AScale);
+
 void PaintEditOverlays(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEditingState& AState);
 void PaintFrameData(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEditingState& AState);
 void PaintFootprint(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEditingState& AState);

@@ -370,17 +370,21 @@ void TPixelCanvasView::paintEvent(QPaintEvent*)
         painter.drawImage(docRect, FImage);
 
         if (FShowPixelGrid && FView.Zoom >= FGridMinZoom) {
-            painter.setPen(QPen(ColorOf(tokens.Colors.GridPixel), 1.0 / s));
+            // Only the part of each line inside the control is handed to the painter: a deep
+            // zoom's lines are many times longer than the control.
+            // The last line lies on the device pixel just past the document, and the lines reach it.
+            const double top = std::max(d.Top, -1.0), bottom = std::min(d.Bottom + 1.0 / s, height() + 1.0);
+            const double left = std::max(d.Left, -1.0), right = std::min(d.Right + 1.0 / s, width() + 1.0);
+            std::vector<int32_t> columns;
             const TCanvasLineRange cols = FView.GridLines(FDocument->Width(), width(), true);
-            for (int32_t k = cols.First; k <= cols.Last; ++k) {
-                const double x = FView.EdgeX(k);
-                painter.drawLine(QPointF(x, d.Top), QPointF(x, d.Bottom));
-            }
+            for (int32_t k = cols.First; k <= cols.Last; ++k)
+                columns.push_back(FloorInt(FView.EdgeX(k) * s));
+            DrawVerticalDeviceLines(painter, columns, tokens.Colors.GridPixel, top, bottom, width(), s);
+            // Rows as rectangles one device pixel high: filled without the line stroker.
+            const QColor rowColor = ColorOf(tokens.Colors.GridPixel);
             const TCanvasLineRange rows = FView.GridLines(FDocument->Height(), height(), false);
-            for (int32_t k = rows.First; k <= rows.Last; ++k) {
-                const double y = FView.EdgeY(k);
-                painter.drawLine(QPointF(d.Left, y), QPointF(d.Right, y));
-            }
+            for (int32_t k = rows.First; k <= rows.Last; ++k)
+                painter.fillRect(QRectF(left, FloorInt(FView.EdgeY(k) * s) / s, right - left, 1.0 / s), rowColor);
         }
         if (FInteractive) PaintEditing(painter, tokens);
     }

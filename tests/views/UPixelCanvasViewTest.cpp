@@ -567,3 +567,22 @@ TEST_F(CanvasViewTest, FrameDataMeasuringLineAndPivotAreDrawnOverThePicture)
     EXPECT_NE(shot.pixel(164, 108), plain.pixel(164, 108));
     EXPECT_EQ(shot.pixel(180, 114), plain.pixel(180, 114));
 }
+
+TEST_F(CanvasViewTest, PixelGridLinesFallOnTheirDevicePixelsUpToTheLastEdge)
+{
+    const TThemeTokens tokens = DefaultThemeTokens();
+    View.SetViewport(8, {72, 22});  // the 32 x 32 document covers x 72..327 and y 22..277
+    const QImage shot = Shot(View);
+    const TAlphaColor surround = tokens.Colors.CanvasSurround;
+    // Column 328 and row 278 carry the lines of edges 32; nothing lies beyond them.
+    EXPECT_TRUE(PixelIs(shot, 328, 100, Over(tokens.Colors.GridPixel, surround, 1)));
+    EXPECT_TRUE(PixelIs(shot, 329, 100, surround));
+    EXPECT_TRUE(PixelIs(shot, 150, 278, Over(tokens.Colors.GridPixel, surround, 1)));
+    EXPECT_TRUE(PixelIs(shot, 150, 279, surround));
+    // Inside, every 8th column and row is darker or lighter than its neighbours, the others not.
+    EXPECT_NE(shot.pixel(72 + 8 * 5, 100), shot.pixel(72 + 8 * 5 + 1, 100));
+    EXPECT_NE(shot.pixel(150, 22 + 8 * 7), shot.pixel(150, 22 + 8 * 7 + 1));
+    EXPECT_EQ(shot.pixel(72 + 8 * 5 + 1, 100), shot.pixel(72 + 8 * 5 + 2, 100));
+    View.SetShowPixelGrid(false);
+    EXPECT_EQ(Shot(View).pixel(328, 100), shot.pixel(329, 100));
+}
