@@ -165,6 +165,7 @@ void PaintCanvasEditing(QPainter& APainter, const TThemeTokens& ATokens, const T
     APainter.save();
     APainter.setRenderHint(QPainter::Antialiasing, true);
     APainter.setRenderHint(QPainter::TextAntialiasing, true);
+    APainter.setBrush(Qt::NoBrush);
     PaintEditOverlays(APainter, ATokens, AState);
     const bool drawingTool = !AState.Tool || AState.Tool->GetViewAction() == TToolViewAction::None;
     if (AState.HoverInside && !AState.Panning && !AState.SpacePan && drawingTool)

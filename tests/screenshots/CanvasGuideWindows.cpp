@@ -1,6 +1,6 @@
 // The pixel canvas with its editing overlays: rulers and guides at zoom 1, 4 and 8, a selection,
-// a floating paste with its outline, frame-data boxes and points, symmetry axes with the brush
-// footprint and its mirrors, a measuring line with its labels and a pivot.
+// a floating paste with its outline, frame-data boxes and points (labelled at zoom 8), symmetry
+// axes with the brush footprint and its mirrors, a measuring line with its labels and a pivot.
 
 #include "tests/screenshots/ScreenshotWindows.h"
 
@@ -150,7 +150,7 @@ const TScreenshotRegistrar registrar({
     {"canvas-guides-zoom-1", GuideCanvas({1, 160, 120, {20, 15}, true})},
     {"canvas-guides-zoom-4", GuideCanvas({4, 320, 240, {20, 15}, true, false, true})},
     {"canvas-guides-zoom-8-float", GuideCanvas({8, 400, 300, {24, 16}, false, true, false, false, true, true})},
-    {"canvas-guides-zoom-8-symmetry", GuideCanvas({8, 400, 300, {17, 14}, false, false, false, true})},
+    {"canvas-guides-zoom-8-symmetry", GuideCanvas({8, 400, 300, {17, 14}, false, false, true, true})},
 });
 
 } // namespace
