@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QPaintEvent>
 #include <QWheelEvent>
 
 #include "model/UHistory.h"
@@ -585,4 +586,38 @@ TEST_F(CanvasViewTest, PixelGridLinesFallOnTheirDevicePixelsUpToTheLastEdge)
     EXPECT_EQ(shot.pixel(72 + 8 * 5 + 1, 100), shot.pixel(72 + 8 * 5 + 2, 100));
     View.SetShowPixelGrid(false);
     EXPECT_EQ(Shot(View).pixel(328, 100), shot.pixel(329, 100));
+}
+
+// Collects the regions the view is asked to repaint.
+class TPaintSpy final : public QObject {
+public:
+    QRegion Painted;
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(AEvent)->region();
+        return false;
+    }
+};
+
+TEST_F(CanvasViewTest, HoverChangesRepaintTheRulersMarksNotJustTheFootprint)
+{
+    View.SetShowRulers(true);
+    TPaintSpy spy;
+    View.installEventFilter(&spy);
+    QTest::mouseMove(&View, At(20, 20));
+    QApplication::processEvents();
+    spy.Painted = QRegion();
+    QTest::mouseMove(&View, At(25, 22));
+    QApplication::processEvents();
+    // The old mark (x = 104 + 20.5 * 6) goes and the new one (104 + 25.5 * 6) comes, in both bands.
+    EXPECT_TRUE(spy.Painted.contains(QPoint(227, 5)));
+    EXPECT_TRUE(spy.Painted.contains(QPoint(257, 5)));
+    EXPECT_TRUE(spy.Painted.contains(QPoint(5, 54 + 133)));
+    // Leaving clears the marks.
+    spy.Painted = QRegion();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&View, &leave);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.Painted.contains(QPoint(257, 5)));
+    View.removeEventFilter(&spy);
 }
