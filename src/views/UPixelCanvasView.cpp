@@ -481,8 +481,7 @@ void TPixelCanvasView::PaintEditing(QPainter& APainter, const TThemeTokens& ATok
     state.Height = height();
     state.ShownFrame = ShownFrame();
     state.FrameOverride = FFrameOverride;
-    // The onion skin's settings arrive with their own change; until then no ghosts are drawn.
-    state.OnionEnabled = false;
+    state.OnionEnabled = FOnion.Enabled;
     state.ShowFrameData = FShowFrameData;
     state.Hover = FHover;
     state.HoverInside = FHoverInside;
