@@ -1,7 +1,6 @@
 #include "algorithms/UPngReader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include <zlib.h>
 
+#include "algorithms/ULargePages.h"
 #include "algorithms/UPngFormat.h"
 #include "model/ULocalization.h"
 
@@ -665,16 +665,6 @@ private:
     uint64_t FOffset = 0;
 };
 
-// Large pictures are written once from start to end: memory in large pages takes a fault
-// per 2 MiB instead of one per 4 KiB. Only a hint; nothing changes where it is not taken.
-void AskForLargePages(void* AData, size_t ABytes)
-{
-    constexpr uintptr_t kLargePage = uintptr_t{1} << 21;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(AData) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(AData) + ABytes) & ~(kLargePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 // ---- The decoder ----
 
 struct TZlibStream {
@@ -925,7 +915,7 @@ private:
             FImage.Width = header.Width;
             FImage.Height = header.Height;
             FImage.Pixels.reserve(static_cast<size_t>(header.Width) * static_cast<size_t>(header.Height));
-            AskForLargePages(FImage.Pixels.data(), FImage.Pixels.capacity() * sizeof(TAlphaColor));
+            AdviseLargePages(FImage.Pixels.data(), FImage.Pixels.capacity() * sizeof(TAlphaColor));
         } else {
             // The passes land all over the picture, so it exists whole from the start.
             FImage.Create(header.Width, header.Height);
