@@ -99,15 +99,21 @@ void BM_CanvasViewPencilMove(benchmark::State& AState)
     context.SetDocument(nullptr);
 }
 
-// The whole 1920 x 1080 widget repainted at zoom 8 with the pixel grid, a selection and the
-// rulers on (whatever of them the canvas draws).
+// The whole 1920 x 1080 widget repainted at zoom 8 with the pixel grid; with "overlays" also a
+// selection outline, three guides and the rulers.
 void BM_CanvasViewWholeRepaint(benchmark::State& AState)
 {
     Application();
+    const bool overlays = AState.range(0) != 0;
     const std::unique_ptr<TSpriteDocument> doc = MakeCanvasBenchDocument();
-    TSelection selection(doc->Width(), doc->Height());
-    selection.SelectRect({1000, 1000, 1060, 1030});
-    doc->SetSelection(selection);
+    if (overlays) {
+        TSelection selection(doc->Width(), doc->Height());
+        selection.SelectRect({1000, 1000, 1060, 1030});
+        doc->SetSelection(selection);
+        TGridSettings grids = doc->Grids();
+        grids.Guides = {TGuide::Create(true, 1010), TGuide::Create(true, 1040), TGuide::Create(false, 1020)};
+        doc->SetGrids(grids);
+    }
     THistory history(16 << 20);
     TToolContext context(&history);
     context.SetDocument(doc.get());
@@ -115,8 +121,8 @@ void BM_CanvasViewWholeRepaint(benchmark::State& AState)
         TPixelCanvasView view;
         view.resize(1920, 1080);
         view.SetShowPixelGrid(true);
-        view.SetShowRulers(true);
-        view.SetShowGuides(true);
+        view.SetShowRulers(overlays);
+        view.SetShowGuides(overlays);
         view.SetContext(&context);
         view.SetDocument(doc.get());
         view.show();
@@ -131,5 +137,5 @@ void BM_CanvasViewWholeRepaint(benchmark::State& AState)
 
 } // namespace
 
-BENCHMARK(BM_CanvasViewWholeRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasViewWholeRepaint)->Arg(0)->Arg(1)->ArgName("overlays")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewPencilMove)->Arg(1)->Arg(8)->ArgName("zoom")->Unit(benchmark::kMicrosecond);
