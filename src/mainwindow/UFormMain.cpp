@@ -85,6 +85,7 @@ TFormMain::~TFormMain()
     StopListening();
     DisableDialogTabOrder();
     FTheme->Unsubscribe(this);
+    ReleasePanels();
 }
 
 TThemeTokens TFormMain::TokensFor(const std::string& AThemeId) const

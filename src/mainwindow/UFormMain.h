@@ -67,6 +67,14 @@ public:
     // Moves open windows and the application style to new tokens.
     void ChangeTheme(const TThemeTokens& ATokens);
 
+    // Command guards: document and palette commands run their edit through these; each returns
+    // false after showing an expected refusal (ESpriteError), other exceptions pass on.
+    bool RunDocumentCommand(const std::function<void()>& AEdit);
+    bool RunPaletteCommand(const std::function<void()>& AEdit);
+    // Puts floating selection content down as one step under its own description.
+    void CommitFloating();
+    // An error text (already translated): a dialog, or the status bar in capture mode.
+    void ShowError(const std::string& AText);
     // Main window layout and side panels
     TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
     TSidePanel* FindSidePanel(const std::string& AId) const;
@@ -98,6 +106,9 @@ private:
     QLabel* FStatus = nullptr;
     bool FStateSaved = false;
 
+    // Command guards: the tool context whose edit they cancel and whose floating content they
+    // commit (owned by the start-up code; none while it is not there).
+    TToolContext* FContext = nullptr;
     // Main window layout and side panels
     void BuildPanels();
     TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
@@ -111,7 +122,10 @@ private:
     void SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint);
     void SidePanelDragEnd(TSidePanel& ASender, bool ACancelled);
     void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
-    std::unique_ptr<TToolContext> FContext;
+    // Frees the control tree while the tool context, registry and documents it shows still exist.
+    void ReleasePanels();
+    // The tool context made here while the start-up code does not provide one.
+    std::unique_ptr<TToolContext> FPanelContext;
     std::unique_ptr<TToolRegistry> FRegistry;
     QWidget* FRoot = nullptr;
     QMenuBar* FMenuBar = nullptr;

@@ -144,7 +144,10 @@ void TFormMain::BuildPanels()
 {
     const TThemeTokens tokens = FTheme->GetTokens();
     const TThemeMetrics& metrics = tokens.Metrics;
-    if (!FContext) FContext = std::make_unique<TToolContext>(nullptr);
+    if (!FContext) {
+        FPanelContext = std::make_unique<TToolContext>(nullptr);
+        FContext = FPanelContext.get();
+    }
     if (!FRegistry) FRegistry = TToolRegistry::Create(*FContext);
     FPanelOrder = DefaultPanelOrder();
 
@@ -216,7 +219,7 @@ void TFormMain::BuildPanels()
     FPreview->SetShowPixelGrid(false);
     FPreview->setAttribute(Qt::WA_TransparentForMouseEvents);
     FPreview->SetTheme(FTheme);
-    FPreview->SetContext(FContext.get());
+    FPreview->SetContext(FContext);
     Dock(FPreview, TDockAlign::Client);
 
     FColorsSection = AddSidePanel(FRightColumn, "colors", TIconId::PanelColors, Translate("Colori"));
@@ -230,7 +233,7 @@ void TFormMain::BuildPanels()
     FNormalPicker = new TNormalPicker;
     FColorsSection->AddContent(FNormalPicker, QMargins(0, 6, 0, 2));
     FNormalPicker->SetTheme(FTheme);
-    FNormalPicker->SetContext(FContext.get());
+    FNormalPicker->SetContext(FContext);
     FNormalPicker->setToolTip(Q(Translate("Direzione della normale: tasto sinistro = primaria, destro = secondaria")));
     FNormalPicker->hide();
 
@@ -298,7 +301,7 @@ void TFormMain::BuildPanels()
     FDirectionRose = new TDirectionRose;
     FDirectionSection->AddContent(FDirectionRose, QMargins(0, 6, 0, 0));
     FDirectionRose->SetTheme(FTheme);
-    FDirectionRose->SetContext(FContext.get());
+    FDirectionRose->SetContext(FContext);
     FDirectionSection->hide();
 
     FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
@@ -386,7 +389,7 @@ void TFormMain::BuildPanels()
     FPaletteView = new TPaletteView;
     FPaletteSection->AddContent(FPaletteView, QMargins(2, 8, 0, 0));
     FPaletteView->SetTheme(FTheme);
-    FPaletteView->SetContext(FContext.get());
+    FPaletteView->SetContext(FContext);
 
     FGroupsSection = AddSidePanel(FPanelContent, "groups", TIconId::PanelGroups, Translate("Gruppi"));
     HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), nullptr));
@@ -413,7 +416,7 @@ void TFormMain::BuildPanels()
     FTabBar->hide();
     FCanvasView = new TPixelCanvasView(FCentre);
     FCanvasView->SetTheme(FTheme);
-    FCanvasView->SetContext(FContext.get());
+    FCanvasView->SetContext(FContext);
     Dock(FCanvasView, TDockAlign::Client);
 
     // 10. Order and preferences.
@@ -423,6 +426,22 @@ void TFormMain::BuildPanels()
     FTheme->Subscribe(FRoot, [this](ITheme&) { ApplyLayoutColors(); });
     connect(FRoot, &QObject::destroyed, FRoot, [theme = FTheme, root = FRoot] { theme->Unsubscribe(root); });
     ApplyPanelPreferences();
+}
+
+void TFormMain::ReleasePanels()
+{
+    if (FOptionsBar) FOptionsBar->SetTool(nullptr, TIconId::Pencil);
+    if (FToolbox) FToolbox->SetActiveTool(nullptr);
+    delete FDropLine;
+    FDropLine = nullptr;
+    delete FRoot;
+    FRoot = nullptr;
+    FStatus = nullptr;
+    FStatusMessage = FStatusKeys = FStatusPos = FStatusSize = FStatusZoom = FStatusFrame = FStatusIsolated = nullptr;
+    FSidePanels.clear();
+    FOptionsBar = nullptr;
+    FToolbox = nullptr;
+    FCanvasView = nullptr;
 }
 
 void TFormMain::ApplyLayoutColors()
