@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -95,6 +96,25 @@ void TLayerPanel::DrawGlyph(QPainter& APainter, TIconId AIcon, TAlphaColor AColo
     APainter.drawImage(QRectF(corner, QSizeF(w, h)), glyph);
 }
 
+TLayerPanel::TRowLayout TLayerPanel::RowLayout(int32_t ALayer) const
+{
+    const TSpriteDocument* document = GetDocument();
+    const TSpriteLayer& props = document->GetLayer(ALayer);
+    const int32_t row = LayerRowOf(ALayer, document->LayerCount());
+    const double w = width();
+    const bool hasEffect = !props.Effect().IsEmpty();
+    TRowLayout parts{ToQRect(LayerNameRect(row, w, hasEffect)), ToQRect(LayerNoteRect(row, w)), w - 82};
+    const std::string note = LayerNoteText(props);
+    if (note.empty()) return parts;
+    // A note wider than its area grows to the left; the effect mark and the name give way.
+    const QFontMetricsF metrics(ThemeFont(Tokens().Fonts.MonoFamily, 10));
+    const double needed = metrics.horizontalAdvance(QString::fromStdString(note)) + 1;
+    parts.Note.setLeft(std::max(kLayerNameLeft + 24, std::min(parts.Note.left(), parts.Note.right() - needed)));
+    if (hasEffect) parts.EffectLeft = std::min(parts.EffectLeft, parts.Note.left() - kLayerIconSlot);
+    parts.Name.setRight(std::min(parts.Name.right(), (hasEffect ? parts.EffectLeft : parts.Note.left()) - 4));
+    return parts;
+}
+
 void TLayerPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -132,19 +152,20 @@ void TLayerPanel::paintEvent(QPaintEvent*)
             else
                 DrawGlyph(painter, TIconId::Unlock, colors.TextMuted, kLayerLockLeft, rowRect.top());
             const bool hasEffect = !props.Effect().IsEmpty();
+            const std::string note = LayerNoteText(props);
+            const TRowLayout parts = RowLayout(layer);
+            const QRectF noteRect = parts.Note, nameRect = parts.Name;
             painter.setPen(ToQColor(props.Visible() ? colors.Text : colors.TextMuted));
-            painter.drawText(ToQRect(LayerNameRect(row, w, hasEffect)),
-                             Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
-                             QString::fromStdString(props.Name()));
+            const QString name = painter.fontMetrics().elidedText(QString::fromStdString(props.Name()), Qt::ElideRight,
+                                                                  std::max(0, TruncInt(nameRect.width())));
+            painter.drawText(nameRect, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, name);
             if (hasEffect)
                 DrawGlyph(painter, TIconId::Effects, props.Effect().HandEdited ? colors.TextMuted : colors.AccentFg,
-                          w - 82, rowRect.top());
-            const std::string note = LayerNoteText(props);
+                          parts.EffectLeft, rowRect.top());
             if (!note.empty()) {
                 painter.setFont(noteFont);
                 painter.setPen(ToQColor(colors.TextMuted));
-                painter.drawText(ToQRect(LayerNoteRect(row, w)),
-                                 Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter.drawText(noteRect, Qt::AlignTrailing | Qt::AlignVCenter | Qt::TextSingleLine,
                                  QString::fromStdString(note));
                 painter.setFont(nameFont);
             }
@@ -207,7 +228,8 @@ void TLayerPanel::mouseDoubleClickEvent(QMouseEvent* AEvent)
     update();
     const TSpriteDocument* document = GetDocument();
     if (!document || FLastRow < 0) return;
-    if (!document->GetLayer(FLastRow).Effect().IsEmpty() && InLayerEffectSlot(FLastX, width()))
+    const double slot = RowLayout(FLastRow).EffectLeft;
+    if (!document->GetLayer(FLastRow).Effect().IsEmpty() && FLastX >= slot && FLastX < slot + kLayerIconSlot)
         FireLayer(OnEditEffect, FLastRow);
     else
         FireLayer(OnRenameLayer, FLastRow);

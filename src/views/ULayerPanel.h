@@ -35,6 +35,9 @@ public:
 
     // The layer under a point of the panel, -1 for none.
     int32_t LayerAt(const QPointF& APoint) const;
+    // The left of the effect mark's 18-wide slot in the layer's row: W - 82, further left when
+    // the note needs the room.
+    double EffectSlotLeft(int32_t ALayer) const { return RowLayout(ALayer).EffectLeft; }
     int32_t DragFrom() const { return FDragFrom; }
     int32_t DragTo() const { return FDragTo; }
     int32_t LastRow() const { return FLastRow; }
@@ -53,6 +56,14 @@ protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+    // Where a row's name, note and effect mark go: the fixed areas, unless the note needs more
+    // room than its own.
+    struct TRowLayout {
+        QRectF Name;
+        QRectF Note;
+        double EffectLeft;
+    };
+    TRowLayout RowLayout(int32_t ALayer) const;
     void UpdateHeight();
     const QImage& Glyph(TIconId AIcon, TAlphaColor AColor);
     void DrawGlyph(class QPainter& APainter, TIconId AIcon, TAlphaColor AColor, double ASlotLeft, double ARowTop);

@@ -123,9 +123,10 @@ void TPaletteGroupsView::paintEvent(QPaintEvent*)
             painter.setRenderHint(QPainter::Antialiasing, false);
         }
         painter.setPen(ToQColor(g == FSelected ? colors.Text : colors.TextMuted));
+        const QString title = QString::fromStdString(
+            TranslateFmt("%s · %d", group.Name, static_cast<int32_t>(group.Indices.size())));
         painter.drawText(QRectF(0, band.top(), w, 16), textFlags,
-                         QString::fromStdString(TranslateFmt("%s · %d", group.Name,
-                                                            static_cast<int32_t>(group.Indices.size()))));
+                         painter.fontMetrics().elidedText(title, Qt::ElideMiddle, std::max(0, TruncInt(w))));
         for (size_t k = 0; k < group.Indices.size(); ++k) {
             const uint8_t index = group.Indices[k];
             const QRectF cell = ToQRect(layout.SwatchRect(g, static_cast<int32_t>(k)));

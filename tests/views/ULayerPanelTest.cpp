@@ -131,6 +131,21 @@ TEST_F(LayerPanelTest, DoubleClickRenamesOrEditsTheEffect)
     EXPECT_EQ(Panel.DragFrom(), -1) << "the double click ends the drag";
 }
 
+TEST_F(LayerPanelTest, ALongNotePushesTheEffectMarkLeft)
+{
+    TSpriteLayer& layer = F.Document->GetLayer(1);
+    layer.SetEffect(SomeEffect(false));
+    EXPECT_EQ(Panel.EffectSlotLeft(1), 200 - 82);
+    layer.SetKind(TLayerKind::Reference);
+    layer.SetOpacity(128);
+    layer.SetBlendMode(TBlendMode::Multiply);
+    const double slot = Panel.EffectSlotLeft(1);
+    EXPECT_LT(slot, 200 - 82) << "\"rif. 50% Molt\" does not fit in 58 pixels";
+    EXPECT_GE(slot, 52);
+    DoubleClick(At(1, static_cast<int>(slot) + 9));
+    EXPECT_EQ(Events.back(), "effect 1");
+}
+
 TEST_F(LayerPanelTest, KeysRaiseEventsForTheActiveLayer)
 {
     Panel.setFocus();

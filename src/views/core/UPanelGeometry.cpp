@@ -36,14 +36,6 @@ TLayerRowPart LayerRowPartAt(double X)
     return TLayerRowPart::Name;
 }
 
-TPanelRect LayerEffectSlot(int32_t ARow, double AWidth)
-{
-    const TPanelRect row = LayerRowRect(ARow, AWidth);
-    return {AWidth - 82, row.Top, AWidth - 82 + kLayerIconSlot, row.Bottom};
-}
-
-bool InLayerEffectSlot(double X, double AWidth) { return X >= AWidth - 82 && X < AWidth - 64; }
-
 TPanelRect LayerNameRect(int32_t ARow, double AWidth, bool AHasEffect)
 {
     const TPanelRect row = LayerRowRect(ARow, AWidth);

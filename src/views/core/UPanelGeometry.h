@@ -44,9 +44,6 @@ int32_t LayerRowOf(int32_t ALayer, int32_t ALayerCount);
 TPanelRect LayerRowRect(int32_t ARow, double AWidth);
 // What a left press at X acts on.
 TLayerRowPart LayerRowPartAt(double X);
-// The slot of the effect mark: from W - 82, 18 wide.
-TPanelRect LayerEffectSlot(int32_t ARow, double AWidth);
-bool InLayerEffectSlot(double X, double AWidth);
 // The name's area: from 52 to W - 64, or to W - 82 with an effect mark.
 TPanelRect LayerNameRect(int32_t ARow, double AWidth, bool AHasEffect);
 TPanelRect LayerNoteRect(int32_t ARow, double AWidth);

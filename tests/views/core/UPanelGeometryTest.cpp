@@ -28,14 +28,9 @@ TEST(LayerPanelGeometryTest, PressTargetsAndSlots)
     EXPECT_EQ(LayerRowPartAt(26), TLayerRowPart::Lock);
     EXPECT_EQ(LayerRowPartAt(49.9), TLayerRowPart::Lock);
     EXPECT_EQ(LayerRowPartAt(50), TLayerRowPart::Name);
-    EXPECT_FALSE(InLayerEffectSlot(117.9, 200));
-    EXPECT_TRUE(InLayerEffectSlot(118, 200));
-    EXPECT_TRUE(InLayerEffectSlot(135.9, 200));
-    EXPECT_FALSE(InLayerEffectSlot(136, 200));
     EXPECT_EQ(LayerNameRect(0, 200, false), (TPanelRect{52, 0, 136, 26}));
     EXPECT_EQ(LayerNameRect(0, 200, true), (TPanelRect{52, 0, 118, 26}));
     EXPECT_EQ(LayerNoteRect(2, 200), (TPanelRect{136, 52, 194, 78}));
-    EXPECT_EQ(LayerEffectSlot(0, 200), (TPanelRect{118, 0, 136, 26}));
 }
 
 TEST(LayerPanelGeometryTest, NoteOfReferenceOpacityAndBlend)
