@@ -15,15 +15,15 @@ class TSpriteDocument;
 // Virtual-key codes the window looks at (the platform's values).
 namespace WindowKeys {
 constexpr uint16_t Tab = 9;
-constexpr uint16_t Enter = 13;
-constexpr uint16_t Escape = 27;
+constexpr uint16_t Enter = ToolKeys::Enter;
+constexpr uint16_t Escape = ToolKeys::Escape;
 constexpr uint16_t Space = 32;
 constexpr uint16_t PageUp = 33;
 constexpr uint16_t PageDown = 34;
-constexpr uint16_t Left = 37;
-constexpr uint16_t Up = 38;
-constexpr uint16_t Right = 39;
-constexpr uint16_t Down = 40;
+constexpr uint16_t Left = ToolKeys::Left;
+constexpr uint16_t Up = ToolKeys::Up;
+constexpr uint16_t Right = ToolKeys::Right;
+constexpr uint16_t Down = ToolKeys::Down;
 constexpr uint16_t Delete = 46;
 constexpr uint16_t S = 83;
 constexpr uint16_t F6 = 117;
