@@ -9,12 +9,13 @@
 #include "shell/ui/UThemeRemap.h"
 #include "shell/ui/UWindowChrome.h"
 #include "shell/ui/UWindowPlacement.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QStatusBar>
 
 namespace qm {
 
@@ -69,9 +70,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     ApplyTheme(*FTheme);
     FTheme->SetTokens(TokensFor(FPreferences->Theme));
 
-    FStatus = new QLabel(this);
-    statusBar()->addWidget(FStatus, 1);
-    resize(1280, 800);
+    BuildPanels();
+    FStatus = FStatusMessage;
 
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)

@@ -6,13 +6,35 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "views/UDockLayout.h"
+#include "views/core/UIconSet.h"
+
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
+class QMenuBar;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+class QLineEdit;
 
 namespace qm {
+
+class TDirectionRose;
+class THistory;
+class TNormalPicker;
+class TPaletteView;
+class TPixelCanvasView;
+class TSidePanel;
+class TToolContext;
+class TToolOptionsBar;
+class TToolRegistry;
+class TToolbox;
 
 // What the command line asks of the window besides the paths to open.
 struct TStartOptions {
@@ -45,6 +67,22 @@ public:
     // Moves open windows and the application style to new tokens.
     void ChangeTheme(const TThemeTokens& ATokens);
 
+    // Main window layout and side panels
+    TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
+    TSidePanel* FindSidePanel(const std::string& AId) const;
+    void ApplyPanelOrder();
+    void ResetPanelLayout();
+    void UpdateKeyHints();
+    const std::vector<std::string>& PanelOrder() const { return FPanelOrder; }
+    const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
+    TToolbox* Toolbox() const { return FToolbox; }
+    TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
+    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    QScrollArea* PanelScroll() const { return FPanelScroll; }
+    QWidget* DropLine() const { return FDropLine; }
+    QLabel* StatusKeys() const { return FStatusKeys; }
+    QLabel* StatusMessage() const { return FStatusMessage; }
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
@@ -59,6 +97,89 @@ private:
     std::vector<std::string> FReceivedFiles;
     QLabel* FStatus = nullptr;
     bool FStateSaved = false;
+
+    // Main window layout and side panels
+    void BuildPanels();
+    TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
+    QLabel* AddStatusLabel(QWidget* ABar, int32_t AWidth);
+    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
+    void ApplyLayoutColors();
+    void ApplyPanelPreferences();
+    void SavePanelPreferences();
+    void SidePanelToggled(TSidePanel& ASender);
+    void SidePanelDragStart(TSidePanel& ASender);
+    void SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint);
+    void SidePanelDragEnd(TSidePanel& ASender, bool ACancelled);
+    void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
+    std::unique_ptr<TToolContext> FContext;
+    std::unique_ptr<TToolRegistry> FRegistry;
+    QWidget* FRoot = nullptr;
+    QMenuBar* FMenuBar = nullptr;
+    TFillRect* FOptionsRow = nullptr;
+    TToolOptionsBar* FOptionsBar = nullptr;
+    QToolButton* FBeerButton = nullptr;
+    TFillRect* FIsoPanel = nullptr;
+    TFillRect* FStatusBar = nullptr;
+    TFillRect* FToolPanel = nullptr;
+    TToolbox* FToolbox = nullptr;
+    TFillRect* FRightColumn = nullptr;
+    TFillRect* FPreviewFrame = nullptr;
+    TPixelCanvasView* FPreview = nullptr;
+    TFillRect* FColorRow = nullptr;
+    QLabel* FColorLabel = nullptr;
+    TSidePanel* FColorsSection = nullptr;
+    TNormalPicker* FNormalPicker = nullptr;
+    QScrollArea* FPanelScroll = nullptr;
+    QWidget* FPanelContent = nullptr;
+    TSidePanel* FPickerSection = nullptr;
+    TSidePanel* FTerrainSection = nullptr;
+    QComboBox* FTerrainSetCombo = nullptr;
+    TSidePanel* FTileSection = nullptr;
+    QToolButton* FPreviewModeButton = nullptr;
+    QWidget* FTileProps = nullptr;
+    QDoubleSpinBox* FProbSpin = nullptr;
+    QSpinBox* FFramesSpin = nullptr;
+    QLineEdit* FDurationsEdit = nullptr;
+    QLabel* FCollisionsLabel = nullptr;
+    QWidget* FDataRows = nullptr;
+    TSidePanel* FDirectionSection = nullptr;
+    QComboBox* FDirectionCombo = nullptr;
+    TDirectionRose* FDirectionRose = nullptr;
+    TSidePanel* FFrameDataSection = nullptr;
+    QWidget* FDataEditor = nullptr;
+    QLabel* FDataCaption = nullptr;
+    QWidget* FDataRow = nullptr;
+    QWidget* FDataSizeRow = nullptr;
+    QWidget* FDataTools = nullptr;
+    TSidePanel* FLayersSection = nullptr;
+    QSpinBox* FLayerOpacity = nullptr;
+    QComboBox* FLayerBlend = nullptr;
+    TSidePanel* FPaletteSection = nullptr;
+    TPaletteView* FPaletteView = nullptr;
+    QLabel* FPaletteInfo = nullptr;
+    QToolButton* FLinkButton = nullptr;
+    QToolButton* FLockButton = nullptr;
+    QComboBox* FVariantCombo = nullptr;
+    QWidget* FLinkRow = nullptr;
+    QLabel* FLinkLabel = nullptr;
+    TSidePanel* FGroupsSection = nullptr;
+    QWidget* FCentre = nullptr;
+    TFillRect* FTabBar = nullptr;
+    QToolButton* FTabTileset = nullptr;
+    QToolButton* FTabMap = nullptr;
+    TPixelCanvasView* FCanvasView = nullptr;
+    QLabel* FStatusPos = nullptr;
+    QLabel* FStatusSize = nullptr;
+    QLabel* FStatusZoom = nullptr;
+    QLabel* FStatusFrame = nullptr;
+    QLabel* FStatusIsolated = nullptr;
+    QLabel* FStatusKeys = nullptr;
+    QLabel* FStatusMessage = nullptr;
+    std::vector<TSidePanel*> FSidePanels;
+    std::vector<std::string> FPanelOrder;
+    TFillRect* FDropLine = nullptr;
+    std::string FDropNeighbor;
+    bool FDropAfter = false;
 };
 
 } // namespace qm
