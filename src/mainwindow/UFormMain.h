@@ -82,6 +82,14 @@ public:
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
     QLabel* StatusMessage() const { return FStatusMessage; }
+    // Command guards: document and palette commands run their edit through these; each returns
+    // false after showing an expected refusal (ESpriteError), other exceptions pass on.
+    bool RunDocumentCommand(const std::function<void()>& AEdit);
+    bool RunPaletteCommand(const std::function<void()>& AEdit);
+    // Puts floating selection content down as one step under its own description.
+    void CommitFloating();
+    // An error text (already translated): a dialog, or the status bar in capture mode.
+    void ShowError(const std::string& AText);
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
