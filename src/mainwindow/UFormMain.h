@@ -25,7 +25,10 @@ class QLineEdit;
 
 namespace qm {
 
+class TColorPairView;
 class TDirectionRose;
+class TLayerPanel;
+class TPaletteGroupsView;
 class THistory;
 class TNormalPicker;
 class TPaletteView;
@@ -140,6 +143,7 @@ private:
     TFillRect* FPreviewFrame = nullptr;
     TPixelCanvasView* FPreview = nullptr;
     TFillRect* FColorRow = nullptr;
+    TColorPairView* FColorPair = nullptr;
     QLabel* FColorLabel = nullptr;
     TSidePanel* FColorsSection = nullptr;
     TNormalPicker* FNormalPicker = nullptr;
@@ -166,6 +170,7 @@ private:
     QWidget* FDataSizeRow = nullptr;
     QWidget* FDataTools = nullptr;
     TSidePanel* FLayersSection = nullptr;
+    TLayerPanel* FLayerPanel = nullptr;
     QSpinBox* FLayerOpacity = nullptr;
     QComboBox* FLayerBlend = nullptr;
     TSidePanel* FPaletteSection = nullptr;
@@ -177,6 +182,7 @@ private:
     QWidget* FLinkRow = nullptr;
     QLabel* FLinkLabel = nullptr;
     TSidePanel* FGroupsSection = nullptr;
+    TPaletteGroupsView* FGroupsView = nullptr;
     QWidget* FCentre = nullptr;
     TFillRect* FTabBar = nullptr;
     QToolButton* FTabTileset = nullptr;

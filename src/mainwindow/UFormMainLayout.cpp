@@ -21,8 +21,11 @@
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UColorPairView.h"
 #include "views/UDirectionRose.h"
+#include "views/ULayerPanel.h"
 #include "views/UNormalPicker.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -226,6 +229,11 @@ void TFormMain::BuildPanels()
     FColorRow = new TFillRect(nullptr);
     FColorRow->resize(200, 44);
     FColorsSection->AddContent(FColorRow, QMargins(0, 4, 0, 0));
+    FColorPair = new TColorPairView(FColorRow);
+    FColorPair->resize(36, 36);
+    Dock(FColorPair, TDockAlign::Left, QMargins(0, 4, 0, 4));
+    FColorPair->SetTheme(FTheme);
+    FColorPair->SetContext(FContext);
     FColorLabel = new QLabel(FColorRow);
     FColorLabel->setWordWrap(true);
     StyleLabel(FColorLabel, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
@@ -329,6 +337,9 @@ void TFormMain::BuildPanels()
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), nullptr));
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Duplicate, Translate("Duplica il livello"), nullptr));
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il livello"), nullptr));
+    FLayerPanel = new TLayerPanel;
+    FLayersSection->AddContent(FLayerPanel, QMargins(-4, 4, -4, 0));
+    FLayerPanel->SetTheme(FTheme);
     QWidget* layerRow = NewRow(nullptr, 26);
     FLayersSection->AddContent(layerRow, QMargins(0, 8, 0, 0));
     FLayerOpacity = new QSpinBox(layerRow);
@@ -394,6 +405,10 @@ void TFormMain::BuildPanels()
     FGroupsSection = AddSidePanel(FPanelContent, "groups", TIconId::PanelGroups, Translate("Gruppi"));
     HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), nullptr));
     HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"), nullptr), 0);
+    FGroupsView = new TPaletteGroupsView;
+    FGroupsSection->AddContent(FGroupsView, QMargins(4, 6, 0, 0));
+    FGroupsView->SetTheme(FTheme);
+    FGroupsView->SetContext(FContext);
 
     // 9. Centre: the tileset tab bar and the canvas.
     FCentre = new QWidget(FRoot);
