@@ -27,6 +27,7 @@ namespace qm {
 
 class TColorPairView;
 class TDirectionRose;
+class TDocumentTabs;
 class TLayerPanel;
 class TPaletteGroupsView;
 class THistory;
@@ -184,6 +185,7 @@ private:
     TSidePanel* FGroupsSection = nullptr;
     TPaletteGroupsView* FGroupsView = nullptr;
     QWidget* FCentre = nullptr;
+    TDocumentTabs* FDocTabs = nullptr;
     TFillRect* FTabBar = nullptr;
     QToolButton* FTabTileset = nullptr;
     QToolButton* FTabMap = nullptr;

@@ -23,6 +23,7 @@
 #include "tools/UToolRegistry.h"
 #include "views/UColorPairView.h"
 #include "views/UDirectionRose.h"
+#include "views/UDocumentTabs.h"
 #include "views/ULayerPanel.h"
 #include "views/UNormalPicker.h"
 #include "views/UPaletteGroupsView.h"
@@ -429,6 +430,11 @@ void TFormMain::BuildPanels()
     for (QToolButton* tab : {FTabTileset, FTabMap}) tab->setCheckable(true);
     FTabTileset->setChecked(true);
     FTabBar->hide();
+    FDocTabs = new TDocumentTabs(FCentre);
+    FDocTabs->resize(100, TDocumentTabs::kHeight);
+    FDocTabs->SetTheme(FTheme);
+    Dock(FDocTabs, TDockAlign::Top);
+    StackInOrder({FDocTabs, FTabBar});
     FCanvasView = new TPixelCanvasView(FCentre);
     FCanvasView->SetTheme(FTheme);
     FCanvasView->SetContext(FContext);
@@ -457,6 +463,7 @@ void TFormMain::ReleasePanels()
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
+    FDocTabs = nullptr;
 }
 
 void TFormMain::ApplyLayoutColors()
@@ -616,6 +623,8 @@ void TFormMain::UpdateKeyHints()
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
     FStatusKeys->setText(Q(KeyHintsText(StatusKeyHints(tool.get(), false, FCanvasView->GetAltTool() != nullptr, snap))));
+    // The field sizes itself to its text.
+    FStatusKeys->resize(FStatusKeys->sizeHint().width(), FStatusKeys->height());
 }
 
 } // namespace qm

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +20,7 @@
 
 #include "model/ULocalization.h"
 #include "tools/UToolRegistry.h"
+#include "views/UDocumentTabs.h"
 #include "views/UPixelCanvasView.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
@@ -104,6 +106,12 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(canvas.left(), 80);
     EXPECT_EQ(canvas.right() + 1, column.left());
     EXPECT_GT(InForm(Form->StatusKeys()).left(), InForm(Form->StatusMessage()).left());
+    // The document tabs head the centre, over the canvas.
+    auto* tabs = Form->findChild<TDocumentTabs*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(InForm(tabs).top(), tools.top());
+    EXPECT_EQ(InForm(tabs).left(), 80);
+    EXPECT_EQ(canvas.top(), InForm(tabs).bottom() + 1);
 
     EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
     EXPECT_EQ(Form->SidePanels().size(), 10u) << "every panel but the font panel";
@@ -160,6 +168,36 @@ TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
     QTest::mouseRelease(Panel("palette")->Header(), Qt::LeftButton, {}, QPoint(40, 16));
     EXPECT_EQ(Form->PanelOrder(), before);
     EXPECT_FALSE(Panel("palette")->GetCollapsed()) << "the release after a cancel is no click";
+}
+
+TEST_F(LayoutTest, DraggingNearTheScrollBoxEdgesScrollsIt)
+{
+    Open(true);
+    Form->resize(1280, 420);
+    Settle();
+    QScrollArea* scroll = Form->PanelScroll();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GE(bar->maximum(), 24) << "the column must overflow for this test";
+    QWidget* header = Panel("layers")->Header();
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(40, 16));
+    const auto moveTo = [&](int AY) {
+        const QPoint global = scroll->mapToGlobal(QPoint(scroll->width() / 2, AY));
+        QMouseEvent move(QEvent::MouseMove, QPointF(header->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+    };
+    moveTo(scroll->height() / 2);
+    EXPECT_EQ(bar->value(), 0);
+    moveTo(scroll->height() - 10);
+    moveTo(scroll->height() - 10);
+    EXPECT_EQ(bar->value(), 24);
+    moveTo(10);
+    EXPECT_EQ(bar->value(), 12);
+    moveTo(10);
+    moveTo(10);
+    EXPECT_EQ(bar->value(), 0) << "not below 0";
+    QTest::keyClick(Panel("layers"), Qt::Key_Escape);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(40, 16));
 }
 
 TEST_F(LayoutTest, KeyboardMovesSkipHiddenPanelsAndKeepTheFocus)
