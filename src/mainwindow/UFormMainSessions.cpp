@@ -349,8 +349,6 @@ void TFormMain::UpdateColorLabel() {}
 void TFormMain::UpdatePaletteInfo() {}
 void TFormMain::UpdateGroupActions() {}
 
-std::string TFormMain::StatusMessage() const { return FStatus ? FStatus->text().toStdString() : std::string(); }
-
 void TFormMain::SetStatusMessage(const std::string& AText)
 {
     if (FStatus) FStatus->setText(QString::fromStdString(AText));
