@@ -165,11 +165,12 @@ TFormMain::~TFormMain()
 
 void TFormMain::ReleaseViews()
 {
-    if (FCanvasView) {
-        FCanvasView->SetTool(nullptr);
-        FCanvasView->SetAltTool(nullptr);
-        FCanvasView->SetDocument(nullptr);
-        FCanvasView->SetContext(nullptr);
+    for (TPixelCanvasView* canvas : {FCanvasView, FPreview}) {
+        if (!canvas) continue;
+        canvas->SetTool(nullptr);
+        canvas->SetAltTool(nullptr);
+        canvas->SetDocument(nullptr);
+        canvas->SetContext(nullptr);
     }
     for (TBoundView* view : std::initializer_list<TBoundView*>{FPaletteView, FFilmStrip, FTimeline}) {
         if (!view) continue;
