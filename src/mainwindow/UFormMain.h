@@ -3,10 +3,13 @@
 
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
+#include "views/core/UDocumentSession.h"
+#include "views/core/UIconSet.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +17,12 @@
 #include "views/UDockLayout.h"
 #include "views/core/UIconSet.h"
 
+class QAction;
 class QComboBox;
 class QDoubleSpinBox;
+class QKeySequence;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QSpinBox;
@@ -30,11 +36,16 @@ class TDirectionRose;
 class TDocumentTabs;
 class TLayerPanel;
 class TPaletteGroupsView;
+class TFilmStrip;
+class TMapToolContext;
+class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
 class TPaletteView;
 class TPixelCanvasView;
+class TRecoveryStore;
 class TSidePanel;
+class TTimelineView;
 class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
@@ -94,6 +105,60 @@ public:
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
     QLabel* StatusMessage() const { return FStatusMessage; }
+    // Document sessions: the open documents in tab order, the active one bound to the tool
+    // context and the views.
+    int64_t UndoMemoryBytes() const;
+    // Neither activates the session nor refreshes anything.
+    TDocumentSession* AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    // Every command that makes a new document shows it through here: it takes the place of the
+    // untouched blank document, or opens a new tab.
+    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void ActivateSession(TDocumentSession* ASession);
+    // The activation the user asks for.
+    void SwitchToSession(TDocumentSession* ASession);
+    // False when the user kept the document open.
+    bool CloseSession(TDocumentSession* ASession);
+    void TabSelect(int32_t AIndex);
+    void TabClose(int32_t AIndex);
+    void WindowMenuClick(int32_t AIndex);
+    void ActNextTab();
+    void ActPrevTab();
+    void ActCloseTab();
+    void ActCloseOthers();
+    void ActCloseAll();
+    void UpdateTitle();
+    void RefreshTabs();
+    void UpdateUndoActions();
+    void StoreSessionFiles();
+    void UpdateLayerControls();
+    void UpdateColorLabel();
+    void UpdatePaletteInfo();
+    void UpdateGroupActions();
+    const TSessionList& Sessions() const { return FSessions; }
+    TDocumentSession* ActiveSession() const { return FActive; }
+    TSpriteDocument* Document() const { return FDocument; }
+    THistory* History() const { return FHistory; }
+    const std::string& FileName() const { return FFileName; }
+    TToolContext* Context() const { return FContext; }
+    TToolRegistry* Registry() const { return FRegistry.get(); }
+    TMapToolContext* MapContext() const { return FMapContext.get(); }
+    TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
+    TPaletteLibrary* Library() const { return FLibrary.get(); }
+    TRecoveryStore* Recovery() const { return FRecovery.get(); }
+    TDocumentTabs* DocTabs() const { return FDocTabs; }
+    TPaletteView* PaletteView() const { return FPaletteView; }
+    TFilmStrip* FilmStrip() const { return FFilmStrip; }
+    TTimelineView* TimelineView() const { return FTimeline; }
+    void SetStatusMessage(const std::string& AText);
+
+    // Start-up builders for the menu code.
+    // An action captioned with the translation of ASource (remembered for re-translation).
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute);
+    void SaveWindowPlacement();
+    const std::vector<QAction*>& Actions() const { return FActions; }
+    const std::string& LastAction() const { return FLastAction; }
+    const std::string& PreviousAction() const { return FPreviousAction; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -128,8 +193,6 @@ private:
     void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
     // Frees the control tree while the tool context, registry and documents it shows still exist.
     void ReleasePanels();
-    // The tool context made here while the start-up code does not provide one.
-    std::unique_ptr<TToolContext> FPanelContext;
     std::unique_ptr<TToolRegistry> FRegistry;
     QWidget* FRoot = nullptr;
     QMenuBar* FMenuBar = nullptr;
@@ -202,6 +265,53 @@ private:
     TFillRect* FDropLine = nullptr;
     std::string FDropNeighbor;
     bool FDropAfter = false;
+    // Start-up and shutdown; document sessions.
+    // True when the action may run (no script is running); records it as the last action.
+    bool ActionListExecute(QAction* AAction);
+    void LoadPaletteLibrary();
+    void OpenCommandLineDocuments();
+    void RestoreLastSession();
+    void ReleaseViews();
+    void DeactivateSession();
+    void BindActiveSession();
+    void SaveViewState();
+    void RestoreViewState(TDocumentViewState& AState);
+    void HistoryChanged(THistory& ASender);
+    // Stand-ins until the animation panel and the file commands land
+    // (see UFormMainStandIns.cpp).
+    void BuildSessionViews();
+    bool ConfirmDiscard();
+
+    std::unique_ptr<TRecoveryStore> FRecovery;
+    std::unique_ptr<TPaletteLibrary> FLibrary;
+    std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
+    std::unique_ptr<TMapToolContext> FMapContext;
+    std::unique_ptr<TToolRegistry> FMapRegistry;
+    std::vector<QAction*> FActions;
+    std::map<const QObject*, std::string> FSources;
+    std::string FLastAction;
+    std::string FPreviousAction;
+    TSessionList FSessions;
+    TDocumentSession* FActive = nullptr;
+    TSpriteDocument* FDocument = nullptr;
+    THistory* FHistory = nullptr;
+    std::string FFileName;
+    int32_t FUntitledCount = 0;
+    std::string FTabsSignature;
+    TPoint FCurrentTile{-1, -1};
+    int32_t FFontCell = 0;
+    int32_t FSheetCell = -1;
+    int32_t FNineSliceCell = -1;
+    TFilmStrip* FFilmStrip = nullptr;
+    TTimelineView* FTimeline = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    int32_t FWindowFixedCount = 0;
+    QAction* FActNextTab = nullptr;
+    QAction* FActPrevTab = nullptr;
+    QAction* FActUndo = nullptr;
+    QAction* FActRedo = nullptr;
+    // Set while a script runs: no command may start then.
+    bool FScriptRunning = false;
 };
 
 } // namespace qm

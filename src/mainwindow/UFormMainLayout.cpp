@@ -148,11 +148,6 @@ void TFormMain::BuildPanels()
 {
     const TThemeTokens tokens = FTheme->GetTokens();
     const TThemeMetrics& metrics = tokens.Metrics;
-    if (!FContext) {
-        FPanelContext = std::make_unique<TToolContext>(nullptr);
-        FContext = FPanelContext.get();
-    }
-    if (!FRegistry) FRegistry = TToolRegistry::Create(*FContext);
     FPanelOrder = DefaultPanelOrder();
 
     // 1. The form and its root.
@@ -432,7 +427,10 @@ void TFormMain::BuildPanels()
     FTabBar->hide();
     FDocTabs = new TDocumentTabs(FCentre);
     FDocTabs->resize(100, TDocumentTabs::kHeight);
+    FDocTabs->setObjectName("DocTabs");
     FDocTabs->SetTheme(FTheme);
+    FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
+    FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
     Dock(FDocTabs, TDockAlign::Top);
     StackInOrder({FDocTabs, FTabBar});
     FCanvasView = new TPixelCanvasView(FCentre);

@@ -263,6 +263,7 @@ TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)
     EXPECT_EQ(Form->Toolbox()->GetRecordHint(), Translate("Registra frame (Maiusc+F9)"));
     TToolRegistry& registry = *Form->Toolbox()->GetRegistry();
     Form->CanvasView()->SetTool(registry.Find("pencil"));
+    Form->CanvasView()->SetAltTool(nullptr);
     Form->UpdateKeyHints();
     const std::string own = KeyHintsText(registry.Find("pencil")->GetKeyHints());
     EXPECT_EQ(Form->StatusKeys()->text().toStdString(), own);
