@@ -26,9 +26,7 @@ protected:
     // Every text the status bar shows, joined.
     std::string StatusText() const
     {
-        std::string text;
-        for (const QLabel* label : Form->statusBar()->findChildren<QLabel*>()) text += label->text().toStdString();
-        return text;
+        return Form->StatusMessage()->text().toStdString();
     }
     std::unique_ptr<TFormMain> Form;
 };
