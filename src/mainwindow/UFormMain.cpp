@@ -71,6 +71,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FTheme->SetTokens(TokensFor(FPreferences->Theme));
 
     BuildPanels();
+    InitKeyHandling();
     FStatus = FStatusMessage;
 
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
@@ -81,6 +82,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
 TFormMain::~TFormMain()
 {
+    qApp->removeEventFilter(this);
     SaveState();
     StopListening();
     DisableDialogTabOrder();

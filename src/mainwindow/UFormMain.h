@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
 #include "views/core/UIconSet.h"
 
@@ -91,8 +92,31 @@ public:
     // An error text (already translated): a dialog, or the status bar in capture mode.
     void ShowError(const std::string& AText);
 
+    // Keyboard handling and status texts
+    // Makes a pixel tool current (nothing for none).
+    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    // Moves the colour index that a pointer button paints with by AStep.
+    void StepColor(TPointerButton AButton, int32_t AStep);
+    // Moves the keyboard focus to the next (or previous) area of the window.
+    void FocusNextArea(bool AForward);
+    void ActUndo();
+    void ActRedo();
+    void ActZoomIn();
+    void ActZoomOut();
+    void ActFitToWindow();
+    // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
+    void ActPixelGrid();
+    void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
+    TToolContext* ToolContext() const { return FContext.get(); }
+    QLabel* StatusPos() const { return FStatusPos; }
+    QLabel* StatusZoom() const { return FStatusZoom; }
+    int32_t SheetCell() const { return FSheetCell; }
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // Keyboard handling and status texts
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -188,6 +212,25 @@ private:
     TFillRect* FDropLine = nullptr;
     std::string FDropNeighbor;
     bool FDropAfter = false;
+
+    // Keyboard handling and status texts
+    void InitKeyHandling();
+    // The window's keys before the focused control sees them; true when the key was used.
+    bool KeyDown(class QKeyEvent* AEvent);
+    bool FormKeyDown(QKeyEvent* AEvent);
+    void FormKeyUp(QKeyEvent* AEvent);
+    // Space panning and snap suspension end, as when their keys are released.
+    void EndHeldKeys();
+    void ContextChanged(const TToolContextEvent& AEvent);
+    void ToolboxToolSelected();
+    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
+    void CanvasZoomChange();
+    void SetStatusMessage(const std::string& AText);
+    std::shared_ptr<ITool> FDrawTool;
+    std::shared_ptr<ITool> FToolBeforePaste;
+    TToolModifiers FToolClickShift;
+    int32_t FSheetCell = -1;
+    bool FScriptRunning = false;
 };
 
 } // namespace qm
