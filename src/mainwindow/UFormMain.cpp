@@ -116,6 +116,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     LoadPaletteLibrary();
 
     BuildPanels();
+    InitKeyHandling();
     FStatus = FStatusMessage;
     BuildSessionViews();
 
@@ -140,6 +141,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
 TFormMain::~TFormMain()
 {
+    qApp->removeEventFilter(this);
     StopListening();
     DisableDialogTabOrder();
     SaveState();

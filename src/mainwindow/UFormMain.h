@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
 #include "views/core/UIconSet.h"
 
@@ -160,8 +161,31 @@ public:
     const std::string& LastAction() const { return FLastAction; }
     const std::string& PreviousAction() const { return FPreviousAction; }
 
+    // Keyboard handling and status texts
+    // Makes a pixel tool current (nothing for none).
+    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    // Moves the colour index that a pointer button paints with by AStep.
+    void StepColor(TPointerButton AButton, int32_t AStep);
+    // Moves the keyboard focus to the next (or previous) area of the window.
+    void FocusNextArea(bool AForward);
+    void ActUndo();
+    void ActRedo();
+    void ActZoomIn();
+    void ActZoomOut();
+    void ActFitToWindow();
+    // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
+    void ActPixelGrid();
+    void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
+    TToolContext* ToolContext() const { return FContext; }
+    QLabel* StatusPos() const { return FStatusPos; }
+    QLabel* StatusZoom() const { return FStatusZoom; }
+    int32_t SheetCell() const { return FSheetCell; }
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // Keyboard handling and status texts
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -311,6 +335,22 @@ private:
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
     // Set while a script runs: no command may start then.
+
+    // Keyboard handling and status texts
+    void InitKeyHandling();
+    // The window's keys before the focused control sees them; true when the key was used.
+    bool KeyDown(class QKeyEvent* AEvent);
+    bool FormKeyDown(QKeyEvent* AEvent);
+    void FormKeyUp(QKeyEvent* AEvent);
+    // Space panning and snap suspension end, as when their keys are released.
+    void EndHeldKeys();
+    void ContextChanged(const TToolContextEvent& AEvent);
+    void ToolboxToolSelected();
+    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
+    void CanvasZoomChange();
+    std::shared_ptr<ITool> FDrawTool;
+    std::shared_ptr<ITool> FToolBeforePaste;
+    TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
 };
 
