@@ -71,6 +71,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
     FStatus = new QLabel(this);
     statusBar()->addWidget(FStatus, 1);
+    BuildMenus();
     resize(1280, 800);
 
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
