@@ -16,27 +16,6 @@
 
 namespace qm {
 
-QAction* TFormMain::NewAction(const std::string& ASource, TShortCut AShortcut, std::function<void()> AOnExecute)
-{
-    auto* action = new QAction(QString::fromStdString(Translate(ASource)), this);
-    FSources[action] = ASource;
-    if (AShortcut != 0) action->setShortcut(ShortcutToKeySequence(AShortcut));
-    FActions.push_back(action);
-    connect(action, &QAction::triggered, this,
-            [this, action, handler = std::move(AOnExecute)] { ActionListExecute(action, handler); });
-    return action;
-}
-
-void TFormMain::ActionListExecute(QAction* AAction, const std::function<void()>& AOnExecute)
-{
-    // The toolkit flips a checkable action before it reports the trigger; the handler decides
-    // the new state, so the flip is taken back first.
-    if (AAction->isCheckable()) AAction->setChecked(!AAction->isChecked());
-    FPreviousAction = FLastAction;
-    FLastAction = AAction->text().toStdString();
-    if (AOnExecute) AOnExecute();
-}
-
 std::string TFormMain::SourceText(const QObject* AObject) const
 {
     const auto found = FSources.find(AObject);
@@ -45,7 +24,13 @@ std::string TFormMain::SourceText(const QObject* AObject) const
 
 std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
 {
-    return {};
+    return {
+        {"ActNextTab", [this] { ActNextTab(); }},
+        {"ActPrevTab", [this] { ActPrevTab(); }},
+        {"ActCloseTab", [this] { ActCloseTab(); }},
+        {"ActCloseOthers", [this] { ActCloseOthers(); }},
+        {"ActCloseAll", [this] { ActCloseAll(); }},
+    };
 }
 
 void TFormMain::BuildMenus()
@@ -133,7 +118,8 @@ void TFormMain::BuildMenus()
         }
         const auto handler = commands.find(row.Command);
         const bool hasHandler = handler != commands.end();
-        QAction* action = NewAction(row.Caption, row.Shortcut, hasHandler ? handler->second : std::function<void()>());
+        QAction* action = NewAction(row.Caption, ShortcutToKeySequence(row.Shortcut),
+                                    hasHandler ? handler->second : std::function<void()>());
         if (row.SecondShortcut != 0)
             action->setShortcuts({ShortcutToKeySequence(row.Shortcut), ShortcutToKeySequence(row.SecondShortcut)});
         if (row.Check != TMenuCheck::None) {
@@ -157,7 +143,8 @@ void TFormMain::BuildMenus()
     FActUndo->setText(QString::fromStdString(TranslateWithContext("menu", "Annulla")));
     FActRedo->setText(QString::fromStdString(TranslateWithContext("menu", "Ripeti")));
     FScriptFixedCount = FScriptMenu ? static_cast<int>(FScriptMenu->actions().size()) : 0;
-    FWindowFixedCount = FWindowMenu ? static_cast<int>(FWindowMenu->actions().size()) : 0;
+    FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
+    UpdateGroupActions();
 }
 
 void TFormMain::BuildLanguageMenu(QMenu* AMenu)
@@ -204,7 +191,7 @@ void TFormMain::BuildEffectsMenu(QMenu* AMenu)
             // Script effects arrive with the script library; the submenu waits for them hidden.
             if (family == TEffectFamily::Script) submenu->menuAction()->setVisible(false);
             for (const int32_t index : members) {
-                QAction* action = NewAction(EffectAt(index).Name(), 0, {});
+                QAction* action = NewAction(EffectAt(index).Name(), QKeySequence(), {});
                 action->setData(index);
                 action->setEnabled(false);
                 submenu->addAction(action);
@@ -213,11 +200,11 @@ void TFormMain::BuildEffectsMenu(QMenu* AMenu)
         }
     }
     AMenu->addSeparator();
-    QAction* repeat = NewAction(TrNoop("Ripeti l'ultimo effetto…"), 0, {});
+    QAction* repeat = NewAction(TrNoop("Ripeti l'ultimo effetto…"), QKeySequence(), {});
     repeat->setEnabled(false);
     AMenu->addAction(repeat);
     AMenu->addSeparator();
-    QAction* combinations = NewAction(TrNoop("Combinazioni…"), 0, {});
+    QAction* combinations = NewAction(TrNoop("Combinazioni…"), QKeySequence(), {});
     combinations->setEnabled(false);
     AMenu->addAction(combinations);
     FCombinationMenu = AMenu->addMenu(QString::fromStdString(Translate("Applica una combinazione")));

@@ -5,6 +5,8 @@
 #include "effects/UEffectTypes.h"
 #include "effects/UEffectsBuiltin.h"
 #include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "views/core/UDocumentSession.h"
 #include "shell/UMainMenuTree.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +88,13 @@ TEST_F(Menus, TheMenuBarShowsTheWholeTreeInOrder)
         const std::string source = Form->SourceText(top->menu());
         built.push_back("0 " + source);
         if (source == "Effetti") continue;  // filled from the effect registry, checked below
-        const auto rows = BuiltRows(top->menu(), 1);
+        auto rows = BuiltRows(top->menu(), 1);
+        // The open documents follow the fixed entries of the Window menu.
+        if (source == "Finestra") {
+            ASSERT_EQ(rows.size(), 12u);
+            EXPECT_EQ(top->menu()->actions().back()->text().toStdString(), "1  " + Translate("Senza titolo"));
+            rows.pop_back();
+        }
         built.insert(built.end(), rows.begin(), rows.end());
     }
     EXPECT_EQ(built, expected);
@@ -235,6 +243,31 @@ TEST_F(Menus, AnActionsHandlerDecidesItsCheckMarkAndTheLastCommandsAreKept)
     EXPECT_EQ(Form->LastAction(), Translate("Righelli"));
     EXPECT_EQ(Form->PreviousAction(), Translate("Griglia dei pixel"));
     EXPECT_EQ(Form->SourceText(checker), "Righelli");
+}
+
+TEST_F(Menus, TheTabCommandsRunFromTheWindowMenu)
+{
+    QAction* next = Find("Finestra/Scheda successiva");
+    QAction* close = Find("Finestra/Chiudi");
+    ASSERT_TRUE(next && close);
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_FALSE(next->isEnabled()) << "one document: nothing to switch to";
+    EXPECT_TRUE(close->isEnabled());
+
+    Form->AddSession(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
+    Form->RefreshTabs();
+    EXPECT_TRUE(next->isEnabled());
+    TDocumentSession* first = Form->ActiveSession();
+    next->trigger();
+    EXPECT_NE(Form->ActiveSession(), first);
+    EXPECT_EQ(Form->LastAction(), Translate("Scheda successiva"));
+    Find("Finestra/Scheda precedente")->trigger();
+    EXPECT_EQ(Form->ActiveSession(), first);
+
+    close->trigger();
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_NE(Form->ActiveSession(), first);
+    EXPECT_FALSE(next->isEnabled());
 }
 
 } // namespace
