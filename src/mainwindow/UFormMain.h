@@ -22,6 +22,7 @@ class QAction;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QToolButton;
 
 namespace qm {
@@ -156,6 +157,8 @@ public:
     void BuildMenus();
     // The Italian source text of an action or menu, "" for objects the menus did not make.
     std::string SourceText(const QObject* AObject) const;
+    // The menu bar that holds the menus: the layout's own when it has one.
+    QMenuBar* MenuBar();
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;

@@ -22,6 +22,12 @@ std::string TFormMain::SourceText(const QObject* AObject) const
     return found == FSources.end() ? std::string() : found->second;
 }
 
+QMenuBar* TFormMain::MenuBar()
+{
+    if (auto* bar = findChild<QMenuBar*>()) return bar;
+    return menuBar();
+}
+
 std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
 {
     return {
@@ -96,7 +102,7 @@ void TFormMain::BuildMenus()
     };
 
     const std::unordered_map<std::string, std::function<void()>> commands = MenuCommands();
-    QMenuBar* bar = menuBar();
+    QMenuBar* bar = MenuBar();
     // The open menu at each depth: parents[d] receives the rows of depth d + 1.
     std::vector<QMenu*> parents;
     for (const TMenuRow& row : MainMenuRows()) {

@@ -33,7 +33,7 @@ protected:
     // The action or submenu entry at a path of source captions ("Modifica/Trasforma/Scala…").
     QAction* Find(const std::string& APath) const
     {
-        QList<QAction*> entries = Form->menuBar()->actions();
+        QList<QAction*> entries = Form->MenuBar()->actions();
         size_t start = 0;
         QAction* found = nullptr;
         while (start <= APath.size()) {
@@ -84,7 +84,7 @@ TEST_F(Menus, TheMenuBarShowsTheWholeTreeInOrder)
     for (const TMenuRow& row : MainMenuRows())
         expected.push_back(std::to_string(row.Depth) + " " +
                            (row.Kind == TMenuRowKind::Separator ? std::string("-") : std::string(row.Caption)));
-    for (QAction* top : Form->menuBar()->actions()) {
+    for (QAction* top : Form->MenuBar()->actions()) {
         const std::string source = Form->SourceText(top->menu());
         built.push_back("0 " + source);
         if (source == "Effetti") continue;  // filled from the effect registry, checked below

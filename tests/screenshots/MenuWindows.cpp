@@ -41,7 +41,7 @@ QPixmap OpenedMenu(QMenu* AMenu)
 
 std::unique_ptr<QWidget> MenuShot(TFormMain& AMain, int AIndex)
 {
-    QMenuBar* bar = AMain.menuBar();
+    QMenuBar* bar = AMain.MenuBar();
     const QList<QAction*> tops = bar->actions();
     if (AIndex >= tops.size() || !tops[AIndex]->menu()) return nullptr;
     QMenu* menu = tops[AIndex]->menu();
