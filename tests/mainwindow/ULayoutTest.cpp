@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -244,7 +245,13 @@ TEST_F(LayoutTest, CollapsedStateAndOrderSurviveARestartAndResetClearsThem)
     EXPECT_EQ(Form->PanelOrder(), moved);
     EXPECT_LT(Panel("groups")->y(), Panel("palette")->y());
 
-    Form->ResetPanelLayout();
+    // The View menu's command.
+    QAction* reset = nullptr;
+    for (QAction* action : Form->findChildren<QAction*>())
+        if (action->text().toStdString() == Translate("Ripristina la disposizione dei pannelli")) reset = action;
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isEnabled());
+    reset->trigger();
     Settle();
     EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
     EXPECT_FALSE(Panel("layers")->GetCollapsed());
