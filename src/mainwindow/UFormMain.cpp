@@ -121,10 +121,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildSessionViews();
     BuildMenus();
 
-    if (FCanvasView) {
-        FCanvasView->SetTool(FRegistry->Find("pencil"));
-        FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
-    }
+    // The pencil is the current tool (toolbox, options bar, key hints), the eyedropper the alternate.
+    SelectTool(FRegistry->Find("pencil"));
+    if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
+    UpdateKeyHints();
     OpenCommandLineDocuments();
     if (FPreferences->LoadProblem) {
         const std::string moved = std::filesystem::path(TPreferences::BadFileName(TPreferences::DefaultFileName()))
