@@ -12,8 +12,12 @@
 #include "tilemaps/UMapToolContext.h"
 #include "tools/UToolContext.h"
 #include "model/USpriteLayer.h"
+#include "views/UColorPairView.h"
+#include "views/UDirectionRose.h"
 #include "views/UDocumentTabs.h"
 #include "views/UFilmStrip.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
@@ -162,6 +166,8 @@ void TFormMain::BindActiveSession()
     if (FPaletteView) FPaletteView->SetDocument(FDocument);
     if (FFilmStrip) FFilmStrip->SetDocument(FDocument);
     if (FTimeline) FTimeline->SetDocument(FDocument);
+    for (TBoundView* panel : std::initializer_list<TBoundView*>{FLayerPanel, FGroupsView, FColorPair, FDirectionRose})
+        if (panel) panel->SetDocument(FDocument);
     UpdateLayerControls();
 
     SetStatusMessage(FActive->PaletteNotice);
@@ -350,9 +356,9 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
-    // The layer panel's own active layer follows once the panel is part of the window.
     if (!FDocument || !FLayerOpacity || !FLayerBlend) return;
     const int32_t index = FContext->LayerIndex();
+    if (FLayerPanel) FLayerPanel->SetActiveLayer(index);
     if (index < 0 || index >= FDocument->LayerCount()) return;
     const TSpriteLayer& layer = FDocument->GetLayer(index);
     const QSignalBlocker opacityBlock(FLayerOpacity);

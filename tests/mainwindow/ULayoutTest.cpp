@@ -22,6 +22,8 @@
 #include "model/ULocalization.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
@@ -133,6 +135,13 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(Panel("palette")->y(), Panel("layers")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("groups")->y(), Panel("palette")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("layers")->Tools()->findChildren<QToolButton*>().size(), 3u);
+    // The panels of the column show the active document.
+    ASSERT_NE(Form->ActiveSession(), nullptr);
+    auto* layerPanel = Form->findChild<TLayerPanel*>();
+    ASSERT_NE(layerPanel, nullptr);
+    EXPECT_EQ(layerPanel->parentWidget(), Panel("layers"));
+    EXPECT_EQ(layerPanel->GetDocument(), &Form->ActiveSession()->Document());
+    EXPECT_EQ(Form->findChild<TPaletteGroupsView*>()->parentWidget(), Panel("groups"));
 }
 
 TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
