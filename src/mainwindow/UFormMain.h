@@ -2,21 +2,57 @@
 // The editor's main window.
 
 #include "shell/UPreferences.h"
+#include "shell/UShortcuts.h"
 #include "shell/UTheme.h"
+#include "views/core/UDocumentSession.h"
+#include "views/core/UIconSet.h"
 
 #include <QMainWindow>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include <functional>
+#include "tools/UToolTypes.h"
+#include "views/UDockLayout.h"
+#include "views/core/UIconSet.h"
 
+class QAction;
+class QComboBox;
+class QDoubleSpinBox;
+class QKeySequence;
 class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+class QLineEdit;
 
 namespace qm {
 
+class TColorPairView;
+class TDirectionRose;
+class TDocumentTabs;
+class TLayerPanel;
+class TPaletteGroupsView;
+class TFilmStrip;
+class TMapToolContext;
+class TPaletteLibrary;
+class THistory;
+class TNormalPicker;
+class TPaletteView;
+class TPixelCanvasView;
+class TRecoveryStore;
+class TSidePanel;
+class TTimelineView;
 class TToolContext;
+class TToolOptionsBar;
+class TToolRegistry;
+class TToolbox;
 
 // What the command line asks of the window besides the paths to open.
 struct TStartOptions {
@@ -57,9 +93,108 @@ public:
     void CommitFloating();
     // An error text (already translated): a dialog, or the status bar in capture mode.
     void ShowError(const std::string& AText);
+    // Main window layout and side panels
+    TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
+    TSidePanel* FindSidePanel(const std::string& AId) const;
+    void ApplyPanelOrder();
+    void ResetPanelLayout();
+    void UpdateKeyHints();
+    const std::vector<std::string>& PanelOrder() const { return FPanelOrder; }
+    const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
+    TToolbox* Toolbox() const { return FToolbox; }
+    TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
+    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    QScrollArea* PanelScroll() const { return FPanelScroll; }
+    QWidget* DropLine() const { return FDropLine; }
+    QLabel* StatusKeys() const { return FStatusKeys; }
+    QLabel* StatusMessage() const { return FStatusMessage; }
+    // Document sessions: the open documents in tab order, the active one bound to the tool
+    // context and the views.
+    int64_t UndoMemoryBytes() const;
+    // Neither activates the session nor refreshes anything.
+    TDocumentSession* AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    // Every command that makes a new document shows it through here: it takes the place of the
+    // untouched blank document, or opens a new tab.
+    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void ActivateSession(TDocumentSession* ASession);
+    // The activation the user asks for.
+    void SwitchToSession(TDocumentSession* ASession);
+    // False when the user kept the document open.
+    bool CloseSession(TDocumentSession* ASession);
+    void TabSelect(int32_t AIndex);
+    void TabClose(int32_t AIndex);
+    void WindowMenuClick(int32_t AIndex);
+    void ActNextTab();
+    void ActPrevTab();
+    void ActCloseTab();
+    void ActCloseOthers();
+    void ActCloseAll();
+    void UpdateTitle();
+    void RefreshTabs();
+    void UpdateUndoActions();
+    void StoreSessionFiles();
+    void UpdateLayerControls();
+    void UpdateColorLabel();
+    void UpdatePaletteInfo();
+    void UpdateGroupActions();
+    const TSessionList& Sessions() const { return FSessions; }
+    TDocumentSession* ActiveSession() const { return FActive; }
+    TSpriteDocument* Document() const { return FDocument; }
+    THistory* History() const { return FHistory; }
+    const std::string& FileName() const { return FFileName; }
+    TToolContext* Context() const { return FContext; }
+    TToolRegistry* Registry() const { return FRegistry.get(); }
+    TMapToolContext* MapContext() const { return FMapContext.get(); }
+    TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
+    TPaletteLibrary* Library() const { return FLibrary.get(); }
+    TRecoveryStore* Recovery() const { return FRecovery.get(); }
+    TDocumentTabs* DocTabs() const { return FDocTabs; }
+    TPaletteView* PaletteView() const { return FPaletteView; }
+    TFilmStrip* FilmStrip() const { return FFilmStrip; }
+    TTimelineView* TimelineView() const { return FTimeline; }
+    void SetStatusMessage(const std::string& AText);
+
+    // Start-up builders for the menu code.
+    // An action captioned with the translation of ASource (remembered for re-translation).
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute);
+    void SaveWindowPlacement();
+    const std::vector<QAction*>& Actions() const { return FActions; }
+    const std::string& LastAction() const { return FLastAction; }
+    const std::string& PreviousAction() const { return FPreviousAction; }
+
+    // Keyboard handling and status texts
+    // Makes a pixel tool current (nothing for none).
+    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    // Moves the colour index that a pointer button paints with by AStep.
+    void StepColor(TPointerButton AButton, int32_t AStep);
+    // Moves the keyboard focus to the next (or previous) area of the window.
+    void FocusNextArea(bool AForward);
+    void ActUndo();
+    void ActRedo();
+    void ActZoomIn();
+    void ActZoomOut();
+    void ActFitToWindow();
+    // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
+    void ActPixelGrid();
+    void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
+    TToolContext* ToolContext() const { return FContext; }
+    QLabel* StatusPos() const { return FStatusPos; }
+    QLabel* StatusZoom() const { return FStatusZoom; }
+    int32_t SheetCell() const { return FSheetCell; }
+    // Menu bar and commands
+    // Builds every action and the whole menu tree, once.
+    void BuildMenus();
+    // The Italian source text of an action or menu, "" for objects the menus did not make.
+    std::string SourceText(const QObject* AObject) const;
+    // The menu bar that holds the menus: the layout's own when it has one.
+    QMenuBar* MenuBar();
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // Keyboard handling and status texts
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -76,6 +211,182 @@ private:
     // Command guards: the tool context whose edit they cancel and whose floating content they
     // commit (owned by the start-up code; none while it is not there).
     TToolContext* FContext = nullptr;
+    // Main window layout and side panels
+    void BuildPanels();
+    TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
+    QLabel* AddStatusLabel(QWidget* ABar, int32_t AWidth);
+    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
+    void ApplyLayoutColors();
+    void ApplyPanelPreferences();
+    void SavePanelPreferences();
+    void SidePanelToggled(TSidePanel& ASender);
+    void SidePanelDragStart(TSidePanel& ASender);
+    void SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint);
+    void SidePanelDragEnd(TSidePanel& ASender, bool ACancelled);
+    void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
+    // Frees the control tree while the tool context, registry and documents it shows still exist.
+    void ReleasePanels();
+    std::unique_ptr<TToolRegistry> FRegistry;
+    QWidget* FRoot = nullptr;
+    QMenuBar* FMenuBar = nullptr;
+    TFillRect* FOptionsRow = nullptr;
+    TToolOptionsBar* FOptionsBar = nullptr;
+    QToolButton* FBeerButton = nullptr;
+    TFillRect* FIsoPanel = nullptr;
+    TFillRect* FStatusBar = nullptr;
+    TFillRect* FToolPanel = nullptr;
+    TToolbox* FToolbox = nullptr;
+    TFillRect* FRightColumn = nullptr;
+    TFillRect* FPreviewFrame = nullptr;
+    TPixelCanvasView* FPreview = nullptr;
+    TFillRect* FColorRow = nullptr;
+    TColorPairView* FColorPair = nullptr;
+    QLabel* FColorLabel = nullptr;
+    TSidePanel* FColorsSection = nullptr;
+    TNormalPicker* FNormalPicker = nullptr;
+    QScrollArea* FPanelScroll = nullptr;
+    QWidget* FPanelContent = nullptr;
+    TSidePanel* FPickerSection = nullptr;
+    TSidePanel* FTerrainSection = nullptr;
+    QComboBox* FTerrainSetCombo = nullptr;
+    TSidePanel* FTileSection = nullptr;
+    QToolButton* FPreviewModeButton = nullptr;
+    QWidget* FTileProps = nullptr;
+    QDoubleSpinBox* FProbSpin = nullptr;
+    QSpinBox* FFramesSpin = nullptr;
+    QLineEdit* FDurationsEdit = nullptr;
+    QLabel* FCollisionsLabel = nullptr;
+    QWidget* FDataRows = nullptr;
+    TSidePanel* FDirectionSection = nullptr;
+    QComboBox* FDirectionCombo = nullptr;
+    TDirectionRose* FDirectionRose = nullptr;
+    TSidePanel* FFrameDataSection = nullptr;
+    QWidget* FDataEditor = nullptr;
+    QLabel* FDataCaption = nullptr;
+    QWidget* FDataRow = nullptr;
+    QWidget* FDataSizeRow = nullptr;
+    QWidget* FDataTools = nullptr;
+    TSidePanel* FLayersSection = nullptr;
+    TLayerPanel* FLayerPanel = nullptr;
+    QSpinBox* FLayerOpacity = nullptr;
+    QComboBox* FLayerBlend = nullptr;
+    TSidePanel* FPaletteSection = nullptr;
+    TPaletteView* FPaletteView = nullptr;
+    QLabel* FPaletteInfo = nullptr;
+    QToolButton* FLinkButton = nullptr;
+    QToolButton* FLockButton = nullptr;
+    QComboBox* FVariantCombo = nullptr;
+    QWidget* FLinkRow = nullptr;
+    QLabel* FLinkLabel = nullptr;
+    TSidePanel* FGroupsSection = nullptr;
+    TPaletteGroupsView* FGroupsView = nullptr;
+    QWidget* FCentre = nullptr;
+    TDocumentTabs* FDocTabs = nullptr;
+    TFillRect* FTabBar = nullptr;
+    QToolButton* FTabTileset = nullptr;
+    QToolButton* FTabMap = nullptr;
+    TPixelCanvasView* FCanvasView = nullptr;
+    QLabel* FStatusPos = nullptr;
+    QLabel* FStatusSize = nullptr;
+    QLabel* FStatusZoom = nullptr;
+    QLabel* FStatusFrame = nullptr;
+    QLabel* FStatusIsolated = nullptr;
+    QLabel* FStatusKeys = nullptr;
+    QLabel* FStatusMessage = nullptr;
+    std::vector<TSidePanel*> FSidePanels;
+    std::vector<std::string> FPanelOrder;
+    TFillRect* FDropLine = nullptr;
+    std::string FDropNeighbor;
+    bool FDropAfter = false;
+    // Start-up and shutdown; document sessions.
+    // True when the action may run (no script is running); records it as the last action.
+    bool ActionListExecute(QAction* AAction);
+    void LoadPaletteLibrary();
+    void OpenCommandLineDocuments();
+    void RestoreLastSession();
+    void ReleaseViews();
+    void DeactivateSession();
+    void BindActiveSession();
+    void SaveViewState();
+    void RestoreViewState(TDocumentViewState& AState);
+    void HistoryChanged(THistory& ASender);
+    // Stand-ins until the animation panel and the file commands land
+    // (see UFormMainStandIns.cpp).
+    void BuildSessionViews();
+    bool ConfirmDiscard();
+
+    std::unique_ptr<TRecoveryStore> FRecovery;
+    std::unique_ptr<TPaletteLibrary> FLibrary;
+    std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
+    std::unique_ptr<TMapToolContext> FMapContext;
+    std::unique_ptr<TToolRegistry> FMapRegistry;
+    std::vector<QAction*> FActions;
+    std::map<const QObject*, std::string> FSources;
+    std::string FLastAction;
+    std::string FPreviousAction;
+    TSessionList FSessions;
+    TDocumentSession* FActive = nullptr;
+    TSpriteDocument* FDocument = nullptr;
+    THistory* FHistory = nullptr;
+    std::string FFileName;
+    int32_t FUntitledCount = 0;
+    std::string FTabsSignature;
+    TPoint FCurrentTile{-1, -1};
+    int32_t FFontCell = 0;
+    int32_t FSheetCell = -1;
+    int32_t FNineSliceCell = -1;
+    TFilmStrip* FFilmStrip = nullptr;
+    TTimelineView* FTimeline = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    int32_t FWindowFixedCount = 0;
+    QAction* FActNextTab = nullptr;
+    QAction* FActPrevTab = nullptr;
+    QAction* FActUndo = nullptr;
+    QAction* FActRedo = nullptr;
+    // Set while a script runs: no command may start then.
+
+    // Keyboard handling and status texts
+    void InitKeyHandling();
+    // The window's keys before the focused control sees them; true when the key was used.
+    bool KeyDown(class QKeyEvent* AEvent);
+    bool FormKeyDown(QKeyEvent* AEvent);
+    void FormKeyUp(QKeyEvent* AEvent);
+    // Space panning and snap suspension end, as when their keys are released.
+    void EndHeldKeys();
+    void ContextChanged(const TToolContextEvent& AEvent);
+    void ToolboxToolSelected();
+    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
+    void CanvasZoomChange();
+    std::shared_ptr<ITool> FDrawTool;
+    std::shared_ptr<ITool> FToolBeforePaste;
+    TToolModifiers FToolClickShift;
+    bool FScriptRunning = false;
+
+    // Menu bar and commands
+    void BuildEffectsMenu(QMenu* AMenu);
+    void BuildLanguageMenu(QMenu* AMenu);
+    // The handlers the window has, by the command names of the menu tree.
+    std::unordered_map<std::string, std::function<void()>> MenuCommands();
+    QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
+    QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
+    QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
+    QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRecord = nullptr;
+    QAction *FActCaptureFrame = nullptr, *FActRotations = nullptr, *FActSheetLayout = nullptr;
+    QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
+    QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
+    QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
+    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
+    QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
+    QAction *FActExportParallax = nullptr, *FActExportBmFont = nullptr, *FActEditEffect = nullptr;
+    QAction* FActForgetEffect = nullptr;
+    // Radio groups, in Tag order.
+    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
+    std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
+    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
+    QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
+    int FScriptFixedCount = 0;
 };
 
 } // namespace qm
