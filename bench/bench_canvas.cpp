@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <tbb/task_arena.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -67,9 +69,12 @@ void BM_CanvasWholeFrame(benchmark::State& AState) { ComposeAndPublish(AState, {
 // Per iteration: one memcpy of every layer's cel bytes into a buffer of their size, then one
 // whole recomposition and publication of the frame; the counters give both times and their
 // ratio (composition, publication included, over memcpy), measured side by side so machine
-// load weighs on both.
+// load weighs on both. The argument is the number of threads the composition may use (0: all
+// cores); on one thread the ratio tells the work per pixel whatever else runs on the machine.
 void BM_CanvasWholeFrameVsMemcpy(benchmark::State& AState)
 {
+    const int threads = static_cast<int>(AState.range(0));
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     const TSpriteDocument& doc = CanvasDocument();
     TCanvasComposition composition;
     composition.Rebuild(&doc);
@@ -85,7 +90,7 @@ void BM_CanvasWholeFrameVsMemcpy(benchmark::State& AState)
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
         const auto t1 = TClock::now();
-        composition.ComposeArea(doc, {0, 0, kCanvasSide, kCanvasSide}, options);
+        arena.execute([&] { composition.ComposeArea(doc, {0, 0, kCanvasSide, kCanvasSide}, options); });
         benchmark::DoNotOptimize(composition.ScreenData());
         benchmark::ClobberMemory();
         const auto t2 = TClock::now();
@@ -100,6 +105,6 @@ void BM_CanvasWholeFrameVsMemcpy(benchmark::State& AState)
 
 } // namespace
 
-BENCHMARK(BM_CanvasWholeFrameVsMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasWholeFrameVsMemcpy)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasPencilMoveArea);
 BENCHMARK(BM_CanvasWholeFrame)->Unit(benchmark::kMillisecond);
