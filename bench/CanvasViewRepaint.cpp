@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "model/UHistory.h"
-#include "model/USelection.h"
 #include "model/USpriteDocument.h"
 #include "tools/UPencilTool.h"
 #include "tools/UToolContext.h"
@@ -24,8 +23,10 @@ std::unique_ptr<TSpriteDocument> MakeCanvasBenchDocument();
 
 namespace {
 
-QApplication& Application()
+void Application()
 {
+    // One application for the whole program: the whole-canvas benchmarks may have made it.
+    if (QApplication::instance()) return;
     static int argc = 1;
     static char name[] = "bench_canvas";
     static char* argv[] = {name, nullptr};
@@ -33,7 +34,6 @@ QApplication& Application()
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         return std::make_unique<QApplication>(argc, argv);
     }();
-    return *app;
 }
 
 // Counts the paint events a widget receives.
@@ -99,37 +99,6 @@ void BM_CanvasViewPencilMove(benchmark::State& AState)
     context.SetDocument(nullptr);
 }
 
-// The whole 1920 x 1080 widget repainted at zoom 8 with the pixel grid, a selection and the
-// rulers on (whatever of them the canvas draws).
-void BM_CanvasViewWholeRepaint(benchmark::State& AState)
-{
-    Application();
-    const std::unique_ptr<TSpriteDocument> doc = MakeCanvasBenchDocument();
-    TSelection selection(doc->Width(), doc->Height());
-    selection.SelectRect({1000, 1000, 1060, 1030});
-    doc->SetSelection(selection);
-    THistory history(16 << 20);
-    TToolContext context(&history);
-    context.SetDocument(doc.get());
-    {
-        TPixelCanvasView view;
-        view.resize(1920, 1080);
-        view.SetShowPixelGrid(true);
-        view.SetShowRulers(true);
-        view.SetShowGuides(true);
-        view.SetContext(&context);
-        view.SetDocument(doc.get());
-        view.show();
-        view.SetViewport(8, {static_cast<float>(960 - 1024 * 8), static_cast<float>(540 - 1024 * 8)});
-        QApplication::processEvents();
-        for (auto _ : AState) view.repaint();
-        view.SetDocument(nullptr);
-        view.SetContext(nullptr);
-    }
-    context.SetDocument(nullptr);
-}
-
 } // namespace
 
-BENCHMARK(BM_CanvasViewWholeRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CanvasViewPencilMove)->Arg(1)->Arg(8)->ArgName("zoom")->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,9 @@
 // The canvas's composite on a 2048 x 2048 document of 10 layers (one at opacity 180, one in
 // Multiply): recomposing and publishing the 9 x 9 area one pencil move changes, against the
 // whole frame; the area's cost should follow its size, not the canvas's. The whole frame is
-// also timed beside a plain memcpy of the layers' bytes in the same run, as a ratio.
+// also timed beside a plain memcpy of the layers' bytes in the same run, as a ratio. With the
+// editor's widgets built, also the repaint of a whole 1920 x 1080 canvas at zoom 8 with the pixel
+// grid, a selection outline, guides and the rulers, against the same repaint with the grid alone.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,17 @@
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
 #include "views/core/UPixelCanvasComposition.h"
+
+#ifdef QM_BENCH_CANVAS_WIDGET
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "model/UHistory.h"
+#include "model/USelection.h"
+#include "tools/UToolContext.h"
+#include "views/UPixelCanvasView.h"
+#endif
 
 using namespace qm;
 
@@ -102,6 +115,72 @@ void BM_CanvasWholeFrameVsMemcpy(benchmark::State& AState)
     AState.counters["compose_ms"] = composeSeconds / n * 1e3;
     AState.counters["ratio"] = copySeconds > 0 ? composeSeconds / copySeconds : 0;
 }
+
+#ifdef QM_BENCH_CANVAS_WIDGET
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_canvas";
+    static char* argv[] = {name, nullptr};
+    // One application for the whole program: the pencil-move benchmark may have made it.
+    if (QApplication::instance()) return;
+    static std::unique_ptr<QApplication> app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+}
+
+// A 1920 x 1080 canvas at zoom 8 over a 512 x 512 document; with AOverlays an elliptical
+// selection (its outline crosses the whole view), three guides and the rulers.
+void RepaintWholeCanvas(benchmark::State& AState, bool AOverlays)
+{
+    EnsureApplication();
+    TSpriteDocument doc(TDocumentKind::Static, 512, 512);
+    for (uint32_t i = 1; i <= 16; ++i) doc.Palette().Add(0xFF000000u | i * 0x0B0705u, "");
+    for (int32_t y = 0; y < 512; ++y)
+        for (int32_t x = 0; x < 512; ++x) doc.Cel(0, 0).SetPixel(x, y, static_cast<uint8_t>(1 + (x / 8 + y / 5) % 16));
+    THistory history(1 << 20);
+    TToolContext context(&history);
+    context.SetDocument(&doc);
+    if (AOverlays) {
+        TSelection selection(512, 512);
+        for (int32_t y = 0; y < 512; ++y)
+            for (int32_t x = 0; x < 512; ++x) {
+                const double dx = (x - 150) / 120.0, dy = (y - 70) / 60.0;
+                selection.SetPixel(x, y, dx * dx + dy * dy <= 1 || ((x / 3 + y / 7) % 9 == 0 && x < 240));
+            }
+        doc.SetSelection(selection);
+        TGridSettings grids = doc.Grids();
+        grids.Guides = {TGuide::Create(true, 40), TGuide::Create(true, 200), TGuide::Create(false, 90)};
+        doc.SetGrids(grids);
+    }
+    TPixelCanvasView view;
+    view.resize(1920, 1080);
+    view.SetContext(&context);
+    view.SetDocument(&doc);
+    view.SetViewport(8, {0, 0});
+    view.SetShowPixelGrid(true);
+    view.SetShowRulers(AOverlays);
+    view.SetShowGuides(AOverlays);
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    view.render(&target);  // the selection outline is traced on the first paint
+    for (auto _ : AState) {
+        view.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    view.SetDocument(nullptr);
+    view.SetContext(nullptr);
+    context.SetDocument(nullptr);
+}
+
+void BM_CanvasRepaintZoom8GridSelectionRulers(benchmark::State& AState) { RepaintWholeCanvas(AState, true); }
+void BM_CanvasRepaintZoom8GridOnly(benchmark::State& AState) { RepaintWholeCanvas(AState, false); }
+
+BENCHMARK(BM_CanvasRepaintZoom8GridSelectionRulers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasRepaintZoom8GridOnly)->Unit(benchmark::kMillisecond);
+
+#endif
 
 } // namespace
 

@@ -307,8 +307,9 @@ void BM_ReadersAgree(benchmark::State& AState)
 }
 
 // ---- Sized pictures: art and noise, 1024 and 4096, RGBA and indexed, against libpng ----
-// Arguments: side, noise (1) or art (0), indexed (1) or RGBA (0). Both writers write to a
-// stream that drops the bytes, so only the encoding is timed.
+// Arguments: side, noise (1) or art (0), indexed (1) or RGBA (0). Both readers read the file in
+// place from memory; both writers write to a stream that drops the bytes, so only the encoding
+// is timed.
 
 struct TSizedPicture {
     int32_t Side = 0;
@@ -418,11 +419,36 @@ const std::string& SizedFile(const benchmark::State& AState)
     return AState.range(2) ? p.IndexedFile : p.RgbaFile;
 }
 
+// A stream over bytes already in memory, without the copy an istringstream makes: libpng
+// reads the same bytes in place through its callback.
+class TMemoryStreamBuf : public std::streambuf {
+public:
+    explicit TMemoryStreamBuf(const std::string& ABytes)
+    {
+        char* begin = const_cast<char*>(ABytes.data());  // only ever read
+        setg(begin, begin, begin + ABytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type AOffset, std::ios_base::seekdir AWay, std::ios_base::openmode) override
+    {
+        char* base = AWay == std::ios_base::beg ? eback() : AWay == std::ios_base::cur ? gptr() : egptr();
+        if (AOffset < eback() - base || AOffset > egptr() - base) return pos_type(off_type(-1));
+        setg(eback(), base + AOffset, egptr());
+        return pos_type(gptr() - eback());
+    }
+    pos_type seekpos(pos_type APosition, std::ios_base::openmode AMode) override
+    {
+        return seekoff(off_type(APosition), std::ios_base::beg, AMode);
+    }
+};
+
 void BM_SizedOurRead(benchmark::State& AState)
 {
     const std::string& file = SizedFile(AState);
     for (auto _ : AState) {
-        std::istringstream in(file);
+        TMemoryStreamBuf bytes(file);
+        std::istream in(&bytes);
         benchmark::DoNotOptimize(ReadPng(in));
     }
 }

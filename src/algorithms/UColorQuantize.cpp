@@ -3,49 +3,38 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <utility>
+
+#include "algorithms/ULargePages.h"
 
 namespace qm {
 
 namespace {
 
-// Channel 0 red, 1 green, 2 blue.
-int32_t Channel(TAlphaColor AColor, int32_t AChannel)
-{
-    return AChannel == 0 ? RedOf(AColor) : (AChannel == 1 ? GreenOf(AColor) : BlueOf(AColor));
-}
-
 int32_t EntryCount(const TBox& ABox) { return ABox.Last - ABox.First + 1; }
 
 // The colour list of the median cut as two columns, colours and counts, so that a split
-// reorders each column through one scratch column instead of a copy of the whole list.
+// reorders each column through one scratch column instead of a copy of the whole list. The
+// counts column holds at least as many entries as the colours column, and may hold more: the
+// counting of a picture's colours leaves them in memory sized by the picture.
 struct TColorColumns {
     std::vector<TAlphaColor> Colors;
-    std::vector<uint32_t> Counts;
+    std::unique_ptr<uint32_t[]> Counts;
 
     size_t Size() const { return Colors.size(); }
 };
 
-TChannelRange WidestOf(const TColorColumns& AList, const TBox& ABox)
+// Counts for AColors.size() colours from a list of them.
+TColorColumns ColumnsOf(std::vector<TAlphaColor> AColors, const std::vector<uint32_t>& ACounts)
 {
-    int32_t lo[3] = {255, 255, 255};
-    int32_t hi[3] = {0, 0, 0};
-    for (int32_t i = ABox.First; i <= ABox.Last; ++i) {
-        const TAlphaColor color = AList.Colors[static_cast<size_t>(i)];
-        const int32_t v[3] = {RedOf(color), GreenOf(color), BlueOf(color)};
-        for (int32_t c = 0; c < 3; ++c) {
-            lo[c] = std::min(lo[c], v[c]);
-            hi[c] = std::max(hi[c], v[c]);
-        }
-    }
-    TChannelRange best{0, -1};
-    for (int32_t c = 0; c < 3; ++c) {
-        const int32_t range = std::max(0, hi[c] - lo[c]);
-        if (range > best.Range) best = {c, range};
-    }
-    return best;
+    TColorColumns columns{std::move(AColors), std::make_unique_for_overwrite<uint32_t[]>(ACounts.size())};
+    std::copy(ACounts.begin(), ACounts.end(), columns.Counts.get());
+    return columns;
 }
+
+TChannelRange WidestOf(const TColorColumns& AList, const TBox& ABox);
 
 TAlphaColor MeanColor(const TColorColumns& AList, const TBox& ABox)
 {
@@ -65,25 +54,122 @@ TAlphaColor MeanColor(const TColorColumns& AList, const TBox& ABox)
     return MakeAlphaColor(mean(red), mean(green), mean(blue), mean(alpha));
 }
 
-// Reorders the box stably by the value of AChannel, the order std::stable_sort gives, with a
-// counting sort: the counts column first (its keys still read from the unsorted colours),
-// then the colours column, each through AScratch and back.
-void StableSortByChannel(TColorColumns& AList, const TBox& ABox, int32_t AChannel, uint32_t* AScratch)
+// The smallest and largest value of each channel over some colours.
+struct TChannelBounds {
+    int32_t Low[3] = {255, 255, 255};
+    int32_t High[3] = {0, 0, 0};
+
+    void Widen(TAlphaColor AColor)
+    {
+        const int32_t v[3] = {RedOf(AColor), GreenOf(AColor), BlueOf(AColor)};
+        for (int32_t c = 0; c < 3; ++c) {
+            Low[c] = std::min(Low[c], v[c]);
+            High[c] = std::max(High[c], v[c]);
+        }
+    }
+    TChannelRange Widest() const
+    {
+        TChannelRange best{0, -1};
+        for (int32_t c = 0; c < 3; ++c) {
+            const int32_t range = std::max(0, High[c] - Low[c]);
+            if (range > best.Range) best = {c, range};
+        }
+        return best;
+    }
+};
+
+// Copies ACount colours and measures them: four at a time, their bytes in the lanes of a
+// vector of the compiler's, each lane keeping its smallest and largest value.
+TChannelBounds CopyMeasuring(const TAlphaColor* ASource, TAlphaColor* ATarget, size_t ACount)
 {
-    const size_t first = static_cast<size_t>(ABox.First);
-    const size_t count = static_cast<size_t>(EntryCount(ABox));
-    const TAlphaColor* colors = AList.Colors.data() + first;
+    using TBytes = uint8_t __attribute__((vector_size(16)));
+    TBytes low, high;
+    std::memset(&low, 0xFF, sizeof low);
+    std::memset(&high, 0, sizeof high);
+    size_t i = 0;
+    for (; i + 4 <= ACount; i += 4) {
+        TBytes bytes;
+        std::memcpy(&bytes, ASource + i, sizeof bytes);
+        std::memcpy(ATarget + i, &bytes, sizeof bytes);
+        low = bytes < low ? bytes : low;
+        high = bytes > high ? bytes : high;
+    }
+    TChannelBounds bounds;
+    for (; i < ACount; ++i) {
+        ATarget[i] = ASource[i];
+        bounds.Widen(ASource[i]);
+    }
+    // Lanes hold the bytes of words 0xAARRGGBB stored in memory order: blue, green, red, alpha.
+    for (int lane = 0; ACount >= 4 && lane < 16; lane += 4)
+        for (int32_t c = 0; c < 3; ++c) {
+            const int byte = lane + (std::endian::native == std::endian::little ? 2 - c : 1 + c);
+            bounds.Low[c] = std::min<int32_t>(bounds.Low[c], low[byte]);
+            bounds.High[c] = std::max<int32_t>(bounds.High[c], high[byte]);
+        }
+    return bounds;
+}
+
+struct TListedBox {
+    TBox Box;
+    TChannelRange Widest;
+    int64_t Total = 0;  // pixels in the box
+};
+
+// Reorders the box stably by the value of its widest channel, the order std::stable_sort
+// gives, with a counting sort: the counts column first (its keys still read from the unsorted
+// colours), then the colours column, each through AScratch and back. The colours go back in
+// the pass that finds the split (the first entry where the running count reaches half the
+// box, at most the one before the last) and measures both halves.
+std::pair<TListedBox, TListedBox> SplitBox(TColorColumns& AList, const TListedBox& ABox, uint32_t* AScratch)
+{
+    const size_t count = static_cast<size_t>(EntryCount(ABox.Box));
+    const int32_t channel = ABox.Widest.Channel;
+    const int shift = channel == 0 ? 16 : channel == 1 ? 8 : 0;
+    TAlphaColor* colors = AList.Colors.data() + ABox.Box.First;
+    uint32_t* counts = AList.Counts.get() + ABox.Box.First;
     std::array<size_t, 256> start{};
-    for (size_t i = 0; i < count; ++i) ++start[static_cast<size_t>(Channel(colors[i], AChannel))];
+    for (size_t i = 0; i < count; ++i) ++start[(colors[i] >> shift) & 0xFF];
     size_t total = 0;
     for (size_t& bucket : start) total += std::exchange(bucket, total);
-    auto place = [&](uint32_t* AColumn) {
-        std::array<size_t, 256> next = start;
-        for (size_t i = 0; i < count; ++i) AScratch[next[static_cast<size_t>(Channel(colors[i], AChannel))]++] = AColumn[i];
-        std::copy_n(AScratch, count, AColumn);
-    };
-    place(AList.Counts.data() + first);
-    place(AList.Colors.data() + first);
+    std::array<size_t, 256> next = start;
+    for (size_t i = 0; i < count; ++i) AScratch[next[(colors[i] >> shift) & 0xFF]++] = counts[i];
+    std::copy_n(AScratch, count, counts);
+    next = start;
+    for (size_t i = 0; i < count; ++i) AScratch[next[(colors[i] >> shift) & 0xFF]++] = colors[i];
+
+    // A box that is split holds two entries or more.
+    const int64_t half = ABox.Total / 2;
+    size_t split = count - 2;
+    int64_t running = 0;
+    uint32_t lowRed = 255, lowGreen = 255, lowBlue = 255, highRed = 0, highGreen = 0, highBlue = 0;
+    size_t i = 0;
+    for (; i + 1 < count; ++i) {
+        const TAlphaColor color = AScratch[i];
+        colors[i] = color;
+        const uint32_t red = RedOf(color), green = GreenOf(color), blue = BlueOf(color);
+        lowRed = std::min(lowRed, red);
+        lowGreen = std::min(lowGreen, green);
+        lowBlue = std::min(lowBlue, blue);
+        highRed = std::max(highRed, red);
+        highGreen = std::max(highGreen, green);
+        highBlue = std::max(highBlue, blue);
+        running += counts[i];
+        if (running >= half) {
+            split = i++;
+            break;
+        }
+    }
+    TChannelBounds lower;
+    lower.Low[0] = static_cast<int32_t>(lowRed);
+    lower.Low[1] = static_cast<int32_t>(lowGreen);
+    lower.Low[2] = static_cast<int32_t>(lowBlue);
+    lower.High[0] = static_cast<int32_t>(highRed);
+    lower.High[1] = static_cast<int32_t>(highGreen);
+    lower.High[2] = static_cast<int32_t>(highBlue);
+    const TChannelBounds upper = CopyMeasuring(AScratch + i, colors + i, count - i);
+    const int32_t at = ABox.Box.First + static_cast<int32_t>(split);
+    return {TListedBox{{ABox.Box.First, at}, lower.Widest(), running},
+            TListedBox{{at + 1, ABox.Box.Last}, upper.Widest(), ABox.Total - running}};
 }
 
 std::vector<TAlphaColor> CutColumns(TColorColumns& AList, int32_t N)
@@ -91,14 +177,14 @@ std::vector<TAlphaColor> CutColumns(TColorColumns& AList, int32_t N)
     std::vector<TAlphaColor> result;
     if (N <= 0 || AList.Size() == 0) return result;
 
-    struct TListedBox {
-        TBox Box;
-        TChannelRange Widest;
-    };
-    auto listed = [&](TBox ABox) { return TListedBox{ABox, WidestOf(AList, ABox)}; };
     const auto scratch = std::make_unique_for_overwrite<uint32_t[]>(AList.Size());
-    // Each box remembers its widest channel; only the two halves of a split are measured again.
-    std::vector<TListedBox> boxes{listed({0, static_cast<int32_t>(AList.Size()) - 1})};
+    AdviseLargePages(scratch.get(), AList.Size() * sizeof(uint32_t));
+    // Each box remembers its widest channel and its pixel count; only the two halves of a
+    // split are measured again, in the pass that puts the split box in order.
+    int64_t total = 0;
+    for (size_t i = 0; i < AList.Size(); ++i) total += AList.Counts[i];
+    std::vector<TListedBox> boxes{
+        TListedBox{{0, static_cast<int32_t>(AList.Size()) - 1}, WidestOf(AList, {0, static_cast<int32_t>(AList.Size()) - 1}), total}};
     while (static_cast<int32_t>(boxes.size()) < N) {
         int32_t chosen = -1;
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -108,29 +194,53 @@ std::vector<TAlphaColor> CutColumns(TColorColumns& AList, int32_t N)
                 chosen = static_cast<int32_t>(i);
         }
         if (chosen < 0) break;
-
-        const TBox box = boxes[static_cast<size_t>(chosen)].Box;
         // A stable sort keeps equal values in their current order, so results are reproducible.
-        StableSortByChannel(AList, box, boxes[static_cast<size_t>(chosen)].Widest.Channel, scratch.get());
-        int64_t total = 0;
-        for (int32_t i = box.First; i <= box.Last; ++i) total += AList.Counts[static_cast<size_t>(i)];
-        const int64_t half = total / 2;
-        int32_t split = box.Last - 1;
-        int64_t running = 0;
-        for (int32_t i = box.First; i < box.Last; ++i) {
-            running += AList.Counts[static_cast<size_t>(i)];
-            if (running >= half) {
-                split = i;
-                break;
-            }
-        }
-        boxes[static_cast<size_t>(chosen)] = listed({box.First, split});
-        boxes.push_back(listed({split + 1, box.Last}));
+        const auto [lower, upper] = SplitBox(AList, boxes[static_cast<size_t>(chosen)], scratch.get());
+        boxes[static_cast<size_t>(chosen)] = lower;
+        boxes.push_back(upper);
     }
 
     result.reserve(boxes.size());
     for (const TListedBox& b : boxes) result.push_back(MeanColor(AList, b.Box));
     return result;
+}
+
+// Few colours (pixel art): one pass with a small open-addressed table of list positions,
+// each run of equal pixels counted at once. False, with the list unfinished, as soon as there
+// are more than kFewColors distinct colours.
+constexpr size_t kFewColors = 4096;
+
+bool CountFewColors(const TAlphaColor* APixels, size_t ACount, uint8_t AMinAlpha, TColorColumns& AList)
+{
+    std::vector<TAlphaColor> colors;
+    std::vector<uint32_t> counts;
+    constexpr int kSlotBits = 14;  // four slots or more per colour
+    constexpr size_t kMask = (size_t{1} << kSlotBits) - 1;
+    std::vector<uint32_t> slots(size_t{1} << kSlotBits, 0);  // list position + 1; 0 is free
+    for (size_t i = 0; i < ACount;) {
+        const TAlphaColor color = APixels[i];
+        const size_t start = i;
+        while (++i < ACount && APixels[i] == color) {
+        }
+        if (AlphaOf(color) < AMinAlpha) continue;
+        const uint32_t run = static_cast<uint32_t>(i - start);
+        for (size_t slot = (color * 0x9E3779B1u) >> (32 - kSlotBits);; slot = (slot + 1) & kMask) {
+            const uint32_t entry = slots[slot];
+            if (entry == 0) {
+                if (colors.size() == kFewColors) return false;
+                colors.push_back(color);
+                counts.push_back(run);
+                slots[slot] = static_cast<uint32_t>(colors.size());
+                break;
+            }
+            if (colors[entry - 1] == color) {
+                counts[entry - 1] += run;
+                break;
+            }
+        }
+    }
+    AList = ColumnsOf(std::move(colors), counts);
+    return true;
 }
 
 // The pixels whose alpha is at least AMinAlpha, as their distinct colours in first-seen order
@@ -146,6 +256,7 @@ TColorColumns DistinctColors(const TRgbaImage& APicture, uint8_t AMinAlpha)
                               APicture.Pixels.size());
     const TAlphaColor* pixels = APicture.Pixels.data();
     TColorColumns counts;
+    if (CountFewColors(pixels, n, AMinAlpha, counts)) return counts;
     size_t kept = 0;
     TAlphaColor some = 0;
     TAlphaColor varying = 0;
@@ -169,6 +280,8 @@ TColorColumns DistinctColors(const TRgbaImage& APicture, uint8_t AMinAlpha)
     // Both as long as the picture: the run lengths below are parked at picture positions.
     auto positions = std::make_unique_for_overwrite<uint32_t[]>(n);
     auto scratch = std::make_unique_for_overwrite<uint32_t[]>(n);
+    AdviseLargePages(positions.get(), n * sizeof(uint32_t));
+    AdviseLargePages(scratch.get(), n * sizeof(uint32_t));
     for (size_t i = 0, k = 0; i < n; ++i) {
         const TAlphaColor c = pixels[i];
         if (AlphaOf(c) < AMinAlpha) continue;
@@ -203,14 +316,25 @@ TColorColumns DistinctColors(const TRgbaImage& APicture, uint8_t AMinAlpha)
     size_t distinct = 0;
     for (const uint64_t word : first) distinct += static_cast<size_t>(std::popcount(word));
     counts.Colors.reserve(distinct);
-    counts.Counts.reserve(distinct);
+    AdviseLargePages(counts.Colors.data(), distinct * sizeof(TAlphaColor));
+    // The k-th colour is first seen at a position k or later, so its run length moves down
+    // within the same memory, which becomes the counts column.
+    uint32_t* runs = scratch.get();
     for (size_t w = 0; w < first.size(); ++w)
         for (uint64_t bits = first[w]; bits != 0; bits &= bits - 1) {
             const size_t at = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+            runs[counts.Colors.size()] = runs[at];
             counts.Colors.push_back(pixels[at]);
-            counts.Counts.push_back(scratch[at]);
         }
+    counts.Counts = std::move(scratch);
     return counts;
+}
+
+TChannelRange WidestOf(const TColorColumns& AList, const TBox& ABox)
+{
+    TChannelBounds bounds;
+    for (int32_t i = ABox.First; i <= ABox.Last; ++i) bounds.Widen(AList.Colors[static_cast<size_t>(i)]);
+    return bounds.Widest();
 }
 
 } // namespace
@@ -224,13 +348,15 @@ TChannelRange WidestChannel(const std::vector<TColorCount>& ACounts, const TBox&
 
 std::vector<TAlphaColor> MedianCut(std::vector<TColorCount>& ACounts, int32_t N)
 {
-    TColorColumns list;
-    list.Colors.reserve(ACounts.size());
-    list.Counts.reserve(ACounts.size());
+    std::vector<TAlphaColor> colors;
+    std::vector<uint32_t> counts;
+    colors.reserve(ACounts.size());
+    counts.reserve(ACounts.size());
     for (const TColorCount& e : ACounts) {
-        list.Colors.push_back(e.Color);
-        list.Counts.push_back(static_cast<uint32_t>(e.Count));
+        colors.push_back(e.Color);
+        counts.push_back(static_cast<uint32_t>(e.Count));
     }
+    TColorColumns list = ColumnsOf(std::move(colors), counts);
     std::vector<TAlphaColor> result = CutColumns(list, N);
     for (size_t i = 0; i < ACounts.size(); ++i) ACounts[i] = {list.Colors[i], static_cast<int32_t>(list.Counts[i])};
     return result;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <tbb/blocked_range.h>
@@ -56,13 +59,89 @@ bool HasTranslucent(const TColorTable& AColors)
     });
 }
 
-// Eight indices of 0 in a row, common on sprite layers, are passed over with one comparison.
-inline bool EightTransparent(const uint8_t* ASource)
+// How many bytes from ASource on (at least one, at most ACount) equal the first: eight at a
+// time, the first differing byte found from the lowest set bit of the difference.
+inline int32_t RunLength(const uint8_t* ASource, int32_t ACount)
 {
-    uint64_t group;
-    std::memcpy(&group, ASource, 8);
-    return group == 0;
+    const uint8_t value = ASource[0];
+    const uint64_t pattern = 0x0101010101010101ull * value;
+    int32_t n = 1;
+    for (; n + 8 <= ACount; n += 8) {
+        uint64_t group;
+        std::memcpy(&group, ASource + n, 8);
+        if (const uint64_t difference = group ^ pattern) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(difference)
+                                                                        : std::countl_zero(difference);
+            return n + bit / 8;
+        }
+    }
+    while (n < ACount && ASource[n] == value) ++n;
+    return n;
 }
+
+// One colour of a layer drawn over opaque pixels: each channel of the result depends on that
+// channel of the pixel alone (and the colour, opacity and mode), and the alpha on none of them,
+// so BlendColor's results over the 256 greys hold every result, bit for bit.
+struct TBlendEntry {
+    std::array<uint8_t, 256> Red;
+    std::array<uint8_t, 256> Green;
+    std::array<uint8_t, 256> Blue;
+    uint8_t Alpha = 0;
+
+    TBlendEntry(TAlphaColor AColor, uint8_t AOpacity, TBlendMode AMode)
+    {
+        for (int32_t d = 0; d < 256; ++d) {
+            const uint8_t grey = static_cast<uint8_t>(d);
+            const TAlphaColor result = BlendColor(MakeAlphaColor(grey, grey, grey, 255), AColor, AOpacity, AMode);
+            Red[grey] = RedOf(result);
+            Green[grey] = GreenOf(result);
+            Blue[grey] = BlueOf(result);
+            Alpha = AlphaOf(result);
+        }
+    }
+    TAlphaColor Over(TAlphaColor AOpaque) const
+    {
+        return MakeAlphaColor(Red[RedOf(AOpaque)], Green[GreenOf(AOpaque)], Blue[BlueOf(AOpaque)], Alpha);
+    }
+};
+
+// The entries of one colour table drawn at one opacity and mode, made the first time a colour
+// is blended and then shared by every band: a band that finds an entry still missing makes one
+// and publishes it unless another band was first (then its own is dropped).
+class TBlendEntries {
+public:
+    TBlendEntries(const TColorTable& AColors, uint8_t AOpacity, TBlendMode AMode)
+        : FColors(AColors), FOpacity(AOpacity), FMode(AMode)
+    {
+        for (auto& entry : FEntries) entry.store(nullptr, std::memory_order_relaxed);
+    }
+    ~TBlendEntries()
+    {
+        for (auto& entry : FEntries) delete entry.load(std::memory_order_relaxed);
+    }
+    TBlendEntries(const TBlendEntries&) = delete;
+    TBlendEntries& operator=(const TBlendEntries&) = delete;
+
+    bool Matches(const TColorTable& AColors, uint8_t AOpacity, TBlendMode AMode) const
+    {
+        return &FColors == &AColors && FOpacity == AOpacity && FMode == AMode;
+    }
+    const TBlendEntry& Of(uint8_t AIndex)
+    {
+        std::atomic<TBlendEntry*>& slot = FEntries[AIndex];
+        if (const TBlendEntry* entry = slot.load(std::memory_order_acquire)) return *entry;
+        auto made = std::make_unique<TBlendEntry>(FColors[AIndex], FOpacity, FMode);
+        TBlendEntry* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+        return *expected;
+    }
+
+private:
+    const TColorTable& FColors;
+    uint8_t FOpacity;
+    TBlendMode FMode;
+    std::array<std::atomic<TBlendEntry*>, 256> FEntries;
+};
 
 // One layer as the compositor draws it: a cel through a colour table, or a reference picture.
 struct TLayerDraw {
@@ -77,6 +156,8 @@ struct TLayerDraw {
     // opaque or fully transparent, since it then has nothing left to add there.
     bool Blends = true;
     TRect Area;  // the part of the composited area this layer has pixels for
+    // Blends over opaque pixels by table on large areas (null: BlendColor for every blend).
+    TBlendEntries* Entries = nullptr;
     // Pixel art repeats colours in runs, so the last blend is often asked for again.
     bool HaveLast = false;
     TAlphaColor LastTarget = 0;
@@ -101,28 +182,44 @@ struct TLayerDraw {
 
     // The hiding pass of layer ALevel over row Y (ATarget and ABase at column Area.Left): each
     // pixel that no layer above hides yet and that this layer covers with an opaque colour
-    // takes that colour and records ALevel in ABase. Returns how many pixels it hid.
+    // takes that colour and records ALevel in ABase. Returns how many pixels it hid. A run of
+    // one index is one decision, carried out four pixels at a time.
     int32_t HideRow(int32_t Y, int32_t ALevel, TAlphaColor* ATarget, int32_t* ABase) const
     {
+        using TWords = int32_t __attribute__((vector_size(16)));
         const TColorTable& colors = *Colors;
         const uint8_t* source = Source(Y);
         const int32_t width = Area.Width();
         int32_t hidden = 0;
-        const auto hide = [&](int32_t X) {
-            const TAlphaColor color = colors[source[X]];
-            const bool take = (ABase[X] < 0) & (AlphaOf(color) == 255);
-            ATarget[X] = take ? color : ATarget[X];
-            ABase[X] = take ? ALevel : ABase[X];
-            hidden += take;
-        };
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            if (EightTransparent(source + x)) continue;
-            for (int32_t k = 0; k < 8; ++k)
-                hide(x + k);
+        for (int32_t x = 0; x < width;) {
+            const int32_t run = RunLength(source + x, width - x);
+            const TAlphaColor color = colors[source[x]];
+            if (AlphaOf(color) == 255) {
+                const TWords colorWords = TWords{} + static_cast<int32_t>(color);
+                const TWords levelWords = TWords{} + ALevel;
+                TWords taken = {};
+                int32_t k = x;
+                for (; k + 4 <= x + run; k += 4) {
+                    TWords base, target;
+                    std::memcpy(&base, ABase + k, sizeof base);
+                    std::memcpy(&target, ATarget + k, sizeof target);
+                    const TWords take = base < 0;  // all bits set where the pixel is still open
+                    target = (colorWords & take) | (target & ~take);
+                    base = (levelWords & take) | (base & ~take);
+                    taken -= take;
+                    std::memcpy(ABase + k, &base, sizeof base);
+                    std::memcpy(ATarget + k, &target, sizeof target);
+                }
+                hidden += taken[0] + taken[1] + taken[2] + taken[3];
+                for (; k < x + run; ++k)
+                    if (ABase[k] < 0) {
+                        ATarget[k] = color;
+                        ABase[k] = ALevel;
+                        ++hidden;
+                    }
+            }
+            x += run;
         }
-        for (; x < width; ++x)
-            hide(x);
         return hidden;
     }
 
@@ -143,29 +240,38 @@ struct TLayerDraw {
     }
 
     // Index 0 has colour 0, and a colour of alpha 0 blends to no change, so one test of the
-    // alpha covers both.
+    // alpha covers both. A run of one index is one decision. On a storing layer an opaque
+    // colour was placed by the hiding pass wherever nothing above hides it (there ABase holds
+    // this level or a higher one), so only its translucent colours are left to blend.
     template <bool AStoreOpaque>
     void DrawIndices(const uint8_t* ASource, int32_t ALevel, TAlphaColor* ATarget, const int32_t* ABase)
     {
         const TColorTable& colors = *Colors;
-        const auto draw = [&](int32_t X) {
-            if (ABase[X] >= ALevel) return;
-            const TAlphaColor color = colors[ASource[X]];
-            const uint8_t alpha = AlphaOf(color);
-            if (AStoreOpaque && alpha == 255)
-                ATarget[X] = color;
-            else if (alpha != 0)
-                ATarget[X] = Blend(ATarget[X], color);
-        };
         const int32_t width = Area.Width();
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            if (EightTransparent(ASource + x)) continue;
-            for (int32_t k = 0; k < 8; ++k)
-                draw(x + k);
+        for (int32_t x = 0; x < width;) {
+            const int32_t run = RunLength(ASource + x, width - x);
+            const uint8_t index = ASource[x];
+            const TAlphaColor color = colors[index];
+            const uint8_t alpha = AlphaOf(color);
+            if (alpha == 0 || (AStoreOpaque && alpha == 255)) {
+                x += run;
+                continue;
+            }
+            const TBlendEntry* entry = Entries ? &Entries->Of(index) : nullptr;
+            // Under a run the pixels often repeat too: a pixel like the one before gets its result.
+            TAlphaColor before = 0, result = 0;
+            bool haveBefore = false;
+            for (const int32_t end = x + run; x < end; ++x) {
+                if (ABase[x] >= ALevel) continue;
+                const TAlphaColor target = ATarget[x];
+                if (!haveBefore || target != before) {
+                    before = target;
+                    result = entry && AlphaOf(target) == 255 ? entry->Over(target) : Blend(target, color);
+                    haveBefore = true;
+                }
+                ATarget[x] = result;
+            }
         }
-        for (; x < width; ++x)
-            draw(x);
     }
 };
 
@@ -256,6 +362,19 @@ void Composite(const TSpriteDocument& ADocument, int32_t AFrameIndex, const TRec
     }
 
     const int64_t pixels = static_cast<int64_t>(AArea.Width()) * AArea.Height();
+    // Large areas blend over opaque pixels by table: one set of entries per colour table,
+    // opacity and mode that blends.
+    std::vector<std::unique_ptr<TBlendEntries>> entries;
+    if (pixels >= kParallelPixels)
+        for (TLayerDraw& draw : draws) {
+            if (!draw.Cel || !draw.Blends) continue;
+            auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& AEntries) {
+                return AEntries->Matches(*draw.Colors, draw.Opacity, draw.Mode);
+            });
+            if (same == entries.end())
+                same = entries.insert(entries.end(), std::make_unique<TBlendEntries>(*draw.Colors, draw.Opacity, draw.Mode));
+            draw.Entries = same->get();
+        }
     if (pixels < kParallelPixels) {
         CompositeRows(draws, AArea, ATarget, AArea.Top, AArea.Bottom);
         return;

@@ -9,13 +9,16 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 
 #include <zlib.h>
 
+#include "algorithms/ULargePages.h"
 #include "algorithms/UPngFormat.h"
 #include "model/ULocalization.h"
 
@@ -31,8 +34,12 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateMargin = 1024;
 // Output inflated past the picture's data while looking for the end of the zlib stream.
 constexpr uint64_t kMaxExtraOutput = 65536;
+constexpr size_t kScratchSize = 4096;
 // A key that no sample can equal: samples are at most 16 bits.
 constexpr uint32_t kNoKey = 0x10000;
+// Bytes read from the source at a time, and filtered rows inflated at a time.
+constexpr size_t kReadBufferSize = size_t{1} << 18;
+constexpr size_t kRowBatchSize = size_t{1} << 18;
 
 struct TPngHeader {
     int32_t Width = 0;
@@ -42,8 +49,8 @@ struct TPngHeader {
     uint8_t Interlace = 0;
 };
 
-// What the chunk walk collects; the IDAT parts point into the file's bytes.
-struct TPngChunks {
+// What the chunks before and around the image data say about the picture.
+struct TPngState {
     bool HeaderSeen = false;
     TPngHeader Header;
     std::vector<TAlphaColor> Palette;
@@ -52,8 +59,6 @@ struct TPngChunks {
     uint16_t KeyRed = 0;
     uint16_t KeyGreen = 0;
     uint16_t KeyBlue = 0;
-    std::vector<std::span<const uint8_t>> ImageData;
-    uint64_t ImageDataSize = 0;
 };
 
 struct TPass {
@@ -64,7 +69,6 @@ struct TPass {
     int32_t Width = 0;
     int32_t Height = 0;
 };
-
 
 int32_t ChannelsOf(TPngColorType AType)
 {
@@ -89,7 +93,7 @@ bool DepthAllowed(TPngColorType AType, uint8_t ADepth)
 
 bool IsChunk(const uint8_t* AType, const char* AName) { return std::memcmp(AType, AName, 4) == 0; }
 
-void ReadHeader(std::span<const uint8_t> AData, TPngChunks& AChunks)
+void ReadHeader(std::span<const uint8_t> AData, TPngState& AState)
 {
     if (AData.size() < 13) throw EPngFormat(Translate("Intestazione PNG non valida"));
     const uint32_t width = ReadBigEndian32(&AData[0]);
@@ -104,65 +108,42 @@ void ReadHeader(std::span<const uint8_t> AData, TPngChunks& AChunks)
         throw EPngFormat(TranslateFmt("Tipo di colore PNG non valido: %d", static_cast<int>(colorType)));
     if (!DepthAllowed(static_cast<TPngColorType>(colorType), depth)) throw EPngFormat(Translate("Profondità PNG non valida"));
     if (interlace > 1) throw EPngFormat(Translate("Interlacciamento PNG non valido"));
-    AChunks.Header = {static_cast<int32_t>(width), static_cast<int32_t>(height), depth,
-                      static_cast<TPngColorType>(colorType), interlace};
-    AChunks.HeaderSeen = true;
+    AState.Header = {static_cast<int32_t>(width), static_cast<int32_t>(height), depth,
+                     static_cast<TPngColorType>(colorType), interlace};
+    AState.HeaderSeen = true;
 }
 
-void ReadTransparency(std::span<const uint8_t> AData, TPngChunks& AChunks)
+void ReadPalette(std::span<const uint8_t> AData, TPngState& AState)
 {
-    if (!AChunks.HeaderSeen) throw EPngFormat(Translate("Blocco tRNS prima dell'intestazione"));
-    switch (AChunks.Header.ColorType) {
+    AState.Palette.clear();
+    for (size_t i = 0; i + 3 <= AData.size(); i += 3)
+        AState.Palette.push_back(MakeAlphaColor(AData[i], AData[i + 1], AData[i + 2], 255));
+}
+
+void ReadTransparency(std::span<const uint8_t> AData, TPngState& AState)
+{
+    if (!AState.HeaderSeen) throw EPngFormat(Translate("Blocco tRNS prima dell'intestazione"));
+    switch (AState.Header.ColorType) {
     case TPngColorType::Grey:
         if (AData.size() >= 2) {
-            AChunks.KeyGrey = ReadBigEndian16(&AData[0]);
-            AChunks.HasKey = true;
+            AState.KeyGrey = ReadBigEndian16(&AData[0]);
+            AState.HasKey = true;
         }
         break;
     case TPngColorType::Rgb:
         if (AData.size() >= 6) {
-            AChunks.KeyRed = ReadBigEndian16(&AData[0]);
-            AChunks.KeyGreen = ReadBigEndian16(&AData[2]);
-            AChunks.KeyBlue = ReadBigEndian16(&AData[4]);
-            AChunks.HasKey = true;
+            AState.KeyRed = ReadBigEndian16(&AData[0]);
+            AState.KeyGreen = ReadBigEndian16(&AData[2]);
+            AState.KeyBlue = ReadBigEndian16(&AData[4]);
+            AState.HasKey = true;
         }
         break;
     case TPngColorType::Indexed:
-        for (size_t i = 0, n = std::min(AData.size(), AChunks.Palette.size()); i < n; ++i)
-            AChunks.Palette[i] = (AChunks.Palette[i] & 0x00FFFFFFu) | (static_cast<TAlphaColor>(AData[i]) << 24);
+        for (size_t i = 0, n = std::min(AData.size(), AState.Palette.size()); i < n; ++i)
+            AState.Palette[i] = (AState.Palette[i] & 0x00FFFFFFu) | (static_cast<TAlphaColor>(AData[i]) << 24);
         break;
     default: break;
     }
-}
-
-TPngChunks WalkChunks(std::span<const uint8_t> AFile)
-{
-    TPngChunks chunks;
-    size_t position = kPngSignature.size();
-    while (AFile.size() - position >= 8) {
-        const uint32_t length = ReadBigEndian32(&AFile[position]);
-        const uint8_t* type = &AFile[position + 4];
-        const size_t dataStart = position + 8;
-        if (static_cast<uint64_t>(length) + 4 > AFile.size() - dataStart) throw EPngFormat(Translate("Blocco PNG troncato"));
-        const std::span<const uint8_t> data = AFile.subspan(dataStart, length);
-        if (IsChunk(type, "IHDR")) {
-            ReadHeader(data, chunks);
-        } else if (IsChunk(type, "PLTE")) {
-            chunks.Palette.clear();
-            for (size_t i = 0; i + 3 <= data.size(); i += 3)
-                chunks.Palette.push_back(MakeAlphaColor(data[i], data[i + 1], data[i + 2], 255));
-        } else if (IsChunk(type, "tRNS")) {
-            ReadTransparency(data, chunks);
-        } else if (IsChunk(type, "IDAT")) {
-            // Kept as views into the file and inflated one after the other: no joined copy.
-            if (!data.empty()) chunks.ImageData.push_back(data);
-            chunks.ImageDataSize += data.size();
-        } else if (IsChunk(type, "IEND")) {
-            break;
-        }
-        position = dataStart + length + 4;
-    }
-    return chunks;
 }
 
 std::vector<TPass> PassesOf(const TPngHeader& AHeader)
@@ -193,125 +174,88 @@ uint64_t FilteredSizeOf(const TPass& APass, int32_t ABitsPerPixel)
     return static_cast<uint64_t>(APass.Height) * (RowBytesOf(APass.Width, ABitsPerPixel) + 1);
 }
 
-// Inflates the IDAT parts as one zlib stream into ADestination, at most ACapacity bytes, and
-// returns how many came out. Output beyond the capacity is never kept: once the room is full
-// the rest of the stream is inflated into a small scratch buffer (up to kMaxExtraOutput bytes,
-// then ignored) only to reach its end marker. A stream that runs out of input before that
-// marker and its checksum raises "Dati PNG non leggibili" when the output is complete; with
-// fewer bytes the caller reports incomplete data.
-uint64_t InflateImageData(const TPngChunks& AChunks, uint8_t* ADestination, uint64_t ACapacity)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) throw std::bad_alloc();
-    struct TEnd {
-        z_stream& Stream;
-        ~TEnd() { inflateEnd(&Stream); }
-    } end{stream};
+size_t FilterDistanceOf(int32_t ABitsPerPixel) { return static_cast<size_t>(std::max(ABitsPerPixel / 8, 1)); }
 
-    std::array<uint8_t, 4096> scratch;
-    uint64_t extraGiven = 0;
-    size_t part = 0;
-    uint64_t outputGiven = 0;
-    stream.next_out = ADestination;
-    auto produced = [&] { return std::min<uint64_t>(stream.total_out, ACapacity); };
-    for (;;) {
-        if (stream.avail_in == 0 && part < AChunks.ImageData.size()) {
-            const auto data = AChunks.ImageData[part++];
-            stream.next_in = const_cast<Bytef*>(data.data());  // zlib never writes its input
-            stream.avail_in = static_cast<uInt>(data.size());  // a chunk holds less than 2^32 bytes
-        }
-        if (stream.avail_out == 0) {
-            if (outputGiven < ACapacity) {
-                const uint64_t window = std::min<uint64_t>(ACapacity - outputGiven, UINT_MAX);
-                stream.avail_out = static_cast<uInt>(window);
-                outputGiven += window;
-            } else {
-                // Data past what the header needs is ignored, and so is its end beyond a limit.
-                if (extraGiven >= kMaxExtraOutput) break;
-                stream.next_out = scratch.data();
-                stream.avail_out = static_cast<uInt>(scratch.size());
-                extraGiven += scratch.size();
-            }
-        }
-        const int status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) break;
-        if (status == Z_OK) continue;
-        if (status == Z_BUF_ERROR) {
-            // No progress with every byte of input given: the stream stops short of its end.
-            if (stream.avail_in == 0 && part == AChunks.ImageData.size()) {
-                if (produced() < ACapacity) break;
-                throw EPngFormat(Translate("Dati PNG non leggibili: ") + "unexpected end of stream");
-            }
-            // No progress although input and room remain cannot happen; stop rather than spin.
-            if (stream.avail_in != 0 && stream.avail_out != 0) break;
-            continue;
-        }
-        throw EPngFormat(Translate("Dati PNG non leggibili: ") + (stream.msg ? stream.msg : zError(status)));
-    }
-    return produced();
+// ---- Row filters ----
+
+// The Paeth predictor without branches: the left byte when it is nearest, else the one above
+// when it is at least as near as the one above-left, else the one above-left.
+inline uint8_t Paeth(uint8_t A, uint8_t B, uint8_t C)
+{
+    const int pa = std::abs(static_cast<int>(B) - C);
+    const int pb = std::abs(static_cast<int>(A) - C);
+    const int pc = std::abs(static_cast<int>(A) + B - 2 * C);
+    const uint8_t nearerOfBC = pb <= pc ? B : C;
+    return pa <= pb && pa <= pc ? A : nearerOfBC;
 }
 
-uint8_t Paeth(uint8_t A, uint8_t B, uint8_t C)
+// Undoes filter AFilter on the ARowBytes bytes at ACurrent, with the unfiltered row above at
+// APrevious (null for a pass's first row) and ADistance bytes per whole pixel. False for a
+// filter type that does not exist.
+template <size_t ADistance>
+bool UnfilterRowAt(uint8_t AFilter, uint8_t* ACurrent, const uint8_t* APrevious, size_t ARowBytes)
 {
-    const int p = A + B - C;
-    const int pa = std::abs(p - A);
-    const int pb = std::abs(p - B);
-    const int pc = std::abs(p - C);
-    if (pa <= pb && pa <= pc) return A;
-    return pb <= pc ? B : C;
-}
-
-// Undoes the filters of AHeight rows laid out as filter byte + ARowBytes bytes, in place;
-// each row's filter byte stays where it was.
-void UnfilterInPlace(uint8_t* ARows, size_t ARowBytes, size_t AHeight, size_t ADistance)
-{
-    const uint8_t* previous = nullptr;
-    for (size_t r = 0; r < AHeight; ++r) {
-        uint8_t* row = ARows + r * (ARowBytes + 1);
-        uint8_t* cur = row + 1;
-        const size_t lead = std::min(ADistance, ARowBytes);
-        switch (row[0]) {
-        case 0: break;
-        case 1:
+    uint8_t* cur = ACurrent;
+    const uint8_t* previous = APrevious;
+    const size_t lead = std::min(ADistance, ARowBytes);
+    switch (AFilter) {
+    case 0: return true;
+    case 1:
+        for (size_t i = ADistance; i < ARowBytes; ++i)
+            cur[i] = static_cast<uint8_t>(cur[i] + cur[i - ADistance]);
+        return true;
+    case 2:
+        if (previous)
+            for (size_t i = 0; i < ARowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(cur[i] + previous[i]);
+        return true;
+    case 3:
+        if (previous) {
+            for (size_t i = 0; i < lead; ++i)
+                cur[i] = static_cast<uint8_t>(cur[i] + (previous[i] >> 1));
+            for (size_t i = ADistance; i < ARowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - ADistance] + previous[i]) >> 1));
+        } else {
+            for (size_t i = ADistance; i < ARowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(cur[i] + (cur[i - ADistance] >> 1));
+        }
+        return true;
+    case 4:
+        // Without a row above, Paeth picks the left byte; without a left byte, the one above.
+        if (previous) {
+            for (size_t i = 0; i < lead; ++i)
+                cur[i] = static_cast<uint8_t>(cur[i] + previous[i]);
+            for (size_t i = ADistance; i < ARowBytes; ++i)
+                cur[i] = static_cast<uint8_t>(
+                    cur[i] + Paeth(cur[i - ADistance], previous[i], previous[i - ADistance]));
+        } else {
             for (size_t i = ADistance; i < ARowBytes; ++i)
                 cur[i] = static_cast<uint8_t>(cur[i] + cur[i - ADistance]);
-            break;
-        case 2:
-            if (previous)
-                for (size_t i = 0; i < ARowBytes; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + previous[i]);
-            break;
-        case 3:
-            if (previous) {
-                for (size_t i = 0; i < lead; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + (previous[i] >> 1));
-                for (size_t i = ADistance; i < ARowBytes; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - ADistance] + previous[i]) >> 1));
-            } else {
-                for (size_t i = ADistance; i < ARowBytes; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + (cur[i - ADistance] >> 1));
-            }
-            break;
-        case 4:
-            // Without a row above, Paeth picks the left byte; without a left byte, the one above.
-            if (previous) {
-                for (size_t i = 0; i < lead; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + previous[i]);
-                for (size_t i = ADistance; i < ARowBytes; ++i)
-                    cur[i] = static_cast<uint8_t>(
-                        cur[i] + Paeth(cur[i - ADistance], previous[i], previous[i - ADistance]));
-            } else {
-                for (size_t i = ADistance; i < ARowBytes; ++i)
-                    cur[i] = static_cast<uint8_t>(cur[i] + cur[i - ADistance]);
-            }
-            break;
-        default: throw EPngFormat(TranslateFmt("Filtro PNG non valido: %d", static_cast<int>(row[0])));
         }
-        previous = cur;
+        return true;
+    default: return false;
     }
 }
 
-size_t FilterDistanceOf(int32_t ABitsPerPixel) { return static_cast<size_t>(std::max(ABitsPerPixel / 8, 1)); }
+// The same for any distance; the common ones get loops with the distance fixed.
+bool UnfilterRow(uint8_t AFilter, uint8_t* ACurrent, const uint8_t* APrevious, size_t ARowBytes, size_t ADistance)
+{
+    switch (ADistance) {
+    case 1: return UnfilterRowAt<1>(AFilter, ACurrent, APrevious, ARowBytes);
+    case 2: return UnfilterRowAt<2>(AFilter, ACurrent, APrevious, ARowBytes);
+    case 3: return UnfilterRowAt<3>(AFilter, ACurrent, APrevious, ARowBytes);
+    case 4: return UnfilterRowAt<4>(AFilter, ACurrent, APrevious, ARowBytes);
+    case 6: return UnfilterRowAt<6>(AFilter, ACurrent, APrevious, ARowBytes);
+    default: return UnfilterRowAt<8>(AFilter, ACurrent, APrevious, ARowBytes);
+    }
+}
+
+std::string FilterError(uint8_t AFilter)
+{
+    return TranslateFmt("Filtro PNG non valido: %d", static_cast<int>(AFilter));
+}
+
+// ---- Samples to pixels ----
 
 // Sample ADepth bits wide (1, 2, 4 or 8) of column AColumn, packed from the most significant bit.
 template <int ADepth>
@@ -338,13 +282,6 @@ void WithPackedDepth(uint8_t ADepth, TFunction AFunction)
 
 uint16_t Sample16(const uint8_t* ABytes) { return ReadBigEndian16(ABytes); }
 
-// Rows of one unfiltered pass: row r's samples start at ARows + r * (ARowBytes + 1) + 1.
-struct TPassRows {
-    const uint8_t* Rows = nullptr;
-    size_t RowBytes = 0;
-    const uint8_t* Row(int32_t R) const { return Rows + static_cast<size_t>(R) * (RowBytes + 1) + 1; }
-};
-
 // True when any of the bytes is ALimit or more (ALimit 1..255). Eight bytes per step: adding
 // 256 - ALimit to a byte carries out of it exactly when the byte is at least ALimit; the low
 // seven bits are added apart so that no carry crosses into the next byte, and the carry out
@@ -368,64 +305,67 @@ bool AnyByteAtLeast(const uint8_t* ABytes, size_t ACount, uint8_t ALimit)
     return found;
 }
 
-// Any index at or past the palette's end is refused before the picture exists.
-void CheckPaletteIndices(const TPassRows& ARows, const TPass& APass, const TPngChunks& AChunks)
+// True when an index of the row (AWidth samples) lies at or past the palette's end.
+bool RowLeavesPalette(const uint8_t* ARow, int32_t AWidth, uint8_t ADepth, size_t APaletteSize)
 {
-    const uint8_t depth = AChunks.Header.BitDepth;
-    if (AChunks.Palette.size() >= (size_t{1} << depth)) return;
-    const uint32_t count = static_cast<uint32_t>(AChunks.Palette.size());
-    WithPackedDepth(depth, [&](auto ADepth) {
-        constexpr int bits = decltype(ADepth)::value;
-        const int32_t width = APass.Width;
-        for (int32_t r = 0; r < APass.Height; ++r) {
-            const uint8_t* row = ARows.Row(r);
-            bool outside = false;
-            if constexpr (bits == 8) {
-                outside = AnyByteAtLeast(row, static_cast<size_t>(width), static_cast<uint8_t>(count));
-            } else {
-                for (int32_t c = 0; c < width; ++c)
-                    outside |= PackedSample<bits>(row, c) >= count;
-            }
-            if (outside) throw EPngFormat(Translate("Indice fuori dalla palette del PNG"));
+    if (APaletteSize >= (size_t{1} << ADepth)) return false;
+    const uint32_t count = static_cast<uint32_t>(APaletteSize);
+    bool outside = false;
+    WithPackedDepth(ADepth, [&](auto ADepthConstant) {
+        constexpr int bits = decltype(ADepthConstant)::value;
+        if constexpr (bits == 8) {
+            outside = AnyByteAtLeast(ARow, static_cast<size_t>(AWidth), static_cast<uint8_t>(count));
+        } else {
+            for (int32_t c = 0; c < AWidth; ++c)
+                outside |= PackedSample<bits>(ARow, c) >= count;
         }
     });
-}
-
-template <typename TPixelOf>
-void ConvertRows(const TPassRows& ARows, const TPass& APass, TAlphaColor* APixels, int32_t AImageWidth,
-                 TPixelOf APixelOf)
-{
-    // Locals, not the pass's fields: the stores into the picture could otherwise alias them.
-    const int32_t width = APass.Width;
-    const size_t step = static_cast<size_t>(APass.ColumnStep);
-    for (int32_t r = 0; r < APass.Height; ++r) {
-        const uint8_t* row = ARows.Row(r);
-        TAlphaColor* out = APixels + static_cast<size_t>(APass.RowStart + r * APass.RowStep) * AImageWidth +
-                           APass.ColumnStart;
-        if (step == 1) {
-            for (int32_t c = 0; c < width; ++c)
-                out[c] = APixelOf(row, c);
-        } else {
-            for (int32_t c = 0; c < width; ++c)
-                out[static_cast<size_t>(c) * step] = APixelOf(row, c);
-        }
-    }
+    return outside;
 }
 
 TAlphaColor Grey(uint8_t AGrey, uint8_t AAlpha) { return MakeAlphaColor(AGrey, AGrey, AGrey, AAlpha); }
 
-// 16-bit samples are reduced to their most significant byte; smaller ones are scaled by
-// 255 / (2^depth - 1), which is a whole number for depths 1, 2 and 4.
-void ConvertPass(const TPassRows& ARows, const TPass& APass, const TPngChunks& AChunks, TAlphaColor* APixels)
+template <typename TPixelOf>
+void ConvertWith(const uint8_t* ARow, int32_t AWidth, TAlphaColor* AOut, TPixelOf APixelOf)
 {
-    const uint8_t depth = AChunks.Header.BitDepth;
-    auto convert = [&](auto APixelOf) { ConvertRows(ARows, APass, APixels, AChunks.Header.Width, APixelOf); };
-    switch (AChunks.Header.ColorType) {
+    for (int32_t c = 0; c < AWidth; ++c)
+        AOut[c] = APixelOf(ARow, c);
+}
+
+// R, G, B, A in memory load as the word ABGR on a little-endian machine: swapping red and
+// blue gives ARGB. Four pixels at a time in a vector of the compiler's.
+void SwapRedAndBlue(const uint8_t* ABytes, int32_t AWidth, TAlphaColor* AOut)
+{
+    using TWords = uint32_t __attribute__((vector_size(16)));
+    const size_t count = static_cast<size_t>(AWidth);
+    size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+        TWords words;
+        std::memcpy(&words, ABytes + 4 * c, sizeof words);
+        words = (words & 0xFF00FF00u) | ((words >> 16) & 0xFFu) | ((words & 0xFFu) << 16);
+        std::memcpy(AOut + c, &words, sizeof words);
+    }
+    for (; c < count; ++c) {
+        uint32_t word;
+        std::memcpy(&word, ABytes + 4 * c, 4);
+        AOut[c] = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+    }
+}
+
+// One unfiltered row of AWidth samples to AWidth pixels at AOut. 16-bit samples are reduced
+// to their most significant byte; smaller ones are scaled by 255 / (2^depth - 1), which is a
+// whole number for depths 1, 2 and 4. ATable holds the palette (indices were checked).
+void ConvertRow(const TPngState& AState, const std::array<TAlphaColor, 256>& ATable, const uint8_t* ARow,
+                int32_t AWidth, TAlphaColor* AOut)
+{
+    const uint8_t depth = AState.Header.BitDepth;
+    auto convert = [&](auto APixelOf) { ConvertWith(ARow, AWidth, AOut, APixelOf); };
+    switch (AState.Header.ColorType) {
     case TPngColorType::Grey: {
-        const uint32_t key = AChunks.HasKey ? AChunks.KeyGrey : kNoKey;
+        const uint32_t key = AState.HasKey ? AState.KeyGrey : kNoKey;
         if (depth == 16) {
-            convert([key](const uint8_t* ARow, int32_t C) {
-                const uint8_t* s = ARow + 2 * static_cast<size_t>(C);
+            convert([key](const uint8_t* ARowBytes, int32_t C) {
+                const uint8_t* s = ARowBytes + 2 * static_cast<size_t>(C);
                 return Grey(s[0], Sample16(s) == key ? 0 : 255);
             });
             break;
@@ -433,162 +373,82 @@ void ConvertPass(const TPassRows& ARows, const TPass& APass, const TPngChunks& A
         WithPackedDepth(depth, [&](auto ADepth) {
             constexpr int bits = decltype(ADepth)::value;
             constexpr uint32_t scale = 255 / ((1u << bits) - 1);
-            convert([key](const uint8_t* ARow, int32_t C) {
-                const uint32_t s = PackedSample<bits>(ARow, C);
+            convert([key](const uint8_t* ARowBytes, int32_t C) {
+                const uint32_t s = PackedSample<bits>(ARowBytes, C);
                 return Grey(static_cast<uint8_t>(s * scale), s == key ? 0 : 255);
             });
         });
         break;
     }
     case TPngColorType::Rgb: {
-        const uint32_t keyRed = AChunks.HasKey ? AChunks.KeyRed : kNoKey;
-        const uint32_t keyGreen = AChunks.KeyGreen;
-        const uint32_t keyBlue = AChunks.KeyBlue;
+        const uint32_t keyRed = AState.HasKey ? AState.KeyRed : kNoKey;
+        const uint32_t keyGreen = AState.KeyGreen;
+        const uint32_t keyBlue = AState.KeyBlue;
         if (depth == 16) {
-            convert([=](const uint8_t* ARow, int32_t C) {
-                const uint8_t* s = ARow + 6 * static_cast<size_t>(C);
+            convert([=](const uint8_t* ARowBytes, int32_t C) {
+                const uint8_t* s = ARowBytes + 6 * static_cast<size_t>(C);
                 const bool keyed = Sample16(s) == keyRed && Sample16(s + 2) == keyGreen && Sample16(s + 4) == keyBlue;
                 return MakeAlphaColor(s[0], s[2], s[4], keyed ? 0 : 255);
             });
         } else {
-            convert([=](const uint8_t* ARow, int32_t C) {
-                const uint8_t* s = ARow + 3 * static_cast<size_t>(C);
+            convert([=](const uint8_t* ARowBytes, int32_t C) {
+                const uint8_t* s = ARowBytes + 3 * static_cast<size_t>(C);
                 const bool keyed = s[0] == keyRed && s[1] == keyGreen && s[2] == keyBlue;
                 return MakeAlphaColor(s[0], s[1], s[2], keyed ? 0 : 255);
             });
         }
         break;
     }
-    case TPngColorType::Indexed: {
-        // Indices were checked against the palette, so the table is only read inside it.
-        std::array<TAlphaColor, 256> table{};
-        std::copy_n(AChunks.Palette.begin(), std::min<size_t>(AChunks.Palette.size(), 256), table.begin());
+    case TPngColorType::Indexed:
         WithPackedDepth(depth, [&](auto ADepth) {
             constexpr int bits = decltype(ADepth)::value;
-            convert([&table](const uint8_t* ARow, int32_t C) { return table[PackedSample<bits>(ARow, C)]; });
+            convert([&ATable](const uint8_t* ARowBytes, int32_t C) { return ATable[PackedSample<bits>(ARowBytes, C)]; });
         });
         break;
-    }
     case TPngColorType::GreyAlpha: {
         const size_t bytes = depth / 8;
-        convert([bytes](const uint8_t* ARow, int32_t C) {
-            const uint8_t* s = ARow + 2 * bytes * static_cast<size_t>(C);
+        convert([bytes](const uint8_t* ARowBytes, int32_t C) {
+            const uint8_t* s = ARowBytes + 2 * bytes * static_cast<size_t>(C);
             return Grey(s[0], s[bytes]);
         });
         break;
     }
-    case TPngColorType::Rgba: {
+    case TPngColorType::Rgba:
         if (depth == 16) {
-            convert([](const uint8_t* ARow, int32_t C) {
-                const uint8_t* s = ARow + 8 * static_cast<size_t>(C);
+            convert([](const uint8_t* ARowBytes, int32_t C) {
+                const uint8_t* s = ARowBytes + 8 * static_cast<size_t>(C);
                 return MakeAlphaColor(s[0], s[2], s[4], s[6]);
             });
         } else if constexpr (std::endian::native == std::endian::little) {
-            // R, G, B, A in memory load as the word ABGR: swapping red and blue gives ARGB.
-            convert([](const uint8_t* ARow, int32_t C) {
-                uint32_t word;
-                std::memcpy(&word, ARow + 4 * static_cast<size_t>(C), 4);
-                return (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
-            });
+            SwapRedAndBlue(ARow, AWidth, AOut);
         } else {
-            convert([](const uint8_t* ARow, int32_t C) {
-                const uint8_t* s = ARow + 4 * static_cast<size_t>(C);
+            convert([](const uint8_t* ARowBytes, int32_t C) {
+                const uint8_t* s = ARowBytes + 4 * static_cast<size_t>(C);
                 return MakeAlphaColor(s[0], s[1], s[2], s[3]);
             });
         }
         break;
     }
-    }
 }
 
-TRgbaImage DecodePng(std::span<const uint8_t> AFile)
-{
-    if (AFile.size() < kPngSignature.size() || !std::equal(kPngSignature.begin(), kPngSignature.end(), AFile.begin()))
-        throw EPngFormat(Translate("Il file non è un PNG"));
-    const TPngChunks chunks = WalkChunks(AFile);
-    if (!chunks.HeaderSeen) throw EPngFormat(Translate("Intestazione PNG mancante"));
-    const TPngHeader& header = chunks.Header;
-    if (header.ColorType == TPngColorType::Indexed && chunks.Palette.empty()) throw EPngFormat(Translate("PNG indicizzato senza palette"));
+// ---- Where the bytes come from ----
 
-    const int32_t bitsPerPixel = ChannelsOf(header.ColorType) * header.BitDepth;
-    const std::vector<TPass> passes = PassesOf(header);
-    uint64_t expected = 0;
-    for (const TPass& pass : passes)
-        expected += FilteredSizeOf(pass, bitsPerPixel);
-
-    // Never more room than the header needs, nor than the data present can inflate to.
-    const uint64_t capacity = std::min(expected, chunks.ImageDataSize * kMaxInflateRatio + kInflateMargin);
-    // Pixels of 32 bits or more, not interlaced, are converted in place from left to right:
-    // each converted pixel lands at or before the bytes it came from, so the inflated data can
-    // live in the picture's own memory instead of a second buffer as large as the picture.
-    const bool convertInPlace = header.Interlace == 0 && bitsPerPixel >= 32;
-    std::vector<TAlphaColor> shared;
-    std::unique_ptr<uint8_t[]> separate;
-    uint8_t* filtered;
-    if (convertInPlace) {
-        shared.resize(static_cast<size_t>((capacity + 3) / 4));
-        filtered = reinterpret_cast<uint8_t*>(shared.data());
-    } else {
-        separate = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(capacity));
-        filtered = separate.get();
-    }
-    if (InflateImageData(chunks, filtered, capacity) < expected)
-        throw EPngFormat(Translate("Dati dell'immagine PNG incompleti"));
-
-    // Every check of the data runs before the picture is allocated.
-    std::vector<TPassRows> rows;
-    size_t position = 0;
-    for (const TPass& pass : passes) {
-        const TPassRows passRows{filtered + position, static_cast<size_t>(RowBytesOf(pass.Width, bitsPerPixel))};
-        UnfilterInPlace(filtered + position, passRows.RowBytes, static_cast<size_t>(pass.Height),
-                        FilterDistanceOf(bitsPerPixel));
-        if (header.ColorType == TPngColorType::Indexed) CheckPaletteIndices(passRows, pass, chunks);
-        rows.push_back(passRows);
-        position += static_cast<size_t>(FilteredSizeOf(pass, bitsPerPixel));
-    }
-
-    TRgbaImage image;
-    if (convertInPlace) {
-        ConvertPass(rows[0], passes[0], chunks, shared.data());
-        shared.resize(static_cast<size_t>(header.Width) * static_cast<size_t>(header.Height));
-        image.Width = header.Width;
-        image.Height = header.Height;
-        image.Pixels = std::move(shared);
-    } else {
-        image.Create(header.Width, header.Height);
-        for (size_t i = 0; i < passes.size(); ++i)
-            ConvertPass(rows[i], passes[i], chunks, image.Pixels.data());
-    }
-    return image;
-}
-
-// Turns off the exceptions a caller enabled on a stream while it is read to its end (reaching
-// the end sets eofbit and failbit, which is no error here) and gives the stream its own mask
-// back afterwards without raising from that.
-class TQuietStream {
+// Bytes of a file or stream from where decoding began. Size() is how many there are meant to
+// be; a source that turns out shorter simply reads fewer.
+class TByteSource {
 public:
-    explicit TQuietStream(std::istream& AStream) : FStream(AStream), FMask(AStream.exceptions())
-    {
-        FStream.exceptions(std::ios::goodbit);
-    }
-    ~TQuietStream()
-    {
-        try {
-            FStream.exceptions(FMask);
-        } catch (const std::ios_base::failure&) {
-            // The mask is back in place; only the report of the bits already set is dropped.
-        }
-    }
-    TQuietStream(const TQuietStream&) = delete;
-    TQuietStream& operator=(const TQuietStream&) = delete;
-
-private:
-    std::istream& FStream;
-    std::ios::iostate FMask;
+    virtual ~TByteSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Up to ACount bytes at ABuffer; 0 at the end.
+    virtual size_t ReadSome(uint8_t* ABuffer, size_t ACount) = 0;
+    // Moves to AOffset bytes from the beginning.
+    virtual void SeekTo(uint64_t AOffset) = 0;
+    // Reads whatever is left, so that a failing source reports itself, and leaves it at its end.
+    virtual void Drain() = 0;
 };
 
-// The bytes of a file or stream, in memory that is written once by the reads themselves and
-// never zero-filled first.
+// The bytes of a file or stream that cannot seek, in memory that is written once by the
+// reads themselves and never zero-filled first.
 class TFileBytes {
 public:
     std::span<const uint8_t> Span() const { return {FData.get(), FSize}; }
@@ -618,35 +478,641 @@ private:
     size_t FCapacity = 0;
 };
 
+class TMemorySource final : public TByteSource {
+public:
+    explicit TMemorySource(TFileBytes ABytes) : FBytes(std::move(ABytes)) {}
+    uint64_t Size() const override { return FBytes.Span().size(); }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override
+    {
+        const std::span<const uint8_t> bytes = FBytes.Span();
+        const size_t count = std::min<size_t>(ACount, bytes.size() - FPosition);
+        if (count > 0) std::memcpy(ABuffer, bytes.data() + FPosition, count);
+        FPosition += count;
+        return count;
+    }
+    void SeekTo(uint64_t AOffset) override { FPosition = static_cast<size_t>(std::min<uint64_t>(AOffset, Size())); }
+    void Drain() override { FPosition = static_cast<size_t>(Size()); }
+
+private:
+    TFileBytes FBytes;
+    size_t FPosition = 0;
+};
+
 constexpr size_t kReadPiece = size_t{1} << 16;
 
-TFileBytes ReadRestOfStream(std::istream& AStream)
+[[noreturn]] void ThrowStreamFailure()
 {
-    const TQuietStream quiet(AStream);
-    TFileBytes bytes;
-    const std::streampos start = AStream.tellg();
-    if (start != std::streampos(-1) && AStream.seekg(0, std::ios::end)) {
-        const std::streampos end = AStream.tellg();
-        AStream.seekg(start);
-        if (end != std::streampos(-1) && end > start) {
-            const size_t hint = static_cast<size_t>(end - start);
-            AStream.read(reinterpret_cast<char*>(bytes.Reserve(hint)), static_cast<std::streamsize>(hint));
-            bytes.Grow(static_cast<size_t>(AStream.gcount()));
+    throw std::ios_base::failure(std::make_error_code(std::io_errc::stream).message());
+}
+
+// A stream that can seek, read from its position at the call to its end.
+class TStreamSource final : public TByteSource {
+public:
+    TStreamSource(std::istream& AStream, std::streampos AStart, uint64_t ASize)
+        : FStream(AStream), FStart(AStart), FSize(ASize)
+    {
+    }
+    uint64_t Size() const override { return FSize; }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override
+    {
+        FStream.read(reinterpret_cast<char*>(ABuffer), static_cast<std::streamsize>(ACount));
+        if (FStream.bad()) ThrowStreamFailure();
+        const size_t got = static_cast<size_t>(FStream.gcount());
+        // Reaching the end is no failure here.
+        FStream.clear(FStream.rdstate() & ~std::ios::failbit);
+        return got;
+    }
+    void SeekTo(uint64_t AOffset) override
+    {
+        FStream.clear(FStream.rdstate() & std::ios::badbit);
+        FStream.seekg(FStart + static_cast<std::streamoff>(AOffset));
+    }
+    void Drain() override
+    {
+        char chunk[kReadPiece];
+        while (FStream.read(chunk, sizeof chunk) || FStream.gcount() > 0) {
+        }
+        if (FStream.bad()) ThrowStreamFailure();
+        FStream.clear(FStream.rdstate() & ~std::ios::failbit);
+    }
+
+private:
+    std::istream& FStream;
+    std::streampos FStart;
+    uint64_t FSize;
+};
+
+// A regular file by its descriptor; the size from fstat.
+class TFileSource final : public TByteSource {
+public:
+    TFileSource(int AFd, uint64_t ASize, const std::string& AFileName) : FFd(AFd), FSize(ASize), FFileName(AFileName) {}
+    uint64_t Size() const override { return FSize; }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(FFd, ABuffer, ACount);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) throw std::system_error(errno, std::generic_category(), FFileName);
         }
     }
-    AStream.clear(AStream.rdstate() & std::ios::badbit);
-    // Whatever the size hint missed (or all of a stream that cannot seek); read apart first,
-    // so that a stream already at its end costs no growth of the bytes.
+    void SeekTo(uint64_t AOffset) override
+    {
+        if (::lseek(FFd, static_cast<off_t>(AOffset), SEEK_SET) < 0)
+            throw std::system_error(errno, std::generic_category(), FFileName);
+    }
+    void Drain() override
+    {
+        uint8_t chunk[kReadPiece];
+        while (ReadSome(chunk, sizeof chunk) > 0) {
+        }
+    }
+
+private:
+    int FFd;
+    uint64_t FSize;
+    const std::string& FFileName;
+};
+
+// The source's bytes a buffer at a time, with the offset of the next one to be consumed.
+class TByteReader {
+public:
+    explicit TByteReader(TByteSource& ASource)
+        : FSource(ASource), FBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize))
+    {
+    }
+
+    uint64_t Offset() const { return FOffset; }
+    // Bytes from the next one to the source's size.
+    uint64_t Remaining() const { return FSource.Size() > FOffset ? FSource.Size() - FOffset : 0; }
+    const uint8_t* Data() const { return FBuffer.get() + FBegin; }
+    void Consume(size_t ACount)
+    {
+        FBegin += ACount;
+        FOffset += ACount;
+    }
+
+    // At least ACount (at most the buffer's size) bytes at Data(); false when the source holds fewer.
+    bool Fill(size_t ACount)
+    {
+        if (FEnd - FBegin >= ACount) return true;
+        if (Remaining() < ACount) return false;
+        std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
+        FEnd -= FBegin;
+        FBegin = 0;
+        while (FEnd < ACount)
+            if (!ReadMore()) return false;
+        return true;
+    }
+
+    // Some of the next bytes, at most AMost, not consumed; empty at the source's end.
+    std::span<const uint8_t> Piece(uint64_t AMost)
+    {
+        if (FBegin == FEnd) {
+            FBegin = FEnd = 0;
+            if (!ReadMore()) return {};
+        }
+        return {Data(), static_cast<size_t>(std::min<uint64_t>(FEnd - FBegin, AMost))};
+    }
+
+    // ACount bytes copied to ATarget; false when the source ends first.
+    bool ReadInto(uint8_t* ATarget, size_t ACount)
+    {
+        while (ACount > 0) {
+            const std::span<const uint8_t> piece = Piece(ACount);
+            if (piece.empty()) return false;
+            std::memcpy(ATarget, piece.data(), piece.size());
+            Consume(piece.size());
+            ATarget += piece.size();
+            ACount -= piece.size();
+        }
+        return true;
+    }
+
+    void Skip(uint64_t ACount)
+    {
+        if (ACount <= FEnd - FBegin) {
+            Consume(static_cast<size_t>(ACount));
+            return;
+        }
+        SeekTo(FOffset + ACount);
+    }
+
+    void SeekTo(uint64_t AOffset)
+    {
+        FBegin = FEnd = 0;
+        FOffset = AOffset;
+        FSource.SeekTo(AOffset);
+    }
+
+    void Drain() { FSource.Drain(); }
+
+private:
+    // Appends what the source gives, up to its size; false when it gives nothing.
+    bool ReadMore()
+    {
+        const uint64_t unread = Remaining() - (FEnd - FBegin);
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(kReadBufferSize - FEnd, unread));
+        if (room == 0) return false;
+        const size_t got = FSource.ReadSome(FBuffer.get() + FEnd, room);
+        FEnd += got;
+        return got > 0;
+    }
+
+    TByteSource& FSource;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    size_t FBegin = 0;
+    size_t FEnd = 0;
+    uint64_t FOffset = 0;
+};
+
+// ---- The decoder ----
+
+struct TZlibStream {
+    z_stream Stream{};
+    TZlibStream()
+    {
+        if (inflateInit(&Stream) != Z_OK) throw std::bad_alloc();
+    }
+    ~TZlibStream() { inflateEnd(&Stream); }
+    TZlibStream(const TZlibStream&) = delete;
+    TZlibStream& operator=(const TZlibStream&) = delete;
+};
+
+// Walks the chunks once from the source and inflates, unfilters and converts the image data
+// as it arrives, a batch of rows at a time, into the picture. The outcome is the one of
+// walking every chunk first and decoding afterwards: errors of the walk come before errors
+// of the data, and the data is read with the chunks that come last. A file whose header,
+// palette or transparency comes only after image data (which no writer makes) is decoded a
+// second time from its first image data, with what the walk found.
+class TPngDecoder {
+public:
+    explicit TPngDecoder(TByteSource& ASource) : FReader(ASource) {}
+
+    TRgbaImage Decode()
+    {
+        try {
+            TRgbaImage image = DecodeUndrained();
+            FReader.Drain();
+            return image;
+        } catch (const EPngFormat&) {
+            // Every byte is read before the file is called malformed, as a whole-file reader would.
+            FReader.Drain();
+            throw;
+        }
+    }
+
+private:
+    TRgbaImage DecodeUndrained()
+    {
+        if (!FReader.Fill(kPngSignature.size()) ||
+            !std::equal(kPngSignature.begin(), kPngSignature.end(), FReader.Data()))
+            throw EPngFormat(Translate("Il file non è un PNG"));
+        FReader.Consume(kPngSignature.size());
+        WalkAndDecode();
+        if (!FState.HeaderSeen) throw EPngFormat(Translate("Intestazione PNG mancante"));
+        if (FState.Header.ColorType == TPngColorType::Indexed && FState.Palette.empty())
+            throw EPngFormat(Translate("PNG indicizzato senza palette"));
+        if (FImageDataSeen && (FStateAfterImageData || !FDecodeStarted)) {
+            FSecondWalk = true;
+            FStateAfterImageData = false;
+            FDecodeStarted = false;
+            FInflateError.clear();
+            FRowBytesDone = 0;
+            FWalkEnded = false;
+            FImageDataLeft = 0;
+            FCrcPending = false;
+            FReader.SeekTo(FFirstImageData);
+            WalkAndDecode();
+        }
+        if (!FDecodeStarted) throw EPngFormat(Translate("Dati dell'immagine PNG incompleti"));
+        if (!FInflateError.empty()) throw EPngFormat(Translate("Dati PNG non leggibili: ") + FInflateError);
+        if (FRowBytesDone < FExpected) throw EPngFormat(Translate("Dati dell'immagine PNG incompleti"));
+        if (!FDataError.empty()) throw EPngFormat(FDataError);
+        return std::move(FImage);
+    }
+
+    // ---- The chunk walk ----
+
+    // Walks to the end; the first image data starts the decoding when what it needs is known.
+    void WalkAndDecode()
+    {
+        while (NextImageDataChunk()) {
+            if (!FDecodeStarted && !FStateAfterImageData && FReader.Offset() - 8 == FFirstImageData &&
+                FState.HeaderSeen && (FState.Header.ColorType != TPngColorType::Indexed || !FState.Palette.empty()))
+                Inflate();
+            // Whatever the decoding left of the chunk is skipped.
+            FReader.Skip(FImageDataLeft);
+            FImageDataLeft = 0;
+        }
+    }
+
+    // Walks to the next IDAT chunk and leaves its data to be read (FImageDataLeft bytes);
+    // false at the end of the walk.
+    bool NextImageDataChunk()
+    {
+        for (;;) {
+            if (FCrcPending) {
+                FReader.Skip(4);
+                FCrcPending = false;
+            }
+            if (FWalkEnded || !FReader.Fill(8)) {
+                FWalkEnded = true;
+                return false;
+            }
+            const uint32_t length = ReadBigEndian32(FReader.Data());
+            uint8_t type[4];
+            std::memcpy(type, FReader.Data() + 4, 4);
+            const uint64_t headerOffset = FReader.Offset();
+            FReader.Consume(8);
+            if (static_cast<uint64_t>(length) + 4 > FReader.Remaining()) throw EPngFormat(Translate("Blocco PNG troncato"));
+            FCrcPending = true;
+            if (IsChunk(type, "IDAT")) {
+                if (!FImageDataSeen) {
+                    FImageDataSeen = true;
+                    FFirstImageData = headerOffset;
+                }
+                FImageDataLeft = length;
+                ++FChunkSerial;
+                return true;
+            }
+            const bool state = IsChunk(type, "IHDR") || IsChunk(type, "PLTE") || IsChunk(type, "tRNS");
+            if (state && !FSecondWalk) {
+                std::vector<uint8_t> data(length);
+                if (!FReader.ReadInto(data.data(), data.size())) throw EPngFormat(Translate("Blocco PNG troncato"));
+                if (IsChunk(type, "IHDR")) ReadHeader(data, FState);
+                else if (IsChunk(type, "PLTE")) ReadPalette(data, FState);
+                else ReadTransparency(data, FState);
+                if (FImageDataSeen) FStateAfterImageData = true;
+            } else if (IsChunk(type, "IEND")) {
+                FCrcPending = false;
+                FWalkEnded = true;
+                return false;
+            } else {
+                FReader.Skip(length);
+            }
+        }
+    }
+
+    // The next piece of image data for the inflater; false when there is no more, or when
+    // a late header, palette or transparency means the data must be decoded again.
+    bool NextPiece(std::span<const uint8_t>& APiece)
+    {
+        for (;;) {
+            if (FStateAfterImageData) return false;
+            if (FImageDataLeft > 0) {
+                APiece = FReader.Piece(FImageDataLeft);
+                if (APiece.empty()) throw EPngFormat(Translate("Blocco PNG troncato"));
+                FReader.Consume(APiece.size());
+                FImageDataLeft -= APiece.size();
+                return true;
+            }
+            if (!NextImageDataChunk()) return false;
+        }
+    }
+
+    // ---- Inflating ----
+
+    void Inflate()
+    {
+        FDecodeStarted = true;
+        const TPngHeader& header = FState.Header;
+        FBitsPerPixel = ChannelsOf(header.ColorType) * header.BitDepth;
+        FPasses = PassesOf(header);
+        FExpected = 0;
+        for (const TPass& pass : FPasses)
+            FExpected += FilteredSizeOf(pass, FBitsPerPixel);
+        // No room for more than the data present can inflate to: such a file is refused as
+        // incomplete after its data is inflated to look for errors, and no picture is made.
+        const uint64_t present = FReader.Remaining() + 8;
+        FKeepRows = FExpected <= present * kMaxInflateRatio + kInflateMargin;
+        if (FKeepRows) PrepareRows();
+
+        TZlibStream zlib;
+        z_stream& stream = zlib.Stream;
+        std::array<uint8_t, kScratchSize> scratch;
+        uint64_t extraGiven = 0;
+        bool moreInput = true;
+        uint64_t lastCallChunk = 0;
+        for (;;) {
+            bool reloaded = false;
+            if (stream.avail_in == 0 && moreInput) {
+                std::span<const uint8_t> piece;
+                if (NextPiece(piece)) {
+                    stream.next_in = const_cast<Bytef*>(piece.data());  // zlib never writes its input
+                    stream.avail_in = static_cast<uInt>(piece.size());
+                    reloaded = true;
+                } else {
+                    moreInput = false;
+                }
+            }
+            if (FStateAfterImageData) return;
+            if (stream.avail_out == 0) {
+                if (FKeepRows && FBatchPending) FinishBatch();
+                if (FKeepRows && FRowBytesGiven < FExpected) {
+                    StartBatch(stream);
+                } else {
+                    if (FKeepRows && extraGiven >= kMaxExtraOutput) {
+                        // Data past what the header needs is ignored, and so is its end beyond
+                        // a limit; the call that filled the room would have gone on through the
+                        // rest of its chunk.
+                        if (reloaded && FChunkSerial == lastCallChunk) InflateWithoutRoom(stream);
+                        break;
+                    }
+                    stream.next_out = scratch.data();
+                    stream.avail_out = static_cast<uInt>(scratch.size());
+                    extraGiven += scratch.size();
+                }
+            }
+            lastCallChunk = FChunkSerial;
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END) break;
+            if (status == Z_OK) continue;
+            if (status == Z_BUF_ERROR) {
+                // No progress with every byte of input given: the stream stops short of its end.
+                if (stream.avail_in == 0 && !moreInput) {
+                    if (Produced(stream) >= FExpected) FInflateError = "unexpected end of stream";
+                    break;
+                }
+                // No progress although input and room remain cannot happen; stop rather than spin.
+                if (stream.avail_in != 0 && stream.avail_out != 0) break;
+                continue;
+            }
+            FInflateError = stream.msg ? stream.msg : zError(status);
+            break;
+        }
+        FRowBytesDone = Produced(stream);
+        if (FKeepRows && FBatchPending && FRowBytesDone >= FExpected) FinishBatch();
+    }
+
+    // Goes on through the rest of the current chunk with no room for output, as one call given
+    // the whole chunk would: to the stream's end, an error, or the next byte of output.
+    void InflateWithoutRoom(z_stream& AStream)
+    {
+        for (;;) {
+            const int status = inflate(&AStream, Z_NO_FLUSH);
+            if (status == Z_STREAM_END || status == Z_BUF_ERROR) return;
+            if (status != Z_OK) {
+                FInflateError = AStream.msg ? AStream.msg : zError(status);
+                return;
+            }
+            if (AStream.avail_in != 0 || FImageDataLeft == 0) return;
+            std::span<const uint8_t> piece;
+            if (!NextPiece(piece)) return;
+            AStream.next_in = const_cast<Bytef*>(piece.data());
+            AStream.avail_in = static_cast<uInt>(piece.size());
+        }
+    }
+
+    uint64_t Produced(const z_stream& AStream) const { return std::min<uint64_t>(AStream.total_out, FExpected); }
+
+    // ---- Rows ----
+
+    void PrepareRows()
+    {
+        const TPngHeader& header = FState.Header;
+        FImage = TRgbaImage();
+        if (header.Interlace == 0) {
+            FImage.Width = header.Width;
+            FImage.Height = header.Height;
+            FImage.Pixels.reserve(static_cast<size_t>(header.Width) * static_cast<size_t>(header.Height));
+            AdviseLargePages(FImage.Pixels.data(), FImage.Pixels.capacity() * sizeof(TAlphaColor));
+        } else {
+            // The passes land all over the picture, so it exists whole from the start.
+            FImage.Create(header.Width, header.Height);
+        }
+        const size_t widest = static_cast<size_t>(RowBytesOf(header.Width, FBitsPerPixel)) + 1;
+        FBatchBytes = std::max(kRowBatchSize, widest);
+        FBatch = std::make_unique_for_overwrite<uint8_t[]>(widest + FBatchBytes);
+        FRowPixels = std::make_unique_for_overwrite<TAlphaColor[]>(static_cast<size_t>(header.Width));
+        FTable.fill(0);
+        std::copy_n(FState.Palette.begin(), std::min<size_t>(FState.Palette.size(), 256), FTable.begin());
+        FPass = 0;
+        FPassRow = 0;
+        FRowBytesGiven = 0;
+        FBatchPending = false;
+        FPassFilterError.clear();
+        FPassIndexError = false;
+        FDataError.clear();
+    }
+
+    size_t StrideOf(const TPass& APass) const { return static_cast<size_t>(RowBytesOf(APass.Width, FBitsPerPixel)) + 1; }
+
+    // Room for the next rows of the current pass, after the slot that keeps the row above.
+    void StartBatch(z_stream& AStream)
+    {
+        const TPass& pass = FPasses[FPass];
+        const size_t stride = StrideOf(pass);
+        FBatchRows = static_cast<int32_t>(
+            std::min<size_t>(static_cast<size_t>(pass.Height - FPassRow), std::max<size_t>(1, FBatchBytes / stride)));
+        const size_t bytes = static_cast<size_t>(FBatchRows) * stride;
+        AStream.next_out = FBatch.get() + stride;
+        AStream.avail_out = static_cast<uInt>(bytes);
+        FRowBytesGiven += bytes;
+        FBatchPending = true;
+    }
+
+    void FinishBatch()
+    {
+        FBatchPending = false;
+        const TPass& pass = FPasses[FPass];
+        const size_t stride = StrideOf(pass);
+        const size_t rowBytes = stride - 1;
+        const size_t distance = FilterDistanceOf(FBitsPerPixel);
+        const bool indexed = FState.Header.ColorType == TPngColorType::Indexed;
+        uint8_t* rows = FBatch.get() + stride;
+        if (FDataError.empty() && FPassFilterError.empty()) {
+            for (int32_t r = 0; r < FBatchRows; ++r) {
+                uint8_t* row = rows + static_cast<size_t>(r) * stride;
+                const uint8_t* above = FPassRow + r == 0 ? nullptr : row - stride + 1;
+                if (!UnfilterRow(row[0], row + 1, above, rowBytes, distance)) {
+                    FPassFilterError = FilterError(row[0]);
+                    break;
+                }
+                if (indexed && !FPassIndexError &&
+                    RowLeavesPalette(row + 1, pass.Width, FState.Header.BitDepth, FState.Palette.size()))
+                    FPassIndexError = true;
+                if (!FPassIndexError) StoreRow(pass, FPassRow + r, row + 1);
+            }
+            // The last row is the one above the next batch.
+            if (FPassRow + FBatchRows < pass.Height) std::memcpy(FBatch.get(), rows + static_cast<size_t>(FBatchRows - 1) * stride, stride);
+        }
+        FPassRow += FBatchRows;
+        if (FPassRow < pass.Height) return;
+        // A pass's bad filter counts before an index past the palette in it; either stops the
+        // work on rows, though the data is still inflated to its end.
+        if (FDataError.empty()) {
+            if (!FPassFilterError.empty()) FDataError = FPassFilterError;
+            else if (FPassIndexError) FDataError = Translate("Indice fuori dalla palette del PNG");
+        }
+        FPassFilterError.clear();
+        FPassIndexError = false;
+        ++FPass;
+        FPassRow = 0;
+    }
+
+    void StoreRow(const TPass& APass, int32_t ARow, const uint8_t* ASamples)
+    {
+        if (FState.Header.Interlace == 0) {
+            TAlphaColor* pixels = FRowPixels.get();
+            ConvertRow(FState, FTable, ASamples, APass.Width, pixels);
+            // Appended to memory reserved for the picture: written once, never zero-filled first.
+            FImage.Pixels.insert(FImage.Pixels.end(), pixels, pixels + APass.Width);
+            return;
+        }
+        TAlphaColor* pixels = FRowPixels.get();
+        ConvertRow(FState, FTable, ASamples, APass.Width, pixels);
+        TAlphaColor* out = FImage.Row(APass.RowStart + ARow * APass.RowStep) + APass.ColumnStart;
+        const size_t step = static_cast<size_t>(APass.ColumnStep);
+        for (int32_t c = 0; c < APass.Width; ++c)
+            out[static_cast<size_t>(c) * step] = pixels[c];
+    }
+
+    TByteReader FReader;
+    TPngState FState;
+
+    // The walk.
+    bool FWalkEnded = false;
+    bool FCrcPending = false;
+    bool FSecondWalk = false;
+    bool FImageDataSeen = false;
+    bool FStateAfterImageData = false;
+    uint64_t FFirstImageData = 0;
+    uint64_t FImageDataLeft = 0;
+    uint64_t FChunkSerial = 0;
+
+    // The image data.
+    bool FDecodeStarted = false;
+    bool FKeepRows = false;
+    int32_t FBitsPerPixel = 0;
+    std::vector<TPass> FPasses;
+    uint64_t FExpected = 0;
+    uint64_t FRowBytesGiven = 0;
+    uint64_t FRowBytesDone = 0;
+    std::string FInflateError;
+
+    // The rows.
+    std::unique_ptr<uint8_t[]> FBatch;
+    size_t FBatchBytes = 0;
+    int32_t FBatchRows = 0;
+    bool FBatchPending = false;
+    size_t FPass = 0;
+    int32_t FPassRow = 0;
+    std::string FPassFilterError;
+    bool FPassIndexError = false;
+    std::string FDataError;
+    std::unique_ptr<TAlphaColor[]> FRowPixels;
+    std::array<TAlphaColor, 256> FTable{};
+    TRgbaImage FImage;
+};
+
+// Turns off the exceptions a caller enabled on a stream while it is read to its end (reaching
+// the end sets eofbit and failbit, which is no error here) and gives the stream its own mask
+// back afterwards without raising from that.
+class TQuietStream {
+public:
+    explicit TQuietStream(std::istream& AStream) : FStream(AStream), FMask(AStream.exceptions())
+    {
+        FStream.exceptions(std::ios::goodbit);
+    }
+    ~TQuietStream()
+    {
+        try {
+            FStream.exceptions(FMask);
+        } catch (const std::ios_base::failure&) {
+            // The mask is back in place; only the report of the bits already set is dropped.
+        }
+    }
+    TQuietStream(const TQuietStream&) = delete;
+    TQuietStream& operator=(const TQuietStream&) = delete;
+
+private:
+    std::istream& FStream;
+    std::ios::iostate FMask;
+};
+
+// All of a stream that cannot seek.
+TFileBytes ReadRestOfStream(std::istream& AStream)
+{
+    TFileBytes bytes;
     char chunk[kReadPiece];
     while (AStream.read(chunk, sizeof chunk) || AStream.gcount() > 0)
         bytes.Append(reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(AStream.gcount()));
-    if (AStream.bad()) throw std::ios_base::failure(std::make_error_code(std::io_errc::stream).message());
+    if (AStream.bad()) ThrowStreamFailure();
     // Reaching the end is the purpose here, not a failure.
     AStream.clear(AStream.rdstate() & ~std::ios::failbit);
     return bytes;
 }
 
-TFileBytes ReadWholeFile(const std::string& AFileName)
+// All of a file that is no regular file (a pipe, say).
+TFileBytes ReadRestOfFile(TFileSource& ASource)
+{
+    TFileBytes bytes;
+    uint8_t chunk[kReadPiece];
+    while (const size_t got = ASource.ReadSome(chunk, sizeof chunk))
+        bytes.Append(chunk, got);
+    return bytes;
+}
+
+} // namespace
+
+TRgbaImage ReadPng(std::istream& AStream)
+{
+    const TQuietStream quiet(AStream);
+    const std::streampos start = AStream.tellg();
+    if (start != std::streampos(-1) && AStream.seekg(0, std::ios::end)) {
+        const std::streampos end = AStream.tellg();
+        AStream.seekg(start);
+        if (end != std::streampos(-1) && end >= start && AStream) {
+            TStreamSource source(AStream, start, static_cast<uint64_t>(end - start));
+            return TPngDecoder(source).Decode();
+        }
+    }
+    AStream.clear(AStream.rdstate() & std::ios::badbit);
+    TMemorySource source(ReadRestOfStream(AStream));
+    return TPngDecoder(source).Decode();
+}
+
+TRgbaImage LoadPngFile(const std::string& AFileName)
 {
     const int fd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), AFileName);
@@ -654,39 +1120,13 @@ TFileBytes ReadWholeFile(const std::string& AFileName)
         int Fd;
         ~TClose() { ::close(Fd); }
     } closeOnReturn{fd};
-
-    auto readSome = [&](uint8_t* ABuffer, size_t ACount) -> size_t {
-        for (;;) {
-            const ssize_t got = ::read(fd, ABuffer, ACount);
-            if (got >= 0) return static_cast<size_t>(got);
-            if (errno != EINTR) throw std::system_error(errno, std::generic_category(), AFileName);
-        }
-    };
-    // The size from fstat is only a hint: the file may change while it is read.
-    TFileBytes bytes;
     struct stat info{};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const size_t hint = static_cast<size_t>(info.st_size);
-        uint8_t* target = bytes.Reserve(hint);
-        size_t used = 0;
-        while (used < hint) {
-            const size_t got = readSome(target + used, hint - used);
-            if (got == 0) break;
-            used += got;
-        }
-        bytes.Grow(used);
-    }
-    uint8_t chunk[kReadPiece];
-    while (const size_t got = readSome(chunk, sizeof chunk))
-        bytes.Append(chunk, got);
-    return bytes;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    TFileSource file(fd, regular ? static_cast<uint64_t>(info.st_size) : 0, AFileName);
+    if (regular) return TPngDecoder(file).Decode();
+    TMemorySource source(ReadRestOfFile(file));
+    return TPngDecoder(source).Decode();
 }
-
-} // namespace
-
-TRgbaImage ReadPng(std::istream& AStream) { return DecodePng(ReadRestOfStream(AStream).Span()); }
-
-TRgbaImage LoadPngFile(const std::string& AFileName) { return DecodePng(ReadWholeFile(AFileName).Span()); }
 
 std::vector<uint8_t> UnfilterPngRows(std::span<const uint8_t> AData, size_t& APosition, int32_t AWidth,
                                      int32_t AHeight, int32_t ABitsPerPixel)
@@ -697,14 +1137,16 @@ std::vector<uint8_t> UnfilterPngRows(std::span<const uint8_t> AData, size_t& APo
     const uint64_t available = APosition < AData.size() ? AData.size() - APosition : 0;
     if (needed > available) throw EPngFormat(Translate("Dati dell'immagine PNG incompleti"));
 
-    std::vector<uint8_t> rows(AData.begin() + static_cast<ptrdiff_t>(APosition),
-                              AData.begin() + static_cast<ptrdiff_t>(APosition + needed));
-    UnfilterInPlace(rows.data(), static_cast<size_t>(rowBytes), static_cast<size_t>(AHeight),
-                    FilterDistanceOf(ABitsPerPixel));
-    // Drop the filter bytes: row r moves from r * (rowBytes + 1) + 1 to r * rowBytes.
-    for (size_t r = 0; r < static_cast<size_t>(AHeight); ++r)
-        std::memmove(rows.data() + r * rowBytes, rows.data() + r * (rowBytes + 1) + 1, static_cast<size_t>(rowBytes));
-    rows.resize(static_cast<size_t>(AHeight * rowBytes));
+    // Each row is copied without its filter byte and unfiltered against the one before it.
+    std::vector<uint8_t> rows(static_cast<size_t>(AHeight * rowBytes));
+    const size_t distance = FilterDistanceOf(ABitsPerPixel);
+    for (size_t r = 0; r < static_cast<size_t>(AHeight); ++r) {
+        const uint8_t* source = AData.data() + APosition + r * (rowBytes + 1);
+        uint8_t* row = rows.data() + r * rowBytes;
+        std::memcpy(row, source + 1, static_cast<size_t>(rowBytes));
+        if (!UnfilterRow(source[0], row, r == 0 ? nullptr : row - rowBytes, static_cast<size_t>(rowBytes), distance))
+            throw EPngFormat(FilterError(source[0]));
+    }
     APosition += static_cast<size_t>(needed);
     return rows;
 }

@@ -20,11 +20,13 @@ public:
     using ESpriteError::ESpriteError;
 };
 
-// Decodes the bytes from the stream's position to its end. Throws EPngFormat for malformed
-// data; a stream that fails to read throws std::ios_base::failure. Nothing partial is returned.
+// Decodes the bytes from the stream's position to its end, as they are read (a stream that
+// cannot seek is read whole first), and leaves the stream at its end. Throws EPngFormat for
+// malformed data; a stream that fails to read throws std::ios_base::failure. Nothing partial
+// is returned.
 TRgbaImage ReadPng(std::istream& AStream);
 
-// Reads the whole file, then decodes it as ReadPng does. A file that cannot be opened or read
+// Decodes the file as ReadPng does, reading it as it goes. A file that cannot be opened or read
 // throws std::system_error naming the file; the file is closed on every path.
 TRgbaImage LoadPngFile(const std::string& AFileName);
 

@@ -13,6 +13,7 @@
 #include "model/USpriteDocument.h"
 #include "shell/ui/UWindowChrome.h"
 #include "tools/UToolContext.h"
+#include "views/UCanvasEditingOverlays.h"
 
 namespace qm {
 
@@ -457,9 +458,44 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
             FPaintRect = AEvent->rect();
             PaintDocumentOverlays(painter, tokens);
         }
+        if (FInteractive) PaintEditing(painter, tokens);
     }
     if (FKeyboardFocus && hasFocus())
         DrawFocusRing(painter, QRectF(rect()), ColorOf(tokens.Colors.FocusRing), 1.0);
+}
+
+void TPixelCanvasView::PaintEditing(QPainter& APainter, const TThemeTokens& ATokens)
+{
+    if (!FEdgesValid) {
+        FEdgesValid = true;
+        TEdgeRuns runs = BuildSelectionEdges(FDocument, FContext);
+        FHorzEdges = std::move(runs.Horizontal);
+        FVertEdges = std::move(runs.Vertical);
+    }
+    TCanvasEditingState state;
+    state.Document = FDocument;
+    state.Context = FContext;
+    state.Tool = FTool.get();
+    state.View = FView;
+    state.Width = width();
+    state.Height = height();
+    state.ShownFrame = ShownFrame();
+    state.FrameOverride = FFrameOverride;
+    state.OnionEnabled = FOnion.Enabled;
+    state.ShowFrameData = FShowFrameData;
+    state.Hover = FHover;
+    state.HoverInside = FHoverInside;
+    state.Panning = FPanning;
+    state.SpacePan = FSpacePan;
+    state.ShowGuides = FShowGuides;
+    state.ShowRulers = FShowRulers;
+    state.GuideDrag = FGuideDrag;
+    state.GuideDragVertical = FGuideDragVertical;
+    state.GuideDragPos = FGuideDragPos;
+    state.GuideDragOut = FGuideDragOut;
+    state.HorzEdges = &FHorzEdges;
+    state.VertEdges = &FVertEdges;
+    PaintCanvasEditing(APainter, ATokens, state);
 }
 
 // ---- Pointer and keys ----------------------------------------------------------------------
@@ -503,6 +539,14 @@ void TPixelCanvasView::InvalidateFootprint(const TPoint& P)
     if (vertical && horizontal) InvalidateDocRect({ax - r.Right, ay - r.Bottom, ax - r.Left, ay - r.Top});
 }
 
+void TPixelCanvasView::InvalidateRulers()
+{
+    // The rulers mark the hovered pixel.
+    if (!FShowRulers) return;
+    update(0, 0, width(), CeilInt(RulerSize));
+    update(0, 0, CeilInt(RulerSize), height());
+}
+
 void TPixelCanvasView::UpdateHover(const TPointF& P)
 {
     FLastMouse = P;
@@ -510,6 +554,7 @@ void TPixelCanvasView::UpdateHover(const TPointF& P)
     const TPoint q = LocalToDoc(P);
     const bool inside = q.X >= 0 && q.X < FDocument->Width() && q.Y >= 0 && q.Y < FDocument->Height();
     if (q == FHover && inside == FHoverInside) return;
+    InvalidateRulers();
     if (FHoverInside) InvalidateFootprint(FHover);
     FHover = q;
     FHoverInside = inside;
@@ -720,6 +765,7 @@ void TPixelCanvasView::leaveEvent(QEvent* AEvent)
     DropHoverEdit();
     if (FHoverInside) {
         InvalidateFootprint(FHover);
+        InvalidateRulers();
         FHoverInside = false;
         if (OnCursorMove) OnCursorMove(*this, FHover.X, FHover.Y, false);
     }

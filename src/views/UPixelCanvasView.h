@@ -23,6 +23,7 @@
 #include "views/core/UCanvasIsolated.h"
 #include "views/core/UEdgeTracer.h"
 #include "views/core/UOnionSkin.h"
+#include "views/core/UCanvasEditGeometry.h"
 #include "views/core/UPixelCanvasComposition.h"
 #include "views/core/UPixelCanvasViewport.h"
 #include "views/core/UViewFilters.h"
@@ -50,7 +51,7 @@ public:
     using TNotifyEvent = std::function<void(TPixelCanvasView& ASender)>;
 
     // Width of the ruler bands along the top and left edges, in logical pixels.
-    static constexpr double RulerSize = 18;
+    static constexpr double RulerSize = CanvasRulerBand;
 
     explicit TPixelCanvasView(QWidget* AParent = nullptr);
     ~TPixelCanvasView() override;
@@ -198,11 +199,13 @@ private:
     void ApplyReaction(const TCanvasReaction& AReaction);
     void DocumentChanged(const TDocumentChange& AChange);
     void ToolContextChanged(const TToolContextEvent& AEvent);
+    void PaintEditing(QPainter& APainter, const TThemeTokens& ATokens);
 
     TToolModifiers ModifiersOf(Qt::KeyboardModifiers AShift) const;
     TToolPointer MakePointer(const TPointF& P, TPointerButton AButton, Qt::KeyboardModifiers AShift);
     void UpdateHover(const TPointF& P);
     void InvalidateFootprint(const TPoint& P);
+    void InvalidateRulers();
     void UpdateCursor();
     void HandlePress(QMouseEvent* AEvent);
     void HandleDoubleClick();
@@ -244,6 +247,8 @@ private:
     int32_t FGuideDragPos = 0;
     bool FGuideDragOut = false;
     bool FEdgesValid = false;
+    std::vector<TRect> FHorzEdges;  // selection outline, traced when painted after a change
+    std::vector<TRect> FVertEdges;
     bool FOnionValid = false;
     int32_t FFrameOverride = -1;
     bool FMirrorPreview = false;

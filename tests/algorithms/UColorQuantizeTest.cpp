@@ -190,3 +190,25 @@ TEST(ColorQuantize, SortingGivesTheFormerPalettes)
         }
     }
 }
+
+// Pictures of few colours are counted apart from those of many: both ways, and the border
+// between them (4096 distinct colours), give the former palettes.
+TEST(ColorQuantize, ManyAndFewColoursGiveTheFormerPalettes)
+{
+    std::mt19937 random(29);
+    for (const int32_t distinct : {4095, 4096, 4097, 6000}) {
+        TRgbaImage picture(100, 70);
+        for (size_t i = 0; i < picture.Pixels.size(); ++i) {
+            // Colours 0..distinct-1 in a shuffled order with repeats, some of them translucent.
+            const uint32_t k = i < size_t(distinct) ? uint32_t(i) : uint32_t(random() % uint32_t(distinct));
+            const uint8_t alpha = k % 11 == 0 ? 100 : 255;
+            picture.Pixels[i] = MakeAlphaColor(uint8_t(k * 37), uint8_t(k * 11 >> 3), uint8_t(k >> 4), alpha);
+        }
+        std::shuffle(picture.Pixels.begin(), picture.Pixels.end(), random);
+        for (const uint8_t minAlpha : {0, 128})
+            for (const int32_t budget : {1, 64, 255, 100000}) {
+                ASSERT_EQ(QuantizeImageColors(picture, budget, minAlpha), ReferenceQuantize(picture, budget, minAlpha))
+                    << distinct << " colours, budget " << budget << ", alpha " << int(minAlpha);
+            }
+    }
+}

@@ -381,3 +381,69 @@ TEST(CompositorProperties, AllCoresGiveThePlainRuleAndTheSingleThreadedResult)
         EXPECT_EQ(reused.Pixels, RenderFrame(*doc, 0).Pixels);
     }
 }
+
+// Large areas blend over opaque pixels by tables made from BlendColor over greys: every
+// channel of a result must depend on that channel of the pixel below alone. Opaque pixels of
+// every colour under colours of every alpha, at many opacities and in every mode, against
+// BlendColor pixel by pixel.
+TEST(CompositorProperties, TableBlendsOverOpaquePixelsAreBlendColorsOwn)
+{
+    uint32_t state = 99;
+    auto next = [&state](uint32_t AModulo) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % AModulo;
+    };
+    for (int round = 0; round < 3; ++round) {
+        TSpriteDocument doc(TDocumentKind::Static, 200, 120);
+        // Colours 1..127 opaque and varied for the bottom layer, 128..255 of every alpha.
+        for (int i = 1; i < 256; ++i) {
+            const uint32_t alpha = i < 128 ? 255 : (i == 128 ? 1 : i == 129 ? 254 : 1 + next(254));
+            doc.Palette().Add((alpha << 24) | next(0x1000000), "");
+        }
+        for (int i = 1; i < 5; ++i) doc.AddLayer("layer", -1);
+        for (int32_t l = 0; l < doc.LayerCount(); ++l) {
+            TSpriteLayer& layer = doc.GetLayer(l);
+            if (l > 0) {
+                const uint8_t opacities[] = {255, 1, 254, 128, uint8_t(next(256))};
+                layer.SetOpacity(opacities[next(5)]);
+                layer.SetBlendMode(static_cast<TBlendMode>(next(3)));
+            }
+            TPixelBuffer& cel = doc.Cel(l, 0);
+            for (int32_t y = 0; y < doc.Height(); ++y)
+                for (int32_t x = 0; x < doc.Width();) {
+                    const uint8_t index = l == 0 ? uint8_t(1 + next(127)) : next(3) == 0 ? 0 : uint8_t(128 + next(128));
+                    for (uint32_t run = 1 + next(l == 0 ? 3 : 9); run > 0 && x < doc.Width(); --run, ++x)
+                        cel.SetPixel(x, y, index);
+                }
+        }
+        const TRgbaImage image = RenderFrame(doc, 0);
+        for (int32_t y = 0; y < doc.Height(); ++y)
+            for (int32_t x = 0; x < doc.Width(); ++x)
+                ASSERT_EQ(image.GetPixel(x, y), PlainComposite(doc, x, y, false, -1, nullptr))
+                    << "round " << round << " at " << x << ", " << y;
+    }
+}
+
+// What the tables rest on, asked of BlendColor directly: over an opaque pixel each channel of
+// the result is the one it gives over the grey of that channel, and the alpha is the same.
+TEST(CompositorProperties, BlendOverOpaquePixelsGoesChannelByChannel)
+{
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    auto grey = [](uint8_t AValue) { return MakeAlphaColor(AValue, AValue, AValue, 255); };
+    for (int i = 0; i < 2000000; ++i) {
+        const TAlphaColor color = next();
+        const TAlphaColor below = next() | 0xFF000000u;
+        const uint8_t opacity = uint8_t(i % 7 == 0 ? 255 : next() >> 24);
+        const TBlendMode mode = static_cast<TBlendMode>(i % 3);
+        const TAlphaColor blended = BlendColor(below, color, opacity, mode);
+        const TAlphaColor red = BlendColor(grey(RedOf(below)), color, opacity, mode);
+        const TAlphaColor green = BlendColor(grey(GreenOf(below)), color, opacity, mode);
+        const TAlphaColor blue = BlendColor(grey(BlueOf(below)), color, opacity, mode);
+        ASSERT_EQ(blended, MakeAlphaColor(RedOf(red), GreenOf(green), BlueOf(blue), AlphaOf(red)))
+            << std::hex << color << " over " << below << " at " << std::dec << int(opacity) << " mode " << i % 3;
+    }
+}

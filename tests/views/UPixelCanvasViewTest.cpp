@@ -1,20 +1,28 @@
 // The pixel canvas driven with real mouse, wheel and key events on the offscreen platform:
-// fit, zoom at a point, panning, a pencil stroke with its preview and undo step, guides
-// pulled from the ruler, hover reports, and hover previews that never outlive their tool.
+// fit, zoom at a point, panning, a pencil stroke with its preview and undo step, a selection
+// and a move, guides pulled from the ruler, hover reports, hover previews that never outlive
+// their tool, and the editing overlays, guides and rulers checked on the rendered pixels.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
+#include <QPaintEvent>
 #include <QWheelEvent>
 
 #include "model/UHistory.h"
+#include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
+#include "model/UTileset.h"
 #include "model/USpriteDocument.h"
+#include "shell/UThemeTokens.h"
 #include "tools/UCloneStampTool.h"
+#include "tools/UEyedropperTool.h"
+#include "tools/UMoveTool.h"
 #include "tools/UPencilTool.h"
 #include "tools/URectangleTool.h"
+#include "tools/USelectBoxTool.h"
 #include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UViewTools.h"
@@ -26,6 +34,32 @@ namespace {
 
 constexpr TAlphaColor kRed = 0xFFFF0000;
 constexpr TAlphaColor kBlue = 0xFF0000FF;
+
+// The view rendered as it is now, at scale 1.
+QImage Shot(TPixelCanvasView& AView) { return AView.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+// ATop over opaque ABottom at AOpacity.
+TAlphaColor Over(TAlphaColor ATop, TAlphaColor ABottom, double AOpacity)
+{
+    const double a = AOpacity * (ATop >> 24) / 255.0;
+    TAlphaColor result = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const double c = a * ((ATop >> shift) & 0xFF) + (1 - a) * ((ABottom >> shift) & 0xFF);
+        result |= static_cast<TAlphaColor>(RoundHalfEven(c)) << shift;
+    }
+    return result;
+}
+
+// The pixel is AColor within ATolerance per channel.
+::testing::AssertionResult PixelIs(const QImage& AImage, int X, int Y, TAlphaColor AColor, int ATolerance = 2)
+{
+    const QRgb p = AImage.pixel(X, Y);
+    const int d = std::max({std::abs(qRed(p) - static_cast<int>((AColor >> 16) & 0xFF)),
+                            std::abs(qGreen(p) - static_cast<int>((AColor >> 8) & 0xFF)),
+                            std::abs(qBlue(p) - static_cast<int>(AColor & 0xFF))});
+    if (d <= ATolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << X << "," << Y << " is " << std::hex << p << ", not " << AColor;
+}
 
 // A 32 x 32 document in a 400 x 300 canvas at scale 1: the fit gives zoom 6, origin (104, 54).
 class CanvasViewTest : public ::testing::Test {
@@ -206,8 +240,19 @@ TEST_F(CanvasViewTest, GuidesArePulledFromTheRulerMovedAndDroppedBack)
     EXPECT_TRUE(changes.empty());
 
     // Released inside at row boundary 12 (y = 54 + 12 * 6): a horizontal guide at 12.
+    const TThemeTokens tokens = DefaultThemeTokens();
     QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, QPoint(200, 5));
+    // Still over the ruler: the new guide is drawn dashed (it would be discarded) at boundary 0.
+    QImage shot = Shot(View);
+    int guidePixels = 0;
+    for (int x = 300; x < 400; ++x) guidePixels += PixelIs(shot, x, 54, tokens.Overlay.Guide, 8) ? 1 : 0;
+    EXPECT_GT(guidePixels, 20);
+    EXPECT_LT(guidePixels, 90);
     QTest::mouseMove(&View, QPoint(200, 127));
+    // Inside: solid at full opacity on row boundary 12 (y = 54 + 72 + 0.5), across the surround.
+    shot = Shot(View);
+    for (int x = 300; x < 400; x += 7) EXPECT_TRUE(PixelIs(shot, x, 126, tokens.Overlay.Guide)) << x;
+    EXPECT_TRUE(PixelIs(shot, 350, 125, tokens.Colors.CanvasSurround));
     QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, QPoint(200, 127));
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], (std::vector<TGuide>{TGuide::Create(false, 12)}));
@@ -216,6 +261,23 @@ TEST_F(CanvasViewTest, GuidesArePulledFromTheRulerMovedAndDroppedBack)
     TGridSettings& grids = const_cast<TGridSettings&>(Doc.Grids());
     grids.Guides = changes[0];
     EXPECT_EQ(View.GuideAt({250, 128}), 0);
+    // Shown guides are drawn at 0.9 opacity; the rulers cover the top and left bands with ticks
+    // every 2 pixels (12 logical pixels at zoom 6) and longer ticks every 10.
+    View.SetShowPixelGrid(false);
+    QTest::mouseMove(&View, QPoint(390, 290));
+    shot = Shot(View);
+    EXPECT_TRUE(PixelIs(shot, 350, 126, Over(tokens.Overlay.Guide, tokens.Colors.CanvasSurround, 0.9)));
+    EXPECT_TRUE(PixelIs(shot, 5, 5, tokens.Colors.BgPanel));     // the corner square
+    EXPECT_TRUE(PixelIs(shot, 206, 15, tokens.Colors.BgPanel));  // between ticks
+    EXPECT_TRUE(PixelIs(shot, 200, 15, tokens.Colors.TextMuted));  // minor tick at 16: x = 104 + 96
+    EXPECT_TRUE(PixelIs(shot, 200, 11, tokens.Colors.BgPanel));    // minor ticks are 4 long
+    EXPECT_TRUE(PixelIs(shot, 224, 11, tokens.Colors.TextMuted));  // major tick at 20
+    EXPECT_TRUE(PixelIs(shot, 300, 17, tokens.Colors.Line));       // the band's inner border
+    EXPECT_TRUE(PixelIs(shot, 17, 200, tokens.Colors.Line));
+    EXPECT_TRUE(PixelIs(shot, 12, 54, tokens.Colors.TextMuted));  // the left ruler's 0
+    EXPECT_TRUE(PixelIs(shot, 15, 60, tokens.Colors.BgPanel));
+    // The guide runs under the rulers; in the band the ruler hides it.
+    EXPECT_TRUE(PixelIs(shot, 5, 126, tokens.Colors.BgPanel));
     QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, QPoint(250, 126));
     QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, QPoint(250, 127));
     EXPECT_EQ(changes.size(), 1u);  // same position: no change
@@ -336,4 +398,226 @@ TEST_F(CanvasViewTest, ZoomToolClicksStepAboutThePointer)
     QTest::mouseMove(&View, QPoint(160, 150));
     QTest::mouseRelease(&View, Qt::MiddleButton, Qt::NoModifier, QPoint(160, 150));
     EXPECT_EQ(View.GetZoom(), 5);
+}
+
+TEST_F(CanvasViewTest, SelectionThenMoveChangeTheDocumentAndHistoryAsTheToolsSay)
+{
+    Doc.Cel(0, 0).SetPixel(3, 3, 1);
+    Doc.Cel(0, 0).SetPixel(4, 3, 2);
+    View.SetShowPixelGrid(false);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    auto select = std::make_shared<TSelectBoxTool>(Context, false);
+    View.SetTool(select);
+    QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, At(2, 2));
+    QTest::mouseMove(&View, At(5, 4));
+    // While the box is dragged its outline shows; the document is not selected yet.
+    ASSERT_NE(Context.PreviewSelection(), nullptr);
+    EXPECT_TRUE(Doc.Selection().IsEmpty());
+    QImage shot = Shot(View);
+    auto isOutline = [&](int X, int Y) {
+        return PixelIs(shot, X, Y, tokens.Overlay.SelectionDark) || PixelIs(shot, X, Y, tokens.Overlay.SelectionLight);
+    };
+    // Top side on boundary 2 (y = 54 + 12), from x = 104 + 12 to 104 + 36.
+    for (int x = 118; x < 139; ++x) EXPECT_TRUE(isOutline(x, 66)) << x;
+    for (int y = 68; y < 77; ++y) EXPECT_TRUE(isOutline(140, y)) << y;  // right side on boundary 6, above the footprint
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, At(5, 4));
+    EXPECT_EQ(Context.PreviewSelection(), nullptr);
+    EXPECT_EQ(Doc.Selection().Bounds(), (TRect{2, 2, 6, 5}));
+    EXPECT_EQ(History.UndoDescription(), select->GetName());
+    // The document's selection keeps its outline after the release.
+    shot = Shot(View);
+    EXPECT_TRUE(isOutline(120, 66));
+    EXPECT_TRUE(isOutline(120, 84));  // bottom on boundary 5
+
+    // The move tool lifts the selected pixels, shows them floating and drops them on release.
+    auto move = std::make_shared<TMoveTool>(Context);
+    View.SetTool(move);
+    QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, At(3, 3));
+    QTest::mouseMove(&View, At(6, 5));
+    QTest::mouseMove(&View, At(8, 9));
+    EXPECT_EQ(View.Composite().GetPixel(8, 9), kRed);
+    EXPECT_EQ(View.Composite().GetPixel(3, 3), 0u);
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(3, 3), 1);  // the document waits for the release
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, At(8, 9));
+    EXPECT_FALSE(Context.IsFloating());
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(8, 9), 1);
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(9, 9), 2);
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(3, 3), 0);
+    EXPECT_EQ(Doc.Selection().Bounds(), (TRect{7, 8, 11, 11}));
+    EXPECT_EQ(History.UndoDescription(), Translate("Sposta"));
+    shot = Shot(View);
+    EXPECT_TRUE(isOutline(104 + 8 * 6, 54 + 8 * 6));  // the outline follows the selection
+    EXPECT_TRUE(PixelIs(shot, 120, 66, tokens.Colors.CheckerA) || PixelIs(shot, 120, 66, tokens.Colors.CheckerB));
+
+    History.Undo();
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(3, 3), 1);
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(8, 9), 0);
+    EXPECT_EQ(Doc.Selection().Bounds(), (TRect{2, 2, 6, 5}));
+    EXPECT_EQ(View.Composite().GetPixel(3, 3), kRed);
+    History.Undo();
+    EXPECT_TRUE(Doc.Selection().IsEmpty());
+    EXPECT_FALSE(History.CanUndo());
+}
+
+TEST_F(CanvasViewTest, FootprintOutlineAndItsSymmetryMirrorsUnderThePointer)
+{
+    View.SetShowPixelGrid(false);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    Context.SetSymmetry(TSymmetryMode::Both);
+    Context.SetAxisX2(32);
+    Context.SetAxisY2(32);
+    View.SetTool(std::make_shared<TPencilTool>(Context));
+    QTest::mouseMove(&View, At(20, 20));
+    QImage shot = Shot(View);
+    // Pixel (20, 20) spans x 224..230 and y 174..180: the light line just outside, the dark one
+    // just inside, one device pixel each.
+    EXPECT_TRUE(PixelIs(shot, 223, 177, tokens.Overlay.BrushInner));
+    EXPECT_TRUE(PixelIs(shot, 224, 177, tokens.Overlay.BrushOuter));
+    EXPECT_TRUE(PixelIs(shot, 230, 177, tokens.Overlay.BrushInner));
+    EXPECT_TRUE(PixelIs(shot, 229, 177, tokens.Overlay.BrushOuter));
+    EXPECT_TRUE(PixelIs(shot, 227, 173, tokens.Overlay.BrushInner));
+    EXPECT_TRUE(PixelIs(shot, 227, 174, tokens.Overlay.BrushOuter));
+    // The axes are dashed along boundary 16 (x = 104 + 96).
+    int axis = 0;
+    for (int y = 60; y < 240; ++y) axis += PixelIs(shot, 200, y, tokens.Overlay.SymmetryAxis, 8) ? 1 : 0;
+    EXPECT_GT(axis, 40);
+    EXPECT_LT(axis, 170);
+    // The mirror across x = 16 covers pixel 11 (x 170..176), at 0.45 opacity.
+    const QRgb under = shot.pixel(168, 177);
+    const TAlphaColor below = 0xFF000000u | (under & 0xFFFFFF);
+    EXPECT_TRUE(PixelIs(shot, 169, 177, Over(tokens.Overlay.BrushInner, below, 0.45), 3));
+    EXPECT_FALSE(PixelIs(shot, 169, 177, tokens.Overlay.BrushInner, 3));
+
+    // The eyedropper writes no pixels: no mirrors; a space pan hides the footprint.
+    View.SetTool(std::make_shared<TEyedropperTool>(Context));
+    QTest::mouseMove(&View, At(20, 21));
+    QTest::mouseMove(&View, At(20, 20));
+    shot = Shot(View);
+    EXPECT_TRUE(PixelIs(shot, 223, 177, tokens.Overlay.BrushInner));
+    EXPECT_FALSE(PixelIs(shot, 169, 177, Over(tokens.Overlay.BrushInner, below, 0.45), 3));
+    View.SetSpacePan(true);
+    shot = Shot(View);
+    EXPECT_FALSE(PixelIs(shot, 223, 177, tokens.Overlay.BrushInner));
+    View.SetSpacePan(false);
+}
+
+TEST_F(CanvasViewTest, HiddenGuidesShowOnlyTheOneBeingPulledOut)
+{
+    View.SetShowRulers(true);
+    View.SetShowPixelGrid(false);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    const_cast<TGridSettings&>(Doc.Grids()).Guides = {TGuide::Create(true, 5)};
+    std::vector<TGuide> result;
+    View.OnGuidesChanged = [&](TPixelCanvasView&, const std::vector<TGuide>& AGuides) { result = AGuides; };
+    QTest::mousePress(&View, Qt::LeftButton, Qt::NoModifier, QPoint(5, 150));  // the left ruler
+    QTest::mouseMove(&View, QPoint(199, 150));
+    QImage shot = Shot(View);
+    // The new vertical guide at boundary 16 (x = 104 + 96), solid; the hidden one at 5 is not drawn.
+    for (int y = 30; y < 300; y += 10) EXPECT_TRUE(PixelIs(shot, 200, y, tokens.Overlay.Guide)) << y;
+    EXPECT_FALSE(PixelIs(shot, 134, 250, tokens.Overlay.Guide, 20));
+    // The rulers mark the hovered pixel's column (x = 104 + 16.5 * 6) and row in the accent colour.
+    const TPoint hover = View.HoverPixel();
+    const int markX = static_cast<int>(104 + (hover.X + 0.5) * 6), markY = static_cast<int>(54 + (hover.Y + 0.5) * 6);
+    EXPECT_TRUE(PixelIs(shot, markX, 5, tokens.Colors.Accent) || PixelIs(shot, markX - 1, 5, tokens.Colors.Accent));
+    EXPECT_TRUE(PixelIs(shot, 5, markY, tokens.Colors.Accent) || PixelIs(shot, 5, markY - 1, tokens.Colors.Accent));
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, QPoint(199, 150));
+    EXPECT_EQ(result, (std::vector<TGuide>{TGuide::Create(true, 5), TGuide::Create(true, 16)}));
+    const_cast<TGridSettings&>(Doc.Grids()).Guides = result;  // the owner applies it: still hidden
+    shot = Shot(View);
+    EXPECT_FALSE(PixelIs(shot, 200, 250, tokens.Overlay.Guide, 20));
+}
+
+TEST_F(CanvasViewTest, FrameDataMeasuringLineAndPivotAreDrawnOverThePicture)
+{
+    View.SetShowPixelGrid(false);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    TFrameDataTypes types;
+    types.Add(TFrameDataType::Create("hit", TFrameDataKind::Box, 1));
+    Doc.SetFrameDataTypes(types);
+    TFrameData data;
+    data.AddBox("hit", {2, 2, 12, 6});
+    Doc.SetFrameData(0, data);
+    Context.SetDataSelection(TFrameDataRef::Create(TFrameDataKind::Box, 0));
+    const QImage plain = [&] {
+        View.SetShowFrameData(false);
+        QImage image = Shot(View);
+        View.SetShowFrameData(true);
+        return image;
+    }();
+    QImage shot = Shot(View);
+    // Outline on boundary 2 (y = 66) in the slot's blue, the inside tinted, a handle on the
+    // bottom-right pixel (11, 5), centred at (173.5, 87.5), filled in the light brush colour.
+    EXPECT_TRUE(PixelIs(shot, 150, 66, SlotColors[1]));
+    EXPECT_TRUE(PixelIs(shot, 160, 86, Over(SlotColors[1] & 0x30FFFFFFu, 0xFF000000u | plain.pixel(160, 86), 1)));
+    EXPECT_TRUE(PixelIs(shot, 173, 87, tokens.Overlay.BrushInner));
+    // The type name's dark label at (left + 2, top + 2).
+    EXPECT_LT(qRed(shot.pixel(119, 80)), 90);
+
+    // The measuring line from (20, 20) to (25, 20): a dark line under the axis colour through the
+    // pixel centres, the start label left of A and below it.
+    Context.SetOverlayLine({20, 20}, {25, 20});
+    shot = Shot(View);
+    EXPECT_TRUE(PixelIs(shot, 240, 177, tokens.Overlay.SymmetryAxis));
+    EXPECT_TRUE(PixelIs(shot, 240, 176, tokens.Overlay.BrushInner));
+    EXPECT_LT(qRed(shot.pixel(220, 186)), 60);
+    Context.ClearOverlayLine();
+
+    Context.SetPivot(20, 20);  // document point (10, 10), at (164, 114)
+    shot = Shot(View);
+    EXPECT_NE(shot.pixel(172, 114), plain.pixel(172, 114));
+    EXPECT_NE(shot.pixel(164, 108), plain.pixel(164, 108));
+    EXPECT_EQ(shot.pixel(180, 114), plain.pixel(180, 114));
+}
+
+TEST_F(CanvasViewTest, PixelGridLinesFallOnTheirDevicePixelsUpToTheLastEdge)
+{
+    const TThemeTokens tokens = DefaultThemeTokens();
+    View.SetViewport(8, {72, 22});  // the 32 x 32 document covers x 72..327 and y 22..277
+    const QImage shot = Shot(View);
+    const TAlphaColor surround = tokens.Colors.CanvasSurround;
+    // Column 328 and row 278 carry the lines of edges 32; nothing lies beyond them.
+    EXPECT_TRUE(PixelIs(shot, 328, 100, Over(tokens.Colors.GridPixel, surround, 1)));
+    EXPECT_TRUE(PixelIs(shot, 329, 100, surround));
+    EXPECT_TRUE(PixelIs(shot, 150, 278, Over(tokens.Colors.GridPixel, surround, 1)));
+    EXPECT_TRUE(PixelIs(shot, 150, 279, surround));
+    // Inside, every 8th column and row is darker or lighter than its neighbours, the others not.
+    EXPECT_NE(shot.pixel(72 + 8 * 5, 100), shot.pixel(72 + 8 * 5 + 1, 100));
+    EXPECT_NE(shot.pixel(150, 22 + 8 * 7), shot.pixel(150, 22 + 8 * 7 + 1));
+    EXPECT_EQ(shot.pixel(72 + 8 * 5 + 1, 100), shot.pixel(72 + 8 * 5 + 2, 100));
+    View.SetShowPixelGrid(false);
+    EXPECT_EQ(Shot(View).pixel(328, 100), shot.pixel(329, 100));
+}
+
+// Collects the regions the view is asked to repaint.
+class TPaintSpy final : public QObject {
+public:
+    QRegion Painted;
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(AEvent)->region();
+        return false;
+    }
+};
+
+TEST_F(CanvasViewTest, HoverChangesRepaintTheRulersMarksNotJustTheFootprint)
+{
+    View.SetShowRulers(true);
+    TPaintSpy spy;
+    View.installEventFilter(&spy);
+    QTest::mouseMove(&View, At(20, 20));
+    QApplication::processEvents();
+    spy.Painted = QRegion();
+    QTest::mouseMove(&View, At(25, 22));
+    QApplication::processEvents();
+    // The old mark (x = 104 + 20.5 * 6) goes and the new one (104 + 25.5 * 6) comes, in both bands.
+    EXPECT_TRUE(spy.Painted.contains(QPoint(227, 5)));
+    EXPECT_TRUE(spy.Painted.contains(QPoint(257, 5)));
+    EXPECT_TRUE(spy.Painted.contains(QPoint(5, 54 + 133)));
+    // Leaving clears the marks.
+    spy.Painted = QRegion();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&View, &leave);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.Painted.contains(QPoint(257, 5)));
+    View.removeEventFilter(&spy);
 }

@@ -1,8 +1,10 @@
 #include "views/core/UEdgeTracer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/UIsoGrid.h"
+#include "model/UPixelBuffer.h"
 
 namespace qm {
 
@@ -42,6 +44,42 @@ TEdgeRuns TraceRegionEdges(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
         CollectRuns(
             Y1, Y2, [&](int32_t y) { return AMember(x - 1, y) != AMember(x, y); },
             [x](int32_t a, int32_t b) { return TRect{x, a, x, b}; }, runs.Vertical);
+    return runs;
+}
+
+TEdgeRuns TraceMaskEdges(const TPixelBuffer& AMask)
+{
+    TEdgeRuns runs;
+    const int32_t w = AMask.Width(), h = AMask.Height();
+    if (w <= 0 || h <= 0) return runs;
+    const std::vector<uint8_t> outside(static_cast<size_t>(w), 0);
+    auto row = [&](int32_t y) { return y < 0 || y >= h ? outside.data() : AMask.RowData(y); };
+    for (int32_t y = 0; y <= h; ++y) {
+        const uint8_t* above = row(y - 1);
+        const uint8_t* below = row(y);
+        CollectRuns(
+            0, w, [&](int32_t x) { return (above[x] != 0) != (below[x] != 0); },
+            [y](int32_t a, int32_t b) { return TRect{a, y, b, y}; }, runs.Horizontal);
+    }
+    // Columns: one pass per row, continuing the open run of every column boundary.
+    std::vector<int32_t> start(static_cast<size_t>(w) + 1, -1);
+    auto inside = [&](const uint8_t* ARow, int32_t x) { return x >= 0 && x < w && ARow[x] != 0; };
+    for (int32_t y = 0; y <= h; ++y) {
+        const uint8_t* r = row(y);
+        for (int32_t x = 0; x <= w; ++x) {
+            const bool boundary = y < h && inside(r, x - 1) != inside(r, x);
+            int32_t& open = start[static_cast<size_t>(x)];
+            if (boundary && open < 0) {
+                open = y;
+            } else if (!boundary && open >= 0) {
+                runs.Vertical.push_back({x, open, x, y});
+                open = -1;
+            }
+        }
+    }
+    // TraceRegionEdges lists vertical runs column by column.
+    std::stable_sort(runs.Vertical.begin(), runs.Vertical.end(),
+                     [](const TRect& A, const TRect& B) { return A.Left < B.Left; });
     return runs;
 }
 

@@ -11,6 +11,7 @@
 
 namespace qm {
 
+class TPixelBuffer;
 struct TIsoGrid;
 
 struct TEdgeRuns {
@@ -23,6 +24,9 @@ struct TEdgeRuns {
 // at y in Y1..Y2-1.
 TEdgeRuns TraceRegionEdges(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                            const std::function<bool(int32_t X, int32_t Y)>& AMember);
+// The outline of the set pixels of a mask (a selection): the same runs as TraceRegionEdges
+// over the whole mask with pixels outside it counting as unset, read row by row.
+TEdgeRuns TraceMaskEdges(const TPixelBuffer& AMask);
 // The cell boundaries of the isometric grid at level ALevel over a canvas of AWidth x AHeight.
 TEdgeRuns BuildIsoEdges(const TIsoGrid& AGrid, double ALevel, int32_t AWidth, int32_t AHeight);
 // The outline of one isometric cell at level ALevel.
