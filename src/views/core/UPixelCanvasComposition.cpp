@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -74,11 +78,32 @@ uint32_t PremultiplyColor(TAlphaColor AColor)
 
 namespace {
 
-// One row premultiplied without branches, so the compiler can vectorise it: (c * a + 127) / 255
-// is exact for every 8-bit pair as ((t + (t >> 8)) >> 8) with t = c * a + 128.
+// One row premultiplied without branches: (c * a + 127) / 255 is exact for every 8-bit pair as
+// ((t + (t >> 8)) >> 8) with t = c * a + 128, and every step fits 16 bits, so SSE2 does four
+// pixels at a time in 16-bit lanes; the scalar loop does the rest.
 void PremultiplyRow(const TAlphaColor* ASource, uint32_t* ATarget, int32_t ACount)
 {
-    for (int32_t x = 0; x < ACount; ++x) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto scale = [&](__m128i AChannels) {
+        // Each pixel's alpha (16-bit lane 3 of its four) in all four of its lanes.
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(AChannels, 0xFF), 0xFF);
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(AChannels, a), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= ACount; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ASource + x));
+        const __m128i low = scale(_mm_unpacklo_epi8(pixels, zero));
+        const __m128i high = scale(_mm_unpackhi_epi8(pixels, zero));
+        const __m128i scaled = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ATarget + x),
+                         _mm_or_si128(_mm_andnot_si128(alpha, scaled), _mm_and_si128(pixels, alpha)));
+    }
+#endif
+    for (; x < ACount; ++x) {
         const uint32_t c = ASource[x];
         const uint32_t a = c >> 24;
         uint32_t r = ((c >> 16) & 0xFF) * a + 128;

@@ -210,3 +210,23 @@ TEST(CanvasComposition, WholeFrameInBandsMatchesSmallAreasAndExactPremultiplicat
     for (size_t i = 0; i < whole.Screen().size(); i += 97)
         ASSERT_EQ(whole.Screen()[i], PremultiplyColor(whole.Rgba().Pixels[i])) << i;
 }
+
+TEST(CanvasComposition, ScreenCopyIsExactForEveryColourAndAlpha)
+{
+    // 256 x 256 pixels: channel value x at alpha y, in all three channels at once and in each
+    // alone, and in rows whose length leaves a remainder after whole groups of pixels.
+    TSpriteDocument doc(TDocumentKind::Static, 257, 256);
+    TCanvasComposition composition;
+    composition.Rebuild(&doc);
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 257; ++x) {
+                const uint32_t c = static_cast<uint32_t>(x % 256);
+                const uint32_t rgb = pass == 0 ? c * 0x010101u : c << (8 * (pass - 1));
+                composition.Rgba().Pixels[static_cast<size_t>(y) * 257 + x] = (static_cast<uint32_t>(y) << 24) | rgb;
+            }
+        composition.PublishArea({0, 0, 257, 256});
+        for (size_t i = 0; i < composition.Screen().size(); ++i)
+            ASSERT_EQ(composition.Screen()[i], PremultiplyColor(composition.Rgba().Pixels[i])) << pass << " " << i;
+    }
+}
