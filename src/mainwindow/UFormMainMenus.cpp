@@ -36,6 +36,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActCloseTab", [this] { ActCloseTab(); }},
         {"ActCloseOthers", [this] { ActCloseOthers(); }},
         {"ActCloseAll", [this] { ActCloseAll(); }},
+        {"ResetPanelLayout", [this] { ResetPanelLayout(); }},
     };
 }
 

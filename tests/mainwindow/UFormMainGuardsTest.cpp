@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 
 #include <stdexcept>
 
@@ -25,8 +26,8 @@ protected:
         Form = std::make_unique<TFormMain>(&args);
         SetLanguage("it");  // the window takes the system's language
     }
-    // Every text the status bar shows, joined.
-    std::string StatusText() const { return Form->StatusMessage(); }
+    // The status bar's message field.
+    std::string StatusText() const { return Form->StatusMessage()->text().toStdString(); }
     std::unique_ptr<TFormMain> Form;
 };
 

@@ -7,6 +7,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "views/core/UDocumentSession.h"
+#include "views/core/UPanelLayout.h"
 #include "shell/UMainMenuTree.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +269,17 @@ TEST_F(Menus, TheTabCommandsRunFromTheWindowMenu)
     ASSERT_EQ(Form->Sessions().size(), 1u);
     EXPECT_NE(Form->ActiveSession(), first);
     EXPECT_FALSE(next->isEnabled());
+}
+
+TEST_F(Menus, ResettingThePanelLayoutRunsFromTheWindowMenu)
+{
+    QAction* reset = Find("Finestra/Ripristina la disposizione dei pannelli");
+    ASSERT_TRUE(reset);
+    ASSERT_TRUE(reset->isEnabled());
+    Form->Preferences().PanelOrder = {"groups", "palette"};
+    reset->trigger();
+    EXPECT_TRUE(Form->Preferences().PanelOrder.empty());
+    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
 }
 
 } // namespace

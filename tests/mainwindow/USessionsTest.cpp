@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -373,7 +374,7 @@ TEST_F(Sessions, DamagedPreferencesAreNamedInTheStatusBar)
     Start({}, false);
     // The window shows the text in the system's language.
     SetLanguage(NormalizeLanguage(QLocale::system().name().toStdString()));
-    EXPECT_EQ(Form->StatusMessage(), Translate("Le preferenze erano rovinate: messe da parte in ") +
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), Translate("Le preferenze erano rovinate: messe da parte in ") +
                                          "preferences.bad.json" + Translate(", si riparte da quelle predefinite"));
     Form.reset();
     fs::remove(TPreferences::BadFileName(TPreferences::DefaultFileName()));
