@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 class QLabel;
 
 namespace qm {
+
+class TToolContext;
 
 // What the command line asks of the window besides the paths to open.
 struct TStartOptions {
@@ -45,6 +49,15 @@ public:
     // Moves open windows and the application style to new tokens.
     void ChangeTheme(const TThemeTokens& ATokens);
 
+    // Command guards: document and palette commands run their edit through these; each returns
+    // false after showing an expected refusal (ESpriteError), other exceptions pass on.
+    bool RunDocumentCommand(const std::function<void()>& AEdit);
+    bool RunPaletteCommand(const std::function<void()>& AEdit);
+    // Puts floating selection content down as one step under its own description.
+    void CommitFloating();
+    // An error text (already translated): a dialog, or the status bar in capture mode.
+    void ShowError(const std::string& AText);
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
@@ -59,6 +72,10 @@ private:
     std::vector<std::string> FReceivedFiles;
     QLabel* FStatus = nullptr;
     bool FStateSaved = false;
+
+    // Command guards: the tool context whose edit they cancel and whose floating content they
+    // commit (owned by the start-up code; none while it is not there).
+    TToolContext* FContext = nullptr;
 };
 
 } // namespace qm

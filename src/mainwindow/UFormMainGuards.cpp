@@ -1,0 +1,47 @@
+// The guards through which the window's commands change a document, and how it shows errors.
+
+#include "mainwindow/UFormMain.h"
+
+#include "shell/UCommandGuard.h"
+#include "tools/UToolContext.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+namespace qm {
+
+void TFormMain::CommitFloating()
+{
+    if (FContext && FContext->IsFloating()) FContext->CommitFloating("");
+}
+
+bool TFormMain::RunDocumentCommand(const std::function<void()>& AEdit)
+{
+    CommitFloating();
+    if (FContext) FContext->CancelEdit();
+    const TGuardOutcome outcome = GuardDocumentEdit(AEdit);
+    if (!outcome.Succeeded) FStatus->setText(QString::fromStdString(outcome.Message));
+    return outcome.Succeeded;
+}
+
+bool TFormMain::RunPaletteCommand(const std::function<void()>& AEdit)
+{
+    if (FContext) FContext->CancelEdit();
+    const TGuardOutcome outcome = GuardPaletteEdit(AEdit);
+    if (outcome.Display == TRefusalDisplay::StatusBar) FStatus->setText(QString::fromStdString(outcome.Message));
+    else if (outcome.Display == TRefusalDisplay::Dialog) ShowError(outcome.Message);
+    return outcome.Succeeded;
+}
+
+void TFormMain::ShowError(const std::string& AText)
+{
+    if (FOptions.CaptureMode) {
+        FStatus->setText(QString::fromStdString(StatusLineText(AText)));
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, windowTitle(), QString::fromStdString(AText), QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace qm

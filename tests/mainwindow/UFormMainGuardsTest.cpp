@@ -1,0 +1,63 @@
+// The main window's command guards, driven on a real window in capture mode.
+
+#include "mainwindow/UFormMain.h"
+
+#include "model/UCoreTypes.h"
+#include "model/ULocalization.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QStatusBar>
+
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+class FormMainGuards : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::vector<std::string> args = {"--capture=test"};
+        Form = std::make_unique<TFormMain>(&args);
+        SetLanguage("it");  // the window takes the system's language
+    }
+    // Every text the status bar shows, joined.
+    std::string StatusText() const
+    {
+        std::string text;
+        for (const QLabel* label : Form->statusBar()->findChildren<QLabel*>()) text += label->text().toStdString();
+        return text;
+    }
+    std::unique_ptr<TFormMain> Form;
+};
+
+TEST_F(FormMainGuards, ADocumentRefusalGoesToTheStatusBarAndReportsFailure)
+{
+    bool ran = false;
+    EXPECT_TRUE(Form->RunDocumentCommand([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(Form->RunDocumentCommand([] { throw ESpriteError("Il documento deve avere almeno un layer"); }));
+    EXPECT_EQ(StatusText(), "Il documento deve avere almeno un layer");
+}
+
+TEST_F(FormMainGuards, PaletteRefusalsInCaptureModeStayOnTheStatusBarOnOneLine)
+{
+    EXPECT_FALSE(Form->RunPaletteCommand([] { throw EPaletteLocked("x"); }));
+    EXPECT_EQ(StatusText(), "La palette è bloccata: sbloccala per modificarla");
+    EXPECT_FALSE(Form->RunPaletteCommand([] { throw EPaletteLinked("La palette è collegata a un file"); }));
+    EXPECT_EQ(StatusText(), "La palette è collegata a un file");
+    // Another refusal would open a dialog; capture mode puts it on the status bar instead.
+    EXPECT_FALSE(Form->RunPaletteCommand([] { throw EPaletteFull("La palette è piena\r\nRimuovi un colore"); }));
+    EXPECT_EQ(StatusText(), "La palette è piena Rimuovi un colore");
+}
+
+TEST_F(FormMainGuards, UnexpectedErrorsReachTheCaller)
+{
+    EXPECT_THROW(Form->RunDocumentCommand([] { throw std::logic_error("fault"); }), std::logic_error);
+    EXPECT_THROW(Form->RunPaletteCommand([] { throw std::logic_error("fault"); }), std::logic_error);
+}
+
+} // namespace
+} // namespace qm
