@@ -2,9 +2,7 @@
 
 #include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UFormMain.h"
-#include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
-#include "scripting/UScriptLibrary.h"
 #include "shell/UPreferences.h"
 #include "shell/USingleInstance.h"
 #include "shell/ui/USingleInstanceWin.h"
@@ -12,7 +10,6 @@
 
 #include <QApplication>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,13 +31,10 @@ int main(int argc, char** argv)
         QCoreApplication probe(argc, argv);
         if (qm::SendFilesToRunningInstance(paths)) return 0;
     }
-    // The effects and the script exporter every document may use, then the scripts of the
-    // built-in and personal folders.
+    // The effects and the script exporter every document may use; the window configures the
+    // script folders.
     qm::RegisterBuiltinEffects();
     qm::InstallScriptExportHook();
-    qm::ScriptLibrary().Configure(qm::BuiltinScriptsFolder(),
-                                  (std::filesystem::path(qm::TPreferences::DefaultFolder()) / "scripts").string(), {});
-    qm::SyncScriptEffects(qm::ScriptLibrary());
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillmere");
     qm::RegisterEmbeddedFonts();

@@ -3,20 +3,45 @@
 
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
+#include "views/core/UDocumentSession.h"
+#include "views/core/UIconSet.h"
 
 #include <QMainWindow>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <functional>
-
+class QAction;
+class QKeySequence;
 class QLabel;
+class QMenu;
+class QToolButton;
 
 namespace qm {
 
+class TDocumentTabs;
+class TFilmStrip;
+class TMapToolContext;
+class TPaletteLibrary;
+class TPaletteView;
+class TPixelCanvasView;
+class TRecoveryStore;
+class TTimelineView;
 class TToolContext;
+class TToolRegistry;
+
+// The sides of a bar that carry its one-pixel border line.
+enum class TBarSide : uint8_t { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+enum class TBarAlign { Top, Bottom, Left, Right, Client };
+
+// The side-panel ids in their built-in order.
+const std::vector<std::string>& DefaultPanelOrder();
+// Gives the controls, which share one parent box layout, the layout positions they hold between
+// them in the order given.
+void StackInOrder(const std::vector<QWidget*>& AControls);
 
 // What the command line asks of the window besides the paths to open.
 struct TStartOptions {
@@ -57,6 +82,70 @@ public:
     void CommitFloating();
     // An error text (already translated): a dialog, or the status bar in capture mode.
     void ShowError(const std::string& AText);
+    // Document sessions: the open documents in tab order, the active one bound to the tool
+    // context and the views.
+    int64_t UndoMemoryBytes() const;
+    // Neither activates the session nor refreshes anything.
+    TDocumentSession* AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    // Every command that makes a new document shows it through here: it takes the place of the
+    // untouched blank document, or opens a new tab.
+    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void ActivateSession(TDocumentSession* ASession);
+    // The activation the user asks for.
+    void SwitchToSession(TDocumentSession* ASession);
+    // False when the user kept the document open.
+    bool CloseSession(TDocumentSession* ASession);
+    void TabSelect(int32_t AIndex);
+    void TabClose(int32_t AIndex);
+    void WindowMenuClick(int32_t AIndex);
+    void ActNextTab();
+    void ActPrevTab();
+    void ActCloseTab();
+    void ActCloseOthers();
+    void ActCloseAll();
+    void UpdateTitle();
+    void RefreshTabs();
+    void UpdateUndoActions();
+    void StoreSessionFiles();
+    void UpdateLayerControls();
+    void UpdateColorLabel();
+    void UpdatePaletteInfo();
+    void UpdateGroupActions();
+    const TSessionList& Sessions() const { return FSessions; }
+    TDocumentSession* ActiveSession() const { return FActive; }
+    TSpriteDocument* Document() const { return FDocument; }
+    THistory* History() const { return FHistory; }
+    const std::string& FileName() const { return FFileName; }
+    TToolContext* Context() const { return FContext; }
+    TToolRegistry* Registry() const { return FRegistry.get(); }
+    TMapToolContext* MapContext() const { return FMapContext.get(); }
+    TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
+    TPaletteLibrary* Library() const { return FLibrary.get(); }
+    TRecoveryStore* Recovery() const { return FRecovery.get(); }
+    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    TDocumentTabs* DocTabs() const { return FDocTabs; }
+    TPaletteView* PaletteView() const { return FPaletteView; }
+    TFilmStrip* FilmStrip() const { return FFilmStrip; }
+    TTimelineView* TimelineView() const { return FTimeline; }
+    std::string StatusMessage() const;
+    void SetStatusMessage(const std::string& AText);
+
+    // Start-up builders for the layout, menu and panel code.
+    // An action captioned with the translation of ASource (remembered for re-translation).
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute);
+    // A themed bar with a border line on the given sides (TBarSide bits); Top and Bottom bars
+    // take ASize as their height, Left and Right ones as their width.
+    QWidget* AddBar(QWidget* AParent, TBarAlign AAlign, int ASize, uint8_t ASides);
+    // A muted monospace status field of a fixed width, appended to the bar's row.
+    QLabel* AddStatusLabel(QWidget* ABar, int AWidth);
+    // A 26-wide icon button appended to the parent's row.
+    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint,
+                               std::function<void()> AOnClick);
+    void SaveWindowPlacement();
+    const std::vector<QAction*>& Actions() const { return FActions; }
+    const std::string& LastAction() const { return FLastAction; }
+    const std::string& PreviousAction() const { return FPreviousAction; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -76,6 +165,56 @@ private:
     // Command guards: the tool context whose edit they cancel and whose floating content they
     // commit (owned by the start-up code; none while it is not there).
     TToolContext* FContext = nullptr;
+    // Start-up and shutdown; document sessions.
+    // True when the action may run (no script is running); records it as the last action.
+    bool ActionListExecute(QAction* AAction);
+    void LoadPaletteLibrary();
+    void OpenCommandLineDocuments();
+    void RestoreLastSession();
+    void ReleaseViews();
+    void DeactivateSession();
+    void BindActiveSession();
+    void SaveViewState();
+    void RestoreViewState(TDocumentViewState& AState);
+    void HistoryChanged(THistory& ASender);
+    // Stand-ins until the layout and the file commands land (see UFormMainStandIns.cpp).
+    void BuildSessionViews();
+    bool ConfirmDiscard();
+
+    std::unique_ptr<TRecoveryStore> FRecovery;
+    std::unique_ptr<TPaletteLibrary> FLibrary;
+    std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
+    std::unique_ptr<TToolRegistry> FRegistry;
+    std::unique_ptr<TMapToolContext> FMapContext;
+    std::unique_ptr<TToolRegistry> FMapRegistry;
+    std::vector<QAction*> FActions;
+    std::map<const QObject*, std::string> FSources;
+    std::string FLastAction;
+    std::string FPreviousAction;
+    TSessionList FSessions;
+    TDocumentSession* FActive = nullptr;
+    TSpriteDocument* FDocument = nullptr;
+    THistory* FHistory = nullptr;
+    std::string FFileName;
+    int32_t FUntitledCount = 0;
+    std::string FTabsSignature;
+    TPoint FCurrentTile{-1, -1};
+    int32_t FFontCell = 0;
+    int32_t FSheetCell = -1;
+    int32_t FNineSliceCell = -1;
+    TDocumentTabs* FDocTabs = nullptr;
+    TPixelCanvasView* FCanvasView = nullptr;
+    TPaletteView* FPaletteView = nullptr;
+    TFilmStrip* FFilmStrip = nullptr;
+    TTimelineView* FTimeline = nullptr;
+    QMenu* FWindowMenu = nullptr;
+    int32_t FWindowFixedCount = 0;
+    QAction* FActNextTab = nullptr;
+    QAction* FActPrevTab = nullptr;
+    QAction* FActUndo = nullptr;
+    QAction* FActRedo = nullptr;
+    // Set while a script runs: no command may start then.
+    bool FScriptRunning = false;
 };
 
 } // namespace qm

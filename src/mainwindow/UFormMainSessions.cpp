@@ -1,0 +1,359 @@
+// The open documents of the window: adding, activating, binding, closing and listing sessions,
+// the window title, the undo captions and the refreshes that follow every history change.
+
+#include "mainwindow/UFormMain.h"
+
+#include "files/URecoveryStore.h"
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "operations/UDefaultPalette.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tools/UToolContext.h"
+#include "views/UDocumentTabs.h"
+#include "views/UFilmStrip.h"
+#include "views/UPaletteView.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UTimelineView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+int32_t IndexOfSession(const TSessionList& AList, const TDocumentSession* ASession)
+{
+    for (size_t i = 0; i < AList.size(); ++i)
+        if (AList[i].get() == ASession) return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::unique_ptr<TSpriteDocument> BlankDocument()
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    BuildDefaultPalette(document->Palette());
+    return document;
+}
+
+} // namespace
+
+int64_t TFormMain::UndoMemoryBytes() const { return static_cast<int64_t>(FPreferences->UndoMemoryMB) << 20; }
+
+TDocumentSession* TFormMain::AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
+{
+    int32_t untitled = 0;
+    if (AFileName.empty()) untitled = ++FUntitledCount;
+    auto session = std::make_unique<TDocumentSession>(std::move(ADocument), AFileName, UndoMemoryBytes(), untitled);
+    session->History().SetOnChange([this](THistory& ASender) { HistoryChanged(ASender); });
+    FSessions.push_back(std::move(session));
+    // The linked palette's first check belongs to the palette-link commands; until they are
+    // there a session starts without a notice.
+    return FSessions.back().get();
+}
+
+void TFormMain::ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
+{
+    TDocumentSession* old = FActive;
+    ActivateSession(AddSession(std::move(ADocument), AFileName));
+    if (old) {
+        if (FRecovery) FRecovery->Discard(old->Key());
+        const int32_t index = IndexOfSession(FSessions, old);
+        if (index >= 0) FSessions.erase(FSessions.begin() + index);
+    }
+    UpdateTitle();
+    UpdateUndoActions();
+}
+
+void TFormMain::OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
+{
+    if (FindPristineSession(FSessions)) {
+        ReplaceActiveSession(std::move(ADocument), AFileName);
+        return;
+    }
+    ActivateSession(AddSession(std::move(ADocument), AFileName));
+    UpdateTitle();
+    UpdateUndoActions();
+}
+
+void TFormMain::ActivateSession(TDocumentSession* ASession)
+{
+    if (!ASession || ASession == FActive) return;
+    DeactivateSession();
+    FActive = ASession;
+    BindActiveSession();
+    RestoreViewState(FActive->View);
+}
+
+void TFormMain::SwitchToSession(TDocumentSession* ASession)
+{
+    if (!ASession || ASession == FActive) return;
+    ActivateSession(ASession);
+    UpdateTitle();
+    UpdateUndoActions();
+}
+
+void TFormMain::DeactivateSession()
+{
+    if (!FActive) return;
+    CommitFloating();
+    if (FCanvasView) FCanvasView->SetTool(FCanvasView->GetTool());  // ends a drag in progress
+    FContext->CancelEdit();
+    if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
+    SaveViewState();
+}
+
+void TFormMain::SaveViewState()
+{
+    TDocumentViewState& view = FActive->View;
+    view.Valid = true;
+    if (FCanvasView) FCanvasView->GetViewport(view.CanvasZoom, view.CanvasOrigin);
+    view.LayerIndex = FContext->LayerIndex();
+    view.FrameIndex = FContext->FrameIndex();
+    view.Primary = FContext->PrimaryIndex();
+    view.Secondary = FContext->SecondaryIndex();
+    view.IsoPlane = FContext->IsoPlane();
+    view.IsoLevel = FContext->IsoLevel();
+    view.AxisX2 = FContext->AxisX2();
+    view.AxisY2 = FContext->AxisY2();
+    view.TerrainSet = FContext->TerrainSet();
+    view.Terrain = FContext->Terrain();
+    view.FrameDataType = FContext->FrameDataType();
+    view.CurrentTile = FCurrentTile;
+    if (FMapContext) {
+        view.MapSelection = FMapContext->Selection();
+        const TMapPattern& brush = FMapContext->Brush();
+        view.MapBrushWidth = brush.Width;
+        view.MapBrushHeight = brush.Height;
+        view.MapBrushCells = brush.Cells;
+    }
+}
+
+void TFormMain::BindActiveSession()
+{
+    FDocument = &FActive->Document();
+    FHistory = &FActive->History();
+    FFileName = FActive->FileName();
+    FContext->SetHistory(FHistory);
+    FFontCell = 0;
+    FCurrentTile = {-1, -1};
+    FSheetCell = -1;
+    FNineSliceCell = -1;
+
+    FContext->SetDocument(FDocument);
+    if (FCanvasView) FCanvasView->SetDocument(FDocument);
+    if (FMapContext) {
+        if (FMapContext->InStroke()) FMapContext->EndStroke(false, "");
+        FMapContext->SetSelection(TRect{});
+        FMapContext->SetBrush(TMapPattern::Single(TMapCell::Create(0, 0, 0)));
+    }
+    if (FPaletteView) FPaletteView->SetDocument(FDocument);
+    if (FFilmStrip) FFilmStrip->SetDocument(FDocument);
+    if (FTimeline) FTimeline->SetDocument(FDocument);
+    UpdateLayerControls();
+
+    SetStatusMessage(FActive->PaletteNotice);
+    FActive->PaletteNotice.clear();
+    UpdateColorLabel();
+    UpdatePaletteInfo();
+    UpdateGroupActions();
+    UpdateTitle();
+    UpdateUndoActions();
+}
+
+void TFormMain::RestoreViewState(TDocumentViewState& AState)
+{
+    if (!AState.Valid) return;
+    AState.Clamp(*FDocument);
+    FContext->SetLayerIndex(AState.LayerIndex);
+    FContext->SetFrameIndex(AState.FrameIndex);
+    FContext->SetPrimaryIndex(AState.Primary);
+    FContext->SetSecondaryIndex(AState.Secondary);
+    FContext->SetIsoPlane(AState.IsoPlane);
+    FContext->SetIsoLevel(AState.IsoLevel);
+    FContext->SetAxisX2(AState.AxisX2);
+    FContext->SetAxisY2(AState.AxisY2);
+    if (AState.TerrainSet >= 0) {
+        FContext->SetTerrainSet(AState.TerrainSet);
+        FContext->SetTerrain(AState.Terrain);
+    }
+    if (AState.FrameDataType >= 0) FContext->SetFrameDataType(AState.FrameDataType);
+    if (FCanvasView) FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
+    FCurrentTile = AState.CurrentTile;
+    if (FMapContext) {
+        if (!AState.MapBrushCells.empty()) {
+            TMapPattern brush;
+            brush.Width = AState.MapBrushWidth;
+            brush.Height = AState.MapBrushHeight;
+            brush.Cells = AState.MapBrushCells;
+            FMapContext->SetBrush(brush);
+        }
+        FMapContext->SetSelection(AState.MapSelection);
+    }
+}
+
+bool TFormMain::CloseSession(TDocumentSession* ASession)
+{
+    const int32_t index = IndexOfSession(FSessions, ASession);
+    if (index < 0) return true;
+    if (ASession->Modified()) {
+        SwitchToSession(ASession);
+        if (!ConfirmDiscard()) return false;
+    }
+    if (FSessions.size() == 1) {
+        ReplaceActiveSession(BlankDocument(), "");
+        return true;
+    }
+    if (ASession == FActive) {
+        const int32_t next = index + 1 < static_cast<int32_t>(FSessions.size()) ? index + 1 : index - 1;
+        ActivateSession(FSessions[next].get());
+    }
+    if (FRecovery) FRecovery->Discard(ASession->Key());
+    FSessions.erase(FSessions.begin() + IndexOfSession(FSessions, ASession));
+    UpdateTitle();
+    UpdateUndoActions();
+    return true;
+}
+
+void TFormMain::TabSelect(int32_t AIndex)
+{
+    if (AIndex >= 0 && AIndex < static_cast<int32_t>(FSessions.size())) SwitchToSession(FSessions[AIndex].get());
+}
+
+void TFormMain::TabClose(int32_t AIndex)
+{
+    if (AIndex >= 0 && AIndex < static_cast<int32_t>(FSessions.size())) CloseSession(FSessions[AIndex].get());
+}
+
+void TFormMain::WindowMenuClick(int32_t AIndex) { TabSelect(AIndex); }
+
+void TFormMain::ActNextTab()
+{
+    const auto count = static_cast<int32_t>(FSessions.size());
+    if (count < 2) return;
+    SwitchToSession(FSessions[(IndexOfSession(FSessions, FActive) + 1) % count].get());
+}
+
+void TFormMain::ActPrevTab()
+{
+    const auto count = static_cast<int32_t>(FSessions.size());
+    if (count < 2) return;
+    SwitchToSession(FSessions[(IndexOfSession(FSessions, FActive) + count - 1) % count].get());
+}
+
+void TFormMain::ActCloseTab() { CloseSession(FActive); }
+
+void TFormMain::ActCloseOthers()
+{
+    TDocumentSession* keep = FActive;
+    std::vector<TDocumentSession*> others;
+    for (const auto& session : FSessions)
+        if (session.get() != keep) others.push_back(session.get());
+    for (TDocumentSession* session : others)
+        if (!CloseSession(session)) break;
+    SwitchToSession(keep);
+}
+
+void TFormMain::ActCloseAll()
+{
+    std::vector<TDocumentSession*> all;
+    for (const auto& session : FSessions) all.push_back(session.get());
+    for (TDocumentSession* session : all)
+        if (!CloseSession(session)) break;
+}
+
+void TFormMain::UpdateTitle()
+{
+    std::string title = FActive ? FActive->Title() : Translate("Senza titolo");
+    if (FHistory && FHistory->Modified()) title += " \u2022";
+    setWindowTitle(QString::fromStdString(title + " \u2014 Quillmere"));
+    RefreshTabs();
+}
+
+void TFormMain::RefreshTabs()
+{
+    if (!FDocTabs) return;
+    std::vector<TDocumentTabInfo> items;
+    std::string signature = CurrentLanguage() + '\x01' + std::to_string(IndexOfSession(FSessions, FActive));
+    for (const auto& session : FSessions) {
+        const std::string title = session->Title();
+        const std::string hint = session->FileName().empty() ? title : session->FileName();
+        items.push_back(TDocumentTabInfo::Create(title, hint, session->Modified()));
+        signature += '\x01' + hint + '\x02' + title + '\x02' + (session->Modified() ? "1" : "0");
+    }
+    if (signature == FTabsSignature) return;
+    FTabsSignature = signature;
+    FDocTabs->SetTabs(items, IndexOfSession(FSessions, FActive));
+
+    if (FWindowMenu) {
+        const QList<QAction*> entries = FWindowMenu->actions();
+        for (qsizetype i = FWindowFixedCount; i < entries.size(); ++i) {
+            FWindowMenu->removeAction(entries[i]);
+            delete entries[i];
+        }
+        for (size_t i = 0; i < FSessions.size(); ++i) {
+            const TDocumentSession& session = *FSessions[i];
+            std::string text = TranslateFmt("%d  %s", static_cast<int32_t>(i + 1), session.Title());
+            if (session.Modified()) text += " \u2022";
+            QAction* entry = FWindowMenu->addAction(QString::fromStdString(text));
+            entry->setCheckable(true);
+            entry->setChecked(&session == FActive);
+            const auto index = static_cast<int32_t>(i);
+            connect(entry, &QAction::triggered, this, [this, index] { WindowMenuClick(index); });
+        }
+    }
+    if (FActNextTab) FActNextTab->setEnabled(FSessions.size() > 1);
+    if (FActPrevTab) FActPrevTab->setEnabled(FSessions.size() > 1);
+}
+
+void TFormMain::UpdateUndoActions()
+{
+    if (!FActUndo) return;
+    const bool canUndo = FHistory && FHistory->CanUndo();
+    const bool canRedo = FHistory && FHistory->CanRedo();
+    FActUndo->setEnabled(canUndo);
+    if (FActRedo) FActRedo->setEnabled(canRedo);
+    FActUndo->setText(QString::fromStdString(canUndo ? Translate("Annulla ") + FHistory->UndoDescription()
+                                                     : TranslateWithContext("menu", "Annulla")));
+    if (FActRedo)
+        FActRedo->setText(QString::fromStdString(canRedo ? Translate("Ripeti ") + FHistory->RedoDescription()
+                                                         : TranslateWithContext("menu", "Ripeti")));
+}
+
+void TFormMain::HistoryChanged(THistory& ASender)
+{
+    for (const auto& session : FSessions)
+        if (&session->History() == &ASender) session->AutosaveDirty = true;
+    UpdateTitle();
+    UpdateUndoActions();
+    UpdateLayerControls();
+}
+
+void TFormMain::StoreSessionFiles()
+{
+    int32_t active = 0;
+    FPreferences->SessionFiles = SessionFileNames(FSessions, FActive, active);
+    FPreferences->SessionActive = active;
+}
+
+// The layer panel with its opacity and blend controls, the colour label, the palette info and
+// the group actions are built by the window's layout; until they are bound here these
+// refreshes have nothing to update.
+void TFormMain::UpdateLayerControls() {}
+void TFormMain::UpdateColorLabel() {}
+void TFormMain::UpdatePaletteInfo() {}
+void TFormMain::UpdateGroupActions() {}
+
+std::string TFormMain::StatusMessage() const { return FStatus ? FStatus->text().toStdString() : std::string(); }
+
+void TFormMain::SetStatusMessage(const std::string& AText)
+{
+    if (FStatus) FStatus->setText(QString::fromStdString(AText));
+}
+
+} // namespace qm

@@ -1,0 +1,406 @@
+// The window's document sessions and start-up, driven on a real window offscreen.
+
+#include "mainwindow/UFormMain.h"
+
+#include "files/UAsepriteWriter.h"
+#include "files/UProjectFile.h"
+#include "model/UHistory.h"
+#include "model/UCommand.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "model/USpriteLayer.h"
+#include "tools/UToolBase.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UDocumentTabs.h"
+#include "views/UFilmStrip.h"
+#include "views/UPaletteView.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UTimelineView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An edit that changes nothing but counts in the history.
+class TNoOpCommand final : public ICommand {
+public:
+    void Execute() override {}
+    void Undo() override {}
+    std::string Description() const override { return "prova"; }
+    int64_t MemorySize() const override { return 1; }
+};
+
+class Sessions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qm-sessions-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        fs::remove_all(Folder);
+    }
+    void Start(std::vector<std::string> AArgs = {}, bool ACapture = true)
+    {
+        if (ACapture) AArgs.insert(AArgs.begin(), "--capture=test");
+        Form = std::make_unique<TFormMain>(&AArgs);
+        SetLanguage("it");
+        Form->UpdateTitle();
+        Form->resize(1000, 700);
+        Form->show();
+        QApplication::processEvents();
+    }
+    // A project file with AColors palette entries and ALayers layers.
+    std::string Project(const std::string& AName, int32_t ALayers = 1, int32_t AColors = 4)
+    {
+        TSpriteDocument document(TDocumentKind::Animation, 16, 8);
+        for (int32_t i = 1; i < ALayers; ++i) document.AddLayer("L" + std::to_string(i), -1);
+        for (int32_t i = 0; i < AColors; ++i) document.Palette().Add(0xFF102030u + static_cast<uint32_t>(i), "");
+        const std::string path = (fs::path(Folder) / AName).string();
+        SaveProjectFile(document, path);
+        return path;
+    }
+    static std::unique_ptr<TSpriteDocument> Doc(int32_t AWidth = 8)
+    {
+        return std::make_unique<TSpriteDocument>(TDocumentKind::Static, AWidth, 8);
+    }
+    // A real edit of the active document through its history.
+    void Edit() { Form->History()->Execute(std::make_unique<TNoOpCommand>()); }
+    std::vector<std::string> Titles() const
+    {
+        std::vector<std::string> titles;
+        for (const auto& session : Form->Sessions()) titles.push_back(session->Title());
+        return titles;
+    }
+    int32_t ActiveIndex() const
+    {
+        for (size_t i = 0; i < Form->Sessions().size(); ++i)
+            if (Form->Sessions()[i].get() == Form->ActiveSession()) return static_cast<int32_t>(i);
+        return -1;
+    }
+    // Answers the next message box with AButton once it shows.
+    static void AnswerNextQuestion(QMessageBox::StandardButton AButton)
+    {
+        QTimer::singleShot(0, [AButton] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    box->button(AButton)->click();
+                    return;
+                }
+        });
+    }
+
+    std::string Folder;
+    std::unique_ptr<TFormMain> Form;
+};
+
+TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
+{
+    Start();
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    TSpriteDocument* document = Form->Document();
+    EXPECT_EQ(document->Kind(), TDocumentKind::Static);
+    EXPECT_EQ(document->Width(), 32);
+    EXPECT_EQ(document->Height(), 32);
+    EXPECT_GT(document->Palette().Count(), 0);
+    EXPECT_TRUE(Form->FileName().empty());
+    EXPECT_TRUE(Form->ActiveSession()->IsPristine());
+    EXPECT_EQ(Form->windowTitle(), "Senza titolo \u2014 Quillmere");
+
+    EXPECT_EQ(Form->Context()->Document(), document);
+    EXPECT_EQ(Form->Context()->History(), Form->History());
+    EXPECT_EQ(Form->CanvasView()->GetDocument(), document);
+    EXPECT_EQ(Form->PaletteView()->GetDocument(), document);
+    EXPECT_EQ(Form->FilmStrip()->GetDocument(), document);
+    EXPECT_EQ(Form->TimelineView()->GetDocument(), document);
+    EXPECT_EQ(Form->CanvasView()->GetTool(), Form->Registry()->Find("pencil"));
+    EXPECT_EQ(Form->CanvasView()->GetAltTool(), Form->Registry()->Find("eyedropper"));
+    EXPECT_EQ(Form->DocTabs()->Count(), 1);
+    EXPECT_EQ(Form->DocTabs()->ActiveIndex(), 0);
+    EXPECT_EQ(Form->Recovery(), nullptr);  // capture mode
+    EXPECT_EQ(Form->UndoMemoryBytes(), int64_t{Form->Preferences().UndoMemoryMB} << 20);
+}
+
+TEST_F(Sessions, CommandLineOpensProjectsAndAsepriteFilesSkippingWhatDoesNotLoad)
+{
+    const std::string corrupt = (fs::path(Folder) / "rotto.quillmere").string();
+    std::ofstream(corrupt) << "{ not json";
+    const std::string a = Project("a.quillmere");
+    const std::string b = (fs::path(Folder) / "b.aseprite").string();
+    SaveAsepriteFile(*Doc(), b);
+    const std::string c = Project("c.quillmere");
+    Start({corrupt, "--theme=light", a, b, (fs::path(Folder) / "missing.quillmere").string(), c, a, Folder});
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "Senza titolo", "c"}));
+    EXPECT_EQ(Form->Sessions()[0]->FileName(), a);
+    EXPECT_EQ(ActiveIndex(), 2);
+    EXPECT_EQ(Form->FileName(), c);
+    EXPECT_EQ(Form->windowTitle(), "c \u2014 Quillmere");
+    EXPECT_EQ(Form->DocTabs()->Count(), 3);
+    EXPECT_EQ(Form->DocTabs()->ActiveIndex(), 2);
+}
+
+TEST_F(Sessions, OnlyAsepriteFilesTakeThePlaceOfTheBlankDocument)
+{
+    const std::string b = (fs::path(Folder) / "b.aseprite").string();
+    const std::string b2 = (fs::path(Folder) / "b2.ase").string();
+    SaveAsepriteFile(*Doc(12), b);
+    SaveAsepriteFile(*Doc(10), b2);
+    Start({b, b2});
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Form->Sessions()[0]->Document().Width(), 12);
+    EXPECT_EQ(Form->Sessions()[1]->Document().Width(), 10);
+    // The blank document took number 1; the imports follow it.
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Senza titolo 2", "Senza titolo 3"}));
+}
+
+TEST_F(Sessions, OpeningReplacesTheUntouchedBlankDocumentAndTheCounterGoesOn)
+{
+    Start();
+    const std::string a = Project("a.quillmere");
+    Form->OpenDocument(LoadProjectFile(a), a);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Form->DocTabs()->Count(), 1);
+    Form->OpenDocument(Doc(), "");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "Senza titolo 2"}));
+    EXPECT_EQ(ActiveIndex(), 1);
+
+    // A modified blank document is kept: the new one opens beside it.
+    Form->ActCloseAll();
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    Edit();
+    Form->OpenDocument(Doc(), "");
+    EXPECT_EQ(Form->Sessions().size(), 2u);
+}
+
+TEST_F(Sessions, ClosingTheActiveTabActivatesItsNeighbour)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), "/x/c.quillmere");
+    ASSERT_EQ(Titles(), (std::vector<std::string>{"a", "b", "c"}));
+    // The rightmost active tab: its left neighbour follows.
+    TDocumentTab* last = Form->DocTabs()->Tabs()[2];
+    const QPoint box = last->CloseBox().center().toPoint();
+    QTest::mousePress(last, Qt::LeftButton, {}, box);
+    QTest::mouseRelease(last, Qt::LeftButton, {}, box);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "b");
+    // Any other active tab: its right neighbour follows.
+    QTest::mousePress(Form->DocTabs()->Tabs()[0], Qt::LeftButton, {}, QPoint(20, 12));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "a");
+    Form->ActCloseTab();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "b");
+    EXPECT_EQ(Form->Document(), &Form->ActiveSession()->Document());
+    EXPECT_EQ(Form->CanvasView()->GetDocument(), Form->Document());
+    // Indices outside the list are ignored.
+    Form->TabClose(5);
+    Form->TabSelect(-1);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(Sessions, ClosingTheOnlyModifiedTabAsksThenLeavesABlankDocument)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Edit();
+    AnswerNextQuestion(QMessageBox::Cancel);
+    EXPECT_FALSE(Form->CloseSession(Form->ActiveSession()));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
+
+    AnswerNextQuestion(QMessageBox::No);
+    EXPECT_TRUE(Form->CloseSession(Form->ActiveSession()));
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_EQ(Form->Document()->Width(), 32);
+    EXPECT_TRUE(Form->ActiveSession()->IsPristine());
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Senza titolo 2"}));
+}
+
+TEST_F(Sessions, CloseOthersStopsAtARefusalAndReturnsToTheActiveOne)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Edit();
+    Form->OpenDocument(Doc(), "/x/c.quillmere");
+    Form->OpenDocument(Doc(), "/x/d.quillmere");
+    Form->TabSelect(2);
+    ASSERT_EQ(Form->ActiveSession()->Title(), "c");
+    AnswerNextQuestion(QMessageBox::Cancel);
+    Form->ActCloseOthers();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "c");
+}
+
+TEST_F(Sessions, NextAndPreviousTabWrapAround)
+{
+    Start();
+    Form->ActNextTab();
+    EXPECT_EQ(Form->Sessions().size(), 1u);
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), "/x/c.quillmere");
+    Form->ActNextTab();
+    EXPECT_EQ(Form->ActiveSession()->Title(), "a");
+    Form->ActPrevTab();
+    EXPECT_EQ(Form->ActiveSession()->Title(), "c");
+    Form->ActPrevTab();
+    EXPECT_EQ(Form->ActiveSession()->Title(), "b");
+    Form->WindowMenuClick(0);
+    EXPECT_EQ(Form->ActiveSession()->Title(), "a");
+}
+
+TEST_F(Sessions, TitleAndTabFollowTheModifiedState)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/eroe.quillmere");
+    EXPECT_EQ(Form->windowTitle(), "eroe \u2014 Quillmere");
+    Edit();
+    EXPECT_EQ(Form->windowTitle(), "eroe \u2022 \u2014 Quillmere");
+    EXPECT_TRUE(Form->DocTabs()->Tabs()[0]->Info().Modified);
+    EXPECT_EQ(Form->DocTabs()->Tabs()[0]->toolTip(), "/x/eroe.quillmere");
+    Form->History()->Undo();
+    EXPECT_EQ(Form->windowTitle(), "eroe \u2014 Quillmere");
+    EXPECT_FALSE(Form->DocTabs()->Tabs()[0]->Info().Modified);
+}
+
+TEST_F(Sessions, AChangeInAnInactiveSessionMarksItForAutosave)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    TDocumentSession& first = *Form->Sessions()[0];
+    TDocumentSession& second = *Form->Sessions()[1];
+    EXPECT_FALSE(first.AutosaveDirty);
+    first.History().Execute(std::make_unique<TNoOpCommand>());
+    EXPECT_TRUE(first.AutosaveDirty);
+    EXPECT_FALSE(second.AutosaveDirty);
+    EXPECT_TRUE(Form->DocTabs()->Tabs()[0]->Info().Modified);
+}
+
+TEST_F(Sessions, EachTabKeepsItsViewState)
+{
+    Start();
+    const std::string a = Project("a.quillmere", 3, 8);
+    const std::string b = Project("b.quillmere", 2, 8);
+    Form->OpenDocument(LoadProjectFile(a), a);
+    Form->OpenDocument(LoadProjectFile(b), b);
+    TToolContext& context = *Form->Context();
+    context.SetLayerIndex(1);
+    context.SetPrimaryIndex(5);
+    Form->CanvasView()->SetViewport(7, TPointF{12, 34});
+
+    Form->TabSelect(0);
+    EXPECT_TRUE(Form->Sessions()[1]->View.Valid);
+    context.SetLayerIndex(2);
+    context.SetPrimaryIndex(3);
+    Form->TabSelect(1);
+    EXPECT_EQ(context.LayerIndex(), 1);
+    EXPECT_EQ(context.PrimaryIndex(), 5);
+    EXPECT_EQ(Form->CanvasView()->GetZoom(), 7);
+    EXPECT_EQ(Form->CanvasView()->GetOrigin(), (TPointF{12, 34}));
+    Form->TabSelect(0);
+    EXPECT_EQ(context.LayerIndex(), 2);
+    EXPECT_EQ(context.PrimaryIndex(), 3);
+}
+
+TEST_F(Sessions, SessionFilesAreStoredWithTheActiveIndex)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->TabSelect(1);
+    Form->StoreSessionFiles();
+    EXPECT_EQ(Form->Preferences().SessionFiles, (std::vector<std::string>{"/x/a.quillmere", "/x/b.quillmere"}));
+    EXPECT_EQ(Form->Preferences().SessionActive, 0);
+}
+
+TEST_F(Sessions, ReopensTheLastSessionSkippingMissingFiles)
+{
+    const std::string a = Project("a.quillmere");
+    const std::string b = Project("b.quillmere");
+    TPreferences preferences;
+    preferences.ReopenSession = true;
+    preferences.SessionFiles = {a, (fs::path(Folder) / "gone.quillmere").string(), b};
+    preferences.SessionActive = 0;
+    preferences.SaveToFile(TPreferences::DefaultFileName());
+    Start({}, false);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "a");
+    EXPECT_NE(Form->Recovery(), nullptr);
+    Form.reset();
+
+    // The remembered active file is gone: the last restored one stays active.
+    preferences.SessionActive = 1;
+    preferences.SaveToFile(TPreferences::DefaultFileName());
+    Start({}, false);
+    EXPECT_EQ(Form->ActiveSession()->Title(), "b");
+    Form.reset();
+
+    // A file named on the command line wins over the remembered session.
+    const std::string c = Project("c.quillmere");
+    Start({c}, false);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"c"}));
+    Form.reset();
+    fs::remove(TPreferences::DefaultFileName());
+}
+
+TEST_F(Sessions, DamagedPreferencesAreNamedInTheStatusBar)
+{
+    fs::create_directories(TPreferences::DefaultFolder());
+    std::ofstream(TPreferences::DefaultFileName()) << "{ broken";
+    Start({}, false);
+    // The window shows the text in the system's language.
+    SetLanguage(NormalizeLanguage(QLocale::system().name().toStdString()));
+    EXPECT_EQ(Form->StatusMessage(), Translate("Le preferenze erano rovinate: messe da parte in ") +
+                                         "preferences.bad.json" + Translate(", si riparte da quelle predefinite"));
+    Form.reset();
+    fs::remove(TPreferences::BadFileName(TPreferences::DefaultFileName()));
+    fs::remove(TPreferences::DefaultFileName());
+}
+
+TEST_F(Sessions, ActionsRecordTheLastTwoCaptions)
+{
+    Start();
+    int runs = 0;
+    QAction* first = Form->NewAction("Chiudi", QKeySequence(), [&] { ++runs; });
+    QAction* second = Form->NewAction("Chiudi tutti", QKeySequence(), [&] { ++runs; });
+    first->trigger();
+    second->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Form->LastAction(), "Chiudi tutti");
+    EXPECT_EQ(Form->PreviousAction(), "Chiudi");
+}
+
+TEST_F(Sessions, ClosingTheWindowWithSeveralDocumentsReleasesTheViewsFirst)
+{
+    Start();
+    for (int i = 0; i < 4; ++i) Form->OpenDocument(Doc(), "/x/" + std::to_string(i) + ".quillmere");
+    TPixelCanvasView* canvas = Form->CanvasView();
+    Form.reset();
+    SUCCEED() << canvas;  // no view touched a freed document (checked under the sanitizers)
+}
+
+} // namespace
+} // namespace qm
