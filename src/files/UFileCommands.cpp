@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "algorithms/UPngFormat.h"
 #include "export/UExportRunner.h"
 #include "files/UAsepriteReader.h"
+#include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -109,6 +111,39 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
         for (const std::string& file : files) paths.push_back(ResolvedDestination(file));
     }
     return UniquePaths(paths);
+}
+
+} // namespace qm
+
+namespace qm {
+
+std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &local);
+    return text;
+}
+
+std::string RecoveryEntryTitle(const TRecoveryEntry& AEntry)
+{
+    if (!AEntry.OriginalName.empty()) return std::filesystem::path(AEntry.OriginalName).stem().string();
+    if (!AEntry.Title.empty()) return AEntry.Title;
+    return Translate("Senza titolo");
+}
+
+std::string RecoveryEntryDetail(const TRecoveryEntry& AEntry)
+{
+    return RecoveryTimeText(AEntry.SavedAt) + " · " +
+           (AEntry.OriginalName.empty() ? Translate("mai salvato") : AEntry.OriginalName);
+}
+
+std::string RecoveryEntryName(const TRecoveryEntry& AEntry)
+{
+    if (AEntry.OriginalName.empty()) return Translate("un documento mai salvato");
+    return "«" + std::filesystem::path(AEntry.OriginalName).filename().string() + "»";
 }
 
 } // namespace qm

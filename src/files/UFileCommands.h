@@ -1,8 +1,9 @@
 #pragma once
 // Decisions of the editor's file commands that need no window: which paths may be opened and
-// as what, which export targets a save may run without asking, and the status texts of the
-// re-export that follows a save.
+// as what, which export targets a save may run without asking, the status texts of the
+// re-export that follows a save, and the words of the crash-recovery offer.
 
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -57,5 +58,20 @@ private:
     std::set<std::string> FMarked;
     bool FConfirmed = false;
 };
+
+} // namespace qm
+
+namespace qm {
+
+struct TRecoveryEntry;
+
+// The recovery offer's words for one snapshot: the row title (the original file's name without
+// extension, else the stored title, else "Senza titolo"), the row detail (the snapshot's local
+// time as dd/mm/yyyy hh:nn, " · ", then the original file's path or "mai salvato"), and the name
+// a single question uses ("«name.ext»" or "un documento mai salvato"). Translated.
+std::string RecoveryEntryTitle(const TRecoveryEntry& AEntry);
+std::string RecoveryEntryDetail(const TRecoveryEntry& AEntry);
+std::string RecoveryEntryName(const TRecoveryEntry& AEntry);
+std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime);
 
 } // namespace qm

@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
+#include <exception>
+
+#include "files/UFileCommands.h"
+
 class QAction;
+class QDialog;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolButton;
 
 namespace qm {
@@ -42,6 +48,15 @@ const std::vector<std::string>& DefaultPanelOrder();
 // Gives the controls, which share one parent box layout, the layout positions they hold between
 // them in the order given.
 void StackInOrder(const std::vector<QWidget*>& AControls);
+
+// File commands and close query
+class TDocumentSession;
+class TFormSaveChanges;
+struct TRecoveryEntry;
+enum class TImageImportMode;
+// The second line of a document's entry in the save-changes list: its file, or a note that it
+// was never saved.
+std::string SaveChangesLocation(const TDocumentSession& ASession);
 
 // What the command line asks of the window besides the paths to open.
 struct TStartOptions {
@@ -147,12 +162,53 @@ public:
     const std::string& LastAction() const { return FLastAction; }
     const std::string& PreviousAction() const { return FPreviousAction; }
 
+    // File commands: new, open, save, save as, PNG import and export, and the files handed over by
+    // the command line or a later launch. SaveTo and SaveAs answer whether the file was written;
+    // ConfirmDiscard whether the active document may be dropped.
+    void ActNew();
+    void ActOpen();
+    void ActSave();
+    void ActSaveAs();
+    bool SaveAs();
+    bool SaveTo(const std::string& AFileName);
+    bool ConfirmDiscard();
+    // Only existing regular files are opened; anything else is refused with a message.
+    void OpenFile(const std::string& APath);
+    void FilesReceived(const std::vector<std::string>& APaths);
+    void ImportAsepriteFile(const std::string& AFileName);
+    void ActImportPng();
+    void ImportPngFile(const std::string& APath);
+    void ActExportPng();
+    void ActExportIndexedPng();
+    void ActExit();
+    // Runs the active document's enabled export targets (not those waiting for the user's word on
+    // their destinations) and returns the summary for the status line.
+    std::string ReexportAll();
+    void AddRecentFile(const std::string& AFileName);
+    std::string DefaultDialogFolder() const;
+
+    // Close query and unexpected errors. AppException gets every exception that escapes an event
+    // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
+    // button was pressed.
+    static constexpr int kCrashOpenLogs = 2;
+    void FormCloseQuery(bool& ACanClose);
+    void AppException(std::exception_ptr AError);
+    QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
+
+    // Autosave and the crash-recovery offer: the timers are started once the documents are open;
+    // AutosaveTick answers how many snapshots it wrote. RunTestHook serves the recovery test of
+    // the real program (QUILLMERE_TEST_HOOK).
+    void StartRecoveryTimers();
+    int32_t AutosaveTick();
+    void OfferRecovery();
+    TFormSaveChanges* RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries);
+    void RunTestHook();
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
-    void FilesReceived(const std::vector<std::string>& APaths);
     void SaveState();
 
     TStartOptions FOptions;
@@ -177,9 +233,8 @@ private:
     void SaveViewState();
     void RestoreViewState(TDocumentViewState& AState);
     void HistoryChanged(THistory& ASender);
-    // Stand-ins until the layout and the file commands land (see UFormMainStandIns.cpp).
+    // Stand-in until the layout lands (see UFormMainStandIns.cpp).
     void BuildSessionViews();
-    bool ConfirmDiscard();
 
     std::unique_ptr<TRecoveryStore> FRecovery;
     std::unique_ptr<TPaletteLibrary> FLibrary;
@@ -215,6 +270,21 @@ private:
     QAction* FActRedo = nullptr;
     // Set while a script runs: no command may start then.
     bool FScriptRunning = false;
+
+    // File commands: the export targets each session (by key) read as writing outside its
+    // project's folder, held until the user confirms them; whether the last re-export failed.
+    void ImportPngAs(const std::string& APath, TImageImportMode AMode);
+    void MarkImported();
+    void ExportFramePng(bool AIndexed);
+    int32_t ConfirmHeldExports();
+    std::map<int32_t, TExportTargetTrust> FExportTrust;
+    bool FExportFailed = false;
+
+    // Close query and unexpected errors: recovery copies of every modified document.
+    int32_t SaveRecoveryCopies();
+    bool FHandlingError = false;
+    bool FScriptStop = false;
+    QTimer* FAutosaveTimer = nullptr;
 };
 
 } // namespace qm

@@ -1,12 +1,9 @@
-// Stand-ins for parts of the window that other code provides: the central layout (the canvas
-// with its tabs, film strip, timeline and palette) until the full layout is built, and the
-// question asked before a modified document is dropped until the file commands can save.
-// This file goes when those land.
+// Stand-in for a part of the window that other code provides: the central layout (the canvas
+// with its tabs, film strip, timeline and palette) until the full layout is built.
+// This file goes when that lands.
 
 #include "mainwindow/UFormMain.h"
 
-#include "model/UHistory.h"
-#include "model/ULocalization.h"
 #include "tools/UToolContext.h"
 #include "views/UDocumentTabs.h"
 #include "views/UFilmStrip.h"
@@ -15,7 +12,6 @@
 #include "views/UTimelineView.h"
 
 #include <QBoxLayout>
-#include <QMessageBox>
 
 namespace qm {
 
@@ -61,17 +57,6 @@ void TFormMain::BuildSessionViews()
     columns->addWidget(FPaletteView, 0, Qt::AlignTop);
 
     setCentralWidget(root);
-}
-
-bool TFormMain::ConfirmDiscard()
-{
-    if (!FHistory || !FHistory->Modified()) return true;
-    // Saving is not offered here: only dropping the changes or keeping the document.
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QString::fromStdString(Translate("Salvare le modifiche al documento?")),
-                    QMessageBox::No | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::No;
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "ProjectTestUtils.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
+#include "files/URecoveryStore.h"
 #include "model/UExportTargets.h"
 #include "model/USpriteDocument.h"
 
@@ -173,6 +175,39 @@ TEST_F(ExportTrust, ASymbolicLinkInsideTheProjectLeadingOutIsHeldWithItsDestinat
     trust.MarkOutside(*loaded, report.OutsideExportTargets);
     EXPECT_EQ(trust.HeldPaths(*loaded),
               (std::vector<std::string>{fs::canonical(Scratch / "elsewhere").string() + "/d.png"}));
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(RecoveryTexts, RowsAndQuestionsNameTheDocumentAndItsTime)
+{
+    TRecoveryEntry saved;
+    saved.OriginalName = "/art/hero.walk.quillmere";
+    saved.Title = "hero.walk";
+    std::tm local{};
+    local.tm_year = 2026 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 4;
+    local.tm_hour = 9;
+    local.tm_min = 7;
+    local.tm_isdst = -1;
+    saved.SavedAt = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    EXPECT_EQ(RecoveryEntryTitle(saved), "hero.walk");
+    EXPECT_EQ(RecoveryEntryDetail(saved), "04/03/2026 09:07 · /art/hero.walk.quillmere");
+    EXPECT_EQ(RecoveryEntryName(saved), "«hero.walk.quillmere»");
+
+    TRecoveryEntry untitled = saved;
+    untitled.OriginalName.clear();
+    untitled.Title = "Senza titolo 2";
+    EXPECT_EQ(RecoveryEntryTitle(untitled), "Senza titolo 2");
+    EXPECT_EQ(RecoveryEntryDetail(untitled), "04/03/2026 09:07 · mai salvato");
+    EXPECT_EQ(RecoveryEntryName(untitled), "un documento mai salvato");
+    untitled.Title.clear();
+    EXPECT_EQ(RecoveryEntryTitle(untitled), "Senza titolo");
 }
 
 } // namespace
