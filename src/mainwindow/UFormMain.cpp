@@ -1,5 +1,6 @@
 #include "mainwindow/UFormMain.h"
 
+#include "effects/UEffectCombinations.h"
 #include "files/UAsepriteReader.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -35,6 +36,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -87,6 +89,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
             FRecovery.reset();
         }
     }
+    if (!FOptions.CaptureMode) {
+        FCombinationsProblem.clear();
+        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
+    }
     if (!FOptions.Theme.empty()) FPreferences->Theme = FOptions.Theme;
     if (!FOptions.UIFont.empty()) FPreferences->UIFont = FOptions.UIFont;
     if (!FOptions.MonoFont.empty()) FPreferences->MonoFont = FOptions.MonoFont;
@@ -118,6 +124,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildPanels();
     FStatus = FStatusMessage;
     BuildSessionViews();
+    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
 
     if (FCanvasView) {
         FCanvasView->SetTool(FRegistry->Find("pencil"));
@@ -132,6 +139,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                          Translate(", si riparte da quelle predefinite"));
     }
 
+    if (!FOptions.PerfTarget.empty()) QTimer::singleShot(1, this, [this] { PerfTimer(); });
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});

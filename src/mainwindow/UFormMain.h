@@ -1,6 +1,7 @@
 #pragma once
 // The editor's main window.
 
+#include "effects/UEffectTypes.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
@@ -156,6 +157,9 @@ public:
     const std::vector<QAction*>& Actions() const { return FActions; }
     const std::string& LastAction() const { return FLastAction; }
     const std::string& PreviousAction() const { return FPreviousAction; }
+    const std::vector<TEffectCombination>& PersonalCombinations() const { return FPersonalCombinations; }
+    // Runs the measurement scenarios on the window and writes their JSON to AFileName.
+    void RunPerfCapture(const std::string& AFileName);
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -272,6 +276,8 @@ private:
     void SaveViewState();
     void RestoreViewState(TDocumentViewState& AState);
     void HistoryChanged(THistory& ASender);
+    // Runs the capture of "--perf=" once the window is up, then ends the program.
+    void PerfTimer();
     // Stand-ins until the layout's tab strip, the animation panel and the file commands land
     // (see UFormMainStandIns.cpp).
     void BuildSessionViews();
@@ -308,6 +314,8 @@ private:
     QAction* FActRedo = nullptr;
     // Set while a script runs: no command may start then.
     bool FScriptRunning = false;
+    std::vector<TEffectCombination> FPersonalCombinations;
+    std::string FCombinationsProblem;
 };
 
 } // namespace qm
