@@ -1,5 +1,6 @@
 #include "mainwindow/UFormMain.h"
 
+#include "effects/UEffectCombinations.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -35,10 +36,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QStatusBar>
 #include <QTimer>
-#include <QToolButton>
 
 #include <filesystem>
 
@@ -105,6 +103,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
                                                                 : FPreferences->Language;
     SetLanguage(language);
+    // After the language: the load warning is shown as it is worded here.
+    if (!FOptions.CaptureMode) {
+        FCombinationsProblem.clear();
+        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
+    }
 
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });
@@ -119,10 +122,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FLibrary = std::make_unique<TPaletteLibrary>();
     LoadPaletteLibrary();
 
-    FStatus = new QLabel(this);
-    statusBar()->addWidget(FStatus, 1);
+    BuildPanels();
+    FStatus = FStatusMessage;
     BuildSessionViews();
-    resize(1280, 800);
+    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
 
     if (FCanvasView) {
         FCanvasView->SetTool(FRegistry->Find("pencil"));
@@ -137,6 +140,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                          Translate(", si riparte da quelle predefinite"));
     }
 
+    if (!FOptions.PerfTarget.empty()) QTimer::singleShot(1, this, [this] { PerfTimer(); });
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
@@ -154,6 +158,11 @@ TFormMain::~TFormMain()
     FRecovery.reset();
     FTheme->Unsubscribe(this);
     ReleaseViews();
+    ReleasePanels();
+    FDocTabs = nullptr;
+    FPaletteView = nullptr;
+    FFilmStrip = nullptr;
+    FTimeline = nullptr;
     FLibrary.reset();
     FRegistry.reset();
     FMapRegistry.reset();
@@ -168,11 +177,12 @@ TFormMain::~TFormMain()
 
 void TFormMain::ReleaseViews()
 {
-    if (FCanvasView) {
-        FCanvasView->SetTool(nullptr);
-        FCanvasView->SetAltTool(nullptr);
-        FCanvasView->SetDocument(nullptr);
-        FCanvasView->SetContext(nullptr);
+    for (TPixelCanvasView* canvas : {FCanvasView, FPreview}) {
+        if (!canvas) continue;
+        canvas->SetTool(nullptr);
+        canvas->SetAltTool(nullptr);
+        canvas->SetDocument(nullptr);
+        canvas->SetContext(nullptr);
     }
     for (TBoundView* view : std::initializer_list<TBoundView*>{FPaletteView, FFilmStrip, FTimeline}) {
         if (!view) continue;
@@ -248,63 +258,6 @@ void TFormMain::LoadPaletteLibrary()
                    (std::filesystem::path(TPreferences::DefaultFolder()) / "palettes").string());
 }
 
-const std::vector<std::string>& DefaultPanelOrder()
-{
-    static const std::vector<std::string> order = {"preview", "colors", "map-tiles", "terrains", "tile",  "font",
-                                                   "directions", "frame-data", "layers", "palette", "groups"};
-    return order;
-}
-
-void StackInOrder(const std::vector<QWidget*>& AControls)
-{
-    if (AControls.empty() || !AControls.front()->parentWidget()) return;
-    auto* layout = qobject_cast<QBoxLayout*>(AControls.front()->parentWidget()->layout());
-    if (!layout) return;
-    std::vector<int> places;
-    for (QWidget* control : AControls) {
-        const int index = layout->indexOf(control);
-        if (index < 0) return;
-        places.push_back(index);
-    }
-    std::sort(places.begin(), places.end());
-    for (QWidget* control : AControls) layout->removeWidget(control);
-    for (size_t i = 0; i < AControls.size(); ++i) layout->insertWidget(places[i], AControls[i]);
-}
-
-namespace {
-
-// A bar filled with the panel colour, with a one-device-pixel line on the chosen sides.
-class TBar : public QWidget {
-public:
-    TBar(QWidget* AParent, IThemePtr ATheme, uint8_t ASides) : QWidget(AParent), FTheme(std::move(ATheme)), FSides(ASides)
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const TThemeColors colors = FTheme ? FTheme->GetTokens().Colors : DefaultThemeTokens().Colors;
-        const double dp = 1.0 / std::max(1.0, devicePixelRatioF());
-        QPainter painter(this);
-        painter.fillRect(rect(), ToQColor(colors.BgPanel));
-        const QColor line = ToQColor(colors.Line);
-        const auto has = [this](TBarSide ASide) { return (FSides & static_cast<uint8_t>(ASide)) != 0; };
-        if (has(TBarSide::Left)) painter.fillRect(QRectF(0, 0, dp, height()), line);
-        if (has(TBarSide::Top)) painter.fillRect(QRectF(0, 0, width(), dp), line);
-        if (has(TBarSide::Right)) painter.fillRect(QRectF(width() - dp, 0, dp, height()), line);
-        if (has(TBarSide::Bottom)) painter.fillRect(QRectF(0, height() - dp, width(), dp), line);
-    }
-
-private:
-    IThemePtr FTheme;
-    uint8_t FSides;
-};
-
-} // namespace
-
 QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AShortcut,
                               std::function<void()> AOnExecute)
 {
@@ -324,48 +277,6 @@ bool TFormMain::ActionListExecute(QAction* AAction)
     FPreviousAction = FLastAction;
     FLastAction = AAction->text().toStdString();
     return true;
-}
-
-QWidget* TFormMain::AddBar(QWidget* AParent, TBarAlign AAlign, int ASize, uint8_t ASides)
-{
-    auto* bar = new TBar(AParent, FTheme, ASides);
-    if (AAlign == TBarAlign::Top || AAlign == TBarAlign::Bottom) bar->setFixedHeight(ASize);
-    else if (AAlign == TBarAlign::Left || AAlign == TBarAlign::Right) bar->setFixedWidth(ASize);
-    return bar;
-}
-
-QLabel* TFormMain::AddStatusLabel(QWidget* ABar, int AWidth)
-{
-    const TThemeTokens tokens = FTheme->GetTokens();
-    auto* label = new QLabel(ABar);
-    label->setFixedWidth(AWidth);
-    label->setContentsMargins(12, 0, 0, 0);
-    label->setFont(ThemeFont(tokens.Fonts.MonoFamily, 11));
-    label->setStyleSheet(QString("color: %1;").arg(ToQColor(tokens.Colors.TextMuted).name(QColor::HexArgb)));
-    if (auto* row = qobject_cast<QBoxLayout*>(ABar->layout())) row->addWidget(label);
-    return label;
-}
-
-QToolButton* TFormMain::AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint,
-                                      std::function<void()> AOnClick)
-{
-    auto* button = new QToolButton(AParent);
-    button->setFixedWidth(26);
-    button->setToolTip(QString::fromStdString(AHint));
-    button->setAutoRaise(true);
-    auto* icon = new TPixelIcon(button);
-    icon->SetIcon(AIcon);
-    icon->SetTheme(FTheme);
-    auto* centre = new QHBoxLayout(button);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(icon, 0, Qt::AlignCenter);
-    icon->setFixedSize(16, 16);
-    if (AOnClick) connect(button, &QToolButton::clicked, this, [handler = std::move(AOnClick)] { handler(); });
-    if (auto* row = qobject_cast<QBoxLayout*>(AParent->layout())) {
-        row->addWidget(button);
-        row->addSpacing(2);
-    }
-    return button;
 }
 
 TThemeTokens TFormMain::TokensFor(const std::string& AThemeId) const

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's main window.
 
+#include "effects/UEffectTypes.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
@@ -17,37 +18,41 @@
 #include <exception>
 
 #include "files/UFileCommands.h"
+#include "views/UDockLayout.h"
+#include "views/core/UIconSet.h"
 
 class QAction;
+class QComboBox;
 class QDialog;
+class QDoubleSpinBox;
 class QKeySequence;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QSpinBox;
 class QTimer;
 class QToolButton;
+class QLineEdit;
 
 namespace qm {
 
+class TDirectionRose;
 class TDocumentTabs;
 class TFilmStrip;
 class TMapToolContext;
 class TPaletteLibrary;
+class THistory;
+class TNormalPicker;
 class TPaletteView;
 class TPixelCanvasView;
 class TRecoveryStore;
+class TSidePanel;
 class TTimelineView;
 class TToolContext;
+class TToolOptionsBar;
 class TToolRegistry;
-
-// The sides of a bar that carry its one-pixel border line.
-enum class TBarSide : uint8_t { Left = 1, Top = 2, Right = 4, Bottom = 8 };
-enum class TBarAlign { Top, Bottom, Left, Right, Client };
-
-// The side-panel ids in their built-in order.
-const std::vector<std::string>& DefaultPanelOrder();
-// Gives the controls, which share one parent box layout, the layout positions they hold between
-// them in the order given.
-void StackInOrder(const std::vector<QWidget*>& AControls);
+class TToolbox;
 
 // File commands and close query
 class TDocumentSession;
@@ -97,6 +102,21 @@ public:
     void CommitFloating();
     // An error text (already translated): a dialog, or the status bar in capture mode.
     void ShowError(const std::string& AText);
+    // Main window layout and side panels
+    TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
+    TSidePanel* FindSidePanel(const std::string& AId) const;
+    void ApplyPanelOrder();
+    void ResetPanelLayout();
+    void UpdateKeyHints();
+    const std::vector<std::string>& PanelOrder() const { return FPanelOrder; }
+    const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
+    TToolbox* Toolbox() const { return FToolbox; }
+    TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
+    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    QScrollArea* PanelScroll() const { return FPanelScroll; }
+    QWidget* DropLine() const { return FDropLine; }
+    QLabel* StatusKeys() const { return FStatusKeys; }
+    QLabel* StatusMessage() const { return FStatusMessage; }
     // Document sessions: the open documents in tab order, the active one bound to the tool
     // context and the views.
     int64_t UndoMemoryBytes() const;
@@ -138,29 +158,22 @@ public:
     TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
     TPaletteLibrary* Library() const { return FLibrary.get(); }
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
-    TPixelCanvasView* CanvasView() const { return FCanvasView; }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     TPaletteView* PaletteView() const { return FPaletteView; }
     TFilmStrip* FilmStrip() const { return FFilmStrip; }
     TTimelineView* TimelineView() const { return FTimeline; }
-    std::string StatusMessage() const;
     void SetStatusMessage(const std::string& AText);
 
-    // Start-up builders for the layout, menu and panel code.
+    // Start-up builders for the menu code.
     // An action captioned with the translation of ASource (remembered for re-translation).
     QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute);
-    // A themed bar with a border line on the given sides (TBarSide bits); Top and Bottom bars
-    // take ASize as their height, Left and Right ones as their width.
-    QWidget* AddBar(QWidget* AParent, TBarAlign AAlign, int ASize, uint8_t ASides);
-    // A muted monospace status field of a fixed width, appended to the bar's row.
-    QLabel* AddStatusLabel(QWidget* ABar, int AWidth);
-    // A 26-wide icon button appended to the parent's row.
-    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint,
-                               std::function<void()> AOnClick);
     void SaveWindowPlacement();
     const std::vector<QAction*>& Actions() const { return FActions; }
     const std::string& LastAction() const { return FLastAction; }
     const std::string& PreviousAction() const { return FPreviousAction; }
+    const std::vector<TEffectCombination>& PersonalCombinations() const { return FPersonalCombinations; }
+    // Runs the measurement scenarios on the window and writes their JSON to AFileName.
+    void RunPerfCapture(const std::string& AFileName);
 
     // File commands: new, open, save, save as, PNG import and export, and the files handed over by
     // the command line or a later launch. SaveTo and SaveAs answer whether the file was written;
@@ -221,6 +234,91 @@ private:
     // Command guards: the tool context whose edit they cancel and whose floating content they
     // commit (owned by the start-up code; none while it is not there).
     TToolContext* FContext = nullptr;
+    // Main window layout and side panels
+    void BuildPanels();
+    TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
+    QLabel* AddStatusLabel(QWidget* ABar, int32_t AWidth);
+    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
+    void ApplyLayoutColors();
+    void ApplyPanelPreferences();
+    void SavePanelPreferences();
+    void SidePanelToggled(TSidePanel& ASender);
+    void SidePanelDragStart(TSidePanel& ASender);
+    void SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint);
+    void SidePanelDragEnd(TSidePanel& ASender, bool ACancelled);
+    void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
+    // Frees the control tree while the tool context, registry and documents it shows still exist.
+    void ReleasePanels();
+    // The tool context made here while the start-up code does not provide one.
+    std::unique_ptr<TToolContext> FPanelContext;
+    std::unique_ptr<TToolRegistry> FRegistry;
+    QWidget* FRoot = nullptr;
+    QMenuBar* FMenuBar = nullptr;
+    TFillRect* FOptionsRow = nullptr;
+    TToolOptionsBar* FOptionsBar = nullptr;
+    QToolButton* FBeerButton = nullptr;
+    TFillRect* FIsoPanel = nullptr;
+    TFillRect* FStatusBar = nullptr;
+    TFillRect* FToolPanel = nullptr;
+    TToolbox* FToolbox = nullptr;
+    TFillRect* FRightColumn = nullptr;
+    TFillRect* FPreviewFrame = nullptr;
+    TPixelCanvasView* FPreview = nullptr;
+    TFillRect* FColorRow = nullptr;
+    QLabel* FColorLabel = nullptr;
+    TSidePanel* FColorsSection = nullptr;
+    TNormalPicker* FNormalPicker = nullptr;
+    QScrollArea* FPanelScroll = nullptr;
+    QWidget* FPanelContent = nullptr;
+    TSidePanel* FPickerSection = nullptr;
+    TSidePanel* FTerrainSection = nullptr;
+    QComboBox* FTerrainSetCombo = nullptr;
+    TSidePanel* FTileSection = nullptr;
+    QToolButton* FPreviewModeButton = nullptr;
+    QWidget* FTileProps = nullptr;
+    QDoubleSpinBox* FProbSpin = nullptr;
+    QSpinBox* FFramesSpin = nullptr;
+    QLineEdit* FDurationsEdit = nullptr;
+    QLabel* FCollisionsLabel = nullptr;
+    QWidget* FDataRows = nullptr;
+    TSidePanel* FDirectionSection = nullptr;
+    QComboBox* FDirectionCombo = nullptr;
+    TDirectionRose* FDirectionRose = nullptr;
+    TSidePanel* FFrameDataSection = nullptr;
+    QWidget* FDataEditor = nullptr;
+    QLabel* FDataCaption = nullptr;
+    QWidget* FDataRow = nullptr;
+    QWidget* FDataSizeRow = nullptr;
+    QWidget* FDataTools = nullptr;
+    TSidePanel* FLayersSection = nullptr;
+    QSpinBox* FLayerOpacity = nullptr;
+    QComboBox* FLayerBlend = nullptr;
+    TSidePanel* FPaletteSection = nullptr;
+    TPaletteView* FPaletteView = nullptr;
+    QLabel* FPaletteInfo = nullptr;
+    QToolButton* FLinkButton = nullptr;
+    QToolButton* FLockButton = nullptr;
+    QComboBox* FVariantCombo = nullptr;
+    QWidget* FLinkRow = nullptr;
+    QLabel* FLinkLabel = nullptr;
+    TSidePanel* FGroupsSection = nullptr;
+    QWidget* FCentre = nullptr;
+    TFillRect* FTabBar = nullptr;
+    QToolButton* FTabTileset = nullptr;
+    QToolButton* FTabMap = nullptr;
+    TPixelCanvasView* FCanvasView = nullptr;
+    QLabel* FStatusPos = nullptr;
+    QLabel* FStatusSize = nullptr;
+    QLabel* FStatusZoom = nullptr;
+    QLabel* FStatusFrame = nullptr;
+    QLabel* FStatusIsolated = nullptr;
+    QLabel* FStatusKeys = nullptr;
+    QLabel* FStatusMessage = nullptr;
+    std::vector<TSidePanel*> FSidePanels;
+    std::vector<std::string> FPanelOrder;
+    TFillRect* FDropLine = nullptr;
+    std::string FDropNeighbor;
+    bool FDropAfter = false;
     // Start-up and shutdown; document sessions.
     // True when the action may run (no script is running); records it as the last action.
     bool ActionListExecute(QAction* AAction);
@@ -233,13 +331,15 @@ private:
     void SaveViewState();
     void RestoreViewState(TDocumentViewState& AState);
     void HistoryChanged(THistory& ASender);
-    // Stand-in until the layout lands (see UFormMainStandIns.cpp).
+    // Runs the capture of "--perf=" once the window is up, then ends the program.
+    void PerfTimer();
+    // Stand-ins until the layout's tab strip and the animation panel land (see
+    // UFormMainStandIns.cpp).
     void BuildSessionViews();
 
     std::unique_ptr<TRecoveryStore> FRecovery;
     std::unique_ptr<TPaletteLibrary> FLibrary;
     std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
-    std::unique_ptr<TToolRegistry> FRegistry;
     std::unique_ptr<TMapToolContext> FMapContext;
     std::unique_ptr<TToolRegistry> FMapRegistry;
     std::vector<QAction*> FActions;
@@ -258,8 +358,6 @@ private:
     int32_t FSheetCell = -1;
     int32_t FNineSliceCell = -1;
     TDocumentTabs* FDocTabs = nullptr;
-    TPixelCanvasView* FCanvasView = nullptr;
-    TPaletteView* FPaletteView = nullptr;
     TFilmStrip* FFilmStrip = nullptr;
     TTimelineView* FTimeline = nullptr;
     QMenu* FWindowMenu = nullptr;
@@ -285,6 +383,8 @@ private:
     bool FHandlingError = false;
     bool FScriptStop = false;
     QTimer* FAutosaveTimer = nullptr;
+    std::vector<TEffectCombination> FPersonalCombinations;
+    std::string FCombinationsProblem;
 };
 
 } // namespace qm

@@ -193,7 +193,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
 
     const int32_t held = ConfirmHeldExports();
     const std::string summary = ReexportAll();
-    std::string status = summary.empty() ? StatusMessage() : TranslateFmt("Salvato; %s", summary);
+    std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (held > 0)
         status += " · " + TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held);
     SetStatusMessage(status);

@@ -11,15 +11,21 @@
 #include "operations/UDefaultPalette.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tools/UToolContext.h"
+#include "model/USpriteLayer.h"
 #include "views/UDocumentTabs.h"
 #include "views/UFilmStrip.h"
 #include "views/UPaletteView.h"
+#include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
+#include "views/USidePanel.h"
 #include "views/UTimelineView.h"
+#include "views/core/USessionTexts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QSpinBox>
 
 #include <algorithm>
 
@@ -102,7 +108,12 @@ void TFormMain::DeactivateSession()
 {
     if (!FActive) return;
     CommitFloating();
-    if (FCanvasView) FCanvasView->SetTool(FCanvasView->GetTool());  // ends a drag in progress
+    if (FCanvasView) {
+        // Taking the tool away cancels its drag or open edit; it comes back at once.
+        const std::shared_ptr<ITool> tool = FCanvasView->GetTool();
+        FCanvasView->SetTool(nullptr);
+        FCanvasView->SetTool(tool);
+    }
     FContext->CancelEdit();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     SaveViewState();
@@ -147,6 +158,7 @@ void TFormMain::BindActiveSession()
 
     FContext->SetDocument(FDocument);
     if (FCanvasView) FCanvasView->SetDocument(FDocument);
+    if (FPreview) FPreview->SetDocument(FDocument);
     if (FMapContext) {
         if (FMapContext->InStroke()) FMapContext->EndStroke(false, "");
         FMapContext->SetSelection(TRect{});
@@ -157,7 +169,8 @@ void TFormMain::BindActiveSession()
     if (FTimeline) FTimeline->SetDocument(FDocument);
     UpdateLayerControls();
 
-    SetStatusMessage(FActive->PaletteNotice);
+    // An empty notice leaves the message standing (a warning from start-up stays readable).
+    if (!FActive->PaletteNotice.empty()) SetStatusMessage(FActive->PaletteNotice);
     FActive->PaletteNotice.clear();
     UpdateColorLabel();
     UpdatePaletteInfo();
@@ -341,15 +354,40 @@ void TFormMain::StoreSessionFiles()
     FPreferences->SessionActive = active;
 }
 
-// The layer panel with its opacity and blend controls, the colour label, the palette info and
-// the group actions are built by the window's layout; until they are bound here these
-// refreshes have nothing to update.
-void TFormMain::UpdateLayerControls() {}
-void TFormMain::UpdateColorLabel() {}
-void TFormMain::UpdatePaletteInfo() {}
-void TFormMain::UpdateGroupActions() {}
+void TFormMain::UpdateLayerControls()
+{
+    // The layer panel's own active layer follows once the panel is part of the window.
+    if (!FDocument || !FLayerOpacity || !FLayerBlend) return;
+    const int32_t index = FContext->LayerIndex();
+    if (index < 0 || index >= FDocument->LayerCount()) return;
+    const TSpriteLayer& layer = FDocument->GetLayer(index);
+    const QSignalBlocker opacityBlock(FLayerOpacity);
+    const QSignalBlocker blendBlock(FLayerBlend);
+    FLayerOpacity->setValue(RoundHalfEven(layer.Opacity() * 100.0 / 255.0));
+    FLayerBlend->setCurrentIndex(static_cast<int>(layer.BlendMode()));
+}
 
-std::string TFormMain::StatusMessage() const { return FStatus ? FStatus->text().toStdString() : std::string(); }
+void TFormMain::UpdateColorLabel()
+{
+    if (!FDocument || !FColorLabel) return;
+    FColorLabel->setText(QString::fromStdString(
+        ColorLabelText(FDocument->Palette(), FContext->PrimaryIndex(), FContext->SecondaryIndex())));
+    const bool normals = FContext->NormalsActive();
+    if (FNormalPicker && FColorRow && normals != FNormalPicker->isVisible()) {
+        FNormalPicker->setVisible(normals);
+        FColorRow->setVisible(!normals);
+        if (FColorsSection) FColorsSection->SetTitle(Translate(normals ? "Normali" : "Colori"));
+    }
+}
+
+void TFormMain::UpdatePaletteInfo()
+{
+    if (!FDocument || !FPaletteInfo) return;
+    FPaletteInfo->setText(QString::fromStdString(PaletteInfoText(FDocument->Palette())));
+}
+
+// The palette-group commands come with the menus; until then there is no action to enable.
+void TFormMain::UpdateGroupActions() {}
 
 void TFormMain::SetStatusMessage(const std::string& AText)
 {

@@ -1,62 +1,43 @@
-// Stand-in for a part of the window that other code provides: the central layout (the canvas
-// with its tabs, film strip, timeline and palette) until the full layout is built.
-// This file goes when that lands.
+// Stand-ins for parts of the window that other code provides: the document tab strip's place in
+// the layout, and the film strip and timeline until the animation panel is built. This file goes
+// when those land.
 
 #include "mainwindow/UFormMain.h"
 
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
 #include "tools/UToolContext.h"
 #include "views/UDocumentTabs.h"
 #include "views/UFilmStrip.h"
-#include "views/UPaletteView.h"
-#include "views/UPixelCanvasView.h"
 #include "views/UTimelineView.h"
 
-#include <QBoxLayout>
+#include "views/UDockLayout.h"
 
 namespace qm {
 
 void TFormMain::BuildSessionViews()
 {
-    auto* root = new QWidget(this);
-    auto* columns = new QHBoxLayout(root);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(0);
-    auto* centre = new QVBoxLayout();
-    centre->setSpacing(0);
-    columns->addLayout(centre, 1);
-
-    FDocTabs = new TDocumentTabs(root);
+    // The document tabs above the tileset/map switch, as the layout places them.
+    FDocTabs = new TDocumentTabs(FCentre);
     FDocTabs->setObjectName("DocTabs");
     FDocTabs->SetTheme(FTheme);
     FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
     FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
-    centre->addWidget(FDocTabs);
+    Dock(FDocTabs, TDockAlign::Top);
+    StackInOrder({FDocTabs, FTabBar});
 
-    FCanvasView = new TPixelCanvasView(root);
-    FCanvasView->setObjectName("CanvasView");
-    FCanvasView->SetTheme(FTheme);
-    FCanvasView->SetContext(FContext);
-    centre->addWidget(FCanvasView, 1);
-
-    FFilmStrip = new TFilmStrip(root);
-    FFilmStrip->SetTheme(FTheme);
-    FFilmStrip->SetContext(FContext);
-    FFilmStrip->setFixedHeight(FFilmStrip->PreferredHeight());
-    centre->addWidget(FFilmStrip);
-
-    FTimeline = new TTimelineView(root);
+    // The frames and cels under the canvas, until the animation panel is built.
+    FTimeline = new TTimelineView(FCentre);
     FTimeline->SetTheme(FTheme);
     FTimeline->SetContext(FContext);
-    FTimeline->setFixedHeight(120);
-    centre->addWidget(FTimeline);
-
-    FPaletteView = new TPaletteView(root);
-    FPaletteView->SetTheme(FTheme);
-    FPaletteView->SetContext(FContext);
-    FPaletteView->setFixedWidth(264);
-    columns->addWidget(FPaletteView, 0, Qt::AlignTop);
-
-    setCentralWidget(root);
+    FTimeline->resize(100, 120);
+    Dock(FTimeline, TDockAlign::Bottom);
+    FFilmStrip = new TFilmStrip(FCentre);
+    FFilmStrip->SetTheme(FTheme);
+    FFilmStrip->SetContext(FContext);
+    FFilmStrip->resize(100, FFilmStrip->PreferredHeight());
+    Dock(FFilmStrip, TDockAlign::Bottom);
+    StackInOrder({FFilmStrip, FTimeline});
 }
 
 } // namespace qm

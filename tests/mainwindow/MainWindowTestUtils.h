@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -90,6 +91,7 @@ protected:
         SetLanguage("it");
     }
     std::string File(const std::string& AName) const { return (Folder / AName).string(); }
+    std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
 
     std::filesystem::path Folder;
     std::unique_ptr<TFormMain> Form;

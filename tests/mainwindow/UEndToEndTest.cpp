@@ -165,7 +165,7 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
     EXPECT_EQ(Form->FileName(), project);
     EXPECT_NE(Form->Document()->Cel(0, 0).GetPixel(0, 0), 0);
     EXPECT_EQ(Form->Document()->Palette().Count(), 2);
-    EXPECT_EQ(Form->StatusMessage(), "Documento recuperato: salvalo per conservarlo");
+    EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
     // The recovered copy left the store; this editor's own snapshots are its own business.
     EXPECT_TRUE(Form->Recovery()->FindOrphans().empty());
 }

@@ -67,7 +67,7 @@ TEST_F(FormMainFiles, SaveAsWritesTheProjectAndMarksTheDocumentSaved)
     EXPECT_FALSE(Form->ActiveSession()->Modified());
     EXPECT_EQ(Form->FileName(), path);
     EXPECT_EQ(Form->ActiveSession()->FileName(), path);
-    EXPECT_EQ(Form->StatusMessage(), "Salvato in " + path);
+    EXPECT_EQ(Status(), "Salvato in " + path);
     EXPECT_EQ(LoadProjectFile(path)->Palette().Name(), "saved palette");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
@@ -94,12 +94,12 @@ TEST_F(FormMainFiles, AFailedSaveKeepsTheOldFileAndTheDocumentModifiedAndSaysWhy
     // The temporary file beside the target cannot be made: the save fails before the rename.
     fs::create_directory(path + ".tmp");
     EXPECT_FALSE(Form->SaveTo(path));
-    EXPECT_TRUE(Form->StatusMessage().starts_with("Impossibile salvare il file: ")) << Form->StatusMessage();
+    EXPECT_TRUE(Status().starts_with("Impossibile salvare il file: ")) << Status();
     EXPECT_TRUE(Form->ActiveSession()->Modified());
     EXPECT_EQ(test::ReadBytes(path), before);
 
     EXPECT_FALSE(Form->SaveTo(File("missing-folder/x.quillmere")));
-    EXPECT_TRUE(Form->StatusMessage().starts_with("Impossibile salvare il file: "));
+    EXPECT_TRUE(Status().starts_with("Impossibile salvare il file: "));
     EXPECT_EQ(Form->FileName(), path);
     EXPECT_TRUE(Form->ActiveSession()->Modified());
 }
@@ -120,7 +120,7 @@ TEST_F(FormMainFiles, OnlyExistingRegularFilesAreOpened)
     };
     for (const auto& c : cases) {
         Form->OpenFile(c.Path);
-        EXPECT_EQ(Form->StatusMessage(), c.Message);
+        EXPECT_EQ(Status(), c.Message);
         EXPECT_EQ(Form->Sessions().size(), 1u);
         EXPECT_TRUE(Form->ActiveSession()->FileName().empty());
     }
@@ -164,12 +164,12 @@ TEST_F(FormMainFiles, ProjectsPicturesAndAsepriteFilesOpenInTabs)
     Form->OpenFile(File("s.aseprite"));
     EXPECT_EQ(Form->Document()->Width(), 6);
     EXPECT_TRUE(Form->FileName().empty());
-    EXPECT_EQ(Form->StatusMessage(), "Importato da s.aseprite: Salva crea un progetto Quillmere");
+    EXPECT_EQ(Status(), "Importato da s.aseprite: Salva crea un progetto Quillmere");
     Form->OpenFile(File("picture.png"));
     EXPECT_EQ(Form->Sessions().size(), 3u);
     EXPECT_EQ(Form->Document()->Width(), 3);
     EXPECT_EQ(Form->Document()->Palette().Count(), 2);
-    EXPECT_EQ(Form->StatusMessage(), "Importata picture.png: 2 colori in palette");
+    EXPECT_EQ(Status(), "Importata picture.png: 2 colori in palette");
 }
 
 TEST_F(FormMainFiles, TheCommandLineOpensProjectsPicturesAndAsepriteFilesAndNamesWhatItRefuses)
@@ -190,7 +190,7 @@ TEST_F(FormMainFiles, TheCommandLineOpensProjectsPicturesAndAsepriteFilesAndName
     EXPECT_EQ(Form->Sessions()[2]->Document().Width(), 6);
     EXPECT_TRUE(Form->Sessions()[1]->Modified()) << "an import is unsaved work";
     // Said in the language the window started with.
-    EXPECT_TRUE(Form->StatusMessage().ends_with(": " + File("folder"))) << Form->StatusMessage();
+    EXPECT_TRUE(Status().ends_with(": " + File("folder"))) << Status();
 }
 
 TEST_F(FormMainFiles, ANewerFileWarnsOnOpenAndAsksBeforeEverySaveUntilOneSucceeds)
@@ -205,7 +205,7 @@ TEST_F(FormMainFiles, ANewerFileWarnsOnOpenAndAsksBeforeEverySaveUntilOneSucceed
     test::WriteBytes(path, text);
 
     Form->OpenFile(path);
-    EXPECT_EQ(Form->StatusMessage(),
+    EXPECT_EQ(Status(),
               "File di una versione più recente di Quillmere: alcuni dati potrebbero non vedersi, e salvando si perdono");
     bool asked = false;
     const bool saved = WithModal(
@@ -232,7 +232,7 @@ TEST_F(FormMainFiles, TheSummaryOfTheReexportFollowsTheSave)
     WriteProject(path, {File("out/a.png"), File("out/b.png")});
     Form->OpenFile(path);
     ASSERT_TRUE(Form->SaveTo(path));
-    EXPECT_EQ(Form->StatusMessage(), "Salvato; 2 export aggiornati");
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
     EXPECT_TRUE(fs::exists(File("out/a.png")));
     EXPECT_TRUE(fs::exists(File("out/b.png")));
 
@@ -250,7 +250,7 @@ TEST_F(FormMainFiles, OneFailingTargetOfThreeIsReportedAloneAndTheFileIsSaved)
     Form->OpenFile(path);
     test::EditActive(*Form);
     ASSERT_TRUE(Form->SaveTo(path));
-    EXPECT_EQ(Form->StatusMessage(), "Salvato; 1 export non riuscito (clic per i dettagli)");
+    EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
     EXPECT_FALSE(Form->ActiveSession()->Modified());
     EXPECT_EQ(Form->ActiveSession()->ExportOutcomes.size(), 3u);
 }
@@ -278,14 +278,14 @@ TEST_F(FormMainFiles, TargetsOutsideTheProjectRunOnlyAfterTheUserConfirmedTheirP
     EXPECT_NE(std::find(shown.begin(), shown.end(), outside), shown.end()) << "the prompt lists the resolved path";
     EXPECT_TRUE(fs::exists(File("project/inside.png")));
     EXPECT_FALSE(fs::exists(outside));
-    EXPECT_EQ(Form->StatusMessage(),
+    EXPECT_EQ(Status(),
               "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguiti");
 
     shown.clear();
     ASSERT_TRUE(WithModal(answer(true), [&] { return Form->SaveTo(path); }));
     EXPECT_FALSE(shown.empty()) << "asked again after a refusal";
     EXPECT_TRUE(fs::exists(outside));
-    EXPECT_EQ(Form->StatusMessage(), "Salvato; 2 export aggiornati");
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
 
     // Confirmed once for this document: later saves ask nothing.
     fs::remove(outside);

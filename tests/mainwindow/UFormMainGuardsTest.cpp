@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QStatusBar>
 
 #include <stdexcept>
 
@@ -23,13 +22,8 @@ protected:
         Form = std::make_unique<TFormMain>(&args);
         SetLanguage("it");  // the window takes the system's language
     }
-    // Every text the status bar shows, joined.
-    std::string StatusText() const
-    {
-        std::string text;
-        for (const QLabel* label : Form->statusBar()->findChildren<QLabel*>()) text += label->text().toStdString();
-        return text;
-    }
+    // The status bar's message field.
+    std::string StatusText() const { return Form->StatusMessage()->text().toStdString(); }
     std::unique_ptr<TFormMain> Form;
 };
 

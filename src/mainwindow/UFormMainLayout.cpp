@@ -1,0 +1,606 @@
+// The main window's control tree: bars, tool column, canvas, the right-hand column of side
+// panels with their order and collapsed state, and the status fields.
+
+#include "mainwindow/UFormMain.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "shell/UPanelOrder.h"
+#include "shell/ui/UThemeRemap.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UDirectionRose.h"
+#include "views/UNormalPicker.h"
+#include "views/UPaletteView.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UPixelIcon.h"
+#include "views/USidePanel.h"
+#include "views/UToolOptionsBar.h"
+#include "views/UToolbox.h"
+#include "views/core/UPanelLayout.h"
+
+namespace qm {
+
+namespace {
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+// A label with its own colour, family and pixel size, as the status fields and captions use.
+void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlphaColor AColor)
+{
+    ALabel->setFont(ThemeFont(AFamily, ASize));
+    ALabel->setStyleSheet(QString("color: %1; background: transparent;").arg(ToQColor(AColor).name(QColor::HexArgb)));
+}
+
+QWidget* NewRow(QWidget* AParent, int32_t AHeight)
+{
+    auto* row = new QWidget(AParent);
+    row->resize(200, AHeight);
+    DockLayoutOf(row);
+    return row;
+}
+
+} // namespace
+
+TFillRect* TFormMain::AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides)
+{
+    const TThemeTokens tokens = FTheme->GetTokens();
+    auto* bar = new TFillRect(AParent, tokens.Colors.BgPanel, tokens.Colors.Line, ASides);
+    if (AAlign == TDockAlign::Top || AAlign == TDockAlign::Bottom || AAlign == TDockAlign::MostTop)
+        bar->resize(100, ASize);
+    else
+        bar->resize(ASize, 100);
+    Dock(bar, AAlign);
+    return bar;
+}
+
+QLabel* TFormMain::AddStatusLabel(QWidget* ABar, int32_t AWidth)
+{
+    const TThemeTokens tokens = FTheme->GetTokens();
+    auto* label = new QLabel(ABar);
+    label->resize(AWidth, 20);
+    StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
+    Dock(label, TDockAlign::Left, QMargins(12, 0, 0, 0));
+    return label;
+}
+
+QToolButton* TFormMain::AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint,
+                                      std::function<void()> AOnClick)
+{
+    auto* button = new QToolButton(AParent);
+    button->resize(26, 24);
+    button->setAutoRaise(true);
+    button->setToolTip(Q(AHint));
+    button->setFocusPolicy(Qt::NoFocus);
+    auto* icon = new TPixelIcon(button);
+    icon->SetIcon(AIcon);
+    icon->SetTheme(FTheme);
+    Dock(icon, TDockAlign::Center);
+    button->setProperty("qmIcon", QVariant::fromValue(static_cast<void*>(icon)));
+    if (AParent) Dock(button, TDockAlign::Left, QMargins(0, 0, 2, 0));
+    // Commands whose handlers are not part of this window yet stay disabled rather than pretend.
+    if (AOnClick) connect(button, &QToolButton::clicked, this, [AOnClick] { AOnClick(); });
+    else {
+        button->setEnabled(false);
+        icon->SetColorRole(TIconColorRole::TextMuted);
+    }
+    return button;
+}
+
+TSidePanel* TFormMain::AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle)
+{
+    auto* panel = new TSidePanel(AParent);
+    Dock(panel, TDockAlign::Top, QMargins(0, 0, 0, 8));
+    panel->SetTheme(FTheme);
+    panel->SetIcon(AIcon);
+    panel->SetTitle(ATitle);
+    panel->setObjectName(Q(AId));
+    panel->setProperty("qmPanelId", Q(AId));
+    panel->OnToggle = [this](TSidePanel& ASender) { SidePanelToggled(ASender); };
+    panel->OnDragStart = [this](TSidePanel& ASender) { SidePanelDragStart(ASender); };
+    panel->OnDragMove = [this](TSidePanel& ASender, QPointF APoint) { SidePanelDragMove(ASender, APoint); };
+    panel->OnDragEnd = [this](TSidePanel& ASender, bool ACancelled) { SidePanelDragEnd(ASender, ACancelled); };
+    panel->OnMoveRequest = [this](TSidePanel& ASender, int ADelta) { SidePanelMoveRequest(ASender, ADelta); };
+    FSidePanels.push_back(panel);
+    return panel;
+}
+
+namespace {
+
+std::string PanelId(const TSidePanel* APanel) { return APanel->property("qmPanelId").toString().toStdString(); }
+
+// Moves the control into the panel's header tools, right of the ones before it.
+template <typename TControl>
+TControl* HeaderTool(TSidePanel* APanel, TControl* AButton, int32_t ARightMargin = 2)
+{
+    APanel->AddTool(AButton);
+    DockLayoutOf(APanel->Tools()).SetMargins(AButton, QMargins(0, 0, ARightMargin, 0));
+    APanel->Realign();
+    return AButton;
+}
+
+} // namespace
+
+TSidePanel* TFormMain::FindSidePanel(const std::string& AId) const
+{
+    for (TSidePanel* panel : FSidePanels)
+        if (PanelId(panel) == AId) return panel;
+    return nullptr;
+}
+
+void TFormMain::BuildPanels()
+{
+    const TThemeTokens tokens = FTheme->GetTokens();
+    const TThemeMetrics& metrics = tokens.Metrics;
+    if (!FContext) {
+        FPanelContext = std::make_unique<TToolContext>(nullptr);
+        FContext = FPanelContext.get();
+    }
+    if (!FRegistry) FRegistry = TToolRegistry::Create(*FContext);
+    FPanelOrder = DefaultPanelOrder();
+
+    // 1. The form and its root.
+    setWindowTitle("Quillmere");
+    resize(1280, 800);
+    FRoot = new QWidget(this);
+    setCentralWidget(FRoot);
+    DockLayoutOf(FRoot);
+
+    // 2.-4. Menu bar, isometric row and options row, from the top.
+    FMenuBar = new QMenuBar(FRoot);
+    FMenuBar->resize(100, static_cast<int>(metrics.MenuBarHeight));
+    Dock(FMenuBar, TDockAlign::Top);
+    FOptionsRow = AddBar(FRoot, TDockAlign::Top, static_cast<int32_t>(metrics.OptionsBarHeight), TFillRect::SideBottom);
+    FOptionsBar = new TToolOptionsBar(FOptionsRow);
+    FOptionsBar->resize(100, static_cast<int>(metrics.OptionsBarHeight));
+    FOptionsBar->SetTheme(FTheme);
+    FBeerButton = AddIconButton(FOptionsRow, TIconId::Beer, Translate("Offrimi una birra"), nullptr);
+    FBeerButton->resize(28, FBeerButton->height());
+    Dock(FBeerButton, TDockAlign::Right, QMargins(4, 6, 8, 6));
+    static_cast<TPixelIcon*>(FBeerButton->property("qmIcon").value<void*>())->SetColorRole(TIconColorRole::TextMuted);
+    Dock(FOptionsBar, TDockAlign::Client);
+    FIsoPanel = AddBar(FRoot, TDockAlign::Top, static_cast<int32_t>(metrics.OptionsBarHeight), TFillRect::SideBottom);
+    FIsoPanel->hide();
+    StackInOrder({FMenuBar, FIsoPanel, FOptionsRow});
+
+    // 5. Status bar.
+    FStatusBar = AddBar(FRoot, TDockAlign::Bottom, static_cast<int32_t>(metrics.StatusBarHeight), TFillRect::SideTop);
+    FStatusBar->SetFill(tokens.Colors.BgApp);
+    FStatusPos = AddStatusLabel(FStatusBar, 250);
+    StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
+    FStatusSize = AddStatusLabel(FStatusBar, 110);
+    FStatusZoom = AddStatusLabel(FStatusBar, 60);
+    FStatusFrame = AddStatusLabel(FStatusBar, 110);
+    FStatusIsolated = AddStatusLabel(FStatusBar, 150);
+    FStatusKeys = AddStatusLabel(FStatusBar, 300);
+    Dock(FStatusKeys, TDockAlign::Right, QMargins(0, 0, 12, 0));
+    StyleLabel(FStatusKeys, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+    FStatusKeys->setWordWrap(false);
+    FStatusKeys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FStatusMessage = AddStatusLabel(FStatusBar, 600);
+    Dock(FStatusMessage, TDockAlign::Client, QMargins(12, 0, 0, 0));
+    StyleLabel(FStatusMessage, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+
+    // 6. Tool column.
+    FToolPanel = AddBar(FRoot, TDockAlign::Left, 80, TFillRect::SideRight);
+    FToolbox = new TToolbox(FToolPanel);
+    FToolbox->resize(80, 400);
+    Dock(FToolbox, TDockAlign::Client);
+    FToolbox->SetTheme(FTheme);
+    FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
+    FToolbox->SetRegistry(FRegistry.get());
+
+    // 8. Right-hand column.
+    FRightColumn = AddBar(FRoot, TDockAlign::Right, 264, TFillRect::SideLeft);
+    FRightColumn->SetFill(tokens.Colors.BgApp);
+    DockLayoutOf(FRightColumn).setContentsMargins(8, 8, 8, 0);
+
+    TSidePanel* preview = AddSidePanel(FRightColumn, "preview", TIconId::PanelPreview, Translate("Anteprima"));
+    FPreviewFrame = new TFillRect(nullptr, tokens.Colors.CanvasSurround);
+    FPreviewFrame->SetRadius(metrics.RadiusField);
+    FPreviewFrame->resize(200, 128);
+    preview->AddContent(FPreviewFrame, QMargins(0, 8, 0, 0));
+    FPreview = new TPixelCanvasView(FPreviewFrame);
+    FPreview->SetInteractive(false);
+    FPreview->SetAutoFit(true);
+    FPreview->SetMaxFitZoom(1);
+    FPreview->SetShowPixelGrid(false);
+    FPreview->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FPreview->SetTheme(FTheme);
+    FPreview->SetContext(FContext);
+    Dock(FPreview, TDockAlign::Client);
+
+    FColorsSection = AddSidePanel(FRightColumn, "colors", TIconId::PanelColors, Translate("Colori"));
+    FColorRow = new TFillRect(nullptr);
+    FColorRow->resize(200, 44);
+    FColorsSection->AddContent(FColorRow, QMargins(0, 4, 0, 0));
+    FColorLabel = new QLabel(FColorRow);
+    FColorLabel->setWordWrap(true);
+    StyleLabel(FColorLabel, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
+    Dock(FColorLabel, TDockAlign::Client, QMargins(12, 0, 0, 0));
+    FNormalPicker = new TNormalPicker;
+    FColorsSection->AddContent(FNormalPicker, QMargins(0, 6, 0, 2));
+    FNormalPicker->SetTheme(FTheme);
+    FNormalPicker->SetContext(FContext);
+    FNormalPicker->setToolTip(Q(Translate("Direzione della normale: tasto sinistro = primaria, destro = secondaria")));
+    FNormalPicker->hide();
+
+    FPanelScroll = new QScrollArea(FRightColumn);
+    FPanelScroll->setFrameShape(QFrame::NoFrame);
+    FPanelScroll->setWidgetResizable(true);
+    FPanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FPanelScroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    FPanelContent = new QWidget;
+    DockLayoutOf(FPanelContent);
+    FPanelScroll->setWidget(FPanelContent);
+    Dock(FPanelScroll, TDockAlign::Client);
+
+    FPickerSection = AddSidePanel(FPanelContent, "map-tiles", TIconId::Grid, Translate("Tile per la mappa"));
+    FPickerSection->hide();
+
+    FTerrainSection = AddSidePanel(FPanelContent, "terrains", TIconId::PanelTerrains, Translate("Terreni"));
+    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo terreno"), nullptr));
+    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il terreno"), nullptr));
+    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il terreno"), nullptr));
+    FTerrainSetCombo = new QComboBox;
+    FTerrainSetCombo->resize(200, 24);
+    FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
+    FTerrainSection->hide();
+
+    FTileSection = AddSidePanel(FPanelContent, "tile", TIconId::Grid, Translate("Tile"));
+    FPreviewModeButton = HeaderTool(FTileSection, AddIconButton(nullptr, TIconId::Grid, Translate("Anteprima nel contesto"), nullptr));
+    FPreviewModeButton->setCheckable(true);
+    FTileProps = new QWidget;
+    FTileProps->resize(212, 120);
+    FTileSection->AddContent(FTileProps, QMargins(0, 8, 0, 0));
+    const struct {
+        const char* Text;
+        int Y;
+    } tileLabels[] = {{TrNoop("Probabilità"), 0}, {TrNoop("Frame"), 30}, {TrNoop("Durate (ms)"), 60}};
+    for (const auto& row : tileLabels) {
+        auto* label = new QLabel(Q(Translate(row.Text)), FTileProps);
+        label->setGeometry(0, row.Y, 96, 24);
+    }
+    FProbSpin = new QDoubleSpinBox(FTileProps);
+    FProbSpin->setGeometry(100, 0, 112, 24);
+    FProbSpin->setDecimals(2);
+    FProbSpin->setRange(0, 100);
+    FProbSpin->setSingleStep(0.25);
+    FProbSpin->setValue(1);
+    FFramesSpin = new QSpinBox(FTileProps);
+    FFramesSpin->setGeometry(100, 30, 112, 24);
+    FFramesSpin->setRange(1, 16);
+    FFramesSpin->setValue(1);
+    FDurationsEdit = new QLineEdit(FTileProps);
+    FDurationsEdit->setGeometry(100, 60, 112, 24);
+    FCollisionsLabel = new QLabel(FTileProps);
+    FCollisionsLabel->setGeometry(0, 90, 212, 24);
+    StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
+    FDataRows = new QWidget;
+    FDataRows->resize(200, 0);
+    FTileSection->AddContent(FDataRows);
+    FTileSection->hide();
+
+    FDirectionSection = AddSidePanel(FPanelContent, "directions", TIconId::Symmetry, Translate("Direzioni"));
+    HeaderTool(FDirectionSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Rinomina l'animazione"), nullptr));
+    FDirectionCombo = new QComboBox;
+    FDirectionCombo->resize(200, 24);
+    FDirectionSection->AddContent(FDirectionCombo, QMargins(0, 8, 0, 0));
+    FDirectionRose = new TDirectionRose;
+    FDirectionSection->AddContent(FDirectionRose, QMargins(0, 6, 0, 0));
+    FDirectionRose->SetTheme(FTheme);
+    FDirectionRose->SetContext(FContext);
+    FDirectionSection->hide();
+
+    FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
+    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo tipo di dato"), nullptr));
+    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il tipo di dato"), nullptr));
+    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il tipo di dato"), nullptr));
+    FDataEditor = NewRow(nullptr, 22 + 2 * (24 + 4));
+    FFrameDataSection->AddContent(FDataEditor, QMargins(0, 6, 0, 0));
+    FDataCaption = new QLabel(FDataEditor);
+    FDataCaption->resize(200, 22);
+    FDataCaption->setWordWrap(true);
+    StyleLabel(FDataCaption, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+    Dock(FDataCaption, TDockAlign::Top);
+    FDataRow = NewRow(FDataEditor, 24);
+    Dock(FDataRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
+    FDataSizeRow = NewRow(FDataEditor, 24);
+    Dock(FDataSizeRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
+    FDataTools = NewRow(nullptr, 26);
+    FFrameDataSection->AddContent(FDataTools, QMargins(0, 6, 0, 0));
+    AddIconButton(FDataTools, TIconId::PrevFrame, Translate("Copia i dati dal frame precedente"), nullptr);
+    AddIconButton(FDataTools, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"), nullptr);
+    FFrameDataSection->hide();
+
+    FLayersSection = AddSidePanel(FPanelContent, "layers", TIconId::PanelLayers, Translate("Livelli"));
+    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), nullptr));
+    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Duplicate, Translate("Duplica il livello"), nullptr));
+    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il livello"), nullptr));
+    QWidget* layerRow = NewRow(nullptr, 26);
+    FLayersSection->AddContent(layerRow, QMargins(0, 8, 0, 0));
+    FLayerOpacity = new QSpinBox(layerRow);
+    FLayerOpacity->resize(96, 26);
+    FLayerOpacity->setRange(0, 100);
+    FLayerOpacity->setToolTip(Q(Translate("Opacità del livello (%)")));
+    Dock(FLayerOpacity, TDockAlign::Left);
+    FLayerBlend = new QComboBox(layerRow);
+    for (const char* blend : {TrNoop("Normale"), TrNoop("Moltiplica"), TrNoop("Schermo")}) FLayerBlend->addItem(Q(Translate(blend)));
+    FLayerBlend->setToolTip(Q(Translate("Fusione del livello")));
+    Dock(FLayerBlend, TDockAlign::Client, QMargins(8, 0, 0, 0));
+    // Their handlers are the layer commands, not part of this window yet.
+    FLayerOpacity->setEnabled(false);
+    FLayerBlend->setEnabled(false);
+
+    FPaletteSection = AddSidePanel(FPanelContent, "palette", TIconId::PanelPalette, Translate("Palette"));
+    FPaletteInfo = new QLabel;
+    FPaletteInfo->resize(64, 24);
+    FPaletteInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FPaletteInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StyleLabel(FPaletteInfo, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
+    HeaderTool(FPaletteSection, FPaletteInfo, 4);
+    FLinkButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Link, Translate("Collega la palette a un file .gpl"), nullptr));
+    FLockButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Unlock, Translate("Blocca o sblocca la palette"), nullptr), 0);
+    QWidget* paletteButtons = NewRow(nullptr, 26);
+    FPaletteSection->AddContent(paletteButtons, QMargins(0, 8, 0, 0));
+    AddIconButton(paletteButtons, TIconId::Plus, Translate("Aggiungi colore"), nullptr);
+    AddIconButton(paletteButtons, TIconId::Duplicate, Translate("Duplica colore"), nullptr);
+    AddIconButton(paletteButtons, TIconId::Pencil, Translate("Modifica colore (doppio clic)"), nullptr);
+    AddIconButton(paletteButtons, TIconId::Trash, Translate("Rimuovi colore"), nullptr);
+    QWidget* variantRow = NewRow(nullptr, 26);
+    FPaletteSection->AddContent(variantRow, QMargins(0, 6, 0, 0));
+    const struct {
+        TIconId Icon;
+        const char* Hint;
+        int Left;
+    } variantTools[] = {{TIconId::Trash, TrNoop("Elimina la variante"), 2},
+                        {TIconId::Pencil, TrNoop("Rinomina la variante"), 2},
+                        {TIconId::Plus, TrNoop("Nuova variante dai colori mostrati"), 4}};
+    for (const auto& tool : variantTools) {
+        QToolButton* button = AddIconButton(variantRow, tool.Icon, Translate(tool.Hint), nullptr);
+        Dock(button, TDockAlign::Right, QMargins(tool.Left, 0, 0, 0));
+    }
+    FVariantCombo = new QComboBox(variantRow);
+    FVariantCombo->setToolTip(Q(Translate("Variante della palette mostrata e modificata")));
+    FVariantCombo->setEnabled(false);
+    Dock(FVariantCombo, TDockAlign::Client);
+    FLinkRow = NewRow(nullptr, 22);
+    FPaletteSection->AddContent(FLinkRow, QMargins(0, 4, 0, 0));
+    QToolButton* unlink = AddIconButton(FLinkRow, TIconId::Close, Translate("Scollega la palette dal file"), nullptr);
+    unlink->resize(22, unlink->height());
+    Dock(unlink, TDockAlign::Right);
+    FLinkLabel = new QLabel(FLinkRow);
+    FLinkLabel->setWordWrap(false);
+    StyleLabel(FLinkLabel, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+    Dock(FLinkLabel, TDockAlign::Client, QMargins(2, 0, 0, 0));
+    FLinkRow->hide();
+    FPaletteView = new TPaletteView;
+    FPaletteSection->AddContent(FPaletteView, QMargins(2, 8, 0, 0));
+    FPaletteView->SetTheme(FTheme);
+    FPaletteView->SetContext(FContext);
+
+    FGroupsSection = AddSidePanel(FPanelContent, "groups", TIconId::PanelGroups, Translate("Gruppi"));
+    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), nullptr));
+    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"), nullptr), 0);
+
+    // 9. Centre: the tileset tab bar and the canvas.
+    FCentre = new QWidget(FRoot);
+    DockLayoutOf(FCentre);
+    Dock(FCentre, TDockAlign::Client);
+    FTabBar = new TFillRect(FCentre, tokens.Colors.BgPanel, tokens.Colors.Line, TFillRect::SideBottom);
+    FTabBar->resize(100, 32);
+    DockLayoutOf(FTabBar).setContentsMargins(8, 4, 8, 4);
+    Dock(FTabBar, TDockAlign::Top);
+    FTabTileset = new QToolButton(FTabBar);
+    FTabTileset->setText(Q(Translate("Tileset")));
+    FTabTileset->resize(120, 24);
+    Dock(FTabTileset, TDockAlign::Left);
+    FTabMap = new QToolButton(FTabBar);
+    FTabMap->setText(Q(Translate("Mappa di prova")));
+    FTabMap->resize(140, 24);
+    Dock(FTabMap, TDockAlign::Left, QMargins(4, 0, 0, 0));
+    for (QToolButton* tab : {FTabTileset, FTabMap}) tab->setCheckable(true);
+    FTabTileset->setChecked(true);
+    FTabBar->hide();
+    FCanvasView = new TPixelCanvasView(FCentre);
+    FCanvasView->SetTheme(FTheme);
+    FCanvasView->SetContext(FContext);
+    Dock(FCanvasView, TDockAlign::Client);
+
+    // 10. Order and preferences.
+    StackInOrder({FToolPanel});
+    StackInOrder({FStatusPos, FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated});
+    ApplyPanelOrder();
+    FTheme->Subscribe(FRoot, [this](ITheme&) { ApplyLayoutColors(); });
+    connect(FRoot, &QObject::destroyed, FRoot, [theme = FTheme, root = FRoot] { theme->Unsubscribe(root); });
+    ApplyPanelPreferences();
+}
+
+void TFormMain::ReleasePanels()
+{
+    if (FOptionsBar) FOptionsBar->SetTool(nullptr, TIconId::Pencil);
+    if (FToolbox) FToolbox->SetActiveTool(nullptr);
+    delete FDropLine;
+    FDropLine = nullptr;
+    delete FRoot;
+    FRoot = nullptr;
+    FStatus = nullptr;
+    FStatusMessage = FStatusKeys = FStatusPos = FStatusSize = FStatusZoom = FStatusFrame = FStatusIsolated = nullptr;
+    FSidePanels.clear();
+    FOptionsBar = nullptr;
+    FToolbox = nullptr;
+    FCanvasView = nullptr;
+}
+
+void TFormMain::ApplyLayoutColors()
+{
+    const TThemeTokens tokens = FTheme->GetTokens();
+    for (TFillRect* bar : {FOptionsRow, FIsoPanel, FToolPanel, FTabBar}) {
+        bar->SetFill(tokens.Colors.BgPanel);
+        bar->SetStroke(tokens.Colors.Line, bar->Sides());
+    }
+    for (TFillRect* bar : {FStatusBar, FRightColumn}) {
+        bar->SetFill(tokens.Colors.BgApp);
+        bar->SetStroke(tokens.Colors.Line, bar->Sides());
+    }
+    FPreviewFrame->SetFill(tokens.Colors.CanvasSurround);
+    if (FDropLine) FDropLine->SetFill(tokens.Colors.Accent);
+    StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
+    for (QLabel* label : {FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated, FColorLabel, FPaletteInfo})
+        StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
+    for (QLabel* label : {FStatusKeys, FStatusMessage, FDataCaption, FLinkLabel})
+        StyleLabel(label, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+    StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
+    // The options bar rebuilds only when told.
+    if (FOptionsBar->GetTool()) {
+        const auto tool = FOptionsBar->GetTool();
+        TIconId icon = TIconId::Pencil;
+        const int32_t index = FRegistry ? FRegistry->IndexOf(tool->GetId()) : -1;
+        if (index >= 0) TryIconIdFromName(FRegistry->GetEntry(index).IconName, icon);
+        FOptionsBar->SetTool(tool, icon);
+    }
+}
+
+void TFormMain::ApplyPanelOrder()
+{
+    if (FSidePanels.empty() || FPanelOrder.empty()) return;
+    std::vector<QWidget*> fixed, scroll;
+    for (const std::string& id : FPanelOrder) {
+        TSidePanel* panel = FindSidePanel(id);
+        if (!panel) continue;
+        if (FPanelContent && panel->parentWidget() == FPanelContent) scroll.push_back(panel);
+        else fixed.push_back(panel);
+    }
+    StackInOrder(fixed);
+    StackInOrder(scroll);
+}
+
+void TFormMain::ApplyPanelPreferences()
+{
+    for (TSidePanel* panel : FSidePanels) panel->SetCollapsed(FPreferences->IsPanelCollapsed(PanelId(panel)));
+    FPanelOrder = MergePanelOrder(FPreferences->PanelOrder, DefaultPanelOrder());
+    ApplyPanelOrder();
+}
+
+void TFormMain::SavePanelPreferences()
+{
+    if (FOptions.CaptureMode) return;
+    try {
+        FPreferences->SaveToFile(TPreferences::DefaultFileName());
+    } catch (const std::exception& e) {
+        if (FStatusMessage) FStatusMessage->setText(Q(Translate("Impossibile salvare le preferenze: ") + e.what()));
+    }
+}
+
+void TFormMain::SidePanelToggled(TSidePanel& ASender)
+{
+    FPreferences->SetPanelCollapsed(PanelId(&ASender), ASender.GetCollapsed());
+    SavePanelPreferences();
+}
+
+void TFormMain::SidePanelDragStart(TSidePanel& ASender)
+{
+    if (!FDropLine) {
+        FDropLine = new TFillRect(this, FTheme->GetTokens().Colors.Accent);
+        FDropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    FDropLine->setParent(ASender.parentWidget());
+    FDropLine->hide();
+    FDropLine->raise();
+    FDropNeighbor.clear();
+}
+
+void TFormMain::SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint)
+{
+    QWidget* parent = ASender.parentWidget();
+    if (!parent) return;
+    if (FPanelContent && parent == FPanelContent) {
+        const QPointF inScroll = FPanelScroll->mapFromGlobal(AScreenPoint);
+        QScrollBar* bar = FPanelScroll->verticalScrollBar();
+        if (inScroll.y() < 24) bar->setValue(std::max(0, bar->value() - 12));
+        else if (inScroll.y() > FPanelScroll->height() - 24) bar->setValue(bar->value() + 12);
+    }
+    std::vector<TPanelSlot> panelSlots;
+    for (const std::string& id : FPanelOrder) {
+        TSidePanel* panel = FindSidePanel(id);
+        if (!panel) continue;
+        const auto* layout = qobject_cast<TDockLayout*>(parent->layout());
+        const bool candidate = !panel->isHidden() && panel->parentWidget() == parent;
+        panelSlots.push_back({id, static_cast<double>(panel->y()), static_cast<double>(panel->height()),
+                         layout ? static_cast<double>(layout->MarginsOf(panel).top()) : 0.0, candidate});
+    }
+    // The scroll box's content moves under a fixed pointer: its coordinates are taken after scrolling.
+    const QPointF point = parent->mapFromGlobal(AScreenPoint);
+    const TPanelDrop drop = FindPanelDrop(panelSlots, point.y());
+    FDropNeighbor = drop.Neighbor;
+    FDropAfter = drop.After;
+    if (FDropNeighbor.empty()) return;
+    FDropLine->setGeometry(ASender.x(), static_cast<int>(std::max(0.0, drop.LineY)), ASender.width(), 2);
+    FDropLine->show();
+    FDropLine->raise();
+}
+
+void TFormMain::SidePanelDragEnd(TSidePanel& ASender, bool ACancelled)
+{
+    if (FDropLine) FDropLine->hide();
+    if (ACancelled || FDropNeighbor.empty()) {
+        FDropNeighbor.clear();
+        return;
+    }
+    FPanelOrder = MovePanelInOrder(FPanelOrder, PanelId(&ASender), FDropNeighbor, FDropAfter);
+    FDropNeighbor.clear();
+    ApplyPanelOrder();
+    FPreferences->PanelOrder = FPanelOrder;
+    SavePanelPreferences();
+}
+
+void TFormMain::SidePanelMoveRequest(TSidePanel& ASender, int ADelta)
+{
+    std::vector<std::string> siblings;
+    for (const std::string& id : FPanelOrder) {
+        TSidePanel* panel = FindSidePanel(id);
+        if (panel && !panel->isHidden() && panel->parentWidget() == ASender.parentWidget()) siblings.push_back(id);
+    }
+    const auto moved = MovePanelByStep(FPanelOrder, siblings, PanelId(&ASender), ADelta);
+    if (!moved) return;
+    FPanelOrder = *moved;
+    ApplyPanelOrder();
+    FPreferences->PanelOrder = FPanelOrder;
+    SavePanelPreferences();
+    ASender.setFocus();
+}
+
+void TFormMain::ResetPanelLayout()
+{
+    FPanelOrder = DefaultPanelOrder();
+    FPreferences->PanelOrder.clear();
+    for (TSidePanel* panel : FSidePanels) {
+        panel->SetCollapsed(false);
+        FPreferences->SetPanelCollapsed(PanelId(panel), false);
+    }
+    ApplyPanelOrder();
+    SavePanelPreferences();
+}
+
+void TFormMain::UpdateKeyHints()
+{
+    if (!FStatusKeys) return;
+    const std::shared_ptr<ITool> tool = FCanvasView ? FCanvasView->GetTool() : nullptr;
+    const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
+    const bool snap = document && document->Grids().SnapEnabled;
+    FStatusKeys->setText(Q(KeyHintsText(StatusKeyHints(tool.get(), false, FCanvasView->GetAltTool() != nullptr, snap))));
+}
+
+} // namespace qm

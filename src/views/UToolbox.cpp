@@ -1,0 +1,421 @@
+#include "views/UToolbox.h"
+
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "model/ULocalization.h"
+#include "shell/ui/UThemeRemap.h"
+#include "shell/ui/UWindowChrome.h"
+#include "tools/UToolRegistry.h"
+#include "views/UDockLayout.h"
+#include "views/UPixelIcon.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kIndexProperty = "qmToolIndex";
+constexpr const char* kFlyoutProperty = "qmFlyout";
+
+std::string ShortcutText(char16_t AKey)
+{
+    if (AKey == 0) return {};
+    return QString(QChar(AKey)).toStdString();
+}
+
+// The small triangle in a flyout button's corner.
+class TFlyoutMark : public QWidget {
+public:
+    TFlyoutMark(QWidget* AParent, TAlphaColor AColor) : QWidget(AParent), FColor(AColor)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath path;
+        path.moveTo(width(), 0);
+        path.lineTo(width(), height());
+        path.lineTo(0, height());
+        path.closeSubpath();
+        painter.fillPath(path, ToQColor(FColor));
+    }
+
+private:
+    TAlphaColor FColor;
+};
+
+} // namespace
+
+// A tool button that tells the toolbox about every press before the button handles it.
+class TToolboxButton : public QToolButton {
+public:
+    TToolboxButton(TToolbox* AOwner) : QToolButton(AOwner), FOwner(AOwner) { setFocusPolicy(Qt::NoFocus); }
+
+protected:
+    void mousePressEvent(QMouseEvent* AEvent) override
+    {
+        FOwner->ButtonPressed(this, AEvent->button(), AEvent->position().toPoint(), AEvent->modifiers());
+        QToolButton::mousePressEvent(AEvent);
+    }
+
+private:
+    TToolbox* FOwner;
+};
+
+TToolbox::TToolbox(QWidget* AParent) : TBoundView(AParent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    FFlyoutMenu = new QMenu(this);
+    FGroup = new QButtonGroup(this);
+    FGroup->setObjectName("quillmere-tools");
+    FGroup->setExclusive(false);
+}
+
+TToolbox::~TToolbox()
+{
+    FRegistry = nullptr;
+    FActiveTool.reset();
+}
+
+int32_t TToolbox::ButtonIndex(const QToolButton* AButton) { return AButton->property(kIndexProperty).toInt(); }
+
+int32_t TToolbox::ColumnsFor(int32_t AWidth) const
+{
+    const double b = Tokens().Metrics.ToolButtonSize;
+    return std::max(1, static_cast<int32_t>(std::trunc((AWidth + 2) / (b + 2))));
+}
+
+void TToolbox::SetRegistry(TToolRegistry* AValue)
+{
+    FRegistry = AValue;
+    Rebuild();
+}
+
+void TToolbox::SetHiddenGroups(uint32_t AValue)
+{
+    if (AValue == FHiddenGroups) return;
+    FHiddenGroups = AValue;
+    Rebuild();
+}
+
+void TToolbox::SetRecording(bool AValue)
+{
+    FRecording = AValue;
+    RefreshPressed();
+}
+
+void TToolbox::SetRecordHint(const std::string& AValue)
+{
+    FRecordHint = AValue;
+    if (FRecordButton) FRecordButton->setToolTip(QString::fromStdString(AValue));
+}
+
+void TToolbox::SetOnRecordClick(std::function<void(TToolbox&)> AHandler)
+{
+    FOnRecordClick = std::move(AHandler);
+    Rebuild();
+}
+
+int32_t TToolbox::FirstOfFlyout(const std::string& AFlyout) const
+{
+    for (int32_t i = 0; FRegistry && i < FRegistry->GetCount(); ++i)
+        if (FRegistry->GetEntry(i).Flyout == AFlyout) return i;
+    return -1;
+}
+
+int32_t TToolbox::ShownOfFlyout(const std::string& AFlyout, int32_t AFallback) const
+{
+    const auto choice = FFlyoutChoice.find(AFlyout);
+    if (choice == FFlyoutChoice.end() || !FRegistry) return AFallback;
+    const int32_t index = FRegistry->IndexOf(choice->second);
+    if (index < 0 || FRegistry->GetEntry(index).Flyout != AFlyout) return AFallback;
+    return index;
+}
+
+TFillRect* TToolbox::AddGroupLine(double ALeft, double AY, int32_t AColumns, int32_t AButtonSize)
+{
+    auto* line = new TFillRect(this, Tokens().Colors.Line);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setGeometry(static_cast<int>(std::lround(ALeft + 4)), static_cast<int>(std::lround(AY + 3)),
+                      AColumns * (AButtonSize + 2) - 10, 1);
+    line->show();
+    FSeparators.push_back(line);
+    return line;
+}
+
+void TToolbox::Rebuild()
+{
+    FFlyoutButton = nullptr;
+    // A button may be rebuilt away while its own click is being handled: it goes at the next turn.
+    const auto drop = [](QWidget* AWidget) {
+        if (!AWidget) return;
+        AWidget->hide();
+        AWidget->deleteLater();
+    };
+    for (QToolButton* button : FButtons) {
+        FGroup->removeButton(button);
+        drop(button);
+    }
+    for (TFillRect* line : FSeparators) drop(line);
+    drop(FRecordButton);
+    FRecordButton = nullptr;
+    FRecordIcon = nullptr;
+    FButtons.clear();
+    FIcons.clear();
+    FSeparators.clear();
+    if (!FRegistry) return;
+
+    const TThemeTokens tokens = Tokens();
+    // The pressed tool shows in the accent colour, its glyph in the colour drawn on the accent.
+    setStyleSheet(QString("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                          "QToolButton:hover { background: %2; }"
+                          "QToolButton:checked { background: %3; }")
+                      .arg(tokens.Metrics.RadiusButton)
+                      .arg(ToQColor(tokens.Colors.BgHover).name(QColor::HexArgb),
+                           ToQColor(tokens.Colors.Accent).name(QColor::HexArgb)));
+    const int32_t b = static_cast<int32_t>(std::lround(tokens.Metrics.ToolButtonSize));
+    FColumns = ColumnsFor(width());
+    const double left = (width() - (FColumns * (b + 2) - 2)) / 2.0;
+    double y = tokens.Metrics.Space2;
+    int32_t lastGroup = -1;
+    int32_t count = 0;
+    std::vector<std::string> placedFlyouts;
+    const auto newButton = [&](double AX, double AY) {
+        auto* button = new TToolboxButton(this);
+        button->setGeometry(static_cast<int>(std::lround(AX)), static_cast<int>(std::lround(AY)), b, b);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        return button;
+    };
+    const auto newGlyph = [&](QToolButton* AButton, TIconId AIcon) {
+        auto* glyph = new TPixelIcon(AButton);
+        glyph->setGeometry((b - 24) / 2, (b - 24) / 2, 24, 24);
+        glyph->SetIcon(AIcon);
+        glyph->SetTheme(GetTheme());
+        return glyph;
+    };
+
+    for (int32_t i = 0; i < FRegistry->GetCount(); ++i) {
+        TToolEntry entry = FRegistry->GetEntry(i);
+        if (entry.Group >= 0 && entry.Group <= 31 && (FHiddenGroups & (1u << entry.Group))) continue;
+        int32_t index = i;
+        if (!entry.Flyout.empty()) {
+            if (std::find(placedFlyouts.begin(), placedFlyouts.end(), entry.Flyout) != placedFlyouts.end()) continue;
+            placedFlyouts.push_back(entry.Flyout);
+            index = ShownOfFlyout(entry.Flyout, i);
+            const std::string flyout = entry.Flyout;
+            entry = FRegistry->GetEntry(index);
+            entry.Flyout = flyout;
+        }
+        if (lastGroup >= 0 && entry.Group != lastGroup) {
+            if (count % FColumns != 0) y += b + 2;
+            AddGroupLine(left, y, FColumns, b);
+            y += 8;
+            count = 0;
+        }
+        lastGroup = entry.Group;
+        QToolButton* button = newButton(left + (count % FColumns) * (b + 2), y);
+        FGroup->addButton(button);
+        std::string hint = entry.Tool->GetName();
+        if (entry.Shortcut != 0) hint = TranslateFmt("%s (%s)", hint, ShortcutText(entry.Shortcut));
+        button->setProperty(kIndexProperty, index);
+        button->setProperty(kFlyoutProperty, QString::fromStdString(entry.Flyout));
+        connect(button, &QToolButton::clicked, this, [this, button] { ButtonClicked(button); });
+        if (!entry.Flyout.empty()) {
+            auto* mark = new TFlyoutMark(button, tokens.Colors.TextMuted);
+            mark->setGeometry(b - 8, b - 8, 5, 5);
+            hint += " \u25BE";
+        }
+        button->setToolTip(QString::fromStdString(hint));
+        // An unknown icon name keeps the glyph's default icon.
+        TPixelIcon* glyph = newGlyph(button, TIconId::Pencil);
+        TIconId icon{};
+        if (TryIconIdFromName(entry.IconName, icon)) glyph->SetIcon(icon);
+        FButtons.push_back(button);
+        FIcons.push_back(glyph);
+        button->show();
+        ++count;
+        if (count % FColumns == 0) y += b + 2;
+    }
+
+    if (FOnRecordClick) {
+        if (count % FColumns != 0) y += b + 2;
+        AddGroupLine(left, y, FColumns, b);
+        y += 8;
+        FRecordButton = newButton(left, y);
+        FRecordButton->setToolTip(QString::fromStdString(FRecordHint));
+        connect(FRecordButton, &QToolButton::clicked, this, [this] { RecordClicked(); });
+        FRecordIcon = newGlyph(FRecordButton, TIconId::RecordFrame);
+        FRecordButton->show();
+    }
+    RefreshPressed();
+}
+
+void TToolbox::RefreshPressed()
+{
+    for (size_t i = 0; i < FButtons.size(); ++i) {
+        bool pressed = false;
+        if (FRegistry && FActiveTool) {
+            const int32_t index = ButtonIndex(FButtons[i]);
+            pressed = index >= 0 && index < FRegistry->GetCount() && FRegistry->GetEntry(index).Tool == FActiveTool;
+        }
+        FButtons[i]->setChecked(pressed);
+        FIcons[i]->SetColorRole(pressed ? TIconColorRole::OnAccent : TIconColorRole::Text);
+    }
+    if (FRecordButton) {
+        FRecordButton->setChecked(FRecording);
+        FRecordIcon->SetColorRole(FRecording ? TIconColorRole::OnAccent : TIconColorRole::Text);
+    }
+}
+
+void TToolbox::SetActiveTool(const std::shared_ptr<ITool>& AValue)
+{
+    FActiveTool = AValue;
+    const int32_t index = FActiveTool && FRegistry ? FRegistry->IndexOf(FActiveTool->GetId()) : -1;
+    if (index < 0 || FRegistry->GetEntry(index).Flyout.empty()) {
+        RefreshPressed();
+        return;
+    }
+    const std::string flyout = FRegistry->GetEntry(index).Flyout;
+    if (ShownOfFlyout(flyout, FirstOfFlyout(flyout)) == index) {
+        RefreshPressed();
+        return;
+    }
+    FFlyoutChoice[flyout] = FActiveTool->GetId();
+    Rebuild();
+}
+
+void TToolbox::ButtonPressed(QToolButton* AButton, Qt::MouseButton AMouse, const QPoint& APos, Qt::KeyboardModifiers AMods)
+{
+    FClickShift = {};
+    if (AMods & Qt::ShiftModifier) FClickShift.Include(TToolModifier::Shift);
+    if (AMods & Qt::ControlModifier) FClickShift.Include(TToolModifier::Ctrl);
+    if (AMods & Qt::AltModifier) FClickShift.Include(TToolModifier::Alt);
+    FMenuClick = false;
+    if (AButton->property(kFlyoutProperty).toString().isEmpty()) return;
+    if (AMouse == Qt::RightButton) {
+        OpenFlyout(AButton);
+        return;
+    }
+    const int32_t b = AButton->width();
+    if (APos.x() >= b - 11 && APos.y() >= b - 11) FMenuClick = true;
+}
+
+void TToolbox::ButtonClicked(QToolButton* AButton)
+{
+    if (FMenuClick) {
+        FMenuClick = false;
+        OpenFlyout(AButton);
+        const int32_t index = ButtonIndex(AButton);
+        AButton->setChecked(FActiveTool && FRegistry && FRegistry->GetEntry(index).Tool == FActiveTool);
+        return;
+    }
+    if (!FRegistry) return;
+    SetActiveTool(FRegistry->GetEntry(ButtonIndex(AButton)).Tool);
+    struct TClear {
+        TToolModifiers& Shift;
+        ~TClear() { Shift = {}; }
+    } clear{FClickShift};
+    if (OnToolSelected) OnToolSelected(*this);
+}
+
+void TToolbox::OpenFlyout(QToolButton* AButton)
+{
+    FFlyoutButton = AButton;
+    FFlyoutMenu->clear();
+    const int32_t scale = std::max(1, RoundHalfEven(devicePixelRatioF()));
+    const std::string flyout = AButton->property(kFlyoutProperty).toString().toStdString();
+    const int32_t shown = ButtonIndex(AButton);
+    const TAlphaColor text = Tokens().Colors.Text;
+    for (int32_t i = 0; FRegistry && i < FRegistry->GetCount(); ++i) {
+        const TToolEntry entry = FRegistry->GetEntry(i);
+        if (entry.Flyout != flyout) continue;
+        QAction* item = FFlyoutMenu->addAction(QString::fromStdString(entry.Tool->GetName()));
+        item->setData(i);
+        item->setCheckable(true);
+        item->setChecked(i == shown);
+        TIconId icon{};
+        if (TryIconIdFromName(entry.IconName, icon)) {
+            QPixmap pixmap = QPixmap::fromImage(IconImage(icon, text, scale));
+            pixmap.setDevicePixelRatio(scale);
+            item->setIcon(QIcon(pixmap));
+        }
+        connect(item, &QAction::triggered, this, [this, i] { FlyoutItemClick(i); });
+    }
+    FFlyoutMenu->popup(AButton->mapToGlobal(QPoint(0, AButton->height())));
+}
+
+void TToolbox::FlyoutItemClick(int32_t AIndex)
+{
+    if (!FRegistry || AIndex < 0 || AIndex >= FRegistry->GetCount()) return;
+    const TToolEntry entry = FRegistry->GetEntry(AIndex);
+    FFlyoutChoice[entry.Flyout] = entry.Tool->GetId();
+    FActiveTool = entry.Tool;
+    // The menu is still closing: the buttons are replaced afterwards.
+    QTimer::singleShot(0, this, [this] {
+        Rebuild();
+        struct TClear {
+            TToolModifiers& Shift;
+            ~TClear() { Shift = {}; }
+        } clear{FClickShift};
+        if (OnToolSelected) OnToolSelected(*this);
+    });
+}
+
+void TToolbox::RecordClicked()
+{
+    FRecordButton->setChecked(FRecording);
+    if (FOnRecordClick) FOnRecordClick(*this);
+}
+
+void TToolbox::keyPressEvent(QKeyEvent* AEvent)
+{
+    const int key = AEvent->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
+    const Qt::KeyboardModifiers mods = AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (!arrow || mods != Qt::NoModifier) {
+        TBoundView::keyPressEvent(AEvent);
+        return;
+    }
+    AEvent->accept();
+    if (FButtons.empty()) return;
+    int32_t current = -1;
+    for (size_t i = 0; i < FButtons.size(); ++i)
+        if (FActiveTool && FRegistry && FRegistry->GetEntry(ButtonIndex(FButtons[i])).Tool == FActiveTool)
+            current = static_cast<int32_t>(i);
+    int32_t next = 0;
+    if (current >= 0) {
+        const int32_t step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : 1;
+        next = std::clamp(current + step, 0, static_cast<int32_t>(FButtons.size()) - 1);
+    }
+    FMenuClick = false;
+    ButtonClicked(FButtons[static_cast<size_t>(next)]);
+}
+
+void TToolbox::resizeEvent(QResizeEvent* AEvent)
+{
+    TBoundView::resizeEvent(AEvent);
+    if (FRegistry && ColumnsFor(width()) != FColumns) Rebuild();
+}
+
+void TToolbox::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    DrawFocusRing(painter, QRectF(rect()), ToQColor(Tokens().Colors.FocusRing), 1.0);
+}
+
+} // namespace qm

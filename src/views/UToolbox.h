@@ -1,0 +1,106 @@
+#pragma once
+// The column of tool buttons beside the canvas: one square button per registered tool, in
+// registry order and as many columns as fit, a line between tool groups, one button per flyout
+// showing the member last chosen (its menu lists the others), hidden groups, and an optional
+// record button at the end. Picks are reported through OnToolSelected.
+
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/UToolTypes.h"
+#include "views/UBoundView.h"
+
+class QMenu;
+class QToolButton;
+class QButtonGroup;
+
+namespace qm {
+
+class ITool;
+class TFillRect;
+class TPixelIcon;
+class TToolRegistry;
+
+class TToolbox : public TBoundView {
+    Q_OBJECT
+public:
+    explicit TToolbox(QWidget* AParent = nullptr);
+    ~TToolbox() override;
+
+    TToolRegistry* GetRegistry() const { return FRegistry; }
+    // Stores the registry and rebuilds, even for the same registry.
+    void SetRegistry(TToolRegistry* AValue);
+    // Bit g set: the tools of group g (0..31) get no button.
+    uint32_t GetHiddenGroups() const { return FHiddenGroups; }
+    void SetHiddenGroups(uint32_t AValue);
+    const std::shared_ptr<ITool>& GetActiveTool() const { return FActiveTool; }
+    void SetActiveTool(const std::shared_ptr<ITool>& AValue);
+    bool GetRecording() const { return FRecording; }
+    void SetRecording(bool AValue);
+    const std::string& GetRecordHint() const { return FRecordHint; }
+    void SetRecordHint(const std::string& AValue);
+    // The record button exists only while a handler is set.
+    void SetOnRecordClick(std::function<void(TToolbox&)> AHandler);
+    // Shift, Ctrl and Alt held when the tool button was pressed; valid while OnToolSelected runs.
+    TToolModifiers ClickShift() const { return FClickShift; }
+
+    void Rebuild();
+    // The column count for a width with the theme's button size.
+    int32_t ColumnsFor(int32_t AWidth) const;
+    int32_t Columns() const { return FColumns; }
+    const std::vector<QToolButton*>& Buttons() const { return FButtons; }
+    const std::vector<TPixelIcon*>& Icons() const { return FIcons; }
+    const std::vector<TFillRect*>& Separators() const { return FSeparators; }
+    QToolButton* RecordButton() const { return FRecordButton; }
+    TPixelIcon* RecordIcon() const { return FRecordIcon; }
+    QMenu* FlyoutMenu() const { return FFlyoutMenu; }
+    // The registry index a tool button shows.
+    static int32_t ButtonIndex(const QToolButton* AButton);
+
+    std::function<void(TToolbox&)> OnToolSelected;
+
+protected:
+    void ThemeChanged() override { Rebuild(); }
+    void paintEvent(QPaintEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    friend class TToolboxButton;
+    int32_t ShownOfFlyout(const std::string& AFlyout, int32_t AFallback) const;
+    int32_t FirstOfFlyout(const std::string& AFlyout) const;
+    void RefreshPressed();
+    void ButtonPressed(QToolButton* AButton, Qt::MouseButton AMouse, const QPoint& APos, Qt::KeyboardModifiers AMods);
+    void ButtonClicked(QToolButton* AButton);
+    void OpenFlyout(QToolButton* AButton);
+    void FlyoutItemClick(int32_t AIndex);
+    void RecordClicked();
+    TFillRect* AddGroupLine(double ALeft, double AY, int32_t AColumns, int32_t AButtonSize);
+
+    TToolRegistry* FRegistry = nullptr;
+    std::shared_ptr<ITool> FActiveTool;
+    std::vector<QToolButton*> FButtons;
+    std::vector<TPixelIcon*> FIcons;
+    std::vector<TFillRect*> FSeparators;
+    TToolModifiers FClickShift;
+    uint32_t FHiddenGroups = 0;
+    int32_t FColumns = 0;
+    QToolButton* FRecordButton = nullptr;
+    TPixelIcon* FRecordIcon = nullptr;
+    bool FRecording = false;
+    std::string FRecordHint;
+    std::function<void(TToolbox&)> FOnRecordClick;
+    std::map<std::string, std::string> FFlyoutChoice;
+    QMenu* FFlyoutMenu = nullptr;
+    QButtonGroup* FGroup = nullptr;
+    QPointer<QToolButton> FFlyoutButton;
+    bool FMenuClick = false;
+};
+
+} // namespace qm
