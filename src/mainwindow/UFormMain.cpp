@@ -123,6 +123,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     LoadPaletteLibrary();
 
     BuildPanels();
+    InitKeyHandling();
     FStatus = FStatusMessage;
     BuildSessionViews();
     if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
@@ -151,6 +152,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
 TFormMain::~TFormMain()
 {
+    qApp->removeEventFilter(this);
     StopListening();
     if (FAutosaveTimer) FAutosaveTimer->stop();
     DisableDialogTabOrder();

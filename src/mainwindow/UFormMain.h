@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "files/UFileCommands.h"
+#include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
 #include "views/core/UIconSet.h"
 
@@ -37,8 +38,11 @@ class QLineEdit;
 
 namespace qm {
 
+class TColorPairView;
 class TDirectionRose;
 class TDocumentTabs;
+class TLayerPanel;
+class TPaletteGroupsView;
 class TFilmStrip;
 class TMapToolContext;
 class TPaletteLibrary;
@@ -217,8 +221,31 @@ public:
     TFormSaveChanges* RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries);
     void RunTestHook();
 
+    // Keyboard handling and status texts
+    // Makes a pixel tool current (nothing for none).
+    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    // Moves the colour index that a pointer button paints with by AStep.
+    void StepColor(TPointerButton AButton, int32_t AStep);
+    // Moves the keyboard focus to the next (or previous) area of the window.
+    void FocusNextArea(bool AForward);
+    void ActUndo();
+    void ActRedo();
+    void ActZoomIn();
+    void ActZoomOut();
+    void ActFitToWindow();
+    // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
+    void ActPixelGrid();
+    void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
+    TToolContext* ToolContext() const { return FContext; }
+    QLabel* StatusPos() const { return FStatusPos; }
+    QLabel* StatusZoom() const { return FStatusZoom; }
+    int32_t SheetCell() const { return FSheetCell; }
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // Keyboard handling and status texts
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -249,8 +276,6 @@ private:
     void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
     // Frees the control tree while the tool context, registry and documents it shows still exist.
     void ReleasePanels();
-    // The tool context made here while the start-up code does not provide one.
-    std::unique_ptr<TToolContext> FPanelContext;
     std::unique_ptr<TToolRegistry> FRegistry;
     QWidget* FRoot = nullptr;
     QMenuBar* FMenuBar = nullptr;
@@ -265,6 +290,7 @@ private:
     TFillRect* FPreviewFrame = nullptr;
     TPixelCanvasView* FPreview = nullptr;
     TFillRect* FColorRow = nullptr;
+    TColorPairView* FColorPair = nullptr;
     QLabel* FColorLabel = nullptr;
     TSidePanel* FColorsSection = nullptr;
     TNormalPicker* FNormalPicker = nullptr;
@@ -291,6 +317,7 @@ private:
     QWidget* FDataSizeRow = nullptr;
     QWidget* FDataTools = nullptr;
     TSidePanel* FLayersSection = nullptr;
+    TLayerPanel* FLayerPanel = nullptr;
     QSpinBox* FLayerOpacity = nullptr;
     QComboBox* FLayerBlend = nullptr;
     TSidePanel* FPaletteSection = nullptr;
@@ -302,7 +329,9 @@ private:
     QWidget* FLinkRow = nullptr;
     QLabel* FLinkLabel = nullptr;
     TSidePanel* FGroupsSection = nullptr;
+    TPaletteGroupsView* FGroupsView = nullptr;
     QWidget* FCentre = nullptr;
+    TDocumentTabs* FDocTabs = nullptr;
     TFillRect* FTabBar = nullptr;
     QToolButton* FTabTileset = nullptr;
     QToolButton* FTabMap = nullptr;
@@ -333,8 +362,7 @@ private:
     void HistoryChanged(THistory& ASender);
     // Runs the capture of "--perf=" once the window is up, then ends the program.
     void PerfTimer();
-    // Stand-ins until the layout's tab strip and the animation panel land (see
-    // UFormMainStandIns.cpp).
+    // Stand-ins until the animation panel lands (see UFormMainStandIns.cpp).
     void BuildSessionViews();
 
     std::unique_ptr<TRecoveryStore> FRecovery;
@@ -357,7 +385,6 @@ private:
     int32_t FFontCell = 0;
     int32_t FSheetCell = -1;
     int32_t FNineSliceCell = -1;
-    TDocumentTabs* FDocTabs = nullptr;
     TFilmStrip* FFilmStrip = nullptr;
     TTimelineView* FTimeline = nullptr;
     QMenu* FWindowMenu = nullptr;
@@ -367,6 +394,22 @@ private:
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
     // Set while a script runs: no command may start then.
+
+    // Keyboard handling and status texts
+    void InitKeyHandling();
+    // The window's keys before the focused control sees them; true when the key was used.
+    bool KeyDown(class QKeyEvent* AEvent);
+    bool FormKeyDown(QKeyEvent* AEvent);
+    void FormKeyUp(QKeyEvent* AEvent);
+    // Space panning and snap suspension end, as when their keys are released.
+    void EndHeldKeys();
+    void ContextChanged(const TToolContextEvent& AEvent);
+    void ToolboxToolSelected();
+    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
+    void CanvasZoomChange();
+    std::shared_ptr<ITool> FDrawTool;
+    std::shared_ptr<ITool> FToolBeforePaste;
+    TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
 
     // File commands: the export targets each session (by key) read as writing outside its

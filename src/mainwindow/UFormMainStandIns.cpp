@@ -1,6 +1,5 @@
-// Stand-ins for parts of the window that other code provides: the document tab strip's place in
-// the layout, and the film strip and timeline until the animation panel is built. This file goes
-// when those land.
+// Stand-ins for parts of the window that other code provides: the film strip and timeline until
+// the animation panel is built. This file goes when that lands.
 
 #include "mainwindow/UFormMain.h"
 
@@ -17,15 +16,6 @@ namespace qm {
 
 void TFormMain::BuildSessionViews()
 {
-    // The document tabs above the tileset/map switch, as the layout places them.
-    FDocTabs = new TDocumentTabs(FCentre);
-    FDocTabs->setObjectName("DocTabs");
-    FDocTabs->SetTheme(FTheme);
-    FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
-    FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
-    Dock(FDocTabs, TDockAlign::Top);
-    StackInOrder({FDocTabs, FTabBar});
-
     // The frames and cels under the canvas, until the animation panel is built.
     FTimeline = new TTimelineView(FCentre);
     FTimeline->SetTheme(FTheme);
