@@ -127,6 +127,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildSessionViews();
     if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
+    BuildMenus();
+    resize(1280, 800);
 
     if (FCanvasView) {
         FCanvasView->SetTool(FRegistry->Find("pencil"));
@@ -267,6 +269,9 @@ QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AS
     FSources[action] = ASource;
     action->setShortcut(AShortcut);
     connect(action, &QAction::triggered, this, [this, action, handler = std::move(AOnExecute)] {
+        // The toolkit flips a checkable action before it reports the trigger; the handler
+        // decides the new state, so the flip is taken back first.
+        if (action->isCheckable()) action->setChecked(!action->isChecked());
         if (ActionListExecute(action) && handler) handler();
     });
     FActions.push_back(action);

@@ -3,6 +3,7 @@
 
 #include "effects/UEffectTypes.h"
 #include "shell/UPreferences.h"
+#include "shell/UShortcuts.h"
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <exception>
@@ -241,6 +243,14 @@ public:
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
 
+    // Menu bar and commands
+    // Builds every action and the whole menu tree, once.
+    void BuildMenus();
+    // The Italian source text of an action or menu, "" for objects the menus did not make.
+    std::string SourceText(const QObject* AObject) const;
+    // The menu bar that holds the menus: the layout's own when it has one.
+    QMenuBar* MenuBar();
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
@@ -428,6 +438,31 @@ private:
     QTimer* FAutosaveTimer = nullptr;
     std::vector<TEffectCombination> FPersonalCombinations;
     std::string FCombinationsProblem;
+    // Menu bar and commands
+    void BuildEffectsMenu(QMenu* AMenu);
+    void BuildLanguageMenu(QMenu* AMenu);
+    // The handlers the window has, by the command names of the menu tree.
+    std::unordered_map<std::string, std::function<void()>> MenuCommands();
+    QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
+    QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
+    QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
+    QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRecord = nullptr;
+    QAction *FActCaptureFrame = nullptr, *FActRotations = nullptr, *FActSheetLayout = nullptr;
+    QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
+    QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
+    QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
+    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
+    QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
+    QAction *FActExportParallax = nullptr, *FActExportBmFont = nullptr, *FActEditEffect = nullptr;
+    QAction* FActForgetEffect = nullptr;
+    // Radio groups, in Tag order.
+    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
+    std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
+    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
+    QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
+    int FScriptFixedCount = 0;
 };
 
 } // namespace qm
