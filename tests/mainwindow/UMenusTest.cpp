@@ -206,6 +206,15 @@ TEST_F(Menus, ItemsWithoutACommandYetAndTheKeysOnlyItemAreDisabled)
         ASSERT_TRUE(action) << path;
         EXPECT_FALSE(action->isEnabled()) << path;
     }
+    // Commands the window has are live.
+    for (const char* path : {"File/Nuovo…", "File/Apri…", "File/Importa/Immagine PNG…", "File/Salva",
+                             "File/Salva con nome…", "File/Esporta PNG…", "File/Esporta PNG indicizzato…", "File/Esci",
+                             "Finestra/Chiudi", "Finestra/Chiudi gli altri", "Finestra/Chiudi tutti",
+                             "Finestra/Ripristina la disposizione dei pannelli"}) {
+        const QAction* action = Find(path);
+        ASSERT_TRUE(action) << path;
+        EXPECT_TRUE(action->isEnabled()) << path;
+    }
     // Triggering a disabled entry runs nothing and is not recorded as the last command.
     Find("Animazione/Sposta il contenuto del frame  (Ctrl+Alt+frecce)")->trigger();
     EXPECT_EQ(Form->LastAction(), "");
