@@ -37,6 +37,21 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActCloseOthers", [this] { ActCloseOthers(); }},
         {"ActCloseAll", [this] { ActCloseAll(); }},
         {"ResetPanelLayout", [this] { ResetPanelLayout(); }},
+        {"ActUndo", [this] { ActUndo(); }},
+        {"ActRedo", [this] { ActRedo(); }},
+        {"ActZoomIn", [this] { ActZoomIn(); }},
+        {"ActZoomOut", [this] { ActZoomOut(); }},
+        {"ActFitToWindow", [this] { ActFitToWindow(); }},
+        {"ActPixelGrid", [this] { ActPixelGrid(); }},
+        // File commands
+        {"ActNew", [this] { ActNew(); }},
+        {"ActOpen", [this] { ActOpen(); }},
+        {"ActImportPng", [this] { ActImportPng(); }},
+        {"ActSave", [this] { ActSave(); }},
+        {"ActSaveAs", [this] { ActSaveAs(); }},
+        {"ActExportPng", [this] { ActExportPng(); }},
+        {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
+        {"ActExit", [this] { ActExit(); }},
     };
 }
 

@@ -112,7 +112,12 @@ void TFormMain::DeactivateSession()
 {
     if (!FActive) return;
     CommitFloating();
-    if (FCanvasView) FCanvasView->SetTool(FCanvasView->GetTool());  // ends a drag in progress
+    if (FCanvasView) {
+        // Taking the tool away cancels its drag or open edit; it comes back at once.
+        const std::shared_ptr<ITool> tool = FCanvasView->GetTool();
+        FCanvasView->SetTool(nullptr);
+        FCanvasView->SetTool(tool);
+    }
     FContext->CancelEdit();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     SaveViewState();
@@ -170,7 +175,8 @@ void TFormMain::BindActiveSession()
         if (panel) panel->SetDocument(FDocument);
     UpdateLayerControls();
 
-    SetStatusMessage(FActive->PaletteNotice);
+    // An empty notice leaves the message standing (a warning from start-up stays readable).
+    if (!FActive->PaletteNotice.empty()) SetStatusMessage(FActive->PaletteNotice);
     FActive->PaletteNotice.clear();
     UpdateColorLabel();
     UpdatePaletteInfo();

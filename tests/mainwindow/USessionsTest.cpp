@@ -2,6 +2,7 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "effects/UEffectCombinations.h"
 #include "files/UAsepriteWriter.h"
 #include "files/UProjectFile.h"
 #include "model/UHistory.h"
@@ -9,6 +10,7 @@
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
+#include "model/UPixelBuffer.h"
 #include "model/USpriteLayer.h"
 #include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
@@ -325,6 +327,28 @@ TEST_F(Sessions, EachTabKeepsItsViewState)
     EXPECT_EQ(context.PrimaryIndex(), 3);
 }
 
+TEST_F(Sessions, LeavingATabMidStrokeDropsTheStroke)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->Document()->Palette().Add(0xFFFF0000, "");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->Document()->Palette().Add(0xFFFF0000, "");
+    Form->Context()->SetPrimaryIndex(1);
+    TPixelCanvasView* canvas = Form->CanvasView();
+    const TPointF from = canvas->DocToLocal(1.5, 1.5), to = canvas->DocToLocal(5.5, 1.5);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(static_cast<int>(from.X), static_cast<int>(from.Y)));
+    QTest::mouseMove(canvas, QPoint(static_cast<int>(to.X), static_cast<int>(to.Y)));
+    ASSERT_TRUE(Form->Context()->IsEditing());
+    TDocumentSession& drawn = *Form->ActiveSession();
+    Form->TabSelect(0);
+    EXPECT_FALSE(Form->Context()->IsEditing());
+    EXPECT_FALSE(drawn.History().CanUndo());
+    EXPECT_EQ(drawn.Document().Cel(0, 0).GetPixel(1, 1), 0);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(static_cast<int>(to.X), static_cast<int>(to.Y)));
+    EXPECT_FALSE(Form->History()->CanUndo());
+}
+
 TEST_F(Sessions, SessionFilesAreStoredWithTheActiveIndex)
 {
     Start();
@@ -379,6 +403,19 @@ TEST_F(Sessions, DamagedPreferencesAreNamedInTheStatusBar)
     Form.reset();
     fs::remove(TPreferences::BadFileName(TPreferences::DefaultFileName()));
     fs::remove(TPreferences::DefaultFileName());
+}
+
+TEST_F(Sessions, DamagedPersonalCombinationsAreReportedAtStart)
+{
+    fs::create_directories(fs::path(EffectCombinationsFileName()).parent_path());
+    std::ofstream(EffectCombinationsFileName()) << "[ broken";
+    Start({}, false);
+    SetLanguage(NormalizeLanguage(QLocale::system().name().toStdString()));
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
+              Translate("Il file delle combinazioni personali era rovinato: è stato messo da parte."));
+    EXPECT_TRUE(Form->PersonalCombinations().empty());
+    Form.reset();
+    fs::remove(BadCombinationsFileName(EffectCombinationsFileName()));
 }
 
 TEST_F(Sessions, ActionsRecordTheLastTwoCaptions)
