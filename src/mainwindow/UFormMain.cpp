@@ -126,13 +126,12 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     InitKeyHandling();
     FStatus = FStatusMessage;
     BuildSessionViews();
-    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
     BuildMenus();
     resize(1280, 800);
-
-    // The pencil is the current tool (toolbox, options bar, key hints), the eyedropper the alternate.
+    // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
+    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
     UpdateKeyHints();
     OpenCommandLineDocuments();
     if (FPreferences->LoadProblem) {
