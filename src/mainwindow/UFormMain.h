@@ -176,7 +176,6 @@ public:
     // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
     void ActPixelGrid();
     void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
-    TToolContext* ToolContext() const { return FContext; }
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }

@@ -39,7 +39,7 @@ protected:
         const std::vector<std::string> args = {"--capture=test"};
         Form = std::make_unique<TFormMain>(&args);
         SetLanguage("it");
-        Context = Form->ToolContext();
+        Context = Form->Context();
         // The document takes the place of the untouched start-up document, bound to every view.
         Form->OpenDocument(std::move(document), "");
         Form->show();
@@ -149,11 +149,16 @@ TEST_F(FormKeys, SpacePansUntilReleased)
 
 TEST_F(FormKeys, ColourStepsAndSwap)
 {
-    auto* pair = new TColorPairView(Form->centralWidget());
-    pair->SetContext(Context);
     Context->SetPrimaryIndex(3);
     Context->SetSecondaryIndex(0);
+    const auto labels = [this] {
+        QStringList texts;
+        for (const QLabel* label : Form->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    };
+    const QStringList before = labels();
     Type(Qt::Key_Comma, ",");
+    EXPECT_NE(labels(), before) << "the colour label follows the tool context";
     Type(Qt::Key_BracketLeft, "[");
     EXPECT_EQ(Context->PrimaryIndex(), 1);
     Type(Qt::Key_Period, ".", Qt::ControlModifier);
@@ -167,8 +172,21 @@ TEST_F(FormKeys, ColourStepsAndSwap)
     Type(Qt::Key_X, "x");
     EXPECT_EQ(Context->PrimaryIndex(), 8);
     EXPECT_EQ(Context->SecondaryIndex(), 2);
-    pair->SetContext(nullptr);
-    delete pair;
+}
+
+TEST_F(FormKeys, CtrlTabWalksTheTabsAndPlainTabMovesTheFocus)
+{
+    auto second = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8);
+    TSpriteDocument* other = second.get();
+    Form->OpenDocument(std::move(second), "");
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    ASSERT_EQ(Form->Document(), other);
+    Press(Qt::Key_Tab, {}, Qt::ControlModifier);
+    EXPECT_EQ(Form->Document(), Document);
+    Press(Qt::Key_Backtab, {}, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Form->Document(), other);
+    Press(Qt::Key_Tab, {}, Qt::AltModifier);
+    EXPECT_EQ(Form->Document(), other);
 }
 
 TEST_F(FormKeys, ZoomKeysAndTheZoomText)
