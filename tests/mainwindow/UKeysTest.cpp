@@ -178,7 +178,7 @@ TEST_F(FormKeys, CtrlTabWalksTheTabsAndPlainTabMovesTheFocus)
 {
     auto second = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8);
     TSpriteDocument* other = second.get();
-    Form->OpenDocument(std::move(second), "");
+    Form->ActivateSession(Form->AddSession(std::move(second), ""));
     ASSERT_EQ(Form->Sessions().size(), 2u);
     ASSERT_EQ(Form->Document(), other);
     Press(Qt::Key_Tab, {}, Qt::ControlModifier);
