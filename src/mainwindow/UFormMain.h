@@ -22,6 +22,7 @@ class QAction;
 class QComboBox;
 class QDoubleSpinBox;
 class QKeySequence;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -184,6 +185,7 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
 
 private:
@@ -338,7 +340,7 @@ private:
     // Keyboard handling and status texts
     void InitKeyHandling();
     // The window's keys before the focused control sees them; true when the key was used.
-    bool KeyDown(class QKeyEvent* AEvent);
+    bool KeyDown(QKeyEvent* AEvent);
     bool FormKeyDown(QKeyEvent* AEvent);
     void FormKeyUp(QKeyEvent* AEvent);
     // Space panning and snap suspension end, as when their keys are released.

@@ -115,7 +115,7 @@ bool TFormMain::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(AWatched, AEvent);
     // A key event travels from the focused control up to the window; the window looks at it
-    // once, when it reaches its first receiver.
+    // first, once, when it reaches its first receiver.
     auto* widget = qobject_cast<QWidget*>(AWatched);
     QWidget* focus = QApplication::focusWidget();
     if (!widget || widget->window() != this || widget != (focus ? focus : this))
@@ -167,9 +167,18 @@ bool TFormMain::KeyDown(QKeyEvent* AEvent)
         FCanvasView->ToolKey(code, modifiers);
         return true;
     }
-    // 4. The window's key table; whatever it leaves goes on to the focused control and the
-    // action shortcuts.
-    return FormKeyDown(AEvent);
+    // 4. Everything else reaches the focused control first; what it leaves comes back to the
+    // window's key table (keyPressEvent).
+    return false;
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (FormKeyDown(AEvent)) {
+        AEvent->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(AEvent);
 }
 
 bool TFormMain::FormKeyDown(QKeyEvent* AEvent)

@@ -19,7 +19,7 @@
 #include "model/USpriteLayer.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
-#include "views/UColorPairView.h"
+#include "views/ULayerPanel.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolbox.h"
 
@@ -145,6 +145,24 @@ TEST_F(FormKeys, SpacePansUntilReleased)
     EXPECT_TRUE(Form->CanvasView()->GetSpacePan()) << "auto-repeat releases are not the release";
     Release(Qt::Key_Space, " ");
     EXPECT_FALSE(Form->CanvasView()->GetSpacePan());
+}
+
+TEST_F(FormKeys, AFocusedPanelKeepsTheKeysItUses)
+{
+    auto* panel = Form->findChild<TLayerPanel*>();
+    ASSERT_TRUE(panel);
+    panel->SetDocument(Document);
+    int32_t toggled = -1;
+    panel->OnToggleVisible = [&](TLayerPanel&, int32_t ALayer) { toggled = ALayer; };
+    panel->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    Press(Qt::Key_Space, " ");
+    EXPECT_EQ(toggled, panel->GetActiveLayer());
+    EXPECT_FALSE(Form->CanvasView()->GetSpacePan()) << "the panel used the space bar";
+    Context->SetPrimaryIndex(3);
+    Type(Qt::Key_Comma, ",");
+    EXPECT_EQ(Context->PrimaryIndex(), 2) << "keys the panel leaves reach the window";
+    panel->OnToggleVisible = nullptr;
 }
 
 TEST_F(FormKeys, ColourStepsAndSwap)
