@@ -298,6 +298,21 @@ TEST_F(FormKeys, EscapeDropsAFloatingPaste)
     EXPECT_FALSE(Context->IsFloating());
 }
 
+TEST_F(FormKeys, MovingAPaletteEntryMakesItThePrimaryColour)
+{
+    const TAlphaColor moved = Document->Palette().GetColor(2);
+    Form->PaletteMoveEntry(2, 5);
+    EXPECT_EQ(Document->Palette().GetColor(5), moved);
+    EXPECT_EQ(Context->PrimaryIndex(), 5);
+    Form->ActUndo();
+    EXPECT_EQ(Document->Palette().GetColor(2), moved);
+    Document->Palette().SetLocked(true);
+    Context->SetPrimaryIndex(1);
+    Form->PaletteMoveEntry(2, 5);
+    EXPECT_EQ(Context->PrimaryIndex(), 1) << "a refused move keeps the primary colour";
+    EXPECT_FALSE(Message().empty());
+}
+
 TEST_F(FormKeys, PointerTextFollowsTheCanvas)
 {
     TPixelCanvasView* canvas = Form->CanvasView();
