@@ -29,6 +29,7 @@ class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
 class QKeySequence;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -238,7 +239,6 @@ public:
     // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
     void ActPixelGrid();
     void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
-    TToolContext* ToolContext() const { return FContext; }
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
@@ -255,6 +255,7 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
 
 private:
@@ -408,7 +409,7 @@ private:
     // Keyboard handling and status texts
     void InitKeyHandling();
     // The window's keys before the focused control sees them; true when the key was used.
-    bool KeyDown(class QKeyEvent* AEvent);
+    bool KeyDown(QKeyEvent* AEvent);
     bool FormKeyDown(QKeyEvent* AEvent);
     void FormKeyUp(QKeyEvent* AEvent);
     // Space panning and snap suspension end, as when their keys are released.
