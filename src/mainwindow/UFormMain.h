@@ -163,6 +163,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // Document sessions: the first showing fits the start-up document to the laid-out canvas.
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -316,6 +318,7 @@ private:
     bool FScriptRunning = false;
     std::vector<TEffectCombination> FPersonalCombinations;
     std::string FCombinationsProblem;
+    bool FShown = false;
 };
 
 } // namespace qm

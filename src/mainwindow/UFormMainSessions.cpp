@@ -347,6 +347,16 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateLayerControls();
 }
 
+void TFormMain::showEvent(QShowEvent* AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (FShown) return;
+    FShown = true;
+    // The documents were bound before the window had its size: a view never shown gets its fit
+    // now that the canvas is laid out.
+    if (FCanvasView && FActive && !FActive->View.Valid) FCanvasView->FitToView();
+}
+
 void TFormMain::StoreSessionFiles()
 {
     int32_t active = 0;

@@ -135,6 +135,8 @@ TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
     EXPECT_EQ(Form->PaletteView()->GetDocument(), document);
     EXPECT_EQ(Form->FilmStrip()->GetDocument(), document);
     EXPECT_EQ(Form->TimelineView()->GetDocument(), document);
+    // Fitted to the laid-out canvas when the window first showed.
+    EXPECT_GT(Form->CanvasView()->GetZoom(), 4);
     EXPECT_EQ(Form->CanvasView()->GetTool(), Form->Registry()->Find("pencil"));
     EXPECT_EQ(Form->CanvasView()->GetAltTool(), Form->Registry()->Find("eyedropper"));
     EXPECT_EQ(Form->DocTabs()->Count(), 1);
