@@ -89,6 +89,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
             FRecovery.reset();
         }
     }
+    // The language comes first, so that the warnings of the loads below are in it.
+    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
+                                                                : FPreferences->Language;
+    SetLanguage(language);
+
     if (!FOptions.CaptureMode) {
         FCombinationsProblem.clear();
         FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
@@ -104,9 +109,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                               {});
     SyncScriptEffects(ScriptLibrary());
 
-    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
-                                                                : FPreferences->Language;
-    SetLanguage(language);
 
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });
