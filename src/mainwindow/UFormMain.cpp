@@ -24,7 +24,10 @@
 #include "tilemaps/UMapTools.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UColorPairView.h"
 #include "views/UFilmStrip.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -124,8 +127,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     LoadPaletteLibrary();
 
     BuildPanels();
+    InitKeyHandling();
     FStatus = FStatusMessage;
     BuildSessionViews();
+    BuildMenus();
     if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
 
     if (FCanvasView) {
@@ -150,6 +155,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
 TFormMain::~TFormMain()
 {
+    qApp->removeEventFilter(this);
     StopListening();
     DisableDialogTabOrder();
     SaveState();
@@ -182,7 +188,8 @@ void TFormMain::ReleaseViews()
         canvas->SetDocument(nullptr);
         canvas->SetContext(nullptr);
     }
-    for (TBoundView* view : std::initializer_list<TBoundView*>{FPaletteView, FFilmStrip, FTimeline}) {
+    for (TBoundView* view :
+         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair, FFilmStrip, FTimeline}) {
         if (!view) continue;
         view->SetDocument(nullptr);
         view->SetContext(nullptr);
@@ -271,6 +278,9 @@ QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AS
     FSources[action] = ASource;
     action->setShortcut(AShortcut);
     connect(action, &QAction::triggered, this, [this, action, handler = std::move(AOnExecute)] {
+        // The toolkit flips a checkable action before it reports the trigger; the handler
+        // decides the new state, so the flip is taken back first.
+        if (action->isCheckable()) action->setChecked(!action->isChecked());
         if (ActionListExecute(action) && handler) handler();
     });
     FActions.push_back(action);

@@ -3,6 +3,7 @@
 
 #include "effects/UEffectTypes.h"
 #include "shell/UPreferences.h"
+#include "shell/UShortcuts.h"
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
@@ -13,8 +14,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
 #include "views/core/UIconSet.h"
 
@@ -32,8 +35,11 @@ class QLineEdit;
 
 namespace qm {
 
+class TColorPairView;
 class TDirectionRose;
 class TDocumentTabs;
+class TLayerPanel;
+class TPaletteGroupsView;
 class TFilmStrip;
 class TMapToolContext;
 class TPaletteLibrary;
@@ -161,8 +167,38 @@ public:
     // Runs the measurement scenarios on the window and writes their JSON to AFileName.
     void RunPerfCapture(const std::string& AFileName);
 
+    // Keyboard handling and status texts
+    // Makes a pixel tool current (nothing for none).
+    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    // Moves the colour index that a pointer button paints with by AStep.
+    void StepColor(TPointerButton AButton, int32_t AStep);
+    // Moves the keyboard focus to the next (or previous) area of the window.
+    void FocusNextArea(bool AForward);
+    void ActUndo();
+    void ActRedo();
+    void ActZoomIn();
+    void ActZoomOut();
+    void ActFitToWindow();
+    // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
+    void ActPixelGrid();
+    void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
+    TToolContext* ToolContext() const { return FContext; }
+    QLabel* StatusPos() const { return FStatusPos; }
+    QLabel* StatusZoom() const { return FStatusZoom; }
+    int32_t SheetCell() const { return FSheetCell; }
+    // Menu bar and commands
+    // Builds every action and the whole menu tree, once.
+    void BuildMenus();
+    // The Italian source text of an action or menu, "" for objects the menus did not make.
+    std::string SourceText(const QObject* AObject) const;
+    // The menu bar that holds the menus: the layout's own when it has one.
+    QMenuBar* MenuBar();
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    // Keyboard handling and status texts
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
     // Document sessions: the first showing fits the start-up document to the laid-out canvas.
     void showEvent(QShowEvent* AEvent) override;
 
@@ -196,8 +232,6 @@ private:
     void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
     // Frees the control tree while the tool context, registry and documents it shows still exist.
     void ReleasePanels();
-    // The tool context made here while the start-up code does not provide one.
-    std::unique_ptr<TToolContext> FPanelContext;
     std::unique_ptr<TToolRegistry> FRegistry;
     QWidget* FRoot = nullptr;
     QMenuBar* FMenuBar = nullptr;
@@ -212,6 +246,7 @@ private:
     TFillRect* FPreviewFrame = nullptr;
     TPixelCanvasView* FPreview = nullptr;
     TFillRect* FColorRow = nullptr;
+    TColorPairView* FColorPair = nullptr;
     QLabel* FColorLabel = nullptr;
     TSidePanel* FColorsSection = nullptr;
     TNormalPicker* FNormalPicker = nullptr;
@@ -238,6 +273,7 @@ private:
     QWidget* FDataSizeRow = nullptr;
     QWidget* FDataTools = nullptr;
     TSidePanel* FLayersSection = nullptr;
+    TLayerPanel* FLayerPanel = nullptr;
     QSpinBox* FLayerOpacity = nullptr;
     QComboBox* FLayerBlend = nullptr;
     TSidePanel* FPaletteSection = nullptr;
@@ -249,7 +285,9 @@ private:
     QWidget* FLinkRow = nullptr;
     QLabel* FLinkLabel = nullptr;
     TSidePanel* FGroupsSection = nullptr;
+    TPaletteGroupsView* FGroupsView = nullptr;
     QWidget* FCentre = nullptr;
+    TDocumentTabs* FDocTabs = nullptr;
     TFillRect* FTabBar = nullptr;
     QToolButton* FTabTileset = nullptr;
     QToolButton* FTabMap = nullptr;
@@ -280,7 +318,7 @@ private:
     void HistoryChanged(THistory& ASender);
     // Runs the capture of "--perf=" once the window is up, then ends the program.
     void PerfTimer();
-    // Stand-ins until the layout's tab strip, the animation panel and the file commands land
+    // Stand-ins until the animation panel and the file commands land
     // (see UFormMainStandIns.cpp).
     void BuildSessionViews();
     bool ConfirmDiscard();
@@ -305,7 +343,6 @@ private:
     int32_t FFontCell = 0;
     int32_t FSheetCell = -1;
     int32_t FNineSliceCell = -1;
-    TDocumentTabs* FDocTabs = nullptr;
     TFilmStrip* FFilmStrip = nullptr;
     TTimelineView* FTimeline = nullptr;
     QMenu* FWindowMenu = nullptr;
@@ -315,10 +352,52 @@ private:
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
     // Set while a script runs: no command may start then.
+
+    // Keyboard handling and status texts
+    void InitKeyHandling();
+    // The window's keys before the focused control sees them; true when the key was used.
+    bool KeyDown(class QKeyEvent* AEvent);
+    bool FormKeyDown(QKeyEvent* AEvent);
+    void FormKeyUp(QKeyEvent* AEvent);
+    // Space panning and snap suspension end, as when their keys are released.
+    void EndHeldKeys();
+    void ContextChanged(const TToolContextEvent& AEvent);
+    void ToolboxToolSelected();
+    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
+    void CanvasZoomChange();
+    std::shared_ptr<ITool> FDrawTool;
+    std::shared_ptr<ITool> FToolBeforePaste;
+    TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
     std::vector<TEffectCombination> FPersonalCombinations;
     std::string FCombinationsProblem;
     bool FShown = false;
+
+    // Menu bar and commands
+    void BuildEffectsMenu(QMenu* AMenu);
+    void BuildLanguageMenu(QMenu* AMenu);
+    // The handlers the window has, by the command names of the menu tree.
+    std::unordered_map<std::string, std::function<void()>> MenuCommands();
+    QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
+    QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
+    QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
+    QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRecord = nullptr;
+    QAction *FActCaptureFrame = nullptr, *FActRotations = nullptr, *FActSheetLayout = nullptr;
+    QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
+    QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
+    QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
+    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
+    QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
+    QAction *FActExportParallax = nullptr, *FActExportBmFont = nullptr, *FActEditEffect = nullptr;
+    QAction* FActForgetEffect = nullptr;
+    // Radio groups, in Tag order.
+    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
+    std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
+    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
+    QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
+    int FScriptFixedCount = 0;
 };
 
 } // namespace qm

@@ -5,7 +5,6 @@
 #include "shell/UCommandGuard.h"
 #include "tools/UToolContext.h"
 
-#include <QLabel>
 #include <QMessageBox>
 
 namespace qm {
@@ -20,7 +19,7 @@ bool TFormMain::RunDocumentCommand(const std::function<void()>& AEdit)
     CommitFloating();
     if (FContext) FContext->CancelEdit();
     const TGuardOutcome outcome = GuardDocumentEdit(AEdit);
-    if (!outcome.Succeeded) FStatus->setText(QString::fromStdString(outcome.Message));
+    if (!outcome.Succeeded) SetStatusMessage(outcome.Message);
     return outcome.Succeeded;
 }
 
@@ -28,7 +27,7 @@ bool TFormMain::RunPaletteCommand(const std::function<void()>& AEdit)
 {
     if (FContext) FContext->CancelEdit();
     const TGuardOutcome outcome = GuardPaletteEdit(AEdit);
-    if (outcome.Display == TRefusalDisplay::StatusBar) FStatus->setText(QString::fromStdString(outcome.Message));
+    if (outcome.Display == TRefusalDisplay::StatusBar) SetStatusMessage(outcome.Message);
     else if (outcome.Display == TRefusalDisplay::Dialog) ShowError(outcome.Message);
     return outcome.Succeeded;
 }
@@ -36,7 +35,7 @@ bool TFormMain::RunPaletteCommand(const std::function<void()>& AEdit)
 void TFormMain::ShowError(const std::string& AText)
 {
     if (FOptions.CaptureMode) {
-        FStatus->setText(QString::fromStdString(StatusLineText(AText)));
+        SetStatusMessage(StatusLineText(AText));
         return;
     }
     QMessageBox box(QMessageBox::Critical, windowTitle(), QString::fromStdString(AText), QMessageBox::Ok, this);

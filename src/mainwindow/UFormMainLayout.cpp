@@ -21,8 +21,12 @@
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UColorPairView.h"
 #include "views/UDirectionRose.h"
+#include "views/UDocumentTabs.h"
+#include "views/ULayerPanel.h"
 #include "views/UNormalPicker.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -144,11 +148,6 @@ void TFormMain::BuildPanels()
 {
     const TThemeTokens tokens = FTheme->GetTokens();
     const TThemeMetrics& metrics = tokens.Metrics;
-    if (!FContext) {
-        FPanelContext = std::make_unique<TToolContext>(nullptr);
-        FContext = FPanelContext.get();
-    }
-    if (!FRegistry) FRegistry = TToolRegistry::Create(*FContext);
     FPanelOrder = DefaultPanelOrder();
 
     // 1. The form and its root.
@@ -226,6 +225,11 @@ void TFormMain::BuildPanels()
     FColorRow = new TFillRect(nullptr);
     FColorRow->resize(200, 44);
     FColorsSection->AddContent(FColorRow, QMargins(0, 4, 0, 0));
+    FColorPair = new TColorPairView(FColorRow);
+    FColorPair->resize(36, 36);
+    Dock(FColorPair, TDockAlign::Left, QMargins(0, 4, 0, 4));
+    FColorPair->SetTheme(FTheme);
+    FColorPair->SetContext(FContext);
     FColorLabel = new QLabel(FColorRow);
     FColorLabel->setWordWrap(true);
     StyleLabel(FColorLabel, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
@@ -329,6 +333,9 @@ void TFormMain::BuildPanels()
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), nullptr));
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Duplicate, Translate("Duplica il livello"), nullptr));
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il livello"), nullptr));
+    FLayerPanel = new TLayerPanel;
+    FLayersSection->AddContent(FLayerPanel, QMargins(-4, 4, -4, 0));
+    FLayerPanel->SetTheme(FTheme);
     QWidget* layerRow = NewRow(nullptr, 26);
     FLayersSection->AddContent(layerRow, QMargins(0, 8, 0, 0));
     FLayerOpacity = new QSpinBox(layerRow);
@@ -394,6 +401,10 @@ void TFormMain::BuildPanels()
     FGroupsSection = AddSidePanel(FPanelContent, "groups", TIconId::PanelGroups, Translate("Gruppi"));
     HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), nullptr));
     HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"), nullptr), 0);
+    FGroupsView = new TPaletteGroupsView;
+    FGroupsSection->AddContent(FGroupsView, QMargins(4, 6, 0, 0));
+    FGroupsView->SetTheme(FTheme);
+    FGroupsView->SetContext(FContext);
 
     // 9. Centre: the tileset tab bar and the canvas.
     FCentre = new QWidget(FRoot);
@@ -414,6 +425,14 @@ void TFormMain::BuildPanels()
     for (QToolButton* tab : {FTabTileset, FTabMap}) tab->setCheckable(true);
     FTabTileset->setChecked(true);
     FTabBar->hide();
+    FDocTabs = new TDocumentTabs(FCentre);
+    FDocTabs->resize(100, TDocumentTabs::kHeight);
+    FDocTabs->setObjectName("DocTabs");
+    FDocTabs->SetTheme(FTheme);
+    FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
+    FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
+    Dock(FDocTabs, TDockAlign::Top);
+    StackInOrder({FDocTabs, FTabBar});
     FCanvasView = new TPixelCanvasView(FCentre);
     FCanvasView->SetTheme(FTheme);
     FCanvasView->SetContext(FContext);
@@ -442,6 +461,7 @@ void TFormMain::ReleasePanels()
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
+    FDocTabs = nullptr;
 }
 
 void TFormMain::ApplyLayoutColors()
@@ -601,6 +621,8 @@ void TFormMain::UpdateKeyHints()
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
     FStatusKeys->setText(Q(KeyHintsText(StatusKeyHints(tool.get(), false, FCanvasView->GetAltTool() != nullptr, snap))));
+    // The field sizes itself to its text.
+    FStatusKeys->resize(FStatusKeys->sizeHint().width(), FStatusKeys->height());
 }
 
 } // namespace qm

@@ -12,8 +12,11 @@
 #include "tilemaps/UMapToolContext.h"
 #include "tools/UToolContext.h"
 #include "model/USpriteLayer.h"
+#include "views/UColorPairView.h"
 #include "views/UDocumentTabs.h"
 #include "views/UFilmStrip.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
@@ -165,6 +168,9 @@ void TFormMain::BindActiveSession()
         FMapContext->SetBrush(TMapPattern::Single(TMapCell::Create(0, 0, 0)));
     }
     if (FPaletteView) FPaletteView->SetDocument(FDocument);
+    if (FGroupsView) FGroupsView->SetDocument(FDocument);
+    if (FLayerPanel) FLayerPanel->SetDocument(FDocument);
+    if (FColorPair) FColorPair->SetDocument(FDocument);
     if (FFilmStrip) FFilmStrip->SetDocument(FDocument);
     if (FTimeline) FTimeline->SetDocument(FDocument);
     UpdateLayerControls();
@@ -366,9 +372,10 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
-    // The layer panel's own active layer follows once the panel is part of the window.
-    if (!FDocument || !FLayerOpacity || !FLayerBlend) return;
+    if (!FDocument || !FLayerPanel) return;
     const int32_t index = FContext->LayerIndex();
+    FLayerPanel->SetActiveLayer(index);
+    if (!FLayerOpacity || !FLayerBlend) return;
     if (index < 0 || index >= FDocument->LayerCount()) return;
     const TSpriteLayer& layer = FDocument->GetLayer(index);
     const QSignalBlocker opacityBlock(FLayerOpacity);
@@ -396,8 +403,12 @@ void TFormMain::UpdatePaletteInfo()
     FPaletteInfo->setText(QString::fromStdString(PaletteInfoText(FDocument->Palette())));
 }
 
-// The palette-group commands come with the menus; until then there is no action to enable.
-void TFormMain::UpdateGroupActions() {}
+void TFormMain::UpdateGroupActions()
+{
+    const bool selected = FGroupsView && FGroupsView->GetSelectedGroup() >= 0;
+    for (QAction* action : FGroupActions)
+        if (action) action->setEnabled(selected);
+}
 
 void TFormMain::SetStatusMessage(const std::string& AText)
 {

@@ -1,5 +1,4 @@
-// Stand-ins for parts of the window that other code provides: the document tab strip's place in
-// the layout, the film strip and timeline until the animation panel is built, and the question
+// Stand-ins for parts of the window that other code provides: the film strip and timeline until the animation panel is built, and the question
 // asked before a modified document is dropped until the file commands can save. This file goes
 // when those land.
 
@@ -19,15 +18,6 @@ namespace qm {
 
 void TFormMain::BuildSessionViews()
 {
-    // The document tabs above the tileset/map switch, as the layout places them.
-    FDocTabs = new TDocumentTabs(FCentre);
-    FDocTabs->setObjectName("DocTabs");
-    FDocTabs->SetTheme(FTheme);
-    FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
-    FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
-    Dock(FDocTabs, TDockAlign::Top);
-    StackInOrder({FDocTabs, FTabBar});
-
     // The frames and cels under the canvas, until the animation panel is built.
     FTimeline = new TTimelineView(FCentre);
     FTimeline->SetTheme(FTheme);

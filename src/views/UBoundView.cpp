@@ -63,6 +63,17 @@ double TBoundView::DevicePixel() const
     return scale > 0 ? 1.0 / scale : 1.0;
 }
 
+int32_t TBoundView::GlyphScale() const { return std::max(1, RoundHalfEven(devicePixelRatioF())); }
+
+QPointF TBoundView::SnapToDevicePixel(const QPointF& APoint) const
+{
+    const double ratio = devicePixelRatioF();
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const QPointF inWindow = APoint + QPointF(origin);
+    const QPointF snapped(RoundHalfEven(inWindow.x() * ratio) / ratio, RoundHalfEven(inWindow.y() * ratio) / ratio);
+    return snapped - QPointF(origin);
+}
+
 void TBoundView::PaintFocusRing(QPainter& APainter)
 {
     if (!hasFocus()) return;

@@ -34,6 +34,10 @@ public:
     TThemeTokens Tokens() const;
     // One device pixel in logical pixels.
     double DevicePixel() const;
+    // The whole-number scale pixel-art glyphs are drawn at on this screen (at least 1).
+    int32_t GlyphScale() const;
+    // A point of the view moved onto the nearest whole device pixel of its window.
+    QPointF SnapToDevicePixel(const QPointF& APoint) const;
 
 protected:
     // Called after the binding changed (the subscription has already moved).

@@ -1,5 +1,6 @@
 #include "views/UDockLayout.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -34,14 +35,22 @@ void TDockLayout::Dock(QWidget* AWidget, TDockAlign AAlign, const QMargins& AMar
         entry->Margins = AMargins;
     } else {
         if (AWidget->parentWidget() != parentWidget()) addChildWidget(AWidget);
+        AWidget->installEventFilter(this);
         FEntries.push_back({new QWidgetItem(AWidget), AAlign, AMargins, FNextOrder});
         FNextOrder += 1;
     }
     invalidate();
 }
 
+bool TDockLayout::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::Resize && !FPlacing && EntryOf(static_cast<QWidget*>(AWatched))) invalidate();
+    return QLayout::eventFilter(AWatched, AEvent);
+}
+
 void TDockLayout::Undock(QWidget* AWidget)
 {
+    AWidget->removeEventFilter(this);
     for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
         if (it->Item->widget() == AWidget) {
             delete it->Item;
@@ -144,6 +153,7 @@ QSize TDockLayout::minimumSize() const { return Needed(); }
 void TDockLayout::setGeometry(const QRect& ARect)
 {
     QLayout::setGeometry(ARect);
+    FPlacing = true;
     const std::vector<const TEntry*> order = Sorted();
     int left = ARect.left() + contentsMargins().left(), top = ARect.top() + contentsMargins().top();
     int right = ARect.right() + 1 - contentsMargins().right(), bottom = ARect.bottom() + 1 - contentsMargins().bottom();
@@ -195,6 +205,7 @@ void TDockLayout::setGeometry(const QRect& ARect)
     place(TDockAlign::Client, false);
     place(TDockAlign::Contents, false);
     place(TDockAlign::Center, false);
+    FPlacing = false;
     if (OnAligned) OnAligned();
 }
 

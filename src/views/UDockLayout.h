@@ -49,6 +49,10 @@ public:
     void setGeometry(const QRect& ARect) override;
     Qt::Orientations expandingDirections() const override { return {}; }
 
+protected:
+    // A docked child that changes its own size makes the parent place its children again.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
     struct TEntry {
         QLayoutItem* Item;
@@ -62,6 +66,7 @@ private:
 
     std::vector<TEntry> FEntries;
     double FNextOrder = 0;
+    bool FPlacing = false;
 };
 
 // A filled rectangle with an optional one-pixel border on chosen sides and rounded corners: the

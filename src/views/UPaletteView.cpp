@@ -25,6 +25,20 @@ QBrush MakeCheckerBrush(TAlphaColor AFirst, TAlphaColor ASecond, int32_t ACellSi
     return QBrush(image);
 }
 
+void PaintColorPickMarks(QPainter& APainter, const QRectF& AMark, const TToolContext& AContext, int32_t AIndex,
+                         const TThemeColors& AColors, double ADevicePixel)
+{
+    APainter.setBrush(Qt::NoBrush);
+    if (AContext.SecondaryIndex() == AIndex) {
+        APainter.setPen(QPen(ToQColor(AColors.TextMuted), 2 * ADevicePixel, Qt::DashLine));
+        APainter.drawRect(AMark);
+    }
+    if (AContext.PrimaryIndex() == AIndex) {
+        APainter.setPen(QPen(ToQColor(AColors.Text), 2 * ADevicePixel, Qt::SolidLine));
+        APainter.drawRect(AMark);
+    }
+}
+
 TPaletteView::TPaletteView(QWidget* AParent) : TBoundView(AParent)
 {
     setFocusPolicy(Qt::TabFocus);
@@ -222,17 +236,7 @@ void TPaletteView::paintEvent(QPaintEvent*)
                 const double left = FDragTo > FDragFrom ? cell.right() : cell.left() - 3;
                 painter.fillRect(QRectF(left, cell.top() - 2, 3, cell.height() + 4), ToQColor(colors.Accent));
             }
-            if (context) {
-                const QRectF mark = cell.adjusted(-2, -2, 2, 2);
-                if (context->SecondaryIndex() == i) {
-                    painter.setPen(QPen(ToQColor(colors.TextMuted), 2 * px, Qt::DashLine));
-                    painter.drawRect(mark);
-                }
-                if (context->PrimaryIndex() == i) {
-                    painter.setPen(QPen(ToQColor(colors.Text), 2 * px, Qt::SolidLine));
-                    painter.drawRect(mark);
-                }
-            }
+            if (context) PaintColorPickMarks(painter, cell.adjusted(-2, -2, 2, 2), *context, i, colors, px);
         }
     }
     PaintFocusRing(painter);

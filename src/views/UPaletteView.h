@@ -16,6 +16,10 @@ namespace qm {
 
 // A brush tiling a 2n x 2n picture: cells of n pixels, the first colour top-left.
 QBrush MakeCheckerBrush(TAlphaColor AFirst, TAlphaColor ASecond, int32_t ACellSize);
+// The marks of the primary (solid, Text) and secondary (dashed, TextMuted) colour, two device
+// pixels thick, on AMark when AIndex is one of them; the primary's is drawn last.
+void PaintColorPickMarks(class QPainter& APainter, const QRectF& AMark, const TToolContext& AContext, int32_t AIndex,
+                         const TThemeColors& AColors, double ADevicePixel);
 
 class TPaletteView : public TBoundView {
     Q_OBJECT

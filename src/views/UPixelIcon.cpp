@@ -43,7 +43,7 @@ TAlphaColor TPixelIcon::IconColor() const
     return colors.Text;
 }
 
-int32_t TPixelIcon::RenderScale() const { return std::max(1, RoundHalfEven(devicePixelRatioF())); }
+int32_t TPixelIcon::RenderScale() const { return GlyphScale(); }
 
 void TPixelIcon::paintEvent(QPaintEvent*)
 {
@@ -58,10 +58,7 @@ void TPixelIcon::paintEvent(QPaintEvent*)
     const double ratio = devicePixelRatioF();
     const double w = FCache.width() / ratio, h = FCache.height() / ratio;
     // The centred corner snapped to a device pixel of the window.
-    const QPointF centred((width() - w) / 2.0, (height() - h) / 2.0);
-    const QPointF inWindow = mapTo(window(), centred.toPoint()) + (centred - QPointF(centred.toPoint()));
-    const QPointF snapped(RoundHalfEven(inWindow.x() * ratio) / ratio, RoundHalfEven(inWindow.y() * ratio) / ratio);
-    const QPointF local = snapped - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF local = SnapToDevicePixel(QPointF((width() - w) / 2.0, (height() - h) / 2.0));
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QRectF(local, QSizeF(w, h)), FCache);

@@ -18,6 +18,7 @@
 #include "tools/UToolRegistry.h"
 #include "views/UDockLayout.h"
 #include "views/UPixelIcon.h"
+#include "views/core/UToolboxLayout.h"
 
 namespace qm {
 
@@ -92,11 +93,7 @@ TToolbox::~TToolbox()
 
 int32_t TToolbox::ButtonIndex(const QToolButton* AButton) { return AButton->property(kIndexProperty).toInt(); }
 
-int32_t TToolbox::ColumnsFor(int32_t AWidth) const
-{
-    const double b = Tokens().Metrics.ToolButtonSize;
-    return std::max(1, static_cast<int32_t>(std::trunc((AWidth + 2) / (b + 2))));
-}
+int32_t TToolbox::ColumnsFor(int32_t AWidth) const { return ToolboxColumns(AWidth, Tokens().Metrics.ToolButtonSize); }
 
 void TToolbox::SetRegistry(TToolRegistry* AValue)
 {
@@ -136,26 +133,6 @@ int32_t TToolbox::FirstOfFlyout(const std::string& AFlyout) const
     return -1;
 }
 
-int32_t TToolbox::ShownOfFlyout(const std::string& AFlyout, int32_t AFallback) const
-{
-    const auto choice = FFlyoutChoice.find(AFlyout);
-    if (choice == FFlyoutChoice.end() || !FRegistry) return AFallback;
-    const int32_t index = FRegistry->IndexOf(choice->second);
-    if (index < 0 || FRegistry->GetEntry(index).Flyout != AFlyout) return AFallback;
-    return index;
-}
-
-TFillRect* TToolbox::AddGroupLine(double ALeft, double AY, int32_t AColumns, int32_t AButtonSize)
-{
-    auto* line = new TFillRect(this, Tokens().Colors.Line);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line->setGeometry(static_cast<int>(std::lround(ALeft + 4)), static_cast<int>(std::lround(AY + 3)),
-                      AColumns * (AButtonSize + 2) - 10, 1);
-    line->show();
-    FSeparators.push_back(line);
-    return line;
-}
-
 void TToolbox::Rebuild()
 {
     FFlyoutButton = nullptr;
@@ -187,12 +164,9 @@ void TToolbox::Rebuild()
                       .arg(ToQColor(tokens.Colors.BgHover).name(QColor::HexArgb),
                            ToQColor(tokens.Colors.Accent).name(QColor::HexArgb)));
     const int32_t b = static_cast<int32_t>(std::lround(tokens.Metrics.ToolButtonSize));
-    FColumns = ColumnsFor(width());
-    const double left = (width() - (FColumns * (b + 2) - 2)) / 2.0;
-    double y = tokens.Metrics.Space2;
-    int32_t lastGroup = -1;
-    int32_t count = 0;
-    std::vector<std::string> placedFlyouts;
+    const TToolboxGrid grid = LayoutToolbox(*FRegistry, FFlyoutChoice, FHiddenGroups, width(), b,
+                                            tokens.Metrics.Space2, static_cast<bool>(FOnRecordClick));
+    FColumns = grid.Columns;
     const auto newButton = [&](double AX, double AY) {
         auto* button = new TToolboxButton(this);
         button->setGeometry(static_cast<int>(std::lround(AX)), static_cast<int>(std::lround(AY)), b, b);
@@ -207,34 +181,24 @@ void TToolbox::Rebuild()
         glyph->SetTheme(GetTheme());
         return glyph;
     };
-
-    for (int32_t i = 0; i < FRegistry->GetCount(); ++i) {
-        TToolEntry entry = FRegistry->GetEntry(i);
-        if (entry.Group >= 0 && entry.Group <= 31 && (FHiddenGroups & (1u << entry.Group))) continue;
-        int32_t index = i;
-        if (!entry.Flyout.empty()) {
-            if (std::find(placedFlyouts.begin(), placedFlyouts.end(), entry.Flyout) != placedFlyouts.end()) continue;
-            placedFlyouts.push_back(entry.Flyout);
-            index = ShownOfFlyout(entry.Flyout, i);
-            const std::string flyout = entry.Flyout;
-            entry = FRegistry->GetEntry(index);
-            entry.Flyout = flyout;
-        }
-        if (lastGroup >= 0 && entry.Group != lastGroup) {
-            if (count % FColumns != 0) y += b + 2;
-            AddGroupLine(left, y, FColumns, b);
-            y += 8;
-            count = 0;
-        }
-        lastGroup = entry.Group;
-        QToolButton* button = newButton(left + (count % FColumns) * (b + 2), y);
+    for (const TToolboxLine& line : grid.Lines) {
+        auto* rect = new TFillRect(this, tokens.Colors.Line);
+        rect->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rect->setGeometry(static_cast<int>(std::lround(line.X)), static_cast<int>(std::lround(line.Y)),
+                          static_cast<int>(std::lround(line.Width)), 1);
+        rect->show();
+        FSeparators.push_back(rect);
+    }
+    for (const TToolboxSlot& slot : grid.Buttons) {
+        const TToolEntry entry = FRegistry->GetEntry(slot.Index);
+        QToolButton* button = newButton(slot.X, slot.Y);
         FGroup->addButton(button);
         std::string hint = entry.Tool->GetName();
         if (entry.Shortcut != 0) hint = TranslateFmt("%s (%s)", hint, ShortcutText(entry.Shortcut));
-        button->setProperty(kIndexProperty, index);
-        button->setProperty(kFlyoutProperty, QString::fromStdString(entry.Flyout));
+        button->setProperty(kIndexProperty, slot.Index);
+        button->setProperty(kFlyoutProperty, QString::fromStdString(slot.Flyout));
         connect(button, &QToolButton::clicked, this, [this, button] { ButtonClicked(button); });
-        if (!entry.Flyout.empty()) {
+        if (!slot.Flyout.empty()) {
             auto* mark = new TFlyoutMark(button, tokens.Colors.TextMuted);
             mark->setGeometry(b - 8, b - 8, 5, 5);
             hint += " \u25BE";
@@ -247,15 +211,9 @@ void TToolbox::Rebuild()
         FButtons.push_back(button);
         FIcons.push_back(glyph);
         button->show();
-        ++count;
-        if (count % FColumns == 0) y += b + 2;
     }
-
-    if (FOnRecordClick) {
-        if (count % FColumns != 0) y += b + 2;
-        AddGroupLine(left, y, FColumns, b);
-        y += 8;
-        FRecordButton = newButton(left, y);
+    if (grid.HasRecord) {
+        FRecordButton = newButton(grid.RecordX, grid.RecordY);
         FRecordButton->setToolTip(QString::fromStdString(FRecordHint));
         connect(FRecordButton, &QToolButton::clicked, this, [this] { RecordClicked(); });
         FRecordIcon = newGlyph(FRecordButton, TIconId::RecordFrame);
@@ -290,7 +248,7 @@ void TToolbox::SetActiveTool(const std::shared_ptr<ITool>& AValue)
         return;
     }
     const std::string flyout = FRegistry->GetEntry(index).Flyout;
-    if (ShownOfFlyout(flyout, FirstOfFlyout(flyout)) == index) {
+    if (ShownFlyoutMember(*FRegistry, FFlyoutChoice, flyout, FirstOfFlyout(flyout)) == index) {
         RefreshPressed();
         return;
     }

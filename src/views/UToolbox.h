@@ -73,7 +73,6 @@ protected:
 
 private:
     friend class TToolboxButton;
-    int32_t ShownOfFlyout(const std::string& AFlyout, int32_t AFallback) const;
     int32_t FirstOfFlyout(const std::string& AFlyout) const;
     void RefreshPressed();
     void ButtonPressed(QToolButton* AButton, Qt::MouseButton AMouse, const QPoint& APos, Qt::KeyboardModifiers AMods);
@@ -81,7 +80,6 @@ private:
     void OpenFlyout(QToolButton* AButton);
     void FlyoutItemClick(int32_t AIndex);
     void RecordClicked();
-    TFillRect* AddGroupLine(double ALeft, double AY, int32_t AColumns, int32_t AButtonSize);
 
     TToolRegistry* FRegistry = nullptr;
     std::shared_ptr<ITool> FActiveTool;

@@ -1,6 +1,7 @@
 // Renders every window of the editor offscreen to PNG files, so the interface can be looked at
 // without a display: Screenshots <folder> <theme id> <scale label>.
 
+#include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UFormMain.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/USystemFonts.h"
@@ -24,9 +25,23 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string pattern = "/tmp/qm-shots-XXXXXX";
-    if (const char* folder = mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", folder, 1);
+    if (const char* folder = mkdtemp(pattern.data())) {
+        setenv("XDG_CONFIG_HOME", folder, 1);
+        // A screen as large as a desktop's, so tall menus open in one column as they would there
+        // (the offscreen platform's own screen is 800 x 600).
+        const std::string config = std::string(folder) + "/screen.json";
+        if (FILE* file = std::fopen(config.c_str(), "w")) {
+            std::fputs(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": 2560, "height": 1600,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
+                       file);
+            std::fclose(file);
+            if (std::string(std::getenv("QT_QPA_PLATFORM")) == "offscreen")
+                setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+        }
+    }
     QApplication app(argc, argv);
     qm::RegisterEmbeddedFonts();
+    qm::RegisterBuiltinEffects();  // as the editor does before its window, for the Effects menu
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const std::string theme = argv[2];
     const QString suffix = QString("-%1-%2.png").arg(argv[2], argv[3]);

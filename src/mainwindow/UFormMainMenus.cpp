@@ -1,0 +1,221 @@
+// The menu bar: every command of the window as an action, built once from the menu tree.
+
+#include "mainwindow/UFormMain.h"
+
+#include "effects/UEffectTypes.h"
+#include "model/ULocalization.h"
+#include "shell/UMainMenuTree.h"
+#include "shell/ui/UShortcutKeys.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <map>
+#include <string_view>
+
+namespace qm {
+
+std::string TFormMain::SourceText(const QObject* AObject) const
+{
+    const auto found = FSources.find(AObject);
+    return found == FSources.end() ? std::string() : found->second;
+}
+
+QMenuBar* TFormMain::MenuBar()
+{
+    if (auto* bar = findChild<QMenuBar*>()) return bar;
+    return menuBar();
+}
+
+std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
+{
+    return {
+        {"ActNextTab", [this] { ActNextTab(); }},
+        {"ActPrevTab", [this] { ActPrevTab(); }},
+        {"ActCloseTab", [this] { ActCloseTab(); }},
+        {"ActCloseOthers", [this] { ActCloseOthers(); }},
+        {"ActCloseAll", [this] { ActCloseAll(); }},
+        {"ResetPanelLayout", [this] { ResetPanelLayout(); }},
+    };
+}
+
+void TFormMain::BuildMenus()
+{
+    // The fields that keep an action, a radio group or a menu, by the tree's field names.
+    static const std::map<std::string_view, QAction* TFormMain::*> actionFields = {
+        {"FActUndo", &TFormMain::FActUndo},
+        {"FActRedo", &TFormMain::FActRedo},
+        {"FActGrid", &TFormMain::FActGrid},
+        {"FActOnion", &TFormMain::FActOnion},
+        {"FActShowFrameData", &TFormMain::FActShowFrameData},
+        {"FActShowNineSlice", &TFormMain::FActShowNineSlice},
+        {"FActShowGrids", &TFormMain::FActShowGrids},
+        {"FActRulers", &TFormMain::FActRulers},
+        {"FActShowGuides", &TFormMain::FActShowGuides},
+        {"FActLockGuides", &TFormMain::FActLockGuides},
+        {"FActSnapGuides", &TFormMain::FActSnapGuides},
+        {"FActSnap", &TFormMain::FActSnap},
+        {"FActShowOccluders", &TFormMain::FActShowOccluders},
+        {"FActIsolated", &TFormMain::FActIsolated},
+        {"FActAxisGuides", &TFormMain::FActAxisGuides},
+        {"FActIsoSymmetry", &TFormMain::FActIsoSymmetry},
+        {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
+        {"FActRecord", &TFormMain::FActRecord},
+        {"FActCaptureFrame", &TFormMain::FActCaptureFrame},
+        {"FActRotations", &TFormMain::FActRotations},
+        {"FActSheetLayout", &TFormMain::FActSheetLayout},
+        {"FActSelectCell", &TFormMain::FActSelectCell},
+        {"FActSheetToAnimation", &TFormMain::FActSheetToAnimation},
+        {"FActFramesToSheet", &TFormMain::FActFramesToSheet},
+        {"FActExportSheetDocument", &TFormMain::FActExportSheetDocument},
+        {"FActTilesetLayout", &TFormMain::FActTilesetLayout},
+        {"FActWrapTiles", &TFormMain::FActWrapTiles},
+        {"FActShowCollisions", &TFormMain::FActShowCollisions},
+        {"FActShowMissing", &TFormMain::FActShowMissing},
+        {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
+        {"FActLockPalette", &TFormMain::FActLockPalette},
+        {"FActRenameVariant", &TFormMain::FActRenameVariant},
+        {"FActDeleteVariant", &TFormMain::FActDeleteVariant},
+        {"FActReloadPalette", &TFormMain::FActReloadPalette},
+        {"FActUnlinkPalette", &TFormMain::FActUnlinkPalette},
+        {"FActProjectFolder", &TFormMain::FActProjectFolder},
+        {"FActNextTab", &TFormMain::FActNextTab},
+        {"FActPrevTab", &TFormMain::FActPrevTab},
+        {"FActNineSlicePreview", &TFormMain::FActNineSlicePreview},
+        {"FActExportGodotFrames", &TFormMain::FActExportGodotFrames},
+        {"FActExportGodotAnimations", &TFormMain::FActExportGodotAnimations},
+        {"FActExportStyleBox", &TFormMain::FActExportStyleBox},
+        {"FActExportParallax", &TFormMain::FActExportParallax},
+        {"FActExportBmFont", &TFormMain::FActExportBmFont},
+        {"FActEditEffect", &TFormMain::FActEditEffect},
+        {"FActForgetEffect", &TFormMain::FActForgetEffect},
+    };
+    static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
+        {"FActCheckViews", &TFormMain::FActCheckViews},     {"FActLights", &TFormMain::FActLights},
+        {"FWrapActions", &TFormMain::FWrapActions},         {"FSymmetryActions", &TFormMain::FSymmetryActions},
+        {"FActTerrainOverlay", &TFormMain::FActTerrainOverlay},
+    };
+    static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {
+        {"FRecentMenu", &TFormMain::FRecentMenu},   {"FLanguageMenu", &TFormMain::FLanguageMenu},
+        {"FScriptMenu", &TFormMain::FScriptMenu},   {"FWindowMenu", &TFormMain::FWindowMenu},
+        {"FTerrainOverlayMenu", &TFormMain::FTerrainOverlayMenu},
+    };
+
+    const std::unordered_map<std::string, std::function<void()>> commands = MenuCommands();
+    QMenuBar* bar = MenuBar();
+    // The open menu at each depth: parents[d] receives the rows of depth d + 1.
+    std::vector<QMenu*> parents;
+    for (const TMenuRow& row : MainMenuRows()) {
+        parents.resize(static_cast<size_t>(row.Depth));
+        QMenu* parent = row.Depth == 0 ? nullptr : parents.back();
+        if (row.Kind == TMenuRowKind::Separator) {
+            parent->addSeparator();
+            continue;
+        }
+        if (row.Kind == TMenuRowKind::Menu) {
+            const QString caption = QString::fromStdString(Translate(row.Caption));
+            QMenu* menu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
+            FSources[menu] = row.Caption;
+            if (const auto field = menuFields.find(row.Field); field != menuFields.end()) this->*(field->second) = menu;
+            parents.push_back(menu);
+            if (menu == FLanguageMenu) BuildLanguageMenu(menu);
+            if (std::string_view(row.Caption) == "Effetti") BuildEffectsMenu(menu);
+            continue;
+        }
+        const auto handler = commands.find(row.Command);
+        const bool hasHandler = handler != commands.end();
+        QAction* action = NewAction(row.Caption, ShortcutToKeySequence(row.Shortcut),
+                                    hasHandler ? handler->second : std::function<void()>());
+        if (row.SecondShortcut != 0)
+            action->setShortcuts({ShortcutToKeySequence(row.Shortcut), ShortcutToKeySequence(row.SecondShortcut)});
+        if (row.Check != TMenuCheck::None) {
+            action->setCheckable(true);
+            action->setChecked(row.CheckedAtStart);
+        }
+        action->setData(row.Tag);
+        constexpr uint32_t notYet =
+            MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
+        action->setEnabled(hasHandler && (row.Flags & notYet) == 0);
+        if (row.Flags & MenuRowFlags::Tileset) FTilesetActions.push_back(action);
+        if (row.Flags & MenuRowFlags::GroupAction) FGroupActions.push_back(action);
+        if (const auto field = actionFields.find(row.Field); field != actionFields.end())
+            this->*(field->second) = action;
+        else if (const auto group = groupFields.find(row.Field); group != groupFields.end())
+            (this->*(group->second)).push_back(action);
+        parent->addAction(action);
+    }
+    // The menu's Undo and Redo are words of their own: looked up without the context they would
+    // read as a dialog's Cancel and as a tiling mode.
+    FActUndo->setText(QString::fromStdString(TranslateWithContext("menu", "Annulla")));
+    FActRedo->setText(QString::fromStdString(TranslateWithContext("menu", "Ripeti")));
+    FScriptFixedCount = FScriptMenu ? static_cast<int>(FScriptMenu->actions().size()) : 0;
+    FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
+    UpdateGroupActions();
+}
+
+void TFormMain::BuildLanguageMenu(QMenu* AMenu)
+{
+    const std::string preference = FPreferences->Language;
+    const auto addItem = [&](const std::string& ACaption, int ATag, bool AChecked) {
+        auto* item = new QAction(QString::fromStdString(ACaption), AMenu);
+        item->setCheckable(true);
+        item->setChecked(AChecked);
+        item->setData(ATag);
+        item->setEnabled(false);
+        AMenu->addAction(item);
+        FLanguageItems.push_back(item);
+        return item;
+    };
+    FSources[addItem(Translate("Lingua del sistema"), -1, preference.empty())] = "Lingua del sistema";
+    AMenu->addSeparator();
+    int tag = 0;
+    for (const TMenuLanguage& language : MenuLanguages()) {
+        addItem(language.Caption, tag, preference == language.Code);
+        ++tag;
+    }
+}
+
+void TFormMain::BuildEffectsMenu(QMenu* AMenu)
+{
+    static constexpr TEffectFamily families[] = {
+        TEffectFamily::Light, TEffectFamily::Particles, TEffectFamily::Transform, TEffectFamily::Holes,
+        TEffectFamily::Water, TEffectFamily::Surface,   TEffectFamily::Backdrop,  TEffectFamily::Motion,
+        TEffectFamily::Ui,    TEffectFamily::Action,    TEffectFamily::Script};
+    for (const bool animated : {false, true}) {
+        if (animated) AMenu->addSeparator();
+        const char* prefix = animated ? TrNoop("Animati: ") : TrNoop("Statici: ");
+        for (const TEffectFamily family : families) {
+            std::vector<int32_t> members;
+            for (int32_t i = 0; i < EffectCount(); ++i) {
+                const TEffect& effect = EffectAt(i);
+                if (effect.Family() == family && effect.Animated() == animated) members.push_back(i);
+            }
+            if (members.empty() && family != TEffectFamily::Script) continue;
+            const std::string familyName = EffectFamilyName(family);
+            QMenu* submenu = AMenu->addMenu(QString::fromStdString(Translate(prefix) + Translate(familyName)));
+            FSources[submenu] = prefix + familyName;
+            // Script effects arrive with the script library; the submenu waits for them hidden.
+            if (family == TEffectFamily::Script) submenu->menuAction()->setVisible(false);
+            for (const int32_t index : members) {
+                QAction* action = NewAction(EffectAt(index).Name(), QKeySequence(), {});
+                action->setData(index);
+                action->setEnabled(false);
+                submenu->addAction(action);
+                if (animated) FAnimatedEffectActions.push_back(action);
+            }
+        }
+    }
+    AMenu->addSeparator();
+    QAction* repeat = NewAction(TrNoop("Ripeti l'ultimo effetto…"), QKeySequence(), {});
+    repeat->setEnabled(false);
+    AMenu->addAction(repeat);
+    AMenu->addSeparator();
+    QAction* combinations = NewAction(TrNoop("Combinazioni…"), QKeySequence(), {});
+    combinations->setEnabled(false);
+    AMenu->addAction(combinations);
+    FCombinationMenu = AMenu->addMenu(QString::fromStdString(Translate("Applica una combinazione")));
+    FSources[FCombinationMenu] = "Applica una combinazione";
+}
+
+} // namespace qm

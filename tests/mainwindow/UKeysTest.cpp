@@ -1,0 +1,290 @@
+// The main window's own keys, tool selection and status texts, driven on a real window in
+// capture mode with key events.
+
+#include "mainwindow/UFormMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+#include "model/USpriteLayer.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UColorPairView.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UToolbox.h"
+
+namespace qm {
+namespace {
+
+class FormKeys : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16);
+        for (int32_t c = 0; c < 8; ++c) document->Palette().Add(0xFF000000u | static_cast<uint32_t>(c * 0x1F1F1F), "");
+        document->AddLayer("L1", -1);
+        document->AddFrame(-1, 100);
+        document->AddFrame(-1, 100);
+        Document = document.get();
+        const std::vector<std::string> args = {"--capture=test"};
+        Form = std::make_unique<TFormMain>(&args);
+        SetLanguage("it");
+        Context = Form->ToolContext();
+        // The document takes the place of the untouched start-up document, bound to every view.
+        Form->OpenDocument(std::move(document), "");
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        Form->CanvasView()->setFocus();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+    }
+    QWidget* Target() const { return QApplication::focusWidget() ? QApplication::focusWidget() : Form.get(); }
+    void Press(Qt::Key AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = {}, bool ARepeat = false)
+    {
+        QKeyEvent event(QEvent::KeyPress, AKey, AModifiers, AText, ARepeat);
+        QApplication::sendEvent(Target(), &event);
+    }
+    void Release(Qt::Key AKey, const QString& AText = {}, Qt::KeyboardModifiers AModifiers = {}, bool ARepeat = false)
+    {
+        QKeyEvent event(QEvent::KeyRelease, AKey, AModifiers, AText, ARepeat);
+        QApplication::sendEvent(Target(), &event);
+    }
+    void Type(Qt::Key AKey, const QString& AText, Qt::KeyboardModifiers AModifiers = {})
+    {
+        Press(AKey, AText, AModifiers);
+        Release(AKey, AText, AModifiers);
+    }
+    std::string Message() const { return Form->StatusMessage()->text().toStdString(); }
+
+    TSpriteDocument* Document = nullptr;
+    std::unique_ptr<TFormMain> Form;
+    TToolContext* Context = nullptr;
+};
+
+} // namespace
+
+TEST_F(FormKeys, HoldingSSuspendsSnappingOnceAndReleasingEndsIt)
+{
+    Press(Qt::Key_S, "s");
+    EXPECT_TRUE(Context->SnapSuspended());
+    EXPECT_EQ(Message(), "Snap sospeso");
+    Form->StatusMessage()->setText("altro");
+    Release(Qt::Key_S, "s", {}, true);
+    Press(Qt::Key_S, "s", {}, true);
+    EXPECT_TRUE(Context->SnapSuspended()) << "auto-repeat keeps it";
+    EXPECT_EQ(Message(), "altro") << "the message is shown once";
+    Release(Qt::Key_S, "s");
+    EXPECT_FALSE(Context->SnapSuspended());
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(FormKeys, TextFieldsTypeTheLetterButF6StillMovesTheFocus)
+{
+    auto* edit = new QLineEdit(Form->centralWidget());
+    edit->show();
+    edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_S);
+    EXPECT_EQ(edit->text(), "s");
+    EXPECT_FALSE(Context->SnapSuspended());
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_FALSE(Form->CanvasView()->GetSpacePan());
+    QTest::keyClick(edit, Qt::Key_F6);
+    EXPECT_NE(QApplication::focusWidget(), edit);
+    delete edit;
+}
+
+TEST_F(FormKeys, F6CyclesTheAreasBothWays)
+{
+    Form->CanvasView()->setFocus();
+    Press(Qt::Key_F6);
+    const QWidget* afterCanvas = QApplication::focusWidget();
+    EXPECT_NE(afterCanvas, Form->CanvasView());
+    Press(Qt::Key_F6, {}, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView());
+    Press(Qt::Key_F6, {}, Qt::ShiftModifier);
+    EXPECT_TRUE(Form->Toolbox()->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == Form->Toolbox());
+}
+
+// The mend: a key release lost to another window no longer leaves panning or the
+// snap suspension on.
+TEST_F(FormKeys, LeavingTheWindowEndsPanningAndSnapSuspension)
+{
+    Press(Qt::Key_Space, " ");
+    Press(Qt::Key_S, "s");
+    EXPECT_TRUE(Form->CanvasView()->GetSpacePan());
+    EXPECT_TRUE(Context->SnapSuspended());
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    EXPECT_FALSE(Form->isActiveWindow());
+    EXPECT_FALSE(Form->CanvasView()->GetSpacePan());
+    EXPECT_FALSE(Context->SnapSuspended());
+    EXPECT_EQ(Message(), "");
+}
+
+TEST_F(FormKeys, SpacePansUntilReleased)
+{
+    Press(Qt::Key_Space, " ");
+    EXPECT_TRUE(Form->CanvasView()->GetSpacePan());
+    Release(Qt::Key_Space, " ", {}, true);
+    EXPECT_TRUE(Form->CanvasView()->GetSpacePan()) << "auto-repeat releases are not the release";
+    Release(Qt::Key_Space, " ");
+    EXPECT_FALSE(Form->CanvasView()->GetSpacePan());
+}
+
+TEST_F(FormKeys, ColourStepsAndSwap)
+{
+    auto* pair = new TColorPairView(Form->centralWidget());
+    pair->SetContext(Context);
+    Context->SetPrimaryIndex(3);
+    Context->SetSecondaryIndex(0);
+    Type(Qt::Key_Comma, ",");
+    Type(Qt::Key_BracketLeft, "[");
+    EXPECT_EQ(Context->PrimaryIndex(), 1);
+    Type(Qt::Key_Period, ".", Qt::ControlModifier);
+    EXPECT_EQ(Context->PrimaryIndex(), 2) << "colour steps take any modifiers";
+    Type(Qt::Key_Semicolon, ";");
+    EXPECT_EQ(Context->SecondaryIndex(), 0) << "clamped at 0";
+    for (int i = 0; i < 12; ++i) Type(Qt::Key_BraceRight, "}", Qt::ShiftModifier);
+    EXPECT_EQ(Context->SecondaryIndex(), 8) << "clamped at the palette's count";
+    Type(Qt::Key_X, "x", Qt::AltModifier);
+    EXPECT_EQ(Context->PrimaryIndex(), 2) << "Alt+X does nothing";
+    Type(Qt::Key_X, "x");
+    EXPECT_EQ(Context->PrimaryIndex(), 8);
+    EXPECT_EQ(Context->SecondaryIndex(), 2);
+    pair->SetContext(nullptr);
+    delete pair;
+}
+
+TEST_F(FormKeys, ZoomKeysAndTheZoomText)
+{
+    TPixelCanvasView* canvas = Form->CanvasView();
+    canvas->resize(400, 300);
+    canvas->FitToView();
+    const int32_t zoom = canvas->GetZoom();
+    EXPECT_EQ(Form->StatusZoom()->text().toStdString(), std::to_string(zoom) + "×");
+    Type(Qt::Key_Plus, "+", Qt::ShiftModifier);
+    EXPECT_GT(canvas->GetZoom(), zoom) << "Shift is allowed with +";
+    EXPECT_EQ(Form->StatusZoom()->text().toStdString(), std::to_string(canvas->GetZoom()) + "×");
+    Type(Qt::Key_Minus, "-");
+    EXPECT_EQ(canvas->GetZoom(), zoom);
+    Type(Qt::Key_Equal, "=", Qt::ControlModifier);
+    EXPECT_EQ(canvas->GetZoom(), zoom) << "Ctrl leaves the character to the shortcuts";
+}
+
+TEST_F(FormKeys, LettersSelectToolsAndNCyclesThePlaneOnlyOnTheIsoGrid)
+{
+    Type(Qt::Key_E, "e");
+    ASSERT_TRUE(Form->CanvasView()->GetTool());
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "eraser");
+    EXPECT_EQ(Form->Toolbox()->GetActiveTool(), Form->CanvasView()->GetTool());
+    Type(Qt::Key_N, "n");
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "clone-stamp");
+    TGridSettings grids = Document->Grids();
+    grids.IsoEnabled = true;
+    Document->SetGrids(grids);
+    Type(Qt::Key_B, "b");
+    const TIsoPlane plane = Context->IsoPlane();
+    Type(Qt::Key_N, "n");
+    EXPECT_NE(Context->IsoPlane(), plane);
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
+    const TIsoPlane cycled = Context->IsoPlane();
+    Type(Qt::Key_N, "N", Qt::ShiftModifier);
+    EXPECT_EQ(Context->IsoPlane(), cycled) << "Shift+N never cycles the plane";
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "clone-stamp");
+}
+
+TEST_F(FormKeys, PageKeysChangeTheIsoLevelOnlyOnTheIsoGrid)
+{
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(Context->IsoLevel(), 0);
+    TGridSettings grids = Document->Grids();
+    grids.IsoEnabled = true;
+    Document->SetGrids(grids);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(Context->IsoLevel(), 1);
+    Press(Qt::Key_PageUp, {}, Qt::ShiftModifier);
+    EXPECT_EQ(Context->IsoLevel(), 1);
+}
+
+TEST_F(FormKeys, CtrlAltArrowShiftsTheFrameAsOneStepAndUndoBringsItBack)
+{
+    Document->Cel(0, 0).SetPixel(5, 5, 3);
+    Document->Cel(1, 0).SetPixel(5, 5, 4);
+    Document->GetLayer(1).SetLocked(true);
+    Press(Qt::Key_Left, {}, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(Document->Cel(0, 0).GetPixel(4, 5), 3);
+    EXPECT_EQ(Document->Cel(0, 0).GetPixel(5, 5), 0);
+    EXPECT_EQ(Document->Cel(1, 0).GetPixel(5, 5), 4) << "a locked layer keeps its pixels";
+    Form->ActUndo();
+    EXPECT_EQ(Document->Cel(0, 0).GetPixel(5, 5), 3);
+    Form->ActRedo();
+    EXPECT_EQ(Document->Cel(0, 0).GetPixel(4, 5), 3);
+    Form->ActUndo();
+    Form->ActUndo();
+    EXPECT_EQ(Document->Cel(0, 0).GetPixel(5, 5), 3) << "nothing more to undo";
+}
+
+TEST_F(FormKeys, AltArrowsWalkTheFramesAndWrap)
+{
+    Press(Qt::Key_Left, {}, Qt::AltModifier);
+    EXPECT_EQ(Context->FrameIndex(), 2);
+    Press(Qt::Key_Right, {}, Qt::AltModifier);
+    EXPECT_EQ(Context->FrameIndex(), 0);
+    Press(Qt::Key_Up, {}, Qt::AltModifier);
+    EXPECT_EQ(Context->FrameIndex(), 0);
+}
+
+TEST_F(FormKeys, EscapeDropsAFloatingPaste)
+{
+    Type(Qt::Key_V, "v");
+    Document->Cel(0, 0).SetPixel(2, 2, 5);
+    ASSERT_TRUE(Context->BeginLift(false, "Sposta"));
+    ASSERT_TRUE(Context->IsFloating());
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Context->IsFloating());
+}
+
+TEST_F(FormKeys, PointerTextFollowsTheCanvas)
+{
+    TPixelCanvasView* canvas = Form->CanvasView();
+    canvas->OnCursorMove(*canvas, 3, 4, true);
+    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "x 3 · y 4");
+    EXPECT_EQ(Form->SheetCell(), -1);
+    canvas->OnCursorMove(*canvas, 3, 4, false);
+    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "");
+}
+
+TEST_F(FormKeys, ToolboxClickSelectsTheToolAndPixelGridChecksItsAction)
+{
+    const auto bucket = Form->Toolbox()->GetRegistry()->FindByShortcut(u'G');
+    Form->Toolbox()->SetActiveTool(bucket);
+    Form->Toolbox()->OnToolSelected(*Form->Toolbox());
+    EXPECT_EQ(Form->CanvasView()->GetTool(), bucket);
+    QAction action;
+    action.setCheckable(true);
+    QObject::connect(&action, &QAction::triggered, Form.get(), &TFormMain::ActPixelGrid);
+    const bool shown = Form->CanvasView()->GetShowPixelGrid();
+    action.trigger();
+    EXPECT_EQ(Form->CanvasView()->GetShowPixelGrid(), !shown);
+    EXPECT_EQ(action.isChecked(), !shown);
+}
+
+} // namespace qm

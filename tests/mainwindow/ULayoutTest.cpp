@@ -1,0 +1,285 @@
+// The main window's control tree and the side-panel column, driven with real mouse and key events.
+
+#include "mainwindow/UFormMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/ULocalization.h"
+#include "tools/UToolRegistry.h"
+#include "views/UDocumentTabs.h"
+#include "views/UPixelCanvasView.h"
+#include "views/USidePanel.h"
+#include "views/UToolOptionsBar.h"
+#include "views/UToolbox.h"
+#include "views/core/UPanelLayout.h"
+
+namespace qm {
+namespace {
+
+nlohmann::json ReadPreferences()
+{
+    std::ifstream in(TPreferences::DefaultFileName());
+    if (!in) return {};
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+class LayoutTest : public testing::Test {
+protected:
+    // ACapture: the user's settings are neither read nor written.
+    void Open(bool ACapture)
+    {
+        const std::vector<std::string> args = {ACapture ? "--capture=test" : "--theme=grafite"};
+        Form = std::make_unique<TFormMain>(&args);
+        Form->resize(1280, 800);
+        Form->show();
+        Settle();
+    }
+    void SetUp() override { std::filesystem::remove(TPreferences::DefaultFileName()); }
+    void TearDown() override
+    {
+        Form.reset();
+        std::filesystem::remove(TPreferences::DefaultFileName());
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    }
+    TSidePanel* Panel(const char* AId) const { return Form->FindSidePanel(AId); }
+    QRect InForm(const QWidget* AWidget) const { return QRect(AWidget->mapTo(Form.get(), QPoint(0, 0)), AWidget->size()); }
+    // Presses a panel's header, moves to the middle of ATarget offset by ADy, and releases there.
+    void DragHeader(TSidePanel* APanel, QWidget* ATarget, int ADy, bool ARelease = true)
+    {
+        QWidget* header = APanel->Header();
+        const QPoint start(40, 16);
+        QTest::mousePress(header, Qt::LeftButton, {}, start);
+        const QPoint globalTarget = ATarget->mapToGlobal(QPoint(ATarget->width() / 2, ATarget->height() / 2 + ADy));
+        for (const QPoint& global : {header->mapToGlobal(start + QPoint(0, 6)), globalTarget}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(header->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(header, &move);
+        }
+        if (ARelease) QTest::mouseRelease(header, Qt::LeftButton, {}, header->mapFromGlobal(globalTarget));
+        Settle();
+    }
+    std::unique_ptr<TFormMain> Form;
+};
+
+} // namespace
+
+TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
+{
+    Open(true);
+    const TThemeMetrics metrics = Form->Theme()->GetTokens().Metrics;
+    QWidget* menu = Form->findChild<QMenuBar*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(InForm(menu).top(), 0);
+    const QRect options = InForm(Form->OptionsBar()->parentWidget());
+    EXPECT_EQ(options.top(), static_cast<int>(metrics.MenuBarHeight)) << "the options row under the menu bar";
+    EXPECT_EQ(options.height(), static_cast<int>(metrics.OptionsBarHeight));
+    EXPECT_EQ(options.width(), 1280);
+    const QRect tools = InForm(Form->Toolbox()->parentWidget());
+    EXPECT_EQ(tools.left(), 0);
+    EXPECT_EQ(tools.width(), 80);
+    EXPECT_EQ(tools.top(), options.bottom() + 1);
+    const QRect status = InForm(Form->StatusMessage()->parentWidget());
+    EXPECT_EQ(status.bottom(), Form->centralWidget()->height() - 1);
+    EXPECT_EQ(status.height(), static_cast<int>(metrics.StatusBarHeight));
+    EXPECT_EQ(tools.bottom() + 1, status.top());
+    const QRect column = InForm(Form->PanelScroll()->parentWidget());
+    EXPECT_EQ(column.width(), 264);
+    EXPECT_EQ(column.right(), 1279);
+    const QRect canvas = InForm(Form->CanvasView());
+    EXPECT_EQ(canvas.left(), 80);
+    EXPECT_EQ(canvas.right() + 1, column.left());
+    EXPECT_GT(InForm(Form->StatusKeys()).left(), InForm(Form->StatusMessage()).left());
+    // The document tabs head the centre, over the canvas.
+    auto* tabs = Form->findChild<TDocumentTabs*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(InForm(tabs).top(), tools.top());
+    EXPECT_EQ(InForm(tabs).left(), 80);
+    EXPECT_EQ(canvas.top(), InForm(tabs).bottom() + 1);
+
+    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
+    EXPECT_EQ(Form->SidePanels().size(), 10u) << "every panel but the font panel";
+    EXPECT_EQ(Panel("preview")->GetTitle(), Translate("Anteprima"));
+    EXPECT_EQ(Panel("layers")->GetIcon(), TIconId::PanelLayers);
+    EXPECT_EQ(Panel("font"), nullptr);
+    EXPECT_EQ(Panel("Layers"), nullptr) << "ids compare exactly";
+    QWidget* content = Form->PanelScroll()->widget();
+    for (const char* id : {"preview", "colors"}) EXPECT_EQ(Panel(id)->parentWidget(), Form->PanelScroll()->parentWidget());
+    for (const char* id : {"map-tiles", "terrains", "tile", "directions", "frame-data"}) {
+        EXPECT_EQ(Panel(id)->parentWidget(), content) << id;
+        EXPECT_TRUE(Panel(id)->isHidden()) << id;
+    }
+    // Visible panels stack in the default order with 8 between them.
+    EXPECT_EQ(Panel("preview")->y(), 8);
+    EXPECT_EQ(Panel("colors")->y(), Panel("preview")->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(Panel("layers")->y(), 0);
+    EXPECT_EQ(Panel("palette")->y(), Panel("layers")->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(Panel("groups")->y(), Panel("palette")->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(Panel("layers")->Tools()->findChildren<QToolButton*>().size(), 3u);
+}
+
+TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
+{
+    Open(false);
+    TSidePanel* groups = Panel("groups");
+    TSidePanel* layers = Panel("layers");
+    DragHeader(groups, layers, -layers->height() / 2 + 2, false);
+    ASSERT_NE(Form->DropLine(), nullptr);
+    EXPECT_TRUE(Form->DropLine()->isVisible());
+    EXPECT_EQ(Form->DropLine()->geometry(), QRect(groups->x(), 0, groups->width(), 2))
+        << "5 above the first panel's top, clamped at 0";
+    QTest::mouseRelease(groups->Header(), Qt::LeftButton, {}, QPoint(40, 16));
+    Settle();
+    EXPECT_FALSE(Form->DropLine()->isVisible());
+    const TPanelOrder expected = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
+                                  "directions", "frame-data", "groups", "layers", "palette"};
+    EXPECT_EQ(Form->PanelOrder(), expected);
+    EXPECT_EQ(groups->y(), 0);
+    EXPECT_GT(layers->y(), groups->y());
+    EXPECT_EQ(ReadPreferences()["panelOrder"].get<std::vector<std::string>>(), expected);
+
+    // A fixed-column panel dragged over the scroll box only ever lands among the fixed panels.
+    DragHeader(Panel("preview"), Panel("palette"), 0);
+    EXPECT_EQ(Form->PanelOrder()[0], "colors");
+    EXPECT_EQ(Form->PanelOrder()[1], "preview");
+    // Dropping a panel on itself, or cancelling with Escape, changes nothing.
+    const TPanelOrder before = Form->PanelOrder();
+    DragHeader(Panel("palette"), Panel("palette"), -5);
+    EXPECT_EQ(Form->PanelOrder(), before);
+    Panel("palette")->setFocus();
+    DragHeader(Panel("palette"), Panel("groups"), 0, false);
+    QTest::keyClick(Panel("palette"), Qt::Key_Escape);
+    QTest::mouseRelease(Panel("palette")->Header(), Qt::LeftButton, {}, QPoint(40, 16));
+    EXPECT_EQ(Form->PanelOrder(), before);
+    EXPECT_FALSE(Panel("palette")->GetCollapsed()) << "the release after a cancel is no click";
+}
+
+TEST_F(LayoutTest, DraggingNearTheScrollBoxEdgesScrollsIt)
+{
+    Open(true);
+    Form->resize(1280, 420);
+    Settle();
+    QScrollArea* scroll = Form->PanelScroll();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GE(bar->maximum(), 24) << "the column must overflow for this test";
+    QWidget* header = Panel("layers")->Header();
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(40, 16));
+    const auto moveTo = [&](int AY) {
+        const QPoint global = scroll->mapToGlobal(QPoint(scroll->width() / 2, AY));
+        QMouseEvent move(QEvent::MouseMove, QPointF(header->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+    };
+    moveTo(scroll->height() / 2);
+    EXPECT_EQ(bar->value(), 0);
+    moveTo(scroll->height() - 10);
+    moveTo(scroll->height() - 10);
+    EXPECT_EQ(bar->value(), 24);
+    moveTo(10);
+    EXPECT_EQ(bar->value(), 12);
+    moveTo(10);
+    moveTo(10);
+    EXPECT_EQ(bar->value(), 0) << "not below 0";
+    QTest::keyClick(Panel("layers"), Qt::Key_Escape);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(40, 16));
+}
+
+TEST_F(LayoutTest, KeyboardMovesSkipHiddenPanelsAndKeepTheFocus)
+{
+    Open(true);
+    TSidePanel* palette = Panel("palette");
+    palette->setFocus();
+    QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
+    const TPanelOrder up = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
+                            "directions", "frame-data", "palette", "layers", "groups"};
+    EXPECT_EQ(Form->PanelOrder(), up);
+    EXPECT_TRUE(palette->hasFocus());
+    QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Form->PanelOrder(), up) << "the hidden panels above are no places";
+    Panel("colors")->setFocus();
+    QTest::keyClick(Panel("colors"), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Form->PanelOrder()[0], "preview") << "the last fixed panel cannot go into the scroll box";
+    Panel("preview")->setFocus();
+    QTest::keyClick(Panel("preview"), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Form->PanelOrder()[0], "colors");
+    EXPECT_EQ(Form->PanelOrder()[1], "preview");
+    EXPECT_FALSE(std::filesystem::exists(TPreferences::DefaultFileName())) << "capture mode writes no preferences";
+}
+
+TEST_F(LayoutTest, CollapsedStateAndOrderSurviveARestartAndResetClearsThem)
+{
+    Open(false);
+    QTest::mouseClick(Panel("layers")->Header(), Qt::LeftButton, {}, QPoint(40, 16));
+    EXPECT_TRUE(Panel("layers")->GetCollapsed());
+    EXPECT_EQ(ReadPreferences()["collapsedPanels"], nlohmann::json::array({"layers"}));
+    Panel("groups")->setFocus();
+    QTest::keyClick(Panel("groups"), Qt::Key_Up, Qt::ControlModifier);
+    Form.reset();
+
+    // The saved order may name a panel that no longer exists; it is dropped.
+    nlohmann::json prefs = ReadPreferences();
+    prefs["panelOrder"].push_back("gone");
+    std::ofstream(TPreferences::DefaultFileName()) << prefs.dump();
+    Open(false);
+    EXPECT_TRUE(Panel("layers")->GetCollapsed());
+    EXPECT_EQ(Panel("layers")->height(), 32);
+    const TPanelOrder moved = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
+                               "directions", "frame-data", "layers", "groups", "palette"};
+    EXPECT_EQ(Form->PanelOrder(), moved);
+    EXPECT_LT(Panel("groups")->y(), Panel("palette")->y());
+
+    // The View menu's command.
+    QAction* reset = nullptr;
+    for (QAction* action : Form->findChildren<QAction*>())
+        if (action->text().toStdString() == Translate("Ripristina la disposizione dei pannelli")) reset = action;
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isEnabled());
+    reset->trigger();
+    Settle();
+    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
+    EXPECT_FALSE(Panel("layers")->GetCollapsed());
+    const nlohmann::json saved = ReadPreferences();
+    EXPECT_FALSE(saved.contains("panelOrder"));
+    EXPECT_EQ(saved["collapsedPanels"], nlohmann::json::array());
+    EXPECT_LT(Panel("palette")->y(), Panel("groups")->y());
+}
+
+TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)
+{
+    Open(true);
+    ASSERT_NE(Form->Toolbox()->GetRegistry(), nullptr);
+    EXPECT_FALSE(Form->Toolbox()->Buttons().empty());
+    EXPECT_EQ(Form->Toolbox()->Columns(), 2);
+    EXPECT_EQ(Form->Toolbox()->GetRecordHint(), Translate("Registra frame (Maiusc+F9)"));
+    TToolRegistry& registry = *Form->Toolbox()->GetRegistry();
+    Form->CanvasView()->SetTool(registry.Find("pencil"));
+    Form->CanvasView()->SetAltTool(nullptr);
+    Form->UpdateKeyHints();
+    const std::string own = KeyHintsText(registry.Find("pencil")->GetKeyHints());
+    EXPECT_EQ(Form->StatusKeys()->text().toStdString(), own);
+    Form->CanvasView()->SetAltTool(registry.Find("eyedropper"));
+    Form->UpdateKeyHints();
+    EXPECT_TRUE(Form->StatusKeys()->text().endsWith(QString::fromStdString(Translate("Alt") + ": " + Translate("contagocce"))));
+    Form->CanvasView()->SetTool(nullptr);
+    Form->UpdateKeyHints();
+    EXPECT_TRUE(Form->StatusKeys()->text().isEmpty());
+}
+
+} // namespace qm
