@@ -131,12 +131,14 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildSessionViews();
     BuildMenus();
+    // The tool goes first: choosing it clears the status message, which may carry a warning.
+    SelectTool(FRegistry->Find("pencil"));
+    if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
     if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
-
-    if (FCanvasView) {
-        FCanvasView->SetTool(FRegistry->Find("pencil"));
-        FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
-    }
+    // The map tools ask for a tool of theirs by id.
+    FMapContext->SetOnRequestTool([this](const std::string& AId) {
+        if (const std::shared_ptr<ITool> tool = FMapRegistry->Find(AId)) SelectTool(tool);
+    });
     OpenCommandLineDocuments();
     if (FPreferences->LoadProblem) {
         const std::string moved = std::filesystem::path(TPreferences::BadFileName(TPreferences::DefaultFileName()))

@@ -16,6 +16,7 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
+#include "views/UToolbox.h"
 #include "views/UFilmStrip.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
@@ -160,6 +161,7 @@ TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
     // Fitted to the laid-out canvas when the window first showed.
     EXPECT_GT(Form->CanvasView()->GetZoom(), 4);
     EXPECT_EQ(Form->CanvasView()->GetTool(), Form->Registry()->Find("pencil"));
+    EXPECT_EQ(Form->Toolbox()->GetActiveTool(), Form->Registry()->Find("pencil"));
     EXPECT_EQ(Form->CanvasView()->GetAltTool(), Form->Registry()->Find("eyedropper"));
     EXPECT_EQ(Form->DocTabs()->Count(), 1);
     EXPECT_EQ(Form->DocTabs()->ActiveIndex(), 0);
