@@ -45,6 +45,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActExportPng", [this] { ActExportPng(); }},
         {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
         {"ActExit", [this] { ActExit(); }},
+        {"ActUndo", [this] { ActUndo(); }},
+        {"ActRedo", [this] { ActRedo(); }},
     };
 }
 
