@@ -1,6 +1,7 @@
 // The editor's entry: hand the files to an editor that is already running, or start one.
 
 #include "effects/UEffectsBuiltin.h"
+#include "mainwindow/UEditorApplication.h"
 #include "mainwindow/UFormMain.h"
 #include "scripting/UScriptExporter.h"
 #include "shell/UPreferences.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     // script folders.
     qm::RegisterBuiltinEffects();
     qm::InstallScriptExportHook();
-    QApplication app(argc, argv);
+    qm::TEditorApplication app(argc, argv);
     QApplication::setApplicationName("Quillmere");
     qm::RegisterEmbeddedFonts();
     qm::TFormMain form(&args);

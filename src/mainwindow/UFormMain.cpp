@@ -1,7 +1,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "effects/UEffectCombinations.h"
-#include "files/UAsepriteReader.h"
+#include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
@@ -92,15 +92,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
             FRecovery.reset();
         }
     }
-    // The language comes first, so that the warnings of the loads below are in it.
-    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
-                                                                : FPreferences->Language;
-    SetLanguage(language);
-
-    if (!FOptions.CaptureMode) {
-        FCombinationsProblem.clear();
-        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
-    }
     if (!FOptions.Theme.empty()) FPreferences->Theme = FOptions.Theme;
     if (!FOptions.UIFont.empty()) FPreferences->UIFont = FOptions.UIFont;
     if (!FOptions.MonoFont.empty()) FPreferences->MonoFont = FOptions.MonoFont;
@@ -112,6 +103,14 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                               {});
     SyncScriptEffects(ScriptLibrary());
 
+    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
+                                                                : FPreferences->Language;
+    SetLanguage(language);
+    // After the language: the load warning is shown as it is worded here.
+    if (!FOptions.CaptureMode) {
+        FCombinationsProblem.clear();
+        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
+    }
 
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });
@@ -131,6 +130,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildSessionViews();
     BuildMenus();
+    resize(1280, 800);
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
@@ -153,12 +153,15 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
     EnableDialogTabOrder(this);
+    StartRecoveryTimers();
+    QTimer::singleShot(0, this, [this] { RunTestHook(); });
 }
 
 TFormMain::~TFormMain()
 {
     qApp->removeEventFilter(this);
     StopListening();
+    if (FAutosaveTimer) FAutosaveTimer->stop();
     DisableDialogTabOrder();
     SaveState();
     FRecovery.reset();
@@ -203,52 +206,44 @@ void TFormMain::ReleaseViews()
     }
 }
 
-// Command-line documents: the first project file that loads becomes the first document; Aseprite
-// files and later project files open in tabs after it. Files that do not load are skipped.
+// Command-line documents: the first project file that loads becomes the first document (else a
+// blank one); then every other path in order through OpenFile, so Aseprite files are imported,
+// PNG pictures become new documents and a path that is no existing regular file or does not load
+// is refused with a message. Files already open are skipped.
 void TFormMain::OpenCommandLineDocuments()
 {
+    std::vector<std::string> paths;
+    for (const std::string& path : FOptions.Paths)
+        if (!path.starts_with("--")) paths.push_back(path);
     std::unique_ptr<TSpriteDocument> first;
-    std::vector<std::string> others;
-    for (const std::string& path : FOptions.Paths) {
-        std::error_code error;
-        if (path.starts_with("--") || !std::filesystem::is_regular_file(path, error)) continue;
-        if (!first && !IsAsepriteFile(path)) {
-            try {
-                first = LoadProjectFile(path);
-                FFileName = path;
-                continue;
-            } catch (const std::exception&) {
-                continue;
-            }
+    std::string firstPath;
+    TProjectLoadReport report;
+    for (const std::string& path : paths) {
+        if (CheckOpenPath(path) != TOpenPathCheck::Ok || ClassifyOpenFile(path) != TOpenFileKind::Project) continue;
+        try {
+            first = LoadProjectFile(path, &report);
+            firstPath = std::filesystem::absolute(path).lexically_normal().string();
+            break;
+        } catch (const std::exception&) {
+            // Said when the path's turn comes below.
         }
-        others.push_back(path);
     }
     if (!first) {
         first = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
         BuildDefaultPalette(first->Palette());
-        FFileName.clear();
     }
-    ReplaceActiveSession(std::move(first), FFileName);
-
-    for (const std::string& path : others) {
-        try {
-            if (IsAsepriteFile(path)) {
-                // Until the import commands land the Aseprite file opens untitled, without its
-                // conversion notes; never saved as a project, it counts as unsaved work.
-                std::vector<TAsepriteNote> notes;
-                OpenDocument(LoadAsepriteFile(path, notes), "");
-                FHistory->MarkUnsaved();
-                continue;
-            }
-            if (FindSessionByFile(FSessions, path)) continue;
-            ActivateSession(AddSession(LoadProjectFile(path), path));
-        } catch (const std::exception&) {
-        }
+    ReplaceActiveSession(std::move(first), firstPath);
+    if (!firstPath.empty()) {
+        FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
+        AddRecentFile(firstPath);
+    }
+    for (const std::string& path : paths) {
+        if (CheckOpenPath(path) == TOpenPathCheck::Ok && FindSessionByFile(FSessions, path)) continue;
+        OpenFile(path);
     }
     UpdateTitle();
     UpdateUndoActions();
-    if (others.empty() && FFileName.empty() && !FOptions.CaptureMode && FPreferences->ReopenSession)
-        RestoreLastSession();
+    if (paths.empty() && !FOptions.CaptureMode && FPreferences->ReopenSession) RestoreLastSession();
 }
 
 void TFormMain::RestoreLastSession()
@@ -324,14 +319,6 @@ void TFormMain::ApplyTheme(ITheme& ATheme)
     ArrangeTabOrder(this);
 }
 
-void TFormMain::FilesReceived(const std::vector<std::string>& APaths)
-{
-    FReceivedFiles.insert(FReceivedFiles.end(), APaths.begin(), APaths.end());
-    if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
-}
-
 void TFormMain::SaveState()
 {
     if (FStateSaved || FOptions.CaptureMode) return;
@@ -355,6 +342,12 @@ void TFormMain::SaveWindowPlacement()
 
 void TFormMain::closeEvent(QCloseEvent* AEvent)
 {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        AEvent->ignore();
+        return;
+    }
     SaveState();
     StopListening();
     AEvent->accept();

@@ -17,12 +17,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <exception>
+
+#include "files/UFileCommands.h"
 #include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
 #include "views/core/UIconSet.h"
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QDoubleSpinBox;
 class QKeySequence;
 class QLabel;
@@ -30,6 +34,7 @@ class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 class QToolButton;
 class QLineEdit;
 
@@ -54,6 +59,15 @@ class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
 class TToolbox;
+
+// File commands and close query
+class TDocumentSession;
+class TFormSaveChanges;
+struct TRecoveryEntry;
+enum class TImageImportMode;
+// The second line of a document's entry in the save-changes list: its file, or a note that it
+// was never saved.
+std::string SaveChangesLocation(const TDocumentSession& ASession);
 
 // What the command line asks of the window besides the paths to open.
 struct TStartOptions {
@@ -167,6 +181,48 @@ public:
     // Runs the measurement scenarios on the window and writes their JSON to AFileName.
     void RunPerfCapture(const std::string& AFileName);
 
+    // File commands: new, open, save, save as, PNG import and export, and the files handed over by
+    // the command line or a later launch. SaveTo and SaveAs answer whether the file was written;
+    // ConfirmDiscard whether the active document may be dropped.
+    void ActNew();
+    void ActOpen();
+    void ActSave();
+    void ActSaveAs();
+    bool SaveAs();
+    bool SaveTo(const std::string& AFileName);
+    bool ConfirmDiscard();
+    // Only existing regular files are opened; anything else is refused with a message.
+    void OpenFile(const std::string& APath);
+    void FilesReceived(const std::vector<std::string>& APaths);
+    void ImportAsepriteFile(const std::string& AFileName);
+    void ActImportPng();
+    void ImportPngFile(const std::string& APath);
+    void ActExportPng();
+    void ActExportIndexedPng();
+    void ActExit();
+    // Runs the active document's enabled export targets (not those waiting for the user's word on
+    // their destinations) and returns the summary for the status line.
+    std::string ReexportAll();
+    void AddRecentFile(const std::string& AFileName);
+    std::string DefaultDialogFolder() const;
+
+    // Close query and unexpected errors. AppException gets every exception that escapes an event
+    // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
+    // button was pressed.
+    static constexpr int kCrashOpenLogs = 2;
+    void FormCloseQuery(bool& ACanClose);
+    void AppException(std::exception_ptr AError);
+    QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
+
+    // Autosave and the crash-recovery offer: the timers are started once the documents are open;
+    // AutosaveTick answers how many snapshots it wrote. RunTestHook serves the recovery test of
+    // the real program (QUILLMERE_TEST_HOOK).
+    void StartRecoveryTimers();
+    int32_t AutosaveTick();
+    void OfferRecovery();
+    TFormSaveChanges* RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries);
+    void RunTestHook();
+
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).
     void SelectTool(const std::shared_ptr<ITool>& ATool);
@@ -194,6 +250,7 @@ public:
     // The menu bar that holds the menus: the layout's own when it has one.
     QMenuBar* MenuBar();
 
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
@@ -204,7 +261,6 @@ protected:
 
 private:
     void ApplyTheme(ITheme& ATheme);
-    void FilesReceived(const std::vector<std::string>& APaths);
     void SaveState();
 
     TStartOptions FOptions;
@@ -318,10 +374,8 @@ private:
     void HistoryChanged(THistory& ASender);
     // Runs the capture of "--perf=" once the window is up, then ends the program.
     void PerfTimer();
-    // Stand-ins until the animation panel and the file commands land
-    // (see UFormMainStandIns.cpp).
+    // Stand-ins until the animation panel lands (see UFormMainStandIns.cpp).
     void BuildSessionViews();
-    bool ConfirmDiscard();
 
     std::unique_ptr<TRecoveryStore> FRecovery;
     std::unique_ptr<TPaletteLibrary> FLibrary;
@@ -369,10 +423,24 @@ private:
     std::shared_ptr<ITool> FToolBeforePaste;
     TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
-    std::vector<TEffectCombination> FPersonalCombinations;
-    std::string FCombinationsProblem;
     bool FShown = false;
 
+    // File commands: the export targets each session (by key) read as writing outside its
+    // project's folder, held until the user confirms them; whether the last re-export failed.
+    void ImportPngAs(const std::string& APath, TImageImportMode AMode);
+    void MarkImported();
+    void ExportFramePng(bool AIndexed);
+    int32_t ConfirmHeldExports();
+    std::map<int32_t, TExportTargetTrust> FExportTrust;
+    bool FExportFailed = false;
+
+    // Close query and unexpected errors: recovery copies of every modified document.
+    int32_t SaveRecoveryCopies();
+    bool FHandlingError = false;
+    bool FScriptStop = false;
+    QTimer* FAutosaveTimer = nullptr;
+    std::vector<TEffectCombination> FPersonalCombinations;
+    std::string FCombinationsProblem;
     // Menu bar and commands
     void BuildEffectsMenu(QMenu* AMenu);
     void BuildLanguageMenu(QMenu* AMenu);

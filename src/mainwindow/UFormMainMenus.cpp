@@ -37,6 +37,17 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActCloseOthers", [this] { ActCloseOthers(); }},
         {"ActCloseAll", [this] { ActCloseAll(); }},
         {"ResetPanelLayout", [this] { ResetPanelLayout(); }},
+        // File commands
+        {"ActNew", [this] { ActNew(); }},
+        {"ActOpen", [this] { ActOpen(); }},
+        {"ActImportPng", [this] { ActImportPng(); }},
+        {"ActSave", [this] { ActSave(); }},
+        {"ActSaveAs", [this] { ActSaveAs(); }},
+        {"ActExportPng", [this] { ActExportPng(); }},
+        {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
+        {"ActExit", [this] { ActExit(); }},
+        {"ActUndo", [this] { ActUndo(); }},
+        {"ActRedo", [this] { ActRedo(); }},
     };
 }
 

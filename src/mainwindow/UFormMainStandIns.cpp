@@ -1,6 +1,5 @@
-// Stand-ins for parts of the window that other code provides: the film strip and timeline until the animation panel is built, and the question
-// asked before a modified document is dropped until the file commands can save. This file goes
-// when those land.
+// Stand-ins for parts of the window that other code provides: the film strip and timeline until
+// the animation panel is built. This file goes when that lands.
 
 #include "mainwindow/UFormMain.h"
 
@@ -12,7 +11,6 @@
 #include "views/UTimelineView.h"
 
 #include "views/UDockLayout.h"
-#include <QMessageBox>
 
 namespace qm {
 
@@ -30,17 +28,6 @@ void TFormMain::BuildSessionViews()
     FFilmStrip->resize(100, FFilmStrip->PreferredHeight());
     Dock(FFilmStrip, TDockAlign::Bottom);
     StackInOrder({FFilmStrip, FTimeline});
-}
-
-bool TFormMain::ConfirmDiscard()
-{
-    if (!FHistory || !FHistory->Modified()) return true;
-    // Saving is not offered here: only dropping the changes or keeping the document.
-    QMessageBox box(QMessageBox::Question, windowTitle(),
-                    QString::fromStdString(Translate("Salvare le modifiche al documento?")),
-                    QMessageBox::No | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::No;
 }
 
 } // namespace qm

@@ -13,7 +13,6 @@
 
 #include <QLabel>
 
-
 #include <stdexcept>
 
 namespace qm {
@@ -27,7 +26,7 @@ protected:
         Form = std::make_unique<TFormMain>(&args);
         SetLanguage("it");  // the window takes the system's language
     }
-    // Every text the status bar shows, joined.
+    // The status bar's message field.
     std::string StatusText() const { return Form->StatusMessage()->text().toStdString(); }
     std::unique_ptr<TFormMain> Form;
 };

@@ -1,0 +1,149 @@
+#include "files/UFileCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <unordered_set>
+
+#include <sys/stat.h>
+
+#include "algorithms/UPngFormat.h"
+#include "export/UExportRunner.h"
+#include "files/UAsepriteReader.h"
+#include "files/URecoveryStore.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+
+namespace qm {
+
+namespace {
+
+// Where a write would really land: ".." folded and the symbolic links that exist followed.
+std::string ResolvedDestination(const std::string& APath)
+{
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(APath, error);
+    return error ? std::filesystem::path(APath).lexically_normal().string() : resolved.string();
+}
+
+} // namespace
+
+TOpenPathCheck CheckOpenPath(const std::string& APath)
+{
+    struct stat info {};
+    if (APath.empty() || ::stat(APath.c_str(), &info) != 0) return TOpenPathCheck::Missing;
+    return S_ISREG(info.st_mode) ? TOpenPathCheck::Ok : TOpenPathCheck::NotRegularFile;
+}
+
+std::string OpenPathRefusal(TOpenPathCheck ACheck, const std::string& APath)
+{
+    switch (ACheck) {
+    case TOpenPathCheck::Ok: return {};
+    case TOpenPathCheck::Missing: return TranslateFmt("Il file non esiste: %s", APath);
+    case TOpenPathCheck::NotRegularFile: return TranslateFmt("Non è un file che si possa aprire: %s", APath);
+    }
+    return {};
+}
+
+TOpenFileKind ClassifyOpenFile(const std::string& APath)
+{
+    if (IsAsepriteFile(APath)) return TOpenFileKind::Aseprite;
+    std::array<char, kPngSignature.size()> head{};
+    std::ifstream in(APath, std::ios::binary);
+    if (in.read(head.data(), static_cast<std::streamsize>(head.size())) &&
+        std::equal(head.begin(), head.end(), kPngSignature.begin(),
+                   [](char AByte, uint8_t ASign) { return static_cast<uint8_t>(AByte) == ASign; }))
+        return TOpenFileKind::Png;
+    return TOpenFileKind::Project;
+}
+
+std::vector<std::string> UniquePaths(const std::vector<std::string>& APaths)
+{
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    for (const auto& path : APaths)
+        if (seen.insert(path).second) result.push_back(path);
+    return result;
+}
+
+std::string ExportSummaryText(int32_t ASucceeded, int32_t AFailed)
+{
+    if (AFailed > 0)
+        return AFailed == 1 ? Translate("1 export non riuscito (clic per i dettagli)")
+                            : TranslateFmt("%d export non riusciti (clic per i dettagli)", AFailed);
+    if (ASucceeded > 0)
+        return ASucceeded == 1 ? Translate("1 export aggiornato") : TranslateFmt("%d export aggiornati", ASucceeded);
+    return {};
+}
+
+void TExportTargetTrust::MarkOutside(const TSpriteDocument& ADocument, const std::vector<int32_t>& AIndices)
+{
+    const TExportTargets& targets = ADocument.ExportTargets();
+    for (const int32_t index : AIndices)
+        if (index >= 0 && index < targets.Count()) FMarked.insert(ExportTargetKey(targets.GetItem(index)));
+}
+
+bool TExportTargetTrust::IsHeld(const TSpriteDocument& ADocument, int32_t AIndex) const
+{
+    const TExportTargets& targets = ADocument.ExportTargets();
+    if (FConfirmed || AIndex < 0 || AIndex >= targets.Count()) return false;
+    const TExportTarget target = targets.GetItem(AIndex);
+    return target.Enabled && FMarked.contains(ExportTargetKey(target));
+}
+
+std::vector<int32_t> TExportTargetTrust::HeldTargets(const TSpriteDocument& ADocument) const
+{
+    std::vector<int32_t> result;
+    for (int32_t i = 0; i < ADocument.ExportTargets().Count(); ++i)
+        if (IsHeld(ADocument, i)) result.push_back(i);
+    return result;
+}
+
+std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& ADocument) const
+{
+    std::vector<std::string> paths;
+    for (const int32_t index : HeldTargets(ADocument)) {
+        const TExportTarget target = ADocument.ExportTargets().GetItem(index);
+        std::vector<std::string> files = ExportTargetFiles(ADocument, target);
+        if (files.empty()) files.push_back(target.Path);
+        for (const std::string& file : files) paths.push_back(ResolvedDestination(file));
+    }
+    return UniquePaths(paths);
+}
+
+} // namespace qm
+
+namespace qm {
+
+std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &local);
+    return text;
+}
+
+std::string RecoveryEntryTitle(const TRecoveryEntry& AEntry)
+{
+    if (!AEntry.OriginalName.empty()) return std::filesystem::path(AEntry.OriginalName).stem().string();
+    if (!AEntry.Title.empty()) return AEntry.Title;
+    return Translate("Senza titolo");
+}
+
+std::string RecoveryEntryDetail(const TRecoveryEntry& AEntry)
+{
+    return RecoveryTimeText(AEntry.SavedAt) + " · " +
+           (AEntry.OriginalName.empty() ? Translate("mai salvato") : AEntry.OriginalName);
+}
+
+std::string RecoveryEntryName(const TRecoveryEntry& AEntry)
+{
+    if (AEntry.OriginalName.empty()) return Translate("un documento mai salvato");
+    return "«" + std::filesystem::path(AEntry.OriginalName).filename().string() + "»";
+}
+
+} // namespace qm

@@ -1,0 +1,77 @@
+#pragma once
+// Decisions of the editor's file commands that need no window: which paths may be opened and
+// as what, which export targets a save may run without asking, the status texts of the
+// re-export that follows a save, and the words of the crash-recovery offer.
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class TSpriteDocument;
+
+enum class TOpenPathCheck { Ok, Missing, NotRegularFile };
+
+// Only an existing regular file may be opened (a symbolic link counts when it leads to one);
+// folders, devices, pipes and sockets are refused. Never raises.
+TOpenPathCheck CheckOpenPath(const std::string& APath);
+// The translated refusal for a path CheckOpenPath did not accept; empty for Ok.
+std::string OpenPathRefusal(TOpenPathCheck ACheck, const std::string& APath);
+
+enum class TOpenFileKind { Project, Aseprite, Png };
+
+// Aseprite files by their extension, PNG pictures by their signature, anything else is read as
+// a project file (whose reader names what is wrong with it).
+TOpenFileKind ClassifyOpenFile(const std::string& APath);
+
+// The paths of a hand-over in their order, each once (paths compare exactly).
+std::vector<std::string> UniquePaths(const std::vector<std::string>& APaths);
+
+// The status text of a re-export: empty when nothing ran; with failures only the failures
+// (and the invitation to click for the details); otherwise the number of updated exports.
+std::string ExportSummaryText(int32_t ASucceeded, int32_t AFailed);
+
+// Export targets that a project file, when it was read, pointed outside its own folder. They do
+// not run on their own after a save until the user has seen and accepted their destinations
+// once; the acceptance lasts as long as the document stays open. Targets are known by their
+// identity key (kind and output path), so a target the user edits afterwards is the user's own.
+class TExportTargetTrust {
+public:
+    // Remembers the targets at these indices of the document's list (as the load report gives them).
+    void MarkOutside(const TSpriteDocument& ADocument, const std::vector<int32_t>& AIndices);
+    bool HasMarked() const { return !FMarked.empty(); }
+    bool Confirmed() const { return FConfirmed; }
+    void Confirm() { FConfirmed = true; }
+
+    // The enabled targets that wait for the user's word: marked ones while not confirmed.
+    std::vector<int32_t> HeldTargets(const TSpriteDocument& ADocument) const;
+    // The files those targets would write (their output path when nothing can be predicted),
+    // with ".." folded and existing symbolic links followed,
+    // each once, in target order.
+    std::vector<std::string> HeldPaths(const TSpriteDocument& ADocument) const;
+    bool IsHeld(const TSpriteDocument& ADocument, int32_t AIndex) const;
+
+private:
+    std::set<std::string> FMarked;
+    bool FConfirmed = false;
+};
+
+} // namespace qm
+
+namespace qm {
+
+struct TRecoveryEntry;
+
+// The recovery offer's words for one snapshot: the row title (the original file's name without
+// extension, else the stored title, else "Senza titolo"), the row detail (the snapshot's local
+// time as dd/mm/yyyy hh:nn, " · ", then the original file's path or "mai salvato"), and the name
+// a single question uses ("«name.ext»" or "un documento mai salvato"). Translated.
+std::string RecoveryEntryTitle(const TRecoveryEntry& AEntry);
+std::string RecoveryEntryDetail(const TRecoveryEntry& AEntry);
+std::string RecoveryEntryName(const TRecoveryEntry& AEntry);
+std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime);
+
+} // namespace qm

@@ -1,0 +1,169 @@
+// Closing the window with unsaved documents, and what happens when an unexpected exception
+// reaches the event loop: recovery copies first, then the crash log, then the crash dialog.
+
+#include "mainwindow/UFormMain.h"
+
+#include "files/URecoveryStore.h"
+#include "model/UCoreTypes.h"
+#include "model/ULocalization.h"
+#include "shell/UAppInfo.h"
+#include "shell/UCrashLog.h"
+#include "shell/UCrashReport.h"
+#include "shell/UPreferences.h"
+#include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UShellOpen.h"
+#include "views/UFormSaveChanges.h"
+#include "views/core/UDocumentSession.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <typeinfo>
+
+namespace qm {
+
+namespace {
+
+std::string ClassName(const std::type_info& AType)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(AType.name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : AType.name();
+    std::free(name);
+    return result;
+}
+
+} // namespace
+
+std::string SaveChangesLocation(const TDocumentSession& ASession)
+{
+    return ASession.FileName().empty() ? Translate("mai salvato: chiederà dove salvarlo") : ASession.FileName();
+}
+
+void TFormMain::FormCloseQuery(bool& ACanClose)
+{
+    if (FScriptRunning) {
+        FScriptStop = true;
+        ACanClose = false;
+        return;
+    }
+    ACanClose = true;
+    std::vector<TDocumentSession*> modified;
+    for (const auto& session : FSessions)
+        if (session->Modified()) modified.push_back(session.get());
+
+    if (modified.size() == 1) {
+        SwitchToSession(modified.front());
+        ACanClose = ConfirmDiscard();
+    } else if (modified.size() > 1) {
+        std::vector<TSaveChangesItem> items;
+        for (const TDocumentSession* session : modified)
+            items.push_back(TSaveChangesItem{session->Title(), SaveChangesLocation(*session)});
+        std::vector<bool> selected;
+        int result = QDialog::Rejected;
+        {
+            const std::unique_ptr<TFormSaveChanges> dialog(TFormSaveChanges::CreateDialog(this, FTheme, items));
+            result = dialog->exec();
+            selected = dialog->Selected();
+        }
+        if (result == TFormSaveChanges::kResultOk) {
+            for (size_t i = 0; i < modified.size() && ACanClose; ++i) {
+                if (i >= selected.size() || !selected[i]) continue;
+                SwitchToSession(modified[i]);
+                ACanClose = FFileName.empty() ? SaveAs() : SaveTo(FFileName);
+            }
+        } else if (result != TFormSaveChanges::kResultNo) {
+            ACanClose = false;
+        }
+    }
+    if (ACanClose) StoreSessionFiles();
+}
+
+int32_t TFormMain::SaveRecoveryCopies()
+{
+    if (!FRecovery) return 0;
+    int32_t saved = 0;
+    for (size_t i = 0; i < FSessions.size(); ++i) {
+        TDocumentSession& session = *FSessions[i];
+        if (!session.Modified()) continue;
+        try {
+            FRecovery->Save(session.Document(), session.FileName(), session.Key(), session.Title(),
+                            static_cast<int32_t>(i));
+            ++saved;
+        } catch (...) {
+            // A copy that cannot be written is left out of the count; the others still are.
+        }
+    }
+    return saved;
+}
+
+void TFormMain::AppException(std::exception_ptr AError)
+{
+    std::string className;
+    std::string message;
+    bool expected = false;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const ESpriteError& e) {
+        expected = true;
+        message = e.what();
+    } catch (const std::exception& e) {
+        className = ClassName(typeid(e));
+        message = e.what();
+    } catch (...) {
+        className = "unknown";
+    }
+    if (expected || FHandlingError) {
+        ShowError(message);
+        return;
+    }
+    FHandlingError = true;
+    try {
+        // The documents come first: whatever happens to the log or the dialog, the work is on disk.
+        const int32_t copies = SaveRecoveryCopies();
+        const std::string logFile =
+            WriteCrashLog((std::filesystem::path(TPreferences::DefaultFolder()) / "logs").string(), AppVersion(),
+                          className, message, FLastAction);
+        std::unique_ptr<QDialog> dialog(CreateCrashDialog(message, copies, logFile));
+        if (dialog->exec() == kCrashOpenLogs) RevealInExplorer(logFile);
+    } catch (...) {
+        FHandlingError = false;
+        throw;
+    }
+    FHandlingError = false;
+}
+
+QDialog* TFormMain::CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("CrashDialog");
+    ApplyDialogLook(dialog, DialogTokens(FTheme.get()), Translate("Errore inatteso"), 480);
+    SetDialogClientSize(dialog, 480, 190);
+
+    auto* text = new QLabel(QString::fromStdString(CrashDialogText(AMessage, ARecoveryCopies, ALogFile)), dialog);
+    text->setObjectName("CrashText");
+    text->setGeometry(16, 16, 448, 116);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto* logs = new QPushButton(QString::fromStdString(Translate("Apri la cartella dei log")), dialog);
+    logs->setObjectName("CrashOpenLogs");
+    logs->setGeometry(16, 146, 200, 28);
+    logs->setAutoDefault(false);
+    logs->setEnabled(!ALogFile.empty());
+    connect(logs, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCrashOpenLogs); });
+
+    auto* ok = new QPushButton("OK", dialog);
+    ok->setObjectName("CrashOk");
+    ok->setGeometry(368, 146, 96, 28);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return dialog;
+}
+
+} // namespace qm

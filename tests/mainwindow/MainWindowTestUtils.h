@@ -1,0 +1,100 @@
+#pragma once
+// Shared by the main window's tests: a window in capture mode or with the user's (temporary)
+// settings, edits that go through the history, and the file dialogs answered by typing.
+
+#include "mainwindow/UFormMain.h"
+
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/USnapshotCommand.h"
+#include "model/USpriteDocument.h"
+#include "shell/ui/DialogTestUtils.h"
+#include "views/core/UDocumentSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+inline std::string ReadBytes(const std::filesystem::path& AFile)
+{
+    std::ifstream in(AFile, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& AFile, const std::string& ABytes)
+{
+    std::ofstream out(AFile, std::ios::binary | std::ios::trunc);
+    out << ABytes;
+}
+
+// One undoable step on the window's active document: its palette is renamed.
+inline void EditActive(TFormMain& AForm, const std::string& AName = "edited")
+{
+    TSpriteDocument& document = *AForm.Document();
+    RunWithSnapshot(document, *AForm.History(), "test", [&] {
+        document.Palette().SetPaletteName(AName);
+        return true;
+    });
+}
+
+// Puts the path into the name field of an open or save dialog and presses Enter. (Typed key by
+// key, the field's completer list would take the Enter.)
+inline void AnswerFileDialog(QDialog& ADialog, const std::string& APath)
+{
+    auto* edit = ADialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->setText(QString::fromStdString(APath));
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The window's sessions' titles in tab order.
+inline std::vector<std::string> SessionTitles(const TFormMain& AForm)
+{
+    std::vector<std::string> titles;
+    for (const auto& session : AForm.Sessions()) titles.push_back(session->Title());
+    return titles;
+}
+
+class TMainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { Folder = MakeTestFolder("qm-mainwindow"); }
+    void TearDown() override
+    {
+        Form.reset();
+        std::error_code error;
+        std::filesystem::remove_all(Folder, error);
+    }
+    // Capture mode keeps the user's settings out and turns error dialogs into status texts.
+    void StartForm(bool ACapture, std::vector<std::string> AArgs = {})
+    {
+        if (ACapture) AArgs.insert(AArgs.begin(), "--capture=test");
+        Form = std::make_unique<TFormMain>(&AArgs);
+        SetLanguage("it");
+    }
+    std::string File(const std::string& AName) const { return (Folder / AName).string(); }
+    std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+
+    std::filesystem::path Folder;
+    std::unique_ptr<TFormMain> Form;
+};
+
+} // namespace qm::test

@@ -1,0 +1,322 @@
+// Whole sessions of the editor: one drawn with the mouse and keys on the real window and read
+// back after saving, and one in which the real program is killed and its work recovered.
+
+#include "MainWindowTestUtils.h"
+
+#include "files/UProjectFile.h"
+#include "files/URecoveryStore.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteLayer.h"
+#include "tools/UToolTypes.h"
+#include "tools/UToolContext.h"
+#include "views/UPaletteView.h"
+#include "views/UPixelCanvasView.h"
+#include "shell/ui/UFormChoice.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QRadioButton>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+
+namespace qm {
+namespace {
+
+using test::TMainWindowTest;
+using test::WithModal;
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one scope and puts the old value back.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* AName, const std::string& AValue) : FName(AName)
+    {
+        if (const char* old = std::getenv(AName)) FOld = old;
+        ::setenv(AName, AValue.c_str(), 1);
+    }
+    ~TScopedEnv()
+    {
+        if (FOld) ::setenv(FName, FOld->c_str(), 1);
+        else ::unsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// The real editor as a child process with its own settings and runtime folders, on the
+// offscreen platform; its standard output is read through a pipe.
+class TEditorProcess {
+public:
+    TEditorProcess(const fs::path& AConfig, const fs::path& ARuntime, const std::vector<std::string>& AArgs)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+        const std::string binary = std::string(QM_BINARY_DIR) + "/Quillmere";
+        std::vector<std::string> args{binary};
+        args.insert(args.end(), AArgs.begin(), AArgs.end());
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::setenv("XDG_CONFIG_HOME", AConfig.c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", ARuntime.c_str(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("QUILLMERE_TEST_HOOK", "edit-and-autosave", 1);
+            std::vector<char*> argv;
+            for (std::string& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execv(binary.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        FOutput = fds[0];
+    }
+    ~TEditorProcess()
+    {
+        Kill();
+        if (FOutput >= 0) ::close(FOutput);
+    }
+
+    // True once the child wrote ALine, false when it ended or the time ran out first.
+    bool WaitForLine(const std::string& ALine, std::chrono::milliseconds ATimeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + ATimeout;
+        while (FText.find(ALine) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fd{FOutput, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buffer[256];
+            const ssize_t got = ::read(FOutput, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            FText.append(buffer, static_cast<size_t>(got));
+        }
+        return true;
+    }
+    // SIGKILL: nothing of the editor's own shutdown runs. Answers whether the signal ended it.
+    bool Kill()
+    {
+        if (FPid <= 0) return false;
+        ::kill(FPid, SIGKILL);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+        FPid = -1;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    const std::string& Output() const { return FText; }
+
+private:
+    pid_t FPid = -1;
+    int FOutput = -1;
+    std::string FText;
+};
+
+// The pixels, layers and palette of two documents compare equal.
+void ExpectSameDrawing(const TSpriteDocument& AExpected, const TSpriteDocument& AActual)
+{
+    ASSERT_EQ(AActual.Width(), AExpected.Width());
+    ASSERT_EQ(AActual.Height(), AExpected.Height());
+    ASSERT_EQ(AActual.LayerCount(), AExpected.LayerCount());
+    for (int32_t l = 0; l < AExpected.LayerCount(); ++l) {
+        EXPECT_EQ(AActual.GetLayer(l).Name(), AExpected.GetLayer(l).Name());
+        for (int32_t y = 0; y < AExpected.Height(); ++y)
+            for (int32_t x = 0; x < AExpected.Width(); ++x)
+                ASSERT_EQ(AActual.Cel(l, 0).GetPixel(x, y), AExpected.Cel(l, 0).GetPixel(x, y))
+                    << "layer " << l << " at " << x << ", " << y;
+    }
+    ASSERT_EQ(AActual.Palette().Count(), AExpected.Palette().Count());
+    for (int32_t i = 1; i <= AExpected.Palette().Count(); ++i)
+        EXPECT_EQ(AActual.Palette().GetColor(i), AExpected.Palette().GetColor(i));
+}
+
+class EndToEndSession : public TMainWindowTest {
+protected:
+    // Where document pixel (X, Y) lies on the canvas view.
+    QPoint CanvasPoint(int32_t X, int32_t Y) const
+    {
+        int32_t zoom = 1;
+        TPointF origin;
+        Form->CanvasView()->GetViewport(zoom, origin);
+        const double scale = Form->CanvasView()->devicePixelRatioF();
+        return QPoint(static_cast<int>((origin.X + (X + 0.5) * zoom) / scale),
+                      static_cast<int>((origin.Y + (Y + 0.5) * zoom) / scale));
+    }
+    // A key typed on the canvas of the active window, its shortcuts included. (A closed dialog
+    // leaves the offscreen platform without an active window, where a desktop gives the
+    // activation back.)
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QApplication::setActiveWindow(Form.get());
+        Form->CanvasView()->setFocus();
+        QTest::keyClick(Form->CanvasView(), AKey, AModifiers);
+    }
+    void PickPaletteEntry(int32_t AIndex)
+    {
+        const QPoint at = Form->PaletteView()->CellRect(AIndex).center().toPoint();
+        QTest::mouseClick(Form->PaletteView(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(Form->ToolContext()->PrimaryIndex(), AIndex);
+        Form->CanvasView()->setFocus();
+    }
+    void Stroke(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
+    {
+        QWidget* canvas = Form->CanvasView();
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, CanvasPoint(X0, Y0));
+        QTest::mouseMove(canvas, CanvasPoint((X0 + X1) / 2, (Y0 + Y1) / 2));
+        QTest::mouseMove(canvas, CanvasPoint(X1, Y1));
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, CanvasPoint(X1, Y1));
+    }
+};
+
+TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAndReopening)
+{
+    StartForm(false);
+    Form->resize(1200, 800);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->CanvasView()->setFocus();
+
+    // A new 16 x 12 picture from the new-document dialog, opened with Ctrl+N.
+    WithModal(
+        [](QDialog& ADialog) {
+            test::TypeValue(ADialog.findChild<QSpinBox*>("Width"), 16);
+            test::TypeValue(ADialog.findChild<QSpinBox*>("Height"), 12);
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Create"), Qt::LeftButton);
+        },
+        [&] {
+            Key(Qt::Key_N, Qt::ControlModifier);
+            return 0;
+        });
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    TSpriteDocument& document = *Form->Document();
+    ASSERT_EQ(document.Width(), 16);
+    ASSERT_EQ(document.Height(), 12);
+    ASSERT_GE(document.Palette().Count(), 6);
+    QApplication::processEvents();
+    Form->CanvasView()->setFocus();
+
+    // A pencil line in colour 3 on the first layer.
+    PickPaletteEntry(3);
+    Key(Qt::Key_B);
+    ASSERT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
+    Stroke(2, 2, 9, 2);
+    for (int32_t x = 2; x <= 9; ++x) EXPECT_EQ(document.Cel(0, 0).GetPixel(x, 2), 3) << x;
+    EXPECT_EQ(document.Cel(0, 0).GetPixel(1, 2), 0);
+
+    // A new layer (through the document guard: the layer commands have no menu handler yet),
+    // then a bucket fill in colour 5 on it.
+    ASSERT_TRUE(Form->RunDocumentCommand([&] {
+        RunWithSnapshot(document, *Form->History(), "Nuovo livello", [&] {
+            document.AddLayer("Sopra", -1);
+            return true;
+        });
+    }));
+    ASSERT_EQ(document.LayerCount(), 2);
+    Form->ToolContext()->SetLayerIndex(1);
+    PickPaletteEntry(5);
+    Key(Qt::Key_G);
+    ASSERT_EQ(Form->CanvasView()->GetTool()->GetId(), "bucket");
+    QTest::mouseClick(Form->CanvasView(), Qt::LeftButton, Qt::NoModifier, CanvasPoint(12, 8));
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(0, 0), 5);
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(15, 11), 5);
+
+    // Undo and redo with their keys.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(0, 0), 0);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(0, 0), 5);
+    const std::unique_ptr<TSpriteDocument> drawn = CloneDocument(document);
+
+    // Save As into the test's folder, with its keys and the save dialog.
+    const std::string path = File("drawing.quillmere");
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); }, [&] {
+        Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        return 0;
+    });
+    ASSERT_EQ(Form->FileName(), path);
+    EXPECT_FALSE(Form->ActiveSession()->Modified());
+
+    // Closed with Ctrl+W: nothing to ask, the window keeps one blank document.
+    Key(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_TRUE(Form->FileName().empty());
+
+    // Opened again with Ctrl+O and the open dialog.
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); }, [&] {
+        Key(Qt::Key_O, Qt::ControlModifier);
+        return 0;
+    });
+    ASSERT_EQ(Form->FileName(), path);
+    ExpectSameDrawing(*drawn, *Form->Document());
+    // And by an independent reading of the file.
+    ExpectSameDrawing(*drawn, *LoadProjectFile(path));
+}
+
+class EndToEndRecovery : public TMainWindowTest {};
+
+TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNextStart)
+{
+    const fs::path config = Folder / "config";
+    const fs::path runtime = Folder / "runtime";
+    fs::create_directories(config);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string project = File("sketch.quillmere");
+    {
+        TSpriteDocument document(TDocumentKind::Static, 8, 8);
+        document.Palette().Add(0xFF102030, "a");
+        document.Palette().Add(0xFF405060, "b");
+        SaveProjectFile(document, project);
+    }
+    {
+        TEditorProcess editor(config, runtime, {project});
+        ASSERT_TRUE(editor.WaitForLine("snapshot written", std::chrono::seconds(30))) << editor.Output();
+        ASSERT_TRUE(editor.Kill());
+    }
+    const fs::path recovery = config / "Quillmere" / "recovery";
+    size_t snapshots = 0;
+    for (const auto& entry : fs::directory_iterator(recovery)) snapshots += entry.path().extension() == ".quillmere";
+    ASSERT_EQ(snapshots, 1u);
+    EXPECT_EQ(LoadProjectFile(project)->Cel(0, 0).GetPixel(0, 0), 0) << "the user's own file is untouched";
+
+    // The next editor starts with the same settings folder and offers the copy after 300 ms.
+    TScopedEnv settings("XDG_CONFIG_HOME", config.string());
+    std::string question;
+    WithModal(
+        [&](QDialog& ADialog) {
+            for (const QLabel* label : ADialog.findChildren<QLabel*>()) question += label->text().toStdString();
+            auto* recover = test::ButtonNamed(ADialog, "OK");
+            ASSERT_NE(recover, nullptr);
+            EXPECT_TRUE(ADialog.findChildren<QRadioButton*>().front()->isChecked());  // "Recupera la copia"
+            QTest::mouseClick(recover, Qt::LeftButton);
+        },
+        [&] {
+            StartForm(false);
+            Form->show();
+            for (int i = 0; i < 500 && !Form->ActiveSession()->Modified(); ++i) QTest::qWait(10);
+            return 0;
+        });
+    EXPECT_NE(question.find("«sketch.quillmere»"), std::string::npos) << question;
+    ASSERT_TRUE(Form->ActiveSession()->Modified());
+    EXPECT_EQ(Form->FileName(), project);
+    EXPECT_NE(Form->Document()->Cel(0, 0).GetPixel(0, 0), 0);
+    EXPECT_EQ(Form->Document()->Palette().Count(), 2);
+    EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
+    // The recovered copy left the store; this editor's own snapshots are its own business.
+    EXPECT_TRUE(Form->Recovery()->FindOrphans().empty());
+}
+
+} // namespace
+} // namespace qm

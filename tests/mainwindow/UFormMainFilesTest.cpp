@@ -1,0 +1,471 @@
+// The window's file commands, close query and crash handling on a real window.
+
+#include "MainWindowTestUtils.h"
+
+#include "export/UFrameImages.h"
+#include "files/UAsepriteWriter.h"
+#include "files/UProjectFile.h"
+#include "files/URecoveryStore.h"
+#include "model/UCoreTypes.h"
+#include "model/UExportTargets.h"
+#include "shell/UPreferences.h"
+#include "views/UFormSaveChanges.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace qm {
+namespace {
+
+using test::TMainWindowTest;
+using test::WithModal;
+namespace fs = std::filesystem;
+
+// A project file of a 4 x 4 picture with the given export targets.
+void WriteProject(const std::string& AFileName, const std::vector<std::string>& ATargets = {})
+{
+    TSpriteDocument document(TDocumentKind::Static, 4, 4);
+    document.Cel(0, 0).SetPixel(1, 1, 1);
+    TExportTargets targets;
+    for (const std::string& path : ATargets) {
+        TExportTarget target = TExportTarget::Default(TExportKind::Png);
+        target.Path = path;
+        targets.Add(target);
+    }
+    document.SetExportTargets(targets);
+    SaveProjectFile(document, AFileName);
+}
+
+std::vector<fs::path> FilesIn(const fs::path& AFolder, const std::string& AExtension)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(AFolder, error))
+        if (entry.path().extension() == AExtension) files.push_back(entry.path());
+    return files;
+}
+
+class FormMainFiles : public TMainWindowTest {};
+
+TEST_F(FormMainFiles, SaveAsWritesTheProjectAndMarksTheDocumentSaved)
+{
+    StartForm(true);
+    test::EditActive(*Form, "saved palette");
+    ASSERT_TRUE(Form->ActiveSession()->Modified());
+    const std::string path = File("drawing.quillmere");
+    const bool saved =
+        WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); }, [&] { return Form->SaveAs(); });
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(Form->ActiveSession()->Modified());
+    EXPECT_EQ(Form->FileName(), path);
+    EXPECT_EQ(Form->ActiveSession()->FileName(), path);
+    EXPECT_EQ(Status(), "Salvato in " + path);
+    EXPECT_EQ(LoadProjectFile(path)->Palette().Name(), "saved palette");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+}
+
+TEST_F(FormMainFiles, SaveOfANeverSavedDocumentAsksWhereAndCancellingChangesNothing)
+{
+    StartForm(true);
+    test::EditActive(*Form);
+    WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] {
+        Form->ActSave();
+        return 0;
+    });
+    EXPECT_TRUE(Form->ActiveSession()->Modified());
+    EXPECT_TRUE(Form->FileName().empty());
+}
+
+TEST_F(FormMainFiles, AFailedSaveKeepsTheOldFileAndTheDocumentModifiedAndSaysWhy)
+{
+    StartForm(true);
+    const std::string path = File("kept.quillmere");
+    ASSERT_TRUE(Form->SaveTo(path));
+    const std::string before = test::ReadBytes(path);
+    test::EditActive(*Form, "not written");
+    // The temporary file beside the target cannot be made: the save fails before the rename.
+    fs::create_directory(path + ".tmp");
+    EXPECT_FALSE(Form->SaveTo(path));
+    EXPECT_TRUE(Status().starts_with("Impossibile salvare il file: ")) << Status();
+    EXPECT_TRUE(Form->ActiveSession()->Modified());
+    EXPECT_EQ(test::ReadBytes(path), before);
+
+    EXPECT_FALSE(Form->SaveTo(File("missing-folder/x.quillmere")));
+    EXPECT_TRUE(Status().starts_with("Impossibile salvare il file: "));
+    EXPECT_EQ(Form->FileName(), path);
+    EXPECT_TRUE(Form->ActiveSession()->Modified());
+}
+
+TEST_F(FormMainFiles, OnlyExistingRegularFilesAreOpened)
+{
+    StartForm(true);
+    fs::create_directory(File("folder.quillmere"));
+    ASSERT_EQ(::mkfifo(File("pipe.quillmere").c_str(), 0600), 0);
+    const struct {
+        std::string Path;
+        std::string Message;
+    } cases[] = {
+        {File("folder.quillmere"), "Non è un file che si possa aprire: " + File("folder.quillmere")},
+        {File("pipe.quillmere"), "Non è un file che si possa aprire: " + File("pipe.quillmere")},
+        {File("gone.quillmere"), "Il file non esiste: " + File("gone.quillmere")},
+        {"/dev/zero", "Non è un file che si possa aprire: /dev/zero"},
+    };
+    for (const auto& c : cases) {
+        Form->OpenFile(c.Path);
+        EXPECT_EQ(Status(), c.Message);
+        EXPECT_EQ(Form->Sessions().size(), 1u);
+        EXPECT_TRUE(Form->ActiveSession()->FileName().empty());
+    }
+    // The same refusal for files handed over by another launch; the good one still opens.
+    WriteProject(File("good.quillmere"));
+    Form->FilesReceived({File("folder.quillmere"), File("good.quillmere")});
+    EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"good"});
+}
+
+TEST_F(FormMainFiles, AFileHandedOverTwiceOpensOnceAndIsSwitchedTo)
+{
+    StartForm(true);
+    WriteProject(File("a.quillmere"));
+    WriteProject(File("b.quillmere"));
+    Form->FilesReceived({File("a.quillmere"), File("b.quillmere"), File("a.quillmere")});
+    EXPECT_EQ(test::SessionTitles(*Form), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Form->FileName(), File("a.quillmere"));
+    // A relative spelling of an open file is the same file.
+    fs::current_path(Folder);
+    Form->OpenFile("b.quillmere");
+    EXPECT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Form->FileName(), File("b.quillmere"));
+}
+
+TEST_F(FormMainFiles, ProjectsPicturesAndAsepriteFilesOpenInTabs)
+{
+    StartForm(true);
+    WriteProject(File("p.quillmere"));
+    TSpriteDocument sprite(TDocumentKind::Static, 6, 5);
+    SaveAsepriteFile(sprite, File("s.aseprite"));
+    // A PNG picture of 3 x 2 pixels in two colours.
+    TSpriteDocument picture(TDocumentKind::Static, 3, 2);
+    picture.Palette().Add(0xFFFF0000, "red");
+    picture.Palette().Add(0xFF0000FF, "blue");
+    picture.Cel(0, 0).SetPixel(0, 0, 1);
+    picture.Cel(0, 0).SetPixel(2, 1, 2);
+    SaveFramePng(picture, 0, File("picture.png"), 1);
+
+    Form->OpenFile(File("p.quillmere"));
+    EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"p"});  // in place of the blank start
+    Form->OpenFile(File("s.aseprite"));
+    EXPECT_EQ(Form->Document()->Width(), 6);
+    EXPECT_TRUE(Form->FileName().empty());
+    EXPECT_EQ(Status(), "Importato da s.aseprite: Salva crea un progetto Quillmere");
+    Form->OpenFile(File("picture.png"));
+    EXPECT_EQ(Form->Sessions().size(), 3u);
+    EXPECT_EQ(Form->Document()->Width(), 3);
+    EXPECT_EQ(Form->Document()->Palette().Count(), 2);
+    EXPECT_EQ(Status(), "Importata picture.png: 2 colori in palette");
+}
+
+TEST_F(FormMainFiles, TheCommandLineOpensProjectsPicturesAndAsepriteFilesAndNamesWhatItRefuses)
+{
+    WriteProject(File("p.quillmere"));
+    TSpriteDocument sprite(TDocumentKind::Static, 6, 5);
+    SaveAsepriteFile(sprite, File("s.ase"));
+    TSpriteDocument picture(TDocumentKind::Static, 3, 2);
+    picture.Palette().Add(0xFFFF0000, "red");
+    picture.Cel(0, 0).SetPixel(0, 0, 1);
+    SaveFramePng(picture, 0, File("picture.png"), 1);
+    fs::create_directory(File("folder"));
+    StartForm(true, {File("picture.png"), File("s.ase"), File("folder"), File("p.quillmere")});
+    // The project comes first; the others follow in their order.
+    ASSERT_EQ(Form->Sessions().size(), 3u);
+    EXPECT_EQ(Form->Sessions()[0]->FileName(), File("p.quillmere"));
+    EXPECT_EQ(Form->Sessions()[1]->Document().Width(), 3);
+    EXPECT_EQ(Form->Sessions()[2]->Document().Width(), 6);
+    EXPECT_TRUE(Form->Sessions()[1]->Modified()) << "an import is unsaved work";
+    // Said in the language the window started with.
+    EXPECT_TRUE(Status().ends_with(": " + File("folder"))) << Status();
+}
+
+TEST_F(FormMainFiles, ANewerFileWarnsOnOpenAndAsksBeforeEverySaveUntilOneSucceeds)
+{
+    StartForm(true);
+    const std::string path = File("newer.quillmere");
+    WriteProject(path);
+    // The same file as a later version of the program would write it.
+    auto json = nlohmann::ordered_json::parse(test::ReadBytes(path));
+    json["version"] = 10;
+    const std::string text = json.dump();
+    test::WriteBytes(path, text);
+
+    Form->OpenFile(path);
+    EXPECT_EQ(Status(),
+              "File di una versione più recente di Quillmere: alcuni dati potrebbero non vedersi, e salvando si perdono");
+    bool asked = false;
+    const bool saved = WithModal(
+        [&](QDialog& ADialog) {
+            asked = true;
+            ADialog.reject();
+        },
+        [&] { return Form->SaveTo(path); });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(test::ReadBytes(path), text);
+
+    ASSERT_TRUE(WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { return Form->SaveTo(path); }));
+    EXPECT_EQ(Form->Document()->LoadedFormatVersion(), 9);
+    EXPECT_EQ(nlohmann::ordered_json::parse(test::ReadBytes(path))["version"], 9);
+    EXPECT_TRUE(Form->SaveTo(path));  // no question any more
+}
+
+TEST_F(FormMainFiles, TheSummaryOfTheReexportFollowsTheSave)
+{
+    StartForm(true);
+    fs::create_directory(File("out"));
+    const std::string path = File("targets.quillmere");
+    WriteProject(path, {File("out/a.png"), File("out/b.png")});
+    Form->OpenFile(path);
+    ASSERT_TRUE(Form->SaveTo(path));
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+    EXPECT_TRUE(fs::exists(File("out/a.png")));
+    EXPECT_TRUE(fs::exists(File("out/b.png")));
+
+    WriteProject(path, {File("out/a.png"), File("nowhere/c.png"), File("out/b.png")});
+    Form->OpenFile(File("targets.quillmere"));  // already open: switched to, not read again
+    EXPECT_EQ(Form->Document()->ExportTargets().Count(), 2);
+}
+
+TEST_F(FormMainFiles, OneFailingTargetOfThreeIsReportedAloneAndTheFileIsSaved)
+{
+    StartForm(true);
+    fs::create_directory(File("out"));
+    const std::string path = File("three.quillmere");
+    WriteProject(path, {File("out/a.png"), File("out/nowhere/c.png"), File("out/b.png")});
+    Form->OpenFile(path);
+    test::EditActive(*Form);
+    ASSERT_TRUE(Form->SaveTo(path));
+    EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
+    EXPECT_FALSE(Form->ActiveSession()->Modified());
+    EXPECT_EQ(Form->ActiveSession()->ExportOutcomes.size(), 3u);
+}
+
+TEST_F(FormMainFiles, TargetsOutsideTheProjectRunOnlyAfterTheUserConfirmedTheirPaths)
+{
+    StartForm(false);
+    fs::create_directories(File("project"));
+    fs::create_directories(File("elsewhere"));
+    const std::string path = File("project/p.quillmere");
+    WriteProject(path, {File("project/inside.png"), File("project/../elsewhere/outside.png")});
+    Form->OpenFile(path);
+    const std::string outside = (fs::canonical(Folder) / "elsewhere/outside.png").string();
+
+    std::vector<std::string> shown;
+    const auto answer = [&](bool AAccept) {
+        return [&, AAccept](QDialog& ADialog) {
+            for (const QListWidget* list : ADialog.findChildren<QListWidget*>())
+                for (int i = 0; i < list->count(); ++i) shown.push_back(list->item(i)->text().toStdString());
+            if (AAccept) ADialog.accept();
+            else ADialog.reject();
+        };
+    };
+    ASSERT_TRUE(WithModal(answer(false), [&] { return Form->SaveTo(path); }));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), outside), shown.end()) << "the prompt lists the resolved path";
+    EXPECT_TRUE(fs::exists(File("project/inside.png")));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(Status(),
+              "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguiti");
+
+    shown.clear();
+    ASSERT_TRUE(WithModal(answer(true), [&] { return Form->SaveTo(path); }));
+    EXPECT_FALSE(shown.empty()) << "asked again after a refusal";
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+
+    // Confirmed once for this document: later saves ask nothing.
+    fs::remove(outside);
+    EXPECT_TRUE(Form->SaveTo(path));
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(FormMainFiles, ConfirmDiscardSavesDropsOrKeepsTheDocument)
+{
+    StartForm(true);
+    EXPECT_TRUE(Form->ConfirmDiscard());  // nothing to ask
+    test::EditActive(*Form);
+    const auto press = [](QMessageBox::StandardButton AButton) {
+        return [AButton](QDialog& ADialog) {
+            auto& box = static_cast<QMessageBox&>(ADialog);
+            QTest::mouseClick(box.button(AButton), Qt::LeftButton);
+        };
+    };
+    EXPECT_FALSE(WithModal(press(QMessageBox::Cancel), [&] { return Form->ConfirmDiscard(); }));
+    EXPECT_TRUE(WithModal(press(QMessageBox::No), [&] { return Form->ConfirmDiscard(); }));
+    EXPECT_TRUE(Form->ActiveSession()->Modified());
+    // Yes on a never-saved document asks where; cancelling that keeps the document.
+    EXPECT_FALSE(WithModal(press(QMessageBox::Yes), [&] {
+        return WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { return Form->ConfirmDiscard(); });
+    }));
+    EXPECT_TRUE(Form->ActiveSession()->Modified());
+}
+
+class FormMainClose : public TMainWindowTest {};
+
+TEST_F(FormMainClose, SeveralModifiedDocumentsAreSavedAsCheckedAndTheOpenFilesRemembered)
+{
+    StartForm(true);
+    std::vector<std::string> paths;
+    for (const char* name : {"one", "two", "three"}) {
+        paths.push_back(File(std::string(name) + ".quillmere"));
+        WriteProject(paths.back());
+        Form->OpenFile(paths.back());
+        test::EditActive(*Form, name);
+    }
+    std::vector<std::string> titles, details;
+    bool canClose = false;
+    WithModal(
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TFormSaveChanges&>(ADialog);
+            for (QCheckBox* box : dialog.Checks()) titles.push_back(box->text().toStdString());
+            for (QLabel* label : dialog.findChildren<QLabel*>()) details.push_back(label->text().toStdString());
+            QCheckBox* third = dialog.Checks()[2];
+            QTest::mouseClick(third, Qt::LeftButton, Qt::NoModifier, QPoint(8, third->height() / 2));
+            EXPECT_FALSE(third->isChecked());
+            QTest::mouseClick(test::ButtonNamed(dialog, "Salva i selezionati"), Qt::LeftButton);
+        },
+        [&] {
+            Form->FormCloseQuery(canClose);
+            return 0;
+        });
+    EXPECT_TRUE(canClose);
+    EXPECT_EQ(titles, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_NE(std::find(details.begin(), details.end(), paths[0]), details.end());
+    EXPECT_EQ(LoadProjectFile(paths[0])->Palette().Name(), "one");
+    EXPECT_EQ(LoadProjectFile(paths[1])->Palette().Name(), "two");
+    EXPECT_NE(LoadProjectFile(paths[2])->Palette().Name(), "three");
+    EXPECT_EQ(Form->Preferences().SessionFiles, paths);
+}
+
+TEST_F(FormMainClose, CancelAndDontSaveDecideForEveryDocument)
+{
+    StartForm(true);
+    test::EditActive(*Form);
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 2, 2), "");
+    test::EditActive(*Form);
+    bool canClose = true;
+    WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] {
+        Form->FormCloseQuery(canClose);
+        return 0;
+    });
+    EXPECT_FALSE(canClose);
+    WithModal([](QDialog& ADialog) { QTest::mouseClick(test::ButtonNamed(ADialog, "Non salvare"), Qt::LeftButton); },
+              [&] {
+                  Form->FormCloseQuery(canClose);
+                  return 0;
+              });
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(Form->Preferences().SessionFiles.empty());
+}
+
+TEST_F(FormMainClose, OneModifiedUntitledDocumentAsksAndAFailedSaveKeepsTheWindowOpen)
+{
+    StartForm(true);
+    test::EditActive(*Form);
+    bool canClose = true;
+    WithModal(
+        [](QDialog& ADialog) {
+            QTest::mouseClick(static_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+        },
+        [&] {
+            return WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] {
+                Form->FormCloseQuery(canClose);
+                return 0;
+            });
+        });
+    EXPECT_FALSE(canClose);
+}
+
+class FormMainCrash : public TMainWindowTest {
+protected:
+    fs::path ConfigFolder() const { return TPreferences::DefaultFolder(); }
+    std::vector<fs::path> Logs() const { return FilesIn(ConfigFolder() / "logs", ".txt"); }
+};
+
+TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsNamed)
+{
+    StartForm(false);
+    ASSERT_NE(Form->Recovery(), nullptr);
+    const size_t logsBefore = Logs().size();
+    test::EditActive(*Form, "first");
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
+    test::EditActive(*Form, "second");
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");  // unmodified
+
+    size_t snapshotsShown = 0;
+    std::string text;
+    bool logButton = false;
+    WithModal(
+        [&](QDialog& ADialog) {
+            snapshotsShown = FilesIn(Form->Recovery()->Folder(), ".quillmere").size();
+            text = ADialog.findChild<QLabel*>("CrashText")->text().toStdString();
+            logButton = ADialog.findChild<QPushButton*>("CrashOpenLogs")->isEnabled();
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("CrashOk"), Qt::LeftButton);
+        },
+        [&] {
+            Form->AppException(std::make_exception_ptr(std::logic_error("boom")));
+            return 0;
+        });
+    EXPECT_EQ(snapshotsShown, 2u);
+    ASSERT_EQ(Logs().size(), logsBefore + 1);
+    EXPECT_TRUE(logButton);
+    EXPECT_NE(text.find("Si è verificato un errore inatteso: boom"), std::string::npos) << text;
+    EXPECT_NE(text.find("I documenti modificati sono stati salvati come copie di recupero."), std::string::npos);
+    EXPECT_NE(text.find("I dettagli sono nel file crash-"), std::string::npos);
+    const std::string log = test::ReadBytes(Logs().back());
+    EXPECT_NE(log.find("std::logic_error"), std::string::npos) << log;
+
+    // The handler is ready for the next error.
+    bool again = false;
+    WithModal([&](QDialog& ADialog) { again = ADialog.objectName() == "CrashDialog"; ADialog.accept(); }, [&] {
+        Form->AppException(std::make_exception_ptr(std::runtime_error("twice")));
+        return 0;
+    });
+    EXPECT_TRUE(again);
+}
+
+TEST_F(FormMainCrash, AnExpectedErrorIsAnOrdinaryMessageWithoutCrashLog)
+{
+    StartForm(false);
+    const size_t logsBefore = Logs().size();
+    std::string shown;
+    WithModal(
+        [&](QDialog& ADialog) {
+            shown = static_cast<QMessageBox&>(ADialog).text().toStdString();
+            ADialog.accept();
+        },
+        [&] {
+            Form->AppException(std::make_exception_ptr(ESpriteError("refused")));
+            return 0;
+        });
+    EXPECT_EQ(shown, "refused");
+    EXPECT_EQ(Logs().size(), logsBefore);
+}
+
+TEST_F(FormMainCrash, TheCrashDialogWithoutLogOrCopiesSaysOnlyWhatHappened)
+{
+    StartForm(true);
+    std::unique_ptr<QDialog> dialog(Form->CreateCrashDialog("boom", 0, ""));
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Errore inatteso");
+    EXPECT_EQ(dialog->findChild<QLabel*>("CrashText")->text().toStdString(),
+              "Si è verificato un errore inatteso: boom\r\n\r\n");
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("CrashOpenLogs")->isEnabled());
+    EXPECT_EQ(dialog->findChild<QPushButton*>("CrashOk")->geometry(), QRect(368, 146, 96, 28));
+}
+
+} // namespace
+} // namespace qm
