@@ -24,7 +24,10 @@
 #include "tilemaps/UMapTools.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UColorPairView.h"
 #include "views/UFilmStrip.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -133,6 +136,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
     if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
     UpdateKeyHints();
+    // The map tools ask for a tool of theirs by id.
+    FMapContext->SetOnRequestTool([this](const std::string& AId) {
+        if (const std::shared_ptr<ITool> tool = FMapRegistry->Find(AId)) SelectTool(tool);
+    });
     OpenCommandLineDocuments();
     if (FPreferences->LoadProblem) {
         const std::string moved = std::filesystem::path(TPreferences::BadFileName(TPreferences::DefaultFileName()))
@@ -187,7 +194,8 @@ void TFormMain::ReleaseViews()
         canvas->SetDocument(nullptr);
         canvas->SetContext(nullptr);
     }
-    for (TBoundView* view : std::initializer_list<TBoundView*>{FPaletteView, FFilmStrip, FTimeline}) {
+    for (TBoundView* view :
+         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair, FFilmStrip, FTimeline}) {
         if (!view) continue;
         view->SetDocument(nullptr);
         view->SetContext(nullptr);

@@ -242,7 +242,6 @@ public:
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
-
     // Menu bar and commands
     // Builds every action and the whole menu tree, once.
     void BuildMenus();
@@ -251,12 +250,15 @@ public:
     // The menu bar that holds the menus: the layout's own when it has one.
     QMenuBar* MenuBar();
 
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
+    // Document sessions: the first showing fits the start-up document to the laid-out canvas.
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -422,6 +424,7 @@ private:
     std::shared_ptr<ITool> FToolBeforePaste;
     TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
+    bool FShown = false;
 
     // File commands: the export targets each session (by key) read as writing outside its
     // project's folder, held until the user confirms them; whether the last re-export failed.

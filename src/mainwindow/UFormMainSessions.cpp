@@ -353,6 +353,16 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateLayerControls();
 }
 
+void TFormMain::showEvent(QShowEvent* AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (FShown) return;
+    FShown = true;
+    // The documents were bound before the window had its size: a view never shown gets its fit
+    // now that the canvas is laid out.
+    if (FCanvasView && FActive && !FActive->View.Valid) FCanvasView->FitToView();
+}
+
 void TFormMain::StoreSessionFiles()
 {
     int32_t active = 0;
@@ -362,9 +372,10 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
-    if (!FDocument || !FLayerOpacity || !FLayerBlend) return;
+    if (!FDocument || !FLayerPanel) return;
     const int32_t index = FContext->LayerIndex();
-    if (FLayerPanel) FLayerPanel->SetActiveLayer(index);
+    FLayerPanel->SetActiveLayer(index);
+    if (!FLayerOpacity || !FLayerBlend) return;
     if (index < 0 || index >= FDocument->LayerCount()) return;
     const TSpriteLayer& layer = FDocument->GetLayer(index);
     const QSignalBlocker opacityBlock(FLayerOpacity);
@@ -392,8 +403,12 @@ void TFormMain::UpdatePaletteInfo()
     FPaletteInfo->setText(QString::fromStdString(PaletteInfoText(FDocument->Palette())));
 }
 
-// The palette-group commands come with the menus; until then there is no action to enable.
-void TFormMain::UpdateGroupActions() {}
+void TFormMain::UpdateGroupActions()
+{
+    const bool selected = FGroupsView && FGroupsView->GetSelectedGroup() >= 0;
+    for (QAction* action : FGroupActions)
+        if (action) action->setEnabled(selected);
+}
 
 void TFormMain::SetStatusMessage(const std::string& AText)
 {

@@ -6,9 +6,16 @@
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "model/UPixelBuffer.h"
+#include "model/USpriteLayer.h"
+#include "tools/UToolTypes.h"
+#include "tools/UToolContext.h"
+#include "views/UPaletteView.h"
+#include "views/UPixelCanvasView.h"
 #include "shell/ui/UFormChoice.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 
 #include <poll.h>
@@ -115,6 +122,147 @@ private:
     int FOutput = -1;
     std::string FText;
 };
+
+// The pixels, layers and palette of two documents compare equal.
+void ExpectSameDrawing(const TSpriteDocument& AExpected, const TSpriteDocument& AActual)
+{
+    ASSERT_EQ(AActual.Width(), AExpected.Width());
+    ASSERT_EQ(AActual.Height(), AExpected.Height());
+    ASSERT_EQ(AActual.LayerCount(), AExpected.LayerCount());
+    for (int32_t l = 0; l < AExpected.LayerCount(); ++l) {
+        EXPECT_EQ(AActual.GetLayer(l).Name(), AExpected.GetLayer(l).Name());
+        for (int32_t y = 0; y < AExpected.Height(); ++y)
+            for (int32_t x = 0; x < AExpected.Width(); ++x)
+                ASSERT_EQ(AActual.Cel(l, 0).GetPixel(x, y), AExpected.Cel(l, 0).GetPixel(x, y))
+                    << "layer " << l << " at " << x << ", " << y;
+    }
+    ASSERT_EQ(AActual.Palette().Count(), AExpected.Palette().Count());
+    for (int32_t i = 1; i <= AExpected.Palette().Count(); ++i)
+        EXPECT_EQ(AActual.Palette().GetColor(i), AExpected.Palette().GetColor(i));
+}
+
+class EndToEndSession : public TMainWindowTest {
+protected:
+    // Where document pixel (X, Y) lies on the canvas view.
+    QPoint CanvasPoint(int32_t X, int32_t Y) const
+    {
+        int32_t zoom = 1;
+        TPointF origin;
+        Form->CanvasView()->GetViewport(zoom, origin);
+        const double scale = Form->CanvasView()->devicePixelRatioF();
+        return QPoint(static_cast<int>((origin.X + (X + 0.5) * zoom) / scale),
+                      static_cast<int>((origin.Y + (Y + 0.5) * zoom) / scale));
+    }
+    // A key typed on the canvas of the active window, its shortcuts included. (A closed dialog
+    // leaves the offscreen platform without an active window, where a desktop gives the
+    // activation back.)
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QApplication::setActiveWindow(Form.get());
+        Form->CanvasView()->setFocus();
+        QTest::keyClick(Form->CanvasView(), AKey, AModifiers);
+    }
+    void PickPaletteEntry(int32_t AIndex)
+    {
+        const QPoint at = Form->PaletteView()->CellRect(AIndex).center().toPoint();
+        QTest::mouseClick(Form->PaletteView(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(Form->ToolContext()->PrimaryIndex(), AIndex);
+        Form->CanvasView()->setFocus();
+    }
+    void Stroke(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
+    {
+        QWidget* canvas = Form->CanvasView();
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, CanvasPoint(X0, Y0));
+        QTest::mouseMove(canvas, CanvasPoint((X0 + X1) / 2, (Y0 + Y1) / 2));
+        QTest::mouseMove(canvas, CanvasPoint(X1, Y1));
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, CanvasPoint(X1, Y1));
+    }
+};
+
+TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAndReopening)
+{
+    StartForm(false);
+    Form->resize(1200, 800);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->CanvasView()->setFocus();
+
+    // A new 16 x 12 picture from the new-document dialog, opened with Ctrl+N.
+    WithModal(
+        [](QDialog& ADialog) {
+            test::TypeValue(ADialog.findChild<QSpinBox*>("Width"), 16);
+            test::TypeValue(ADialog.findChild<QSpinBox*>("Height"), 12);
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Create"), Qt::LeftButton);
+        },
+        [&] {
+            Key(Qt::Key_N, Qt::ControlModifier);
+            return 0;
+        });
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    TSpriteDocument& document = *Form->Document();
+    ASSERT_EQ(document.Width(), 16);
+    ASSERT_EQ(document.Height(), 12);
+    ASSERT_GE(document.Palette().Count(), 6);
+    QApplication::processEvents();
+    Form->CanvasView()->setFocus();
+
+    // A pencil line in colour 3 on the first layer.
+    PickPaletteEntry(3);
+    Key(Qt::Key_B);
+    ASSERT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
+    Stroke(2, 2, 9, 2);
+    for (int32_t x = 2; x <= 9; ++x) EXPECT_EQ(document.Cel(0, 0).GetPixel(x, 2), 3) << x;
+    EXPECT_EQ(document.Cel(0, 0).GetPixel(1, 2), 0);
+
+    // A new layer (through the document guard: the layer commands have no menu handler yet),
+    // then a bucket fill in colour 5 on it.
+    ASSERT_TRUE(Form->RunDocumentCommand([&] {
+        RunWithSnapshot(document, *Form->History(), "Nuovo livello", [&] {
+            document.AddLayer("Sopra", -1);
+            return true;
+        });
+    }));
+    ASSERT_EQ(document.LayerCount(), 2);
+    Form->ToolContext()->SetLayerIndex(1);
+    PickPaletteEntry(5);
+    Key(Qt::Key_G);
+    ASSERT_EQ(Form->CanvasView()->GetTool()->GetId(), "bucket");
+    QTest::mouseClick(Form->CanvasView(), Qt::LeftButton, Qt::NoModifier, CanvasPoint(12, 8));
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(0, 0), 5);
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(15, 11), 5);
+
+    // Undo and redo with their keys.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(0, 0), 0);
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(document.Cel(1, 0).GetPixel(0, 0), 5);
+    const std::unique_ptr<TSpriteDocument> drawn = CloneDocument(document);
+
+    // Save As into the test's folder, with its keys and the save dialog.
+    const std::string path = File("drawing.quillmere");
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); }, [&] {
+        Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        return 0;
+    });
+    ASSERT_EQ(Form->FileName(), path);
+    EXPECT_FALSE(Form->ActiveSession()->Modified());
+
+    // Closed with Ctrl+W: nothing to ask, the window keeps one blank document.
+    Key(Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_TRUE(Form->FileName().empty());
+
+    // Opened again with Ctrl+O and the open dialog.
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); }, [&] {
+        Key(Qt::Key_O, Qt::ControlModifier);
+        return 0;
+    });
+    ASSERT_EQ(Form->FileName(), path);
+    ExpectSameDrawing(*drawn, *Form->Document());
+    // And by an independent reading of the file.
+    ExpectSameDrawing(*drawn, *LoadProjectFile(path));
+}
 
 class EndToEndRecovery : public TMainWindowTest {};
 
