@@ -127,7 +127,13 @@ void TFormMain::SaveViewState()
 {
     TDocumentViewState& view = FActive->View;
     view.Valid = true;
-    if (FCanvasView) FCanvasView->GetViewport(view.CanvasZoom, view.CanvasOrigin);
+    if (FCanvasView) {
+        FCanvasView->GetViewport(view.CanvasZoom, view.CanvasOrigin);
+        view.Onion = FCanvasView->GetOnion();
+        view.CheckView = FCanvasView->GetCheckView();
+        view.ShowIsolated = FCanvasView->GetShowIsolated();
+        view.TestLight = FCanvasView->GetTestLight();
+    }
     view.LayerIndex = FContext->LayerIndex();
     view.FrameIndex = FContext->FrameIndex();
     view.Primary = FContext->PrimaryIndex();
@@ -202,7 +208,17 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
         FContext->SetTerrain(AState.Terrain);
     }
     if (AState.FrameDataType >= 0) FContext->SetFrameDataType(AState.FrameDataType);
-    if (FCanvasView) FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
+    if (FCanvasView) {
+        FCanvasView->SetOnion(AState.Onion);
+        FCanvasView->SetShowIsolated(AState.ShowIsolated);
+        FCanvasView->SetTestLight(AState.TestLight);
+        FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
+    }
+    // The colour check shows the same way in every view of the colours.
+    if (FCanvasView) FCanvasView->SetCheckView(AState.CheckView);
+    if (FPaletteView) FPaletteView->SetCheckView(AState.CheckView);
+    if (FGroupsView) FGroupsView->SetCheckView(AState.CheckView);
+    if (FFilmStrip) FFilmStrip->SetCheckView(AState.CheckView);
     FCurrentTile = AState.CurrentTile;
     if (FMapContext) {
         if (!AState.MapBrushCells.empty()) {

@@ -338,6 +338,12 @@ TEST_F(Sessions, EachTabKeepsItsViewState)
     context.SetLayerIndex(1);
     context.SetPrimaryIndex(5);
     Form->CanvasView()->SetViewport(7, TPointF{12, 34});
+    TOnionSettings onion;
+    onion.Enabled = true;
+    onion.Previous = 3;
+    Form->CanvasView()->SetOnion(onion);
+    Form->CanvasView()->SetCheckView(TCheckView::Silhouette);
+    Form->CanvasView()->SetTestLight(2);
 
     Form->TabSelect(0);
     EXPECT_TRUE(Form->Sessions()[1]->View.Valid);
@@ -348,7 +354,13 @@ TEST_F(Sessions, EachTabKeepsItsViewState)
     EXPECT_EQ(context.PrimaryIndex(), 5);
     EXPECT_EQ(Form->CanvasView()->GetZoom(), 7);
     EXPECT_EQ(Form->CanvasView()->GetOrigin(), (TPointF{12, 34}));
+    EXPECT_EQ(Form->CanvasView()->GetOnion(), onion);
+    EXPECT_EQ(Form->CanvasView()->GetCheckView(), TCheckView::Silhouette);
+    EXPECT_EQ(Form->CanvasView()->GetTestLight(), 2);
+    EXPECT_EQ(Form->PaletteView()->GetCheckView(), TCheckView::Silhouette);
     Form->TabSelect(0);
+    EXPECT_EQ(Form->CanvasView()->GetCheckView(), TCheckView::Normal);
+    EXPECT_FALSE(Form->CanvasView()->GetOnion().Enabled);
     EXPECT_EQ(context.LayerIndex(), 2);
     EXPECT_EQ(context.PrimaryIndex(), 3);
 }
