@@ -24,7 +24,10 @@
 #include "tilemaps/UMapTools.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UColorPairView.h"
 #include "views/UFilmStrip.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -89,6 +92,15 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
             FRecovery.reset();
         }
     }
+    // The language comes first, so that the warnings of the loads below are in it.
+    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
+                                                                : FPreferences->Language;
+    SetLanguage(language);
+
+    if (!FOptions.CaptureMode) {
+        FCombinationsProblem.clear();
+        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
+    }
     if (!FOptions.Theme.empty()) FPreferences->Theme = FOptions.Theme;
     if (!FOptions.UIFont.empty()) FPreferences->UIFont = FOptions.UIFont;
     if (!FOptions.MonoFont.empty()) FPreferences->MonoFont = FOptions.MonoFont;
@@ -100,14 +112,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                               {});
     SyncScriptEffects(ScriptLibrary());
 
-    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
-                                                                : FPreferences->Language;
-    SetLanguage(language);
-    // After the language: the load warning is shown as it is worded here.
-    if (!FOptions.CaptureMode) {
-        FCombinationsProblem.clear();
-        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
-    }
 
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });
@@ -126,14 +130,16 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     InitKeyHandling();
     FStatus = FStatusMessage;
     BuildSessionViews();
-    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
     BuildMenus();
-    resize(1280, 800);
-
-    if (FCanvasView) {
-        FCanvasView->SetTool(FRegistry->Find("pencil"));
-        FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
-    }
+    // The tool goes first: choosing it clears the status message, which may carry a warning.
+    SelectTool(FRegistry->Find("pencil"));
+    if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
+    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
+    // The map tools ask for a tool of theirs by id.
+    FMapContext->SetOnRequestTool([this](const std::string& AId) {
+        if (const std::shared_ptr<ITool> tool = FMapRegistry->Find(AId)) SelectTool(tool);
+    });
+    UpdateKeyHints();
     OpenCommandLineDocuments();
     if (FPreferences->LoadProblem) {
         const std::string moved = std::filesystem::path(TPreferences::BadFileName(TPreferences::DefaultFileName()))
@@ -188,7 +194,8 @@ void TFormMain::ReleaseViews()
         canvas->SetDocument(nullptr);
         canvas->SetContext(nullptr);
     }
-    for (TBoundView* view : std::initializer_list<TBoundView*>{FPaletteView, FFilmStrip, FTimeline}) {
+    for (TBoundView* view :
+         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair, FFilmStrip, FTimeline}) {
         if (!view) continue;
         view->SetDocument(nullptr);
         view->SetContext(nullptr);

@@ -29,6 +29,7 @@ class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
 class QKeySequence;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -238,11 +239,9 @@ public:
     // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
     void ActPixelGrid();
     void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
-    TToolContext* ToolContext() const { return FContext; }
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
-
     // Menu bar and commands
     // Builds every action and the whole menu tree, once.
     void BuildMenus();
@@ -255,7 +254,10 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
+    // Document sessions: the first showing fits the start-up document to the laid-out canvas.
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     void ApplyTheme(ITheme& ATheme);
@@ -408,7 +410,7 @@ private:
     // Keyboard handling and status texts
     void InitKeyHandling();
     // The window's keys before the focused control sees them; true when the key was used.
-    bool KeyDown(class QKeyEvent* AEvent);
+    bool KeyDown(QKeyEvent* AEvent);
     bool FormKeyDown(QKeyEvent* AEvent);
     void FormKeyUp(QKeyEvent* AEvent);
     // Space panning and snap suspension end, as when their keys are released.
@@ -421,6 +423,9 @@ private:
     std::shared_ptr<ITool> FToolBeforePaste;
     TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
+    std::vector<TEffectCombination> FPersonalCombinations;
+    std::string FCombinationsProblem;
+    bool FShown = false;
 
     // File commands: the export targets each session (by key) read as writing outside its
     // project's folder, held until the user confirms them; whether the last re-export failed.
@@ -436,8 +441,6 @@ private:
     bool FHandlingError = false;
     bool FScriptStop = false;
     QTimer* FAutosaveTimer = nullptr;
-    std::vector<TEffectCombination> FPersonalCombinations;
-    std::string FCombinationsProblem;
     // Menu bar and commands
     void BuildEffectsMenu(QMenu* AMenu);
     void BuildLanguageMenu(QMenu* AMenu);

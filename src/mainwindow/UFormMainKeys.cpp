@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UColorPairView.h"
+#include "views/UFilmStrip.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/USidePanel.h"
@@ -113,7 +115,7 @@ bool TFormMain::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(AWatched, AEvent);
     // A key event travels from the focused control up to the window; the window looks at it
-    // once, when it reaches its first receiver.
+    // first, once, when it reaches its first receiver.
     auto* widget = qobject_cast<QWidget*>(AWatched);
     QWidget* focus = QApplication::focusWidget();
     if (!widget || widget->window() != this || widget != (focus ? focus : this))
@@ -138,15 +140,45 @@ bool TFormMain::KeyDown(QKeyEvent* AEvent)
     if (FScriptRunning) return true;
     const uint16_t code = KeyCode(*AEvent);
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
-    // 2. Floating content hears Enter and Esc before anything else does.
+    // 2. Tab with the modifiers held, compared with the tab actions' current shortcuts; plain
+    // Tab goes on and moves the focus.
+    if (code == WindowKeys::Tab) {
+        // Without the actions their default shortcuts count.
+        const QKeySequence next = FActNextTab ? FActNextTab->shortcut() : QKeySequence(Qt::CTRL | Qt::Key_Tab);
+        const QKeySequence previous =
+            FActPrevTab ? FActPrevTab->shortcut() : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
+        // Shift+Tab may be spelt with Backtab; both spellings match.
+        const auto matches = [modifiers](const QKeySequence& AShortcut) {
+            return !AShortcut.isEmpty() && (AShortcut == QKeySequence(QKeyCombination(modifiers, Qt::Key_Tab)) ||
+                                            AShortcut == QKeySequence(QKeyCombination(modifiers, Qt::Key_Backtab)));
+        };
+        if (matches(next)) {
+            ActNextTab();
+            return true;
+        }
+        if (matches(previous)) {
+            ActPrevTab();
+            return true;
+        }
+    }
+    // 3. Floating content hears Enter and Esc before anything else does.
     if (FContext && FContext->IsFloating() && (code == WindowKeys::Enter || code == WindowKeys::Escape) &&
         modifiers == Qt::NoModifier && FCanvasView) {
         FCanvasView->ToolKey(code, modifiers);
         return true;
     }
-    // 3. The window's key table; whatever it leaves goes on to the focused control and the
-    // action shortcuts.
-    return FormKeyDown(AEvent);
+    // 4. Everything else reaches the focused control first; what it leaves comes back to the
+    // window's key table (keyPressEvent).
+    return false;
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (FormKeyDown(AEvent)) {
+        AEvent->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(AEvent);
 }
 
 bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
@@ -201,7 +233,7 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
     case TWindowKeyCommand::ZoomIn: ActZoomIn(); return true;
     case TWindowKeyCommand::ZoomOut: ActZoomOut(); return true;
     case TWindowKeyCommand::SwapColors:
-        if (auto* pair = findChild<TColorPairView*>()) pair->Swap();
+        if (FColorPair) FColorPair->Swap();
         return true;
     case TWindowKeyCommand::ToolShortcut: {
         const std::shared_ptr<ITool> tool =
@@ -289,6 +321,14 @@ void TFormMain::StepColor(TPointerButton AButton, int32_t AStep)
 void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
 {
     switch (AEvent.Kind) {
+    case TToolContextEventKind::Colors:
+        UpdateColorLabel();
+        UpdatePaletteInfo();
+        break;
+    case TToolContextEventKind::Layer:
+        UpdateLayerControls();
+        UpdateColorLabel();
+        break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
     case TToolContextEventKind::EditEnded:
         if (FToolBeforePaste && !FContext->IsFloating()) {
@@ -342,7 +382,7 @@ void TFormMain::FocusNextArea(bool AForward)
             firstPanel = panel;
             break;
         }
-    QWidget* const areas[] = {FOptionsBar, FToolbox, FCanvasView, firstPanel};
+    QWidget* const areas[] = {FOptionsBar, FToolbox, FCanvasView, firstPanel, FFilmStrip};
     const int32_t count = static_cast<int32_t>(std::size(areas));
     int32_t current = 2;
     const QWidget* focus = QApplication::focusWidget();

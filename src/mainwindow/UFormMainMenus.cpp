@@ -36,6 +36,13 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActCloseTab", [this] { ActCloseTab(); }},
         {"ActCloseOthers", [this] { ActCloseOthers(); }},
         {"ActCloseAll", [this] { ActCloseAll(); }},
+        {"ResetPanelLayout", [this] { ResetPanelLayout(); }},
+        {"ActUndo", [this] { ActUndo(); }},
+        {"ActRedo", [this] { ActRedo(); }},
+        {"ActZoomIn", [this] { ActZoomIn(); }},
+        {"ActZoomOut", [this] { ActZoomOut(); }},
+        {"ActFitToWindow", [this] { ActFitToWindow(); }},
+        {"ActPixelGrid", [this] { ActPixelGrid(); }},
         // File commands
         {"ActNew", [this] { ActNew(); }},
         {"ActOpen", [this] { ActOpen(); }},
@@ -45,8 +52,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActExportPng", [this] { ActExportPng(); }},
         {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
         {"ActExit", [this] { ActExit(); }},
-        {"ActUndo", [this] { ActUndo(); }},
-        {"ActRedo", [this] { ActRedo(); }},
     };
 }
 

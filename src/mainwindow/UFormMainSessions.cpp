@@ -12,8 +12,12 @@
 #include "tilemaps/UMapToolContext.h"
 #include "tools/UToolContext.h"
 #include "model/USpriteLayer.h"
+#include "views/UColorPairView.h"
+#include "views/UDirectionRose.h"
 #include "views/UDocumentTabs.h"
 #include "views/UFilmStrip.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
@@ -165,8 +169,13 @@ void TFormMain::BindActiveSession()
         FMapContext->SetBrush(TMapPattern::Single(TMapCell::Create(0, 0, 0)));
     }
     if (FPaletteView) FPaletteView->SetDocument(FDocument);
+    if (FGroupsView) FGroupsView->SetDocument(FDocument);
+    if (FLayerPanel) FLayerPanel->SetDocument(FDocument);
+    if (FColorPair) FColorPair->SetDocument(FDocument);
     if (FFilmStrip) FFilmStrip->SetDocument(FDocument);
     if (FTimeline) FTimeline->SetDocument(FDocument);
+    for (TBoundView* panel : std::initializer_list<TBoundView*>{FLayerPanel, FGroupsView, FColorPair, FDirectionRose})
+        if (panel) panel->SetDocument(FDocument);
     UpdateLayerControls();
 
     // An empty notice leaves the message standing (a warning from start-up stays readable).
@@ -347,6 +356,16 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateLayerControls();
 }
 
+void TFormMain::showEvent(QShowEvent* AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (FShown) return;
+    FShown = true;
+    // The documents were bound before the window had its size: a view never shown gets its fit
+    // now that the canvas is laid out.
+    if (FCanvasView && FActive && !FActive->View.Valid) FCanvasView->FitToView();
+}
+
 void TFormMain::StoreSessionFiles()
 {
     int32_t active = 0;
@@ -356,9 +375,10 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
-    // The layer panel's own active layer follows once the panel is part of the window.
-    if (!FDocument || !FLayerOpacity || !FLayerBlend) return;
+    if (!FDocument || !FLayerPanel) return;
     const int32_t index = FContext->LayerIndex();
+    FLayerPanel->SetActiveLayer(index);
+    if (!FLayerOpacity || !FLayerBlend) return;
     if (index < 0 || index >= FDocument->LayerCount()) return;
     const TSpriteLayer& layer = FDocument->GetLayer(index);
     const QSignalBlocker opacityBlock(FLayerOpacity);
@@ -386,8 +406,12 @@ void TFormMain::UpdatePaletteInfo()
     FPaletteInfo->setText(QString::fromStdString(PaletteInfoText(FDocument->Palette())));
 }
 
-// The palette-group commands come with the menus; until then there is no action to enable.
-void TFormMain::UpdateGroupActions() {}
+void TFormMain::UpdateGroupActions()
+{
+    const bool selected = FGroupsView && FGroupsView->GetSelectedGroup() >= 0;
+    for (QAction* action : FGroupActions)
+        if (action) action->setEnabled(selected);
+}
 
 void TFormMain::SetStatusMessage(const std::string& AText)
 {

@@ -54,6 +54,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(TSidePanel::kHeaderHeight);
+        // The box paints the header's fill, hover and focus ring beneath it.
+        setObjectName("SidePanelHeader");
+        setStyleSheet("#SidePanelHeader { background: transparent; }");
     }
 
 protected:
@@ -101,6 +104,8 @@ TSidePanel::TSidePanel(QWidget* AParent) : TBoundView(AParent)
     Dock(FIcon, TDockAlign::Left, QMargins(2, 0, 0, 0));
     FTools = new QWidget(FHeader);
     FTools->resize(0, 24);
+    FTools->setObjectName("SidePanelTools");
+    FTools->setStyleSheet("#SidePanelTools { background: transparent; }");
     DockLayoutOf(FTools);
     Dock(FTools, TDockAlign::Right, QMargins(0, 4, 0, 4));
     FTitle = new TTrimmedLabel(FHeader);

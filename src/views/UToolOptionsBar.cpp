@@ -71,8 +71,14 @@ void TToolOptionsBar::resizeEvent(QResizeEvent* AEvent)
 
 void TToolOptionsBar::Rebuild()
 {
+    // The old controls leave at once but are freed at the next turn: the bar may be rebuilt while
+    // its theme is calling its subscribers, the old tool icon among them.
     const QObjectList old = FContent->children();
-    for (QObject* child : old) delete child;
+    for (QObject* child : old) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) widget->hide();
+        child->setParent(nullptr);
+        child->deleteLater();
+    }
     if (!FTool) return;
     const TThemeTokens tokens = Tokens();
     const int32_t h = height();

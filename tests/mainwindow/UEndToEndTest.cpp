@@ -166,7 +166,7 @@ protected:
     {
         const QPoint at = Form->PaletteView()->CellRect(AIndex).center().toPoint();
         QTest::mouseClick(Form->PaletteView(), Qt::LeftButton, Qt::NoModifier, at);
-        ASSERT_EQ(Form->ToolContext()->PrimaryIndex(), AIndex);
+        ASSERT_EQ(Form->Context()->PrimaryIndex(), AIndex);
         Form->CanvasView()->setFocus();
     }
     void Stroke(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1)
@@ -224,7 +224,7 @@ TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAn
         });
     }));
     ASSERT_EQ(document.LayerCount(), 2);
-    Form->ToolContext()->SetLayerIndex(1);
+    Form->Context()->SetLayerIndex(1);
     PickPaletteEntry(5);
     Key(Qt::Key_G);
     ASSERT_EQ(Form->CanvasView()->GetTool()->GetId(), "bucket");

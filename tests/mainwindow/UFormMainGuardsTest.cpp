@@ -13,6 +13,7 @@
 
 #include <QLabel>
 
+
 #include <stdexcept>
 
 namespace qm {
@@ -26,7 +27,7 @@ protected:
         Form = std::make_unique<TFormMain>(&args);
         SetLanguage("it");  // the window takes the system's language
     }
-    // The status bar's message field.
+    // Every text the status bar shows, joined.
     std::string StatusText() const { return Form->StatusMessage()->text().toStdString(); }
     std::unique_ptr<TFormMain> Form;
 };

@@ -19,7 +19,7 @@
 #include "model/USpriteLayer.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
-#include "views/UColorPairView.h"
+#include "views/ULayerPanel.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolbox.h"
 
@@ -39,7 +39,7 @@ protected:
         const std::vector<std::string> args = {"--capture=test"};
         Form = std::make_unique<TFormMain>(&args);
         SetLanguage("it");
-        Context = Form->ToolContext();
+        Context = Form->Context();
         // The document takes the place of the untouched start-up document, bound to every view.
         Form->OpenDocument(std::move(document), "");
         Form->show();
@@ -147,13 +147,36 @@ TEST_F(FormKeys, SpacePansUntilReleased)
     EXPECT_FALSE(Form->CanvasView()->GetSpacePan());
 }
 
+TEST_F(FormKeys, AFocusedPanelKeepsTheKeysItUses)
+{
+    auto* panel = Form->findChild<TLayerPanel*>();
+    ASSERT_TRUE(panel);
+    panel->SetDocument(Document);
+    int32_t toggled = -1;
+    panel->OnToggleVisible = [&](TLayerPanel&, int32_t ALayer) { toggled = ALayer; };
+    panel->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), panel);
+    Press(Qt::Key_Space, " ");
+    EXPECT_EQ(toggled, panel->GetActiveLayer());
+    EXPECT_FALSE(Form->CanvasView()->GetSpacePan()) << "the panel used the space bar";
+    Context->SetPrimaryIndex(3);
+    Type(Qt::Key_Comma, ",");
+    EXPECT_EQ(Context->PrimaryIndex(), 2) << "keys the panel leaves reach the window";
+    panel->OnToggleVisible = nullptr;
+}
+
 TEST_F(FormKeys, ColourStepsAndSwap)
 {
-    auto* pair = new TColorPairView(Form->centralWidget());
-    pair->SetContext(Context);
     Context->SetPrimaryIndex(3);
     Context->SetSecondaryIndex(0);
+    const auto labels = [this] {
+        QStringList texts;
+        for (const QLabel* label : Form->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    };
+    const QStringList before = labels();
     Type(Qt::Key_Comma, ",");
+    EXPECT_NE(labels(), before) << "the colour label follows the tool context";
     Type(Qt::Key_BracketLeft, "[");
     EXPECT_EQ(Context->PrimaryIndex(), 1);
     Type(Qt::Key_Period, ".", Qt::ControlModifier);
@@ -167,8 +190,21 @@ TEST_F(FormKeys, ColourStepsAndSwap)
     Type(Qt::Key_X, "x");
     EXPECT_EQ(Context->PrimaryIndex(), 8);
     EXPECT_EQ(Context->SecondaryIndex(), 2);
-    pair->SetContext(nullptr);
-    delete pair;
+}
+
+TEST_F(FormKeys, CtrlTabWalksTheTabsAndPlainTabMovesTheFocus)
+{
+    auto second = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8);
+    TSpriteDocument* other = second.get();
+    Form->ActivateSession(Form->AddSession(std::move(second), ""));
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    ASSERT_EQ(Form->Document(), other);
+    Press(Qt::Key_Tab, {}, Qt::ControlModifier);
+    EXPECT_EQ(Form->Document(), Document);
+    Press(Qt::Key_Backtab, {}, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Form->Document(), other);
+    Press(Qt::Key_Tab, {}, Qt::AltModifier);
+    EXPECT_EQ(Form->Document(), other);
 }
 
 TEST_F(FormKeys, ZoomKeysAndTheZoomText)
@@ -260,6 +296,21 @@ TEST_F(FormKeys, EscapeDropsAFloatingPaste)
     ASSERT_TRUE(Context->IsFloating());
     Press(Qt::Key_Escape);
     EXPECT_FALSE(Context->IsFloating());
+}
+
+TEST_F(FormKeys, MovingAPaletteEntryMakesItThePrimaryColour)
+{
+    const TAlphaColor moved = Document->Palette().GetColor(2);
+    Form->PaletteMoveEntry(2, 5);
+    EXPECT_EQ(Document->Palette().GetColor(5), moved);
+    EXPECT_EQ(Context->PrimaryIndex(), 5);
+    Form->ActUndo();
+    EXPECT_EQ(Document->Palette().GetColor(2), moved);
+    Document->Palette().SetLocked(true);
+    Context->SetPrimaryIndex(1);
+    Form->PaletteMoveEntry(2, 5);
+    EXPECT_EQ(Context->PrimaryIndex(), 1) << "a refused move keeps the primary colour";
+    EXPECT_FALSE(Message().empty());
 }
 
 TEST_F(FormKeys, PointerTextFollowsTheCanvas)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -21,6 +22,8 @@
 #include "model/ULocalization.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
+#include "views/ULayerPanel.h"
+#include "views/UPaletteGroupsView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
@@ -132,6 +135,13 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(Panel("palette")->y(), Panel("layers")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("groups")->y(), Panel("palette")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("layers")->Tools()->findChildren<QToolButton*>().size(), 3u);
+    // The panels of the column show the active document.
+    ASSERT_NE(Form->ActiveSession(), nullptr);
+    auto* layerPanel = Form->findChild<TLayerPanel*>();
+    ASSERT_NE(layerPanel, nullptr);
+    EXPECT_EQ(layerPanel->parentWidget(), Panel("layers"));
+    EXPECT_EQ(layerPanel->GetDocument(), &Form->ActiveSession()->Document());
+    EXPECT_EQ(Form->findChild<TPaletteGroupsView*>()->parentWidget(), Panel("groups"));
 }
 
 TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
@@ -244,7 +254,13 @@ TEST_F(LayoutTest, CollapsedStateAndOrderSurviveARestartAndResetClearsThem)
     EXPECT_EQ(Form->PanelOrder(), moved);
     EXPECT_LT(Panel("groups")->y(), Panel("palette")->y());
 
-    Form->ResetPanelLayout();
+    // The View menu's command.
+    QAction* reset = nullptr;
+    for (QAction* action : Form->findChildren<QAction*>())
+        if (action->text().toStdString() == Translate("Ripristina la disposizione dei pannelli")) reset = action;
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isEnabled());
+    reset->trigger();
     Settle();
     EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
     EXPECT_FALSE(Panel("layers")->GetCollapsed());

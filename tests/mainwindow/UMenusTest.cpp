@@ -5,9 +5,13 @@
 #include "effects/UEffectTypes.h"
 #include "effects/UEffectsBuiltin.h"
 #include "model/ULocalization.h"
+#include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
+#include "tools/UToolContext.h"
 #include "views/core/UDocumentSession.h"
+#include "views/core/UPanelLayout.h"
 #include "shell/UMainMenuTree.h"
+#include "views/UPixelCanvasView.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +209,15 @@ TEST_F(Menus, ItemsWithoutACommandYetAndTheKeysOnlyItemAreDisabled)
         ASSERT_TRUE(action) << path;
         EXPECT_FALSE(action->isEnabled()) << path;
     }
+    // Commands the window has are live.
+    for (const char* path : {"File/Nuovo…", "File/Apri…", "File/Importa/Immagine PNG…", "File/Salva",
+                             "File/Salva con nome…", "File/Esporta PNG…", "File/Esporta PNG indicizzato…", "File/Esci",
+                             "Finestra/Chiudi", "Finestra/Chiudi gli altri", "Finestra/Chiudi tutti",
+                             "Finestra/Ripristina la disposizione dei pannelli"}) {
+        const QAction* action = Find(path);
+        ASSERT_TRUE(action) << path;
+        EXPECT_TRUE(action->isEnabled()) << path;
+    }
     // Triggering a disabled entry runs nothing and is not recorded as the last command.
     Find("Animazione/Sposta il contenuto del frame  (Ctrl+Alt+frecce)")->trigger();
     EXPECT_EQ(Form->LastAction(), "");
@@ -268,6 +281,50 @@ TEST_F(Menus, TheTabCommandsRunFromTheWindowMenu)
     ASSERT_EQ(Form->Sessions().size(), 1u);
     EXPECT_NE(Form->ActiveSession(), first);
     EXPECT_FALSE(next->isEnabled());
+}
+
+TEST_F(Menus, ThePixelGridCommandTogglesTheCanvasAndItsCheckMark)
+{
+    QAction* grid = Find("Vista/Griglia dei pixel");
+    ASSERT_TRUE(grid && Form->CanvasView());
+    ASSERT_TRUE(grid->isEnabled());
+    const bool shown = Form->CanvasView()->GetShowPixelGrid();
+    grid->trigger();
+    EXPECT_EQ(Form->CanvasView()->GetShowPixelGrid(), !shown);
+    EXPECT_EQ(grid->isChecked(), !shown);
+    grid->trigger();
+    EXPECT_EQ(Form->CanvasView()->GetShowPixelGrid(), shown);
+    EXPECT_EQ(grid->isChecked(), shown);
+}
+
+TEST_F(Menus, UndoAndRedoRunFromTheEditMenu)
+{
+    QAction* undo = Find("Modifica/Annulla");
+    QAction* redo = Find("Modifica/Ripeti");
+    ASSERT_TRUE(undo && redo && Form->Context() && Form->Document());
+    EXPECT_FALSE(undo->isEnabled()) << "nothing to undo yet";
+    Form->Document()->Cel(0, 0).SetPixel(3, 3, 1);
+    ASSERT_TRUE(Form->Context()->BeginLift(false, "Sposta"));
+    Form->Context()->MoveFloatingTo({2, 0});
+    Form->CommitFloating();
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(Form->Document()->Cel(0, 0).GetPixel(3, 3), 1);
+    EXPECT_EQ(Form->Document()->Cel(0, 0).GetPixel(5, 3), 0);
+    ASSERT_TRUE(redo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(Form->Document()->Cel(0, 0).GetPixel(5, 3), 1);
+}
+
+TEST_F(Menus, ResettingThePanelLayoutRunsFromTheWindowMenu)
+{
+    QAction* reset = Find("Finestra/Ripristina la disposizione dei pannelli");
+    ASSERT_TRUE(reset);
+    ASSERT_TRUE(reset->isEnabled());
+    Form->Preferences().PanelOrder = {"groups", "palette"};
+    reset->trigger();
+    EXPECT_TRUE(Form->Preferences().PanelOrder.empty());
+    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
 }
 
 } // namespace

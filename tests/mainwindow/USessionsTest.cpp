@@ -16,6 +16,7 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
+#include "views/UToolbox.h"
 #include "views/UFilmStrip.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
@@ -27,6 +28,8 @@
 #include <QLocale>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +115,26 @@ protected:
         });
     }
 
+    // The entry at a path of source captions ("Modifica/Annulla").
+    QAction* Find(const std::string& APath) const
+    {
+        QList<QAction*> entries = Form->MenuBar()->actions();
+        QAction* found = nullptr;
+        size_t start = 0;
+        while (true) {
+            const size_t slash = APath.find('/', start);
+            const std::string part = APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            found = nullptr;
+            for (QAction* entry : entries) {
+                const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
+                if (Form->SourceText(object) == part) found = entry;
+            }
+            if (!found || slash == std::string::npos) return found;
+            entries = found->menu() ? found->menu()->actions() : QList<QAction*>();
+            start = slash + 1;
+        }
+    }
+
     std::string Folder;
     std::unique_ptr<TFormMain> Form;
 };
@@ -135,7 +158,10 @@ TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
     EXPECT_EQ(Form->PaletteView()->GetDocument(), document);
     EXPECT_EQ(Form->FilmStrip()->GetDocument(), document);
     EXPECT_EQ(Form->TimelineView()->GetDocument(), document);
+    // Fitted to the laid-out canvas when the window first showed.
+    EXPECT_GT(Form->CanvasView()->GetZoom(), 4);
     EXPECT_EQ(Form->CanvasView()->GetTool(), Form->Registry()->Find("pencil"));
+    EXPECT_EQ(Form->Toolbox()->GetActiveTool(), Form->Registry()->Find("pencil"));
     EXPECT_EQ(Form->CanvasView()->GetAltTool(), Form->Registry()->Find("eyedropper"));
     EXPECT_EQ(Form->DocTabs()->Count(), 1);
     EXPECT_EQ(Form->DocTabs()->ActiveIndex(), 0);
@@ -347,6 +373,50 @@ TEST_F(Sessions, LeavingATabMidStrokeDropsTheStroke)
     EXPECT_EQ(drawn.Document().Cel(0, 0).GetPixel(1, 1), 0);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(static_cast<int>(to.X), static_cast<int>(to.Y)));
     EXPECT_FALSE(Form->History()->CanUndo());
+}
+
+TEST_F(Sessions, MenusFollowTheSessionsAndTheHistory)
+{
+    Start();
+    SetLanguage("en");
+    Form->UpdateUndoActions();
+    QAction* undo = Find("Modifica/Annulla");
+    QAction* redo = Find("Modifica/Ripeti");
+    QAction* next = Find("Finestra/Scheda successiva");
+    ASSERT_TRUE(undo && redo && next);
+    // The menu's word, never the dialogs' Cancel; the redo word, never the tiling one.
+    EXPECT_EQ(undo->text(), "Undo");
+    EXPECT_EQ(redo->text(), "Redo");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(Form->Sessions().size(), 1u);
+
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Edit();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo prova");
+    Form->History()->Undo();
+    EXPECT_EQ(redo->text(), "Redo prova");
+    EXPECT_TRUE(next->isEnabled());
+    next->trigger();
+    EXPECT_EQ(Form->ActiveSession()->Title(), "a");
+    EXPECT_FALSE(undo->isEnabled());
+
+    // The Window menu lists the documents after its fixed entries, the active one checked.
+    QMenu* window = Find("Finestra")->menu();
+    const QList<QAction*> entries = window->actions();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries[entries.size() - 2]->text(), "1  a");
+    EXPECT_TRUE(entries[entries.size() - 2]->isChecked());
+    EXPECT_EQ(entries.back()->text(), "2  b");
+    entries.back()->trigger();
+    EXPECT_EQ(Form->ActiveSession()->Title(), "b");
+    Find("Finestra/Chiudi")->trigger();
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(window->actions().back()->text(), "1  a");
+    SetLanguage("it");
 }
 
 TEST_F(Sessions, SessionFilesAreStoredWithTheActiveIndex)

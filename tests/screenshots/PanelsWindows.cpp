@@ -36,7 +36,8 @@ public:
           Registry(TToolRegistry::Create(Context))
     {
         const TThemeTokens tokens = Theme->GetTokens();
-        setStyleSheet(QString("background: %1; color: %2;")
+        setObjectName("PanelsSample");
+        setStyleSheet(QString("#PanelsSample { background: %1; color: %2; }")
                           .arg(ToQColor(tokens.Colors.BgApp).name(), ToQColor(tokens.Colors.Text).name()));
         for (TAlphaColor c : {0xFF1A1C2Cu, 0xFF5D275Du, 0xFFB13E53u, 0xFFEF7D57u, 0xFFFFCD75u, 0xFFA7F070u, 0xFF38B764u,
                               0xFF257179u, 0xFF29366Fu, 0xFF3B5DC9u, 0xFF41A6F6u, 0xFF73EFF7u})
@@ -113,11 +114,11 @@ std::unique_ptr<QWidget> SidePanelsWindow(TFormMain& AMain)
 std::unique_ptr<QWidget> ToolboxWindow(TFormMain& AMain)
 {
     auto host = std::make_unique<TPanelsSample>(AMain.Theme());
-    host->resize(320, 760);
+    host->resize(320, 1060);
     auto* column = new TFillRect(host.get(), host->Theme->GetTokens().Colors.BgPanel);
-    column->setGeometry(0, 0, 80, 760);
+    column->setGeometry(0, 0, 80, 1060);
     auto* box = new TToolbox(column);
-    box->setGeometry(0, 0, 80, 760);
+    box->setGeometry(0, 0, 80, 1060);
     box->SetTheme(host->Theme);
     box->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     box->SetOnRecordClick([](TToolbox&) {});

@@ -179,3 +179,15 @@ TEST_F(SidePanelTest, HoverAndFocusArePainted)
     QImage focused = Panel->grab().toImage();
     EXPECT_EQ(focused.pixel(120, 2) & 0xFFFFFF, tokens.Colors.Accent & 0xFFFFFF);
 }
+
+TEST_F(SidePanelTest, ContentFreedWhileCollapsedIsForgotten)
+{
+    QWidget* gone = Content(20);
+    QWidget* kept = Content(30);
+    Panel->SetCollapsed(true);
+    delete gone;
+    Panel->SetCollapsed(false);
+    Settle();
+    EXPECT_FALSE(kept->isHidden());
+    EXPECT_EQ(Panel->height(), 32 + 30 + 8);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,4 +144,26 @@ TEST_F(OptionsBarTest, ToolWithoutOptionsAndNoTool)
     EXPECT_EQ(Bar.Content()->findChild<TPixelIcon*>()->GetIcon(), TIconId::Eraser);
     Bar.SetTool(nullptr, TIconId::Eraser);
     EXPECT_TRUE(Bar.Content()->children().isEmpty());
+}
+
+TEST_F(OptionsBarTest, RebuildWhileTheThemeNotifiesKeepsTheOldIconAliveUntilLater)
+{
+    auto theme = std::make_shared<TTheme>(DefaultThemeTokens());
+    TToolOptionsBar bar;
+    bar.resize(600, 40);
+    bar.SetTheme(theme);
+    int rebuilds = 0;
+    // Subscribed before the bar's icon: it rebuilds the bar while the icon's handler is still due.
+    theme->Subscribe(&rebuilds, [&](ITheme&) {
+        ++rebuilds;
+        bar.SetTool(Tool, TIconId::Eraser);
+    });
+    bar.SetTool(Tool, TIconId::Pencil);
+    TThemeTokens tokens = theme->GetTokens();
+    tokens.Colors.AccentFg = 0xFF123456;
+    theme->SetTokens(tokens);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(bar.Content()->findChild<TPixelIcon*>()->GetIcon(), TIconId::Eraser);
+    theme->Unsubscribe(&rebuilds);
+    QApplication::processEvents();
 }
