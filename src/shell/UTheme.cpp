@@ -82,25 +82,34 @@ TThemeTokens ThemeTokensById(const std::string& AId)
 void TTheme::Subscribe(const void* AOwner, THandler AHandler)
 {
     if (!AHandler || IsSubscribed(AOwner)) return;
-    FHandlers.emplace_back(AOwner, std::move(AHandler));
+    FHandlers.push_back({AOwner, ++FNextSerial, std::move(AHandler)});
 }
 
 void TTheme::Unsubscribe(const void* AOwner)
 {
-    const auto it = std::find_if(FHandlers.begin(), FHandlers.end(), [AOwner](const auto& h) { return h.first == AOwner; });
+    const auto it = std::find_if(FHandlers.begin(), FHandlers.end(), [AOwner](const auto& h) { return h.Owner == AOwner; });
     if (it != FHandlers.end()) FHandlers.erase(it);
 }
 
 bool TTheme::IsSubscribed(const void* AOwner) const
 {
-    return std::any_of(FHandlers.begin(), FHandlers.end(), [AOwner](const auto& h) { return h.first == AOwner; });
+    return std::any_of(FHandlers.begin(), FHandlers.end(), [AOwner](const auto& h) { return h.Owner == AOwner; });
 }
 
 void TTheme::SetTokens(const TThemeTokens& ATokens)
 {
     FTokens = ATokens;
-    const auto snapshot = FHandlers;
-    for (const auto& [owner, handler] : snapshot) handler(*this);
+    std::vector<uint64_t> listed;
+    listed.reserve(FHandlers.size());
+    for (const auto& subscription : FHandlers) listed.push_back(subscription.Serial);
+    for (const uint64_t serial : listed) {
+        const auto it = std::find_if(FHandlers.begin(), FHandlers.end(),
+                                     [serial](const auto& h) { return h.Serial == serial; });
+        if (it == FHandlers.end()) continue;
+        // A copy: the handler may unsubscribe itself.
+        const THandler handler = it->Handler;
+        handler(*this);
+    }
 }
 
 } // namespace qm

@@ -3,8 +3,10 @@
 
 #include "shell/UThemeTokens.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qm {
 
@@ -25,13 +27,20 @@ public:
     TThemeTokens GetTokens() const override { return FTokens; }
     void Subscribe(const void* AOwner, THandler AHandler) override;
     void Unsubscribe(const void* AOwner) override;
-    // Replaces the tokens, then calls the handlers listed at that moment, in subscription order.
+    // Replaces the tokens, then calls the handlers listed at that moment, in subscription order;
+    // a handler whose owner unsubscribed meanwhile (a handler may free other views) is skipped.
     void SetTokens(const TThemeTokens& ATokens);
     bool IsSubscribed(const void* AOwner) const;
 
 private:
+    struct TSubscription {
+        const void* Owner;
+        uint64_t Serial;  // tells a new subscription at a reused address from the old one
+        THandler Handler;
+    };
     TThemeTokens FTokens;
-    std::vector<std::pair<const void*, THandler>> FHandlers;
+    std::vector<TSubscription> FHandlers;
+    uint64_t FNextSerial = 0;
 };
 
 using IThemePtr = std::shared_ptr<ITheme>;

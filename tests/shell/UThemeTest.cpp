@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace qm;
 
 TEST(ThemeCatalog, IdsNamesAndTokens)
@@ -59,6 +61,39 @@ TEST(Theme, SubscribersHearChangesOnceInOrder)
     TThemeTokens copy = theme.GetTokens();
     copy.Name = "changed";
     EXPECT_EQ(theme.GetTokens().Name, "Grafite");
+}
+
+TEST(Theme, ASubscriberFreedByAnEarlierHandlerIsNotCalled)
+{
+    TTheme theme(DefaultThemeTokens());
+    std::vector<std::string> calls;
+    int a = 0;
+    auto b = std::make_unique<int>(0);
+    theme.Subscribe(&a, [&](ITheme&) {
+        calls.push_back("a");
+        // A view rebuilding its children frees a later subscriber.
+        theme.Unsubscribe(b.get());
+        b.reset();
+    });
+    theme.Subscribe(b.get(), [&, owner = b.get()](ITheme&) {
+        calls.push_back("b");
+        *owner = 1;  // would write into freed memory
+    });
+    theme.SetTokens(ThemeTokensById("monokai"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+
+    // A new subscriber at the address of one that went during the round is not called in it.
+    int c = 0;
+    std::vector<std::string> later;
+    theme.Unsubscribe(&a);
+    theme.Subscribe(&a, [&](ITheme&) {
+        later.push_back("a");
+        theme.Unsubscribe(&c);
+        theme.Subscribe(&c, [&](ITheme&) { later.push_back("new c"); });
+    });
+    theme.Subscribe(&c, [&](ITheme&) { later.push_back("old c"); });
+    theme.SetTokens(DefaultThemeTokens());
+    EXPECT_EQ(later, (std::vector<std::string>{"a"}));
 }
 
 #include "shell/UFontCatalog.h"
