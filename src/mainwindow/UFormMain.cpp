@@ -92,6 +92,15 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
             FRecovery.reset();
         }
     }
+    // The language comes first, so that the warnings of the loads below are in it.
+    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
+                                                                : FPreferences->Language;
+    SetLanguage(language);
+
+    if (!FOptions.CaptureMode) {
+        FCombinationsProblem.clear();
+        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
+    }
     if (!FOptions.Theme.empty()) FPreferences->Theme = FOptions.Theme;
     if (!FOptions.UIFont.empty()) FPreferences->UIFont = FOptions.UIFont;
     if (!FOptions.MonoFont.empty()) FPreferences->MonoFont = FOptions.MonoFont;
@@ -103,14 +112,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                               {});
     SyncScriptEffects(ScriptLibrary());
 
-    const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
-                                                                : FPreferences->Language;
-    SetLanguage(language);
-    // After the language: the load warning is shown as it is worded here.
-    if (!FOptions.CaptureMode) {
-        FCombinationsProblem.clear();
-        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
-    }
 
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });

@@ -250,7 +250,6 @@ public:
     // The menu bar that holds the menus: the layout's own when it has one.
     QMenuBar* MenuBar();
 
-
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
@@ -424,6 +423,8 @@ private:
     std::shared_ptr<ITool> FToolBeforePaste;
     TToolModifiers FToolClickShift;
     bool FScriptRunning = false;
+    std::vector<TEffectCombination> FPersonalCombinations;
+    std::string FCombinationsProblem;
     bool FShown = false;
 
     // File commands: the export targets each session (by key) read as writing outside its
@@ -440,8 +441,6 @@ private:
     bool FHandlingError = false;
     bool FScriptStop = false;
     QTimer* FAutosaveTimer = nullptr;
-    std::vector<TEffectCombination> FPersonalCombinations;
-    std::string FCombinationsProblem;
     // Menu bar and commands
     void BuildEffectsMenu(QMenu* AMenu);
     void BuildLanguageMenu(QMenu* AMenu);

@@ -469,3 +469,38 @@ TEST_F(FormMainCrash, TheCrashDialogWithoutLogOrCopiesSaysOnlyWhatHappened)
 
 } // namespace
 } // namespace qm
+
+namespace qm {
+namespace {
+
+class FormMainAutosave : public test::TMainWindowTest {};
+
+TEST_F(FormMainAutosave, ModifiedDocumentsAreCopiedOncePerChangeAndTheirCopiesGoWhenTheyAreSavedAgain)
+{
+    StartForm(false);
+    TRecoveryStore& store = *Form->Recovery();
+    TDocumentSession* first = Form->ActiveSession();
+    test::EditActive(*Form, "first");
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
+    TDocumentSession* second = Form->ActiveSession();
+    test::EditActive(*Form, "second");
+
+    EXPECT_EQ(Form->AutosaveTick(), 2);
+    EXPECT_TRUE(store.HasSnapshot(first->Key()));
+    EXPECT_TRUE(store.HasSnapshot(second->Key()));
+    EXPECT_TRUE(Status().starts_with("Copia di sicurezza salvata alle ")) << Status();
+    EXPECT_EQ(Form->AutosaveTick(), 0) << "nothing changed since";
+
+    // Undone back to its saved state, the second document's copy goes at the next tick.
+    Form->History()->Undo();
+    EXPECT_EQ(Form->AutosaveTick(), 0);
+    EXPECT_FALSE(store.HasSnapshot(second->Key()));
+    EXPECT_TRUE(store.HasSnapshot(first->Key()));
+    // A real save discards the copy at once.
+    Form->SwitchToSession(first);
+    ASSERT_TRUE(Form->SaveTo(File("first.quillmere")));
+    EXPECT_FALSE(store.HasSnapshot(first->Key()));
+}
+
+} // namespace
+} // namespace qm
