@@ -3,6 +3,7 @@
 // remembered effects.
 
 #include "tests/screenshots/ScreenshotWindows.h"
+#include "tests/screenshots/BoundViewsHost.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -22,11 +23,11 @@ namespace qm {
 
 namespace {
 
-// Owns the sample document, its history and tool context; unbinds its views before they go.
-class TLayerPaletteSample : public QWidget {
+// The sample document: layers with every mark, a palette in groups.
+class TLayerPaletteSample : public TBoundViewsHost {
 public:
     explicit TLayerPaletteSample(const IThemePtr& ATheme)
-        : Document(TDocumentKind::Static, 24, 24), History(1 << 22), Context(&History), Theme(ATheme)
+        : TBoundViewsHost(ATheme, TDocumentKind::Static, 24, 24, 1 << 22)
     {
         const TThemeTokens tokens = Theme->GetTokens();
         setStyleSheet(QString("background: %1;").arg(ToQColor(tokens.Colors.BgPanel).name()));
@@ -64,27 +65,6 @@ public:
         Context.SetPrimaryIndex(7);
         Context.SetSecondaryIndex(14);
     }
-    ~TLayerPaletteSample() override
-    {
-        for (TBoundView* view : findChildren<TBoundView*>()) {
-            view->SetDocument(nullptr);
-            view->SetContext(nullptr);
-            view->SetTheme(nullptr);
-        }
-    }
-    template <typename TView>
-    TView* Bind(TView* AView)
-    {
-        AView->SetDocument(&Document);
-        AView->SetContext(&Context);
-        AView->SetTheme(Theme);
-        return AView;
-    }
-
-    TSpriteDocument Document;
-    THistory History;
-    TToolContext Context;
-    IThemePtr Theme;
 };
 
 std::unique_ptr<QWidget> LayerPanelWindow(TFormMain& AMain)

@@ -2,6 +2,7 @@
 // and the whole icon set, bound to a small sample animation.
 
 #include "tests/screenshots/ScreenshotWindows.h"
+#include "tests/screenshots/BoundViewsHost.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,11 +33,11 @@ namespace qm {
 
 namespace {
 
-// A host window that owns the sample document its views are bound to.
-class TViewsSample : public QWidget {
+// The sample animation: three layers, twelve frames, tags, linked cels and frame data.
+class TViewsSample : public TBoundViewsHost {
 public:
     explicit TViewsSample(const IThemePtr& ATheme)
-        : Document(TDocumentKind::Animation, 32, 32), History(1 << 24), Context(&History), Theme(ATheme)
+        : TBoundViewsHost(ATheme, TDocumentKind::Animation, 32, 32, 1 << 24)
     {
         const TThemeTokens tokens = Theme->GetTokens();
         setStyleSheet(QString("background: %1; color: %2;")
@@ -78,28 +79,6 @@ public:
         Context.SetPrimaryIndex(4);
         Context.SetSecondaryIndex(9);
     }
-    ~TViewsSample() override
-    {
-        // The views unsubscribe before the document and context go.
-        for (TBoundView* view : findChildren<TBoundView*>()) {
-            view->SetDocument(nullptr);
-            view->SetContext(nullptr);
-            view->SetTheme(nullptr);
-        }
-    }
-    template <typename TView>
-    TView* Bind(TView* AView)
-    {
-        AView->SetDocument(&Document);
-        AView->SetContext(&Context);
-        AView->SetTheme(Theme);
-        return AView;
-    }
-
-    TSpriteDocument Document;
-    THistory History;
-    TToolContext Context;
-    IThemePtr Theme;
 };
 
 QLabel* Caption(const QString& AText, QWidget* AParent)
