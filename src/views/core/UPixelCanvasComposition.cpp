@@ -41,6 +41,14 @@ void TCanvasComposition::Rebuild(const TSpriteDocument* ADocument)
     FScreen.assign(FRgba.Pixels.size(), 0);
 }
 
+namespace {
+
+// Areas below this many pixels are composed and published on the calling thread; larger ones
+// in bands of rows of about this many pixels.
+constexpr int64_t kParallelBandPixels = 128 * 128;
+
+} // namespace
+
 TRect TCanvasComposition::ComposeArea(const TSpriteDocument& ADocument, const TRect& AArea,
                                       const TCanvasComposeOptions& AOptions)
 {
@@ -50,12 +58,18 @@ TRect TCanvasComposition::ComposeArea(const TSpriteDocument& ADocument, const TR
     if (area.IsEmpty()) return {};
     if (AOptions.Mirror) area = whole;
     const bool onion = AOptions.Onion && AOptions.Onion->Width == FRgba.Width && AOptions.Onion->Height == FRgba.Height;
-    // Every step works on whole rows of the area, so a band of rows goes through all of them
-    // while its pixels are still in the cache, and bands run on every core.
+    // A large area is composited first in one call, which shares its rows out itself and blends
+    // over opaque pixels by table. The other steps work on whole rows, so a band of rows goes
+    // through all of them while its pixels are still in the cache, and bands run on every core.
+    const bool inOneCall = static_cast<int64_t>(area.Width()) * area.Height() >= kParallelBandPixels;
+    if (inOneCall)
+        CompositeFrameArea(ADocument, AOptions.Frame, area, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
+                           AOptions.DrawHelpers);
     const auto band = [&](int32_t ATop, int32_t ABottom) {
         const TRect rows{area.Left, ATop, area.Right, ABottom};
-        CompositeFrameArea(ADocument, AOptions.Frame, rows, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
-                           AOptions.DrawHelpers);
+        if (!inOneCall)
+            CompositeFrameArea(ADocument, AOptions.Frame, rows, FRgba, AOptions.Override.Layer, AOptions.Override.Cel,
+                               AOptions.DrawHelpers);
         if (AOptions.TestLight >= 0) ApplyTestLight(FRgba, ADocument, AOptions.Frame, rows, AOptions.TestLight);
         if (onion) DrawOnionBehind(FRgba, *AOptions.Onion, rows);
         if (AOptions.Mirror)
@@ -115,10 +129,6 @@ void PremultiplyRow(const TAlphaColor* ASource, uint32_t* ATarget, int32_t ACoun
         ATarget[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
 }
-
-// Areas below this many pixels are composed and published on the calling thread; larger ones
-// in bands of rows of about this many pixels.
-constexpr int64_t kParallelBandPixels = 128 * 128;
 
 } // namespace
 
