@@ -252,8 +252,7 @@ void TFormMain::RestoreLastSession()
 {
     const std::vector<std::string> files = FPreferences->SessionFiles;
     for (const std::string& file : files) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error) || FindSessionByFile(FSessions, file)) continue;
+        if (CheckOpenPath(file) != TOpenPathCheck::Ok || FindSessionByFile(FSessions, file)) continue;
         try {
             OpenDocument(LoadProjectFile(file), file);
         } catch (const std::exception&) {

@@ -233,6 +233,8 @@ public:
     void FocusNextArea(bool AForward);
     void ActUndo();
     void ActRedo();
+    // One undo (or redo) step after the tool's edit is dropped.
+    void StepHistory(bool ARedo);
     void ActZoomIn();
     void ActZoomOut();
     void ActFitToWindow();

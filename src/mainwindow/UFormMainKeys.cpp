@@ -401,18 +401,25 @@ void TFormMain::FocusNextArea(bool AForward)
 
 void TFormMain::ActUndo()
 {
-    if (!FContext || !FContext->History()) return;
-    if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->Cancel();
-    FContext->CancelEdit();
-    if (FContext->History()->CanUndo()) FContext->History()->Undo();
+    StepHistory(false);
 }
 
 void TFormMain::ActRedo()
 {
+    StepHistory(true);
+}
+
+// Undo and redo drop the tool's own edit first, so nothing half-drawn outlives the step.
+void TFormMain::StepHistory(bool ARedo)
+{
     if (!FContext || !FContext->History()) return;
     if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->Cancel();
     FContext->CancelEdit();
-    if (FContext->History()->CanRedo()) FContext->History()->Redo();
+    THistory& history = *FContext->History();
+    if (ARedo && history.CanRedo())
+        history.Redo();
+    else if (!ARedo && history.CanUndo())
+        history.Undo();
 }
 
 void TFormMain::ActZoomIn()
