@@ -1,0 +1,713 @@
+#include "scripting/UCodeText.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <stdexcept>
+
+#include "files/UUtf8.h"
+
+namespace qm {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsBlankChar(char32_t C) { return C <= 32; }
+bool IsIndentChar(char32_t C) { return C == U' ' || C == U'\t'; }
+
+std::u32string_view TrimView(std::u32string_view AText)
+{
+    size_t from = 0;
+    while (from < AText.size() && IsBlankChar(AText[from])) ++from;
+    size_t to = AText.size();
+    while (to > from && IsBlankChar(AText[to - 1])) --to;
+    return AText.substr(from, to - from);
+}
+
+size_t LeftTrimCount(std::u32string_view AText)
+{
+    size_t n = 0;
+    while (n < AText.size() && IsBlankChar(AText[n])) ++n;
+    return n;
+}
+
+size_t LeadingIndentLength(std::u32string_view AText)
+{
+    size_t n = 0;
+    while (n < AText.size() && IsIndentChar(AText[n])) ++n;
+    return n;
+}
+
+bool IsBlank(std::u32string_view AText) { return LeftTrimCount(AText) == AText.size(); }
+
+char32_t LowerChar(char32_t C)
+{
+    if (C < 128) return (C >= U'A' && C <= U'Z') ? C + 32 : C;
+    return static_cast<char32_t>(std::towlower(static_cast<wint_t>(C)));
+}
+
+TCodeLine Lowered(std::u32string_view AText)
+{
+    TCodeLine result(AText);
+    for (char32_t& c : result) c = LowerChar(c);
+    return result;
+}
+
+// CR LF and lone CR become LF.
+TCodeLine NormalizedBreaks(std::u32string_view AText)
+{
+    TCodeLine result;
+    result.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] == U'\r') {
+            result.push_back(U'\n');
+            if (i + 1 < AText.size() && AText[i + 1] == U'\n') ++i;
+        } else {
+            result.push_back(AText[i]);
+        }
+    }
+    return result;
+}
+
+std::vector<TCodeLine> SplitLines(std::u32string_view AText)
+{
+    const TCodeLine text = NormalizedBreaks(AText);
+    std::vector<TCodeLine> pieces;
+    size_t from = 0;
+    for (;;) {
+        const size_t at = text.find(U'\n', from);
+        if (at == TCodeLine::npos) {
+            pieces.emplace_back(text.substr(from));
+            break;
+        }
+        pieces.emplace_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    return pieces;
+}
+
+} // namespace
+
+TCodeLine CodePointsOf(std::string_view AText)
+{
+    TCodeLine result;
+    result.reserve(AText.size());
+    size_t i = 0;
+    while (i < AText.size()) {
+        const size_t length = Utf8SequenceLength(AText.substr(i));
+        if (length == 0) {
+            result.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        const auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<uint8_t>(AText[i + k])); };
+        char32_t c;
+        if (length == 1) c = byte(0);
+        else if (length == 2) c = ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        else if (length == 3) c = ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        else c = ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        result.push_back(c);
+        i += length;
+    }
+    return result;
+}
+
+std::string Utf8Of(std::u32string_view AText)
+{
+    std::string result;
+    result.reserve(AText.size());
+    for (char32_t c : AText) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return result;
+}
+
+TCodeText::TCodeText() { FLines.push_back(std::make_shared<const TCodeLine>()); }
+
+bool TCodeText::IsWordChar(char32_t C)
+{
+    return (C >= U'a' && C <= U'z') || (C >= U'A' && C <= U'Z') || (C >= U'0' && C <= U'9') || C == U'_' || C > 127;
+}
+
+const TCodeLine& TCodeText::Lines(int32_t AIndex) const
+{
+    if (AIndex < 0 || AIndex >= GetLineCount()) throw std::out_of_range("line index out of range");
+    return Line(AIndex);
+}
+
+std::string TCodeText::GetLine(int32_t AIndex) const { return Utf8Of(Lines(AIndex)); }
+
+std::vector<std::u32string_view> TCodeText::LineViews() const
+{
+    std::vector<std::u32string_view> result;
+    result.reserve(FLines.size());
+    for (const TLineRef& line : FLines) result.emplace_back(*line);
+    return result;
+}
+
+std::string TCodeText::GetText() const
+{
+    TCodeLine text;
+    for (size_t i = 0; i < FLines.size(); ++i) {
+        if (i > 0) text.push_back(U'\n');
+        text += *FLines[i];
+    }
+    return Utf8Of(text);
+}
+
+void TCodeText::PutLine(int32_t AIndex, TCodeLine AText)
+{
+    FLines[static_cast<size_t>(AIndex)] = std::make_shared<const TCodeLine>(std::move(AText));
+}
+
+void TCodeText::LoadLines(std::u32string_view AText)
+{
+    FLines.clear();
+    for (TCodeLine& piece : SplitLines(AText)) FLines.push_back(std::make_shared<const TCodeLine>(std::move(piece)));
+}
+
+void TCodeText::SetText(std::string_view AValue)
+{
+    LoadLines(CodePointsOf(AValue));
+    FCaret = FAnchor = TCodePos{};
+    FUndo.clear();
+    FRedo.clear();
+    FGroup = TCodeEditGroup::None;
+    ++FNextVersion;
+    FVersion = FSavedVersion = FNextVersion;
+    FPreferredCol = 0;
+    ++FEditCount;
+    FLastChange = {};
+    Changed();
+}
+
+TCodePos TCodeText::ClampPos(TCodePos P) const
+{
+    P.Line = std::clamp(P.Line, 0, GetLineCount() - 1);
+    P.Col = std::clamp(P.Col, 0, LineLength(P.Line));
+    return P;
+}
+
+TCodeText::TSnapshot TCodeText::TakeSnapshot() const { return {FLines, FCaret, FAnchor, FVersion}; }
+
+void TCodeText::RestoreSnapshot(const TSnapshot& ASnapshot)
+{
+    // The lines both texts share at the start and the end stay valid for the lexer cache.
+    const size_t common = std::min(FLines.size(), ASnapshot.Lines.size());
+    size_t before = 0;
+    while (before < common && *FLines[before] == *ASnapshot.Lines[before]) ++before;
+    size_t after = 0;
+    while (after < common - before &&
+           *FLines[FLines.size() - 1 - after] == *ASnapshot.Lines[ASnapshot.Lines.size() - 1 - after])
+        ++after;
+    FLastChange = {static_cast<int32_t>(before), static_cast<int32_t>(after)};
+    FLines = ASnapshot.Lines;
+    FCaret = ClampPos(ASnapshot.Caret);
+    FAnchor = ClampPos(ASnapshot.Anchor);
+    FVersion = ASnapshot.Version;
+}
+
+void TCodeText::PushUndo(TCodeEditGroup AGroup)
+{
+    if (AGroup == TCodeEditGroup::None || AGroup != FGroup || FUndo.empty()) {
+        FUndo.push_back(TakeSnapshot());
+        if (FUndo.size() > kMaxUndo) FUndo.erase(FUndo.begin());
+        ++FNextVersion;
+        FVersion = FNextVersion;
+    }
+    FGroup = AGroup;
+    FRedo.clear();
+    ++FEditCount;
+}
+
+void TCodeText::NoteChange(int32_t AFirstLine, int32_t ALastLine)
+{
+    FLastChange = {std::max(0, AFirstLine), std::max(0, GetLineCount() - 1 - ALastLine)};
+}
+
+void TCodeText::Changed()
+{
+    if (FOnChange) FOnChange(*this);
+}
+
+void TCodeText::MarkSaved()
+{
+    FSavedVersion = FVersion;
+    FGroup = TCodeEditGroup::None;
+}
+
+std::string TCodeText::SelectedText() const
+{
+    if (!HasSelection()) return {};
+    const TCodePos a = SelStart();
+    const TCodePos b = SelEnd();
+    if (a.Line == b.Line) return Utf8Of(std::u32string_view(Line(a.Line)).substr(a.Col, b.Col - a.Col));
+    TCodeLine text = Line(a.Line).substr(a.Col);
+    for (int32_t i = a.Line + 1; i < b.Line; ++i) {
+        text.push_back(U'\n');
+        text += Line(i);
+    }
+    text.push_back(U'\n');
+    text += Line(b.Line).substr(0, b.Col);
+    return Utf8Of(text);
+}
+
+void TCodeText::SetCaret(TCodePos P, bool AExtend)
+{
+    FCaret = ClampPos(P);
+    if (!AExtend) FAnchor = FCaret;
+    FPreferredCol = FCaret.Col;
+    FGroup = TCodeEditGroup::None;
+    Changed();
+}
+
+void TCodeText::SelectAll()
+{
+    FAnchor = {};
+    FCaret = {GetLineCount() - 1, LineLength(GetLineCount() - 1)};
+    Changed();
+}
+
+void TCodeText::SelectRange(TCodePos AFrom, TCodePos ATo)
+{
+    FAnchor = ClampPos(AFrom);
+    FCaret = ClampPos(ATo);
+    FPreferredCol = FCaret.Col;
+    Changed();
+}
+
+void TCodeText::SelectWord(TCodePos P)
+{
+    P = ClampPos(P);
+    const TCodeLine& line = Line(P.Line);
+    int32_t start = P.Col;
+    while (start > 0 && IsWordChar(line[static_cast<size_t>(start - 1)])) --start;
+    int32_t end = P.Col;
+    while (end < static_cast<int32_t>(line.size()) && IsWordChar(line[static_cast<size_t>(end)])) ++end;
+    SelectRange({P.Line, start}, {P.Line, end});
+}
+
+void TCodeText::MoveHorizontal(int32_t ADelta, bool AExtend)
+{
+    if (ADelta == 0) return;
+    if (HasSelection() && !AExtend) {
+        SetCaret(ADelta < 0 ? SelStart() : SelEnd(), false);
+        return;
+    }
+    TCodePos p = FCaret;
+    if (ADelta < 0) {
+        if (p.Col > 0) --p.Col;
+        else if (p.Line > 0) p = {p.Line - 1, LineLength(p.Line - 1)};
+        else return;
+    } else {
+        if (p.Col < LineLength(p.Line)) ++p.Col;
+        else if (p.Line < GetLineCount() - 1) p = {p.Line + 1, 0};
+        else return;
+    }
+    SetCaret(p, AExtend);
+}
+
+void TCodeText::MoveVertical(int32_t ADelta, bool AExtend)
+{
+    const int32_t preferred = FPreferredCol;
+    const int32_t line = static_cast<int32_t>(
+        std::clamp<int64_t>(static_cast<int64_t>(FCaret.Line) + ADelta, 0, GetLineCount() - 1));
+    SetCaret({line, std::min(preferred, LineLength(line))}, AExtend);
+    FPreferredCol = preferred;
+}
+
+void TCodeText::MoveWord(int32_t ADirection, bool AExtend)
+{
+    const TCodeLine& line = Line(FCaret.Line);
+    int32_t col = FCaret.Col;
+    const int32_t length = static_cast<int32_t>(line.size());
+    const auto word = [&](int32_t AAt) { return IsWordChar(line[static_cast<size_t>(AAt)]); };
+    if (ADirection < 0) {
+        if (col == 0) {
+            MoveHorizontal(-1, AExtend);
+            return;
+        }
+        while (col > 0 && !word(col - 1)) --col;
+        while (col > 0 && word(col - 1)) --col;
+    } else {
+        if (col >= length) {
+            MoveHorizontal(1, AExtend);
+            return;
+        }
+        while (col < length && word(col)) ++col;
+        while (col < length && !word(col)) ++col;
+    }
+    SetCaret({FCaret.Line, col}, AExtend);
+}
+
+void TCodeText::MoveHome(bool AExtend)
+{
+    const int32_t indent = static_cast<int32_t>(LeadingIndentLength(Line(FCaret.Line)));
+    SetCaret({FCaret.Line, FCaret.Col == indent ? 0 : indent}, AExtend);
+}
+
+void TCodeText::MoveEnd(bool AExtend) { SetCaret({FCaret.Line, LineLength(FCaret.Line)}, AExtend); }
+
+void TCodeText::MoveDocument(bool AToEnd, bool AExtend)
+{
+    if (AToEnd) SetCaret({GetLineCount() - 1, LineLength(GetLineCount() - 1)}, AExtend);
+    else SetCaret({0, 0}, AExtend);
+}
+
+void TCodeText::DeleteTextRange(TCodePos A, TCodePos B)
+{
+    TCodeLine joined = Line(A.Line).substr(0, static_cast<size_t>(A.Col));
+    joined += std::u32string_view(Line(B.Line)).substr(static_cast<size_t>(B.Col));
+    PutLine(A.Line, std::move(joined));
+    FLines.erase(FLines.begin() + A.Line + 1, FLines.begin() + B.Line + 1);
+}
+
+void TCodeText::InsertText(std::string_view AText, bool ATyping)
+{
+    const TCodeLine text = CodePointsOf(AText);
+    const bool grouped = ATyping && !HasSelection() && text.find(U'\n') == TCodeLine::npos &&
+                         text.find(U'\r') == TCodeLine::npos;
+    PushUndo(grouped ? TCodeEditGroup::Typing : TCodeEditGroup::None);
+    NoteChange(SelStart().Line, SelEnd().Line);
+    if (HasSelection()) {
+        const TCodePos start = SelStart();
+        DeleteTextRange(start, SelEnd());
+        FCaret = start;
+    }
+    std::vector<TCodeLine> pieces = SplitLines(text);
+    const TCodeLine& current = Line(FCaret.Line);
+    const TCodeLine head = current.substr(0, static_cast<size_t>(FCaret.Col));
+    const TCodeLine tail = current.substr(static_cast<size_t>(FCaret.Col));
+    if (pieces.size() == 1) {
+        PutLine(FCaret.Line, head + pieces[0] + tail);
+        FCaret.Col += static_cast<int32_t>(pieces[0].size());
+    } else {
+        PutLine(FCaret.Line, head + pieces[0]);
+        std::vector<TLineRef> added;
+        added.reserve(pieces.size() - 1);
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            if (i + 1 == pieces.size()) pieces[i] += tail;
+            added.push_back(std::make_shared<const TCodeLine>(std::move(pieces[i])));
+        }
+        FLines.insert(FLines.begin() + FCaret.Line + 1, added.begin(), added.end());
+        const int32_t lastLength = static_cast<int32_t>(FLines[static_cast<size_t>(FCaret.Line) + added.size()]->size()) -
+                                   static_cast<int32_t>(tail.size());
+        FCaret = {FCaret.Line + static_cast<int32_t>(added.size()), lastLength};
+    }
+    FAnchor = FCaret;
+    FPreferredCol = FCaret.Col;
+    Changed();
+}
+
+void TCodeText::DeleteSelection()
+{
+    if (!HasSelection()) return;
+    PushUndo(TCodeEditGroup::None);
+    const TCodePos start = SelStart();
+    NoteChange(start.Line, SelEnd().Line);
+    DeleteTextRange(start, SelEnd());
+    FCaret = FAnchor = start;
+    FPreferredCol = start.Col;
+    Changed();
+}
+
+void TCodeText::Backspace()
+{
+    if (HasSelection()) {
+        DeleteSelection();
+        return;
+    }
+    if (FCaret.Line == 0 && FCaret.Col == 0) return;
+    PushUndo(TCodeEditGroup::Deleting);
+    if (FCaret.Col > 0) {
+        NoteChange(FCaret.Line, FCaret.Line);
+        const TCodeLine& line = Line(FCaret.Line);
+        int32_t n = 1;
+        if (IsBlank(std::u32string_view(line).substr(0, static_cast<size_t>(FCaret.Col))))
+            n = FCaret.Col % 2 == 0 ? 2 : 1;
+        n = std::min(n, FCaret.Col);
+        TCodeLine changed = line;
+        changed.erase(static_cast<size_t>(FCaret.Col - n), static_cast<size_t>(n));
+        PutLine(FCaret.Line, std::move(changed));
+        FCaret.Col -= n;
+    } else {
+        NoteChange(FCaret.Line - 1, FCaret.Line);
+        const int32_t previous = FCaret.Line - 1;
+        const int32_t joinAt = LineLength(previous);
+        PutLine(previous, Line(previous) + Line(FCaret.Line));
+        FLines.erase(FLines.begin() + FCaret.Line);
+        FCaret = {previous, joinAt};
+    }
+    FAnchor = FCaret;
+    FPreferredCol = FCaret.Col;
+    Changed();
+}
+
+void TCodeText::DeleteForward()
+{
+    if (HasSelection()) {
+        DeleteSelection();
+        return;
+    }
+    const int32_t length = LineLength(FCaret.Line);
+    if (FCaret.Line == GetLineCount() - 1 && FCaret.Col >= length) return;
+    PushUndo(TCodeEditGroup::Deleting);
+    if (FCaret.Col < length) {
+        NoteChange(FCaret.Line, FCaret.Line);
+        TCodeLine changed = Line(FCaret.Line);
+        changed.erase(static_cast<size_t>(FCaret.Col), 1);
+        PutLine(FCaret.Line, std::move(changed));
+    } else {
+        NoteChange(FCaret.Line, FCaret.Line + 1);
+        PutLine(FCaret.Line, Line(FCaret.Line) + Line(FCaret.Line + 1));
+        FLines.erase(FLines.begin() + FCaret.Line + 1);
+    }
+    FAnchor = FCaret;
+    Changed();
+}
+
+bool TCodeText::OpensBlock(std::u32string_view AText)
+{
+    std::u32string_view t = TrimView(AText);
+    const size_t comment = t.find(U"--");
+    if (comment != std::u32string_view::npos) t = TrimView(t.substr(0, comment));
+    if (t.empty()) return false;
+    if (t.back() == U'(' || t.back() == U'{') return true;
+    size_t start = t.size();
+    while (start > 0 && IsWordChar(t[start - 1])) --start;
+    const std::u32string_view word = t.substr(start);
+    if (word == U"then" || word == U"do" || word == U"else" || word == U"repeat") return true;
+    if (t.find(U"function") == std::u32string_view::npos || t.back() != U')') return false;
+    const TCodeLine lower = Lowered(t);
+    return !(lower.size() >= 5 && std::u32string_view(lower).substr(lower.size() - 5) == U" end)");
+}
+
+void TCodeText::NewLine()
+{
+    const TCodePos at = HasSelection() ? SelStart() : FCaret;
+    const TCodeLine& line = Line(at.Line);
+    TCodeLine indent = line.substr(0, LeadingIndentLength(line));
+    if (OpensBlock(std::u32string_view(line).substr(0, static_cast<size_t>(at.Col)))) indent += U"  ";
+    InsertText(Utf8Of(U"\n" + indent), false);
+}
+
+void TCodeText::CommandLines(int32_t& AFirst, int32_t& ALast) const
+{
+    const TCodePos start = SelStart();
+    const TCodePos end = SelEnd();
+    AFirst = start.Line;
+    ALast = end.Line;
+    if (end.Line > start.Line && end.Col == 0) --ALast;
+}
+
+void TCodeText::Indent()
+{
+    const TCodePos start = SelStart();
+    const TCodePos end = SelEnd();
+    if (HasSelection() && start.Line != end.Line) {
+        PushUndo(TCodeEditGroup::None);
+        NoteChange(start.Line, end.Line);
+        for (int32_t i = start.Line; i <= end.Line; ++i) {
+            if (Line(i).empty() || (i == end.Line && end.Col == 0)) continue;
+            PutLine(i, U"  " + Line(i));
+        }
+        FAnchor = {start.Line, 0};
+        FCaret = {end.Line, end.Col == 0 ? 0 : LineLength(end.Line)};
+        Changed();
+        return;
+    }
+    InsertText(std::string(static_cast<size_t>(2 - FCaret.Col % 2), ' '), false);
+}
+
+void TCodeText::Outdent()
+{
+    PushUndo(TCodeEditGroup::None);
+    const bool selected = HasSelection();
+    const TCodePos end = SelEnd();
+    int32_t first = FCaret.Line;
+    int32_t last = FCaret.Line;
+    if (selected) CommandLines(first, last);
+    NoteChange(first, last);
+    int32_t removedOnCaretLine = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        const int32_t k = std::min<int32_t>(2, static_cast<int32_t>(LeadingIndentLength(Line(i))));
+        if (k == 0) continue;
+        PutLine(i, Line(i).substr(static_cast<size_t>(k)));
+        if (i == FCaret.Line) removedOnCaretLine = k;
+    }
+    if (!selected) {
+        FCaret.Col = std::max(0, FCaret.Col - removedOnCaretLine);
+        FAnchor = FCaret;
+    } else {
+        FAnchor = ClampPos({first, 0});
+        FCaret = ClampPos({end.Line, end.Col == 0 ? 0 : LineLength(end.Line)});
+    }
+    Changed();
+}
+
+void TCodeText::ToggleComment()
+{
+    int32_t first = FCaret.Line;
+    int32_t last = FCaret.Line;
+    if (HasSelection()) CommandLines(first, last);
+    size_t minIndent = SIZE_MAX;
+    bool allCommented = true;
+    bool any = false;
+    for (int32_t i = first; i <= last; ++i) {
+        const std::u32string_view line = Line(i);
+        if (IsBlank(line)) continue;
+        any = true;
+        const size_t trimmed = LeftTrimCount(line);
+        minIndent = std::min(minIndent, trimmed);
+        if (line.substr(trimmed, 2) != U"--") allCommented = false;
+    }
+    if (!any) return;
+    PushUndo(TCodeEditGroup::None);
+    NoteChange(first, last);
+    for (int32_t i = first; i <= last; ++i) {
+        const std::u32string_view line = Line(i);
+        if (IsBlank(line)) continue;
+        if (allCommented) {
+            std::u32string_view rest = line.substr(LeftTrimCount(line) + 2);
+            if (!rest.empty() && rest.front() == U' ') rest.remove_prefix(1);
+            PutLine(i, TCodeLine(line.substr(0, LeadingIndentLength(line))) + TCodeLine(rest));
+        } else {
+            TCodeLine changed(line);
+            changed.insert(minIndent, U"-- ");
+            PutLine(i, std::move(changed));
+        }
+    }
+    FCaret = ClampPos(FCaret);
+    FAnchor = ClampPos(FAnchor);
+    Changed();
+}
+
+void TCodeText::Undo()
+{
+    if (FUndo.empty()) return;
+    FRedo.push_back(TakeSnapshot());
+    const TSnapshot snapshot = std::move(FUndo.back());
+    FUndo.pop_back();
+    RestoreSnapshot(snapshot);
+    FGroup = TCodeEditGroup::None;
+    ++FEditCount;
+    Changed();
+}
+
+void TCodeText::Redo()
+{
+    if (FRedo.empty()) return;
+    FUndo.push_back(TakeSnapshot());
+    const TSnapshot snapshot = std::move(FRedo.back());
+    FRedo.pop_back();
+    RestoreSnapshot(snapshot);
+    FGroup = TCodeEditGroup::None;
+    ++FEditCount;
+    Changed();
+}
+
+bool TCodeText::FindNext(std::string_view AWhat, bool ACaseSensitive)
+{
+    if (AWhat.empty()) return false;
+    const TCodeLine what = ACaseSensitive ? CodePointsOf(AWhat) : Lowered(CodePointsOf(AWhat));
+    const TCodePos from = SelEnd();
+    const int32_t count = GetLineCount();
+    for (int32_t i = 0; i <= count; ++i) {
+        const int32_t k = (from.Line + i) % count;
+        const TCodeLine line = ACaseSensitive ? Line(k) : Lowered(Line(k));
+        size_t found;
+        if (i == 0) {
+            found = line.find(what, static_cast<size_t>(from.Col));
+        } else if (i == count) {
+            found = std::u32string_view(line).substr(0, static_cast<size_t>(from.Col)).find(what);
+        } else {
+            found = line.find(what);
+        }
+        if (found == TCodeLine::npos) continue;
+        const int32_t p = static_cast<int32_t>(found);
+        SelectRange({k, p}, {k, p + static_cast<int32_t>(what.size())});
+        return true;
+    }
+    return false;
+}
+
+bool TCodeText::MatchingBracket(TCodePos& ABracket, TCodePos& AMatch) const
+{
+    static constexpr std::u32string_view kOpen = U"([{";
+    static constexpr std::u32string_view kClose = U")]}";
+    for (const int32_t col : {FCaret.Col - 1, FCaret.Col}) {
+        const TCodeLine& line = Line(FCaret.Line);
+        if (col < 0 || col >= static_cast<int32_t>(line.size())) continue;
+        const char32_t c = line[static_cast<size_t>(col)];
+        const size_t open = kOpen.find(c);
+        const size_t close = kClose.find(c);
+        if (open == std::u32string_view::npos && close == std::u32string_view::npos) continue;
+        const bool forwards = open != std::u32string_view::npos;
+        const char32_t partner = forwards ? kClose[open] : kOpen[close];
+        int32_t depth = 0;
+        int32_t l = FCaret.Line;
+        int32_t x = col;
+        for (;;) {
+            const TCodeLine& scanned = Line(l);
+            const char32_t here = scanned[static_cast<size_t>(x)];
+            if (here == c) {
+                ++depth;
+            } else if (here == partner) {
+                if (depth == 1) {
+                    ABracket = {FCaret.Line, col};
+                    AMatch = {l, x};
+                    return true;
+                }
+                --depth;
+            }
+            // The next character in the scan's direction, across lines.
+            bool inside = true;
+            if (forwards) {
+                ++x;
+                while (x >= LineLength(l)) {
+                    if (++l >= GetLineCount()) {
+                        inside = false;
+                        break;
+                    }
+                    x = 0;
+                }
+            } else {
+                --x;
+                while (x < 0) {
+                    if (--l < 0) {
+                        inside = false;
+                        break;
+                    }
+                    x = LineLength(l) - 1;
+                }
+            }
+            if (!inside) break;
+        }
+    }
+    return false;
+}
+
+std::string TCodeText::WordBeforeCaret(int32_t& AStart) const
+{
+    const TCodeLine& line = Line(FCaret.Line);
+    AStart = FCaret.Col;
+    while (AStart > 0 && IsWordChar(line[static_cast<size_t>(AStart - 1)])) --AStart;
+    return Utf8Of(std::u32string_view(line).substr(static_cast<size_t>(AStart), static_cast<size_t>(FCaret.Col - AStart)));
+}
+
+} // namespace qm

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "scripting/UCodeText.h"
+#include "scripting/ULuaCompletion.h"
+
+namespace qm {
+namespace {
+
+struct TQuery {
+    std::vector<TLuaCompletion> Items;
+    int32_t Start = -1;
+    std::string Group;
+};
+
+// The caret stands at "|" in AText.
+TQuery Complete(const std::string& AText)
+{
+    const size_t caret = AText.find('|');
+    std::string plain = AText;
+    plain.erase(caret, 1);
+    TCodeText text;
+    text.SetText(AText.substr(0, caret));
+    const TCodePos at = {text.GetLineCount() - 1, static_cast<int32_t>(text.Lines(text.GetLineCount() - 1).size())};
+    text.SetText(plain);
+    TQuery query;
+    query.Items = LuaCompletions(text.LineViews(), at.Line, at.Col, query.Start, query.Group);
+    return query;
+}
+
+std::vector<std::string> Texts(const TQuery& AQuery)
+{
+    std::vector<std::string> result;
+    for (const auto& item : AQuery.Items) result.push_back(item.Text);
+    return result;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(LuaCompletion, GlobalsAndTextWords)
+{
+    TQuery q = Complete("local primo = 1\npri|");
+    EXPECT_EQ(Texts(q), (Strings{"print", "primo"}));
+    EXPECT_EQ(q.Start, 0);
+    EXPECT_EQ(q.Items[0].Signature, "(…)");
+    EXPECT_EQ(q.Items[0].Help, "Scrive una riga nell'uscita.");
+    EXPECT_EQ(q.Items[1].Kind, TLuaItemKind::Local);
+    EXPECT_EQ(Texts(Complete("print|")), (Strings{"print"}));
+    EXPECT_EQ(Texts(Complete("while|")), Strings{});
+
+    // The completed word itself is not offered; elsewhere in the text it is.
+    EXPECT_EQ(Texts(Complete("zeta|")), Strings{});
+    EXPECT_EQ(Texts(Complete("zetaz = 1\nzeta|")), (Strings{"zetaz"}));
+    // One-letter words, words after a dot or colon, and words after "--" are never text words.
+    EXPECT_EQ(Texts(Complete("a.zzb x:zzc zzd -- zze\nzz|")), (Strings{"zzd"}));
+    // Words inside strings are collected.
+    EXPECT_EQ(Texts(Complete("s = \"zzq\"\nzz|")), (Strings{"zzq"}));
+}
+
+TEST(LuaCompletion, MembersFollowTheReceiver)
+{
+    TQuery q = Complete("x = quillmere.|");
+    EXPECT_EQ(Texts(q), (Strings{"version", "language", "image", "toHex", "fromHex", "json"}));
+    EXPECT_EQ(q.Group, "quillmere.");
+    EXPECT_EQ(q.Start, 14);
+    EXPECT_EQ(Texts(Complete("quillmere.json.|")), (Strings{"encode", "decode", "object", "array", "null"}));
+    EXPECT_EQ(Complete("doc:|").Items.size(), 23u);
+    EXPECT_EQ(Complete("doc.|").Items.size(), 19u);
+    EXPECT_EQ(Complete("self.doc:|").Group, "doc:");
+    EXPECT_TRUE(Complete("out.|").Items.empty());
+    EXPECT_EQ(Complete("out:|").Items.size(), 6u);
+    EXPECT_EQ(Texts(Complete("string.f|")), (Strings{"find", "format"}));
+    EXPECT_EQ(Texts(Complete("string:f|")), (Strings{"flipped"}));
+    EXPECT_EQ(Complete("myImage.|").Group, "img.");
+    EXPECT_TRUE(Complete("x.|").Items.empty());
+    EXPECT_TRUE(Complete("12.|").Items.empty());
+    EXPECT_TRUE(Complete("x = 12|").Items.empty());
+    // After ".." the word is completed as a global.
+    TQuery concat = Complete("bx = 1\na..b|");
+    EXPECT_EQ(concat.Group, "");
+    EXPECT_EQ(Texts(concat), (Strings{"break", "bx"}));
+}
+
+TEST(LuaCompletion, DescriptorFieldsOnlyDirectlyInsideTheDescriptor)
+{
+    const std::string head = "return {\n";
+    EXPECT_EQ(Texts(Complete(head + "  na|")).front(), "name");
+    EXPECT_EQ(Complete(head + "  na|").Items.front().Signature, " = \"…\"");
+    EXPECT_TRUE(Texts(Complete(head + "  x = na|")).empty());
+    EXPECT_TRUE(Texts(Complete(head + "  params = {\n    na|")).empty());
+    EXPECT_TRUE(InDescriptorTable({U"RETURN {", U"  "}, 1, 2));
+    EXPECT_FALSE(InDescriptorTable({U" return {", U"  "}, 1, 2));
+}
+
+TEST(LuaCompletion, GroupKeysAndTriggers)
+{
+    struct TCase {
+        const char* Receiver;
+        char Separator;
+        const char* Key;
+    };
+    const TCase cases[] = {{"quillmere", '.', "quillmere."}, {"json", '.', "quillmere.json."},
+                           {"math", '.', "math."},           {"document", '.', "doc."},
+                           {"self.input", ':', "input:"},   {"output", ':', "out:"},
+                           {"output", '.', ""},              {"frame", ':', "img:"},
+                           {"bigIMAGE", '.', "img."},        {"x", '.', ""},
+                           {"a.", ':', ""},                  {"t.9", ':', ""}};
+    for (const TCase& c : cases) EXPECT_EQ(GroupKeyFor(c.Receiver, c.Separator), c.Key) << c.Receiver << c.Separator;
+    EXPECT_EQ(ReceiverBefore(U"x = quillmere.json", 18), "quillmere.json");
+    EXPECT_EQ(ReceiverBefore(U"(doc", 4), "doc");
+    EXPECT_TRUE(IsCompletionTrigger(U"doc:"));
+    EXPECT_TRUE(IsCompletionTrigger(U"  quillmere."));
+    EXPECT_FALSE(IsCompletionTrigger(U"x."));
+    EXPECT_FALSE(IsCompletionTrigger(U"doc.."));
+    EXPECT_FALSE(IsCompletionTrigger(U"."));
+    EXPECT_FALSE(IsCompletionTrigger(U"out."));
+}
+
+TEST(LuaCompletion, OutOfRangeQueriesOfferNothing)
+{
+    int32_t start = 0;
+    std::string group;
+    EXPECT_TRUE(LuaCompletions({U"pri"}, 3, 1, start, group).empty());
+    EXPECT_EQ(LuaCompletions({U"pri"}, 0, 99, start, group).front().Text, "print");
+    EXPECT_EQ(start, 0);
+}
+
+} // namespace
+} // namespace qm
