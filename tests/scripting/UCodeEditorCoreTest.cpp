@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "scripting/UCodeEditorCore.h"
+
+namespace qm {
+namespace {
+
+class CodeEditorCore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FCore.SetMetrics(8, 19);
+        FCore.SetSize(600, 400);  // 20 visible lines
+        FCore.SetClipboard([this] { return FClipboard; }, [this](const std::string& AText) { FClipboard = AText; });
+    }
+    void Type(const std::string& AText)
+    {
+        for (char32_t c : CodePointsOf(AText)) FCore.KeyDown(0, c, false, false);
+    }
+    void Key(uint16_t AKey, bool AShift = false, bool ACtrl = false) { FCore.KeyDown(AKey, 0, AShift, ACtrl); }
+    void Load(const std::string& AText, TCodePos ACaret)
+    {
+        FCore.Code().SetText(AText);
+        FCore.Code().SetCaret(ACaret, false);
+    }
+    static std::string Lines(int32_t ACount)
+    {
+        std::string text;
+        for (int32_t i = 0; i < ACount; ++i) text += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        return text;
+    }
+
+    TCodeEditorCore FCore;
+    std::string FClipboard;
+};
+
+TEST_F(CodeEditorCore, GutterGrowsWithTheLineCount)
+{
+    EXPECT_FLOAT_EQ(FCore.GutterWidth(), 3 * 8 + 20);
+    FCore.Code().SetText(Lines(999));  // 1000 lines with the last, empty one
+    EXPECT_FLOAT_EQ(FCore.GutterWidth(), 4 * 8 + 20);
+    EXPECT_FLOAT_EQ(FCore.TextLeft(), 4 * 8 + 28);
+}
+
+TEST_F(CodeEditorCore, CompletionOpensAtTheSecondLetterOfAWord)
+{
+    Type("p");
+    EXPECT_FALSE(FCore.CompletionVisible());
+    Type("r");
+    ASSERT_TRUE(FCore.CompletionVisible());
+    EXPECT_EQ(FCore.CompletionItems().front().Text, "print");
+    EXPECT_EQ(FCore.CompletionStart(), 0);
+    Key(CodeKey::Escape);
+    EXPECT_FALSE(FCore.CompletionVisible());
+
+    struct TCase {
+        std::string Before;
+        std::string Typed;
+    };
+    for (const TCase& c : {TCase{"x = ", "1p"}, TCase{"s = \"", "pr"}, TCase{"-- ", "pr"}, TCase{"x = ", "p"}}) {
+        Load(c.Before, {0, static_cast<int32_t>(c.Before.size())});
+        Type(c.Typed);
+        EXPECT_FALSE(FCore.CompletionVisible()) << c.Before << c.Typed;
+    }
+    // A dot after a receiver with members opens it; after anything else it stays closed.
+    Load("", {0, 0});
+    Type("quillmere.");
+    ASSERT_TRUE(FCore.CompletionVisible());
+    EXPECT_EQ(FCore.CompletionItems().size(), 6u);
+    Type("to");
+    ASSERT_TRUE(FCore.CompletionVisible());
+    EXPECT_EQ(FCore.CompletionItems().front().Text, "toHex");
+    Key(CodeKey::Enter);
+    EXPECT_FALSE(FCore.CompletionVisible());
+    EXPECT_EQ(FCore.Code().GetText(), "quillmere.toHex");
+    Type(" x.");
+    EXPECT_FALSE(FCore.CompletionVisible());
+}
+
+TEST_F(CodeEditorCore, PopupIndexWrapsAndFollowsTheRows)
+{
+    Type("co");  // coroutine plus nothing else: use a longer list
+    Load("", {0, 0});
+    Type("string.");
+    ASSERT_EQ(FCore.CompletionItems().size(), 15u);
+    Key(CodeKey::Up);
+    EXPECT_EQ(FCore.CompletionIndex(), 14);
+    EXPECT_EQ(FCore.CompletionTop(), 7);
+    Key(CodeKey::Down);
+    EXPECT_EQ(FCore.CompletionIndex(), 0);
+    EXPECT_EQ(FCore.CompletionTop(), 0);
+    Key(CodeKey::PageUp);
+    EXPECT_EQ(FCore.CompletionIndex(), 14);
+    Key(CodeKey::PageDown);
+    EXPECT_EQ(FCore.CompletionIndex(), 0);
+    Key(CodeKey::PageDown);
+    EXPECT_EQ(FCore.CompletionIndex(), 8);
+    EXPECT_EQ(FCore.CompletionTop(), 1);
+    Key(CodeKey::Tab);
+    EXPECT_EQ(FCore.Code().GetText(), "string.match");
+    // One undo step removes the accepted name.
+    FCore.Undo();
+    EXPECT_EQ(FCore.Code().GetText(), "string.");
+}
+
+TEST_F(CodeEditorCore, BackspaceKeepsThePopupUntilTheStartColumn)
+{
+    Type("x = quillmere.ver");
+    ASSERT_TRUE(FCore.CompletionVisible());
+    Key(CodeKey::Backspace);
+    Key(CodeKey::Backspace);
+    EXPECT_TRUE(FCore.CompletionVisible());
+    Key(CodeKey::Backspace);
+    // Back at the start column right after the dot: still open with every member.
+    ASSERT_TRUE(FCore.CompletionVisible());
+    EXPECT_EQ(FCore.CompletionItems().size(), 6u);
+    Key(CodeKey::Backspace);
+    EXPECT_FALSE(FCore.CompletionVisible());
+
+    Load("", {0, 0});
+    Type("whi");
+    ASSERT_TRUE(FCore.CompletionVisible());
+    Key(CodeKey::Backspace);
+    Key(CodeKey::Backspace);
+    EXPECT_TRUE(FCore.CompletionVisible());
+    Key(CodeKey::Backspace);
+    EXPECT_FALSE(FCore.CompletionVisible());
+    // Any other handled key closes it; Ctrl+Space opens it.
+    Type("wh");
+    Key(CodeKey::Left);
+    EXPECT_FALSE(FCore.CompletionVisible());
+    Key(CodeKey::Space, false, true);
+    EXPECT_TRUE(FCore.CompletionVisible());
+}
+
+TEST_F(CodeEditorCore, ScrollingRules)
+{
+    FCore.Code().SetText(Lines(100));
+    FCore.Code().SetCaret({10, 0}, false);
+    FCore.ScrollLines(5);
+    ASSERT_EQ(FCore.TopLine(), 5);
+    Key(CodeKey::Up, false, true);  // the view moves, the caret stays
+    EXPECT_EQ(FCore.TopLine(), 4);
+    EXPECT_EQ(FCore.Code().Caret().Line, 10);
+    // On the last visible line Ctrl+Up has no lasting effect: the view follows the caret back.
+    FCore.Code().SetCaret({23, 0}, false);
+    Key(CodeKey::Up, false, true);
+    EXPECT_EQ(FCore.TopLine(), 4);
+    // The last line scrolls up to the middle of the view, not further.
+    FCore.ScrollLines(1000);
+    EXPECT_EQ(FCore.TopLine(), 101 + 10 - 20);
+    FCore.MouseWheel(120, false);
+    EXPECT_EQ(FCore.TopLine(), 88);
+
+    // A press on the track outside the thumb centres the thumb on the pointer.
+    FCore.ScrollLines(-1000);
+    TCodeRect track, thumb;
+    FCore.VScrollRects(track, thumb);
+    FCore.MouseDown(596, 300, false);
+    FCore.VScrollRects(track, thumb);
+    EXPECT_NEAR((thumb.Top + thumb.Bottom) / 2, 300, 4);
+    FCore.MouseUp();
+}
+
+TEST_F(CodeEditorCore, GutterClickSelectsWholeLines)
+{
+    Load("one\ntwo\nthree", {0, 0});
+    FCore.MouseDown(5, 19 * 1 + 3, false);
+    EXPECT_EQ(FCore.Code().SelStart(), (TCodePos{1, 0}));
+    EXPECT_EQ(FCore.Code().SelEnd(), (TCodePos{2, 0}));
+    FCore.MouseUp();
+    FCore.MouseDown(5, 19 * 2 + 3, false);
+    EXPECT_EQ(FCore.Code().SelEnd(), (TCodePos{2, 5}));
+    FCore.MouseUp();
+    // A click in the text puts the caret at the nearest column; dragging extends.
+    const float left = FCore.TextLeft();
+    FCore.MouseDown(left + 8 * 1.4f, 3, false);
+    EXPECT_EQ(FCore.Code().Caret(), (TCodePos{0, 1}));
+    FCore.MouseMove(left + 8 * 3, 19 + 3);
+    FCore.MouseUp();
+    EXPECT_EQ(FCore.Code().SelectedText(), "ne\ntwo");
+    FCore.DoubleClick();
+    EXPECT_EQ(FCore.Code().SelectedText(), "two");
+}
+
+TEST_F(CodeEditorCore, ReadOnlyAndClipboard)
+{
+    Load("a\tb\nsecond", {0, 0});
+    FCore.SetReadOnly(true);
+    EXPECT_TRUE(FCore.KeyDown(0, U'x', false, false));
+    Key(CodeKey::Enter);
+    Key(CodeKey::Z, false, true);
+    EXPECT_EQ(FCore.Code().GetText(), "a\tb\nsecond");
+    FCore.Code().SelectAll();
+    Key(CodeKey::C, false, true);
+    EXPECT_EQ(FClipboard, "a\tb\r\nsecond");
+    Key(CodeKey::X, false, true);
+    EXPECT_EQ(FCore.Code().GetText(), "a\tb\nsecond");
+    FCore.SetReadOnly(false);
+    FClipboard = "x\ty";
+    Key(CodeKey::End, false, true);
+    Key(CodeKey::Insert, true);
+    EXPECT_EQ(FCore.Code().GetText(), "a\tb\nsecondx  y");
+    // Ctrl with a key of no command is passed on, like control characters.
+    EXPECT_FALSE(FCore.KeyDown(CodeKey::Tab, U'\t', false, true));
+    EXPECT_FALSE(FCore.KeyDown(0, U'q', false, true));
+}
+
+TEST_F(CodeEditorCore, EditingKeys)
+{
+    Load("if x then", {0, 9});
+    Key(CodeKey::Enter);
+    Type("y = 1");
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n  y = 1");
+    Key(CodeKey::Backspace, false, true);
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n  y = ");
+    Key(CodeKey::Home);
+    Key(CodeKey::Delete, false, true);
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n  ");
+    Type("z");
+    Key(CodeKey::Slash, false, true);
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n  -- z");
+    Key(CodeKey::Tab, true);
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n-- z");
+    Key(CodeKey::Z, false, true);
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n  -- z");
+    Key(CodeKey::Z, true, true);
+    EXPECT_EQ(FCore.Code().GetText(), "if x then\n-- z");
+    Key(CodeKey::A, false, true);
+    EXPECT_EQ(FCore.Code().SelectedText(), "if x then\n-- z");
+}
+
+TEST_F(CodeEditorCore, OnlyChangedLinesAreLexedAgain)
+{
+    std::string text = Lines(20000);
+    FCore.Code().SetText(text);
+    const std::vector<int32_t> initial = FCore.States();
+    ASSERT_EQ(initial.size(), 20002u);
+    const int64_t lexed = FCore.LexedLines();
+    FCore.Code().SetCaret({10000, 3}, false);
+    Type("x");
+    FCore.States();
+    EXPECT_LE(FCore.LexedLines() - lexed, 2);
+
+    // Opening a long string re-reads the lines whose state moved, and closing it again stops
+    // as soon as the old states come back; the cache always equals a full pass.
+    std::mt19937 random(7);
+    const char* pieces[] = {"[[", "]]", "--[==[", "]==]", "x", "\n", "'", "--"};
+    for (int step = 0; step < 200; ++step) {
+        const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(FCore.Code().GetLineCount()));
+        FCore.Code().SetCaret({line, static_cast<int32_t>(random() % 6)}, false);
+        if (random() % 5 == 0) FCore.KeyDown(CodeKey::Backspace, 0, false, false);
+        else FCore.Code().InsertText(pieces[random() % 8], random() % 2 == 0);
+        if (random() % 7 == 0) FCore.Undo();
+        if (step % 20 != 0) continue;
+        const std::vector<int32_t> cached = FCore.States();
+        std::vector<int32_t> full(cached.size(), 0);
+        std::vector<TLuaToken> tokens;
+        for (int32_t i = 0; i < FCore.Code().GetLineCount(); ++i)
+            full[static_cast<size_t>(i) + 1] = TokenizeLuaLine(FCore.Code().Lines(i), full[static_cast<size_t>(i)], tokens);
+        ASSERT_EQ(cached, full) << "step " << step;
+    }
+}
+
+TEST_F(CodeEditorCore, TypingRepaintsOnlyTheChangedLine)
+{
+    FCore.Code().SetText("f(a)\nlocal x = 1\nreturn x");
+    FCore.States();
+    bool all = false;
+    int32_t first = -1, last = -1;
+    FCore.SetOnRepaint([&](bool AAll, int32_t AFirst, int32_t ALast) {
+        all = all || AAll;
+        first = AFirst;
+        last = ALast;
+    });
+    FCore.Code().SetCaret({1, 11}, false);
+    all = false;
+    Type("2");
+    EXPECT_FALSE(all);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 1);
+    // An edit that opens a long string changes the following lines: the whole view.
+    Type(" [[");
+    EXPECT_TRUE(all);
+}
+
+} // namespace
+} // namespace qm
