@@ -1,0 +1,95 @@
+// The code editor control on a 20,000-line script, 1200 x 800 on the offscreen platform: one
+// keystroke (alternately a letter and Backspace at the end of a line in the middle of the text)
+// from the key event to the repaint of the changed line. "rows" is the painted height in lines
+// per keystroke, "lexed" the lines the lexer read again per keystroke.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+
+#include <memory>
+
+#include "CodeEditorScript.h"
+#include "scripting/ui/UCodeEditor.h"
+#include "shell/UTheme.h"
+
+using namespace qm;
+
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "bench_codeeditor";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+    return *app;
+}
+
+class TPaintHeight : public QObject {
+public:
+    int64_t Pixels = 0;
+
+protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint) Pixels += static_cast<QPaintEvent*>(AEvent)->region().boundingRect().height();
+        return QObject::eventFilter(AObject, AEvent);
+    }
+};
+
+void BM_CodeEditorKeystrokeToRepaint(benchmark::State& AState)
+{
+    Application();
+    auto theme = std::make_shared<TTheme>(DefaultThemeTokens());
+    TCodeEditor editor;
+    editor.SetTheme(theme);
+    editor.resize(1200, 800);
+    editor.Code().SetText(MakeCodeEditorBenchScript(20000));
+    editor.show();
+    editor.GotoLine(10000);
+    editor.Code().MoveEnd(false);
+    QApplication::processEvents();
+    TPaintHeight paints;
+    editor.installEventFilter(&paints);
+    const int64_t lexedBefore = editor.Core().LexedLines();
+    bool type = true;
+    for (auto _ : AState) {
+        QKeyEvent key(QEvent::KeyPress, type ? Qt::Key_X : Qt::Key_Backspace, Qt::NoModifier, type ? "x" : "");
+        QApplication::sendEvent(&editor, &key);
+        type = !type;
+        // The window system paints invalidated areas at its own pace; here at once.
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QApplication::processEvents();
+    }
+    editor.removeEventFilter(&paints);
+    AState.counters["rows"] = benchmark::Counter(static_cast<double>(paints.Pixels) / editor.Core().LineHeight(),
+                                                 benchmark::Counter::kAvgIterations);
+    AState.counters["lexed"] = benchmark::Counter(static_cast<double>(editor.Core().LexedLines() - lexedBefore),
+                                                  benchmark::Counter::kAvgIterations);
+}
+
+// The whole visible page painted, for comparison.
+void BM_CodeEditorWholeRepaint(benchmark::State& AState)
+{
+    Application();
+    auto theme = std::make_shared<TTheme>(DefaultThemeTokens());
+    TCodeEditor editor;
+    editor.SetTheme(theme);
+    editor.resize(1200, 800);
+    editor.Code().SetText(MakeCodeEditorBenchScript(20000));
+    editor.show();
+    editor.GotoLine(10000);
+    QApplication::processEvents();
+    for (auto _ : AState) editor.repaint();
+}
+
+} // namespace
+
+BENCHMARK(BM_CodeEditorKeystrokeToRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorWholeRepaint)->Unit(benchmark::kMillisecond);
