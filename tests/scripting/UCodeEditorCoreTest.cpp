@@ -246,6 +246,7 @@ TEST_F(CodeEditorCore, OnlyChangedLinesAreLexedAgain)
 
     // Opening a long string re-reads the lines whose state moved, and closing it again stops
     // as soon as the old states come back; the cache always equals a full pass.
+    FCore.Code().SetText(Lines(2000));
     std::mt19937 random(7);
     const char* pieces[] = {"[[", "]]", "--[==[", "]==]", "x", "\n", "'", "--"};
     for (int step = 0; step < 200; ++step) {

@@ -5,7 +5,9 @@
 #include <set>
 #include <sstream>
 
+#include "model/UBitmapFont.h"
 #include "model/UPalette.h"
+#include "model/USheetLayout.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "scripting/ULuaApi.h"
@@ -121,6 +123,9 @@ TEST(LuaCatalogue, DocumentMatchesTheCommandObject)
 {
     auto doc = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 8, 8);
     doc->Palette().Add(0xFF112233u, "");
+    // A spritesheet with a font, so that every field has a value.
+    doc->SetSheet(TSheetLayout::Create(4, 4, 2, 2, 0, 0));
+    doc->SetFont(TBitmapFont::Create(4, 4).get());
     TScriptDocContext context;
     context.Valid = true;
     auto state = std::make_shared<TScriptEditState>(*doc, true, context);
@@ -132,10 +137,7 @@ TEST(LuaCatalogue, DocumentMatchesTheCommandObject)
     });
     f.Runtime().Run("doc = getdoc() doc:select(1, 1, 2, 2)", "t.lua", 0);
     EXPECT_EQ(KeysOf(f, "doc"), GroupNames("doc:"));
-    TNames fields = Split(f.Eval(FieldProbe("doc")));
-    // A plain animation is neither a spritesheet nor a font: those two read nil there.
-    fields.insert({"sheet", "font"});
-    EXPECT_EQ(fields, GroupNames("doc."));
+    EXPECT_EQ(Split(f.Eval(FieldProbe("doc"))), GroupNames("doc."));
 }
 
 TEST(LuaCatalogue, EffectInputFieldsMatch)

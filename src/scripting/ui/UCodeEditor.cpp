@@ -14,11 +14,17 @@
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "shell/ui/UThemeRemap.h"
-#include "views/UBoundView.h"
 
 namespace qm {
 
 namespace {
+
+QFont ThemeFont(const std::string& AFamily, double ASize)
+{
+    QFont font(QString::fromStdString(AFamily));
+    font.setPixelSize(std::max(1, RoundHalfEven(ASize)));
+    return font;
+}
 
 QRectF RectOf(const TCodeRect& ARect) { return QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
 QRectF Box(double ALeft, double ATop, double ARight, double ABottom) { return QRectF(ALeft, ATop, ARight - ALeft, ABottom - ATop); }

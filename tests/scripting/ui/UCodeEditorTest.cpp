@@ -39,6 +39,19 @@ int ColorDistance(QRgb A, TAlphaColor B)
            std::abs(qBlue(A) - static_cast<int>(B & 0xFF));
 }
 
+// A translucent theme colour as it shows over an opaque one.
+TAlphaColor Over(TAlphaColor AColor, TAlphaColor ABackground)
+{
+    const uint32_t alpha = AColor >> 24;
+    TAlphaColor result = 0xFF000000;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t top = (AColor >> shift) & 0xFF;
+        const uint32_t bottom = (ABackground >> shift) & 0xFF;
+        result |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
+    }
+    return result;
+}
+
 TEST_F(CodeEditorWidget, TypingUndoGroupsAndCompletionWithRealKeys)
 {
     int changes = 0;
@@ -167,7 +180,7 @@ TEST_F(CodeEditorWidget, EachTokenKindPaintsInItsColour)
         EXPECT_EQ(nearest, c.Color) << c.Name;
     }
     // The caret's line band, the gutter and a selection.
-    EXPECT_EQ(ColorDistance(picture.pixel(PointOf({0, 10})), tokens.Syntax.CurrentLine), 0);
+    EXPECT_LE(ColorDistance(picture.pixel(PointOf({0, 10})), Over(tokens.Syntax.CurrentLine, tokens.Colors.BgInput)), 3);
     EXPECT_EQ(ColorDistance(picture.pixel(3, 3), tokens.Colors.BgPanel), 0);
     FEditor.Code().SelectRange({2, 0}, {2, 4});
     const QImage selected = FEditor.grab().toImage().convertToFormat(QImage::Format_RGB32);
