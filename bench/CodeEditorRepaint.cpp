@@ -1,6 +1,7 @@
 // The code editor control on a 20,000-line script, 1200 x 800 on the offscreen platform: one
-// keystroke (alternately a letter and Backspace at the end of a line in the middle of the text)
-// from the key event to the repaint of the changed line. "rows" is the painted height in lines
+// typed letter at the end of a line in the middle of the text, from the key event to the repaint
+// of the changed line. Every 32 letters the line is restored by an undo outside the timing, so
+// the next letter opens a new undo step, as after any caret move. "rows" is the painted height in lines
 // per keystroke, "lexed" the lines the lexer read again per keystroke.
 
 #include <benchmark/benchmark.h>
@@ -58,14 +59,19 @@ void BM_CodeEditorKeystrokeToRepaint(benchmark::State& AState)
     TPaintHeight paints;
     editor.installEventFilter(&paints);
     const int64_t lexedBefore = editor.Core().LexedLines();
-    bool type = true;
+    int64_t typed = 0;
     for (auto _ : AState) {
-        QKeyEvent key(QEvent::KeyPress, type ? Qt::Key_X : Qt::Key_Backspace, Qt::NoModifier, type ? "x" : "");
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
         QApplication::sendEvent(&editor, &key);
-        type = !type;
         // The window system paints invalidated areas at its own pace; here at once.
         QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QApplication::processEvents();
+        if (++typed % 32 == 0) {
+            AState.PauseTiming();
+            editor.Undo();
+            QApplication::processEvents();
+            AState.ResumeTiming();
+        }
     }
     editor.removeEventFilter(&paints);
     AState.counters["rows"] = benchmark::Counter(static_cast<double>(paints.Pixels) / editor.Core().LineHeight(),

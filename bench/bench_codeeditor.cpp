@@ -1,4 +1,4 @@
-// The Lua code editor on a 20,000-line script: one keystroke in the middle of the text through
+// The Lua code editor on a 20,000-line script: one typed letter in the middle of the text through
 // the editor's rules up to the tokens of the changed line, ready to paint. "lexed" counts the
 // lines the lexer read again per keystroke (only the changed one when no state moves).
 
@@ -24,13 +24,18 @@ void BM_CodeEditorKeystrokeCore(benchmark::State& AState)
     core.Code().MoveEnd(false);
     std::vector<TLuaToken> tokens;
     const int64_t lexedBefore = core.LexedLines();
-    bool type = true;
+    int64_t typed = 0;
     for (auto _ : AState) {
-        if (type) core.KeyDown(0, U'x', false, false);
-        else core.KeyDown(CodeKey::Backspace, 0, false, false);
-        type = !type;
+        core.KeyDown(0, U'x', false, false);
         core.LineTokens(core.Code().Caret().Line, tokens);
         benchmark::DoNotOptimize(tokens.data());
+        // Every 32 letters an undo restores the line; the next letter opens a new undo step.
+        if (++typed % 32 == 0) {
+            AState.PauseTiming();
+            core.Undo();
+            core.States();
+            AState.ResumeTiming();
+        }
     }
     AState.counters["lexed"] =
         benchmark::Counter(static_cast<double>(core.LexedLines() - lexedBefore), benchmark::Counter::kAvgIterations);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -217,6 +218,14 @@ void TCodeEditor::keyPressEvent(QKeyEvent* AEvent)
         return;
     }
     QWidget::keyPressEvent(AEvent);
+}
+
+// Characters composed by an input method (dead keys, compose sequences) arrive as typed ones.
+void TCodeEditor::inputMethodEvent(QInputMethodEvent* AEvent)
+{
+    for (const uint character : AEvent->commitString().toUcs4())
+        if (character >= 32) FCore.KeyDown(0, static_cast<char32_t>(character), false, false);
+    AEvent->accept();
 }
 
 void TCodeEditor::mousePressEvent(QMouseEvent* AEvent)

@@ -59,6 +59,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
     void wheelEvent(QWheelEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void inputMethodEvent(QInputMethodEvent* AEvent) override;
     void focusInEvent(QFocusEvent* AEvent) override;
     void focusOutEvent(QFocusEvent* AEvent) override;
     void paintEvent(QPaintEvent* AEvent) override;
