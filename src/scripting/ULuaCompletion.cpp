@@ -62,6 +62,14 @@ public:
         for (const TEntry& entry : group->second) Add(entry);
     }
     std::vector<TLuaCompletion> Take() { return std::move(FResult); }
+    // Whether a word of the text can pass the filter at all, before it is copied.
+    bool MayTake(std::u32string_view AWord) const
+    {
+        if (AWord.size() < FPrefix.size()) return false;
+        for (size_t i = 0; i < FPrefix.size(); ++i)
+            if (LowerAscii(static_cast<char>(AWord[i])) != LowerAscii(FPrefix[i])) return false;
+        return true;
+    }
 
 private:
     std::string FPrefix;
@@ -87,7 +95,7 @@ void AddTextWords(TCandidates& ACandidates, const std::vector<std::u32string_vie
             while (end < line.size() && IsWordChar(line[end])) ++end;
             const bool member = i > 0 && (line[i - 1] == U'.' || line[i - 1] == U':');
             const bool completed = static_cast<int32_t>(index) == ALineIndex && static_cast<int32_t>(i) == AStartColumn;
-            if (end - i >= 2 && !member && !completed)
+            if (end - i >= 2 && !member && !completed && ACandidates.MayTake(line.substr(i, end - i)))
                 ACandidates.Add({AsciiOf(line.substr(i, end - i)), "", "", TLuaItemKind::Local});
             i = end;
         }
