@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "effects/UEffectDialogRules.h"
 #include "effects/UEffectOps.h"
 #include "effects/UEffectsBuiltin.h"
 #include "model/UHistory.h"
@@ -68,6 +69,27 @@ void BM_Effect(benchmark::State& AState, std::string AId)
                                                         benchmark::Counter::kInvert);
 }
 
+// The effect dialog's preview of every effect of one family with its default settings, as the
+// worker renders it: frame_ms is the time per preview picture over the family.
+void BM_PreviewFamily(benchmark::State& AState, TEffectFamily AFamily)
+{
+    const auto doc = MakeDrawing();
+    std::vector<const TEffect*> effects;
+    for (int32_t i = 0; i < EffectCount(); ++i)
+        if (EffectAt(i).Family() == AFamily) effects.push_back(&EffectAt(i));
+    int64_t pictures = 0;
+    for (auto _ : AState)
+        for (const TEffect* effect : effects) {
+            const TEffectPreview preview = RenderEffectPreview(*doc, *effect, DefaultEffectSettings(*effect, *doc), 0,
+                                                               0, 0xFF303030u, 0xFF404040u);
+            pictures += static_cast<int64_t>(preview.Pictures.size());
+            benchmark::DoNotOptimize(preview.Pictures.data());
+        }
+    AState.counters["effects"] = double(effects.size());
+    AState.counters["frame_ms"] =
+        benchmark::Counter(double(pictures) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Google Benchmark registers its cases before main; the effects register here, explicitly and
 // in their fixed order, so that every family that lands is measured without further edits.
 const bool kRegistered = [] {
@@ -76,6 +98,12 @@ const bool kRegistered = [] {
         const std::string id = EffectAt(i).Id();
         benchmark::RegisterBenchmark(("BM_Effect/" + id).c_str(), BM_Effect, id)->Unit(benchmark::kMillisecond);
     }
+    for (const TEffectFamily family :
+         {TEffectFamily::Light, TEffectFamily::Particles, TEffectFamily::Transform, TEffectFamily::Holes,
+          TEffectFamily::Water, TEffectFamily::Surface, TEffectFamily::Backdrop, TEffectFamily::Motion,
+          TEffectFamily::Ui, TEffectFamily::Action})
+        benchmark::RegisterBenchmark(("BM_PreviewFamily/" + EffectFamilyName(family)).c_str(), BM_PreviewFamily, family)
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -131,6 +131,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildSessionViews();
     BuildMenus();
+    BindEffectEvents();
     resize(1280, 800);
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));

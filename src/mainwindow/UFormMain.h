@@ -244,6 +244,33 @@ public:
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
+    // Effects menu and effect commands (UFormMainEffects.cpp)
+    struct TEffectActionInfo {
+        std::string Id;
+        std::string Name;
+        QAction* Action = nullptr;
+    };
+    void ApplyEffect(const TEffect& AEffect);
+    void ActRepeatEffect();
+    void ApplyCombination(const TEffectCombination& ACombination);
+    void ActCombinations();
+    void EditLayerEffect(int32_t ALayer);
+    void ActEditEffect();
+    void ActForgetEffect();
+    void LayerEditEffect(int32_t ALayer);
+    void RebuildCombinationMenu();
+    void RebuildScriptEffects();
+    void UpdateEffectFamilyCaptions();
+    void UpdateEffectActions();
+    QMenu* CombinationMenu() const { return FCombinationMenu; }
+    QAction* RepeatEffectAction() const { return FActRepeatEffect; }
+    QAction* CombinationsAction() const { return FActCombinations; }
+    QAction* EditEffectAction() const { return FActEditEffect; }
+    QAction* ForgetEffectAction() const { return FActForgetEffect; }
+    QAction* EffectAction(const std::string& AEffectId) const;
+    const std::vector<TEffectActionInfo>& EffectActionInfos() const { return FEffectActionInfos; }
+    const std::string& LastEffectValues() const { return FLastEffectValues; }
+    std::string LastEffectId() const { return FLastEffect; }
     // Menu bar and commands
     // Builds every action and the whole menu tree, once.
     void BuildMenus();
@@ -468,6 +495,18 @@ private:
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
     QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
     int FScriptFixedCount = 0;
+    // Effects menu and effect commands
+    QAction* NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute);
+    void RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction);
+    void BindEffectEvents();
+    std::map<std::pair<bool, TEffectFamily>, QMenu*> FEffectFamilyMenus;
+    std::vector<QAction*> FScriptEffectItems, FScriptEffectActions, FCombinationActions;
+    std::vector<std::string> FScriptEffectIds;
+    std::vector<TEffectCombination> FCombinationList;
+    std::vector<TEffectActionInfo> FEffectActionInfos;
+    QAction *FActRepeatEffect = nullptr, *FActCombinations = nullptr;
+    std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
+    std::string FLastEffectValues;
 };
 
 } // namespace qm

@@ -2,7 +2,6 @@
 
 #include "mainwindow/UFormMain.h"
 
-#include "effects/UEffectTypes.h"
 #include "model/ULocalization.h"
 #include "shell/UMainMenuTree.h"
 #include "shell/ui/UShortcutKeys.h"
@@ -52,6 +51,9 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActExportPng", [this] { ActExportPng(); }},
         {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
         {"ActExit", [this] { ActExit(); }},
+        // Effects
+        {"ActEditEffect", [this] { ActEditEffect(); }},
+        {"ActForgetEffect", [this] { ActForgetEffect(); }},
     };
 }
 
@@ -189,48 +191,6 @@ void TFormMain::BuildLanguageMenu(QMenu* AMenu)
         addItem(language.Caption, tag, preference == language.Code);
         ++tag;
     }
-}
-
-void TFormMain::BuildEffectsMenu(QMenu* AMenu)
-{
-    static constexpr TEffectFamily families[] = {
-        TEffectFamily::Light, TEffectFamily::Particles, TEffectFamily::Transform, TEffectFamily::Holes,
-        TEffectFamily::Water, TEffectFamily::Surface,   TEffectFamily::Backdrop,  TEffectFamily::Motion,
-        TEffectFamily::Ui,    TEffectFamily::Action,    TEffectFamily::Script};
-    for (const bool animated : {false, true}) {
-        if (animated) AMenu->addSeparator();
-        const char* prefix = animated ? TrNoop("Animati: ") : TrNoop("Statici: ");
-        for (const TEffectFamily family : families) {
-            std::vector<int32_t> members;
-            for (int32_t i = 0; i < EffectCount(); ++i) {
-                const TEffect& effect = EffectAt(i);
-                if (effect.Family() == family && effect.Animated() == animated) members.push_back(i);
-            }
-            if (members.empty() && family != TEffectFamily::Script) continue;
-            const std::string familyName = EffectFamilyName(family);
-            QMenu* submenu = AMenu->addMenu(QString::fromStdString(Translate(prefix) + Translate(familyName)));
-            FSources[submenu] = prefix + familyName;
-            // Script effects arrive with the script library; the submenu waits for them hidden.
-            if (family == TEffectFamily::Script) submenu->menuAction()->setVisible(false);
-            for (const int32_t index : members) {
-                QAction* action = NewAction(EffectAt(index).Name(), QKeySequence(), {});
-                action->setData(index);
-                action->setEnabled(false);
-                submenu->addAction(action);
-                if (animated) FAnimatedEffectActions.push_back(action);
-            }
-        }
-    }
-    AMenu->addSeparator();
-    QAction* repeat = NewAction(TrNoop("Ripeti l'ultimo effetto…"), QKeySequence(), {});
-    repeat->setEnabled(false);
-    AMenu->addAction(repeat);
-    AMenu->addSeparator();
-    QAction* combinations = NewAction(TrNoop("Combinazioni…"), QKeySequence(), {});
-    combinations->setEnabled(false);
-    AMenu->addAction(combinations);
-    FCombinationMenu = AMenu->addMenu(QString::fromStdString(Translate("Applica una combinazione")));
-    FSources[FCombinationMenu] = "Applica una combinazione";
 }
 
 } // namespace qm

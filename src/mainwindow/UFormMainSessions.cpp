@@ -388,6 +388,7 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
+    UpdateEffectActions();
     if (!FDocument || !FLayerPanel) return;
     const int32_t index = FContext->LayerIndex();
     FLayerPanel->SetActiveLayer(index);

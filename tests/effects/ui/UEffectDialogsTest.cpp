@@ -1,0 +1,335 @@
+// The effect dialog and the combinations dialog, driven with mouse and keys offscreen.
+
+#include "effects/ui/UFormEffect.h"
+#include "effects/ui/UFormEffectCombinations.h"
+
+#include "effects/EffectDocumentSupport.h"
+#include "effects/EffectTestSupport.h"
+#include "effects/UEffectOps.h"
+#include "effects/UEffectsBuiltin.h"
+#include "model/UHistory.h"
+#include "model/UPalette.h"
+#include "shell/ui/DialogTestUtils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace qm::test {
+namespace {
+
+// Holds its render until the test opens the gate, so a preview can be caught in progress.
+std::atomic<bool> gGate{true};
+std::atomic<int> gRenders{0};
+
+class TGatedEffect : public TProbeEffect {
+public:
+    void Render(const TEffectInput& AInput, int32_t AFrame, TEffectOutput& AOutput) const override
+    {
+        ++gRenders;
+        while (!gGate.load()) std::this_thread::yield();
+        TProbeEffect::Render(AInput, AFrame, AOutput);
+    }
+};
+
+QCheckBox* CheckNamed(QDialog& AForm, const std::string& AText)
+{
+    for (auto* check : AForm.findChildren<QCheckBox*>())
+        if (check->text().toStdString() == AText) return check;
+    return nullptr;
+}
+
+void WaitForPreview(const TFormEffect& AForm)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!AForm.PreviewPending(), 20000);
+}
+
+class EffectDialogs : public TItalianUiTest {
+protected:
+    void SetUp() override
+    {
+        TItalianUiTest::SetUp();
+        RegisterBuiltinEffects();
+        gGate = true;
+    }
+};
+
+TEST_F(EffectDialogs, StillEffectOnOneFrameReportsColoursAndLeavesThePaletteAlone)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const TProbeEffect probe;
+    TFormEffect form(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, false);
+    form.show();
+    EXPECT_EQ(form.windowTitle().toStdString(), "Effetto: Sonda");
+    EXPECT_EQ(form.width(), 900);
+    EXPECT_GE(form.height(), 492);
+    EXPECT_EQ(ButtonNamed(form, "Riproduci"), nullptr);
+    EXPECT_EQ(ButtonNamed(form, "Pausa"), nullptr);
+    EXPECT_EQ(ButtonNamed(form, "Scambia i punti"), nullptr);
+    EXPECT_EQ(CheckNamed(form, "Su ogni frame"), nullptr);
+    ASSERT_NE(ButtonNamed(form, "Applica"), nullptr);
+    WaitForPreview(form);
+    EXPECT_NE(form.Info()->text().toStdString().find("Colori nuovi nella palette: 1."), std::string::npos);
+    EXPECT_EQ(document->Palette().Count(), 4);
+    EXPECT_TRUE(form.OkButton()->isEnabled());
+
+    QCheckBox* existing = CheckNamed(form, "Usa solo i colori della palette");
+    ASSERT_NE(existing, nullptr);
+    QTest::mouseClick(existing, Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_TRUE(existing->isChecked());
+    EXPECT_TRUE(form.PreviewPending());
+    WaitForPreview(form);
+    EXPECT_NE(form.Info()->text().toStdString().find("Nessun colore nuovo: l'effetto usa i colori della palette."),
+              std::string::npos);
+    EXPECT_TRUE(form.GetSettings().ExistingColors);
+}
+
+TEST_F(EffectDialogs, SwitchesEnableTheirParametersAndTheSeedIsKeptInRange)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const TProbeEffect probe;
+    TEffectSettings settings = probe.DefaultSettings();
+    settings.Seed = 123456;
+    TFormEffect form(nullptr, Theme(), *document, probe, settings, 0, 0, false);
+    form.show();
+    auto* gap = qobject_cast<QSpinBox*>(form.ParamControl(5));
+    ASSERT_NE(gap, nullptr);
+    EXPECT_FALSE(gap->isEnabled());
+    QTest::mouseClick(form.ParamControl(1), Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_TRUE(gap->isEnabled());
+    QTest::mouseClick(form.ParamControl(1), Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_FALSE(gap->isEnabled());
+
+    EXPECT_EQ(form.GetSettings().Seed, 99999u);
+    QPushButton* newSeed = ButtonNamed(form, "Nuovo seme");
+    ASSERT_NE(newSeed, nullptr);
+    WaitForPreview(form);
+    const int32_t delivered = form.Deliveries();
+    QTest::mouseClick(newSeed, Qt::LeftButton);
+    const uint32_t seed = form.GetSettings().Seed;
+    EXPECT_GE(seed, 1u);
+    EXPECT_LE(seed, 99999u);
+    if (seed != 99999u) {
+        WaitForPreview(form);
+        EXPECT_EQ(form.Deliveries(), delivered + 1);
+    }
+}
+
+TEST_F(EffectDialogs, ClickInThePreviewMovesThePoint)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const TProbeEffect probe;
+    TFormEffect form(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, false);
+    form.show();
+    WaitForPreview(form);
+    form.Box()->repaint();
+    const QPointF before = form.PointToBox(4);
+    ASSERT_GT(before.x(), 0);
+    const QPoint target(static_cast<int>(before.x()) - 60, static_cast<int>(before.y()) + 30);
+    QTest::mouseClick(form.Box(), Qt::LeftButton, {}, target);
+    const TPoint point = form.GetSettings().Points[4];
+    EXPECT_FALSE(IsUnsetEffectPoint(point));
+    const QPointF after = form.PointToBox(4);
+    EXPECT_NEAR(after.x(), target.x(), 30);
+    EXPECT_NEAR(after.y(), target.y(), 30);
+    WaitForPreview(form);
+    EXPECT_EQ(form.GetSettings().Points[4], point);
+}
+
+TEST_F(EffectDialogs, PreviewRendersOffTheWindowThreadAndOnlyTheNewestIsShown)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const TGatedEffect gated;
+    gGate = false;
+    gRenders = 0;
+    TFormEffect form(nullptr, Theme(), *document, gated, gated.DefaultSettings(), 0, 0, false);
+    // Opened again before the dialog goes, whatever fails.
+    struct TOpenGate {
+        ~TOpenGate() { gGate = true; }
+    } openGate;
+    form.show();
+    // The render is stuck in the worker, and still the window answers the mouse and keys.
+    QTRY_VERIFY_WITH_TIMEOUT(gRenders.load() >= 1, 20000);
+    auto* size = qobject_cast<QSpinBox*>(form.ParamControl(0));
+    ASSERT_NE(size, nullptr);
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_Up);
+    QTest::keyClick(size, Qt::Key_Up);
+    EXPECT_EQ(size->value(), 5);
+    EXPECT_TRUE(form.PreviewPending());
+    EXPECT_EQ(form.Deliveries(), 0);
+    gGate = true;
+    WaitForPreview(form);
+    // What is shown is the preview of the values now in the dialog.
+    const TEffectPreview expected =
+        RenderEffectPreview(*document, gated, form.GetSettings(), 0, 0, DefaultThemeTokens().Colors.CheckerA,
+                            DefaultThemeTokens().Colors.CheckerB);
+    ASSERT_EQ(form.Preview().Pictures.size(), expected.Pictures.size());
+    EXPECT_EQ(form.Preview().Pictures[0].Pixels, expected.Pictures[0].Pixels);
+    EXPECT_EQ(form.Deliveries(), 1);
+}
+
+TEST_F(EffectDialogs, AnimatedEffectPlaysItsFramesAndEditingKeepsTheFrameMode)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const TProbeEffect probe("probe", true);
+    {
+        TFormEffect form(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, false);
+        form.show();
+        ASSERT_NE(ButtonNamed(form, "Pausa"), nullptr);
+        EXPECT_EQ(form.windowTitle().toStdString(), "Effetto: Sonda (animato)");
+        WaitForPreview(form);
+        EXPECT_EQ(form.Preview().Pictures.size(), 8u);
+        // The animation runs: the shown step moves on by itself.
+        const int32_t first = form.Shown();
+        QTRY_VERIFY_WITH_TIMEOUT(form.Shown() != first, 20000);
+        QTest::mouseClick(ButtonNamed(form, "Pausa"), Qt::LeftButton);
+        EXPECT_NE(ButtonNamed(form, "Riproduci"), nullptr);
+    }
+    TFormEffect editing(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, true);
+    EXPECT_EQ(editing.windowTitle().toStdString(), "Modifica l'effetto: Sonda (animato)");
+    bool modeFound = false;
+    for (auto* combo : editing.findChildren<QComboBox*>())
+        if (combo->itemText(0).toStdString() == "Frame nuovi dopo quello attivo") {
+            modeFound = true;
+            EXPECT_FALSE(combo->isEnabled());
+        }
+    EXPECT_TRUE(modeFound);
+}
+
+TEST_F(EffectDialogs, ManyParametersScrollAndValidationDisablesApply)
+{
+    auto document = MakeShapeDocument(24, 16);
+    // The built-in effect with the most rows.
+    const TEffect* tallest = &EffectAt(0);
+    for (int32_t i = 0; i < EffectCount(); ++i)
+        if (EffectAt(i).Params().size() > tallest->Params().size()) tallest = &EffectAt(i);
+    {
+        TFormEffect form(nullptr, Theme(), *document, *tallest, DefaultEffectSettings(*tallest, *document), 0, 0,
+                         false);
+        if (form.findChild<QScrollArea*>("EffectRows")) {
+            EXPECT_EQ(form.height(), 680);
+            EXPECT_EQ(ButtonNamed(form, "Applica")->y(), 636);
+            EXPECT_EQ(ButtonNamed(form, "Annulla")->y(), 636);
+        } else {
+            EXPECT_LE(form.height(), 680);
+        }
+    }
+    document->GetLayer(0).SetVisible(false);
+    const TProbeEffect probe;
+    TFormEffect form(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, false);
+    form.show();
+    WaitForPreview(form);
+    EXPECT_FALSE(form.OkButton()->isEnabled());
+    EXPECT_EQ(form.Info()->text().toStdString(), form.Preview().Error);
+    EXPECT_FALSE(form.Preview().Error.empty());
+}
+
+// ---- combinations ----
+
+void WaitForCombinationPreview(const TFormEffectCombinations& AForm)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!AForm.PreviewPending(), 20000);
+}
+
+TEST_F(EffectDialogs, CombinationListPreviewAndButtons)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const std::vector<TEffectCombination> personal = {{"Mia", false, {{"glow", "{}"}, {"script:gone", "{}"}}}};
+    TFormEffectCombinations form(nullptr, Theme(), *document, 0, 0, personal, "", "");
+    form.show();
+    EXPECT_EQ(form.windowTitle().toStdString(), "Combinazioni di effetti");
+    ASSERT_EQ(form.List()->count(), 5);
+    EXPECT_EQ(form.List()->item(0)->text().toStdString(), "Torcia accesa   ·   inclusa");
+    EXPECT_EQ(form.List()->item(4)->text().toStdString(), "Mia   ·   personale");
+    EXPECT_FALSE(ButtonNamed(form, "Rinomina…")->isEnabled());
+    EXPECT_FALSE(ButtonNamed(form, "Elimina")->isEnabled());
+    WaitForCombinationPreview(form);
+    EXPECT_GT(form.PictureCount(), 1);
+    const int32_t first = form.Shown();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Shown() != first, 20000);
+
+    // The personal row: its effects that exist, and the refusal.
+    const QRect row = form.List()->visualItemRect(form.List()->item(4));
+    QTest::mouseClick(form.List()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(ButtonNamed(form, "Rinomina…")->isEnabled());
+    WaitForCombinationPreview(form);
+    EXPECT_EQ(form.Info()->text().toStdString(), "Bagliore. La combinazione usa effetti che non ci sono.");
+    EXPECT_EQ(form.PictureCount(), 1);
+
+    QTest::mouseClick(ButtonNamed(form, "Applica"), Qt::LeftButton);
+    EXPECT_TRUE(form.HasChoice());
+    EXPECT_EQ(form.Chosen().Name, "Mia");
+    EXPECT_FALSE(form.Changed());
+}
+
+TEST_F(EffectDialogs, NewCombinationFromTheLastEffectGetsAUniqueName)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const std::vector<TEffectCombination> personal = {{"Fuoco", false, {{"glow", "{}"}}}};
+    TFormEffectCombinations form(nullptr, Theme(), *document, 0, 0, personal, "glow", R"({"seed":4})");
+    form.show();
+    QPushButton* newButton = ButtonNamed(form, "Nuova…");
+    ASSERT_NE(newButton, nullptr);
+    bool asked = false;
+    WithModal(
+        [&](QDialog& AChoice) {
+            asked = true;
+            // The one source offered: the last effect.
+            WithModal(
+                [&](QDialog& AName) {
+                    auto* edit = AName.findChild<QLineEdit*>();
+                    ASSERT_NE(edit, nullptr);
+                    QTest::keyClicks(edit, "  fuoco ");
+                    QTest::keyClick(edit, Qt::Key_Return);
+                },
+                [&] { QTest::keyClick(&AChoice, Qt::Key_Return); });
+        },
+        [&] { QTest::mouseClick(newButton, Qt::LeftButton); });
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(form.Personal().size(), 2u);
+    EXPECT_EQ(form.Personal()[1].Name, "fuoco 2");
+    EXPECT_EQ(form.Personal()[1].Items[0].EffectId, "glow");
+    EXPECT_EQ(form.Personal()[1].Items[0].Values, R"({"seed":4})");
+    EXPECT_TRUE(form.Changed());
+    EXPECT_EQ(form.List()->currentRow(), 5);
+
+    // Deleting the selected personal row needs no confirmation.
+    QTest::mouseClick(ButtonNamed(form, "Elimina"), Qt::LeftButton);
+    EXPECT_EQ(form.Personal().size(), 1u);
+    EXPECT_EQ(form.List()->currentRow(), 0);
+    QTest::mouseClick(ButtonNamed(form, "Chiudi"), Qt::LeftButton);
+    EXPECT_FALSE(form.HasChoice());
+    EXPECT_TRUE(form.Changed());
+}
+
+TEST_F(EffectDialogs, NewCombinationWithNothingToStartFromOnlyExplains)
+{
+    auto document = MakeShapeDocument(16, 12);
+    TFormEffectCombinations form(nullptr, Theme(), *document, 0, 0, {}, "", "");
+    form.show();
+    std::string message;
+    WithModal(
+        [&](QDialog& ABox) {
+            if (auto* box = qobject_cast<QMessageBox*>(&ABox)) message = box->text().toStdString();
+            ABox.accept();
+        },
+        [&] { QTest::mouseClick(ButtonNamed(form, "Nuova…"), Qt::LeftButton); });
+    EXPECT_EQ(message, NoCombinationSourceMessage());
+    EXPECT_FALSE(form.Changed());
+    EXPECT_TRUE(form.Personal().empty());
+}
+
+} // namespace
+} // namespace qm::test

@@ -1,0 +1,323 @@
+// The "Effetti" menu and the effect commands on the real window: every effect through its
+// dialog, redraw and forget from the layer panel and the Layer menu, combinations kept across
+// restarts.
+
+#include "MainWindowTestUtils.h"
+
+#include "effects/EffectDocumentSupport.h"
+#include "effects/UEffectCombinations.h"
+#include "effects/UEffectOps.h"
+#include "effects/UEffectSettingsText.h"
+#include "effects/UEffectsBuiltin.h"
+#include "effects/ui/UFormEffect.h"
+#include "effects/ui/UFormEffectCombinations.h"
+#include "scripting/UScriptEffect.h"
+#include "scripting/UScriptLibrary.h"
+#include "tools/UToolContext.h"
+#include "views/ULayerPanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace qm::test {
+namespace {
+
+// A still script effect that paints its shape in palette index 1, with one parameter.
+constexpr const char* kScript = R"lua(return { kind = "effect", name = "Stampo",
+  params = { { id = "size", kind = "integer", min = 1, max = 5, default = 2 } },
+  render = function(input, frame, out)
+    for y = 0, input.height - 1 do for x = 0, input.width - 1 do
+      if input:shape(x, y) then out:paint(x, y, 1) end
+    end end
+  end })lua";
+
+class EffectCommands : public TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        if (EffectCount() == 0) RegisterBuiltinEffects();
+        SetLanguage("it");
+    }
+    void TearDown() override
+    {
+        TMainWindowTest::TearDown();
+        ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+        SyncScriptEffects(ScriptLibrary());
+        std::error_code error;
+        std::filesystem::remove_all(ConfigFolder(), error);
+    }
+    static std::filesystem::path ConfigFolder() { return std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Quillmere"; }
+
+    void Open()
+    {
+        Form->ReplaceActiveSession(MakeShapeDocument(24, 16), "");
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    TLayerPanel* Panel() const { return Form->findChild<TLayerPanel*>(); }
+    // Changes the first parameter that has a control of its own by mouse or key, else the seed.
+    static void ChangeOneParameter(TFormEffect& AForm, const TEffect& AEffect)
+    {
+        const std::vector<TEffectParam> params = AEffect.Params();
+        for (size_t i = 0; i < params.size(); ++i) {
+            QWidget* control = AForm.ParamControl(static_cast<int32_t>(i));
+            if (!control || !control->isEnabled()) continue;
+            if (auto* spin = qobject_cast<QSpinBox*>(control)) {
+                spin->setFocus();
+                QTest::keyClick(spin, spin->value() < spin->maximum() ? Qt::Key_Up : Qt::Key_Down);
+                return;
+            }
+            if (auto* check = qobject_cast<QCheckBox*>(control)) {
+                QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+                return;
+            }
+            if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->count() > 1) {
+                combo->setFocus();
+                QTest::keyClick(combo, combo->currentIndex() + 1 < combo->count() ? Qt::Key_Down : Qt::Key_Up);
+                return;
+            }
+        }
+        for (auto* spin : AForm.findChildren<QSpinBox*>())
+            if (spin->maximum() == 99999) {
+                spin->setFocus();
+                QTest::keyClick(spin, Qt::Key_Up);
+            }
+    }
+    // Opens the dialog with ARun, changes one parameter, waits for its preview and presses
+    // "Applica"; returns the settings the dialog held.
+    TEffectSettings RunDialog(const TEffect& AEffect, const std::function<void()>& ARun)
+    {
+        TEffectSettings chosen;
+        bool shown = false;
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto* form = dynamic_cast<TFormEffect*>(&ADialog);
+                ASSERT_NE(form, nullptr);
+                shown = true;
+                const TEffectSettings before = form->GetSettings();
+                ChangeOneParameter(*form, AEffect);
+                chosen = form->GetSettings();
+                EXPECT_FALSE(chosen == before) << AEffect.Id();
+                QTRY_VERIFY_WITH_TIMEOUT(!form->PreviewPending(), 30000);
+                EXPECT_TRUE(form->OkButton()->isEnabled()) << AEffect.Id() << ": " << form->Info()->text().toStdString();
+                QTest::mouseClick(form->OkButton(), Qt::LeftButton);
+            },
+            ARun);
+        EXPECT_TRUE(shown) << AEffect.Id();
+        return chosen;
+    }
+    // Double-clicks the effect mark of ALayer's row in the layer panel.
+    void DoubleClickEffectMark(int32_t ALayer)
+    {
+        TLayerPanel* panel = Panel();
+        ASSERT_NE(panel, nullptr);
+        const double x = panel->EffectSlotLeft(ALayer) + 9;
+        for (int y = 0; y < panel->height(); ++y)
+            if (panel->LayerAt(QPointF(x, y)) == ALayer) {
+                QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(static_cast<int>(x), y + 8));
+                return;
+            }
+        FAIL() << "no row for layer " << ALayer;
+    }
+};
+
+TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndForgotten)
+{
+    StartForm(true);
+    // A script effect beside the 56 built-in ones.
+    const std::filesystem::path scripts = Folder / "scripts";
+    std::filesystem::create_directories(scripts);
+    WriteBytes(scripts / "stampo.lua", kScript);
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), scripts.string(), {});
+    Form->RebuildScriptEffects();
+    ASSERT_NE(FindEffect("script:stampo"), nullptr);
+    ASSERT_NE(Form->EffectAction("script:stampo"), nullptr);
+
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < EffectCount(); ++i) ids.push_back(EffectAt(i).Id());
+    ASSERT_EQ(ids.size(), 57u);
+    Open();
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        const TEffect& effect = *FindEffect(id);
+        Form->ReplaceActiveSession(MakeShapeDocument(24, 16), "");
+        TSpriteDocument& document = *Form->Document();
+        Form->Context()->SetLayerIndex(0);
+        const std::string before = Fingerprint(document);
+        QAction* action = Form->EffectAction(id);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+
+        const TEffectSettings chosen = RunDialog(effect, [&] { action->trigger(); });
+        ASSERT_EQ(document.LayerCount(), 2) << Status();
+        const int32_t layer = Form->Context()->LayerIndex();
+        const TLayerEffect& record = document.GetLayer(layer).Effect();
+        ASSERT_EQ(record.EffectId, id);
+        EXPECT_EQ(LayerEffectSettings(document, layer).Values, chosen.Values);
+        EXPECT_EQ(Form->Preferences().EffectParams().at(id), EffectSettingsToJson(effect, chosen, false));
+        EXPECT_TRUE(Form->RepeatEffectAction()->isEnabled());
+        EXPECT_TRUE(Form->EditEffectAction()->isEnabled());
+        EXPECT_EQ(Status(), TranslateFmt("Effetto applicato: %s", EffectCaption(effect)));
+
+        // One step: undo gives the document back exactly, redo brings the layer again.
+        const std::string applied = Fingerprint(document);
+        Form->ActUndo();
+        EXPECT_EQ(Fingerprint(document), before);
+        Form->ActRedo();
+        ASSERT_EQ(Fingerprint(document), applied);
+
+        // Redraw with new values from the layer panel, as one more step.
+        const TEffectSettings redrawn = RunDialog(effect, [&] { DoubleClickEffectMark(layer); });
+        EXPECT_EQ(Status(), TranslateFmt("Effetto ridisegnato: %s", EffectCaption(effect)));
+        ASSERT_EQ(document.GetLayer(layer).Effect().EffectId, id);
+        EXPECT_EQ(LayerEffectSettings(document, layer).Values, redrawn.Values);
+        const std::string redrawnPrint = Fingerprint(document);
+        Form->ActUndo();
+        EXPECT_EQ(Fingerprint(document), applied);
+        Form->ActRedo();
+        ASSERT_EQ(Fingerprint(document), redrawnPrint);
+
+        // Forget, from the Layer menu on the layer the panel made current.
+        EXPECT_EQ(Form->Context()->LayerIndex(), layer);
+        ASSERT_TRUE(Form->ForgetEffectAction()->isEnabled());
+        Form->ForgetEffectAction()->trigger();
+        EXPECT_TRUE(document.GetLayer(layer).Effect().IsEmpty());
+        EXPECT_FALSE(Form->EditEffectAction()->isEnabled());
+        Form->ActUndo();
+        EXPECT_EQ(Fingerprint(document), redrawnPrint);
+    }
+}
+
+TEST_F(EffectCommands, CancellingChangesNothingAndRepeatReopensTheLastValues)
+{
+    StartForm(true);
+    Open();
+    const TEffect& glow = *FindEffect("glow");
+    const std::string before = Fingerprint(*Form->Document());
+    WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { Form->EffectAction("glow")->trigger(); });
+    EXPECT_EQ(Fingerprint(*Form->Document()), before);
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_FALSE(Form->RepeatEffectAction()->isEnabled());
+    EXPECT_EQ(Form->Preferences().EffectParams().count("glow"), 0u);
+
+    const TEffectSettings chosen = RunDialog(glow, [&] { Form->EffectAction("glow")->trigger(); });
+    EXPECT_EQ(Form->LastEffectId(), "glow");
+    TEffectSettings reopened;
+    WithModal(
+        [&](QDialog& ADialog) {
+            reopened = dynamic_cast<TFormEffect&>(ADialog).GetSettings();
+            ADialog.reject();
+        },
+        [&] { Form->RepeatEffectAction()->trigger(); });
+    EXPECT_EQ(reopened.Values, chosen.Values);
+    EXPECT_EQ(Form->Document()->LayerCount(), 2);
+}
+
+TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsReported)
+{
+    StartForm(false);
+    Open();
+    const TEffect& glow = *FindEffect("glow");
+    RunDialog(glow, [&] { Form->EffectAction("glow")->trigger(); });
+    ASSERT_EQ(Form->Document()->LayerCount(), 2);
+
+    // Two new combinations: from the last effect and from the document's effect layers.
+    const auto makeCombination = [&](int ASource, const std::string& AName) {
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto& form = dynamic_cast<TFormEffectCombinations&>(ADialog);
+                WithModal(
+                    [&](QDialog& AChoice) {
+                        const auto radios = AChoice.findChildren<QRadioButton*>();
+                        ASSERT_EQ(radios.size(), 2);
+                        QTest::mouseClick(radios[ASource], Qt::LeftButton, {}, QPoint(8, radios[ASource]->height() / 2));
+                        WithModal(
+                            [&](QDialog& AName) {
+                                auto* edit = AName.findChild<QLineEdit*>();
+                                ASSERT_NE(edit, nullptr);
+                                QTest::keyClicks(edit, QString::fromStdString(AName));
+                                QTest::keyClick(edit, Qt::Key_Return);
+                            },
+                            [&] { QTest::keyClick(&AChoice, Qt::Key_Return); });
+                    },
+                    [&] { QTest::mouseClick(ButtonNamed(form, "Nuova…"), Qt::LeftButton); });
+                QTest::mouseClick(ButtonNamed(form, "Chiudi"), Qt::LeftButton);
+            },
+            [&] { Form->CombinationsAction()->trigger(); });
+    };
+    makeCombination(0, "Dal bagliore");
+    makeCombination(1, "Dai livelli");
+    ASSERT_EQ(Form->PersonalCombinations().size(), 2u);
+    EXPECT_EQ(Form->CombinationMenu()->actions().size(), 6);
+    const std::string file = EffectCombinationsFileName();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+
+    // A new window reads them back.
+    Form.reset();
+    StartForm(false);
+    ASSERT_EQ(Form->PersonalCombinations().size(), 2u);
+    EXPECT_EQ(Form->PersonalCombinations()[0].Name, "Dal bagliore");
+    EXPECT_EQ(Form->PersonalCombinations()[0].Items[0].EffectId, "glow");
+    EXPECT_EQ(Form->PersonalCombinations()[1].Name, "Dai livelli");
+    EXPECT_EQ(Form->PersonalCombinations()[1].Items.size(), 1u);
+    const auto entries = Form->CombinationMenu()->actions();
+    ASSERT_EQ(entries.size(), 6);
+    EXPECT_EQ(entries[5]->text().toStdString(), "Dai livelli");
+    bool registered = false;
+    for (const auto& info : Form->EffectActionInfos())
+        registered = registered || info.Id == "Effetti/combination-personal:Dal bagliore";
+    EXPECT_TRUE(registered);
+
+    // A personal combination from the menu runs as one step.
+    Open();
+    const std::string before = Fingerprint(*Form->Document());
+    entries[4]->trigger();
+    EXPECT_EQ(Form->Document()->GetLayer(Form->Context()->LayerIndex()).Effect().EffectId, "glow");
+    Form->ActUndo();
+    EXPECT_EQ(Fingerprint(*Form->Document()), before);
+
+    // A damaged file is set aside and reported; the built-in combinations still work.
+    Form.reset();
+    WriteBytes(file, "{ not json");
+    StartForm(false);
+    EXPECT_TRUE(Form->PersonalCombinations().empty());
+    EXPECT_FALSE(Status().empty());
+    EXPECT_TRUE(std::filesystem::exists(BadCombinationsFileName(file)));
+    const auto builtins = Form->CombinationMenu()->actions();
+    ASSERT_EQ(builtins.size(), 4);
+    Open();
+    const std::string plain = Fingerprint(*Form->Document());
+    builtins[0]->trigger();
+    EXPECT_GT(Form->Document()->FrameCount(), 1) << Status();
+    Form->ActUndo();
+    EXPECT_EQ(Fingerprint(*Form->Document()), plain);
+}
+
+TEST_F(EffectCommands, EditingALayerWhoseSourceIsGoneOpensNoDialog)
+{
+    StartForm(true);
+    Open();
+    RunDialog(*FindEffect("glow"), [&] { Form->EffectAction("glow")->trigger(); });
+    TSpriteDocument& document = *Form->Document();
+    // The source layer goes (directly, as a layer command of the model would).
+    RunWithSnapshot(document, *Form->History(), "test", [&] {
+        document.DeleteLayer(0);
+        return true;
+    });
+    Form->Context()->SetLayerIndex(0);
+    Form->EditEffectAction()->trigger();
+    EXPECT_NE(Status().find("Il livello da cui partiva l'effetto non c'è più."), std::string::npos) << Status();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+} // namespace qm::test

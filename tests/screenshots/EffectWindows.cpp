@@ -1,0 +1,55 @@
+// The effect dialog for a few families and the combinations dialog, on the window's sample.
+
+#include "tests/screenshots/ScreenshotWindows.h"
+
+#include "effects/UEffectOps.h"
+#include "effects/ui/UFormEffect.h"
+#include "effects/ui/UFormEffectCombinations.h"
+#include "mainwindow/UFormMain.h"
+#include "model/USpriteDocument.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+// Lets the worker deliver the first preview (at most a few seconds).
+template <typename TForm>
+std::unique_ptr<QWidget> Ready(std::unique_ptr<TForm> AForm)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (AForm->PreviewPending() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return AForm;
+}
+
+std::unique_ptr<QWidget> EffectDialog(TFormMain& AMain, const char* AId, bool AEditing)
+{
+    const TEffect* effect = FindEffect(AId);
+    if (!effect || !AMain.Document()) return nullptr;
+    const TSpriteDocument& document = *AMain.Document();
+    return Ready(std::make_unique<TFormEffect>(nullptr, AMain.Theme(), document, *effect,
+                                               DefaultEffectSettings(*effect, document), 0, 0, AEditing));
+}
+
+const TScreenshotRegistrar registrar({
+    {"effect-glow", [](TFormMain& AMain) { return EffectDialog(AMain, "glow", false); }},
+    {"effect-fire", [](TFormMain& AMain) { return EffectDialog(AMain, "fire", false); }},
+    {"effect-cast-shadow", [](TFormMain& AMain) { return EffectDialog(AMain, "cast-shadow", false); }},
+    {"effect-lightning-edit", [](TFormMain& AMain) { return EffectDialog(AMain, "lightning", true); }},
+    {"effect-combinations",
+     [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+         if (!AMain.Document()) return nullptr;
+         const std::vector<TEffectCombination> personal = {{"Mia torcia", false, {{"glow", "{}"}}}};
+         return Ready(std::make_unique<TFormEffectCombinations>(nullptr, AMain.Theme(), *AMain.Document(), 0, 0,
+                                                                personal, "glow", "{}"));
+     }},
+});
+
+} // namespace
+
+} // namespace qm
