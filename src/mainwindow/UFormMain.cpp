@@ -1,6 +1,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "effects/UEffectCombinations.h"
+#include "files/UAutosaveWriter.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -12,7 +13,9 @@
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptLibrary.h"
 #include "shell/UAppInfo.h"
+#include "shell/UActionAliases.h"
 #include "shell/UFontCatalog.h"
+#include "shell/UPreferenceApply.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/USingleInstanceWin.h"
 #include "shell/ui/USystemFonts.h"
@@ -96,14 +99,12 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
                                                                 : FPreferences->Language;
     SetLanguage(language);
+    LoadQtTranslations(language);
 
     if (!FOptions.CaptureMode) {
         FCombinationsProblem.clear();
         FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
     }
-    if (!FOptions.Theme.empty()) FPreferences->Theme = FOptions.Theme;
-    if (!FOptions.UIFont.empty()) FPreferences->UIFont = FOptions.UIFont;
-    if (!FOptions.MonoFont.empty()) FPreferences->MonoFont = FOptions.MonoFont;
 
     // The personal scripts folder stays out of measurements.
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
@@ -116,7 +117,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });
     ApplyTheme(*FTheme);
-    FTheme->SetTokens(TokensFor(FPreferences->Theme));
+    FTheme->SetTokens(TokensFor(FOptions.Theme.empty() ? FPreferences->Theme : FOptions.Theme));
 
     FContextHolder = std::make_unique<TToolContext>(nullptr);
     FContext = FContextHolder.get();
@@ -132,6 +133,9 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildSessionViews();
     BuildMenus();
     BindEffectEvents();
+    BuildActionRegistry();
+    BindSupportCommands();
+    RebuildRecentMenu();
     resize(1280, 800);
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
@@ -156,7 +160,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
     EnableDialogTabOrder(this);
+    // Overrides stored under former menu paths follow their commands before they apply.
+    MigrateActionPaths(FPreferences->ActionShortcuts(), ActionIds());
+    ApplyShortcutOverrides();
     StartRecoveryTimers();
+    ApplyPreferences();
     QTimer::singleShot(0, this, [this] { RunTestHook(); });
 }
 
@@ -165,6 +173,8 @@ TFormMain::~TFormMain()
     qApp->removeEventFilter(this);
     StopListening();
     if (FAutosaveTimer) FAutosaveTimer->stop();
+    FinishAutosaveWrites();
+    FAutosaveWriter.reset();
     DisableDialogTabOrder();
     SaveState();
     FRecovery.reset();
@@ -297,10 +307,12 @@ bool TFormMain::ActionListExecute(QAction* AAction)
 TThemeTokens TFormMain::TokensFor(const std::string& AThemeId) const
 {
     TThemeTokens tokens = ThemeTokensById(AThemeId);
-    tokens.Fonts.UIFamily = ResolveFontFamily(false, FPreferences->UIFont, IsFontInstalled);
-    tokens.Fonts.MonoFamily = ResolveFontFamily(true, FPreferences->MonoFont, IsFontInstalled);
-    const auto opacity = static_cast<uint32_t>(FPreferences->PixelGridOpacity * 255 / 100);
-    tokens.Colors.GridPixel = (opacity << 24) | (tokens.Colors.GridPixel & 0xFFFFFFu);
+    // The start-up switches win over the preferences for the whole run and are never stored.
+    const std::string uiFont = FOptions.UIFont.empty() ? FPreferences->UIFont : FOptions.UIFont;
+    const std::string monoFont = FOptions.MonoFont.empty() ? FPreferences->MonoFont : FOptions.MonoFont;
+    tokens.Fonts.UIFamily = ResolveFontFamily(false, uiFont, IsFontInstalled);
+    tokens.Fonts.MonoFamily = ResolveFontFamily(true, monoFont, IsFontInstalled);
+    ApplyCheckerAndGrid(tokens, FPreferences->Checker, FPreferences->PixelGridOpacity);
     return tokens;
 }
 
@@ -326,11 +338,7 @@ void TFormMain::SaveState()
     if (FStateSaved || FOptions.CaptureMode) return;
     FStateSaved = true;
     SaveWindowPlacement();
-    try {
-        FPreferences->SaveToFile(TPreferences::DefaultFileName());
-    } catch (const std::exception& e) {
-        FStatus->setText(QString::fromStdString(Translate("Impossibile salvare le preferenze: ") + e.what()));
-    }
+    SavePreferences();
 }
 
 void TFormMain::SaveWindowPlacement()

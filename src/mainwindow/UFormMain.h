@@ -2,6 +2,7 @@
 // The editor's main window.
 
 #include "effects/UEffectTypes.h"
+#include "shell/UActionRegistry.h"
 #include "shell/UPreferences.h"
 #include "shell/UShortcuts.h"
 #include "shell/UTheme.h"
@@ -53,6 +54,7 @@ class THistory;
 class TNormalPicker;
 class TPaletteView;
 class TPixelCanvasView;
+class TAutosaveWriter;
 class TRecoveryStore;
 class TSidePanel;
 class TTimelineView;
@@ -279,6 +281,47 @@ public:
     // The menu bar that holds the menus: the layout's own when it has one.
     QMenuBar* MenuBar();
 
+    // Action registry and shortcut overrides (UFormMainActions.cpp): every menu-tree row whose
+    // command the window serves, under its stable identifier.
+    const std::vector<TActionInfo>& ActionInfos() const { return FActionInfos; }
+    QAction* ActionOf(const TActionInfo& AInfo) const;
+    // The registered action with that identifier, or null.
+    QAction* FindAction(const std::string& AId) const;
+    std::vector<std::string> ActionIds() const;
+    void BuildActionRegistry();
+    void ApplyShortcutOverrides();
+    void EditShortcuts();
+
+    // Preferences, recent files and the interface language (UFormMainPreferences.cpp).
+    void ApplyPreferences();
+    void SavePreferences();
+    void ActPreferences();
+    void RebuildRecentMenu();
+    void RecentFileClick(const std::string& APath);
+    void ClearRecentFiles();
+    void UpdateLanguageChecks();
+    // "" for the system's language; stores the choice and retranslates when the language changes.
+    void SetInterfaceLanguage(const std::string& ACode);
+    static std::string SystemLanguage();
+    void RetranslateTo(const std::string& ACode);
+    QMenu* RecentMenu() const { return FRecentMenu; }
+    QMenu* LanguageMenu() const { return FLanguageMenu; }
+    QTimer* AutosaveTimer() const { return FAutosaveTimer; }
+
+    // Autosave off the interface thread (UFormMainAutosave.cpp): blocks until the writes started
+    // by earlier ticks have ended and their results are shown.
+    void FinishAutosaveWrites();
+    bool AutosaveBusy() const;
+
+    // Command search, guide, About box and support commands (UFormMainSearch.cpp).
+    void ActCommandSearch();
+    void ActHelp();
+    void ActOpenSample();
+    void ActReportBug();
+    void OpenDonatePage();
+    void AskDonation();
+    void ActAbout();
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
@@ -309,7 +352,6 @@ private:
     QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
     void ApplyLayoutColors();
     void ApplyPanelPreferences();
-    void SavePanelPreferences();
     void SidePanelToggled(TSidePanel& ASender);
     void SidePanelDragStart(TSidePanel& ASender);
     void SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint);
@@ -507,6 +549,20 @@ private:
     QAction *FActRepeatEffect = nullptr, *FActCombinations = nullptr;
     std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
     std::string FLastEffectValues;
+    // Action registry, preferences, autosave: the action each menu-tree row made (null for menus
+    // and separators), the registry, and the writer of recovery snapshots.
+    std::vector<QAction*> FRowActions;
+    std::vector<TActionInfo> FActionInfos;
+    std::unique_ptr<TAutosaveWriter> FAutosaveWriter;
+    int32_t FAutosaveWritten = 0;
+    std::string FQtLanguage;  // the language of the toolkit translations installed
+    void AutosaveWriteDone(int32_t AKey, const std::string& AError);
+    void LoadQtTranslations(const std::string& ACode);
+    void BindSupportCommands();
+    bool FPreferencesApplied = false;
+    // Fits the status bar's message and key hints into the bar side by side.
+    QObject* FStatusWatch = nullptr;
+    void FitStatusTexts();
 };
 
 } // namespace qm

@@ -87,6 +87,8 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
 int32_t TFormMain::SaveRecoveryCopies()
 {
     if (!FRecovery) return 0;
+    // A snapshot still being written by autosave must not race with the copies written here.
+    FinishAutosaveWrites();
     int32_t saved = 0;
     for (size_t i = 0; i < FSessions.size(); ++i) {
         TDocumentSession& session = *FSessions[i];

@@ -195,7 +195,8 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     const std::string summary = ReexportAll();
     std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (held > 0)
-        status += " · " + TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held);
+        status += " · " + (held == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", held)
+                                     : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held));
     SetStatusMessage(status);
     return true;
 }

@@ -514,20 +514,10 @@ void TFormMain::ApplyPanelPreferences()
     ApplyPanelOrder();
 }
 
-void TFormMain::SavePanelPreferences()
-{
-    if (FOptions.CaptureMode) return;
-    try {
-        FPreferences->SaveToFile(TPreferences::DefaultFileName());
-    } catch (const std::exception& e) {
-        if (FStatusMessage) FStatusMessage->setText(Q(Translate("Impossibile salvare le preferenze: ") + e.what()));
-    }
-}
-
 void TFormMain::SidePanelToggled(TSidePanel& ASender)
 {
     FPreferences->SetPanelCollapsed(PanelId(&ASender), ASender.GetCollapsed());
-    SavePanelPreferences();
+    SavePreferences();
 }
 
 void TFormMain::SidePanelDragStart(TSidePanel& ASender)
@@ -583,7 +573,7 @@ void TFormMain::SidePanelDragEnd(TSidePanel& ASender, bool ACancelled)
     FDropNeighbor.clear();
     ApplyPanelOrder();
     FPreferences->PanelOrder = FPanelOrder;
-    SavePanelPreferences();
+    SavePreferences();
 }
 
 void TFormMain::SidePanelMoveRequest(TSidePanel& ASender, int ADelta)
@@ -598,7 +588,7 @@ void TFormMain::SidePanelMoveRequest(TSidePanel& ASender, int ADelta)
     FPanelOrder = *moved;
     ApplyPanelOrder();
     FPreferences->PanelOrder = FPanelOrder;
-    SavePanelPreferences();
+    SavePreferences();
     ASender.setFocus();
 }
 
@@ -611,7 +601,7 @@ void TFormMain::ResetPanelLayout()
         FPreferences->SetPanelCollapsed(PanelId(panel), false);
     }
     ApplyPanelOrder();
-    SavePanelPreferences();
+    SavePreferences();
 }
 
 void TFormMain::UpdateKeyHints()
@@ -621,8 +611,8 @@ void TFormMain::UpdateKeyHints()
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
     FStatusKeys->setText(Q(KeyHintsText(StatusKeyHints(tool.get(), false, FCanvasView->GetAltTool() != nullptr, snap))));
-    // The field sizes itself to its text.
-    FStatusKeys->resize(FStatusKeys->sizeHint().width(), FStatusKeys->height());
+    // The field sizes itself to its text, as far as the message leaves room.
+    FitStatusTexts();
 }
 
 } // namespace qm

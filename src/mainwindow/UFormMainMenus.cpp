@@ -7,6 +7,7 @@
 #include "shell/ui/UShortcutKeys.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -54,6 +55,15 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         // Effects
         {"ActEditEffect", [this] { ActEditEffect(); }},
         {"ActForgetEffect", [this] { ActForgetEffect(); }},
+        // Preferences, shortcuts, search, guide and support
+        {"ActPreferences", [this] { ActPreferences(); }},
+        {"ActShortcuts", [this] { EditShortcuts(); }},
+        {"ActHelp", [this] { ActHelp(); }},
+        {"ActCommandSearch", [this] { ActCommandSearch(); }},
+        {"ActOpenSample", [this] { ActOpenSample(); }},
+        {"ActBugReport", [this] { ActReportBug(); }},
+        {"ActDonate", [this] { OpenDonatePage(); }},
+        {"ActAbout", [this] { ActAbout(); }},
     };
 }
 
@@ -123,7 +133,10 @@ void TFormMain::BuildMenus()
     QMenuBar* bar = MenuBar();
     // The open menu at each depth: parents[d] receives the rows of depth d + 1.
     std::vector<QMenu*> parents;
-    for (const TMenuRow& row : MainMenuRows()) {
+    const std::vector<TMenuRow>& rows = MainMenuRows();
+    FRowActions.assign(rows.size(), nullptr);
+    for (size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
+        const TMenuRow& row = rows[rowIndex];
         parents.resize(static_cast<size_t>(row.Depth));
         QMenu* parent = row.Depth == 0 ? nullptr : parents.back();
         if (row.Kind == TMenuRowKind::Separator) {
@@ -151,6 +164,7 @@ void TFormMain::BuildMenus()
             action->setChecked(row.CheckedAtStart);
         }
         action->setData(row.Tag);
+        FRowActions[rowIndex] = action;
         constexpr uint32_t notYet =
             MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
         action->setEnabled(hasHandler && (row.Flags & notYet) == 0);
@@ -174,13 +188,18 @@ void TFormMain::BuildMenus()
 void TFormMain::BuildLanguageMenu(QMenu* AMenu)
 {
     const std::string preference = FPreferences->Language;
+    auto* group = new QActionGroup(AMenu);
     const auto addItem = [&](const std::string& ACaption, int ATag, bool AChecked) {
         auto* item = new QAction(QString::fromStdString(ACaption), AMenu);
         item->setCheckable(true);
         item->setChecked(AChecked);
+        group->addAction(item);
         item->setData(ATag);
-        item->setEnabled(false);
         AMenu->addAction(item);
+        connect(item, &QAction::triggered, this, [this, ATag] {
+            const std::vector<TMenuLanguage>& languages = MenuLanguages();
+            SetInterfaceLanguage(ATag >= 0 ? languages[static_cast<size_t>(ATag)].Code : "");
+        });
         FLanguageItems.push_back(item);
         return item;
     };

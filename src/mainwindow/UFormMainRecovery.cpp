@@ -1,5 +1,4 @@
-// Recovery snapshots of modified documents while the editor runs (autosave), and the offer of
-// the snapshots that an editor which did not close properly left behind.
+// The offer of the recovery snapshots that an editor which did not close properly left behind.
 
 #include "mainwindow/UFormMain.h"
 
@@ -20,52 +19,6 @@
 #include <iostream>
 
 namespace qm {
-
-void TFormMain::StartRecoveryTimers()
-{
-    if (!FRecovery) return;
-    FAutosaveTimer = new QTimer(this);
-    connect(FAutosaveTimer, &QTimer::timeout, this, [this] { AutosaveTick(); });
-    FAutosaveTimer->setInterval(std::max(1, FPreferences->AutosaveMinutes) * 60000);
-    if (FPreferences->AutosaveEnabled) FAutosaveTimer->start();
-
-    auto* offer = new QTimer(this);
-    offer->setSingleShot(true);
-    offer->setInterval(300);
-    connect(offer, &QTimer::timeout, this, [this, offer] {
-        offer->deleteLater();
-        OfferRecovery();
-    });
-    offer->start();
-}
-
-int32_t TFormMain::AutosaveTick()
-{
-    if (!FRecovery) return 0;
-    int32_t written = 0;
-    for (size_t i = 0; i < FSessions.size(); ++i) {
-        TDocumentSession& session = *FSessions[i];
-        try {
-            if (session.Modified()) {
-                // A selection still being moved is not written half-way; the next tick takes it.
-                if (!session.AutosaveDirty || (&session == FActive && FContext && FContext->IsFloating())) continue;
-                FRecovery->Save(session.Document(), session.FileName(), session.Key(), session.Title(),
-                                static_cast<int32_t>(i));
-                session.AutosaveDirty = false;
-                ++written;
-            } else {
-                if (FRecovery->HasSnapshot(session.Key())) FRecovery->Discard(session.Key());
-                session.AutosaveDirty = false;
-            }
-        } catch (const std::exception& e) {
-            SetStatusMessage(Translate("Copia di sicurezza non riuscita: ") + e.what());
-        }
-    }
-    if (written > 0)
-        SetStatusMessage(
-            TranslateFmt("Copia di sicurezza salvata alle %s", QTime::currentTime().toString("hh:mm").toStdString()));
-    return written;
-}
 
 TFormSaveChanges* TFormMain::RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries)
 {
@@ -147,7 +100,9 @@ void TFormMain::RunTestHook()
         FContext->Plot(0, 0, std::max<uint8_t>(1, FContext->PrimaryIndex()));
         FContext->CommitEdit(Translate("Matita"));
     });
-    if (AutosaveTick() > 0) std::cout << "snapshot written" << std::endl;
+    const int32_t started = AutosaveTick();
+    FinishAutosaveWrites();
+    if (started > 0) std::cout << "snapshot written" << std::endl;
 }
 
 } // namespace qm

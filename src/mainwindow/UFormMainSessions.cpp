@@ -430,6 +430,7 @@ void TFormMain::UpdateGroupActions()
 void TFormMain::SetStatusMessage(const std::string& AText)
 {
     if (FStatus) FStatus->setText(QString::fromStdString(AText));
+    if (FStatus == FStatusMessage) FitStatusTexts();
 }
 
 } // namespace qm

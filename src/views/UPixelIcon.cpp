@@ -61,6 +61,8 @@ void TPixelIcon::paintEvent(QPaintEvent*)
     const QPointF local = SnapToDevicePixel(QPointF((width() - w) / 2.0, (height() - h) / 2.0));
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // A disabled control (the icon's own or its button) shows a faded icon in every theme.
+    if (!isEnabled()) painter.setOpacity(0.35);
     painter.drawImage(QRectF(local, QSizeF(w, h)), FCache);
 }
 

@@ -52,7 +52,8 @@ TToolOption* TToolOptionsBar::OptionOf(const QObject* AControl)
 
 int32_t TToolOptionsBar::TextWidth(const std::string& AText) const
 {
-    const QFontMetricsF metrics(ThemeFont("Inter", Tokens().Fonts.SizeBody));
+    // The family the bar draws its texts in.
+    const QFontMetricsF metrics(ThemeFont(Tokens().Fonts.UIFamily, Tokens().Fonts.SizeBody));
     return static_cast<int32_t>(std::ceil(metrics.horizontalAdvance(Q(AText)))) + 2;
 }
 
@@ -112,19 +113,21 @@ void TToolOptionsBar::Rebuild()
     };
 
     const std::string name = FTool->GetName();
-    QWidget* toolGroup = group(TextWidth(name) + 30);
+    QFont semibold = body;
+    semibold.setWeight(QFont::DemiBold);
+    semibold.setItalic(false);
+    semibold.setStretch(QFont::Unstretched);
+    // The name is measured in the weight it is drawn in.
+    const int32_t nameWidth = static_cast<int32_t>(std::ceil(QFontMetricsF(semibold).horizontalAdvance(Q(name)))) + 2;
+    QWidget* toolGroup = group(nameWidth + 30);
     auto* icon = new TPixelIcon(toolGroup);
     icon->setGeometry(0, (h - 24) / 2, 24, 24);
     icon->SetIcon(FToolIcon);
     icon->SetColorRole(TIconColorRole::AccentFg);
     icon->SetTheme(GetTheme());
     auto* label = new QLabel(Q(name), toolGroup);
-    QFont semibold = body;
-    semibold.setWeight(QFont::DemiBold);
-    semibold.setItalic(false);
-    semibold.setStretch(QFont::Unstretched);
     label->setFont(semibold);
-    label->setGeometry(30, 0, TextWidth(name) + 4, h);
+    label->setGeometry(30, 0, nameWidth + 4, h);
     SetTextColor(label, tokens.Colors.Text);
 
     const TToolOptionList& options = FTool->GetOptions();

@@ -65,6 +65,8 @@ TFormColorEdit::TFormColorEdit(QWidget* AOwner, const IThemePtr& ATheme, const s
     FHex->setGeometry(462, 188, 80, 24);
     FHex->setMaxLength(9);
     FHex->setFont(ThemeFont(tokens.Fonts.MonoFamily, 11, 400));
+    // Nine monospaced characters ("#RRGGBBAA") fit only with a narrow inner padding.
+    FHex->setStyleSheet("padding: 2px 1px;");
     connect(FHex, &QLineEdit::textChanged, this, [this] { HexChanged(); });
     MakeLabel(this, Translate("Nome"), QRect(300, 228, 40, 24), tokens, true);
     FName = new QLineEdit(QString::fromStdString(AName), this);

@@ -98,6 +98,8 @@ TFormNewDocument::TFormNewDocument(QWidget* AOwner, const IThemePtr& ATheme, con
         button->setAutoDefault(false);
         button->setGeometry(FFieldLeft + i * 50, y, 46, 24);
         button->setObjectName(QString("Preset%1").arg(kPresets[i]));
+        // Three digits fit the 46-pixel button only with a narrow padding.
+        button->setStyleSheet("padding: 3px 2px;");
         const int size = kPresets[i];
         connect(button, &QPushButton::clicked, this, [this, size] {
             FLoading = true;

@@ -1,0 +1,109 @@
+// Autosave on the real main window (offscreen): a 512 x 512 animation of 64 frames and 8 layers is
+// modified and the autosave tick runs inside the event loop. A 1 ms timer measures the gaps
+// between its turns until the snapshot is on disk; "max_stall_ms" is the longest gap (the window
+// cannot answer input for that long), "tick_ms" the time of the tick itself (the capture), and
+// the iteration time covers the whole write. Run on 2 cores with taskset -c 0,1 for the figure
+// of record.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "mainwindow/UFormMain.h"
+#include "model/UHistory.h"
+#include "model/USnapshotCommand.h"
+#include "model/USpriteDocument.h"
+
+using namespace qm;
+
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "bench_mainwindow";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Settings and recovery snapshots go to a folder of the benchmark's own.
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+    return *app;
+}
+
+std::unique_ptr<TSpriteDocument> MakeAnimation()
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 512, 512);
+    for (uint32_t i = 1; i <= 48; ++i) document->Palette().Add(0xFF000000u | i * 0x050301u, "");
+    for (int layer = 1; layer < 8; ++layer) document->AddLayer("layer", -1);
+    for (int frame = 1; frame < 64; ++frame) document->AddFrame(-1, 100);
+    for (int frame = 0; frame < 64; ++frame)
+        for (int layer = 0; layer < 8; ++layer) {
+            TPixelBuffer& cel = document->Cel(layer, frame);
+            for (int32_t y = 0; y < 512; ++y)
+                for (int32_t x = 0; x < 512; ++x)
+                    if (((x / 8 + y / 8 + layer + frame) % 3) == 0 || ((x * 7 + y * 13 + frame) % 29) == 0)
+                        cel.SetPixel(x, y, static_cast<uint8_t>(1 + (x / 8 + y + layer * 3 + frame) % 48));
+        }
+    return document;
+}
+
+void BM_AutosaveStall(benchmark::State& AState)
+{
+    Application();
+    const std::vector<std::string> args;
+    TFormMain form(&args);
+    form.show();
+    form.OpenDocument(MakeAnimation(), "");
+    double worstStall = 0;
+    double worstTick = 0;
+    int step = 0;
+    for (auto _ : AState) {
+        RunWithSnapshot(*form.Document(), *form.History(), "bench", [&] {
+            form.Document()->Cel(0, 0).SetPixel(step % 512, 0, static_cast<uint8_t>(1 + step % 40));
+            return true;
+        });
+        ++step;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        double stall = 0;
+        double tick = 0;
+        bool started = false;
+        QEventLoop loop;
+        QTimer pulse;
+        pulse.setInterval(1);
+        QObject::connect(&pulse, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            stall = std::max(stall, (now - last) / 1e6);
+            last = now;
+            if (!started) {
+                started = true;
+                const qint64 before = clock.nsecsElapsed();
+                form.AutosaveTick();
+                tick = (clock.nsecsElapsed() - before) / 1e6;
+            } else if (!form.AutosaveBusy()) {
+                loop.quit();
+            }
+        });
+        last = clock.nsecsElapsed();
+        pulse.start();
+        loop.exec();
+        worstStall = std::max(worstStall, stall);
+        worstTick = std::max(worstTick, tick);
+    }
+    AState.counters["max_stall_ms"] = worstStall;
+    AState.counters["tick_ms"] = worstTick;
+}
+BENCHMARK(BM_AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace

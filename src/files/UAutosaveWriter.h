@@ -1,0 +1,67 @@
+#pragma once
+// Recovery snapshots written off the user-interface thread. The document is captured as it is at
+// the autosave tick (a structure copy and a fresh document holding its palette, grids, export
+// targets and selection); a worker thread turns the capture into the project text and writes it to
+// the recovery store. A session whose previous write is still running is not captured again.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qm {
+
+class TDocumentSnapshot;
+class TRecoveryStore;
+class TSpriteDocument;
+
+// What a worker needs to write one snapshot; made on the thread that owns the document.
+struct TAutosaveCapture {
+    std::unique_ptr<TSpriteDocument> Document;  // palette, grids, export targets, selection
+    std::unique_ptr<TDocumentSnapshot> Structure;
+    std::vector<bool> Mirrored;                 // per frame
+    TAutosaveCapture();
+    ~TAutosaveCapture();
+    // The whole document as an independent copy: the structure put back into the fresh one.
+    std::unique_ptr<TSpriteDocument> Finish();
+};
+
+std::unique_ptr<TAutosaveCapture> CaptureForAutosave(const TSpriteDocument& ADocument);
+
+class TAutosaveWriter {
+public:
+    // Called on the worker thread once the snapshot is written (AError empty) or failed.
+    using TDone = std::function<void(int32_t AKey, const std::string& AError)>;
+
+    explicit TAutosaveWriter(TRecoveryStore& AStore);
+    // Waits for the writes still running.
+    ~TAutosaveWriter();
+    TAutosaveWriter(const TAutosaveWriter&) = delete;
+    TAutosaveWriter& operator=(const TAutosaveWriter&) = delete;
+
+    bool Busy(int32_t AKey) const;
+    bool AnyBusy() const;
+    // Writes the capture as the snapshot of session AKey on a thread of its own.
+    void Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACapture, const std::string& AOriginalName,
+               const std::string& ATitle, int32_t AOrder, TDone ADone);
+    // Blocks until every write has ended.
+    void WaitAll();
+
+private:
+    void Reap();
+
+    TRecoveryStore& FStore;
+    mutable std::mutex FLock;
+    std::condition_variable FIdle;
+    std::set<int32_t> FBusy;
+    std::vector<std::pair<uint64_t, std::thread>> FThreads;  // by job number
+    std::vector<uint64_t> FFinished;
+    uint64_t FLastJob = 0;
+};
+
+} // namespace qm

@@ -1,0 +1,84 @@
+// The action registry over the menu tree, the user's shortcut overrides of actions and tools, and
+// the shortcut editor command.
+
+#include "mainwindow/UFormMain.h"
+
+#include "model/ULocalization.h"
+#include "shell/UActionAliases.h"
+#include "shell/UMainMenuTree.h"
+#include "shell/ui/UFormShortcuts.h"
+#include "shell/ui/UShortcutKeys.h"
+#include "tools/UToolRegistry.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UToolbox.h"
+
+#include <QAction>
+
+namespace qm {
+
+void TFormMain::BuildActionRegistry()
+{
+    // Only the rows whose command the window has a handler for are registered.
+    const auto commands = MenuCommands();
+    FActionInfos = qm::BuildActionRegistry(MainMenuRows(),
+                                           [&commands](const std::string& ACommand) { return commands.contains(ACommand); });
+}
+
+QAction* TFormMain::ActionOf(const TActionInfo& AInfo) const
+{
+    if (AInfo.Row < 0 || AInfo.Row >= static_cast<int32_t>(FRowActions.size())) return nullptr;
+    return FRowActions[static_cast<size_t>(AInfo.Row)];
+}
+
+QAction* TFormMain::FindAction(const std::string& AId) const
+{
+    for (const TActionInfo& info : FActionInfos)
+        if (info.Id == AId) return ActionOf(info);
+    return nullptr;
+}
+
+std::vector<std::string> TFormMain::ActionIds() const { return ActionIdsOf(FActionInfos); }
+
+void TFormMain::ApplyShortcutOverrides()
+{
+    const std::map<std::string, uint16_t>& overrides = FPreferences->ActionShortcuts();
+    for (const TActionInfo& info : FActionInfos) {
+        QAction* action = ActionOf(info);
+        if (!action) continue;
+        const auto found = overrides.find(info.Id);
+        if (found == overrides.end()) {
+            // The built-in keys, a second one included.
+            const TMenuRow& row = MainMenuRows()[static_cast<size_t>(info.Row)];
+            QList<QKeySequence> keys;
+            if (row.Shortcut != 0) keys.push_back(ShortcutToKeySequence(row.Shortcut));
+            if (row.SecondShortcut != 0) keys.push_back(ShortcutToKeySequence(row.SecondShortcut));
+            action->setShortcuts(keys);
+        } else {
+            action->setShortcut(ShortcutToKeySequence(EffectiveShortcut(info, overrides)));
+        }
+    }
+    ApplyToolOverrides(*FRegistry, FPreferences->ToolShortcuts());
+    if (FToolbox) {
+        FToolbox->Rebuild();
+        if (FCanvasView && FCanvasView->GetTool()) FToolbox->SetActiveTool(FCanvasView->GetTool());
+    }
+    UpdateKeyHints();
+}
+
+void TFormMain::EditShortcuts()
+{
+    std::vector<std::string> captions;
+    std::vector<TShortCut> current;
+    for (const TActionInfo& info : FActionInfos) {
+        const QAction* action = ActionOf(info);
+        captions.push_back(action->text().toStdString());
+        current.push_back(ShortcutFromKeySequence(action->shortcut()));
+    }
+    TFormShortcuts dialog(this, FTheme, ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(*FRegistry)));
+    if (dialog.exec() != QDialog::Accepted) return;
+    StoreShortcutRows(dialog.Entries(), FPreferences->ActionShortcuts(), FPreferences->ToolShortcuts());
+    ApplyShortcutOverrides();
+    SavePreferences();
+}
+
+} // namespace qm

@@ -1,0 +1,324 @@
+// The preferences applied to the window and saved, the preferences dialog, the recent files, and
+// the interface language switched while the window runs.
+
+#include "mainwindow/UFormMain.h"
+
+#include "files/UAutosaveWriter.h"
+#include "files/URecoveryStore.h"
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "shell/UAppInfo.h"
+#include "shell/UFontCatalog.h"
+#include "shell/UMainMenuTree.h"
+#include "shell/UPreferenceApply.h"
+#include "shell/UThemeCatalog.h"
+#include "shell/ui/UFormPreferences.h"
+#include "shell/ui/USystemFonts.h"
+#include "tools/UToolContext.h"
+#include "views/UPixelCanvasView.h"
+#include "views/USidePanel.h"
+#include "views/UToolbox.h"
+#include "views/core/UDocumentSession.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QTranslator>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qm {
+
+namespace {
+
+template <typename T>
+T Clamped(int AValue, int AMax)
+{
+    return static_cast<T>(std::clamp(AValue, 0, AMax));
+}
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+} // namespace
+
+void TFormMain::ApplyPreferences()
+{
+    TPreferences& prefs = *FPreferences;
+    FPreferencesApplied = true;
+    // Collapsed panels and the panels' order.
+    ApplyPanelPreferences();
+    if (FContext)
+        FContext->SetIsoSolidPreview(FOptions.CaptureMode ? TIsoSolidPreview::None
+                                                          : Clamped<TIsoSolidPreview>(prefs.IsoSolidPreview, 2));
+    for (const auto& session : FSessions) session->History().SetMemoryLimit(UndoMemoryBytes());
+    if (FCanvasView) {
+        FCanvasView->SetShowPixelGrid(prefs.ShowPixelGrid);
+        FCanvasView->SetShowGrids(prefs.ShowGrids);
+        FCanvasView->SetCheckView(Clamped<TCheckView>(prefs.CheckView, 6));
+        FCanvasView->SetShowIsolated(prefs.ShowIsolated);
+        FCanvasView->SetShowRulers(prefs.ShowRulers);
+        FCanvasView->SetShowGuides(prefs.ShowGuides);
+        FCanvasView->SetGuidesLocked(prefs.LockGuides);
+        FCanvasView->SetTerrainOverlay(Clamped<TTerrainOverlay>(prefs.TerrainOverlay, 2));
+    }
+    if (FContext) FContext->SetGuideSnap(prefs.SnapToGuides);
+    const auto check = [](QAction* AAction, bool AOn) {
+        if (AAction) AAction->setChecked(AOn);
+    };
+    check(FActGrid, prefs.ShowPixelGrid);
+    check(FActShowGrids, prefs.ShowGrids);
+    check(FActIsolated, prefs.ShowIsolated);
+    check(FActRulers, prefs.ShowRulers);
+    check(FActShowGuides, prefs.ShowGuides);
+    check(FActLockGuides, prefs.LockGuides);
+    check(FActSnapGuides, prefs.SnapToGuides);
+    for (QAction* action : FActCheckViews) check(action, action->data().toInt() == std::clamp(prefs.CheckView, 0, 6));
+    for (QAction* action : FActTerrainOverlay)
+        check(action, action->data().toInt() == std::clamp(prefs.TerrainOverlay, 0, 2));
+
+    const TThemeTokens tokens = TokensFor(FOptions.Theme.empty() ? prefs.Theme : FOptions.Theme);
+    if (ThemeTokensDiffer(tokens, FTheme->GetTokens())) ChangeTheme(tokens);
+
+    if (FAutosaveTimer) {
+        FAutosaveTimer->setInterval(std::clamp(prefs.AutosaveMinutes, 1, 60) * 60000);
+        if (prefs.AutosaveEnabled && FRecovery) {
+            if (!FAutosaveTimer->isActive()) FAutosaveTimer->start();
+        } else {
+            FAutosaveTimer->stop();
+        }
+    }
+    if (!prefs.AutosaveEnabled && FRecovery) {
+        FinishAutosaveWrites();
+        try {
+            FRecovery->DiscardAll();
+        } catch (const std::exception&) {
+            // What cannot be deleted now goes with the store at a clean shutdown.
+        }
+    }
+}
+
+void TFormMain::SavePreferences()
+{
+    if (FOptions.CaptureMode) return;
+    TPreferences& prefs = *FPreferences;
+    // Before the preferences reach the window its state is not the user's yet.
+    if (FCanvasView && FPreferencesApplied) {
+        prefs.ShowPixelGrid = FCanvasView->GetShowPixelGrid();
+        prefs.ShowGrids = FCanvasView->GetShowGrids();
+        prefs.CheckView = static_cast<int>(FCanvasView->GetCheckView());
+        prefs.ShowIsolated = FCanvasView->GetShowIsolated();
+        prefs.ShowRulers = FCanvasView->GetShowRulers();
+        prefs.ShowGuides = FCanvasView->GetShowGuides();
+        prefs.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
+        prefs.LockGuides = FCanvasView->GetGuidesLocked();
+    }
+    if (FActSnapGuides && FPreferencesApplied) prefs.SnapToGuides = FActSnapGuides->isChecked();
+    try {
+        prefs.SaveToFile(TPreferences::DefaultFileName());
+    } catch (const std::exception& e) {
+        SetStatusMessage(Translate("Impossibile salvare le preferenze: ") + e.what());
+    }
+}
+
+void TFormMain::ActPreferences()
+{
+    std::string language;
+    {
+        TFormPreferences dialog(this, FTheme, *FPreferences);
+        if (dialog.exec() != QDialog::Accepted) return;
+        language = FPreferences->Language;
+        dialog.ApplyTo(*FPreferences);
+    }
+    ApplyPreferences();
+    if (FPreferences->Language != language) SetInterfaceLanguage(FPreferences->Language);
+    else SavePreferences();
+}
+
+void TFormMain::AddRecentFile(const std::string& AFileName)
+{
+    FPreferences->AddRecent(AFileName);
+    RebuildRecentMenu();
+    SavePreferences();
+}
+
+void TFormMain::RebuildRecentMenu()
+{
+    if (!FRecentMenu) return;
+    const QList<QAction*> old = FRecentMenu->actions();
+    for (qsizetype i = old.size() - 1; i >= 0; --i) {
+        FRecentMenu->removeAction(old[i]);
+        old[i]->deleteLater();
+    }
+    const std::vector<std::string> files = FPreferences->RecentFiles();
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string name = std::filesystem::path(files[i]).filename().string();
+        QAction* item = FRecentMenu->addAction(Q(fmt::sprintf("%d  %s", static_cast<int>(i + 1), name)));
+        item->setData(Q(files[i]));
+        connect(item, &QAction::triggered, this, [this, path = files[i]] { RecentFileClick(path); });
+    }
+    if (files.empty()) {
+        FRecentMenu->addAction(Q(Translate("Nessun file recente")))->setEnabled(false);
+    } else {
+        FRecentMenu->addSeparator();
+        connect(FRecentMenu->addAction(Q(Translate("Svuota l'elenco"))), &QAction::triggered, this,
+                [this] { ClearRecentFiles(); });
+    }
+}
+
+void TFormMain::RecentFileClick(const std::string& APath)
+{
+    std::error_code error;
+    if (std::filesystem::exists(APath, error)) {
+        OpenFile(APath);
+        return;
+    }
+    ShowError(Translate("Il file non esiste più: ") + APath);
+    FPreferences->RemoveRecent(APath);
+    RebuildRecentMenu();
+    SavePreferences();
+}
+
+void TFormMain::ClearRecentFiles()
+{
+    FPreferences->ClearRecent();
+    RebuildRecentMenu();
+    SavePreferences();
+}
+
+void TFormMain::UpdateLanguageChecks()
+{
+    const std::vector<TMenuLanguage>& languages = MenuLanguages();
+    for (QAction* item : FLanguageItems) {
+        const int tag = item->data().toInt();
+        item->setChecked(tag < 0 ? FPreferences->Language.empty()
+                                 : FPreferences->Language == languages[static_cast<size_t>(tag)].Code);
+    }
+}
+
+std::string TFormMain::SystemLanguage() { return NormalizeLanguage(QLocale::system().name().toStdString()); }
+
+void TFormMain::SetInterfaceLanguage(const std::string& ACode)
+{
+    FPreferences->Language = ACode;
+    SavePreferences();
+    const std::string effective = ACode.empty() ? SystemLanguage() : ACode;
+    if (effective != CurrentLanguage()) RetranslateTo(effective);
+    UpdateLanguageChecks();
+}
+
+void TFormMain::LoadQtTranslations(const std::string& ACode)
+{
+    static QTranslator* translator = nullptr;
+    if (FQtLanguage == ACode && translator) return;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    FQtLanguage = ACode;
+    // The copy beside the program (or installed with it), else the toolkit's own folder.
+    std::string folder = InstalledDataFolder("qt-translations");
+    if (folder.empty()) folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    auto* loaded = new QTranslator();
+    if (!loaded->load(Q("qtbase_" + ACode), Q(folder))) {
+        delete loaded;
+        return;
+    }
+    translator = loaded;
+    QCoreApplication::installTranslator(translator);
+}
+
+void TFormMain::RetranslateTo(const std::string& ACode)
+{
+    enum class TKind { Text, Hint, Prompt, ComboItem, Title };
+    struct TRetext {
+        QObject* Obj;
+        TKind Kind;
+        int Index;
+        std::string Source;
+    };
+    std::vector<TRetext> texts;
+    const auto add = [&texts](QObject* AObject, TKind AKind, int AIndex, const QString& AText) {
+        if (!AText.isEmpty()) texts.push_back(TRetext{AObject, AKind, AIndex, SourceTextOf(AText.toStdString())});
+    };
+    // Every window of the application that is open: the main window and its dialogs.
+    std::vector<QWidget*> roots = {this};
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != this && top->isVisible() && !qobject_cast<QMenu*>(top)) roots.push_back(top);
+    const std::function<void(QWidget*)> collect = [&](QWidget* AWidget) {
+        if (qobject_cast<QMenu*>(AWidget) || qobject_cast<QMenuBar*>(AWidget)) return;
+        add(AWidget, TKind::Hint, 0, AWidget->toolTip());
+        if (AWidget->isWindow() && AWidget != this) add(AWidget, TKind::Title, 0, AWidget->windowTitle());
+        if (auto* label = qobject_cast<QLabel*>(AWidget)) add(AWidget, TKind::Text, 0, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(AWidget)) add(AWidget, TKind::Text, 0, button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(AWidget)) add(AWidget, TKind::Text, 0, group->title());
+        if (auto* edit = qobject_cast<QLineEdit*>(AWidget)) add(AWidget, TKind::Prompt, 0, edit->placeholderText());
+        if (auto* combo = qobject_cast<QComboBox*>(AWidget); combo && !combo->isEditable())
+            for (int i = 0; i < combo->count(); ++i) add(AWidget, TKind::ComboItem, i, combo->itemText(i));
+        for (QObject* child : AWidget->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) collect(widget);
+    };
+    for (QWidget* root : roots) collect(root);
+    std::vector<std::pair<TSidePanel*, std::string>> panels;
+    for (TSidePanel* panel : FSidePanels) panels.emplace_back(panel, SourceTextOf(panel->GetTitle()));
+
+    SetLanguage(ACode);
+    LoadQtTranslations(ACode);
+
+    for (const TRetext& text : texts) {
+        const QString translated = Q(Translate(text.Source));
+        auto* widget = static_cast<QWidget*>(text.Obj);
+        switch (text.Kind) {
+        case TKind::Hint: widget->setToolTip(translated); break;
+        case TKind::Title: widget->setWindowTitle(translated); break;
+        case TKind::Prompt: static_cast<QLineEdit*>(widget)->setPlaceholderText(translated); break;
+        case TKind::ComboItem: {
+            auto* combo = static_cast<QComboBox*>(widget);
+            const int index = combo->currentIndex();
+            const QSignalBlocker blocker(combo);
+            combo->setItemText(text.Index, translated);
+            combo->setCurrentIndex(index);
+            break;
+        }
+        case TKind::Text:
+            if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(translated);
+            else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(translated);
+            else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(translated);
+            break;
+        }
+    }
+    for (const auto& [panel, source] : panels) panel->SetTitle(Translate(source));
+    for (const auto& [object, source] : FSources) {
+        auto* target = const_cast<QObject*>(object);
+        if (auto* action = qobject_cast<QAction*>(target)) action->setText(Q(Translate(source)));
+        else if (auto* menu = qobject_cast<QMenu*>(target)) menu->setTitle(Q(Translate(source)));
+    }
+
+    // What is built in code from the state.
+    UpdateTitle();
+    UpdateUndoActions();
+    UpdateColorLabel();
+    UpdatePaletteInfo();
+    UpdateLayerControls();
+    RefreshTabs();
+    RebuildRecentMenu();
+    SetStatusMessage("");
+    if (FStatusPos) FStatusPos->clear();
+    if (FToolbox) FToolbox->Rebuild();
+    if (FCanvasView && FCanvasView->GetTool()) SelectTool(FCanvasView->GetTool());
+    UpdateKeyHints();
+    for (QWidget* widget : findChildren<QWidget*>()) widget->update();
+}
+
+} // namespace qm

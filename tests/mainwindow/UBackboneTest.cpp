@@ -1,0 +1,408 @@
+// The window's backbone driven as the user does: shortcut overrides, the language switch,
+// preferences, recent files, autosave with the recovery offer, command search, guide and About box.
+
+#include "MainWindowTestUtils.h"
+
+#include "files/UProjectFile.h"
+#include "files/URecoveryStore.h"
+#include "model/ULocalization.h"
+#include "model/UPixelBuffer.h"
+#include "shell/UAuthorInfo.h"
+#include "shell/UPreferences.h"
+#include "shell/ui/UFormCommandSearch.h"
+#include "shell/ui/UFormHelp.h"
+#include "shell/ui/UFormPreferences.h"
+#include "shell/ui/UFormShortcuts.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UFormSaveChanges.h"
+#include "views/core/UDocumentSession.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ButtonNamed;
+using test::WithModal;
+
+class Backbone : public test::TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        Config = Folder / "config";
+        fs::create_directories(Config);
+        setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        TMainWindowTest::TearDown();
+        SetLanguage("it");
+    }
+    void Start()
+    {
+        StartForm(false);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    void Restart()
+    {
+        Form.reset();
+        Start();
+    }
+    nlohmann::json StoredPreferences() const
+    {
+        std::string text = test::ReadBytes(TPreferences::DefaultFileName());
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        return nlohmann::json::parse(text);
+    }
+    // Runs the action as a menu click would, answering the modal dialog it opens with AAct.
+    void RunWithDialog(const std::string& AId, std::function<void(QDialog&)> AAct)
+    {
+        QAction* action = Form->FindAction(AId);
+        ASSERT_NE(action, nullptr) << AId;
+        WithModal(std::move(AAct), [&] {
+            action->trigger();
+            return 0;
+        });
+    }
+    fs::path Config;
+};
+
+// Every action of a menu, submenus included.
+void CollectActions(QMenu* AMenu, std::vector<QAction*>& AOut)
+{
+    for (QAction* action : AMenu->actions()) {
+        AOut.push_back(action);
+        if (action->menu()) CollectActions(action->menu(), AOut);
+    }
+}
+
+TEST_F(Backbone, RebindingACommandAndAToolWorksAtOnceAndAfterRestart)
+{
+    Start();
+    const std::vector<std::string> ids = Form->ActionIds();
+    for (const char* id : {"?/Cerca un comando", "?/Guida", "Modifica/Preferenze", "Modifica/Scorciatoie da tastiera",
+                           "File/Apri", "Modifica/Annulla"})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+
+    std::string refusal;
+    RunWithDialog("Modifica/Scorciatoie da tastiera", [&](QDialog& ADialog) {
+        auto& dialog = static_cast<TFormShortcuts&>(ADialog);
+        const auto select = [&](const std::string& AId) {
+            QTest::keyClicks(dialog.Filter(), "");
+            dialog.Filter()->clear();
+            for (int row = 0; row < dialog.List()->count(); ++row)
+                if (dialog.Entries()[TFormShortcuts::EntryOfRow(dialog.List(), row)].Id == AId) {
+                    QListWidget* list = dialog.List();
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+                    return;
+                }
+            ADD_FAILURE() << AId;
+        };
+        const auto press = [&](Qt::Key AKey, Qt::KeyboardModifiers AModifiers) {
+            QTest::mouseClick(dialog.KeyEdit(), Qt::LeftButton);
+            QTest::keyClick(dialog.KeyEdit(), AKey, AModifiers);
+            QTest::mouseClick(ButtonNamed(dialog, "Assegna"), Qt::LeftButton);
+        };
+        select("?/Cerca un comando");
+        press(Qt::Key_K, Qt::ControlModifier);
+        // A key of the editor's own is refused with the dialog's message.
+        select("tool:pencil");
+        press(Qt::Key_N, {});
+        refusal = dialog.Status()->text().toStdString();
+        press(Qt::Key_Q, {});
+        QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(refusal.empty());
+
+    const auto checkBindings = [&] {
+        EXPECT_EQ(Form->FindAction("?/Cerca un comando")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+        // The new key opens the search at once.
+        bool opened = false;
+        WithModal([&](QDialog& ADialog) {
+            opened = dynamic_cast<TFormCommandSearch*>(&ADialog) != nullptr;
+            ADialog.reject();
+        }, [&] {
+            QTest::keyClick(Form->CanvasView(), Qt::Key_K, Qt::ControlModifier);
+            return 0;
+        });
+        EXPECT_TRUE(opened);
+        // The tool's new letter selects it.
+        Form->SelectTool(Form->Registry()->Find("eraser"));
+        QTest::keyClick(Form->CanvasView(), Qt::Key_Q);
+        EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
+    };
+    checkBindings();
+    const nlohmann::json stored = StoredPreferences();
+    EXPECT_EQ(stored["actionShortcuts"]["?/Cerca un comando"].get<int>(), 0x4000 | 'K');
+    EXPECT_EQ(stored["toolShortcuts"]["pencil"].get<std::string>(), "Q");
+    Restart();
+    checkBindings();
+}
+
+TEST_F(Backbone, ADamagedOverridesFileIsReportedAndTheDefaultsWork)
+{
+    test::WriteBytes(TPreferences::DefaultFileName(), "{\"actionShortcuts\": {\"?/Guida\": ");
+    Start();
+    EXPECT_NE(Status().find("Le preferenze erano rovinate"), std::string::npos) << Status();
+    EXPECT_EQ(Form->FindAction("?/Guida")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(Form->FindAction("?/Cerca un comando")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+}
+
+TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
+{
+    Start();
+    const auto table = [](const std::string& ACode) {
+        nlohmann::json json = nlohmann::json::parse(test::ReadBytes(fs::path(QM_SOURCE_DIR) / "resources/lang/LANG_EN.json"));
+        std::map<std::string, std::string> texts;
+        SetLanguage(ACode);
+        for (const auto& [key, value] : json.items()) texts[key] = Translate(key);
+        return texts;
+    };
+    const auto seen = [&] {
+        std::vector<std::pair<std::string, std::string>> texts;  // where, text
+        for (QWidget* widget : Form->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) continue;
+            if (auto* label = qobject_cast<QLabel*>(widget)) texts.emplace_back("label", label->text().toStdString());
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts.emplace_back("button", button->text().toStdString());
+            texts.emplace_back("hint", widget->toolTip().toStdString());
+        }
+        std::vector<QAction*> actions;
+        for (QAction* top : Form->MenuBar()->actions()) {
+            actions.push_back(top);
+            if (top->menu()) CollectActions(top->menu(), actions);
+        }
+        for (QAction* action : actions)
+            if (action->isVisible()) texts.emplace_back("menu", action->text().toStdString());
+        return texts;
+    };
+    std::string previous = "it";
+    QMenu* languages = Form->LanguageMenu();
+    ASSERT_NE(languages, nullptr);
+    for (const std::string code : {"en", "de", "es", "fr", "it"}) {
+        const std::map<std::string, std::string> before = table(previous);
+        const std::map<std::string, std::string> after = table(code);
+        SetLanguage(previous);
+        std::set<std::string> stale;  // texts of the previous language that the new one says otherwise
+        std::set<std::string> current;
+        for (const auto& [key, text] : after) current.insert(text);
+        for (const auto& [key, text] : before)
+            if (after.at(key) != text && !current.contains(text) && text.size() > 2) stale.insert(text);
+        QAction* item = nullptr;
+        for (QAction* candidate : languages->actions())
+            if (candidate->text().toStdString() == std::string(code == "en"   ? "English"
+                                                               : code == "de" ? "Deutsch"
+                                                               : code == "es" ? "Español"
+                                                               : code == "fr" ? "Français"
+                                                                              : "Italiano"))
+                item = candidate;
+        ASSERT_NE(item, nullptr) << code;
+        item->trigger();
+        EXPECT_EQ(CurrentLanguage(), code);
+        EXPECT_TRUE(item->isChecked());
+        for (const auto& [where, text] : seen()) EXPECT_FALSE(stale.contains(text)) << code << " " << where << ": " << text;
+        previous = code;
+    }
+    EXPECT_EQ(StoredPreferences()["language"].get<std::string>(), "it");
+}
+
+TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
+{
+    Start();
+    ASSERT_NE(Form->AutosaveTimer(), nullptr);
+    EXPECT_EQ(Form->AutosaveTimer()->interval(), 2 * 60000);
+    WithModal([&](QDialog& ADialog) {
+        auto& dialog = static_cast<TFormPreferences&>(ADialog);
+        test::TypeValue(dialog.Minutes(), 5);
+        test::ChooseItem(dialog.Checker(), 2);
+        QTest::mouseClick(dialog.PixelGrid(), Qt::LeftButton, {}, QPoint(6, dialog.PixelGrid()->height() / 2));
+        QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+    }, [&] {
+        QTest::keyClick(Form->CanvasView(), Qt::Key_Comma, Qt::ControlModifier);
+        return 0;
+    });
+    const auto check = [&] {
+        EXPECT_EQ(Form->AutosaveTimer()->interval(), 5 * 60000);
+        EXPECT_TRUE(Form->AutosaveTimer()->isActive());
+        EXPECT_FALSE(Form->CanvasView()->GetShowPixelGrid());
+        EXPECT_EQ(Form->Theme()->GetTokens().Colors.CheckerA, 0xFFCCCCCCu);
+        EXPECT_EQ(Form->Theme()->GetTokens().Colors.GridPixel >> 24, 26u);
+    };
+    check();
+    EXPECT_EQ(StoredPreferences()["autosaveMinutes"].get<int>(), 5);
+    EXPECT_FALSE(fs::exists(TPreferences::DefaultFileName() + ".tmp"));
+    Restart();
+    check();
+}
+
+TEST_F(Backbone, TheStartSwitchesWinForTheRunAndAreNeverStored)
+{
+    StartForm(false, {"--theme=monokai"});
+    const std::string name = Form->Theme()->GetTokens().Name;
+    Form->SavePreferences();
+    EXPECT_EQ(StoredPreferences()["theme"].get<std::string>(), "grafite");
+    Form->Preferences().Theme = "grafite";
+    Form->ApplyPreferences();
+    EXPECT_EQ(Form->Theme()->GetTokens().Name, name);
+}
+
+TEST_F(Backbone, RecentFilesNewestFirstAndAVanishedFileIsDropped)
+{
+    Start();
+    for (const char* name : {"a.quillmere", "b.quillmere", "c.quillmere"}) {
+        TSpriteDocument document(TDocumentKind::Static, 8, 8);
+        SaveProjectFile(document, File(name));
+        Form->OpenFile(File(name));
+    }
+    QMenu* recent = Form->RecentMenu();
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (QAction* action : recent->actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1  c.quillmere", "2  b.quillmere", "3  a.quillmere", "-",
+                                                 "Svuota l'elenco"}));
+    fs::remove(File("b.quillmere"));
+    std::string message;
+    WithModal([&](QDialog& ADialog) {
+        for (QLabel* label : ADialog.findChildren<QLabel*>()) message += label->text().toStdString();
+        ADialog.accept();
+    }, [&] {
+        recent->actions()[1]->trigger();
+        return 0;
+    });
+    EXPECT_NE(message.find("Il file non esiste più: " + File("b.quillmere")), std::string::npos) << message;
+    EXPECT_EQ(texts(), (std::vector<std::string>{"1  c.quillmere", "2  a.quillmere", "-", "Svuota l'elenco"}));
+    recent->actions().back()->trigger();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Nessun file recente"}));
+    EXPECT_TRUE(StoredPreferences()["recentFiles"].empty());
+}
+
+// Edits pixel (0, 0) of the active document as one undoable step.
+void Paint(TFormMain& AForm, uint8_t AIndex)
+{
+    RunWithSnapshot(*AForm.Document(), *AForm.History(), "test", [&] {
+        AForm.Document()->Cel(0, 0).SetPixel(0, 0, AIndex);
+        return true;
+    });
+}
+
+TEST_F(Backbone, AutosaveWritesOffTheWindowAndACrashedEditorsDocumentsComeBack)
+{
+    Start();
+    Paint(*Form, 3);
+    Form->ActNew();
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
+    Paint(*Form, 5);
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Form->AutosaveTick(), 2);
+    Form->FinishAutosaveWrites();
+    EXPECT_NE(Status().find("Copia di sicurezza salvata alle"), std::string::npos) << Status();
+    // Nothing changed since: nothing is written again.
+    EXPECT_EQ(Form->AutosaveTick(), 0);
+
+    // What a crash leaves: the snapshots and the lock file of an editor that is gone.
+    const fs::path other = Folder / "after-crash";
+    fs::create_directories(other / "Quillmere" / "recovery");
+    for (const auto& entry : fs::directory_iterator(Config / "Quillmere" / "recovery"))
+        fs::copy_file(entry.path(), other / "Quillmere" / "recovery" / entry.path().filename());
+    Form.reset();
+    setenv("XDG_CONFIG_HOME", other.c_str(), 1);
+    int rows = -1;
+    WithModal([&](QDialog& ADialog) {
+        auto& checklist = static_cast<TFormSaveChanges&>(ADialog);
+        rows = static_cast<int>(checklist.Selected().size());
+        QTest::mouseClick(ButtonNamed(ADialog, "Recupera i selezionati"), Qt::LeftButton);
+    }, [&] {
+        Start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Sessions().size() >= 2; }, 20000));
+        return 0;
+    });
+    EXPECT_EQ(rows, 2);
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    std::set<int> pixels;
+    for (const auto& session : Form->Sessions()) {
+        EXPECT_TRUE(session->Modified());
+        pixels.insert(session->Document().Cel(0, 0).GetPixel(0, 0));
+    }
+    EXPECT_EQ(pixels, (std::set<int>{3, 5}));
+    EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
+}
+
+TEST_F(Backbone, CommandSearchFindsCommandsAndToolsInTheInterfaceLanguage)
+{
+    Start();
+    SetLanguage("en");
+    Form->RetranslateTo("en");
+    // An Italian word of the path finds the English item; Enter runs it.
+    bool helpOpened = false;
+    WithModal([&](QDialog& ADialog) {
+        auto& search = static_cast<TFormCommandSearch&>(ADialog);
+        QTest::keyClicks(search.Edit(), "Guida");
+        ASSERT_FALSE(search.Shown().empty());
+        EXPECT_EQ(search.List()->item(0)->text().toStdString().find("Guide"), 0u) << search.List()->item(0)->text().toStdString();
+        WithModal([&](QDialog& AHelp) {
+            helpOpened = dynamic_cast<TFormHelp*>(&AHelp) != nullptr;
+            AHelp.accept();
+        }, [&] {
+            QTest::keyClick(search.Edit(), Qt::Key_Return);
+            return 0;
+        });
+    }, [&] {
+        QTest::keyClick(Form->CanvasView(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        return 0;
+    });
+    EXPECT_TRUE(helpOpened);
+    WithModal([&](QDialog& ADialog) {
+        auto& search = static_cast<TFormCommandSearch&>(ADialog);
+        QTest::keyClicks(search.Edit(), "eraser");
+        QTest::keyClick(search.Edit(), Qt::Key_Return);
+    }, [&] {
+        QTest::keyClick(Form->CanvasView(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        return 0;
+    });
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "eraser");
+}
+
+TEST_F(Backbone, GuideAboutAndSupportItems)
+{
+    AuthorContact().WebSite.clear();
+    Start();
+    EXPECT_FALSE(Form->FindAction("?/Offrimi una birra")->isVisible());
+    int rows = 0;
+    WithModal([&](QDialog& ADialog) {
+        rows = static_cast<int>(static_cast<TFormHelp&>(ADialog).Rows().size());
+        ADialog.accept();
+    }, [&] {
+        QTest::keyClick(Form->CanvasView(), Qt::Key_F1);
+        return 0;
+    });
+    EXPECT_GT(rows, 20);
+    bool about = false;
+    RunWithDialog("?/Informazioni su Quillmere", [&](QDialog& ADialog) {
+        about = ADialog.isVisible();
+        ADialog.accept();
+    });
+    EXPECT_TRUE(about);
+}
+
+} // namespace
+} // namespace qm
