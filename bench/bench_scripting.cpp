@@ -8,8 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "BenchFolder.h"
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportRunner.h"
@@ -25,20 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One private folder per process, made with mkdtemp and removed at exit.
-const std::string& Folder()
-{
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "qm-bench-scripting-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(Folder(), error);
-        });
-        return std::string(made ? made : "");
-    }();
-    return folder;
-}
+const std::string& Folder() { return qm::bench::BenchFolder(); }
 
 std::string WriteScript(const std::string& AName, const std::string& ACode)
 {

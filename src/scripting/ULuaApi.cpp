@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 std::mutex GLoadMutex;
 std::once_flag GLoadOnce;
 std::atomic<TLibraryHandle> GHandle{nullptr};
+std::atomic<bool> GSourceTreeSearch{false};
 
 // Carries a failed first load out of std::call_once, which then lets the next call try again.
 class ELoadFailure : public std::runtime_error {
@@ -109,9 +110,13 @@ std::vector<std::string> LuaSearchFolders()
     const std::string program = ProgramFolder();
     if (program.empty()) return folders;
     folders.push_back(program);
-#ifdef QM_DEVELOPER_BUILD
-    // A program run from a development tree finds a Lua build kept in the tree above it.
+    // The installed data folder, <prefix>/share/quillmere beside <prefix>/bin.
+    const fs::path installed = fs::path(program).parent_path() / "share" / "quillmere";
     std::error_code error;
+    if (fs::is_directory(installed, error)) folders.push_back(installed.string());
+    // Never a folder above the program, where anyone who can write there could plant a library,
+    // unless a test asks for the development tree's Lua build.
+    if (!GSourceTreeSearch.load()) return folders;
     for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
         const fs::path candidate = folder / "thirdparty" / "lua" / "bin" / LuaPlatformFolder();
         if (fs::is_directory(candidate, error)) {
@@ -120,9 +125,10 @@ std::vector<std::string> LuaSearchFolders()
         }
         if (folder == folder.parent_path()) break;
     }
-#endif
     return folders;
 }
+
+void SetLuaSourceTreeSearch(bool AValue) { GSourceTreeSearch.store(AValue); }
 
 bool BindLuaApi(const std::function<void*(const char*)>& ALookup, TLuaApi& ATable, std::string& AMissing)
 {

@@ -45,9 +45,13 @@ const std::vector<const char*>& LuaEntryPointNames();
 std::string LuaPlatformFolder();
 // The library's file name: "liblua5.4.so.0".
 std::string LuaLibraryFileName();
-// The folders searched for the library, in order: the program's folder, then (developer builds
-// only) the first thirdparty/lua/bin/<platform> folder found walking up from it.
+// The folders searched for the library, in order: the program's folder, the installed data
+// folder (<prefix>/share/quillmere) when present, and only when a test has asked for it with
+// SetLuaSourceTreeSearch, the first thirdparty/lua/bin/<platform> folder found walking up from
+// the program's folder. After them the system's library path, through the dynamic loader.
 std::vector<std::string> LuaSearchFolders();
+// For tests only: lets the search walk up to a development tree's Lua build. No program sets it.
+void SetLuaSourceTreeSearch(bool AValue);
 
 // Binds every entry point in order through ALookup (each name is looked up, also after a
 // miss); false with the first missing name when any is absent.

@@ -1,9 +1,12 @@
 #include "scripting/ULuaRuntime.h"
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +34,9 @@ const char kSandboxPrelude[] =
     "os = { clock = os0.clock, time = os0.time, date = os0.date, difftime = os0.difftime }\n"
     "package = nil\n";
 
+// The runtime whose native function runs on this thread.
+thread_local TLuaRuntime* GActive = nullptr;
+
 TLuaRuntime* RuntimeOf(lua_State* AThread) { return *static_cast<TLuaRuntime**>(lua_getextraspace(AThread)); }
 
 void* LuaAllocate(void* AUser, void* ABlock, size_t AOldSize, size_t ANewSize)
@@ -43,10 +49,17 @@ void* LuaAllocate(void* AUser, void* ABlock, size_t AOldSize, size_t ANewSize)
 // C++ exception must not unwind through the library's frames.
 int LuaPanic(lua_State*) { return 0; }
 
-// Holds no C++ object: the Lua error it raises unwinds nothing of ours.
+// Holds no C++ object: the Lua error it raises unwinds nothing of ours. Once a run is stopped
+// the hook fires at every instruction of the threads that reach it, so a protected call that
+// catches the stop is stopped again at its next instruction and the stop unwinds to the job.
 void LuaCountHook(lua_State* AThread, lua_Debug*)
 {
-    if (!RuntimeOf(AThread)->CheckStop()) return;
+    TLuaRuntime* runtime = RuntimeOf(AThread);
+    if (!runtime->CheckStop()) {
+        runtime->AdaptHook(AThread);
+        return;
+    }
+    runtime->TightenHook(AThread);
     const std::string& marker = TLuaRuntime::StopMarker();
     L_.lua_pushlstring(AThread, marker.data(), marker.size());
     L_.lua_error(AThread);
@@ -59,10 +72,32 @@ int LuaMessageHandler(lua_State* AThread)
         size_t length = 0;
         const char* text = L_.lua_tolstring(AThread, 1, &length);
         if (length > 0 && text[0] == '\x01') return 1;
-        L_.luaL_traceback(AThread, AThread, text, 1);
+        // The message as a value (it may hold NUL bytes), a line feed and the traceback; built
+        // outside the cap, so a script that failed near it still gets its message.
+        TLuaRuntime* runtime = RuntimeOf(AThread);
+        const bool cap = runtime->EnforceCap();
+        runtime->SetEnforceCap(false);
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushstring(AThread, "\n");
+        L_.luaL_traceback(AThread, AThread, nullptr, 1);
+        L_.lua_concat(AThread, 3);
+        runtime->SetEnforceCap(cap);
         return 1;
     }
     L_.lua_pushstring(AThread, "(error object is not a string)");
+    return 1;
+}
+
+// Lua calls an xpcall handler for an error raised by the hook while hooks are off, so a
+// handler that loops would never be stopped: once the run is stopped the handler a script
+// gives is passed over and the error goes on as it is.
+const char kXpcallGuard[] =
+    "local xpcall0, stopped = ...\n"
+    "xpcall = function(f, h, ...) return xpcall0(f, function(e) if stopped() then return e end return h(e) end, ...) end\n";
+
+int StoppedFunction(lua_State* AThread)
+{
+    L_.lua_pushboolean(AThread, RuntimeOf(AThread)->Stopped() ? 1 : 0);
     return 1;
 }
 
@@ -79,6 +114,11 @@ int OpenSandbox(lua_State* AThread)
     if (L_.luaL_loadbufferx(AThread, kSandboxPrelude, sizeof(kSandboxPrelude) - 1, "=sandbox", "t") != LUA_OK)
         return L_.lua_error(AThread);
     L_.lua_callk(AThread, 0, 0, 0, nullptr);
+    if (L_.luaL_loadbufferx(AThread, kXpcallGuard, sizeof(kXpcallGuard) - 1, "=sandbox", "t") != LUA_OK)
+        return L_.lua_error(AThread);
+    L_.lua_getglobal(AThread, "xpcall");
+    L_.lua_pushcclosure(AThread, StoppedFunction, 0);
+    L_.lua_callk(AThread, 2, 0, 0, nullptr);
     return 0;
 }
 
@@ -89,7 +129,11 @@ int NativeTrampoline(lua_State* AThread)
     const lua_Integer position = L_.lua_tointegerx(AThread, lua_upvalueindex(2), nullptr);
     bool failed = false;
     const int32_t results = runtime->InvokeNative(AThread, position, failed);
-    if (failed) return L_.lua_error(AThread);
+    if (failed) {
+        // A stop seen inside the native function holds for the threads that catch it.
+        if (runtime->Stopped()) runtime->TightenHook(AThread);
+        return L_.lua_error(AThread);
+    }
     return results;
 }
 
@@ -141,6 +185,15 @@ std::string ReadFileBytes(const std::string& APath, uint64_t ALimit, std::string
 
 std::string FileNamePart(const std::string& APath) { return fs::path(APath).filename().string(); }
 
+// A refused allocation: Lua's own text (its string buffers raise it as a plain error), or the
+// host's, as the boundary raised it at the calling line.
+bool IsMemoryMessage(const std::string& AText)
+{
+    if (AText.ends_with("not enough memory")) return true;
+    const std::string own = Translate("Lo script ha superato la memoria disponibile");
+    return AText.ends_with(own) || AText.ends_with("Lo script ha superato la memoria disponibile");
+}
+
 bool IsStopKind(TLuaErrorKind AKind) { return AKind == TLuaErrorKind::Interrupted || AKind == TLuaErrorKind::Timeout; }
 
 } // namespace
@@ -180,10 +233,16 @@ const std::string& TLuaRuntime::StopMarker()
     return marker;
 }
 
-const std::string& TLuaRuntime::MemoryMarker()
+std::string EscapedText(std::string_view AText)
 {
-    static const std::string marker = "\x01quillmere-memory";
-    return marker;
+    std::string result;
+    result.reserve(AText.size());
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) result += fmt::format("\\x{:02X}", static_cast<unsigned>(byte));
+        else result += c;
+    }
+    return result;
 }
 
 TLuaRuntime::TLuaRuntime()
@@ -228,44 +287,124 @@ TLuaRuntime::~TLuaRuntime()
     FStartTick = FLastProgress = TickCountMs();
     FEnforceCap = true;
     FCurrent = FState;
+    L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, kHookCount);
     L_.lua_close(FState);
     FState = nullptr;
 }
 
 void* TLuaRuntime::Allocate(void* ABlock, size_t AOldSize, size_t ANewSize)
 {
+    TScriptBudget& budget = *FBudget;
     if (!ABlock) AOldSize = 0;
     if (ANewSize == 0) {
         if (ABlock) {
             std::free(ABlock);
-            FMemoryUsed -= AOldSize;
+            budget.Lua -= AOldSize;
         }
         return nullptr;
     }
-    if (ANewSize > AOldSize) {
-        const uint64_t next = FMemoryUsed - AOldSize + ANewSize;
-        // Native code may pass the cap (it checks with CheckMemory); twice the cap stays a hard
-        // ceiling for it.
-        const uint64_t cap = FEnforceCap ? FMemoryLimit : FMemoryLimit * 2;
-        if (next + FOutputBytes > cap) return nullptr;
-    }
+    // Inside native code nothing is refused (see FEnforceCap).
+    if (ANewSize > AOldSize && FEnforceCap && budget.Total() - AOldSize + ANewSize > budget.Limit) return nullptr;
     void* block = std::realloc(ABlock, ANewSize);
     if (!block) return nullptr;
-    FMemoryUsed = FMemoryUsed - AOldSize + ANewSize;
+    budget.Lua = budget.Lua - AOldSize + ANewSize;
+    // Large blocks mean slow instructions (long texts joined or repeated): when the limits
+    // have not been checked for a while, the main thread's hook fires at its next instruction.
+    // Setting a hook is all Lua allows here; it is what a signal handler does too.
+    if (FEnforceCap && ANewSize >= 65536 && FState && TickCountMs() - FLastCheck >= kSlowStretchMs)
+        L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
     return block;
 }
 
 void TLuaRuntime::AddOutputLine(std::string ALine)
 {
-    FOutputBytes += ALine.size() + sizeof(std::string);
+    // Printed lines stay with the runtime: their bytes are charged for its whole life.
+    FBudget->Host += ALine.size() + sizeof(std::string);
     FOutput.push_back(std::move(ALine));
     CheckMemory();
 }
 
+bool TLuaRuntime::Fits(uint64_t ABytes)
+{
+    if (FBudget->Total() + ABytes <= FBudget->Limit) return true;
+    // Lua's collector does not see what the host holds for its objects: images the script
+    // dropped may still be waiting for it. Only inside a native call, where a collection runs
+    // nothing but the host's own finalisers.
+    if (GActive != this || FReclaiming) return false;
+    FReclaiming = true;
+    L_.lua_gc(FCurrent, LUA_GCCOLLECT);
+    FReclaiming = false;
+    return FBudget->Total() + ABytes <= FBudget->Limit;
+}
+
 void TLuaRuntime::CheckMemory()
 {
-    if (FMemoryUsed + FOutputBytes > FMemoryLimit)
+    if (!Fits(0))
         throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
+}
+
+void TLuaRuntime::ChargeTransient(uint64_t ABytes)
+{
+    if (GActive != this) return;
+    if (!Fits(ABytes))
+        throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
+    FBudget->Host += ABytes;
+    FTransient += ABytes;
+}
+
+void TLuaRuntime::Checkpoint()
+{
+    if (!CheckStop()) return;
+    if (FStop == TLuaErrorKind::Timeout)
+        throw ELuaScriptError(TLuaErrorKind::Timeout, Translate("Lo script ha superato il tempo massimo"));
+    throw ELuaScriptError(TLuaErrorKind::Interrupted, Translate("Script interrotto"));
+}
+
+TLuaRuntime* TLuaRuntime::Active() { return GActive; }
+
+void TLuaRuntime::TightenHook(lua_State* AThread)
+{
+    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, 1);
+    if (AThread != FState) L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
+}
+
+TScriptCharge::TScriptCharge(uint64_t ABytes)
+{
+    TLuaRuntime* runtime = TLuaRuntime::Active();
+    if (!runtime || ABytes == 0) return;
+    const std::shared_ptr<TScriptBudget>& budget = runtime->Budget();
+    if (!runtime->Fits(ABytes))
+        throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
+    budget->Host += ABytes;
+    FBudget = budget;
+    FBytes = ABytes;
+}
+
+TScriptCharge::TScriptCharge(TScriptCharge&& AOther) noexcept
+    : FBudget(std::move(AOther.FBudget)), FBytes(std::exchange(AOther.FBytes, 0))
+{
+}
+
+TScriptCharge& TScriptCharge::operator=(TScriptCharge&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Reset();
+        FBudget = std::move(AOther.FBudget);
+        FBytes = std::exchange(AOther.FBytes, 0);
+    }
+    return *this;
+}
+
+void TScriptCharge::Reset() noexcept
+{
+    if (FBudget) FBudget->Host -= FBytes;
+    FBudget.reset();
+    FBytes = 0;
+}
+
+void ScriptCheckpoint()
+{
+    if (TLuaRuntime* runtime = TLuaRuntime::Active()) runtime->Checkpoint();
 }
 
 void TLuaRuntime::EnsureStack(int32_t ACount)
@@ -274,15 +413,28 @@ void TLuaRuntime::EnsureStack(int32_t ACount)
         throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
 }
 
+void TLuaRuntime::AdaptHook(lua_State* AThread)
+{
+    // CheckStop has just set FLastCheck; FPreviousCheck is the check before it.
+    const uint64_t stretch = FLastCheck - FPreviousCheck;
+    int32_t count = FHookCount;
+    if (stretch >= kSlowStretchMs) count = 1;
+    else if (stretch == 0) count = std::min(kHookCount, count * 8);
+    FHookCount = count;
+    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, count);
+}
+
 bool TLuaRuntime::CheckStop()
 {
+    FPreviousCheck = FLastCheck;
+    FLastCheck = TickCountMs();
     if (FStopped) return true;
     if (FInterrupt) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped = true;
         return true;
     }
-    const uint64_t tick = TickCountMs();
+    const uint64_t tick = FLastCheck;
     if (FTimeoutMs > 0 && tick - FStartTick > FTimeoutMs) {
         FStop = TLuaErrorKind::Timeout;
         FStopped = true;
@@ -308,7 +460,9 @@ bool TLuaRuntime::CheckStop()
 void TLuaRuntime::BeginRun()
 {
     FStopped = false;
-    FStartTick = FLastProgress = TickCountMs();
+    FHookCount = kHookCount;
+    L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, kHookCount);
+    FStartTick = FLastProgress = FLastCheck = FPreviousCheck = TickCountMs();
     if (FInterrupt) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped = true;
@@ -328,7 +482,8 @@ void TLuaRuntime::LoadChunk(const std::string& ABytes, const std::string& AName)
     std::string_view bytes(ABytes);
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (!IsValidUtf8(bytes))
-        throw ELuaScriptError(TLuaErrorKind::Syntax, TranslateFmt("%s: il file non è in UTF-8", AName), AName, 0);
+        throw ELuaScriptError(TLuaErrorKind::Syntax, TranslateFmt("%s: il file non è in UTF-8", EscapedText(AName)),
+                              AName, 0);
     const std::string chunkName = "@" + AName;
     int status;
     {
@@ -349,10 +504,11 @@ void TLuaRuntime::RunFile(const std::string& AFileName, int32_t AResults)
 {
     BeginRun();
     std::string error;
-    const std::string bytes = ReadFileBytes(AFileName, FMemoryLimit, error);
+    const std::string bytes = ReadFileBytes(AFileName, FBudget->Limit, error);
     if (!error.empty())
         throw ELuaScriptError(TLuaErrorKind::Missing,
-                              TranslateFmt("Impossibile leggere lo script %s: %s", FileNamePart(AFileName), error));
+                              TranslateFmt("Impossibile leggere lo script %s: %s", EscapedText(FileNamePart(AFileName)),
+                                           error));
     LoadChunk(bytes, FileNamePart(AFileName));
     CallProtected(0, AResults);
 }
@@ -402,9 +558,19 @@ void TLuaRuntime::CallProtected(int32_t AArgs, int32_t AResults)
     const std::string message = text ? std::string(text, length) : std::string();
     L_.lua_settop(thread, -2);
     if (FStopped) throw ELuaScriptError(FStop, Translate("Script interrotto"));
-    if (status == LUA_ERRMEM || message == MemoryMarker())
+    if (status == LUA_ERRMEM || IsMemoryMessage(message))
         throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
     if (!IsValidUtf8(message)) throw std::runtime_error(Translate("testo non in UTF-8"));
+    // A message that already names its file and line keeps them, so the boundary passes it on
+    // as it is instead of putting a second position in front.
+    static const TRegex position(R"(^(.+?):(\d+): )");
+    std::vector<std::string> groups;
+    const std::string firstLine = message.substr(0, message.find('\n'));
+    if (position.Match(firstLine, &groups)) {
+        int32_t line = 0;
+        std::from_chars(groups[2].data(), groups[2].data() + groups[2].size(), line);
+        throw ELuaScriptError(TLuaErrorKind::Runtime, firstLine, groups[1], line, message);
+    }
     throw ELuaScriptError(TLuaErrorKind::Runtime, message);
 }
 
@@ -420,10 +586,9 @@ void TLuaRuntime::RaiseLuaError(int32_t AStatus)
         throw ELuaScriptError(TLuaErrorKind::Interrupted, Translate("Script interrotto"));
     }
     const std::string firstLine = detail.substr(0, detail.find('\n'));
-    // Lua's string buffers report a refused allocation as a plain error with this text.
-    if (AStatus == LUA_ERRMEM || detail == MemoryMarker() || firstLine == "not enough memory")
+    if (AStatus == LUA_ERRMEM || IsMemoryMessage(firstLine))
         throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"), {}, 0,
-                              detail == MemoryMarker() ? std::string() : detail);
+                              detail);
     const TLuaErrorKind kind = AStatus == LUA_ERRSYNTAX ? TLuaErrorKind::Syntax : TLuaErrorKind::Runtime;
     static const TRegex position(R"(^(.+?):(\d+): (.*)$)");
     std::vector<std::string> groups;
@@ -435,10 +600,10 @@ void TLuaRuntime::RaiseLuaError(int32_t AStatus)
         } catch (...) {
             line = 0;
         }
-        throw ELuaScriptError(kind, TranslateFmt("%s, riga %d: %s", groups[1], line, groups[3]), groups[1], line,
-                              detail);
+        throw ELuaScriptError(kind, TranslateFmt("%s, riga %d: %s", EscapedText(groups[1]), line, EscapedText(groups[3])),
+                              groups[1], line, detail);
     }
-    throw ELuaScriptError(kind, firstLine, {}, 0, detail);
+    throw ELuaScriptError(kind, EscapedText(firstLine), {}, 0, detail);
 }
 
 std::string TLuaRuntime::StringAt(int32_t AIndex)
@@ -469,8 +634,12 @@ int32_t TLuaRuntime::InvokeNative(lua_State* AThread, int64_t APosition, bool& A
 {
     lua_State* saved = FCurrent;
     const bool savedCap = FEnforceCap;
+    TLuaRuntime* savedActive = GActive;
+    const uint64_t savedTransient = FTransient;
     FCurrent = AThread;
     FEnforceCap = false;
+    GActive = this;
+    FTransient = 0;
     AFailed = false;
     int32_t results = 0;
     std::string value;
@@ -478,12 +647,33 @@ int32_t TLuaRuntime::InvokeNative(lua_State* AThread, int64_t APosition, bool& A
     try {
         if (APosition < 0 || APosition >= static_cast<int64_t>(FFunctions.size()))
             throw std::out_of_range("native function");
+        // A stopped run calls nothing more of the host (a thread whose hook has not fired
+        // since the stop could otherwise go on printing or writing), and the limit is checked
+        // here too: a library function of Lua's (a sort, a substitution) may call native
+        // functions for a long time without running a single instruction the hook counts.
+        // Finalisers always run, or their objects would never be freed.
+        if (!FFinalisers.contains(APosition)) Checkpoint();
+        const int32_t top = L_.lua_gettop(AThread);
         results = FFunctions[static_cast<size_t>(APosition)](*this);
+        // What the function left must fit under the cap once its transient bytes are gone.
+        FBudget->Host -= FTransient;
+        FTransient = 0;
+        if (!Fits(0)) {
+            L_.lua_settop(AThread, top);
+            CheckMemory();
+        }
     } catch (const ELuaScriptError& E) {
         AFailed = true;
         if (IsStopKind(E.Kind())) value = StopMarker();
-        else if (E.Kind() == TLuaErrorKind::Memory) value = MemoryMarker();
-        else if (!E.Script().empty()) value = E.what();
+        else if (E.Kind() == TLuaErrorKind::Memory) {
+            // Readable where a script catches it; the top recognises it by its text.
+            value = E.what();
+            withPosition = true;
+        } else if (!E.Script().empty()) {
+            // The Lua message as it came ("file:line: text"), so that every level above reads
+            // the same file and line from it and none puts its own position in front.
+            value = E.Detail().empty() ? std::string(E.what()) : E.Detail().substr(0, E.Detail().find('\n'));
+        }
         else {
             value = E.what();
             withPosition = true;
@@ -497,6 +687,9 @@ int32_t TLuaRuntime::InvokeNative(lua_State* AThread, int64_t APosition, bool& A
         value = "?";
         withPosition = true;
     }
+    FBudget->Host -= FTransient;
+    FTransient = savedTransient;
+    GActive = savedActive;
     if (AFailed) {
         results = 0;
         if (withPosition) {
@@ -512,9 +705,10 @@ int32_t TLuaRuntime::InvokeNative(lua_State* AThread, int64_t APosition, bool& A
     return results;
 }
 
-void TLuaRuntime::PushFunction(TLuaNativeFunction AFunction)
+void TLuaRuntime::PushFunction(TLuaNativeFunction AFunction, bool AFinaliser)
 {
     FFunctions.push_back(std::move(AFunction));
+    if (AFinaliser) FFinalisers.insert(static_cast<int64_t>(FFunctions.size() - 1));
     L_.lua_pushlightuserdata(FCurrent, this);
     L_.lua_pushinteger(FCurrent, static_cast<lua_Integer>(FFunctions.size() - 1));
     L_.lua_pushcclosure(FCurrent, NativeTrampoline, 2);
@@ -595,7 +789,7 @@ void TLuaRuntime::DefineClass(const std::string& AClass, TLuaNativeFunction AInd
             block->Deleter(object);
         }
         return 0;
-    });
+    }, true);
     SetField("__gc");
     L_.lua_setfield(FState, LUA_REGISTRYINDEX, classKey.c_str());
     FCurrent = saved;
@@ -643,6 +837,7 @@ int32_t TLuaRuntime::ArgType(int32_t AIndex) { return L_.lua_type(FCurrent, AInd
 std::string TLuaRuntime::ArgString(int32_t AIndex)
 {
     if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
+    ChargeTransient(L_.lua_rawlen(FCurrent, AIndex));
     return StringAt(AIndex);
 }
 
@@ -667,6 +862,7 @@ bool TLuaRuntime::ArgBoolean(int32_t AIndex) { return L_.lua_toboolean(FCurrent,
 std::string TLuaRuntime::ArgBytes(int32_t AIndex)
 {
     if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
+    ChargeTransient(L_.lua_rawlen(FCurrent, AIndex));
     size_t length = 0;
     const char* text = L_.lua_tolstring(FCurrent, AIndex, &length);
     return std::string(text, length);
@@ -755,7 +951,9 @@ double TLuaRuntime::TableNumber(int32_t ATable, const std::string& AKey, double 
     const double value = type == LUA_TNUMBER ? L_.lua_tonumberx(FCurrent, -1, nullptr) : 0;
     Pop(1);
     if (type == LUA_TNIL) return ADefault;
-    if (type != LUA_TNUMBER) throw std::runtime_error(TranslateFmt("campo «%s»: atteso un numero", AKey));
+    // NaN and the infinities are no number a setting can hold.
+    if (type != LUA_TNUMBER || !std::isfinite(value))
+        throw std::runtime_error(TranslateFmt("campo «%s»: atteso un numero", AKey));
     return value;
 }
 
@@ -794,10 +992,17 @@ int32_t TLuaRuntime::RequireModule()
 {
     const std::string name = ArgString(1);
     static const TRegex valid(R"(^[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*$)");
-    if (!valid.Match(name)) throw std::runtime_error(TranslateFmt("Nome di modulo non valido: %s", name));
+    if (!valid.Match(name))
+        throw std::runtime_error(TranslateFmt("Nome di modulo non valido: %s", EscapedText(name)));
     const std::string key = "quillmere.module." + name;
     lua_State* thread = FCurrent;
-    if (L_.lua_getfield(thread, LUA_REGISTRYINDEX, key.c_str()) != LUA_TNIL) return 1;
+    static const char kLoading = 0;
+    if (L_.lua_getfield(thread, LUA_REGISTRYINDEX, key.c_str()) != LUA_TNIL) {
+        // A module that requires itself, directly or through others, while it loads.
+        if (L_.lua_touserdata(thread, -1) == &kLoading)
+            throw std::runtime_error(TranslateFmt("Il modulo %s richiede se stesso", name));
+        return 1;
+    }
     Pop(1);
     std::string relative = name;
     for (char& c : relative)
@@ -807,11 +1012,11 @@ int32_t TLuaRuntime::RequireModule()
     if (FScriptFolder.empty() || !fs::is_regular_file(path, error))
         throw std::runtime_error(TranslateFmt("Modulo non trovato nella cartella dello script: %s", name));
     std::string readError;
-    const std::string bytes = ReadFileBytes(path.string(), FMemoryLimit, readError);
+    const std::string bytes = ReadFileBytes(path.string(), FBudget->Limit, readError);
     const std::string fileName = path.filename().string();
     if (!readError.empty())
-        throw std::runtime_error(TranslateFmt("Impossibile leggere lo script %s: %s", fileName, readError));
-    if (!IsValidUtf8(bytes)) throw std::runtime_error(TranslateFmt("%s: il file non è in UTF-8", fileName));
+        throw std::runtime_error(TranslateFmt("Impossibile leggere lo script %s: %s", EscapedText(fileName), readError));
+    if (!IsValidUtf8(bytes)) throw std::runtime_error(TranslateFmt("%s: il file non è in UTF-8", EscapedText(fileName)));
     const std::string chunkName = "@" + fileName;
     int status;
     {
@@ -827,7 +1032,15 @@ int32_t TLuaRuntime::RequireModule()
             throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
         throw std::runtime_error(message);
     }
-    CallProtected(0, 1);
+    L_.lua_pushlightuserdata(thread, const_cast<char*>(&kLoading));
+    L_.lua_setfield(thread, LUA_REGISTRYINDEX, key.c_str());
+    try {
+        CallProtected(0, 1);
+    } catch (...) {
+        L_.lua_pushnil(thread);
+        L_.lua_setfield(thread, LUA_REGISTRYINDEX, key.c_str());
+        throw;
+    }
     if (L_.lua_type(thread, -1) == LUA_TNIL) {
         Pop(1);
         PushBoolean(true);

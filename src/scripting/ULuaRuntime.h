@@ -13,11 +13,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/UCoreTypes.h"
+#include "scripting/UScriptLimits.h"
 
 struct lua_State;
 
@@ -80,12 +83,15 @@ using TLuaObjectDeleter = void (*)(void* AObject);
 class TLuaRuntime {
 public:
     static constexpr uint64_t kMemoryLimit = 268435456;
-    static constexpr int32_t kHookCount = 10000;
+    // The hook's instruction count. Instructions may be slow (joining long texts, comparing
+    // them): the count adapts to how long the last stretch took, down to every instruction.
+    static constexpr int32_t kHookCount = 1000;
+    // A stretch of this many milliseconds without a hook call makes the hook fire at every
+    // instruction until the script is quick again.
+    static constexpr uint64_t kSlowStretchMs = 10;
     static constexpr uint64_t kProgressMs = 50;
     // The error value of a stop: the byte 1 and "quillmere-stop".
     static const std::string& StopMarker();
-    // The error value of a native function that found the memory cap passed.
-    static const std::string& MemoryMarker();
 
     // Raises ELuaScriptError of kind Missing (no Lua library) or Memory, or the error of a
     // failed sandbox opening.
@@ -97,9 +103,13 @@ public:
 
     lua_State* State() const { return FState; }
     lua_State* Current() const { return FCurrent; }
-    uint64_t MemoryLimit() const { return FMemoryLimit; }
-    void SetMemoryLimit(uint64_t AValue) { FMemoryLimit = AValue; }
-    uint64_t MemoryUsed() const { return FMemoryUsed; }
+    uint64_t MemoryLimit() const { return FBudget->Limit; }
+    void SetMemoryLimit(uint64_t AValue) { FBudget->Limit = AValue; }
+    // Bytes of the Lua heap; HostMemory: what the host holds for the script (printed lines,
+    // images, decoded texts ...). The cap counts both.
+    uint64_t MemoryUsed() const { return FBudget->Lua; }
+    uint64_t HostMemory() const { return FBudget->Host; }
+    const std::shared_ptr<TScriptBudget>& Budget() const { return FBudget; }
     const std::string& ScriptFolder() const { return FScriptFolder; }
     void SetScriptFolder(const std::string& AValue) { FScriptFolder = AValue; }
     bool Interrupt() const { return FInterrupt; }
@@ -110,6 +120,8 @@ public:
     void SetOnProgress(TLuaProgressEvent AValue) { FOnProgress = std::move(AValue); }
     // The lines written by print, in order.
     const std::vector<std::string>& Output() const { return FOutput; }
+    // The printed lines, moved out (the runtime keeps none).
+    std::vector<std::string> TakeOutput() { return std::move(FOutput); }
     // How long finalisers may run while the state closes (milliseconds).
     static constexpr uint32_t kCloseTimeoutMs = 500;
 
@@ -126,7 +138,8 @@ public:
     std::string DisplayAt(int32_t AIndex);
 
     // The native boundary.
-    void PushFunction(TLuaNativeFunction AFunction);
+    // AFinaliser: a collection handler, which runs also when the run is stopped.
+    void PushFunction(TLuaNativeFunction AFunction, bool AFinaliser = false);
     void Register(const std::string& AName, TLuaNativeFunction AFunction);
     void DefineClass(const std::string& AClass, TLuaNativeFunction AIndex, const std::vector<TLuaMethod>& AMethods);
     void PushObject(void* AObject, const std::string& AClass, bool AOwned, TLuaObjectDeleter ADeleter);
@@ -175,6 +188,16 @@ public:
     // Raises (as a memory failure of the script) when the state holds more than its cap;
     // native functions that build many values call it as they go.
     void CheckMemory();
+    // Charges bytes that the host holds for the script until the running native function
+    // returns (copies of strings handed in, temporary buffers); raises past the cap.
+    void ChargeTransient(uint64_t ABytes);
+    // True when ABytes more fit under the cap, after a full collection inside a native call
+    // when they do not at first.
+    bool Fits(uint64_t ABytes);
+    // Raises the stop when the run is stopped (see ScriptCheckpoint).
+    void Checkpoint();
+    // The runtime whose native function runs on this thread, if any.
+    static TLuaRuntime* Active();
     // Makes room for ACount more values on the current stack or raises.
     void EnsureStack(int32_t ACount);
 
@@ -185,6 +208,12 @@ public:
     void AddOutputLine(std::string ALine);
     bool EnforceCap() const { return FEnforceCap; }
     void SetEnforceCap(bool AValue) { FEnforceCap = AValue; }
+    // Arms the hook of AThread (and of the main thread) to fire at every instruction, so a
+    // stopped run cannot go on inside a protected call.
+    void TightenHook(lua_State* AThread);
+    bool Stopped() const { return FStopped; }
+    // The hook's next count for AThread after a check that did not stop the run.
+    void AdaptHook(lua_State* AThread);
 
 private:
     void BeginRun();
@@ -197,11 +226,13 @@ private:
 
     lua_State* FState = nullptr;
     lua_State* FCurrent = nullptr;
-    uint64_t FMemoryUsed = 0;
-    uint64_t FMemoryLimit = kMemoryLimit;
+    std::shared_ptr<TScriptBudget> FBudget = std::make_shared<TScriptBudget>();
+    // Transient host bytes of the native call now running.
+    uint64_t FTransient = 0;
     // A deque: a native function may push new functions while it runs, and the running one
     // must not move.
     std::deque<TLuaNativeFunction> FFunctions;
+    std::set<int64_t> FFinalisers;
     std::string FScriptFolder;
     bool FInterrupt = false;
     TLuaErrorKind FStop = TLuaErrorKind::Interrupted;
@@ -211,12 +242,21 @@ private:
     uint64_t FLastProgress = 0;
     TLuaProgressEvent FOnProgress;
     std::vector<std::string> FOutput;
-    // Printed bytes count against the memory cap too.
-    uint64_t FOutputBytes = 0;
-    // The cap is enforced while Lua code runs; native code polls CheckMemory instead, since a
-    // refused allocation inside native code would unwind its frames without their cleanups.
+    // The cap is enforced while Lua code runs. Inside native code an allocation is never
+    // refused (a refusal would unwind the native frames without their destructors): native
+    // code charges what it holds and polls CheckMemory, and the boundary checks the cap when
+    // the native function returns.
     bool FEnforceCap = false;
+    bool FReclaiming = false;
+    // When the hook or a native call last checked the limits, and the count the hook runs at.
+    uint64_t FLastCheck = 0;
+    uint64_t FPreviousCheck = 0;
+    int32_t FHookCount = kHookCount;
 };
+
+// The text with control characters (but tab) and NUL written as \xNN, for messages that
+// show names and texts a script chose.
+std::string EscapedText(std::string_view AText);
 
 // The millisecond tick count of the steady clock.
 uint64_t TickCountMs();

@@ -52,7 +52,7 @@ int32_t ImageFunction(TLuaRuntime& ARuntime)
 {
     const std::string kind = ARuntime.OptString(3, "rgba");
     if (kind != "indexed" && kind != "rgba")
-        throw std::runtime_error(TranslateFmt("tipo di immagine sconosciuto: %s", kind));
+        throw std::runtime_error(TranslateFmt("tipo di immagine sconosciuto: %s", EscapedText(kind)));
     const int64_t width = ARuntime.ArgInteger(1);
     const int64_t height = ARuntime.ArgInteger(2);
     TScriptImage::CheckSize(width, height);
@@ -79,7 +79,7 @@ int32_t FromHexFunction(TLuaRuntime& ARuntime)
     if (!text.empty() && text[0] == '#') text.erase(0, 1);
     bool valid = text.size() == 6 || text.size() == 8;
     for (char c : text) valid = valid && HexDigit(c) >= 0;
-    if (!valid) throw std::runtime_error(TranslateFmt("colore non valido: %s", given));
+    if (!valid) throw std::runtime_error(TranslateFmt("colore non valido: %s", EscapedText(given)));
     const auto byteAt = [&](size_t AAt) { return static_cast<uint8_t>(HexDigit(text[AAt]) * 16 + HexDigit(text[AAt + 1])); };
     return PushColor(ARuntime, MakeAlphaColor(byteAt(0), byteAt(2), byteAt(4), text.size() == 8 ? byteAt(6) : 255));
 }

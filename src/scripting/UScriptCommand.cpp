@@ -16,9 +16,9 @@ TScriptRunResult RunScriptCommand(TSpriteDocument& ADocument, THistory& AHistory
 {
     TScriptRunResult result;
     if (!AInfo.Error.empty()) throw ESpriteError(AInfo.Name + ": " + AInfo.Error);
-    if (AInfo.Kind != TScriptKind::Command) throw ESpriteError(TranslateFmt("«%s» non è un comando", AInfo.Name));
+    if (AInfo.Kind != TScriptKind::Command) throw ESpriteError(TranslateFmt("«%s» non è un comando", EscapedText(AInfo.Name)));
     if (!AInfo.AllowsDocument(ScriptDocumentKind(ADocument)))
-        throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", AInfo.Name));
+        throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", EscapedText(AInfo.Name)));
     std::vector<std::string> lines;
     result.Changed = RunWithSnapshot(ADocument, AHistory, AInfo.Name, [&]() {
         const auto state = std::make_shared<TScriptEditState>(ADocument, true, AContext);
@@ -36,10 +36,10 @@ TScriptRunResult RunScriptCommand(TSpriteDocument& ADocument, THistory& AHistory
                 PushScriptParams(runtime, AInfo, AParamsJson);
                 runtime.CallProtected(2, 0);
             } catch (...) {
-                lines = runtime.Output();
+                lines = runtime.TakeOutput();
                 throw;
             }
-            lines = runtime.Output();
+            lines = runtime.TakeOutput();
         } catch (...) {
             state->Flush();
             throw;

@@ -319,6 +319,10 @@ int32_t ComposeFunction(TLuaRuntime& R, const TSpriteDocument& D)
     }
     // The image rule is checked before anything is drawn.
     TScriptImage::CheckSize(D.Width() * scale, D.Height() * scale);
+    // The drawn frame and its enlargement, held until the image is made.
+    R.ChargeTransient(4 * (uint64_t{static_cast<uint32_t>(D.Width())} * static_cast<uint32_t>(D.Height())) *
+                      (1 + static_cast<uint64_t>(scale * scale)));
+    ScriptCheckpoint();
     auto image =
         TScriptImage::FromRgba(UpscaleImage(RenderFrame(D, frame), static_cast<int32_t>(scale)));
     if (!trim) {
@@ -326,7 +330,8 @@ int32_t ComposeFunction(TLuaRuntime& R, const TSpriteDocument& D)
         return 1;
     }
     int32_t left = image->Width(), top = image->Height(), right = 0, bottom = 0;
-    for (int32_t y = 0; y < image->Height(); ++y)
+    for (int32_t y = 0; y < image->Height(); ++y) {
+        ScriptCheckpoint();
         for (int32_t x = 0; x < image->Width(); ++x)
             if (AlphaOf(image->GetColor(x, y)) != 0) {
                 left = std::min(left, x);
@@ -334,6 +339,7 @@ int32_t ComposeFunction(TLuaRuntime& R, const TSpriteDocument& D)
                 right = std::max(right, x + 1);
                 bottom = std::max(bottom, y + 1);
             }
+    }
     if (right <= left || bottom <= top) left = top = 0, right = bottom = 1;
     PushImage(R, image->Sub(left, top, right - left, bottom - top));
     R.PushInteger(left);
@@ -351,7 +357,7 @@ int32_t PackSheetFunction(TLuaRuntime& R, const TSpriteDocument& D)
         else if (layout == "vertical") options.Layout = TExportSheetLayout::Vertical;
         else if (layout == "grid") options.Layout = TExportSheetLayout::Grid;
         else if (layout == "pack") options.Layout = TExportSheetLayout::AutoPack;
-        else throw std::runtime_error(TranslateFmt("disposizione sconosciuta: %s", layout));
+        else throw std::runtime_error(TranslateFmt("disposizione sconosciuta: %s", EscapedText(layout)));
         options.Columns = ClampToInt32(std::max<int64_t>(R.TableInteger(2, "columns", 4), 1));
         options.Spacing = static_cast<int32_t>(std::clamp<int64_t>(R.TableInteger(2, "spacing", 0), 0, 256));
         options.Border = static_cast<int32_t>(std::clamp<int64_t>(R.TableInteger(2, "border", 0), 0, 256));
@@ -369,6 +375,11 @@ int32_t PackSheetFunction(TLuaRuntime& R, const TSpriteDocument& D)
     const int64_t frameWidth = int64_t{D.Width()} * options.Scale + 2 * options.Extrude;
     const int64_t frameHeight = int64_t{D.Height()} * options.Scale + 2 * options.Extrude;
     TScriptImage::CheckSize(frameWidth, frameHeight);
+    // The sheet and its copy handed to the script, charged before it is drawn: its own size
+    // when known, else the frames' total area, which trimming never passes.
+    const int64_t frames = std::max<int64_t>(
+        0, int64_t{std::min(options.ToFrame, D.FrameCount() - 1)} - std::max(options.FromFrame, 0) + 1);
+    uint64_t sheetPixels = static_cast<uint64_t>(frames * frameWidth * frameHeight);
     if (!options.Trim && options.FromFrame >= 0 && options.ToFrame < D.FrameCount() &&
         options.FromFrame <= options.ToFrame) {
         const int64_t n = options.ToFrame - options.FromFrame + 1;
@@ -398,7 +409,10 @@ int32_t PackSheetFunction(TLuaRuntime& R, const TSpriteDocument& D)
         }
         }
         TScriptImage::CheckSize(width, height);
+        sheetPixels = static_cast<uint64_t>(width * height);
     }
+    R.ChargeTransient(sheetPixels * 4 * (options.NormalMap ? 4 : 2));
+    ScriptCheckpoint();
     std::vector<TPackedFrame> packed;
     const TRgbaImage sheet = PackFrames(D, options, packed);
     auto image = TScriptImage::FromRgba(sheet);
@@ -434,9 +448,36 @@ int32_t PackSheetFunction(TLuaRuntime& R, const TSpriteDocument& D)
 
 } // namespace
 
-TScriptEditState::TScriptEditState(TSpriteDocument& ADocument, bool AWritable, const TScriptDocContext& AContext)
-    : FDocument(ADocument), FWritable(AWritable), FContext(AContext)
+namespace {
+
+uint64_t CelBytes(const TSpriteDocument& ADocument, int64_t ALayers, int64_t AFrames)
 {
+    return static_cast<uint64_t>(std::max<int64_t>(ALayers, 0)) * static_cast<uint64_t>(std::max<int64_t>(AFrames, 0)) *
+           static_cast<uint32_t>(ADocument.Width()) * static_cast<uint32_t>(ADocument.Height());
+}
+
+} // namespace
+
+TScriptEditState::TScriptEditState(TSpriteDocument& ADocument, bool AWritable, const TScriptDocContext& AContext)
+    : FDocument(ADocument), FWritable(AWritable), FContext(AContext),
+      FBaseCels(CelBytes(ADocument, ADocument.LayerCount(), ADocument.FrameCount()))
+{
+}
+
+void TScriptEditState::ChargeGrowth(int64_t ALayers, int64_t AFrames)
+{
+    const uint64_t cels = CelBytes(FDocument, ALayers, AFrames);
+    const uint64_t growth = cels > FBaseCels ? cels - FBaseCels : 0;
+    if (growth == FGrowth.Bytes()) return;
+    // The new charge replaces the old one; when it does not fit, the old one stays.
+    const uint64_t previous = FGrowth.Bytes();
+    FGrowth.Reset();
+    try {
+        FGrowth = TScriptCharge(growth);
+    } catch (...) {
+        FGrowth = TScriptCharge(previous);
+        throw;
+    }
 }
 
 void TScriptEditState::MarkPixels(int32_t ALayer, int32_t AFrame, const TRect& AArea)
@@ -480,8 +521,10 @@ std::unique_ptr<TScriptImage> CelImage(const TSpriteDocument& ADocument, int32_t
 {
     auto image = std::make_unique<TScriptImage>(TScriptImageKind::Indexed, ADocument.Width(), ADocument.Height());
     const TPixelBuffer& cel = ADocument.Cel(ALayer, AFrame);
-    for (int32_t y = 0; y < cel.Height(); ++y)
+    for (int32_t y = 0; y < cel.Height(); ++y) {
+        ScriptCheckpoint();
         for (int32_t x = 0; x < cel.Width(); ++x) image->SetIndex(x, y, cel.GetPixel(x, y));
+    }
     const TPalette& palette = ADocument.Palette();
     std::vector<TAlphaColor> colors(static_cast<size_t>(palette.Count()) + 1, 0);
     for (int32_t i = 1; i <= palette.Count(); ++i) colors[static_cast<size_t>(i)] = palette.DisplayColor(static_cast<uint8_t>(i));

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "model/UCoreTypes.h"
+#include "scripting/UScriptLimits.h"
 
 namespace qm {
 
@@ -38,6 +39,10 @@ public:
     void MarkPixels(int32_t ALayer, int32_t AFrame, const TRect& AArea);
     // One NotifyPixelsChanged per remembered cel whose layer and frame still exist.
     void Flush();
+    // Charges to the running script the cel bytes by which the document would outgrow its
+    // size at the start with ALayers layers and AFrames frames (raises past the cap), or gives
+    // back what it no longer holds.
+    void ChargeGrowth(int64_t ALayers, int64_t AFrames);
 
 private:
     TSpriteDocument& FDocument;
@@ -45,6 +50,8 @@ private:
     TScriptDocContext FContext;
     bool FModified = false;
     std::unordered_map<uint64_t, TRect> FDirty;
+    uint64_t FBaseCels;
+    TScriptCharge FGrowth;
 };
 
 using TScriptEditStatePtr = std::shared_ptr<TScriptEditState>;

@@ -20,9 +20,9 @@ namespace {
 void CheckWritableLayer(const TSpriteDocument& ADocument, int32_t ALayer)
 {
     const TSpriteLayer& layer = ADocument.GetLayer(ALayer);
-    if (layer.Locked()) throw std::runtime_error(TranslateFmt("il livello «%s» è bloccato", layer.Name()));
+    if (layer.Locked()) throw std::runtime_error(TranslateFmt("il livello «%s» è bloccato", EscapedText(layer.Name())));
     if (!layer.IsColor())
-        throw std::runtime_error(TranslateFmt("il livello «%s» non è un livello di colori", layer.Name()));
+        throw std::runtime_error(TranslateFmt("il livello «%s» non è un livello di colori", EscapedText(layer.Name())));
 }
 
 std::runtime_error NotInPalette(int64_t AIndex, int32_t ACount)
@@ -58,6 +58,14 @@ bool TryBlend(const std::string& AName, TBlendMode& AMode)
 std::string BlendText(TBlendMode AMode)
 {
     return AMode == TBlendMode::Multiply ? "multiply" : AMode == TBlendMode::Screen ? "screen" : "normal";
+}
+
+// The cels a script adds to the document count against its memory cap while they are there:
+// charged before a layer or frame is added, given back when one is deleted.
+void ChargeCels(const TScriptDocumentObject& O, int32_t ALayers, int32_t AFrames)
+{
+    const TSpriteDocument& D = *O.Document;
+    O.State->ChargeGrowth(int64_t{D.LayerCount()} + ALayers, int64_t{D.FrameCount()} + AFrames);
 }
 
 using TWriteMethod = int32_t (*)(TLuaRuntime&, const TScriptDocumentObject&);
@@ -100,10 +108,12 @@ int32_t SetCel(TLuaRuntime& R, const TScriptDocumentObject& O)
     const int64_t bottom = std::min<int64_t>(y + image.Height(), D.Height());
     if (right <= left || bottom <= top) return 0;
     TPixelBuffer& cel = D.Cel(layer, frame);
-    for (int64_t py = top; py < bottom; ++py)
+    for (int64_t py = top; py < bottom; ++py) {
+        ScriptCheckpoint();
         for (int64_t px = left; px < right; ++px)
             cel.SetPixel(static_cast<int32_t>(px), static_cast<int32_t>(py),
                          image.GetIndex(static_cast<int32_t>(px - x), static_cast<int32_t>(py - y)));
+    }
     O.State->MarkPixels(layer, frame,
                         TRect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                               static_cast<int32_t>(bottom)});
@@ -118,6 +128,7 @@ int32_t AddLayer(TLuaRuntime& R, const TScriptDocumentObject& O)
     if (position < 1 || position > D.LayerCount() + 1)
         throw std::runtime_error(TranslateFmt("posizione del livello non valida: %d", position));
     const std::string name = R.ArgString(2);
+    ChargeCels(O, 1, 0);
     D.AddLayer(name, static_cast<int32_t>(position - 1));
     DropDocumentCache(R, O);
     R.PushInteger(position);
@@ -131,6 +142,7 @@ int32_t DeleteLayer(TLuaRuntime& R, const TScriptDocumentObject& O)
     const int32_t layer = ArgLayer(R, D, 2);
     if (D.LayerCount() <= 1) throw std::runtime_error(Translate("il documento deve avere almeno un livello"));
     D.DeleteLayer(layer);
+    ChargeCels(O, 0, 0);
     DropDocumentCache(R, O);
     return 0;
 }
@@ -140,6 +152,7 @@ int32_t DuplicateLayer(TLuaRuntime& R, const TScriptDocumentObject& O)
     CheckDocumentArg(R, O);
     TSpriteDocument& D = *O.Document;
     const int32_t layer = ArgLayer(R, D, 2);
+    ChargeCels(O, 1, 0);
     D.DuplicateLayer(layer);
     DropDocumentCache(R, O);
     R.PushInteger(layer + 2);
@@ -173,7 +186,7 @@ int32_t SetLayer(TLuaRuntime& R, const TScriptDocumentObject& O)
         R.Pop(1);
         if (key != "name" && key != "visible" && key != "locked" && key != "opacity" && key != "blend") {
             R.Pop(1);
-            throw std::runtime_error(TranslateFmt("campo sconosciuto: %s", key));
+            throw std::runtime_error(TranslateFmt("campo sconosciuto: %s", EscapedText(key)));
         }
     }
     TSpriteLayer& layer = D.GetLayer(index);
@@ -206,6 +219,7 @@ int32_t AddFrame(TLuaRuntime& R, const TScriptDocumentObject& O)
     if (position < 1 || position > D.FrameCount() + 1)
         throw std::runtime_error(TranslateFmt("posizione del frame non valida: %d", position));
     const int64_t duration = std::clamp<int64_t>(R.OptInteger(3, 100), 1, 65535);
+    ChargeCels(O, 0, 1);
     D.AddFrame(static_cast<int32_t>(position - 1), static_cast<int32_t>(duration));
     DropDocumentCache(R, O);
     R.PushInteger(position);
@@ -218,6 +232,7 @@ int32_t DuplicateFrame(TLuaRuntime& R, const TScriptDocumentObject& O)
     TSpriteDocument& D = *O.Document;
     CheckAnimation(D);
     const int32_t frame = ArgFrame(R, D, 2);
+    ChargeCels(O, 0, 1);
     D.DuplicateFrame(frame);
     DropDocumentCache(R, O);
     R.PushInteger(frame + 2);
@@ -230,6 +245,7 @@ int32_t DeleteFrame(TLuaRuntime& R, const TScriptDocumentObject& O)
     TSpriteDocument& D = *O.Document;
     if (D.FrameCount() <= 1) throw std::runtime_error(Translate("il documento deve avere almeno un frame"));
     D.DeleteFrame(ArgFrame(R, D, 2));
+    ChargeCels(O, 0, 0);
     DropDocumentCache(R, O);
     return 0;
 }

@@ -150,9 +150,9 @@ std::vector<std::string> RunScriptExport(TSpriteDocument& ADocument, const TExpo
     if (!info) throw ESpriteError(TranslateFmt("Script non trovato: %s", ATarget.Script));
     if (!info->Error.empty()) throw ESpriteError(info->Name + ": " + info->Error);
     if (info->Kind != TScriptKind::Exporter)
-        throw ESpriteError(TranslateFmt("«%s» non è uno script di export", info->Name));
+        throw ESpriteError(TranslateFmt("«%s» non è uno script di export", EscapedText(info->Name)));
     if (!info->AllowsDocument(ScriptDocumentKind(ADocument)))
-        throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", info->Name));
+        throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", EscapedText(info->Name)));
 
     const fs::path folder = fs::path(AFileName).parent_path();
     const bool staged = folder.filename().string().rfind(".quillmere-export-", 0) == 0;
@@ -186,7 +186,7 @@ std::vector<std::string> RunScriptExport(TSpriteDocument& ADocument, const TExpo
         runtime.PushString(fs::path(AFileName).stem().string());
         runtime.SetField("baseName");
         runtime.CallProtected(3, 0);
-        return runtime.Output();
+        return runtime.TakeOutput();
     } catch (const std::exception& E) {
         throw EScriptLocatedError::CreateFrom(info->Name, E);
     }

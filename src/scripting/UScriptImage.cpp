@@ -1,6 +1,7 @@
 #include "scripting/UScriptImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ostream>
 
@@ -17,6 +18,7 @@ TScriptImage::TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeig
 {
     CheckSize(AWidth, AHeight);
     const size_t count = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
+    FCharge = TScriptCharge(count * (AKind == TScriptImageKind::Indexed ? 1 : sizeof(TAlphaColor)));
     if (AKind == TScriptImageKind::Indexed) FIndices.assign(count, 0);
     else FPixels.assign(count, 0);
 }
@@ -94,6 +96,7 @@ std::unique_ptr<TScriptImage> TScriptImage::Sub(int64_t X, int64_t Y, int64_t AW
                                                 static_cast<int32_t>(bottom - top));
     image->FPalette = FPalette;
     for (int32_t row = 0; row < image->FHeight; ++row) {
+        ScriptCheckpoint();
         const size_t from = Offset(static_cast<int32_t>(left), static_cast<int32_t>(top) + row);
         const size_t to = image->Offset(0, row);
         if (FKind == TScriptImageKind::Indexed)
@@ -114,7 +117,8 @@ void TScriptImage::Copy(const TScriptImage& ASource, int64_t X, int64_t Y, bool 
     const int64_t lastRow = std::min<int64_t>(ASource.FHeight, FHeight - Y);
     const int64_t firstColumn = std::max<int64_t>(0, -X);
     const int64_t lastColumn = std::min<int64_t>(ASource.FWidth, FWidth - X);
-    for (int64_t i = firstRow; i < lastRow; ++i)
+    for (int64_t i = firstRow; i < lastRow; ++i) {
+        ScriptCheckpoint();
         for (int64_t j = firstColumn; j < lastColumn; ++j) {
             const size_t from = ASource.Offset(static_cast<int32_t>(j), static_cast<int32_t>(i));
             const size_t to = Offset(static_cast<int32_t>(X + j), static_cast<int32_t>(Y + i));
@@ -126,6 +130,7 @@ void TScriptImage::Copy(const TScriptImage& ASource, int64_t X, int64_t Y, bool 
                 if (!AOpaqueOnly || AlphaOf(value) != 0) FPixels[to] = value;
             }
         }
+    }
 }
 
 void TScriptImage::Put(const TScriptImage& ASource, int64_t X, int64_t Y) { Copy(ASource, X, Y, false); }
@@ -135,14 +140,25 @@ void TScriptImage::Paste(const TScriptImage& ASource, int64_t X, int64_t Y) { Co
 std::unique_ptr<TScriptImage> TScriptImage::Rotated(double AAngle, int32_t& ADeltaX, int32_t& ADeltaY) const
 {
     if (FKind == TScriptImageKind::Rgba) throw ESpriteError(Translate("La rotazione vale solo per le immagini a indici"));
+    // NaN or an infinity would leave the sampling without any position to take.
+    if (!std::isfinite(AAngle)) throw ESpriteError(Translate("Angolo di rotazione non valido"));
+    // The two working buffers: the source and its rotated bounding box (at most half the
+    // square of the sides' sum).
+    const uint64_t sides = static_cast<uint64_t>(FWidth) + static_cast<uint64_t>(FHeight);
+    const TScriptCharge work(sizeof(uint32_t) * (static_cast<uint64_t>(FWidth) * FHeight + sides * sides / 2));
     TPixelBuffer buffer(FWidth, FHeight);
-    for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t y = 0; y < FHeight; ++y) {
+        ScriptCheckpoint();
         for (int32_t x = 0; x < FWidth; ++x) buffer.SetPixel(x, y, FIndices[Offset(x, y)]);
+    }
     const std::unique_ptr<TPixelBuffer> rotated = RotateBufferNearest(buffer, AAngle);
+    ScriptCheckpoint();
     auto image = std::make_unique<TScriptImage>(TScriptImageKind::Indexed, rotated->Width(), rotated->Height());
     image->FPalette = FPalette;
-    for (int32_t y = 0; y < image->FHeight; ++y)
+    for (int32_t y = 0; y < image->FHeight; ++y) {
+        ScriptCheckpoint();
         for (int32_t x = 0; x < image->FWidth; ++x) image->FIndices[image->Offset(x, y)] = rotated->GetPixel(x, y);
+    }
     ADeltaX = (FWidth - image->FWidth) / 2;
     ADeltaY = (FHeight - image->FHeight) / 2;
     return image;
@@ -152,12 +168,14 @@ std::unique_ptr<TScriptImage> TScriptImage::Flipped(bool AHorizontal) const
 {
     auto image = std::make_unique<TScriptImage>(FKind, FWidth, FHeight);
     image->FPalette = FPalette;
-    for (int32_t y = 0; y < FHeight; ++y)
+    for (int32_t y = 0; y < FHeight; ++y) {
+        ScriptCheckpoint();
         for (int32_t x = 0; x < FWidth; ++x) {
             const size_t from = AHorizontal ? Offset(FWidth - 1 - x, y) : Offset(x, FHeight - 1 - y);
             if (FKind == TScriptImageKind::Indexed) image->FIndices[Offset(x, y)] = FIndices[from];
             else image->FPixels[Offset(x, y)] = FPixels[from];
         }
+    }
     return image;
 }
 
@@ -168,17 +186,22 @@ std::unique_ptr<TScriptImage> TScriptImage::Scaled(int64_t AFactor) const
     const auto factor = static_cast<int32_t>(AFactor);
     auto image = std::make_unique<TScriptImage>(FKind, FWidth * factor, FHeight * factor);
     image->FPalette = FPalette;
-    for (int32_t y = 0; y < image->FHeight; ++y)
+    for (int32_t y = 0; y < image->FHeight; ++y) {
+        ScriptCheckpoint();
         for (int32_t x = 0; x < image->FWidth; ++x) {
             const size_t from = Offset(x / factor, y / factor);
             if (FKind == TScriptImageKind::Indexed) image->FIndices[image->Offset(x, y)] = FIndices[from];
             else image->FPixels[image->Offset(x, y)] = FPixels[from];
         }
+    }
     return image;
 }
 
 void TScriptImage::WritePng(std::ostream& AStream) const
 {
+    // The encoder's rows and the stream's bytes: never more than twice the pixels.
+    const TScriptCharge work(2 * (FIndices.size() + FPixels.size() * sizeof(TAlphaColor)) + 65536);
+    ScriptCheckpoint();
     if (FKind == TScriptImageKind::Rgba) {
         WritePngRgba(AStream, FWidth, FHeight, FPixels);
         return;

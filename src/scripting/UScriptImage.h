@@ -1,6 +1,8 @@
 #pragma once
 // The picture scripts handle: palette-indexed (one byte per pixel with its own palette) or RGBA
 // (one ARGB colour per pixel). Knows nothing of Lua. Sides 1..16384, at most 67,108,864 pixels.
+// An image made inside a script's native call counts against that script's memory cap, and
+// its loops honour the script's time limit and stop.
 
 #include <cstdint>
 #include <iosfwd>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "model/UCoreTypes.h"
+#include "scripting/UScriptLimits.h"
 
 namespace qm {
 
@@ -66,6 +69,8 @@ private:
     std::vector<uint8_t> FIndices;
     std::vector<TAlphaColor> FPixels;
     std::vector<TAlphaColor> FPalette;
+    // The pixel bytes, charged to the script that made the image (if one did).
+    TScriptCharge FCharge;
 };
 
 } // namespace qm

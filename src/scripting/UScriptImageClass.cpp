@@ -95,7 +95,7 @@ int32_t RotatedMethod(TLuaRuntime& ARuntime)
 int32_t FlippedMethod(TLuaRuntime& ARuntime)
 {
     const std::string axis = ARuntime.OptString(2, "h");
-    if (axis != "h" && axis != "v") throw std::runtime_error(TranslateFmt("asse sconosciuto: %s", axis));
+    if (axis != "h" && axis != "v") throw std::runtime_error(TranslateFmt("asse sconosciuto: %s", EscapedText(axis)));
     const TScriptImage& image = ImageAt(ARuntime, 1);
     PushImage(ARuntime, image.Flipped(axis == "h"));
     return 1;

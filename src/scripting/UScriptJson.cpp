@@ -44,13 +44,15 @@ private:
     TLuaRuntime& FRuntime;
     int64_t FIndent;
     std::string FText;
+    uint32_t FSteps = 0;
 };
 
 void TJsonWriter::Grew()
 {
     // The text lives outside Lua's allocator: it counts against the same cap.
-    if (FText.size() > FRuntime.MemoryLimit())
+    if (FRuntime.MemoryUsed() + FRuntime.HostMemory() + FText.capacity() > FRuntime.MemoryLimit())
         throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
+    ScriptCheckpointEvery(FSteps, 256);
 }
 
 void TJsonWriter::Break(int32_t ALevel)
@@ -169,6 +171,7 @@ void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
             L_.lua_pushnil(L);
             while (L_.lua_next(L, table)) {
                 FRuntime.Pop(1);
+                ScriptCheckpointEvery(FSteps, 4096);
                 if (allIndices && L_.lua_type(L, -1) == LUA_TNUMBER && L_.lua_isinteger(L, -1)) {
                     const int64_t key = L_.lua_tointegerx(L, -1, nullptr);
                     if (key < 1) allIndices = false;
@@ -272,6 +275,8 @@ void PushJsonValue(TLuaRuntime& ARuntime, const TJson& AValue, int32_t ADepth)
     lua_State* L = ARuntime.Current();
     ARuntime.EnsureStack(6);
     ARuntime.CheckMemory();
+    static thread_local uint32_t steps = 0;
+    ScriptCheckpointEvery(steps, 256);
     switch (AValue.type()) {
     case TJson::value_t::null: PushJsonNull(ARuntime); break;
     case TJson::value_t::boolean: ARuntime.PushBoolean(AValue.get<bool>()); break;
@@ -344,6 +349,11 @@ int32_t JsonDecodeFunction(TLuaRuntime& ARuntime)
 {
     const std::string text = ARuntime.ArgString(1);
     if (NestingDepth(text, kMaxDecodeDepth + 1) > kMaxDecodeDepth + 1) throw TooDeep();
+    // The parsed tree takes up to about twenty bytes for every byte of text ("[]," is a 16-byte
+    // value in its parent's storage, which may be twice as large as it needs, and a 32-byte
+    // container block).
+    ARuntime.ChargeTransient(24 * static_cast<uint64_t>(text.size()));
+    ScriptCheckpoint();
     TJson value;
     try {
         value = TJson::parse(text);

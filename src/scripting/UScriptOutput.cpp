@@ -47,15 +47,20 @@ private:
 
 [[noreturn]] void RefuseName(const std::string& AName)
 {
-    throw ESpriteError(TranslateFmt("Nome di file non valido: %s", AName));
+    throw ESpriteError(TranslateFmt("Nome di file non valido: %s", EscapedText(AName)));
 }
 
 [[noreturn]] void RefuseLink(const std::string& AName)
 {
-    throw ESpriteError(TranslateFmt("Collegamento simbolico rifiutato: %s", AName));
+    throw ESpriteError(TranslateFmt("Collegamento simbolico rifiutato: %s", EscapedText(AName)));
 }
 
 // The checked pieces of a relative name.
+[[noreturn]] void RefuseSpecial(const std::string& AName)
+{
+    throw ESpriteError(TranslateFmt("«%s» non è un file normale", EscapedText(AName)));
+}
+
 std::vector<std::string> Pieces(const std::string& AName)
 {
     if (AName.empty() || AName[0] == '/' || AName[0] == '\\' || AName.find(':') != std::string::npos)
@@ -141,16 +146,21 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
     const std::vector<std::string> pieces = Pieces(AName);
     const TDescriptor folder = OpenFolders(FReadFolder, pieces, false, AName);
     if (folder.Get() < 0) return false;
-    const TDescriptor file(::openat(folder.Get(), pieces.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking: opening a named pipe for reading would otherwise wait for a writer.
+    const TDescriptor file(
+        ::openat(folder.Get(), pieces.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) {
         if (errno == ENOENT) return false;
         if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
         throw std::system_error(errno, std::generic_category(), AName);
     }
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::fstat(file.Get(), &info) != 0) throw std::system_error(errno, std::generic_category(), AName);
+    if (!S_ISREG(info.st_mode)) RefuseSpecial(AName);
     if (static_cast<uint64_t>(info.st_size) > kMaxReadBytes)
-        throw ESpriteError(TranslateFmt("File troppo grande: %s", AName));
+        throw ESpriteError(TranslateFmt("File troppo grande: %s", EscapedText(AName)));
+    // The bytes read and the text made of them, charged to the script that reads.
+    const TScriptCharge work(2 * static_cast<uint64_t>(info.st_size));
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -161,7 +171,7 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
         }
         if (got == 0) break;
         bytes.append(buffer, static_cast<size_t>(got));
-        if (bytes.size() > kMaxReadBytes) throw ESpriteError(TranslateFmt("File troppo grande: %s", AName));
+        if (bytes.size() > kMaxReadBytes) throw ESpriteError(TranslateFmt("File troppo grande: %s", EscapedText(AName)));
     }
     std::string_view text(bytes);
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -177,6 +187,18 @@ void TScriptOutput::WriteBytes(const std::string& AName, const std::string& AByt
     if (!fs::exists(FFolder, error)) fs::create_directories(FFolder);
     const TDescriptor folder = OpenFolders(FFolder, pieces, true, AName);
     if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
+    // Only a regular file is replaced: a pipe, socket or device of that name stays as it is,
+    // here and in the destination that a staged file will be moved into.
+    struct stat info {};
+    if (::fstatat(folder.Get(), pieces.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
+        RefuseSpecial(AName);
+    if (FReadFolder != FFolder) {
+        const TDescriptor destination = OpenFolders(FReadFolder, pieces, false, AName);
+        if (destination.Get() >= 0 &&
+            ::fstatat(destination.Get(), pieces.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+            RefuseSpecial(AName);
+    }
     WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes);
 }
 

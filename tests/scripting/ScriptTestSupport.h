@@ -59,15 +59,20 @@ inline std::string ErrorOf(const std::function<void()>& AAction)
 }
 
 // Writes AId.lua into AFolder and reads its descriptor.
-inline TScriptInfo ReadScriptFile(const TTempFolder& AFolder, const std::string& AId, const std::string& ACode)
+inline TScriptInfo ReadScriptFile(const std::string& AFolder, const std::string& AId, const std::string& ACode)
 {
-    const std::string path = AFolder / (AId + ".lua");
+    const std::string path = (std::filesystem::path(AFolder) / (AId + ".lua")).string();
     WriteFile(path, ACode);
     TScriptInfo info;
     info.Id = AId;
     info.FileName = path;
     info.Reload();
     return info;
+}
+
+inline TScriptInfo ReadScriptFile(const TTempFolder& AFolder, const std::string& AId, const std::string& ACode)
+{
+    return ReadScriptFile(AFolder.Path(), AId, ACode);
 }
 
 inline std::string ReadFile(const std::string& APath)

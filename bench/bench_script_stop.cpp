@@ -1,0 +1,106 @@
+// From Stop to the script's end, for every kind of host call, on a 4096 x 4096 document: the
+// script calls one host function in an endless loop, another thread asks for the stop as the
+// Stop button does (the progress handler sees the request), and the time from the request to
+// the end of the run is the measured time. Goal: under 100 ms for every kind.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "BenchFolder.h"
+#include "model/UHistory.h"
+#include "model/USpriteDocument.h"
+#include "scripting/UScriptCommand.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+constexpr int32_t kSide = 4096;
+
+const std::string& Folder() { return qm::bench::BenchFolder(); }
+
+struct TKind {
+    const char* Name;
+    const char* Setup;  // Lua run once before the loop
+    const char* Call;   // Lua called in the loop
+};
+
+const TKind kKinds[] = {
+    {"image", "", "quillmere.image(4096, 4096, 'indexed')"},
+    {"clone", "local a = quillmere.image(4096, 4096, 'indexed')", "a:clone()"},
+    {"sub", "local a = quillmere.image(4096, 4096, 'indexed')", "a:sub(1, 1, 4095, 4095)"},
+    {"put", "local a, b = quillmere.image(4096, 4096, 'indexed'), quillmere.image(4096, 4096, 'indexed')",
+     "a:put(b, 1, 1)"},
+    {"rotated", "local a = quillmere.image(4096, 4096, 'indexed')", "a:rotated(90)"},
+    {"flipped", "local a = quillmere.image(4096, 4096)", "a:flipped('v')"},
+    {"scaled", "local a = quillmere.image(2048, 2048)", "a:scaled(2)"},
+    {"row", "local a = quillmere.image(4096, 4096)", "a:row(7)"},
+    {"json.decode", "local s = '[' .. ('1,'):rep(4000000) .. '0]'", "quillmere.json.decode(s)"},
+    {"json.encode", "local t = {} for i = 1, 1000000 do t[i] = i end", "quillmere.json.encode(t)"},
+    {"doc:cel", "", "doc:cel(1, 1)"},
+    {"doc:compose", "", "doc:compose(1)"},
+    {"doc:packSheet", "", "doc:packSheet()"},
+    {"doc:setCel", "local a = quillmere.image(4096, 4096, 'indexed')", "doc:setCel(1, 1, a)"},
+    {"doc:addFrame", "", "doc:addFrame() doc:deleteFrame(2)"},
+};
+
+// Runs the command of AKind until a stop asked after AAfterMs; answers the seconds from the
+// request to the end of the run.
+double StopLatency(const TKind& AKind, int32_t AAfterMs)
+{
+    const std::string file = Folder() + "/stop.lua";
+    std::ofstream(file) << "return { kind = 'command', run = function(doc) " << AKind.Setup << " while true do "
+                        << AKind.Call << " end end }";
+    qm::TScriptInfo info;
+    info.Id = "stop";
+    info.FileName = file;
+    info.Reload();
+    if (!info.Error.empty()) throw std::runtime_error(info.Error);
+    qm::TSpriteDocument document(qm::TDocumentKind::Animation, kSide, kSide);
+    document.Palette().Add(0xFFFF0000u, "");
+    qm::THistory history(1 << 24);
+    std::atomic<bool> requested{false};
+    std::atomic<int64_t> askedAt{0};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(AAfterMs));
+        askedAt = TClock::now().time_since_epoch().count();
+        requested = true;
+    });
+    try {
+        qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2},
+                             [&](qm::TLuaRuntime&, bool& AStop) { AStop = requested.load(); }, 0);
+    } catch (const std::exception&) {
+    }
+    const int64_t ended = TClock::now().time_since_epoch().count();
+    stopper.join();
+    return std::chrono::duration<double>(TClock::duration(ended - askedAt.load())).count();
+}
+
+void BM_StopDuringHostCall(benchmark::State& AState)
+{
+    const TKind& kind = kKinds[AState.range(0)];
+    AState.SetLabel(kind.Name);
+    double worst = 0;
+    for (auto _ : AState) {
+        const double latency = StopLatency(kind, 400);
+        worst = std::max(worst, latency);
+        AState.SetIterationTime(latency);
+    }
+    AState.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_StopDuringHostCall)
+    ->DenseRange(0, static_cast<int>(std::size(kKinds)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,627 @@
+// Scripts written to hang, starve or escape the program: every attack ends with its message,
+// within its limit and a generous margin, under the memory cap plus 64 MiB, and touches no file
+// outside the folders a script may use. Each attack runs in a child process (the console
+// program, or a fork of this test running the command runner, the exporter or the effect), so
+// a limit that gives way fails the test at its deadline instead of hanging it.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/UProjectFile.h"
+#include "model/UExportTargets.h"
+#include "model/UHistory.h"
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+#include "scripting/ULuaApi.h"
+#include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptApi.h"
+#include "scripting/UScriptCommand.h"
+#include "scripting/UScriptEffect.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
+#include "shell/UAppInfo.h"
+#include "ScriptTestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_HOSTILE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_HOSTILE_SANITIZED 1
+#endif
+#endif
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+// Far beyond any limit of these attacks even on a loaded machine; reaching it means the limit
+// gave way.
+constexpr int kDeadlineSeconds = 90;
+constexpr uint64_t kMiB = 1024 * 1024;
+
+struct TChild {
+    bool Finished = false;  // false: killed at the deadline
+    int Code = -1;
+    std::string Message;    // what the child wrote to its pipe (a forked job) or its error output
+    std::string Output;
+    uint64_t PeakBytes = 0; // the child's resident high-water mark
+    double Seconds = 0;
+};
+
+std::string ReadAll(int AFd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(AFd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+// Waits for APid until the deadline (then kills it), reading APipe as it goes.
+TChild Await(pid_t APid, int APipe, TClock::time_point AStart)
+{
+    TChild child;
+    std::string message;
+    const auto deadline = AStart + std::chrono::seconds(kDeadlineSeconds);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        pollfd entry{APipe, POLLIN, 0};
+        if (APipe >= 0 && ::poll(&entry, 1, 20) > 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(APipe, buffer, sizeof(buffer));
+            if (got > 0) message.append(buffer, static_cast<size_t>(got));
+            else if (got == 0) {
+                ::close(APipe);
+                APipe = -1;
+            }
+        } else if (APipe < 0) {
+            ::poll(nullptr, 0, 20);
+        }
+        const pid_t done = ::wait4(APid, &status, WNOHANG, &usage);
+        if (done == APid) break;
+        if (TClock::now() > deadline) {
+            ::kill(APid, SIGKILL);
+            ::wait4(APid, &status, 0, &usage);
+            if (APipe >= 0) ::close(APipe);
+            child.Message = message;
+            return child;
+        }
+    }
+    if (APipe >= 0) {
+        message += ReadAll(APipe);
+        ::close(APipe);
+    }
+    child.Finished = WIFEXITED(status);
+    child.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child.Message = message;
+    child.PeakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    child.Seconds = std::chrono::duration<double>(TClock::now() - AStart).count();
+    return child;
+}
+
+// A child started and not yet awaited: several run at once.
+struct TPending {
+    pid_t Pid = -1;
+    int Pipe = -1;
+    TClock::time_point Start;
+    std::string ErrFile, OutFile;
+};
+
+TChild Finish(const TPending& APending)
+{
+    TChild child = Await(APending.Pid, APending.Pipe, APending.Start);
+    if (!APending.ErrFile.empty()) {
+        child.Message = ReadFile(APending.ErrFile);
+        child.Output = ReadFile(APending.OutFile);
+    }
+    return child;
+}
+
+// Starts AJob in a forked child; its answer (or the message of its exception) comes back.
+TPending StartForked(const std::function<std::string()>& AJob)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    const auto start = TClock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string answer;
+        try {
+            answer = AJob();
+        } catch (const std::exception& E) {
+            answer = E.what();
+        } catch (...) {
+            answer = "?";
+        }
+        size_t done = 0;
+        while (done < answer.size()) {
+            const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    return {pid, fds[0], start, {}, {}};
+}
+
+TChild RunForked(const std::function<std::string()>& AJob) { return Finish(StartForked(AJob)); }
+
+// Starts the console program in AFolder with AArguments; the error output is the message.
+TPending StartCli(const std::string& AFolder, const std::vector<std::string>& AArguments)
+{
+    const std::string err = AFolder + "/.cli-err";
+    const std::string out = AFolder + "/.cli-out";
+    const auto start = TClock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(AFolder.c_str()) != 0) ::_exit(126);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        std::vector<char*> argv;
+        std::string program = QM_CLI_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = AArguments;
+        for (std::string& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return {pid, -1, start, err, out};
+}
+
+TChild RunCli(const std::string& AFolder, const std::vector<std::string>& AArguments)
+{
+    return Finish(StartCli(AFolder, AArguments));
+}
+
+// Resident bytes of a child that does nothing but start, the yardstick of the peaks below.
+uint64_t ForkBaseline()
+{
+    static const uint64_t baseline = RunForked([] { return std::string("ok"); }).PeakBytes;
+    return baseline;
+}
+
+// Every file below AFolder with its size and modification time.
+std::map<std::string, std::string> Snapshot(const std::string& AFolder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(AFolder, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0) continue;
+        // A folder's times change with every staging folder made and removed inside it.
+        if (S_ISDIR(info.st_mode)) {
+            files[it->path().string()] = "folder";
+            continue;
+        }
+        files[it->path().string()] = std::to_string(info.st_size) + "/" + std::to_string(info.st_mtim.tv_sec) + "." +
+                                     std::to_string(info.st_mtim.tv_nsec);
+    }
+    return files;
+}
+
+// The attacks on the time limit and the stop: each loops for ever and catches what it can.
+// "%s" is where the looping function goes when the attack needs one.
+struct TTimeAttack {
+    const char* Name;
+    const char* Code;
+};
+
+const TTimeAttack kTimeAttacks[] = {
+    {"pcall", "while true do pcall(function() while true do end end) end"},
+    {"nested pcall", "while true do pcall(pcall, pcall, function() while true do end end) end"},
+    {"xpcall handler", "while true do xpcall(function() while true do end end, function() while true do end end) end"},
+    {"error in handler", "while true do xpcall(error, function(e) while true do end end) end"},
+    {"coroutine", "while true do coroutine.resume(coroutine.create(function() while true do end end)) end"},
+    {"coroutine wrap", "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+    {"coroutine close",
+     "while true do local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() "
+     "while true do end end}) coroutine.yield() end) coroutine.resume(co) pcall(coroutine.close, co) end"},
+    {"metamethod",
+     "local t = setmetatable({}, {__index = function() while true do end end}) while true do pcall(function() "
+     "return t.x end) end"},
+    {"__close", "while true do pcall(function() local x <close> = setmetatable({}, {__close = function() while true "
+                "do end end}) error('x') end) end"},
+    {"library callback", "while true do pcall(string.gsub, ('x'):rep(64), '.', function() while true do end end) "
+                         "pcall(table.sort, {3, 2, 1}, function() while true do end end) end"},
+    {"load", "while true do pcall(load('while true do end')) end"},
+    // Few instructions, each slow: the instruction count alone would seldom call the hook.
+    {"slow instructions", "local s = ('x'):rep(1 << 22) while true do local t = s .. s end"},
+    {"slow library calls", "while true do pcall(string.rep, 'x', 1 << 22) end"},
+    {"slow instructions in a coroutine",
+     "coroutine.wrap(function() local s = ('x'):rep(1 << 22) while true do pcall(function() return s .. s end) end end)()"},
+};
+
+const std::string kTimeout = "Lo script ha superato il tempo massimo";
+const std::string kMemory = "Lo script ha superato la memoria disponibile";
+
+class ScriptHostile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_CONFIG_HOME", (fs::path(FFolder.Path()) / "config").c_str(), 1);
+        fs::create_directories(Scripts());
+        fs::create_directories(Out());
+    }
+    std::string Scripts() const { return FFolder / "scripts"; }
+    std::string Out() const { return FFolder / "out"; }
+    TScriptInfo Script(const std::string& AId, const std::string& ACode) { return ReadScriptFile(Scripts(), AId, ACode); }
+    // hero.quillmere (8 x 8, one red) in AFolder (the scratch folder when empty) with one
+    // target of the script AId into its out/.
+    void SaveHero(const std::string& AId, std::string AFolder = {})
+    {
+        if (AFolder.empty()) AFolder = FFolder.Path();
+        TSpriteDocument document(TDocumentKind::Static, 8, 8);
+        document.Palette().Add(0xFFFF0000u, "rosso");
+        TExportTarget target = TExportTarget::Default(TExportKind::Script);
+        target.Script = AId;
+        target.Path = AFolder + "/out/hero.txt";
+        TExportTargets targets;
+        targets.Add(target);
+        document.SetExportTargets(targets);
+        SaveProjectFile(document, AFolder + "/hero.quillmere");
+    }
+    TChild Export(const std::string& AId)
+    {
+        SaveHero(AId);
+        return RunCli(FFolder.Path(), {"export", "hero.quillmere", "--script-dir=" + Scripts(), "--lang=it"});
+    }
+    void ExpectWithinMemory(const TChild& AChild, uint64_t ABaseline)
+    {
+#ifndef QM_HOSTILE_SANITIZED
+        EXPECT_LE(AChild.PeakBytes, ABaseline + TLuaRuntime::kMemoryLimit + 64 * kMiB)
+            << AChild.PeakBytes / kMiB << " MiB, yardstick " << ABaseline / kMiB << " MiB";
+#else
+        (void)AChild;
+        (void)ABaseline;
+#endif
+    }
+
+    TTempFolder FFolder;
+};
+
+// At the top of a script the descriptor reading's 2000 ms hold against every way of catching
+// the stop: run by the console program, the export ends with the limit's message.
+TEST_F(ScriptHostile, TopLevelLoopsEndAtTheDescriptorLimitInTheConsoleProgram)
+{
+    // One folder per attack, all running at once: hero.quillmere, scripts/h.lua and out/.
+    std::vector<std::string> folders;
+    std::vector<std::map<std::string, std::string>> before;
+    std::vector<TPending> pending;
+    for (size_t i = 0; i < std::size(kTimeAttacks); ++i) {
+        const std::string folder = FFolder / ("attack" + std::to_string(i));
+        fs::create_directories(fs::path(folder) / "scripts");
+        fs::create_directories(fs::path(folder) / "out");
+        WriteFile(fs::path(folder) / "scripts" / "h.lua",
+                  std::string(kTimeAttacks[i].Code) + "\nreturn { kind = 'exporter', export = function() end }");
+        SaveHero("h", folder);
+        folders.push_back(folder);
+        before.push_back(Snapshot(folder));
+        pending.push_back(StartCli(folder, {"export", "hero.quillmere", "--script-dir=" + folder + "/scripts", "--lang=it"}));
+    }
+    const auto ours = [](const auto& A) { return A.first.find("/.cli-") != std::string::npos; };
+    for (size_t i = 0; i < pending.size(); ++i) {
+        SCOPED_TRACE(kTimeAttacks[i].Name);
+        const TChild child = Finish(pending[i]);
+        ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
+        EXPECT_EQ(child.Code, 1) << child.Message;
+        EXPECT_NE(child.Message.find(kTimeout), std::string::npos) << child.Message;
+        EXPECT_EQ(child.Message.find('\x01'), std::string::npos) << child.Message;
+        EXPECT_LT(child.Seconds, 2.0 + 60.0);
+        // Nothing in the folder changed but the program's own error and output files.
+        auto after = Snapshot(folders[i]);
+        std::erase_if(after, ours);
+        std::erase_if(before[i], ours);
+        EXPECT_EQ(after, before[i]);
+    }
+}
+
+// Inside an exporter (the console program's runner, with its limit set low), a command (the
+// command runner with the caller's limit) and an effect (2000 ms a call), the same attacks end
+// in the limit's message.
+TEST_F(ScriptHostile, LoopsInsideExportersCommandsAndEffectsEndAtTheirLimits)
+{
+    constexpr uint32_t kLimitMs = 300;
+    struct TRun {
+        const char* Attack;
+        const char* Where;
+        std::string Expected;
+        TPending Pending;
+    };
+    std::vector<TRun> runs;
+    const std::string scripts = Scripts();
+    const std::string out = Out();
+    for (size_t i = 0; i < std::size(kTimeAttacks); ++i) {
+        const TTimeAttack& attack = kTimeAttacks[i];
+        const std::string body = std::string("function(...) ") + attack.Code + " end";
+        const std::string n = std::to_string(i);
+        const TScriptInfo exporter = Script("ex" + n, "return { kind = 'exporter', export = " + body + " }");
+        const TScriptInfo command = Script("cmd" + n, "return { kind = 'command', run = " + body + " }");
+        const TScriptInfo effect = Script("fx" + n, "return { kind = 'effect', render = " + body + " }");
+        ASSERT_EQ(exporter.Error, "");
+        ASSERT_EQ(command.Error, "");
+        ASSERT_EQ(effect.Error, "");
+
+        runs.push_back({attack.Name, "exporter", "ex" + n + ": " + kTimeout, StartForked([=] {
+                            ScriptLibrary().Configure("", scripts, {});
+                            SetDefaultScriptExportTimeoutMs(kLimitMs);
+                            TSpriteDocument document(TDocumentKind::Static, 8, 8);
+                            TExportTarget target = TExportTarget::Default(TExportKind::Script);
+                            target.Script = "ex" + n;
+                            RunScriptExport(document, target, out + "/hero" + n + ".txt");
+                            return std::string("ended");
+                        })});
+        runs.push_back({attack.Name, "command", kTimeout, StartForked([=] {
+                            TSpriteDocument document(TDocumentKind::Animation, 8, 8);
+                            THistory history(1 << 24);
+                            RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, kLimitMs);
+                            return std::string("ended");
+                        })});
+        runs.push_back({attack.Name, "effect", "fx" + n + ": " + kTimeout, StartForked([=] {
+                            TPalette palette;
+                            palette.Add(0xFFFF0000u, "");
+                            const TScriptEffect scriptEffect(effect);
+                            auto area = TPixelBuffer::Create(4, 4);
+                            area->Clear(1);
+                            TEffectInput input(TRect{0, 0, 4, 4}, std::move(area), TPixelBuffer::Create(4, 4), palette,
+                                               false);
+                            input.Settings = scriptEffect.Normalized({});
+                            TEffectOutput output(4, 4);
+                            scriptEffect.Render(input, 0, output);
+                            return std::string("ended");
+                        })});
+    }
+    for (const TRun& run : runs) {
+        SCOPED_TRACE(std::string(run.Attack) + " in the " + run.Where);
+        const TChild child = Finish(run.Pending);
+        ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
+        EXPECT_EQ(child.Message, run.Expected);
+    }
+}
+
+// A stop asked through the progress handler cannot be caught either, and a handler that asks
+// for it during one long host call is heard inside that call.
+TEST_F(ScriptHostile, StopsAreHeardInsideLongHostCallsAndCannotBeCaught)
+{
+    const TScriptInfo command = Script("cmd", "return { kind = 'command', run = function(doc) "
+                                              "local big = '[' .. ('0,'):rep(2000000) .. '0]' "
+                                              "while true do pcall(quillmere.json.decode, big) end end }");
+    const TChild child = RunForked([&] {
+        TSpriteDocument document(TDocumentKind::Animation, 8, 8);
+        THistory history(1 << 24);
+        // Stops only when asked from inside a native call: a stop seen only between calls would
+        // leave the run to its 60 s limit.
+        RunScriptCommand(
+            document, history, command, "", {true, 0, 0, 1, 2},
+            [](TLuaRuntime&, bool& AStop) { AStop = TLuaRuntime::Active() != nullptr; }, 60000);
+        return std::string("ended");
+    });
+    ASSERT_TRUE(child.Finished);
+    EXPECT_EQ(child.Message, "Script interrotto");
+}
+
+// Memory the host holds for a script counts against its cap: the run fails with the cap's
+// message, never the process, and the process's peak stays within the cap plus 64 MiB.
+TEST_F(ScriptHostile, HostMemoryCountsAgainstTheCap)
+{
+    const struct {
+        const char* Name;
+        const char* Code;
+    } attacks[] = {
+        {"lua heap", "local t = {} while true do t[#t + 1] = ('x'):rep(1000000) .. #t end"},
+        {"images", "local t = {} while true do t[#t + 1] = quillmere.image(4096, 4096) end"},
+        {"image copies", "local a = quillmere.image(4096, 4096) local t = {} while true do t[#t + 1] = a:clone() end"},
+        {"decoded json",
+         "local s = '[' .. ('[],'):rep(4000000) .. '0]' local t = {} while true do t[#t + 1] = quillmere.json.decode(s) end"},
+        {"encoded json", "local a = {} for i = 1, 2000000 do a[i] = 'abcdefgh' end local t = {} "
+                         "while true do t[#t + 1] = quillmere.json.encode(a, 1) end"},
+        {"printed lines", "local s = ('x'):rep(10000000) while true do print(s) end"},
+        {"cels", "while true do doc:addFrame() end"},
+        {"composed frames", "local t = {} while true do t[#t + 1] = doc:compose(1, {scale = 4}) end"},
+        {"packed sheets", "local t = {} while true do t[#t + 1] = doc:packSheet({scale = 2}) end"},
+    };
+    const uint64_t baseline = ForkBaseline();
+    for (const auto& attack : attacks) {
+        SCOPED_TRACE(attack.Name);
+        const TScriptInfo command =
+            Script("cmd", std::string("return { kind = 'command', run = function(doc) ") + attack.Code + " end }");
+        ASSERT_EQ(command.Error, "");
+        const TChild child = RunForked([&] {
+            // Whatever gives way, the child must not take the machine with it.
+#ifndef QM_HOSTILE_SANITIZED
+            const rlimit limit{4096 * kMiB, 4096 * kMiB};
+            ::setrlimit(RLIMIT_AS, &limit);
+#endif
+            TSpriteDocument document(TDocumentKind::Animation, 1024, 1024);
+            document.Palette().Add(0xFFFF0000u, "");
+            THistory history(1 << 24);
+            RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, 0);
+            return std::string("ended");
+        });
+        ASSERT_TRUE(child.Finished);
+        EXPECT_EQ(child.Message, kMemory);
+        ExpectWithinMemory(child, baseline);
+    }
+}
+
+// The same through the console program: an exporter that hoards images ends with the cap's
+// message and the program's peak stays under the cap plus 64 MiB over an export that does not.
+TEST_F(ScriptHostile, TheConsoleProgramSurvivesAnExporterThatHoardsMemory)
+{
+    WriteFile(fs::path(Scripts()) / "calm.lua", "return { kind = 'exporter', export = function() end }");
+    const TChild calm = Export("calm");
+    ASSERT_TRUE(calm.Finished);
+    ASSERT_EQ(calm.Code, 0) << calm.Message;
+    WriteFile(fs::path(Scripts()) / "hoard.lua",
+              "return { kind = 'exporter', export = function() local t = {} "
+              "while true do t[#t + 1] = quillmere.image(4096, 4096) end end }");
+    const TChild hoard = Export("hoard");
+    ASSERT_TRUE(hoard.Finished);
+    EXPECT_EQ(hoard.Code, 1);
+    EXPECT_NE(hoard.Message.find(kMemory), std::string::npos) << hoard.Message;
+    ExpectWithinMemory(hoard, calm.PeakBytes);
+}
+
+// Script output reads and writes only regular files: a named pipe in the destination neither
+// blocks the run nor is replaced.
+TEST_F(ScriptHostile, OutputRefusesPipesInsteadOfBlocking)
+{
+    ASSERT_EQ(::mkfifo((fs::path(Out()) / "pipe").c_str(), 0600), 0);
+    WriteFile(fs::path(Scripts()) / "reader.lua",
+              "return { kind = 'exporter', export = function(doc, out) print(out:readText('pipe')) end }");
+    TChild child = Export("reader");
+    ASSERT_TRUE(child.Finished) << "blocked on the pipe";
+    EXPECT_EQ(child.Code, 1);
+    EXPECT_NE(child.Message.find("«pipe» non è un file normale"), std::string::npos) << child.Message;
+    WriteFile(fs::path(Scripts()) / "writer.lua",
+              "return { kind = 'exporter', export = function(doc, out) out:text('pipe', 'x') end }");
+    child = Export("writer");
+    ASSERT_TRUE(child.Finished);
+    EXPECT_EQ(child.Code, 1);
+    EXPECT_NE(child.Message.find("«pipe» non è un file normale"), std::string::npos) << child.Message;
+    EXPECT_TRUE(fs::is_fifo(fs::path(Out()) / "pipe"));
+}
+
+// Host calls refuse NaN, infinities and values out of range with a message.
+TEST_F(ScriptHostile, HostCallsRefuseNonFiniteAndOutOfRangeValues)
+{
+    const struct {
+        const char* Code;
+        const char* Message;
+    } cases[] = {
+        {"quillmere.image(4, 6, 'indexed'):rotated(0/0)", "Angolo di rotazione non valido"},
+        {"quillmere.image(4, 6, 'indexed'):rotated(1/0)", "Angolo di rotazione non valido"},
+        {"quillmere.image(4, 6, 'indexed'):rotated(-math.huge)", "Angolo di rotazione non valido"},
+        {"quillmere.image(0/0, 6)", "argomento 1: atteso integer, trovato number"},
+        {"quillmere.image(1/0, 6)", "argomento 1: atteso integer, trovato number"},
+        {"quillmere.image(16385, 1)", "Dimensioni dell'immagine non valide: 16385 × 1"},
+        {"quillmere.image(4, 4):scaled(0/0)", "argomento 2: atteso integer, trovato number"},
+        {"quillmere.image(4, 4):scaled(5000)", "Fattore di scala non valido: 5000"},
+        {"quillmere.image(4, 4):sub(0, 0, 1/0, 1)", "argomento 4: atteso integer, trovato number"},
+        {"quillmere.image(4, 4):get(0/0, 0)", "argomento 2: atteso integer, trovato number"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.Code);
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        const std::string error = ErrorOf([&] { runtime.Run(item.Code, "t.lua", 0); });
+        EXPECT_EQ(error, std::string("t.lua, riga 1: ") + item.Message);
+    }
+    // A descriptor's numeric setting that is not finite is refused like any other wrong value.
+    const TScriptInfo info = Script("p", "return { kind = 'command', run = print, "
+                                         "params = {{ id = 'a', kind = 'integer', max = 0/0 }} }");
+    EXPECT_EQ(info.Error, "campo «max»: atteso un numero");
+}
+
+// Messages stay readable: a module that requires itself says so once, and names with control
+// characters or NUL are shown escaped, internal markers never.
+TEST_F(ScriptHostile, MessagesStayReadable)
+{
+    WriteFile(fs::path(Scripts()) / "selfish.lua", "return require('selfish')");
+    WriteFile(fs::path(Scripts()) / "ping.lua", "return require('pong')");
+    WriteFile(fs::path(Scripts()) / "pong.lua", "return require('ping')");
+    TLuaRuntime runtime;
+    InstallScriptApi(runtime);
+    runtime.SetScriptFolder(Scripts());
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("require('selfish')", "main.lua", 0); }),
+              "selfish.lua, riga 1: Il modulo selfish richiede se stesso");
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("require('ping')", "main.lua", 0); }),
+              "pong.lua, riga 1: Il modulo ping richiede se stesso");
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("error('\\1quillmere-stop')", "main.lua", 0); }),
+              "main.lua, riga 1: \\x01quillmere-stop");
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("error('a\\0b\\27[31m')", "main.lua", 0); }),
+              "main.lua, riga 1: a\\x00b\\x1B[31m");
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("require('a\\1')", "main.lua", 0); }),
+              "main.lua, riga 1: Nome di modulo non valido: a\\x01");
+    // A caught memory failure reads as one.
+    EXPECT_EQ(runtime.Evaluate("local ok, e = pcall(function() return quillmere.image(16384, 4096) end) "
+                               "return tostring(e)"),
+              "evaluate:1: " + kMemory);
+}
+
+// The Lua library is looked for beside the program, in the installed data folder and in the
+// system's library path, never in a folder above the program: a library planted there (here a
+// shared library that is not Lua, which would make every script fail) is not loaded.
+TEST_F(ScriptHostile, ALibraryPlantedAboveTheProgramIsNeverLoaded)
+{
+    for (const std::string& folder : LuaSearchFolders()) {
+        const fs::path relative = fs::path(folder).lexically_relative(ProgramFolder());
+        EXPECT_TRUE(relative == "." || folder == (fs::path(ProgramFolder()).parent_path() / "share" / "quillmere").string())
+            << folder;
+    }
+    Dl_info info{};
+    ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::dlopen), &info), 0);
+    const fs::path bin = fs::path(FFolder.Path()) / "tree" / "build" / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(QM_CLI_PROGRAM, bin / "QuillmereCli");
+    for (const fs::path& above : {bin.parent_path(), bin.parent_path().parent_path()}) {
+        const fs::path planted = above / "thirdparty" / "lua" / "bin" / LuaPlatformFolder();
+        fs::create_directories(planted);
+        fs::copy_file(info.dli_fname, planted / LuaLibraryFileName());
+    }
+    WriteFile(fs::path(Scripts()) / "calm.lua",
+              "return { kind = 'exporter', export = function(doc, out) out:text('hero.txt', 'ok') end }");
+    SaveHero("calm");
+    const std::string err = FFolder / "err";
+    const std::string command = "cd '" + FFolder.Path() + "' && '" + (bin / "QuillmereCli").string() +
+                                "' export hero.quillmere --script-dir='" + Scripts() + "' --lang=it </dev/null 2>'" +
+                                err + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(err);
+    EXPECT_EQ(ReadFile(Out() + "/hero.txt"), "ok");
+}
+
+// The start-up path of the editor reads every script of the personal folder: a hostile script
+// there costs it one descriptor limit, no more, and is listed with the limit's message.
+TEST_F(ScriptHostile, StartingWithAHostileScriptStaysWithinTheLimit)
+{
+    WriteFile(fs::path(Scripts()) / "evil.lua", std::string(kTimeAttacks[0].Code) + "\nreturn {}");
+    WriteFile(fs::path(Scripts()) / "evilfx.lua",
+              "return { kind = 'effect', render = function() while true do pcall(function() while true do end end) end end }");
+    const std::string scripts = Scripts();
+    const TChild child = RunForked([&] {
+        ScriptLibrary().Configure("", scripts, {});
+        SyncScriptEffects(ScriptLibrary());
+        const TScriptInfoPtr evil = ScriptLibrary().Find("evil");
+        return evil ? evil->Error : std::string("missing");
+    });
+    ASSERT_TRUE(child.Finished);
+    EXPECT_EQ(child.Message, kTimeout);
+    EXPECT_LT(child.Seconds, 2.0 + 30.0);
+}
+
+} // namespace
+} // namespace qm::test
