@@ -39,7 +39,8 @@ public:
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint) Pixels += static_cast<QPaintEvent*>(AEvent)->region().boundingRect().height();
+        if (AEvent->type() == QEvent::Paint)
+            for (const QRect& rect : static_cast<QPaintEvent*>(AEvent)->region()) Pixels += rect.height();
         return QObject::eventFilter(AObject, AEvent);
     }
 };
