@@ -1,8 +1,9 @@
 // The code editor control on a 20,000-line script, 1200 x 800 on the offscreen platform: one
 // typed letter at the end of a line in the middle of the text, from the key event to the repaint
 // of the changed line. Every 32 letters the line is restored by an undo outside the timing, so
-// the next letter opens a new undo step, as after any caret move. "rows" is the painted height in lines
-// per keystroke, "lexed" the lines the lexer read again per keystroke.
+// the next letter opens a new undo step, as after any caret move. "rows" is the painted height in
+// lines per keystroke (the line and the 8-pixel strip of the horizontal bar), "lexed" the lines
+// the lexer read again per keystroke.
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,8 @@ public:
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint) Pixels += static_cast<QPaintEvent*>(AEvent)->region().boundingRect().height();
+        if (AEvent->type() == QEvent::Paint)
+            for (const QRect& rect : static_cast<QPaintEvent*>(AEvent)->region()) Pixels += rect.height();
         return QObject::eventFilter(AObject, AEvent);
     }
 };

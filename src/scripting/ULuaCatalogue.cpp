@@ -51,6 +51,9 @@ void AddGlobals(TLuaCatalogue& C)
         E("os", "", TrNoop("Solo clock, time, date, difftime."), G),
         E("coroutine", "", TrNoop("Coroutine."), G),
         E("quillmere", "", TrNoop("Il modulo di Quillmere: immagini, JSON, colori."), G),
+        // Also kept by the sandbox, so offered too.
+        E("collectgarbage", "([opt [, arg]])", "", F),
+        E("warn", "(msg, …)", "", F),
     };
     entries.insert(entries.end(), rest.begin(), rest.end());
     AddCatalogueGroup(C, "", entries);
@@ -116,6 +119,8 @@ void AddLibraries(TLuaCatalogue& C)
         E("upper", "(s)", TrNoop("Maiuscole."), F),
         E("pack", "(format, …)", TrNoop("Valori in byte."), F),
         E("unpack", "(format, s [, pos])", TrNoop("Byte in valori."), F),
+        E("dump", "(f [, strip])", "", F),
+        E("packsize", "(format)", "", F),
     });
     AddCatalogueGroup(C, "table.", {
         E("concat", "(t [, sep, i, j])", TrNoop("Unisce gli elementi in un testo."), F),
@@ -134,6 +139,10 @@ void AddLibraries(TLuaCatalogue& C)
         E("random", "([m [, n]])", TrNoop("Numero casuale (diverso a ogni esecuzione)."), F),
         E("randomseed", "([x])", "", F), E("pi", "", "", D), E("huge", "", "", D), E("maxinteger", "", "", D),
         E("mininteger", "", "", D), E("ult", "(m, n)", "", F),
+        // The Lua 5.3 compatibility functions the library is built with.
+        E("acos", "(x)", "", F), E("asin", "(x)", "", F), E("atan2", "(y, x)", "", F), E("cosh", "(x)", "", F),
+        E("deg", "(x)", "", F), E("frexp", "(x)", "", F), E("ldexp", "(m, e)", "", F), E("log10", "(x)", "", F),
+        E("pow", "(x, y)", "", F), E("rad", "(x)", "", F), E("sinh", "(x)", "", F), E("tanh", "(x)", "", F),
     });
     AddCatalogueGroup(C, "utf8.", {
         E("char", "(…)", "", F), E("codepoint", "(s [, i, j])", "", F), E("codes", "(s)", "", F),

@@ -81,18 +81,16 @@ TEST_F(CodeEditorCore, CompletionOpensAtTheSecondLetterOfAWord)
 
 TEST_F(CodeEditorCore, PopupIndexWrapsAndFollowsTheRows)
 {
-    Type("co");  // coroutine plus nothing else: use a longer list
-    Load("", {0, 0});
     Type("string.");
-    ASSERT_EQ(FCore.CompletionItems().size(), 15u);
+    ASSERT_EQ(FCore.CompletionItems().size(), 17u);
     Key(CodeKey::Up);
-    EXPECT_EQ(FCore.CompletionIndex(), 14);
-    EXPECT_EQ(FCore.CompletionTop(), 7);
+    EXPECT_EQ(FCore.CompletionIndex(), 16);
+    EXPECT_EQ(FCore.CompletionTop(), 9);
     Key(CodeKey::Down);
     EXPECT_EQ(FCore.CompletionIndex(), 0);
     EXPECT_EQ(FCore.CompletionTop(), 0);
     Key(CodeKey::PageUp);
-    EXPECT_EQ(FCore.CompletionIndex(), 14);
+    EXPECT_EQ(FCore.CompletionIndex(), 16);
     Key(CodeKey::PageDown);
     EXPECT_EQ(FCore.CompletionIndex(), 0);
     Key(CodeKey::PageDown);

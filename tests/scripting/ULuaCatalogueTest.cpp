@@ -87,8 +87,9 @@ TEST(LuaCatalogue, HoldsTheGroupsInOrder)
     size_t total = 0;
     for (const std::string& key : CatalogueGroupOrder()) total += Catalogue().at(key).size();
     EXPECT_EQ(Catalogue().size(), 17u);
-    EXPECT_EQ(total, 214u);
-    EXPECT_EQ(Catalogue().at("").size(), 49u);
+    // The 214 documented entries and the 16 more that the sandbox keeps.
+    EXPECT_EQ(total, 230u);
+    EXPECT_EQ(Catalogue().at("").size(), 51u);
     for (const TEntry& entry : Catalogue().at("descriptor")) EXPECT_EQ(entry.Signature.substr(0, 3), " = ") << entry.Text;
     EXPECT_EQ(Catalogue().at("quillmere.").at(2).Signature, "(w, h [, \"indexed\"|\"rgba\"])");
 }

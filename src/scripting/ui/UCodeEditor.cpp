@@ -288,7 +288,7 @@ void TCodeEditor::resizeEvent(QResizeEvent* AEvent)
     FCore.SetSize(static_cast<float>(width()), static_cast<float>(height()));
 }
 
-void TCodeEditor::paintEvent(QPaintEvent*)
+void TCodeEditor::paintEvent(QPaintEvent* AEvent)
 {
     if (!FTheme) return;
     const TThemeTokens tokens = FTheme->GetTokens();
@@ -320,9 +320,15 @@ void TCodeEditor::paintEvent(QPaintEvent*)
     const TCodePos caret = code.Caret();
     const double scrollX = core.ScrollX();
 
+    // Only the rows the event asks for: typing repaints one line.
+    const QRegion& dirty = AEvent->region();
+    const auto rowIsDirty = [&](double AY) {
+        return dirty.intersects(Box(0, AY, w, AY + lineHeight).toAlignedRect());
+    };
     painter.setClipRect(Box(0, 0, w - bar, areaHeight));
     for (int32_t i = top; i <= lastVisible; ++i) {
         const double y = (i - top) * lineHeight;
+        if (!rowIsDirty(y)) continue;
         if (i == core.ErrorLine()) {
             painter.fillRect(Box(gutter, y, w, y + lineHeight), ToQColor(tokens.Syntax.ErrorLine));
             painter.fillRect(Box(gutter - 4, y, gutter, y + lineHeight), ToQColor(tokens.Overlay.Warning));
@@ -344,6 +350,7 @@ void TCodeEditor::paintEvent(QPaintEvent*)
     std::vector<TLuaToken> tokensOfLine;
     for (int32_t i = top; i <= lastVisible; ++i) {
         const double y = (i - top) * lineHeight;
+        if (!rowIsDirty(y)) continue;
         core.LineTokens(i, tokensOfLine);
         const std::u32string& line = code.Lines(i);
         for (const TLuaToken& token : tokensOfLine) {
