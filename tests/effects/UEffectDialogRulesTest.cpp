@@ -137,8 +137,9 @@ TEST_F(EffectDialogRules, RefusedRunShowsTheReasonAndPlainPictures)
     const TProbeEffect probe;
     auto document = MakeShapeDocument(16, 12);
     document->GetLayer(0).SetVisible(false);
-    const TEffectPreview preview =
-        RenderEffectPreview(*document, probe, probe.DefaultSettings(), 0, 0, 0xFF202020u, 0xFF404040u);
+    TEffectSettings taking = probe.DefaultSettings();
+    taking.Values[1] = 1; // an effect that takes pixels refuses a hidden layer
+    const TEffectPreview preview = RenderEffectPreview(*document, probe, taking, 0, 0, 0xFF202020u, 0xFF404040u);
     EXPECT_FALSE(preview.Error.empty());
     EXPECT_EQ(preview.Info, preview.Error);
     ASSERT_EQ(preview.Pictures.size(), 1u);

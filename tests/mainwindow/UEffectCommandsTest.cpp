@@ -240,8 +240,8 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
                         ASSERT_EQ(radios.size(), 2);
                         QTest::mouseClick(radios[ASource], Qt::LeftButton, {}, QPoint(8, radios[ASource]->height() / 2));
                         WithModal(
-                            [&](QDialog& AName) {
-                                auto* edit = AName.findChild<QLineEdit*>();
+                            [&](QDialog& AAsk) {
+                                auto* edit = AAsk.findChild<QLineEdit*>();
                                 ASSERT_NE(edit, nullptr);
                                 QTest::keyClicks(edit, QString::fromStdString(AName));
                                 QTest::keyClick(edit, Qt::Key_Return);

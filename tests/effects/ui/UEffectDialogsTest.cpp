@@ -228,7 +228,9 @@ TEST_F(EffectDialogs, ManyParametersScrollAndValidationDisablesApply)
     }
     document->GetLayer(0).SetVisible(false);
     const TProbeEffect probe;
-    TFormEffect form(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, false);
+    TEffectSettings taking = probe.DefaultSettings();
+    taking.Values[1] = 1; // taking pixels from a hidden layer is refused
+    TFormEffect form(nullptr, Theme(), *document, probe, taking, 0, 0, false);
     form.show();
     WaitForPreview(form);
     EXPECT_FALSE(form.OkButton()->isEnabled());
