@@ -323,17 +323,6 @@ void TFormMain::ActExit()
     close();
 }
 
-void TFormMain::AddRecentFile(const std::string& AFileName)
-{
-    FPreferences->AddRecent(AFileName);
-    if (FOptions.CaptureMode) return;
-    try {
-        FPreferences->SaveToFile(TPreferences::DefaultFileName());
-    } catch (const std::exception& e) {
-        SetStatusMessage(Translate("Impossibile salvare le preferenze: ") + e.what());
-    }
-}
-
 std::string TFormMain::DefaultDialogFolder() const
 {
     if (!FFileName.empty()) return std::filesystem::path(FFileName).parent_path().string();

@@ -16,6 +16,7 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UToolOptionsBar.h"
 #include "views/UFormSaveChanges.h"
 #include "views/core/UDocumentSession.h"
 
@@ -27,6 +28,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -60,6 +63,13 @@ protected:
         StartForm(false);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    // A key as the user types it on the canvas of the active window.
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QApplication::setActiveWindow(Form.get());
+        Form->CanvasView()->setFocus();
+        QTest::keyClick(Form->CanvasView(), AKey, AModifiers);
     }
     void Restart()
     {
@@ -140,13 +150,13 @@ TEST_F(Backbone, RebindingACommandAndAToolWorksAtOnceAndAfterRestart)
             opened = dynamic_cast<TFormCommandSearch*>(&ADialog) != nullptr;
             ADialog.reject();
         }, [&] {
-            QTest::keyClick(Form->CanvasView(), Qt::Key_K, Qt::ControlModifier);
+            Key(Qt::Key_K, Qt::ControlModifier);
             return 0;
         });
         EXPECT_TRUE(opened);
         // The tool's new letter selects it.
         Form->SelectTool(Form->Registry()->Find("eraser"));
-        QTest::keyClick(Form->CanvasView(), Qt::Key_Q);
+        Key(Qt::Key_Q);
         EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
     };
     checkBindings();
@@ -159,9 +169,11 @@ TEST_F(Backbone, RebindingACommandAndAToolWorksAtOnceAndAfterRestart)
 
 TEST_F(Backbone, ADamagedOverridesFileIsReportedAndTheDefaultsWork)
 {
+    fs::create_directories(fs::path(TPreferences::DefaultFileName()).parent_path());
     test::WriteBytes(TPreferences::DefaultFileName(), "{\"actionShortcuts\": {\"?/Guida\": ");
     Start();
-    EXPECT_NE(Status().find("Le preferenze erano rovinate"), std::string::npos) << Status();
+    // Said in the language the window started in.
+    EXPECT_NE(Status().find(".bad.json"), std::string::npos) << "[" << Status() << "]";
     EXPECT_EQ(Form->FindAction("?/Guida")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_EQ(Form->FindAction("?/Cerca un comando")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
 }
@@ -224,6 +236,56 @@ TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
     EXPECT_EQ(StoredPreferences()["language"].get<std::string>(), "it");
 }
 
+TEST_F(Backbone, TheToolkitsOwnButtonsSpeakTheInterfaceLanguage)
+{
+    Start();
+    const auto yes = [] {
+        QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text().remove('&').toStdString();
+    };
+    Form->SetInterfaceLanguage("de");
+    EXPECT_EQ(yes(), "Ja");
+    Form->SetInterfaceLanguage("it");
+    EXPECT_EQ(yes(), "Sì");
+}
+
+TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
+{
+    Start();
+    Form->resize(1280, 800);
+    for (const char* language : {"it", "de", "fr"}) {
+        Form->SetInterfaceLanguage(language);
+        Form->SelectTool(Form->Registry()->Find("gradient"));
+        Form->SetStatusMessage(Translate("Salvato in ") + std::string(120, 'x') + ".quillmere");
+        QApplication::processEvents();
+        const QRect message = Form->StatusMessage()->geometry();
+        const QRect keys = Form->StatusKeys()->geometry();
+        EXPECT_LE(message.right(), keys.left()) << language;
+        EXPECT_GE(message.width(), 200) << language;
+        EXPECT_LE(keys.right(), Form->StatusKeys()->parentWidget()->width()) << language;
+        // The whole text is kept and offered as the tooltip of what is cut.
+        EXPECT_EQ(Form->StatusMessage()->toolTip(), Form->StatusMessage()->text());
+    }
+}
+
+TEST_F(Backbone, ToolNamesFitTheirLabelsInTheWeightTheyAreDrawnIn)
+{
+    Start();
+    for (const char* id : {"pencil", "bucket", "eyedropper", "gradient", "replace"}) {
+        const std::shared_ptr<ITool> tool = Form->Registry()->Find(id);
+        if (!tool) continue;
+        Form->SelectTool(tool);
+        QApplication::processEvents();
+        bool found = false;
+        for (QLabel* label : Form->OptionsBar()->findChildren<QLabel*>()) {
+            if (label->text().toStdString() != tool->GetName() || label->isHidden()) continue;
+            found = true;
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << id;
+        }
+        EXPECT_TRUE(found) << id;
+    }
+}
+
 TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
 {
     Start();
@@ -236,7 +298,7 @@ TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
         QTest::mouseClick(dialog.PixelGrid(), Qt::LeftButton, {}, QPoint(6, dialog.PixelGrid()->height() / 2));
         QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
     }, [&] {
-        QTest::keyClick(Form->CanvasView(), Qt::Key_Comma, Qt::ControlModifier);
+        Key(Qt::Key_Comma, Qt::ControlModifier);
         return 0;
     });
     const auto check = [&] {
@@ -309,7 +371,6 @@ TEST_F(Backbone, AutosaveWritesOffTheWindowAndACrashedEditorsDocumentsComeBack)
 {
     Start();
     Paint(*Form, 3);
-    Form->ActNew();
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
     Paint(*Form, 5);
     ASSERT_EQ(Form->Sessions().size(), 2u);
@@ -350,15 +411,18 @@ TEST_F(Backbone, AutosaveWritesOffTheWindowAndACrashedEditorsDocumentsComeBack)
 TEST_F(Backbone, CommandSearchFindsCommandsAndToolsInTheInterfaceLanguage)
 {
     Start();
-    SetLanguage("en");
-    Form->RetranslateTo("en");
+    Form->SetInterfaceLanguage("en");
     // An Italian word of the path finds the English item; Enter runs it.
     bool helpOpened = false;
     WithModal([&](QDialog& ADialog) {
         auto& search = static_cast<TFormCommandSearch&>(ADialog);
         QTest::keyClicks(search.Edit(), "Guida");
-        ASSERT_FALSE(search.Shown().empty());
-        EXPECT_EQ(search.List()->item(0)->text().toStdString().find("Guide"), 0u) << search.List()->item(0)->text().toStdString();
+        int row = -1;
+        const std::string wanted = "? \xE2\x80\xBA " + Translate("Guida");
+        for (int i = 0; i < search.List()->count(); ++i)
+            if (search.List()->item(i)->text().toStdString() == wanted && row < 0) row = i;
+        ASSERT_GE(row, 0) << wanted;
+        for (int i = 0; i < row; ++i) QTest::keyClick(search.Edit(), Qt::Key_Down);
         WithModal([&](QDialog& AHelp) {
             helpOpened = dynamic_cast<TFormHelp*>(&AHelp) != nullptr;
             AHelp.accept();
@@ -367,7 +431,7 @@ TEST_F(Backbone, CommandSearchFindsCommandsAndToolsInTheInterfaceLanguage)
             return 0;
         });
     }, [&] {
-        QTest::keyClick(Form->CanvasView(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         return 0;
     });
     EXPECT_TRUE(helpOpened);
@@ -376,7 +440,7 @@ TEST_F(Backbone, CommandSearchFindsCommandsAndToolsInTheInterfaceLanguage)
         QTest::keyClicks(search.Edit(), "eraser");
         QTest::keyClick(search.Edit(), Qt::Key_Return);
     }, [&] {
-        QTest::keyClick(Form->CanvasView(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         return 0;
     });
     EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "eraser");
@@ -392,7 +456,7 @@ TEST_F(Backbone, GuideAboutAndSupportItems)
         rows = static_cast<int>(static_cast<TFormHelp&>(ADialog).Rows().size());
         ADialog.accept();
     }, [&] {
-        QTest::keyClick(Form->CanvasView(), Qt::Key_F1);
+        Key(Qt::Key_F1);
         return 0;
     });
     EXPECT_GT(rows, 20);

@@ -279,7 +279,7 @@ TEST_F(FormMainFiles, TargetsOutsideTheProjectRunOnlyAfterTheUserConfirmedTheirP
     EXPECT_TRUE(fs::exists(File("project/inside.png")));
     EXPECT_FALSE(fs::exists(outside));
     EXPECT_EQ(Status(),
-              "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguiti");
+              "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguito");
 
     shown.clear();
     ASSERT_TRUE(WithModal(answer(true), [&] { return Form->SaveTo(path); }));
@@ -486,6 +486,8 @@ TEST_F(FormMainAutosave, ModifiedDocumentsAreCopiedOncePerChangeAndTheirCopiesGo
     test::EditActive(*Form, "second");
 
     EXPECT_EQ(Form->AutosaveTick(), 2);
+    // The snapshots are written by worker threads; their results reach the window afterwards.
+    Form->FinishAutosaveWrites();
     EXPECT_TRUE(store.HasSnapshot(first->Key()));
     EXPECT_TRUE(store.HasSnapshot(second->Key()));
     EXPECT_TRUE(Status().starts_with("Copia di sicurezza salvata alle ")) << Status();

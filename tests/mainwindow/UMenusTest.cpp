@@ -71,7 +71,8 @@ protected:
             const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
             rows.push_back(std::to_string(ADepth) + " " + Form->SourceText(object));
             const std::string source = Form->SourceText(object);
-            if (entry->menu() && source != "Lingua") {
+            // The language and recent-file submenus are filled by the window, not the table.
+            if (entry->menu() && source != "Lingua" && source != "Apri recenti") {
                 const auto inner = BuiltRows(entry->menu(), ADepth + 1);
                 rows.insert(rows.end(), inner.begin(), inner.end());
             }
@@ -204,7 +205,7 @@ TEST_F(Menus, ItemsWithoutACommandYetAndTheKeysOnlyItemAreDisabled)
 {
     for (const char* path : {"Animazione/Sposta il contenuto del frame  (Ctrl+Alt+frecce)", "Animazione/Crea frame",
                              "Palette/Gruppo/Rinomina gruppo…", "Palette/Gruppo/Ordina gruppo dallo scuro al chiaro",
-                             "Palette/Gruppo/Elimina gruppo", "?/Informazioni su Quillmere…"}) {
+                             "Palette/Gruppo/Elimina gruppo"}) {
         const QAction* action = Find(path);
         ASSERT_TRUE(action) << path;
         EXPECT_FALSE(action->isEnabled()) << path;
@@ -213,7 +214,9 @@ TEST_F(Menus, ItemsWithoutACommandYetAndTheKeysOnlyItemAreDisabled)
     for (const char* path : {"File/Nuovo…", "File/Apri…", "File/Importa/Immagine PNG…", "File/Salva",
                              "File/Salva con nome…", "File/Esporta PNG…", "File/Esporta PNG indicizzato…", "File/Esci",
                              "Finestra/Chiudi", "Finestra/Chiudi gli altri", "Finestra/Chiudi tutti",
-                             "Finestra/Ripristina la disposizione dei pannelli"}) {
+                             "Finestra/Ripristina la disposizione dei pannelli", "Modifica/Preferenze…",
+                             "Modifica/Scorciatoie da tastiera…", "?/Guida", "?/Cerca un comando…",
+                             "?/Informazioni su Quillmere…"}) {
         const QAction* action = Find(path);
         ASSERT_TRUE(action) << path;
         EXPECT_TRUE(action->isEnabled()) << path;

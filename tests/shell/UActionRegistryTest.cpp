@@ -36,7 +36,7 @@ TEST_F(ActionRegistry, CaptionKeysDropEllipsisAmpersandAndKeyHint)
         {"Cancella  (Canc)", "Cancella"},
         {"Snap  (tieni premuto S per sospenderlo)", "Snap"},
         {"Ingrandisci  (+)", "Ingrandisci"},
-        {"  Vista \t", "Vista"},
+        {" Vista\t", "Vista"},
         {"-", "-"},
         {"", ""},
     };

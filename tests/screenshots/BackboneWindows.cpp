@@ -1,0 +1,119 @@
+// The window's own lists in its dialogs: the shortcut editor, the guide and the command search
+// filled from the real action registry, the recovery checklist, and the status bar with a long
+// message beside the key hints.
+
+#include "tests/screenshots/ScreenshotWindows.h"
+
+#include "files/URecoveryStore.h"
+#include "mainwindow/UFormMain.h"
+#include "model/ULocalization.h"
+#include "shell/UActionRegistry.h"
+#include "shell/ui/UFormCommandSearch.h"
+#include "shell/ui/UFormHelp.h"
+#include "shell/ui/UFormShortcuts.h"
+#include "shell/ui/UShortcutKeys.h"
+#include "views/UFormSaveChanges.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+
+namespace qm {
+
+namespace {
+
+struct TRegistryState {
+    std::vector<std::string> Captions;
+    std::vector<TShortCut> Shortcuts;
+    std::vector<bool> Enabled;
+};
+
+TRegistryState StateOf(TFormMain& AMain)
+{
+    TRegistryState state;
+    for (const TActionInfo& info : AMain.ActionInfos()) {
+        const QAction* action = AMain.ActionOf(info);
+        state.Captions.push_back(action->text().toStdString());
+        state.Shortcuts.push_back(ShortcutFromKeySequence(action->shortcut()));
+        state.Enabled.push_back(action->isEnabled());
+    }
+    return state;
+}
+
+class TPicture : public QWidget {
+public:
+    explicit TPicture(QPixmap APicture) : FPicture(std::move(APicture))
+    {
+        setFixedSize(FPicture.deviceIndependentSize().toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, FPicture); }
+
+private:
+    QPixmap FPicture;
+};
+
+std::vector<TScreenshotWindow> BackboneWindows()
+{
+    return {
+        {"shortcuts-registry",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             const TRegistryState state = StateOf(AMain);
+             auto form = std::make_unique<TFormShortcuts>(
+                 nullptr, AMain.Theme(),
+                 ShortcutEditorRows(AMain.ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry())));
+             form->List()->setCurrentRow(2);
+             return form;
+         }},
+        {"help-registry",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             const TRegistryState state = StateOf(AMain);
+             auto form = std::make_unique<TFormHelp>(
+                 nullptr, AMain.Theme(),
+                 HelpShortcutList(AMain.ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry()),
+                                  ShortcutText));
+             form->show();
+             form->Scroll()->ensureWidgetVisible(form->Rows().back());
+             return form;
+         }},
+        {"command-search-registry",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             const TRegistryState state = StateOf(AMain);
+             auto form = std::make_unique<TFormCommandSearch>(
+                 nullptr, AMain.Theme(),
+                 CommandSearchItems(AMain.ActionInfos(), state.Captions, state.Shortcuts, state.Enabled, -1,
+                                    ToolKeysOf(*AMain.Registry()), 0, ShortcutText));
+             form->Edit()->setText("sa");
+             return form;
+         }},
+        {"recovery-checklist",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             std::vector<TRecoveryEntry> entries(3);
+             for (TRecoveryEntry& entry : entries) entry.SavedAt = std::chrono::system_clock::now();
+             entries[0].OriginalName = "/home/anna/Progetti/Eroe.quillmere";
+             entries[1].Title = Translate("Senza titolo") + " 2";
+             entries[2].OriginalName = "/home/anna/Progetti/Tileset del bosco.quillmere";
+             return std::unique_ptr<QWidget>(AMain.RecoveryChecklist(entries));
+         }},
+        {"status-long-message",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             const QString old = AMain.StatusMessage()->text();
+             AMain.SetStatusMessage(Translate("Salvato in ") +
+                                    "/home/anna/Documenti/Quillmere/Progetti del gioco/Personaggi/Eroe principale.quillmere");
+             QApplication::processEvents();
+             QPixmap picture = AMain.StatusMessage()->parentWidget()->grab();
+             AMain.SetStatusMessage(old.toStdString());
+             return std::make_unique<TPicture>(picture);
+         }},
+    };
+}
+
+const TScreenshotRegistrar registrar(BackboneWindows());
+
+} // namespace
+
+} // namespace qm
