@@ -1,7 +1,9 @@
 // From Stop to the script's end, for every kind of host call, on a 4096 x 4096 document: the
 // script calls one host function in an endless loop, another thread asks for the stop as the
 // Stop button does (the progress handler sees the request), and the time from the request to
-// the end of the run is the measured time. Goal: under 100 ms for every kind.
+// the end of the run is measured: the time the script's thread ran in it (the benchmark's
+// time; a loaded machine does not stretch it) and the wall-clock time. The end includes
+// closing the state and rolling the document back. Goal: under 100 ms for every kind.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
+#include <time.h>
 
 #include "BenchFolder.h"
 #include "model/UHistory.h"
@@ -53,9 +58,16 @@ const TKind kKinds[] = {
     {"doc:addFrame", "", "doc:addFrame() doc:deleteFrame(2)"},
 };
 
-// Runs the command of AKind until a stop asked after AAfterMs; answers the seconds from the
-// request to the end of the run.
-double StopLatency(const TKind& AKind, int32_t AAfterMs)
+struct TLatency {
+    double Wall = 0;  // seconds from the request to the end of the run
+    double Cpu = 0;   // of them, the seconds the script's thread ran: what a loaded machine
+                      // cannot stretch
+};
+
+double Seconds(const timespec& A) { return static_cast<double>(A.tv_sec) + static_cast<double>(A.tv_nsec) / 1e9; }
+
+// Runs the command of AKind on a thread of its own until a stop asked after AAfterMs.
+TLatency StopLatency(const TKind& AKind, int32_t AAfterMs)
 {
     const std::string file = Folder() + "/stop.lua";
     std::ofstream(file) << "return { kind = 'command', run = function(doc) " << AKind.Setup << " while true do "
@@ -69,33 +81,41 @@ double StopLatency(const TKind& AKind, int32_t AAfterMs)
     document.Palette().Add(0xFFFF0000u, "");
     qm::THistory history(1 << 24);
     std::atomic<bool> requested{false};
-    std::atomic<int64_t> askedAt{0};
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(AAfterMs));
-        askedAt = TClock::now().time_since_epoch().count();
-        requested = true;
+    TClock::time_point endWall;
+    timespec endCpu{};
+    std::thread script([&] {
+        try {
+            qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2},
+                                 [&](qm::TLuaRuntime&, bool& AStop) { AStop = requested.load(); }, 0);
+        } catch (const std::exception&) {
+        }
+        endWall = TClock::now();
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &endCpu);
     });
-    try {
-        qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2},
-                             [&](qm::TLuaRuntime&, bool& AStop) { AStop = requested.load(); }, 0);
-    } catch (const std::exception&) {
-    }
-    const int64_t ended = TClock::now().time_since_epoch().count();
-    stopper.join();
-    return std::chrono::duration<double>(TClock::duration(ended - askedAt.load())).count();
+    clockid_t cpuClock{};
+    ::pthread_getcpuclockid(script.native_handle(), &cpuClock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(AAfterMs));
+    timespec askedCpu{};
+    ::clock_gettime(cpuClock, &askedCpu);
+    const TClock::time_point askedWall = TClock::now();
+    requested = true;
+    script.join();
+    return {std::chrono::duration<double>(endWall - askedWall).count(), Seconds(endCpu) - Seconds(askedCpu)};
 }
 
 void BM_StopDuringHostCall(benchmark::State& AState)
 {
     const TKind& kind = kKinds[AState.range(0)];
     AState.SetLabel(kind.Name);
-    double worst = 0;
+    double worstWall = 0, worstCpu = 0;
     for (auto _ : AState) {
-        const double latency = StopLatency(kind, 400);
-        worst = std::max(worst, latency);
-        AState.SetIterationTime(latency);
+        const TLatency latency = StopLatency(kind, 400);
+        worstWall = std::max(worstWall, latency.Wall);
+        worstCpu = std::max(worstCpu, latency.Cpu);
+        AState.SetIterationTime(latency.Cpu);
     }
-    AState.counters["worst_ms"] = worst * 1000;
+    AState.counters["worst_cpu_ms"] = worstCpu * 1000;
+    AState.counters["worst_wall_ms"] = worstWall * 1000;
 }
 BENCHMARK(BM_StopDuringHostCall)
     ->DenseRange(0, static_cast<int>(std::size(kKinds)) - 1)

@@ -322,9 +322,18 @@ int32_t ComposeFunction(TLuaRuntime& R, const TSpriteDocument& D)
     // The drawn frame and its enlargement, held until the image is made.
     R.ChargeTransient(4 * (uint64_t{static_cast<uint32_t>(D.Width())} * static_cast<uint32_t>(D.Height())) *
                       (1 + static_cast<uint64_t>(scale * scale)));
+    // Drawn in bands of rows, so that a stop or the time limit is heard while a large canvas is
+    // drawn.
+    TRgbaImage drawn;
+    drawn.Create(D.Width(), D.Height());
+    constexpr int32_t kBand = 128;
+    for (int32_t top = 0; top < D.Height(); top += kBand) {
+        ScriptCheckpoint();
+        CompositeFrameArea(D, frame, TRect{0, top, D.Width(), std::min(top + kBand, D.Height())}, drawn, -1, nullptr,
+                           false);
+    }
     ScriptCheckpoint();
-    auto image =
-        TScriptImage::FromRgba(UpscaleImage(RenderFrame(D, frame), static_cast<int32_t>(scale)));
+    auto image = TScriptImage::FromRgba(UpscaleImage(drawn, static_cast<int32_t>(scale)));
     if (!trim) {
         PushImage(R, std::move(image));
         return 1;

@@ -356,7 +356,13 @@ int32_t JsonDecodeFunction(TLuaRuntime& ARuntime)
     ScriptCheckpoint();
     TJson value;
     try {
-        value = TJson::parse(text);
+        // The parser asks after every value whether to keep it: there the time limit and the
+        // stop are heard.
+        uint32_t steps = 0;
+        value = TJson::parse(text, [&steps](int, TJson::parse_event_t, TJson&) {
+            ScriptCheckpointEvery(steps, 4096);
+            return true;
+        });
     } catch (const TJson::exception& E) {
         throw std::runtime_error(TranslateFmt("JSON non valido: %s", E.what()));
     }
