@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,6 +44,31 @@ std::string JoinPath(const std::string& AFolder, const std::string& AName)
     if (AFolder.empty()) return AName;
     if (AFolder.back() == '/') return AFolder + AName;
     return AFolder + "/" + AName;
+}
+
+std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames)
+{
+    // Every name of the list is reserved up front, so a later entry's own name is never handed
+    // to an earlier duplicate.
+    std::unordered_set<std::string> taken(ANames.begin(), ANames.end());
+    std::unordered_set<std::string> given;
+    std::vector<std::string> result;
+    result.reserve(ANames.size());
+    for (const std::string& name : ANames) {
+        if (given.insert(name).second) {
+            result.push_back(name);
+            continue;
+        }
+        std::string candidate;
+        for (int64_t n = 2;; ++n) {
+            candidate = name + "_" + std::to_string(n);
+            if (!taken.contains(candidate)) break;
+        }
+        taken.insert(candidate);
+        given.insert(candidate);
+        result.push_back(std::move(candidate));
+    }
+    return result;
 }
 
 void WriteUtf8Text(const std::string& APath, std::string_view AText) { WriteFileAtomic(APath, AText); }

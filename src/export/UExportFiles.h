@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/UAtomicFile.h"
 
@@ -28,6 +29,13 @@ std::string ChangePathExtension(const std::string& APath, const std::string& AEx
 std::string PathExtension(const std::string& APath);
 // AFolder + "/" + AName; AName alone when AFolder is empty.
 std::string JoinPath(const std::string& AFolder, const std::string& AName);
+
+// The names of the files one export run writes, made distinct so that no file of the run
+// replaces another: the first of equal names keeps it (an earlier export's file keeps its
+// name), every later one gets "_2", "_3" ... appended, the first number whose name is neither
+// in the list nor given before. Callers pass names without extension. Names compare exactly,
+// as paths do.
+std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames);
 
 // The text as UTF-8 without byte-order mark, creating or replacing the file.
 void WriteUtf8Text(const std::string& APath, std::string_view AText);

@@ -106,10 +106,14 @@ bool VariantRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     if (ATarget.UsesPaletteShader()) return true;
     const TPalette& palette = ADocument.Palette();
     switch (ATarget.Variants) {
-    case TExportVariants::All:
-        for (int32_t v = 0; v < palette.VariantCount(); ++v)
-            ARuns.push_back({v, SafeFileName(palette.GetVariantName(v))});
+    case TExportVariants::All: {
+        // Variants whose names clean to one suffix ("Fire!" and "Fire?") must not share outputs.
+        std::vector<std::string> suffixes;
+        for (int32_t v = 0; v < palette.VariantCount(); ++v) suffixes.push_back(SafeFileName(palette.GetVariantName(v)));
+        suffixes = UniqueFileNames(suffixes);
+        for (int32_t v = 0; v < palette.VariantCount(); ++v) ARuns.push_back({v, suffixes[static_cast<size_t>(v)]});
         return true;
+    }
     case TExportVariants::SwapTable: ARuns.push_back({TPalette::kIndexView, "indices"}); return true;
     case TExportVariants::Single: {
         const int32_t v = palette.IndexOfVariant(ATarget.VariantName);

@@ -25,7 +25,8 @@ using TScriptExportProc =
 extern TScriptExportProc ScriptExportHook;
 
 // One palette colouring of a run: Variant -1 the base colours, -2 the index view, 0 or more a
-// named variant; Suffix is appended to the output name with "_" (empty keeps the name).
+// named variant; Suffix is appended to the output name with "_" (empty keeps the name). The
+// suffixes of the variants of one target are distinct (UniqueFileNames).
 struct TVariantRun {
     int32_t Variant = -1;
     std::string Suffix;

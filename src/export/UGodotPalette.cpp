@@ -217,15 +217,20 @@ TGodotPaletteFiles GodotPaletteFiles(const TSpriteDocument& ADocument, const std
     files.Shader = JoinPath(PathFolder(ABase), kPaletteShaderName);
     files.Materials.push_back(AMaterialBase + ".tres");
     files.MaterialRows.push_back(0);
-    const auto addVariant = [&](int32_t AVariant) {
-        files.Materials.push_back(AMaterialBase + "_" + SafeFileName(palette.GetVariantName(AVariant)) + ".tres");
-        files.MaterialRows.push_back(AVariant + 1);
-    };
+    std::vector<int32_t> variants;
     if (AVariants == TExportVariants::All || AVariants == TExportVariants::SwapTable) {
-        for (int32_t v = 0; v < palette.VariantCount(); ++v) addVariant(v);
+        for (int32_t v = 0; v < palette.VariantCount(); ++v) variants.push_back(v);
     } else if (AVariants == TExportVariants::Single) {
         const int32_t v = palette.IndexOfVariant(AVariantName);
-        if (v >= 0) addVariant(v);
+        if (v >= 0) variants.push_back(v);
+    }
+    // Variants whose names clean to one file name ("Fire!" and "Fire?") get distinct materials.
+    std::vector<std::string> parts;
+    for (const int32_t v : variants) parts.push_back(SafeFileName(palette.GetVariantName(v)));
+    parts = UniqueFileNames(parts);
+    for (size_t i = 0; i < variants.size(); ++i) {
+        files.Materials.push_back(AMaterialBase + "_" + parts[i] + ".tres");
+        files.MaterialRows.push_back(variants[i] + 1);
     }
     return files;
 }

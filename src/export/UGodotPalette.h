@@ -58,7 +58,8 @@ std::string PaletteMaterialText(const std::string& APaletteName, const std::stri
 
 // base_palette.png, base_cycles.png (with a valid cycle), the shader beside them, and
 // AMaterialBase.tres followed by AMaterialBase_<variant>.tres for the variants AVariants asks
-// for (All and SwapTable: every variant; Single: the named one when it exists).
+// for (All and SwapTable: every variant; Single: the named one when it exists). Variant
+// parts that clean to one file name are made distinct by UniqueFileNames.
 TGodotPaletteFiles GodotPaletteFiles(const TSpriteDocument& ADocument, const std::string& ABase,
                                      const std::string& AMaterialBase, TExportVariants AVariants,
                                      const std::string& AVariantName, const std::vector<TPaletteCycle>& ACycles);

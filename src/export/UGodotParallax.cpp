@@ -69,6 +69,8 @@ void ParallaxLayerNames(const TSpriteDocument& ADocument, const std::vector<int3
         ANodeNames.push_back(name);
         AFileParts.push_back(SafeFileName(name));
     }
+    // "Sky Far" and "Sky_Far" are distinct nodes but clean to one file name.
+    AFileParts = UniqueFileNames(AFileParts);
 }
 
 std::vector<int32_t> ParallaxSeamLines(const TSpriteDocument& ADocument, int32_t ALayer, int32_t AFrame,

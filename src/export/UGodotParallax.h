@@ -21,7 +21,8 @@ std::vector<int32_t> ParallaxLayers(const TSpriteDocument& ADocument);
 // opacity / 255; blend modes and layer effects are not applied.
 TRgbaImage ParallaxLayerImage(const TSpriteDocument& ADocument, int32_t ALayer, int32_t AFrame);
 // Node names (GodotNodeName, made unique ignoring letter case with 2, 3...) and their
-// SafeFileName file-name parts, in the order of ALayers.
+// SafeFileName file-name parts made distinct by UniqueFileNames ("Sky Far" and "Sky_Far" give
+// Sky_Far and Sky_Far_2), in the order of ALayers.
 void ParallaxLayerNames(const TSpriteDocument& ADocument, const std::vector<int32_t>& ALayers,
                         std::vector<std::string>& ANodeNames, std::vector<std::string>& AFileParts);
 // AColumns: the columns x where exactly one of (x, 0) and (x, height - 1) is opaque;

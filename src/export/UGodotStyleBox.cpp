@@ -72,6 +72,13 @@ std::vector<TStyleBoxItem> StyleBoxItems(const TSpriteDocument& ADocument, const
                              ScaledSlice(slice, r.Width(), r.Height(), s)});
         }
     }
+    // Two slices of one place (two whole-canvas slices, two slices of one cell) would write
+    // one resource twice: the later ones get distinct names.
+    const std::string extension = ".tres";
+    std::vector<std::string> stems;
+    for (const TStyleBoxItem& item : items) stems.push_back(item.FileName.substr(0, item.FileName.size() - extension.size()));
+    stems = UniqueFileNames(stems);
+    for (size_t i = 0; i < items.size(); ++i) items[i].FileName = stems[i] + extension;
     return items;
 }
 

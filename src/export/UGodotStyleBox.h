@@ -24,6 +24,9 @@ struct TStyleBoxItem {
 
 // Stretch 0, Tile 1, TileFit 2.
 int32_t GodotAxisStretch(TNineSliceMode AMode);
+// Item names: base.tres (whole canvas, static), base_<frame>.tres (whole canvas, animation),
+// base_<column>_<row>.tres (sheet cell); a name met again is made distinct by UniqueFileNames
+// (a second whole-canvas slice of a static document writes base_2.tres).
 std::vector<TStyleBoxItem> StyleBoxItems(const TSpriteDocument& ADocument, const std::string& AOutput, int32_t AScale);
 // The size is checked against the export limits before the picture is allocated.
 TRgbaImage StyleBoxTextureImage(const TSpriteDocument& ADocument, int32_t AScale);

@@ -12,6 +12,14 @@ void TrimTrailingEmpty(std::vector<std::string>& AData)
     while (!AData.empty() && AData.back().empty()) AData.pop_back();
 }
 
+// The fields of the export settings that the project file stores; NormalMap, NormalYDown and
+// Material are filled in by each export run and are not part of the document.
+bool SameStoredExportSettings(const TGodotExportSettings& A, const TGodotExportSettings& B)
+{
+    return A.Folder == B.Folder && A.Name == B.Name && A.Scale == B.Scale && A.Scene == B.Scene &&
+           A.Occluders == B.Occluders && A.OccluderTolerance == B.OccluderTolerance;
+}
+
 } // namespace
 
 bool IsCornerBit(TPeeringBit ABit) { return static_cast<int>(ABit) % 2 == 1; }
@@ -170,6 +178,7 @@ bool TTileset::SameAs(const TTileset* AOther) const
     for (size_t i = 0; i < FTerrainSets.size(); ++i)
         if (!FTerrainSets[i]->SameAs(*AOther->FTerrainSets[i])) return false;
     if (FPhysicsLayers != AOther->FPhysicsLayers || FDataLayers != AOther->FDataLayers) return false;
+    if (!SameStoredExportSettings(GodotExport, AOther->GodotExport)) return false;
     for (const auto& [key, info] : FTiles) {
         const auto other = AOther->FTiles.find(key);
         if (other == AOther->FTiles.end() || !info->SameAs(*other->second)) return false;

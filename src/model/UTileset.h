@@ -73,8 +73,8 @@ struct TDataLayer {
     friend bool operator==(const TDataLayer&, const TDataLayer&) = default;
 };
 
-// The settings the tileset export dialog starts with; the Godot tileset export writes the
-// chosen ones back. Not part of the undoable state (TTileset::SameAs ignores them).
+// The settings the tileset export dialog starts with; the Godot export dialogs write them
+// back as an undoable tileset edit. SameAs compares the fields the project file stores.
 struct TGodotExportSettings {
     std::string Folder;
     std::string Name;  // base name of the written files
@@ -159,7 +159,7 @@ public:
     // A deep copy of everything, the export settings included.
     void Assign(const TTileset& ASource);
     std::unique_ptr<TTileset> Clone() const;
-    // False for null. GodotExport is not compared: the export writes it outside the undo history.
+    // False for null. Of GodotExport the fields the project file stores are compared.
     bool SameAs(const TTileset* AOther) const;
 
     // Null when the cell has no entry. The tileset keeps ownership; do not hold the pointer

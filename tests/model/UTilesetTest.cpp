@@ -332,7 +332,7 @@ TEST(Tileset, TerrainSetOfChecksTheIndex)
     EXPECT_EQ(tileset->TerrainSetOf(&info), tileset->TerrainSets()[1].get());
 }
 
-TEST(Tileset, CloneIsDeepAndSameAsSeesEveryPartButExportSettings)
+TEST(Tileset, CloneIsDeepAndSameAsSeesEveryStoredPart)
 {
     const auto original = RichTileset();
     original->GodotExport.Folder = "/tmp/out";
@@ -340,8 +340,10 @@ TEST(Tileset, CloneIsDeepAndSameAsSeesEveryPartButExportSettings)
     EXPECT_TRUE(original->SameAs(copy.get()));
     EXPECT_FALSE(original->SameAs(nullptr));
     EXPECT_EQ(copy->GodotExport.Folder, "/tmp/out");
-    copy->GodotExport.Scale = 4;
-    copy->GodotExport.Occluders = TOccluderSource::Alpha;
+    // What the project file does not store is filled in by each export run.
+    copy->GodotExport.NormalMap = true;
+    copy->GodotExport.NormalYDown = true;
+    copy->GodotExport.Material = "tiles_material.tres";
     EXPECT_TRUE(original->SameAs(copy.get()));
 
     const struct { const char* name; void (*change)(TTileset&); } cases[] = {
@@ -359,6 +361,12 @@ TEST(Tileset, CloneIsDeepAndSameAsSeesEveryPartButExportSettings)
          }},
         {"extra tile", [](TTileset& t) { t.EnsureTile(9, 9); }},
         {"tile duration", [](TTileset& t) { t.Tile(1, 0)->Durations[2] = 81; }},
+        {"export folder", [](TTileset& t) { t.GodotExport.Folder = "/tmp/Out"; }},
+        {"export name", [](TTileset& t) { t.GodotExport.Name = "tiles"; }},
+        {"export scale", [](TTileset& t) { t.GodotExport.Scale = 4; }},
+        {"export scene", [](TTileset& t) { t.GodotExport.Scene = false; }},
+        {"export occluders", [](TTileset& t) { t.GodotExport.Occluders = TOccluderSource::Alpha; }},
+        {"export occluder tolerance", [](TTileset& t) { t.GodotExport.OccluderTolerance = 3; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +375,9 @@ TEST(Tileset, CloneIsDeepAndSameAsSeesEveryPartButExportSettings)
         EXPECT_FALSE(original->SameAs(changed.get()));
         EXPECT_FALSE(changed->SameAs(original.get()));
         // The original is untouched by changes of its clone.
-        EXPECT_TRUE(original->SameAs(RichTileset().get()));
+        auto pristine = RichTileset();
+        pristine->GodotExport.Folder = "/tmp/out";
+        EXPECT_TRUE(original->SameAs(pristine.get()));
     }
 
     TTileset target;
