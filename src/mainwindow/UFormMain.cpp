@@ -131,6 +131,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildSessionViews();
     BuildMenus();
+    InitViewCommands();
     resize(1280, 800);
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
@@ -318,6 +319,9 @@ void TFormMain::ApplyTheme(ITheme& ATheme)
     ApplyThemedStyle(tokens);
     EnableWindowChrome(tokens);
     ArrangeTabOrder(this);
+    // The isometric bar's captions take the new colours and fonts.
+    RetranslateIsoPanel();
+    UpdateIsoPanel();
 }
 
 void TFormMain::SaveState()
@@ -325,6 +329,7 @@ void TFormMain::SaveState()
     if (FStateSaved || FOptions.CaptureMode) return;
     FStateSaved = true;
     SaveWindowPlacement();
+    SaveViewPreferences();
     try {
         FPreferences->SaveToFile(TPreferences::DefaultFileName());
     } catch (const std::exception& e) {

@@ -268,6 +268,8 @@ private:
     // Qt reports a double click after the second press; when that press began a drag, the
     // double-click action follows the drag's release.
     bool FDoubleClickPending = false;
+    // A button is down: a press was seen and not all buttons were released since.
+    bool FButtonDown = false;
     // The context's open edit was opened by a hover preview (not by a press): it is dropped
     // when the pointer leaves or the tool changes, so no preview outlives its tool.
     bool FHoverEdit = false;
