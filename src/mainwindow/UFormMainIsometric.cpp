@@ -44,6 +44,13 @@ constexpr std::array<const char*, 8> kLightNames{TrNoop("Nord"),    TrNoop("Nord
                                                  TrNoop("Ovest"),   TrNoop("Nord-ovest")};
 constexpr std::array<const char*, 3> kPreviewNames{TrNoop("Nessuna"), TrNoop("A colori"), TrNoop("Solo contorno")};
 
+// The hints of the plane, level and preview boxes (each one text, however long).
+// clang-format off
+constexpr const char* kPlaneHint = TrNoop("Piano su cui disegnano linea, rettangolo, ellisse, poligono, tile e riempimento isometrici: Sopra = a terra, Sinistra e Destra = pareti verticali; i solidi lo ignorano (N cambia piano)");
+constexpr const char* kLevelHint = TrNoop("Altezza da terra a cui si disegna, in livelli: reticolo e aggancio salgono con lei e sulla tela una linea tratteggiata la collega alla cella a terra (Pagina su / Pagina giù)");
+constexpr const char* kPreviewHint = TrNoop("Prima del clic, il solido scelto compare sotto il cursore, grande quanto l'ultimo disegnato: a colori o solo il contorno. Non scrive niente finché non trascini.");
+// clang-format on
+
 // The labels of the bar in order, with the width each is built with.
 struct TIsoLabel {
     const char* Text;
@@ -273,19 +280,13 @@ void TFormMain::RetranslateIsoPanel()
     FillCombo(FIsoLightCombo, kLightNames);
     FillCombo(FIsoPreviewCombo, kPreviewNames);
     FUpdatingIso = updating;
-    FIsoPlaneCombo->setToolTip(Q(Translate(
-        "Piano su cui disegnano linea, rettangolo, ellisse, poligono, tile e riempimento isometrici: Sopra = a terra, "
-        "Sinistra e Destra = pareti verticali; i solidi lo ignorano (N cambia piano)")));
-    FIsoLevelSpin->setToolTip(Q(Translate(
-        "Altezza da terra a cui si disegna, in livelli: reticolo e aggancio salgono con lei e sulla tela una linea "
-        "tratteggiata la collega alla cella a terra (Pagina su / Pagina giù)")));
+    FIsoPlaneCombo->setToolTip(Q(Translate(kPlaneHint)));
+    FIsoLevelSpin->setToolTip(Q(Translate(kLevelHint)));
     FIsoLightCombo->setToolTip(Q(Translate("Direzione della luce: decide la faccia chiara, media e scura")));
     FFacesButton->setText(Q(Translate("Dal gruppo")));
     FFacesButton->setToolTip(
         Q(Translate("Prende i tre toni delle facce dal gruppo del colore primario, secondo la luce")));
-    FIsoPreviewCombo->setToolTip(Q(Translate(
-        "Prima del clic, il solido scelto compare sotto il cursore, grande quanto l'ultimo disegnato: a colori o solo "
-        "il contorno. Non scrive niente finché non trascini.")));
+    FIsoPreviewCombo->setToolTip(Q(Translate(kPreviewHint)));
     for (size_t i = 0; i < FFaceSwatches.size(); ++i)
         FFaceSwatches[i]->setToolTip(
             Q(Translate("Faccia ") + FIsoPlaneCombo->itemText(static_cast<int>(i)).toLower().toStdString() +
