@@ -133,6 +133,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildSessionViews();
     BuildMenus();
     BindEffectEvents();
+    InitViewCommands();
     BuildActionRegistry();
     BindSupportCommands();
     RebuildRecentMenu();
@@ -331,6 +332,9 @@ void TFormMain::ApplyTheme(ITheme& ATheme)
     ApplyThemedStyle(tokens);
     EnableWindowChrome(tokens);
     ArrangeTabOrder(this);
+    // The isometric bar's captions take the new colours and fonts.
+    RetranslateIsoPanel();
+    UpdateIsoPanel();
 }
 
 void TFormMain::SaveState()
@@ -338,6 +342,7 @@ void TFormMain::SaveState()
     if (FStateSaved || FOptions.CaptureMode) return;
     FStateSaved = true;
     SaveWindowPlacement();
+    SaveViewPreferences();
     SavePreferences();
 }
 

@@ -8,6 +8,8 @@
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
+#include "views/core/UViewFilters.h"
+#include "model/UGridSettings.h"
 
 #include <QMainWindow>
 
@@ -62,6 +64,7 @@ class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
 class TToolbox;
+enum class TSymmetryMode;
 
 // File commands and close query
 class TDocumentSession;
@@ -321,6 +324,70 @@ public:
     void OpenDonatePage();
     void AskDonation();
     void ActAbout();
+    // View, guide, grid, symmetry and isometric commands (UFormMainView.cpp,
+    // UFormMainIsometric.cpp, UFormMainSymmetry.cpp).
+    void ActToggleOnion();
+    void ActOnionSettings();
+    void ActCheckView();
+    void ActToggleIsolated();
+    void ActToggleRulers();
+    void ActToggleGuides();
+    void ActToggleLockGuides();
+    void ActToggleSnapGuides();
+    void ActClearGuides();
+    void ActTestLight();
+    void ActNewNormalLayer();
+    void ActFillFlat();
+    void ApplyCheckView(TCheckView AView, bool AShowIsolated);
+    void ApplyGuideState(bool AShowRulers, bool AShowGuides, bool AGuidesLocked, bool ASnapGuides);
+    void ApplyTestLight(int32_t ALight);
+    void SetGuides(const std::vector<TGuide>& AGuides, const std::string& ADescription);
+    void UpdateIsolatedStatus();
+    void CanvasGuidesChanged(const std::vector<TGuide>& AGuides);
+    void CanvasGuideEdit(int32_t AIndex);
+    void ActShowFrameData();
+    void ActShowNineSlice();
+    void ActShowOccluders();
+    void ActWrapMode();
+    void SetWrapMode(int32_t AMode);
+    void ActShowCollisions();
+    void UpdateNineSliceOverlay();
+    void UpdateOccluderView();
+    // The view flags of the preferences: read into the canvas at start, written back from it.
+    void ApplyViewPreferences();
+    void SaveViewPreferences();
+    // Enables the view commands that depend on the document's kind and grid.
+    void UpdateViewActions();
+    void ActGrids();
+    void ActShowGrids();
+    void ActSnap();
+    void ActIsoSettings();
+    void ActAxisGuides();
+    void ActIsoSymmetry();
+    void ActTilingPreview();
+    // Replaces the document's grid settings as one undoable step (none when they are the same).
+    void ApplyGrids(std::unique_ptr<TGridSettings> ASettings, const std::string& ADescription);
+    void UpdateIsoPanel();
+    // The bar's captions, lists and hints in the current language and theme.
+    void RetranslateIsoPanel();
+    void IsoPlaneChange();
+    void IsoLevelChange();
+    void IsoLightChange();
+    void IsoPreviewChange();
+    void FaceSwatchClick(int32_t ATag);
+    void FacesFromGroupClick();
+    void ActSymmetry();
+    void ActAxisPosition();
+    void SetSymmetryMode(TSymmetryMode AMode);
+    TFillRect* IsoPanel() const { return FIsoPanel; }
+    TFillRect* ToolPanel() const { return FToolPanel; }
+    TPixelCanvasView* PreviewView() const { return FPreview; }
+    QComboBox* IsoPlaneCombo() const { return FIsoPlaneCombo; }
+    QSpinBox* IsoLevelSpin() const { return FIsoLevelSpin; }
+    QComboBox* IsoLightCombo() const { return FIsoLightCombo; }
+    QComboBox* IsoPreviewCombo() const { return FIsoPreviewCombo; }
+    const std::vector<QWidget*>& FaceSwatches() const { return FFaceSwatches; }
+    QToolButton* FacesFromGroupButton() const { return FFacesButton; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -563,6 +630,18 @@ private:
     // Fits the status bar's message and key hints into the bar side by side.
     QObject* FStatusWatch = nullptr;
     void FitStatusTexts();
+    // View, guide, grid, symmetry and isometric commands.
+    std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
+    // Binds the canvas's guide and isolated-pixel events and applies the view preferences.
+    void InitViewCommands();
+    void BuildIsoPanel(TFillRect* APanel);
+    int32_t FLastOccluderTolerance = 0;
+    bool FUpdatingIso = false;
+    std::vector<QLabel*> FIsoLabels;
+    QComboBox *FIsoPlaneCombo = nullptr, *FIsoLightCombo = nullptr, *FIsoPreviewCombo = nullptr;
+    QSpinBox* FIsoLevelSpin = nullptr;
+    std::vector<QWidget*> FFaceSwatches;
+    QToolButton* FFacesButton = nullptr;
 };
 
 } // namespace qm

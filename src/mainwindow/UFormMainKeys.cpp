@@ -295,6 +295,7 @@ void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
     }
     SetStatusMessage("");
     UpdateKeyHints();
+    UpdateNineSliceOverlay();
     if (auto* stamp = dynamic_cast<TCloneStampTool*>(ATool.get()))
         stamp->Capture(FToolClickShift.Contains(TToolModifier::Ctrl));
 }
@@ -348,6 +349,9 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         break;
     default: break;
     }
+    // The isometric bar shows the plane, level and face colours of the context.
+    if (AEvent.Kind == TToolContextEventKind::Iso || AEvent.Kind == TToolContextEventKind::Colors)
+        UpdateIsoPanel();
 }
 
 void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)

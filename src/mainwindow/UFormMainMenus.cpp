@@ -30,7 +30,7 @@ QMenuBar* TFormMain::MenuBar()
 
 std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
 {
-    return {
+    std::unordered_map<std::string, std::function<void()>> commands = {
         {"ActNextTab", [this] { ActNextTab(); }},
         {"ActPrevTab", [this] { ActPrevTab(); }},
         {"ActCloseTab", [this] { ActCloseTab(); }},
@@ -65,6 +65,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActDonate", [this] { OpenDonatePage(); }},
         {"ActAbout", [this] { ActAbout(); }},
     };
+    commands.merge(ViewMenuCommands());
+    return commands;
 }
 
 void TFormMain::BuildMenus()

@@ -189,6 +189,9 @@ void TFormMain::BindActiveSession()
     UpdateGroupActions();
     UpdateTitle();
     UpdateUndoActions();
+    UpdateOccluderView();
+    UpdateIsoPanel();
+    UpdateViewActions();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)
@@ -210,15 +213,12 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     if (AState.FrameDataType >= 0) FContext->SetFrameDataType(AState.FrameDataType);
     if (FCanvasView) {
         FCanvasView->SetOnion(AState.Onion);
-        FCanvasView->SetShowIsolated(AState.ShowIsolated);
-        FCanvasView->SetTestLight(AState.TestLight);
         FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
     }
-    // The colour check shows the same way in every view of the colours.
-    if (FCanvasView) FCanvasView->SetCheckView(AState.CheckView);
-    if (FPaletteView) FPaletteView->SetCheckView(AState.CheckView);
-    if (FGroupsView) FGroupsView->SetCheckView(AState.CheckView);
-    if (FFilmStrip) FFilmStrip->SetCheckView(AState.CheckView);
+    if (FActOnion) FActOnion->setChecked(AState.Onion.Enabled);
+    // The colour check shows the same way in every view of the colours; the menu follows.
+    ApplyCheckView(AState.CheckView, AState.ShowIsolated);
+    ApplyTestLight(AState.TestLight);
     FCurrentTile = AState.CurrentTile;
     if (FMapContext) {
         if (!AState.MapBrushCells.empty()) {
@@ -367,6 +367,8 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateTitle();
     UpdateUndoActions();
     UpdateLayerControls();
+    UpdateIsoPanel();
+    UpdateViewActions();
 }
 
 void TFormMain::showEvent(QShowEvent* AEvent)

@@ -146,6 +146,11 @@ TPointerStatus PointerStatusText(const TSpriteDocument* ADocument, int32_t X, in
     return status;
 }
 
-std::string ZoomStatusText(int32_t AZoom) { return TranslateFmt("%d×", AZoom); }
+std::string ZoomStatusText(int32_t AZoom)
+{
+    // Reduced zooms are kept as -N for 1/N.
+    if (AZoom <= -2) return TranslateFmt("1/%d×", -AZoom);
+    return TranslateFmt("%d×", AZoom);
+}
 
 } // namespace qm

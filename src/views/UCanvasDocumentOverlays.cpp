@@ -149,7 +149,7 @@ void TPixelCanvasView::PaintDocumentOverlays(QPainter& APainter, const TThemeTok
     const TSheetLayout& sheet = FDocument->Sheet();
     const TTileset* tileset = ShownTileset(*FDocument, FContext);
     if (tileset && sheet.IsSheet() && FTerrainOverlay != TTerrainOverlay::Hidden &&
-        static_cast<int64_t>(std::min(sheet.CellWidth, sheet.CellHeight)) * FView.Zoom >= 6)
+        std::min(sheet.CellWidth, sheet.CellHeight) * FView.Factor() >= 6)
         PaintTerrainOverlay(APainter, *tileset);
     if (sheet.IsSheet()) PaintSheet(APainter, ATokens);
     if (tileset && sheet.IsSheet()) PaintTileExtras(APainter, ATokens, *tileset);
@@ -222,7 +222,7 @@ void TPixelCanvasView::PaintSheet(QPainter& APainter, const TThemeTokens& AToken
         Line(APainter, QPointF(l, b), QPointF(r, b));
         Line(APainter, QPointF(l, t), QPointF(l, b));
     };
-    if (static_cast<int64_t>(std::min(sheet.CellWidth, sheet.CellHeight)) * FView.Zoom > 3) {
+    if (std::min(sheet.CellWidth, sheet.CellHeight) * FView.Factor() > 3) {
         APainter.setPen(DevicePen(ColorOf(ATokens.Colors.GridCell), 1, FView.Scale));
         for (int32_t row = 0; row < sheet.Rows; ++row)
             for (int32_t column = 0; column < sheet.Columns; ++column)
@@ -390,7 +390,7 @@ void TPixelCanvasView::PaintGrids(QPainter& APainter)
     const TPoint last{FPaintArea.Right, FPaintArea.Bottom};
     for (int32_t index = 0; index < grids.Count(); ++index) {
         const TGridDef grid = grids.GetGrid(index);
-        if (!GridShowsAtZoom(grid, FView.Zoom)) continue;
+        if (!GridShowsAtZoom(grid, FView.Factor())) continue;
         const int32_t cw = grid.CellWidth, ch = grid.CellHeight;
         const TGridIndexRange columns = GridIndexRange(cw, grid.OffsetX, w);
         const TGridIndexRange rows = GridIndexRange(ch, grid.OffsetY, h);

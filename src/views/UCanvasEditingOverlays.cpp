@@ -96,7 +96,7 @@ void DrawPoint(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEdi
     const TAlphaColor c =
         FrameDataTypeColor(AState.Document->FrameDataTypes(), APoint.TypeName, ATokens.Colors.Text);
     const QPointF p = EdgePoint(v, APoint.Pos.X, APoint.Pos.Y);
-    const double r = FramePointArm(v.Zoom, v.Scale);
+    const double r = FramePointArm(v.Factor(), v.Scale);
     const QLineF lines[2] = {QLineF(p.x() - r, p.y(), p.x() + r, p.y()), QLineF(p.x(), p.y() - r, p.x(), p.y() + r)};
     APainter.setPen(DevicePen(ATokens.Overlay.BrushOuter, 3, v));
     APainter.drawLines(lines, 2);
@@ -106,7 +106,7 @@ void DrawPoint(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasEdi
         APainter.setPen(DevicePen(ATokens.Overlay.BrushInner, 1, v));
         APainter.drawEllipse(p, 0.6 * r, 0.6 * r);
     }
-    if (v.Zoom / v.Scale >= FramePointLabelMinZoom)
+    if (v.Factor() / v.Scale >= FramePointLabelMinZoom)
         DrawTypeLabel(APainter, AFont, p.x() + r + 2, p.y() - r - 2, QString::fromStdString(APoint.TypeName), c);
 }
 
@@ -256,10 +256,10 @@ void PaintFootprint(QPainter& APainter, const TThemeTokens& ATokens, const TCanv
             QVector<QLineF> lines;
             lines.reserve(static_cast<qsizetype>(sides.size()));
             for (const TFootprintSide& side : sides) {
-                const double x1 = (v.Origin.X + side.X1 * double(v.Zoom)) / v.Scale + side.NX * half * outward;
-                const double y1 = (v.Origin.Y + side.Y1 * double(v.Zoom)) / v.Scale + side.NY * half * outward;
-                const double x2 = (v.Origin.X + side.X2 * double(v.Zoom)) / v.Scale + side.NX * half * outward;
-                const double y2 = (v.Origin.Y + side.Y2 * double(v.Zoom)) / v.Scale + side.NY * half * outward;
+                const double x1 = (v.Origin.X + side.X1 * v.Factor()) / v.Scale + side.NX * half * outward;
+                const double y1 = (v.Origin.Y + side.Y1 * v.Factor()) / v.Scale + side.NY * half * outward;
+                const double x2 = (v.Origin.X + side.X2 * v.Factor()) / v.Scale + side.NX * half * outward;
+                const double y2 = (v.Origin.Y + side.Y2 * v.Factor()) / v.Scale + side.NY * half * outward;
                 if (side.NX == 0)
                     lines.append(QLineF(x1 - half, y1, x2 + half, y2));
                 else
@@ -363,8 +363,8 @@ void PaintRulers(QPainter& APainter, const TThemeTokens& ATokens, const TCanvasE
         // The pixel's centre may fall on a device pixel's edge: drawn aliased, the mark stays sharp.
         APainter.setRenderHint(QPainter::Antialiasing, false);
         APainter.setPen(DevicePen(ATokens.Colors.Accent, 1, v));
-        const double x = (v.Origin.X + (AState.Hover.X + 0.5) * v.Zoom) / v.Scale;
-        const double y = (v.Origin.Y + (AState.Hover.Y + 0.5) * v.Zoom) / v.Scale;
+        const double x = (v.Origin.X + (AState.Hover.X + 0.5) * v.Factor()) / v.Scale;
+        const double y = (v.Origin.Y + (AState.Hover.Y + 0.5) * v.Factor()) / v.Scale;
         if (x >= band) APainter.drawLine(QPointF(x, 0), QPointF(x, band));
         if (y >= band) APainter.drawLine(QPointF(0, y), QPointF(band, y));
         APainter.setRenderHint(QPainter::Antialiasing, true);

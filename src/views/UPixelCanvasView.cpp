@@ -451,7 +451,7 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(docRect, FImage);
 
-        if (FShowPixelGrid && FView.Zoom >= FGridMinZoom)
+        if (FShowPixelGrid && FView.Zoom >= 1 && FView.Zoom >= FGridMinZoom)
             FPixelGrid.Paint(painter, FView, FDocument->Width(), FDocument->Height(), size(), tokens.Colors.GridPixel,
                              AEvent->rect());
         if (FInteractive) {
@@ -514,7 +514,7 @@ TToolPointer TPixelCanvasView::MakePointer(const TPointF& P, TPointerButton ABut
     TPoint q = LocalToDoc(P);
     if (FContext && FTool && FTool->GetViewAction() == TToolViewAction::None) {
         q = FContext->SnapPoint(q);
-        FContext->SetGuideSnapDistance(TruncInt(SceneScale() * 8 / std::max(FView.Zoom, 1)));
+        FContext->SetGuideSnapDistance(TruncInt(SceneScale() * 8 / std::max(FView.Factor(), 1.0)));
         if (FTool->GetSnapsToGuides()) {
             q.X = FContext->SnapPixelToGuides(q.X, true);
             q.Y = FContext->SnapPixelToGuides(q.Y, false);
@@ -626,13 +626,21 @@ void TPixelCanvasView::HandlePress(QMouseEvent* AEvent)
 void TPixelCanvasView::mousePressEvent(QMouseEvent* AEvent)
 {
     QWidget::mousePressEvent(AEvent);
+    FButtonDown = true;
     HandlePress(AEvent);
     AEvent->accept();
 }
 
 void TPixelCanvasView::mouseDoubleClickEvent(QMouseEvent* AEvent)
 {
+    // A quick second click may arrive as the double click alone, without its press: it is a
+    // press all the same, so a second dab on the same pixel is not lost.
     FLastMouse = FromQt(AEvent->position());
+    const bool onGuide = FInteractive && !FGuidesLocked && OnGuideEdit && GuideAt(FLastMouse) >= 0;
+    if (!FButtonDown && !onGuide) {
+        FButtonDown = true;
+        HandlePress(AEvent);
+    }
     // When the second press began a drag or a pan, the action waits for its release.
     if (FDragging || FPanning || FGuideDrag >= -1)
         FDoubleClickPending = true;
@@ -662,6 +670,7 @@ void TPixelCanvasView::mouseMoveEvent(QMouseEvent* AEvent)
     if (FPanning) {
         SyncScale();
         FView.PanFrom(FOriginStart, FPanStart, p);
+        if (FDocument) FView.KeepInView(FDocument->Width(), FDocument->Height(), width(), height());
         FLastMouse = p;
         update();
         return;
@@ -705,6 +714,7 @@ void TPixelCanvasView::EndToolDrag(const TPointF& P, Qt::KeyboardModifiers AShif
 void TPixelCanvasView::mouseReleaseEvent(QMouseEvent* AEvent)
 {
     QWidget::mouseReleaseEvent(AEvent);
+    FButtonDown = AEvent->buttons() != Qt::NoButton;
     const TPointF p = FromQt(AEvent->position());
     if (FGuideDrag >= -1) {
         MoveGuideDrag(p);
@@ -791,8 +801,8 @@ int32_t TPixelCanvasView::GuideAt(const TPointF& P) const
     double bestDistance = 3.01;
     for (size_t i = 0; i < guides.size(); ++i) {
         const TGuide& g = guides[i];
-        const double distance = g.Vertical ? std::abs(P.X - (FView.Origin.X + g.Position * FView.Zoom) / s)
-                                           : std::abs(P.Y - (FView.Origin.Y + g.Position * FView.Zoom) / s);
+        const double distance = g.Vertical ? std::abs(P.X - (FView.Origin.X + g.Position * FView.Factor()) / s)
+                                           : std::abs(P.Y - (FView.Origin.Y + g.Position * FView.Factor()) / s);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = static_cast<int32_t>(i);
@@ -825,10 +835,10 @@ void TPixelCanvasView::MoveGuideDrag(const TPointF& P)
     if (!FDocument) return;
     const double s = SceneScale();
     if (FGuideDragVertical) {
-        FGuideDragPos = std::clamp(RoundHalfEven((P.X * s - FView.Origin.X) / FView.Zoom), 0, FDocument->Width());
+        FGuideDragPos = std::clamp(RoundHalfEven((P.X * s - FView.Origin.X) / FView.Factor()), 0, FDocument->Width());
         FGuideDragOut = (FShowRulers && P.X < RulerSize) || P.X < 0 || P.X > width();
     } else {
-        FGuideDragPos = std::clamp(RoundHalfEven((P.Y * s - FView.Origin.Y) / FView.Zoom), 0, FDocument->Height());
+        FGuideDragPos = std::clamp(RoundHalfEven((P.Y * s - FView.Origin.Y) / FView.Factor()), 0, FDocument->Height());
         FGuideDragOut = (FShowRulers && P.Y < RulerSize) || P.Y < 0 || P.Y > height();
     }
     update();

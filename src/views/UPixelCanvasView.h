@@ -1,7 +1,8 @@
 #pragma once
-// The pixel canvas: shows one frame of a document at a whole-number zoom over a checkerboard
-// with the pixel grid, keeps its composite up to date one changed rectangle at a time, and
-// turns mouse and keyboard input into panning, zooming, guide drags and tool pointer calls.
+// The pixel canvas: shows one frame of a document at a zoom level (a whole number, or 1/N for
+// documents larger than the view) over a checkerboard with the pixel grid, keeps its composite
+// up to date one changed rectangle at a time, and turns mouse and keyboard input into panning,
+// zooming, guide drags and tool pointer calls.
 // The view never edits the document: pixels change through the tools, guides through the
 // owner (OnGuidesChanged). Document and context are borrowed; the owner unbinds them (or
 // destroys the view) before they go.
@@ -268,6 +269,8 @@ private:
     // Qt reports a double click after the second press; when that press began a drag, the
     // double-click action follows the drag's release.
     bool FDoubleClickPending = false;
+    // A button is down: a press was seen and not all buttons were released since.
+    bool FButtonDown = false;
     // The context's open edit was opened by a hover preview (not by a press): it is dropped
     // when the pointer leaves or the tool changes, so no preview outlives its tool.
     bool FHoverEdit = false;

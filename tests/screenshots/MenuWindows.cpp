@@ -15,21 +15,6 @@ namespace qm {
 
 namespace {
 
-// Shows one picture at its own size, untouched by the style's label margins.
-class TPictureWidget : public QWidget {
-public:
-    explicit TPictureWidget(QPixmap APicture) : FPicture(std::move(APicture))
-    {
-        setFixedSize(FPicture.deviceIndependentSize().toSize());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, FPicture); }
-
-private:
-    QPixmap FPicture;
-};
-
 QPixmap OpenedMenu(QMenu* AMenu)
 {
     AMenu->popup(QPoint(0, 0));

@@ -1,6 +1,8 @@
 #pragma once
 // The windows the screenshots show, each made ready to look at by a factory.
 
+#include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -18,6 +20,21 @@ struct TScreenshotWindow {
 };
 
 std::vector<TScreenshotWindow> ScreenshotWindows();
+
+// Shows one picture at its own size, untouched by the style's label margins.
+class TPictureWidget : public QWidget {
+public:
+    explicit TPictureWidget(QPixmap APicture) : FPicture(std::move(APicture))
+    {
+        setFixedSize(FPicture.deviceIndependentSize().toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, FPicture); }
+
+private:
+    QPixmap FPicture;
+};
 
 // Windows of other areas, each listed by a file of its own (tests/screenshots/*Windows.cpp)
 // through a static registrar:

@@ -621,3 +621,65 @@ TEST_F(CanvasViewTest, HoverChangesRepaintTheRulersMarksNotJustTheFootprint)
     EXPECT_TRUE(spy.Painted.contains(QPoint(257, 5)));
     View.removeEventFilter(&spy);
 }
+
+TEST_F(CanvasViewTest, AQuickSecondClickArrivingAsADoubleClickIsASecondPress)
+{
+    View.SetTool(std::make_shared<TPencilTool>(Context));
+    QTest::mouseClick(&View, Qt::LeftButton, Qt::NoModifier, At(7, 7));
+    ASSERT_EQ(Doc.Cel(0, 0).GetPixel(7, 7), 1);
+    // The second click of a double click may come as the double click alone; it still paints.
+    Context.SetPrimaryIndex(2);
+    QTest::mouseDClick(&View, Qt::LeftButton, Qt::NoModifier, At(7, 7));
+    QTest::mouseRelease(&View, Qt::LeftButton, Qt::NoModifier, At(7, 7));
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(7, 7), 2);
+    History.Undo();
+    EXPECT_EQ(Doc.Cel(0, 0).GetPixel(7, 7), 1) << "two dabs, two undo steps";
+}
+
+TEST_F(CanvasViewTest, PanningNeverPushesTheWholeDocumentOutOfView)
+{
+    View.SetTool(std::make_shared<TPencilTool>(Context));
+    for (const QPoint end : {QPoint(399, 299), QPoint(0, 0)}) {
+        // Several drags towards one corner: each is held back at the edge.
+        for (int i = 0; i < 4; ++i) {
+            const QPoint start = end.x() == 0 ? QPoint(399, 299) : QPoint(0, 0);
+            QTest::mousePress(&View, Qt::MiddleButton, Qt::NoModifier, start);
+            QTest::mouseMove(&View, end);
+            QTest::mouseRelease(&View, Qt::MiddleButton, Qt::NoModifier, end);
+        }
+        const TPointF a = View.DocToLocal(0, 0);
+        const TPointF b = View.DocToLocal(32, 32);
+        EXPECT_GE(std::min<double>(b.X, 400) - std::max<double>(a.X, 0), 32) << end.x();
+        EXPECT_GE(std::min<double>(b.Y, 300) - std::max<double>(a.Y, 0), 32) << end.x();
+    }
+}
+
+TEST_F(CanvasViewTest, FitShowsADocumentLargerThanTheViewWhole)
+{
+    TSpriteDocument big(TDocumentKind::Static, 2048, 2048);
+    big.Palette().Add(kRed, "");
+    // Red blocks in two corners, large enough to cover a screen pixel at any reduced level.
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            big.Cel(0, 0).SetPixel(x, y, 1);
+            big.Cel(0, 0).SetPixel(2047 - x, 2047 - y, 1);
+        }
+    Context.SetDocument(&big);
+    View.SetDocument(&big);
+    View.FitToView();
+    EXPECT_EQ(View.GetZoom(), -10);  // 1/10: 205 x 205 fits 352 x 252, 1/8 (256) does not
+    const TPointF a = View.DocToLocal(0, 0);
+    const TPointF b = View.DocToLocal(2048, 2048);
+    EXPECT_GE(a.X, 0);
+    EXPECT_GE(a.Y, 0);
+    EXPECT_LE(b.X, 400);
+    EXPECT_LE(b.Y, 300);
+    // Both corner pixels show on screen.
+    const QImage shot = Shot(View);
+    EXPECT_TRUE(PixelIs(shot, static_cast<int>(a.X), static_cast<int>(a.Y), kRed));
+    EXPECT_TRUE(PixelIs(shot, static_cast<int>(b.X) - 1, static_cast<int>(b.Y) - 1, kRed));
+    View.ZoomIn();
+    EXPECT_EQ(View.GetZoom(), -8);
+    View.SetDocument(&Doc);
+    Context.SetDocument(&Doc);
+}

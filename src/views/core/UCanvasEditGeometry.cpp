@@ -45,12 +45,12 @@ std::vector<TRulerTick> RulerTicks(const TCanvasViewport& AView, double AControl
     std::vector<TRulerTick> ticks;
     const double s = AView.Scale;
     const double origin = AVertical ? AView.Origin.Y : AView.Origin.X;
-    const TRulerSteps steps = RulerSteps(AView.Zoom / s);
+    const TRulerSteps steps = RulerSteps(AView.Factor() / s);
     const int64_t m = steps.Minor;
-    const int64_t first = static_cast<int64_t>(std::floor(((CanvasRulerBand * s - origin) / AView.Zoom) / m)) * m;
-    const int64_t last = static_cast<int64_t>(std::ceil((AControlSize * s - origin) / AView.Zoom));
+    const int64_t first = static_cast<int64_t>(std::floor(((CanvasRulerBand * s - origin) / AView.Factor()) / m)) * m;
+    const int64_t last = static_cast<int64_t>(std::ceil((AControlSize * s - origin) / AView.Factor()));
     for (int64_t v = first; v <= last; v += m) {
-        const double pos = (origin + static_cast<double>(v) * AView.Zoom) / s + 0.5 / s;
+        const double pos = (origin + static_cast<double>(v) * AView.Factor()) / s + 0.5 / s;
         if (pos < CanvasRulerBand) continue;
         ticks.push_back({pos, static_cast<int32_t>(v), v % steps.Major == 0});
     }
@@ -124,7 +124,7 @@ TAlphaColor FrameDataTypeColor(const TFrameDataTypes& ATypes, const std::string&
                                                                         : AFallback;
 }
 
-double FramePointArm(int32_t AZoom, double AScale) { return std::max(5.0, AZoom / AScale); }
+double FramePointArm(double AZoom, double AScale) { return std::max(5.0, AZoom / AScale); }
 
 // ---- Measuring labels ------------------------------------------------------------------------
 

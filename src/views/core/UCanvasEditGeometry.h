@@ -91,7 +91,7 @@ TFrameDataShown FrameDataToShow(const TSpriteDocument& ADocument, const TToolCon
 // AFallback.
 TAlphaColor FrameDataTypeColor(const TFrameDataTypes& ATypes, const std::string& ATypeName, TAlphaColor AFallback);
 // Arm length of a point's cross: max(5, zoom / scale).
-double FramePointArm(int32_t AZoom, double AScale);
+double FramePointArm(double AZoom, double AScale);
 // Boxes at least this wide on screen carry their type name.
 inline constexpr double FrameBoxLabelMinWidth = 44;
 // Points carry their type name from this many logical pixels per document pixel.

@@ -116,9 +116,9 @@ TGridIndexRange GridIndexRange(int32_t ACell, int32_t AOffset, int32_t ASize)
     return {FloorInt(static_cast<double>(-AOffset) / ACell), CeilInt(static_cast<double>(ASize - AOffset) / ACell)};
 }
 
-bool GridShowsAtZoom(const TGridDef& AGrid, int32_t AZoom)
+bool GridShowsAtZoom(const TGridDef& AGrid, double AZoom)
 {
-    return AGrid.Visible && static_cast<int64_t>(std::min(AGrid.CellWidth, AGrid.CellHeight)) * AZoom >= 4;
+    return AGrid.Visible && std::min(AGrid.CellWidth, AGrid.CellHeight) * AZoom >= 4;
 }
 
 std::vector<TPolygon> CanvasOccluders(const TSpriteDocument& ADocument, int32_t AFrame, TOccluderSource ASource,

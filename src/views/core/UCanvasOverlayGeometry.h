@@ -71,7 +71,7 @@ struct TGridIndexRange {
 };
 TGridIndexRange GridIndexRange(int32_t ACell, int32_t AOffset, int32_t ASize);
 // A grid shows when it is visible and its smaller cell side covers at least 4 device pixels.
-bool GridShowsAtZoom(const TGridDef& AGrid, int32_t AZoom);
+bool GridShowsAtZoom(const TGridDef& AGrid, double AZoom);
 
 // The occluder polygons the canvas shows for frame AFrame, in document pixels: in a tileset
 // document the occluders of every sheet cell (rows outer, columns inner) from ASource (None

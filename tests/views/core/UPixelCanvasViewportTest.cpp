@@ -10,8 +10,10 @@ TEST(CanvasViewport, StepsGoToNeighbouringLevelsAndStopAtTheEnds)
 {
     const struct {
         int32_t zoom, direction, expected;
-    } cases[] = {{1, -1, 0}, {64, 1, 0}, {7, 1, 8}, {7, -1, 6}, {6, 1, 8}, {8, -1, 6}, {1, 1, 2}, {100, -1, 64},
-                 {8, 0, 0}};
+    } cases[] = {{1, -1, -2}, {64, 1, 0}, {7, 1, 8}, {7, -1, 6}, {6, 1, 8}, {8, -1, 6}, {1, 1, 2}, {100, -1, 64},
+                 {8, 0, 0},
+                 // below 1: 1/2, 1/3, 1/4 ... down to 1/16, and back up to 1
+                 {-2, -1, -3}, {-3, -1, -4}, {-2, 1, 1}, {-16, -1, 0}, {-16, 1, -12}, {-7, 1, -6}, {-7, -1, -8}};
     for (const auto& c : cases)
         EXPECT_EQ(NextCanvasZoomLevel(c.zoom, c.direction), c.expected) << c.zoom << " " << c.direction;
 
@@ -19,9 +21,9 @@ TEST(CanvasViewport, StepsGoToNeighbouringLevelsAndStopAtTheEnds)
     v.Zoom = 64;
     EXPECT_FALSE(v.StepZoom(1, {10, 10}));
     EXPECT_EQ(v.Zoom, 64);
-    v.Zoom = 1;
+    v.Zoom = -16;
     EXPECT_FALSE(v.StepZoom(-1, {10, 10}));
-    EXPECT_EQ(v.Zoom, 1);
+    EXPECT_EQ(v.Zoom, -16);
 }
 
 TEST(CanvasViewport, ZoomAboutAPointKeepsTheDocumentPointUnderIt)
@@ -85,7 +87,9 @@ TEST(CanvasViewport, FitChoosesTheLargestLevelAndCentres)
     } cases[] = {
         {"editing canvas: 7 is no level, 8 too large", 32, 32, 400, 300, 1, 64, true, 6, {104, 54}},
         {"preview capped at 1", 32, 32, 400, 300, 1, 1, false, 1, {184, 134}},
-        {"nothing fits: zoom 1 overhanging", 1000, 800, 400, 300, 1, 64, true, 1, {-300, -250}},
+        {"larger than the view: 1/4 fits 1000 x 800 in 352 x 252", 1000, 800, 400, 300, 1, 64, true, -4, {75, 50}},
+        {"a 2048 square in the preview at 1/10", 2048, 2048, 248, 220, 1, 1, false, -10, {22, 8}},
+        {"nothing fits even at 1/16: the smallest level", 9000, 9000, 400, 300, 1, 64, true, -16, {-81, -131}},
         {"scale 2 counts device pixels", 32, 32, 400, 300, 2, 64, true, 12, {208, 108}},
         {"no margin in a preview", 10, 10, 40, 40, 1, 64, false, 4, {0, 0}},
     };
@@ -132,4 +136,67 @@ TEST(CanvasViewport, RestorePanAndGridLines)
     EXPECT_EQ(whole.First, cols.First);
     EXPECT_EQ(whole.Last, cols.Last);
     EXPECT_LT(g.GridLinesIn(5, 150, 190, false).Last, g.GridLinesIn(5, 150, 190, false).First);  // below the document
+}
+
+TEST(CanvasViewport, ReducedLevelsMapOneDevicePixelToSeveralDocumentPixels)
+{
+    EXPECT_DOUBLE_EQ(CanvasZoomFactor(-4), 0.25);
+    EXPECT_DOUBLE_EQ(CanvasZoomFactor(3), 3);
+    EXPECT_EQ(ClampCanvasZoom(-40), -16);
+    EXPECT_EQ(ClampCanvasZoom(0), 1);
+    EXPECT_EQ(ClampCanvasZoom(-1), 1);
+    EXPECT_EQ(ClampCanvasZoom(500), 64);
+
+    TCanvasViewport v;
+    v.Zoom = -4;
+    v.Origin = {10, 20};
+    EXPECT_EQ(v.DocToLocal(400, 8), (TPointF{110, 22}));
+    EXPECT_EQ(v.LocalToDoc({110, 22}), (TPoint{400, 8}));
+    EXPECT_EQ(v.LocalToDoc({9, 19}), (TPoint{-4, -4}));
+    const TCanvasRectF doc = v.DocumentRect(2048, 1024);
+    EXPECT_DOUBLE_EQ(doc.Right, 10 + 512);
+    EXPECT_DOUBLE_EQ(doc.Bottom, 20 + 256);
+
+    // Zooming out about a point keeps the document point under it.
+    TCanvasViewport z;
+    z.Zoom = 1;
+    z.Origin = {0, 0};
+    ASSERT_TRUE(z.StepZoom(-1, {100, 60}));
+    EXPECT_EQ(z.Zoom, -2);
+    EXPECT_EQ(z.LocalToDoc({100, 60}), (TPoint{100, 60}));
+    EXPECT_EQ(z.Origin, (TPointF{50, 30}));
+
+    // A stored reduced view comes back; codes that are no zoom do not.
+    TCanvasViewport r;
+    EXPECT_TRUE(r.Restore(-3, {1, 1}));
+    EXPECT_EQ(r.Zoom, -3);
+    EXPECT_FALSE(r.Restore(-1, {1, 1}));
+    EXPECT_FALSE(r.Restore(-17, {1, 1}));
+    EXPECT_EQ(r.Zoom, -3);
+}
+
+TEST(CanvasViewport, PanningKeepsPartOfTheDocumentInView)
+{
+    const struct {
+        const char* name;
+        int32_t zoom;
+        double scale;
+        TPointF pan;  // where the mouse ends, from (100, 100)
+        TPointF origin;
+    } cases[] = {
+        {"far right: 32 pixels stay at the right edge", 8, 1, {5000, 100}, {368, 0}},
+        {"far left: 32 pixels stay at the left edge", 8, 1, {-5000, 100}, {-224, 0}},
+        {"far down and up", 8, 1, {100, -9000}, {0, -224}},
+        {"a small document stays whole", 1, 1, {-5000, 100}, {0, 0}},
+        {"scale 1.5 keeps 48 device pixels", 8, 1.5, {5000, 100}, {552, 0}},
+        {"a short pan is left alone", 8, 1, {150, 80}, {50, -20}},
+    };
+    for (const auto& c : cases) {
+        TCanvasViewport v;
+        v.Zoom = c.zoom;
+        v.Scale = c.scale;
+        v.PanFrom({0, 0}, {100, 100}, c.pan);
+        v.KeepInView(32, 32, 400, 300);
+        EXPECT_EQ(v.Origin, c.origin) << c.name;
+    }
 }
