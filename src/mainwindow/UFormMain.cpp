@@ -342,7 +342,6 @@ void TFormMain::SaveState()
     if (FStateSaved || FOptions.CaptureMode) return;
     FStateSaved = true;
     SaveWindowPlacement();
-    SaveViewPreferences();
     SavePreferences();
 }
 

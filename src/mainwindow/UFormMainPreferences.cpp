@@ -62,30 +62,10 @@ void TFormMain::ApplyPreferences()
         FContext->SetIsoSolidPreview(FOptions.CaptureMode ? TIsoSolidPreview::None
                                                           : Clamped<TIsoSolidPreview>(prefs.IsoSolidPreview, 2));
     for (const auto& session : FSessions) session->History().SetMemoryLimit(UndoMemoryBytes());
-    if (FCanvasView) {
-        FCanvasView->SetShowPixelGrid(prefs.ShowPixelGrid);
-        FCanvasView->SetShowGrids(prefs.ShowGrids);
-        FCanvasView->SetCheckView(Clamped<TCheckView>(prefs.CheckView, 6));
-        FCanvasView->SetShowIsolated(prefs.ShowIsolated);
-        FCanvasView->SetShowRulers(prefs.ShowRulers);
-        FCanvasView->SetShowGuides(prefs.ShowGuides);
-        FCanvasView->SetGuidesLocked(prefs.LockGuides);
-        FCanvasView->SetTerrainOverlay(Clamped<TTerrainOverlay>(prefs.TerrainOverlay, 2));
-    }
-    if (FContext) FContext->SetGuideSnap(prefs.SnapToGuides);
-    const auto check = [](QAction* AAction, bool AOn) {
-        if (AAction) AAction->setChecked(AOn);
-    };
-    check(FActGrid, prefs.ShowPixelGrid);
-    check(FActShowGrids, prefs.ShowGrids);
-    check(FActIsolated, prefs.ShowIsolated);
-    check(FActRulers, prefs.ShowRulers);
-    check(FActShowGuides, prefs.ShowGuides);
-    check(FActLockGuides, prefs.LockGuides);
-    check(FActSnapGuides, prefs.SnapToGuides);
-    for (QAction* action : FActCheckViews) check(action, action->data().toInt() == std::clamp(prefs.CheckView, 0, 6));
+    ApplyViewPreferences();
+    if (FCanvasView) FCanvasView->SetTerrainOverlay(Clamped<TTerrainOverlay>(prefs.TerrainOverlay, 2));
     for (QAction* action : FActTerrainOverlay)
-        check(action, action->data().toInt() == std::clamp(prefs.TerrainOverlay, 0, 2));
+        if (action) action->setChecked(action->data().toInt() == std::clamp(prefs.TerrainOverlay, 0, 2));
 
     const TThemeTokens tokens = TokensFor(FOptions.Theme.empty() ? prefs.Theme : FOptions.Theme);
     if (ThemeTokensDiffer(tokens, FTheme->GetTokens())) ChangeTheme(tokens);
@@ -113,17 +93,7 @@ void TFormMain::SavePreferences()
     if (FOptions.CaptureMode) return;
     TPreferences& prefs = *FPreferences;
     // Before the preferences reach the window its state is not the user's yet.
-    if (FCanvasView && FPreferencesApplied) {
-        prefs.ShowPixelGrid = FCanvasView->GetShowPixelGrid();
-        prefs.ShowGrids = FCanvasView->GetShowGrids();
-        prefs.CheckView = static_cast<int>(FCanvasView->GetCheckView());
-        prefs.ShowIsolated = FCanvasView->GetShowIsolated();
-        prefs.ShowRulers = FCanvasView->GetShowRulers();
-        prefs.ShowGuides = FCanvasView->GetShowGuides();
-        prefs.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
-        prefs.LockGuides = FCanvasView->GetGuidesLocked();
-    }
-    if (FActSnapGuides && FPreferencesApplied) prefs.SnapToGuides = FActSnapGuides->isChecked();
+    if (FPreferencesApplied) SaveViewPreferences();
     try {
         prefs.SaveToFile(TPreferences::DefaultFileName());
     } catch (const std::exception& e) {

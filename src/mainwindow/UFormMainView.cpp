@@ -87,7 +87,6 @@ void TFormMain::InitViewCommands()
         FCanvasView->OnGuideEdit = [this](TPixelCanvasView&, int32_t AIndex) { CanvasGuideEdit(AIndex); };
         FCanvasView->OnIsolatedChange = [this](TPixelCanvasView&) { UpdateIsolatedStatus(); };
     }
-    ApplyViewPreferences();
     SetSymmetryMode(TSymmetryMode::None);
     SetWrapMode(0);
 }
@@ -333,7 +332,6 @@ void TFormMain::ApplyViewPreferences()
     SetChecked(FActShowGrids, p.ShowGrids);
     ApplyCheckView(static_cast<TCheckView>(std::clamp(p.CheckView, 0, 6)), p.ShowIsolated);
     ApplyGuideState(p.ShowRulers, p.ShowGuides, p.LockGuides, p.SnapToGuides);
-    if (FContext) FContext->SetIsoSolidPreview(static_cast<TIsoSolidPreview>(std::clamp(p.IsoSolidPreview, 0, 2)));
 }
 
 void TFormMain::SaveViewPreferences()
