@@ -302,6 +302,28 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
     EXPECT_EQ(Fingerprint(*Form->Document()), plain);
 }
 
+TEST_F(EffectCommands, InCaptureModeARetouchedLayerIsRedrawnWithoutAsking)
+{
+    StartForm(true);
+    Open();
+    const TEffect& glow = *FindEffect("glow");
+    RunDialog(glow, [&] { Form->EffectAction("glow")->trigger(); });
+    TSpriteDocument& document = *Form->Document();
+    const int32_t layer = Form->Context()->LayerIndex();
+    // A retouch by hand on the effect layer.
+    RunWithSnapshot(document, *Form->History(), "test", [&] {
+        document.Cel(layer, 0).SetPixel(0, 0, 1);
+        document.NotifyPixelsChanged(layer, 0, {0, 0, 1, 1});
+        return true;
+    });
+    ASSERT_TRUE(document.GetLayer(layer).Effect().HandEdited);
+    const TEffectSettings redrawn = RunDialog(glow, [&] { Form->EditEffectAction()->trigger(); });
+    EXPECT_EQ(Status(), TranslateFmt("Effetto ridisegnato: %s", EffectCaption(glow)));
+    EXPECT_FALSE(document.GetLayer(layer).Effect().HandEdited);
+    EXPECT_EQ(document.Cel(layer, 0).GetPixel(0, 0), 0) << "the retouch is gone with the redraw";
+    EXPECT_EQ(LayerEffectSettings(document, layer).Values, redrawn.Values);
+}
+
 TEST_F(EffectCommands, EditingALayerWhoseSourceIsGoneOpensNoDialog)
 {
     StartForm(true);

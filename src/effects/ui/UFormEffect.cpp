@@ -192,7 +192,9 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
     FBox = new TEffectPreviewBox(this, this);
     if (FRows.Swap) {
         FSwap = new QPushButton(QString::fromStdString(Translate("Scambia i punti")), this);
-        FSwap->setGeometry(560, 16, 110, 24);
+        // 110 wide, or as wide as a translation needs.
+        const int textWidth = FSwap->fontMetrics().horizontalAdvance(FSwap->text()) + 24;
+        FSwap->setGeometry(560, 16, std::max(110, textWidth), 24);
         FSwap->setAutoDefault(false);
         connect(FSwap, &QPushButton::clicked, this, [this] { SwapClick(); });
     }
