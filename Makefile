@@ -34,14 +34,14 @@ test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@./$(BUILD_DIR)/Quillmere
+	@$(BUILD_DIR)/Quillmere
 
 # Every window offscreen, in a dark and a light theme, at scale 1 and 1.5.
 screenshots: build
 	@rm -rf $(BUILD_DIR)/screenshots
 	@for theme in grafite light; do \
-	  QT_SCALE_FACTOR=1 ./$(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1x || exit 1; \
-	  QT_SCALE_FACTOR=1.5 ./$(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1.5x || exit 1; \
+	  QT_SCALE_FACTOR=1 $(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1x || exit 1; \
+	  QT_SCALE_FACTOR=1.5 $(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1.5x || exit 1; \
 	done
 	@echo "screenshots in $(BUILD_DIR)/screenshots"
 

@@ -1,6 +1,6 @@
 #include "export/UDirectionExport.h"
 
-#include "operations/UDirectionTags.h"
+#include "model/UDirectionTags.h"
 
 #include <algorithm>
 

@@ -11,13 +11,13 @@
 #include "algorithms/UCompositor.h"
 #include "export/UExportFiles.h"
 #include "export/UExportStaging.h"
-#include "files/UUtf8.h"
 #include "export/UExportWriters.h"
 #include "export/UFrameImages.h"
 #include "export/USpriteSheet.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
+#include "model/UUtf8.h"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #include "export/UTileMapImage.h"
 
-#include "tilemaps/UTileMapRender.h"
+#include "export/UTileMapRender.h"
 
 namespace qm {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "files/UUtf8.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
+#include "model/UUtf8.h"
 
 namespace qm {
 

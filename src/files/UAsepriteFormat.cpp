@@ -5,9 +5,9 @@
 #include <climits>
 #include <string_view>
 
+#include "model/UDirectionTags.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
-#include "operations/UDirectionTags.h"
 
 namespace qm {
 

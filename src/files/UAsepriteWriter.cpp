@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "files/UUtf8.h"
 #include "model/UAtomicFile.h"
 #include "model/USpriteDocument.h"
+#include "model/UUtf8.h"
 
 namespace qm {
 

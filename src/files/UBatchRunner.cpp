@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 
 #include "algorithms/UPaletteMapping.h"
-#include "export/UExportRunner.h"
 #include "files/UProjectFile.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
@@ -205,13 +205,14 @@ void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APat
     WriteFileAtomic(target, text, temp);
 }
 
-void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult)
+void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult, const TBatchExportRun& ARunExport)
 {
     const int32_t count = ADocument.ExportTargets().Count();
     for (int32_t i = 0; i < count; ++i) {
         const TExportTarget target = ADocument.ExportTargets().GetItem(i);
         if (!target.Enabled) continue;
-        const TExportOutcome outcome = RunExportTarget(ADocument, target);
+        if (!ARunExport) throw std::invalid_argument("batch re-export without an export road");
+        const TExportOutcome outcome = ARunExport(ADocument, target);
         if (outcome.Ok()) {
             ++AResult.ExportsDone;
         } else {
@@ -222,7 +223,7 @@ void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult)
 }
 
 TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
-                              const std::string& ARunFolder)
+                              const std::string& ARunFolder, const TBatchExportRun& ARunExport)
 {
     TBatchResult result;
     result.Path = APath;
@@ -254,7 +255,7 @@ TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOp
         }
         if (AOptions.Operation == TBatchOperation::Reexport ||
             (AOptions.ReexportAfter && (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::Unchanged)))
-            ReexportBatchTargets(*document, result);
+            ReexportBatchTargets(*document, result, ARunExport);
     } catch (const std::exception& error) {
         result.Status = TBatchStatus::Failed;
         result.Detail = error.what();
@@ -459,7 +460,7 @@ void TBatchRun::Execute()
             if (FOpen[k] && FEvents.ApplyOpen)
                 result = FEvents.ApplyOpen(FFiles[k], FOptions, FPalette.get());
             else
-                result = ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder);
+                result = ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder, FEvents.RunExport);
             if (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::OpenModified) ++changed;
             if (FEvents.FileDone) FEvents.FileDone(static_cast<int32_t>(k), result);
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/UCoreTypes.h"
+#include "model/UExportTargets.h"
 #include "operations/UOutline.h"
 
 namespace qm {
@@ -49,6 +50,10 @@ struct TBatchResult {
     int32_t ExportsFailed = 0;
 };
 
+// Runs one export target and tells how it went: the exporters' RunExportTarget at the target's
+// own scale, handed down by the program, since the exporters stand on a floor above this one.
+using TBatchExportRun = std::function<TExportOutcome(TSpriteDocument& ADocument, const TExportTarget& ATarget)>;
+
 // True when the file is open in a tab of the main window.
 using TBatchOpenCheck = std::function<bool(const std::string& APath)>;
 
@@ -82,11 +87,13 @@ bool ApplyBatchOperation(TSpriteDocument& ADocument, const TBatchOptions& AOptio
 // Replaces the file atomically with the document (hidden temporary file beside it, then a
 // rename over the old file); a failure leaves the old file whole.
 void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APath);
-// Runs every enabled export target, counting successes and failures in AResult.
-void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult);
-// One closed file; never raises for a failure of the file (status Failed).
+// Runs every enabled export target through ARunExport, counting successes and failures in
+// AResult. Raises std::invalid_argument when a target is to run and ARunExport is empty.
+void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult, const TBatchExportRun& ARunExport);
+// One closed file; never raises for a failure of the file (status Failed). ARunExport serves
+// the re-export; an operation that re-exports fails without it.
 TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
-                              const std::string& ARunFolder);
+                              const std::string& ARunFolder, const TBatchExportRun& ARunExport = {});
 
 // The run folders under the root, newest first (names in descending order).
 std::vector<std::string> BatchFolders(const std::string& ARoot);
@@ -110,6 +117,7 @@ using TBatchOpenApply =
 // interface marshals them to its own thread (synchronously where it must).
 struct TBatchRunEvents {
     TBatchOpenApply ApplyOpen;                                           // files open in a tab
+    TBatchExportRun RunExport;                                           // re-exports of closed files
     std::function<void(int32_t AIndex, const TBatchResult&)> FileDone;  // after each file
     std::function<void(int32_t AChanged, bool AStopped)> Finished;       // once, at the end
 };

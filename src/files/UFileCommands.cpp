@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include "algorithms/UPngFormat.h"
-#include "export/UExportRunner.h"
 #include "files/UAsepriteReader.h"
 #include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
@@ -101,12 +100,13 @@ std::vector<int32_t> TExportTargetTrust::HeldTargets(const TSpriteDocument& ADoc
     return result;
 }
 
-std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& ADocument) const
+std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& ADocument,
+                                                       const TTargetFilesProc& AFiles) const
 {
     std::vector<std::string> paths;
     for (const int32_t index : HeldTargets(ADocument)) {
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
-        std::vector<std::string> files = ExportTargetFiles(ADocument, target);
+        std::vector<std::string> files = AFiles(ADocument, target);
         if (files.empty()) files.push_back(target.Path);
         for (const std::string& file : files) paths.push_back(ResolvedDestination(file));
     }

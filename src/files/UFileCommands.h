@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace qm {
 
 class TSpriteDocument;
+struct TExportTarget;
 
 enum class TOpenPathCheck { Ok, Missing, NotRegularFile };
 
@@ -50,8 +52,11 @@ public:
     std::vector<int32_t> HeldTargets(const TSpriteDocument& ADocument) const;
     // The files those targets would write (their output path when nothing can be predicted),
     // with ".." folded and existing symbolic links followed,
-    // each once, in target order.
-    std::vector<std::string> HeldPaths(const TSpriteDocument& ADocument) const;
+    // each once, in target order. AFiles predicts a target's files: the exporters'
+    // ExportTargetFiles, handed down by the caller since the exporters stand above this floor.
+    using TTargetFilesProc =
+        std::function<std::vector<std::string>(const TSpriteDocument& ADocument, const TExportTarget& ATarget)>;
+    std::vector<std::string> HeldPaths(const TSpriteDocument& ADocument, const TTargetFilesProc& AFiles) const;
     bool IsHeld(const TSpriteDocument& ADocument, int32_t AIndex) const;
 
 private:

@@ -210,7 +210,10 @@ int32_t TFormMain::ConfirmHeldExports()
     if (!FOptions.CaptureMode &&
         ShowImportReport(this, FTheme, Translate("Destinazioni d'export"),
                          Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."),
-                         trust.HeldPaths(*FDocument), true, TrNoop("Esporta"))) {
+                         trust.HeldPaths(*FDocument, [](const TSpriteDocument& ADocument, const TExportTarget& ATarget) {
+                             return ExportTargetFiles(ADocument, ATarget);
+                         }),
+                         true, TrNoop("Esporta"))) {
         trust.Confirm();
         return 0;
     }

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "model/UDirectionTags.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
-#include "operations/UDirectionTags.h"
 #include "operations/UFrameOps.h"
 
 namespace qm {

@@ -10,6 +10,7 @@
 #include "model/UTextUtils.h"
 #include "operations/UPaletteFiles.h"
 #include "operations/UPalettePreset.h"
+#include "shell/UAppInfo.h"
 
 namespace qm {
 
@@ -99,26 +100,14 @@ std::string TPaletteLibrary::SavePersonal(const TPalette& APalette, const std::s
 
 std::string BuiltInPaletteFolderFrom(const std::string& AProgramFolder)
 {
-    if (AProgramFolder.empty()) return {};
-    const fs::path program(AProgramFolder);
-    for (const fs::path& candidate : {program / "palettes", program / ".." / "share" / "quillmere" / "palettes"})
-        if (IsFolder(candidate)) return fs::weakly_canonical(candidate).string();
-    // A build tree lies somewhere below the source tree's root.
-    for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
-        std::error_code error;
-        if (IsFolder(folder / "resources" / "palettes") && fs::is_regular_file(folder / "CMakeLists.txt", error))
-            return (folder / "resources" / "palettes").string();
-        if (folder == folder.parent_path()) break;
-    }
-    return {};
+    const std::string folder = InstalledDataFolderFrom(AProgramFolder, "palettes");
+    return folder.empty() ? folder : fs::weakly_canonical(folder).string();
 }
 
 std::string BuiltInPaletteFolder()
 {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return BuiltInPaletteFolderFrom(program.parent_path().string());
+    const std::string folder = InstalledDataFolder("palettes");
+    return folder.empty() ? folder : fs::weakly_canonical(folder).string();
 }
 
 } // namespace qm

@@ -49,9 +49,8 @@ private:
 // that file systems refuse or that would build a path replaced by "_"; "Palette" when empty.
 std::string PersonalPaletteFileName(const std::string& APaletteName);
 
-// The built-in palette folder: "palettes" beside the program, the installed share folder, or,
-// for a program run from a build tree, "resources/palettes" of the source tree above it.
-// Empty when none exists.
+// The built-in palette folder, found by InstalledDataFolder: "palettes" beside the program or
+// in the installed share folder. Empty when none exists.
 std::string BuiltInPaletteFolder();
 // The same search starting from AProgramFolder.
 std::string BuiltInPaletteFolderFrom(const std::string& AProgramFolder);

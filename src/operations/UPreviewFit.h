@@ -3,8 +3,15 @@
 // picture pixel when at least one fits, else scaled down to fit.
 
 #include <cstdint>
+#include <memory>
 
 namespace qm {
+
+class TSpriteDocument;
+
+// The deep copy a live preview runs its operation on: the project format's CloneDocument,
+// handed in by whoever opens the dialog (the copy goes through the files subsystem).
+using TCloneDocumentProc = std::unique_ptr<TSpriteDocument> (*)(const TSpriteDocument& ADocument);
 
 struct TPreviewFit {
     double Scale = 0;  // logical units per picture pixel

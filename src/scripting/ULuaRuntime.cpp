@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "files/UUtf8.h"
+#include "model/UUtf8.h"
 #include "model/ULocalization.h"
 #include "scripting/ULuaApi.h"
 #include "scripting/UScriptRegex.h"

@@ -11,7 +11,7 @@
 #include "scripting/ULuaApi.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptApi.h"
-#include "files/UUtf8.h"
+#include "model/UUtf8.h"
 
 namespace qm {
 

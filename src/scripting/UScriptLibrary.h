@@ -97,8 +97,8 @@ private:
 
 // The process-wide library, configured on first use with the built-in folder only.
 TScriptLibrary& ScriptLibrary();
-// The installed "scripts" data folder (beside the program or in ../share/quillmere/scripts);
-// developer builds also find the source tree's resources/scripts above the program.
+// The installed "scripts" data folder (InstalledDataFolder: beside the program or in
+// ../share/quillmere/scripts).
 std::string BuiltinScriptsFolder();
 // The size-and-write-time stamp of a file; empty when it cannot be read.
 std::string ScriptStamp(const std::string& AFileName);

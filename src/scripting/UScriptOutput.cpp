@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/UUtf8.h"
+#include "model/UUtf8.h"
 #include "model/UAtomicFile.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 namespace qm {
 
@@ -77,22 +78,37 @@ std::string DocumentsFolder()
     return (fs::path(home && *home ? home : "/tmp") / "Documents").string();
 }
 
-std::string InstalledDataFolder(const std::string& AName)
+namespace {
+
+std::mutex GDataFolderLock;
+std::string GDataProgramFolder;
+
+} // namespace
+
+std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std::string& AName)
 {
-    const fs::path program = ProgramFolder();
-    if (program.empty()) return {};
+    if (AProgramFolder.empty() || AName.empty()) return {};
+    const fs::path program = fs::path(AProgramFolder).lexically_normal();
     std::error_code error;
     for (const fs::path& candidate : {program / AName, program.parent_path() / "share" / "quillmere" / AName})
         if (fs::is_directory(candidate, error)) return candidate.string();
-#ifdef QM_DEVELOPER_BUILD
-    // A program run from its build tree finds the data of the source tree above it.
-    for (fs::path folder = program; !folder.empty(); folder = folder.parent_path()) {
-        if (fs::is_regular_file(folder / "CMakeLists.txt", error) && fs::is_directory(folder / "resources" / AName, error))
-            return (folder / "resources" / AName).string();
-        if (folder == folder.parent_path()) break;
-    }
-#endif
     return {};
+}
+
+std::string InstalledDataFolder(const std::string& AName)
+{
+    std::string program;
+    {
+        std::lock_guard guard(GDataFolderLock);
+        program = GDataProgramFolder;
+    }
+    return InstalledDataFolderFrom(program.empty() ? ProgramFolder() : program, AName);
+}
+
+void SetDataProgramFolder(const std::string& AFolder)
+{
+    std::lock_guard guard(GDataFolderLock);
+    GDataProgramFolder = AFolder;
 }
 
 std::string BundledSamplesFolder() { return InstalledDataFolder("samples"); }

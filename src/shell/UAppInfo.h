@@ -25,9 +25,16 @@ bool RelativeToFolder(const std::string& APath, const std::string& AFolder, std:
 std::string ProgramFolder();
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents.
 std::string DocumentsFolder();
-// The installed data folder AName ("samples", "scripts"): beside the program or in
-// ../share/quillmere, then in developer builds the source tree's resources/AName, or "".
+// The one lookup of the read-only data folder AName ("palettes", "scripts", "fonts",
+// "samples"): AName beside the program (the build tree, where the build and scripts/setup put
+// the data), else <prefix>/share/quillmere/AName for a program installed in <prefix>/bin; "" when
+// neither exists. Never looks for a source tree.
 std::string InstalledDataFolder(const std::string& AName);
+// The same lookup for a program that lies in AProgramFolder.
+std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std::string& AName);
+// Lets a test program, which lies elsewhere in the build tree, find the data as if it lay in
+// AFolder; empty returns to the program's own folder. The programs never call it.
+void SetDataProgramFolder(const std::string& AFolder);
 // InstalledDataFolder("samples").
 std::string BundledSamplesFolder();
 std::string UserSamplesFolder();

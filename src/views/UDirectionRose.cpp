@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 
+#include "model/UDirectionTags.h"
 #include "model/USpriteDocument.h"
-#include "operations/UDirectionTags.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 

@@ -3,7 +3,7 @@
 #include "export/ExportTestSupport.h"
 #include "export/UExportRunner.h"
 #include "export/USpriteSheet.h"
-#include "operations/UDirectionTags.h"
+#include "model/UDirectionTags.h"
 
 namespace qm {
 namespace {

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "ProjectTestUtils.h"
+#include "export/UExportRunner.h"
 #include "model/UExportTargets.h"
 #include "model/UPalette.h"
 #include "model/USheetLayout.h"
@@ -323,7 +324,10 @@ TEST_F(BatchRunner, ReexportCountsAndLeavesTheFile)
 
     TBatchOptions options = TBatchOptions::Default();
     options.Operation = TBatchOperation::Reexport;
-    const TBatchResult result = ProcessBatchFile(path, options, nullptr, run);
+    const TBatchExportRun exporters = [](TSpriteDocument& ADocument, const TExportTarget& ATarget) {
+        return RunExportTarget(ADocument, ATarget);
+    };
+    const TBatchResult result = ProcessBatchFile(path, options, nullptr, run, exporters);
     EXPECT_EQ(result.Status, TBatchStatus::Unchanged);
     EXPECT_EQ(result.ExportsDone, 1);
     EXPECT_EQ(result.ExportsFailed, 1);
@@ -336,10 +340,15 @@ TEST_F(BatchRunner, ReexportCountsAndLeavesTheFile)
     // After a change, only when asked.
     TBatchOptions after = Canvas(20, 20);
     after.ReexportAfter = true;
-    const TBatchResult changed = ProcessBatchFile(path, after, nullptr, run);
+    const TBatchResult changed = ProcessBatchFile(path, after, nullptr, run, exporters);
     EXPECT_EQ(changed.Status, TBatchStatus::Done);
     EXPECT_EQ(changed.ExportsDone + changed.ExportsFailed, 2);
-    EXPECT_EQ(ProcessBatchFile(path, Canvas(24, 24), nullptr, run).ExportsDone, 0);
+    EXPECT_EQ(ProcessBatchFile(path, Canvas(24, 24), nullptr, run, exporters).ExportsDone, 0);
+
+    // Without the exporters' road a re-export is a failure of the file, never a silent skip.
+    const TBatchResult unserved = ProcessBatchFile(path, options, nullptr, run);
+    EXPECT_EQ(unserved.Status, TBatchStatus::Failed);
+    EXPECT_EQ(unserved.ExportsDone + unserved.ExportsFailed, 0);
 }
 
 TEST_F(BatchRunner, StatusTexts)

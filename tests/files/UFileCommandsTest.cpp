@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "ProjectTestUtils.h"
+#include "export/UExportRunner.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -16,6 +17,12 @@
 
 namespace qm {
 namespace {
+
+// The exporters' prediction, as the main window hands it to the trust.
+std::vector<std::string> PredictedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    return ExportTargetFiles(ADocument, ATarget);
+}
 
 using test::TScratchFolder;
 namespace fs = std::filesystem;
@@ -137,13 +144,13 @@ TEST_F(ExportTrust, TargetsOutsideTheProjectWaitForConfirmationWithTheirRealPath
     EXPECT_EQ(Trust.HeldTargets(*Loaded), (std::vector<int32_t>{0, 2}));
     EXPECT_FALSE(Trust.IsHeld(*Loaded, 1));
     const std::string elsewhere = fs::canonical(Scratch / "elsewhere").string();
-    EXPECT_EQ(Trust.HeldPaths(*Loaded),
+    EXPECT_EQ(Trust.HeldPaths(*Loaded, PredictedFiles),
               (std::vector<std::string>{elsewhere + "/a.png", elsewhere + "/c.png"}));
 
     Trust.Confirm();
     EXPECT_TRUE(Trust.Confirmed());
     EXPECT_TRUE(Trust.HeldTargets(*Loaded).empty());
-    EXPECT_TRUE(Trust.HeldPaths(*Loaded).empty());
+    EXPECT_TRUE(Trust.HeldPaths(*Loaded, PredictedFiles).empty());
 }
 
 TEST_F(ExportTrust, DisabledAndUserEditedTargetsAreNotHeld)
@@ -173,7 +180,7 @@ TEST_F(ExportTrust, ASymbolicLinkInsideTheProjectLeadingOutIsHeldWithItsDestinat
     const auto loaded = LoadProjectFile(Scratch / "project/q.quillmere", &report);
     TExportTargetTrust trust;
     trust.MarkOutside(*loaded, report.OutsideExportTargets);
-    EXPECT_EQ(trust.HeldPaths(*loaded),
+    EXPECT_EQ(trust.HeldPaths(*loaded, PredictedFiles),
               (std::vector<std::string>{fs::canonical(Scratch / "elsewhere").string() + "/d.png"}));
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OperationTestUtils.h"
-#include "operations/UDirectionTags.h"
+#include "model/UDirectionTags.h"
 #include "operations/UFrameOps.h"
 
 using namespace qm;

@@ -9,6 +9,7 @@
 #include "operations/UPaletteFiles.h"
 #include "operations/UPaletteLibrary.h"
 #include "operations/UPalettePreset.h"
+#include "shell/UAppInfo.h"
 
 using namespace qm;
 using namespace qm::test;
@@ -184,10 +185,13 @@ TEST(DefaultPalette, SixteenNamedColoursInFourGroups)
 // palette built in code.
 TEST(BuiltInPalettes, ShippedFolderLoadsCleanly)
 {
+    // The build puts the data beside the programs at the build tree's root.
+    SetDataProgramFolder(QM_BINARY_DIR);
     const std::string folder = BuiltInPaletteFolder();
+    SetDataProgramFolder("");
     ASSERT_FALSE(folder.empty());
-    EXPECT_TRUE(std::filesystem::equivalent(
-        folder, BuiltInPaletteFolderFrom(std::string(QM_SOURCE_DIR) + "/build/tests/operations")));
+    EXPECT_TRUE(std::filesystem::equivalent(folder, std::filesystem::path(QM_BINARY_DIR) / "palettes"));
+    EXPECT_EQ(folder, BuiltInPaletteFolderFrom(QM_BINARY_DIR));
     TPaletteLibrary library;
     library.Load(folder, "");
     EXPECT_TRUE(library.Errors().empty()) << library.Errors()[0];

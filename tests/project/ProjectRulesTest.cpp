@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -163,6 +164,63 @@ TEST(ProjectRules, QtStaysInTheUserInterfaceFolders)
         const std::string text = ReadFile(file);
         EXPECT_FALSE(std::regex_search(text, qtInclude)) << file << " includes a Qt header";
     }
+}
+
+namespace {
+
+// The floors of src/, bottom first: a file includes only its own folder and folders before it
+// (a ui/ subfolder and views/core count as their folder).
+const std::vector<std::string> kFloors = {"model",      "algorithms", "tools",  "effects",   "shell",
+                                          "tilegen",    "views",      "operations", "files", "export",
+                                          "scripting",  "tilemaps",   "cli",    "mainwindow", "app"};
+
+int FloorOf(const std::string& AFolder)
+{
+    const auto it = std::find(kFloors.begin(), kFloors.end(), AFolder);
+    return it == kFloors.end() ? -1 : static_cast<int>(it - kFloors.begin());
+}
+
+// The floor of a path relative to src/ (its first component); -1 outside the floors.
+int FloorOfPath(const std::string& ARelative)
+{
+    const size_t slash = ARelative.find('/');
+    return slash == std::string::npos ? -1 : FloorOf(ARelative.substr(0, slash));
+}
+
+// Every quoted include of the text that names a file of src/ by its path from src/.
+std::vector<std::string> ProjectIncludes(const std::string& AText)
+{
+    static const std::regex include(R"re(^[ \t]*#[ \t]*include[ \t]*"([^"]+)")re", std::regex::multiline);
+    std::vector<std::string> result;
+    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), include); it != std::sregex_iterator(); ++it)
+        result.push_back((*it)[1].str());
+    return result;
+}
+
+} // namespace
+
+TEST(ProjectRules, FloorsIncludeOnlyTheirOwnAndLowerFloors)
+{
+    // The check itself: a known upward include is caught, a downward one is not.
+    EXPECT_GT(FloorOfPath("export/UExportRunner.h"), FloorOfPath("files/UBatchRunner.cpp"));
+    EXPECT_LT(FloorOfPath("model/UUtf8.h"), FloorOfPath("shell/ui/UDialogBuilder.h"));
+    EXPECT_EQ(FloorOfPath("views/core/UDocumentSession.h"), FloorOf("views"));
+    EXPECT_EQ(ProjectIncludes("#include \"a/b.h\"\n  #  include \"c.h\"\n// #include \"d.h\"\n#include <e.h>\n"),
+              (std::vector<std::string>{"a/b.h", "c.h"}));
+
+    int checked = 0;
+    for (const auto& file : SourceFiles()) {
+        const std::string rel = fs::relative(file, kRoot / "src").generic_string();
+        const int own = FloorOfPath(rel);
+        if (own < 0) continue;
+        for (const std::string& included : ProjectIncludes(ReadFile(file))) {
+            const int floor = FloorOfPath(included);
+            if (floor < 0 || !fs::exists(kRoot / "src" / included)) continue;
+            ++checked;
+            EXPECT_LE(floor, own) << rel << " includes " << included << ", a floor above its own";
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(ProjectRules, TranslationTablesShareTheirKeysInOneOrder)

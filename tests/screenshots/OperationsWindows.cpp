@@ -2,6 +2,7 @@
 
 #include "tests/screenshots/ScreenshotWindows.h"
 
+#include "files/UProjectFile.h"
 #include "mainwindow/UFormMain.h"
 #include "model/USpriteDocument.h"
 #include "operations/UDefaultPalette.h"
@@ -136,7 +137,8 @@ const TScreenshotRegistrar registrar({
      }},
     {"resize",
      [](TFormMain& AMain) {
-         return Make<TFormResize>(AMain.Theme(), std::as_const(Keep(SampleSprite(TDocumentKind::Static))), 0);
+         return Make<TFormResize>(AMain.Theme(), std::as_const(Keep(SampleSprite(TDocumentKind::Static))),
+                                  &CloneDocument, 0);
      }},
     {"scale", [](TFormMain& AMain) { return std::unique_ptr<QWidget>(CreateScaleForm(nullptr, AMain.Theme())); }},
     {"color-edit",
@@ -166,11 +168,11 @@ const TScreenshotRegistrar registrar({
      }},
     {"rotations",
      [](TFormMain& AMain) {
-         return Make<TFormRotations>(AMain.Theme(), std::as_const(Keep(SampleSprite(TDocumentKind::Animation))), 0, 0,
-                                     0, TRotationOptions::Default());
+         return Make<TFormRotations>(AMain.Theme(), std::as_const(Keep(SampleSprite(TDocumentKind::Animation))),
+                                     &CloneDocument, 0, 0, 0, TRotationOptions::Default());
      }},
     {"array",
-     [](TFormMain& AMain) { return Make<TFormArray>(AMain.Theme(), std::as_const(SelectedSprite()), 0, 0); }},
+     [](TFormMain& AMain) { return Make<TFormArray>(AMain.Theme(), std::as_const(SelectedSprite()), &CloneDocument, 0, 0); }},
     {"canvas-size",
      [](TFormMain& AMain) {
          return Make<TFormCanvasSize>(AMain.Theme(), std::as_const(Keep(SampleSprite(TDocumentKind::Animation))));

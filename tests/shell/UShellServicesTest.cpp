@@ -41,6 +41,44 @@ void Touch(const fs::path& APath, const std::string& AText, std::chrono::hours A
 
 } // namespace
 
+// One lookup in every layout: the build tree (data beside the program), an install (program in
+// <prefix>/bin, data in <prefix>/share/quillmere), and never a source tree above the program.
+TEST(AppInfo, DataFoldersBesideTheProgramOrInTheInstalledShareFolder)
+{
+    TempFolder temp;
+    const fs::path build = temp.Path / "elsewhere" / "build";
+    fs::create_directories(build / "palettes");
+    fs::create_directories(build / "tests" / "shell");
+    const fs::path prefix = temp.Path / "prefix";
+    fs::create_directories(prefix / "bin");
+    for (const char* name : {"palettes", "scripts", "fonts", "samples"})
+        fs::create_directories(prefix / "share" / "quillmere" / name);
+    // A source tree around a build folder: its resources are not the program's data.
+    const fs::path source = temp.Path / "source";
+    fs::create_directories(source / "resources" / "palettes");
+    fs::create_directories(source / "build" / "tests");
+    std::ofstream(source / "CMakeLists.txt") << "project(x)";
+
+    EXPECT_EQ(InstalledDataFolderFrom(build.string(), "palettes"), (build / "palettes").string());
+    EXPECT_EQ(InstalledDataFolderFrom(build.string(), "scripts"), "");
+    EXPECT_EQ(InstalledDataFolderFrom((build / "tests" / "shell").string(), "palettes"), "");
+    for (const char* name : {"palettes", "scripts", "fonts", "samples"})
+        EXPECT_EQ(InstalledDataFolderFrom((prefix / "bin").string(), name),
+                  (prefix / "share" / "quillmere" / name).string());
+    EXPECT_EQ(InstalledDataFolderFrom((prefix / "bin/").string(), "samples"),
+              (prefix / "share" / "quillmere" / "samples").string());
+    EXPECT_EQ(InstalledDataFolderFrom((source / "build").string(), "palettes"), "");
+    EXPECT_EQ(InstalledDataFolderFrom((source / "build" / "tests").string(), "palettes"), "");
+    EXPECT_EQ(InstalledDataFolderFrom("", "palettes"), "");
+
+    // The running program: a test program lies below the build tree and is pointed at it.
+    SetDataProgramFolder((prefix / "bin").string());
+    EXPECT_EQ(InstalledDataFolder("fonts"), (prefix / "share" / "quillmere" / "fonts").string());
+    EXPECT_EQ(BundledSamplesFolder(), (prefix / "share" / "quillmere" / "samples").string());
+    SetDataProgramFolder("");
+    EXPECT_EQ(InstalledDataFolder("palettes"), InstalledDataFolderFrom(ProgramFolder(), "palettes"));
+}
+
 TEST(CrashLog, NamesContentAndPruning)
 {
     TempFolder temp;

@@ -1,7 +1,6 @@
 #include "operations/ui/UFormArray.h"
 
 #include "algorithms/UCompositor.h"
-#include "files/UProjectFile.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -28,9 +27,9 @@ constexpr int64_t kPreviewHistoryBytes = 64ll * 1024 * 1024;
 
 } // namespace
 
-TFormArray::TFormArray(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, int32_t ALayer,
-                       int32_t AFrame)
-    : QDialog(AOwner), FTheme(ATheme), FDocument(ADocument), FLayer(ALayer), FFrame(AFrame)
+TFormArray::TFormArray(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument,
+                       TCloneDocumentProc AClone, int32_t ALayer, int32_t AFrame)
+    : QDialog(AOwner), FTheme(ATheme), FDocument(ADocument), FClone(AClone), FLayer(ALayer), FFrame(AFrame)
 {
     FLoading = true;
     const TThemeTokens tokens = DialogTokens(ATheme.get());
@@ -145,7 +144,7 @@ void TFormArray::UpdatePreview()
     FAfter = QImage();
     FInfo->setText(QString::fromStdString(FInfoText));
     try {
-        std::unique_ptr<TSpriteDocument> copy = CloneDocument(FDocument);
+        std::unique_ptr<TSpriteDocument> copy = FClone(FDocument);
         copy->SetSelection(FDocument.Selection());
         THistory history(kPreviewHistoryBytes);
         RunArray(*copy, history, FLayer, FFrame, GetOptions(), "preview", "preview");

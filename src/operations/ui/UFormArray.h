@@ -7,6 +7,7 @@
 #include <string>
 
 #include "operations/UArrayOps.h"
+#include "operations/UPreviewFit.h"
 #include "shell/UTheme.h"
 
 class QCheckBox;
@@ -23,7 +24,7 @@ class TSpriteDocument;
 
 class TFormArray : public QDialog {
 public:
-    TFormArray(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, int32_t ALayer,
+    TFormArray(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, TCloneDocumentProc AClone, int32_t ALayer,
                int32_t AFrame);
 
     TArrayOptions GetOptions() const;
@@ -38,6 +39,7 @@ private:
 
     IThemePtr FTheme;
     const TSpriteDocument& FDocument;
+    TCloneDocumentProc FClone;
     int32_t FLayer;
     int32_t FFrame;
     QComboBox* FMode = nullptr;

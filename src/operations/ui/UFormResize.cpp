@@ -1,7 +1,6 @@
 #include "operations/ui/UFormResize.h"
 
 #include "algorithms/UCompositor.h"
-#include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "operations/UPreviewFit.h"
@@ -58,8 +57,9 @@ QImage CheckeredPreviewBitmap(const TRgbaImage& AImage, const ITheme* ATheme)
     return bitmap;
 }
 
-TFormResize::TFormResize(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, int32_t AFrame)
-    : QDialog(AOwner), FTheme(ATheme), FDocument(ADocument), FFrame(AFrame), FUnit(ResizeBaseSize(ADocument))
+TFormResize::TFormResize(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument,
+                         TCloneDocumentProc AClone, int32_t AFrame)
+    : QDialog(AOwner), FTheme(ATheme), FDocument(ADocument), FClone(AClone), FFrame(AFrame), FUnit(ResizeBaseSize(ADocument))
 {
     FLoading = true;
     const TThemeTokens tokens = DialogTokens(ATheme.get());
@@ -196,7 +196,7 @@ void TFormResize::UpdatePreview()
     if (error.empty()) {
         for (const std::string& warning : ResizeWarnings(FDocument, options)) text += " " + warning;
         try {
-            std::unique_ptr<TSpriteDocument> copy = CloneDocument(FDocument);
+            std::unique_ptr<TSpriteDocument> copy = FClone(FDocument);
             ResizeDocument(*copy, options);
             const int32_t frame = std::clamp(FFrame, 0, copy->FrameCount() - 1);
             FAfter = CheckeredPreviewBitmap(RenderFrame(*copy, frame), FTheme.get());

@@ -8,6 +8,7 @@
 
 #include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
+#include "operations/UPreviewFit.h"
 #include "operations/UResize.h"
 #include "shell/UTheme.h"
 
@@ -29,7 +30,8 @@ QImage CheckeredPreviewBitmap(const TRgbaImage& AImage, const ITheme* ATheme);
 
 class TFormResize : public QDialog {
 public:
-    TFormResize(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, int32_t AFrame);
+    TFormResize(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, TCloneDocumentProc AClone,
+                int32_t AFrame);
 
     TResizeOptions GetOptions() const;
     // The preview as computed now (the dialog runs it 150 ms after the last change).
@@ -43,6 +45,7 @@ private:
 
     IThemePtr FTheme;
     const TSpriteDocument& FDocument;
+    TCloneDocumentProc FClone;
     int32_t FFrame;
     TPoint FUnit;
     QSpinBox* FWidth = nullptr;

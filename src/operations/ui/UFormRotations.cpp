@@ -1,7 +1,6 @@
 #include "operations/ui/UFormRotations.h"
 
 #include "algorithms/UCompositor.h"
-#include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -33,9 +32,9 @@ void MoveBuilderButtons(QDialog* AForm, int AOldWidth)
 }
 
 TFormRotations::TFormRotations(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument,
-                               int32_t AActiveFrame, int32_t ASelectionFirst, int32_t ASelectionLast,
-                               const TRotationOptions& AOptions)
-    : QDialog(AOwner), FTheme(ATheme), FDocument(ADocument)
+                               TCloneDocumentProc AClone, int32_t AActiveFrame, int32_t ASelectionFirst,
+                               int32_t ASelectionLast, const TRotationOptions& AOptions)
+    : QDialog(AOwner), FTheme(ATheme), FDocument(ADocument), FClone(AClone)
 {
     FLoading = true;
     const TThemeTokens tokens = DialogTokens(ATheme.get());
@@ -148,7 +147,7 @@ void TFormRotations::UpdatePreview()
     if (error.empty()) {
         text = RotationInfoText(FDocument, options);
         try {
-            std::unique_ptr<TSpriteDocument> copy = CloneDocument(FDocument);
+            std::unique_ptr<TSpriteDocument> copy = FClone(FDocument);
             TRotationOptions preview = options;
             preview.ToFrame = preview.FromFrame;
             preview.Output = TRotationOutput::TagPerAngle;

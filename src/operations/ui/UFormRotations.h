@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "operations/UPreviewFit.h"
 #include "operations/URotations.h"
 #include "shell/UTheme.h"
 
@@ -27,8 +28,8 @@ class TSpriteDocument;
 
 class TFormRotations : public QDialog {
 public:
-    TFormRotations(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, int32_t AActiveFrame,
-                   int32_t ASelectionFirst, int32_t ASelectionLast, const TRotationOptions& AOptions);
+    TFormRotations(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument, TCloneDocumentProc AClone,
+                   int32_t AActiveFrame, int32_t ASelectionFirst, int32_t ASelectionLast, const TRotationOptions& AOptions);
 
     TRotationOptions GetOptions() const;
     // The preview as computed now (the dialog runs it 200 ms after the last change).
@@ -41,6 +42,7 @@ private:
 
     IThemePtr FTheme;
     const TSpriteDocument& FDocument;
+    TCloneDocumentProc FClone;
     std::vector<std::pair<int32_t, int32_t>> FSources;
     QComboBox* FSource = nullptr;
     QComboBox* FMethod = nullptr;

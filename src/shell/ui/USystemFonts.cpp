@@ -23,14 +23,7 @@ const char* const GFontResources[] = {
     "FONT_CODEPRO_REGULAR",    "FONT_CODEPRO_MEDIUM",
 };
 
-fs::path FontsFolder()
-{
-    const fs::path program = ProgramFolder();
-    std::error_code error;
-    for (const fs::path& candidate : {program / "fonts", program.parent_path() / "share" / "quillmere" / "fonts"})
-        if (fs::is_directory(candidate, error)) return candidate;
-    return {};
-}
+fs::path FontsFolder() { return InstalledDataFolder("fonts"); }
 
 } // namespace
 

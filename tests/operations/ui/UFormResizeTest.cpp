@@ -1,4 +1,6 @@
 #include "operations/ui/UFormResize.h"
+
+#include "files/UProjectFile.h"
 #include "tilegen/UTileTemplates.h"
 #include "operations/ui/OpsUiTestUtils.h"
 
@@ -18,7 +20,7 @@ class ResizeDialog : public TItalianUiTest {};
 TEST_F(ResizeDialog, LayoutAndDefaults)
 {
     auto document = PaintedDocument(TDocumentKind::Static, 32, 20);
-    TFormResize form(nullptr, Theme(), *document, 0);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 0);
     EXPECT_EQ(form.windowTitle(), "Ridimensiona il documento");
     EXPECT_EQ(form.size(), QSize(900, 440));
     EXPECT_EQ(Child<QLabel>(form, "Base")->text(), "Documento: 32 × 20");
@@ -39,7 +41,7 @@ TEST_F(ResizeDialog, LayoutAndDefaults)
 TEST_F(ResizeDialog, LinkedProportionsFollowTheBaseSize)
 {
     auto document = PaintedDocument(TDocumentKind::Static, 32, 20);
-    TFormResize form(nullptr, Theme(), *document, 0);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 0);
     auto* width = Child<QSpinBox>(form, "Width");
     auto* height = Child<QSpinBox>(form, "Height");
     TypeValue(width, 48);
@@ -60,7 +62,7 @@ TEST_F(ResizeDialog, IsometricGridKeepsProportionsLinked)
     TGridSettings grids = document->Grids();
     grids.IsoEnabled = true;
     document->SetGrids(grids);
-    TFormResize form(nullptr, Theme(), *document, 0);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 0);
     auto* linked = Child<QCheckBox>(form, "Linked");
     EXPECT_FALSE(linked->isEnabled());
     TypeValue(Child<QSpinBox>(form, "Height"), 10);
@@ -70,13 +72,13 @@ TEST_F(ResizeDialog, IsometricGridKeepsProportionsLinked)
 TEST_F(ResizeDialog, FactorsUseIntegerDivision)
 {
     auto document = PaintedDocument(TDocumentKind::Static, 10, 10);
-    TFormResize form(nullptr, Theme(), *document, 0);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 0);
     Click(Child<QPushButton>(form, "Factor4"));  // ⅓
     EXPECT_EQ(Child<QSpinBox>(form, "Width")->value(), 3);
     EXPECT_EQ(Child<QSpinBox>(form, "Height")->value(), 3);
 
     auto tiny = PaintedDocument(TDocumentKind::Static, 1, 1);
-    TFormResize small(nullptr, Theme(), *tiny, 0);
+    TFormResize small(nullptr, Theme(), *tiny, &CloneDocument, 0);
     Click(Child<QPushButton>(small, "Factor3"));  // ½
     EXPECT_EQ(Child<QSpinBox>(small, "Width")->value(), 1);
     EXPECT_EQ(Child<QSpinBox>(small, "Height")->value(), 1);
@@ -86,14 +88,14 @@ TEST_F(ResizeDialog, SheetShowsItsCellAndSpacing)
 {
     auto document = PaintedDocument(TDocumentKind::Static, 34, 16);
     document->SetSheet(TSheetLayout::Create(16, 16, 2, 1, 2, 0));
-    TFormResize form(nullptr, Theme(), *document, 0);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 0);
     EXPECT_EQ(Child<QLabel>(form, "Base")->text(), "Cella: 16 × 16");
     EXPECT_TRUE(Child<QCheckBox>(form, "Spacing")->isVisibleTo(&form));
     EXPECT_TRUE(form.GetOptions().ScaleSpacing);
 
     const std::unique_ptr<TTileset> tileset = BuildTemplateTileset(TTileTemplate::Corners16, "erba");
     document->SetTileset(tileset.get());
-    TFormResize tiles(nullptr, Theme(), *document, 0);
+    TFormResize tiles(nullptr, Theme(), *document, &CloneDocument, 0);
     EXPECT_EQ(Child<QLabel>(tiles, "Base")->text(), "Tessera: 16 × 16");
 }
 
@@ -102,7 +104,7 @@ TEST_F(ResizeDialog, OversizeIsShownAndRefused)
     // Cells of 16 in two columns: a cell of 3000 makes a sheet over 4096 pixels wide.
     auto document = PaintedDocument(TDocumentKind::Static, 32, 16);
     document->SetSheet(TSheetLayout::Create(16, 16, 2, 1, 0, 0));
-    TFormResize form(nullptr, Theme(), *document, 0);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 0);
     EXPECT_TRUE(Child<QPushButton>(form, "Ok")->isEnabled());
     TypeValue(Child<QSpinBox>(form, "Width"), 3000);
     form.UpdatePreview();
@@ -118,7 +120,7 @@ TEST_F(ResizeDialog, PreviewFrameBeyondTheLastShowsTheLast)
     auto document = PaintedDocument(TDocumentKind::Animation, 4, 4);
     document->AddFrame(-1, 100);
     document->Cel(0, 1).FillRect({0, 0, 4, 4}, 1);
-    TFormResize form(nullptr, Theme(), *document, 7);
+    TFormResize form(nullptr, Theme(), *document, &CloneDocument, 7);
     auto* preview = Child<QWidget>(form, "Preview");
     QImage shot(preview->size(), QImage::Format_ARGB32);
     shot.fill(0);

@@ -1,4 +1,6 @@
 #include "operations/ui/UFormArray.h"
+
+#include "files/UProjectFile.h"
 #include "operations/ui/UFormCanvasSize.h"
 #include "operations/ui/UFormNineSlice.h"
 #include "operations/ui/UFormOnionSettings.h"
@@ -125,7 +127,7 @@ TEST_F(RotationsDialog, RowsDefaultsAndPreview)
     document->Cel(0, 0).FillRect({3, 2, 5, 6}, 1);
     TRotationOptions options;
     options.Count = 4;
-    TFormRotations form(nullptr, Theme(), *document, 0, 0, 0, options);
+    TFormRotations form(nullptr, Theme(), *document, &CloneDocument, 0, 0, 0, options);
     EXPECT_EQ(form.windowTitle(), "Genera le rotazioni");
     EXPECT_EQ(form.width(), 820);
     EXPECT_EQ(Child<QComboBox>(form, "Source")->itemText(0), "Frame attivo (1)");
@@ -162,7 +164,7 @@ TEST_F(RotationsDialog, SeveralSourceFramesForbidASingleTag)
     document->SetDirections({TDirectionCount::Eight, TDrawnSide::Right, TMirrorMode::Frames, TDirectionNaming::Compass});
     TRotationOptions options;
     options.Output = TRotationOutput::SingleTag;
-    TFormRotations form(nullptr, Theme(), *document, 0, 0, 1, options);
+    TFormRotations form(nullptr, Theme(), *document, &CloneDocument, 0, 0, 1, options);
     EXPECT_EQ(Child<QComboBox>(form, "Source")->currentIndex(), 1);
     auto* output = Child<QComboBox>(form, "Output");
     EXPECT_FALSE(output->isEnabled());
@@ -180,7 +182,7 @@ TEST_F(ArrayDialog, EnablingFollowsTheModeAndPreviewShowsCopies)
     auto selection = TSelection::Create(16, 4);
     selection->SelectRect({0, 0, 4, 4});
     document->SetSelection(*selection);
-    TFormArray form(nullptr, Theme(), *document, 0, 0);
+    TFormArray form(nullptr, Theme(), *document, &CloneDocument, 0, 0);
     EXPECT_EQ(form.windowTitle(), "Array");
     EXPECT_EQ(form.width(), 850);
     EXPECT_EQ(Child<QLabel>(form, "Info")->text(), "Selezione 4 × 4 px");
@@ -215,7 +217,7 @@ TEST_F(ArrayDialog, EnablingFollowsTheModeAndPreviewShowsCopies)
 TEST_F(ArrayDialog, RefusalIsShownAndOkStays)
 {
     auto document = PaintedDocument(TDocumentKind::Static, 8, 8);
-    TFormArray form(nullptr, Theme(), *document, 0, 0);
+    TFormArray form(nullptr, Theme(), *document, &CloneDocument, 0, 0);
     EXPECT_EQ(Child<QLabel>(form, "Info")->text(), "Seleziona prima la parte da ripetere");
     EXPECT_TRUE(ButtonNamed(form, "Ripeti")->isEnabled());
 }

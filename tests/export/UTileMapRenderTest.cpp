@@ -5,11 +5,11 @@
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPngTestSupport.h"
 #include "export/UExportFiles.h"
+#include "export/UTileMapRender.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
 #include "model/UTileset.h"
-#include "tilemaps/UTileMapRender.h"
 
 namespace qm {
 namespace {

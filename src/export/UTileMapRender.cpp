@@ -1,4 +1,4 @@
-#include "tilemaps/UTileMapRender.h"
+#include "export/UTileMapRender.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "operations/UDirectionTags.h"
+#include "model/UDirectionTags.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "files/UUtf8.h"
+#include "model/UUtf8.h"
 
 #include <algorithm>
 #include <cstdint>
