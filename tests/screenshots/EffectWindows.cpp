@@ -3,8 +3,8 @@
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "effects/UEffectOps.h"
-#include "effects/ui/UFormEffect.h"
-#include "effects/ui/UFormEffectCombinations.h"
+#include "mainwindow/UFormEffect.h"
+#include "mainwindow/UFormEffectCombinations.h"
 #include "mainwindow/UFormMain.h"
 #include "model/USpriteDocument.h"
 

@@ -1,7 +1,7 @@
 // The effect dialog and the combinations dialog, driven with mouse and keys offscreen.
 
-#include "effects/ui/UFormEffect.h"
-#include "effects/ui/UFormEffectCombinations.h"
+#include "mainwindow/UFormEffect.h"
+#include "mainwindow/UFormEffectCombinations.h"
 
 #include "effects/EffectDocumentSupport.h"
 #include "effects/EffectTestSupport.h"

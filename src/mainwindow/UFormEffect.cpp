@@ -1,4 +1,4 @@
-#include "effects/ui/UFormEffect.h"
+#include "mainwindow/UFormEffect.h"
 
 #include <QCheckBox>
 #include <QComboBox>

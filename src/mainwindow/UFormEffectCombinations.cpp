@@ -1,4 +1,4 @@
-#include "effects/ui/UFormEffectCombinations.h"
+#include "mainwindow/UFormEffectCombinations.h"
 
 #include <QInputDialog>
 #include <QLabel>
