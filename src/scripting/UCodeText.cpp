@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <stdexcept>
 
-#include "files/UUtf8.h"
+#include "model/UUtf8.h"
 
 namespace qm {
 
