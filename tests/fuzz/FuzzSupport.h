@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "algorithms/UPngWriter.h"
+#include "model/UPalette.h"
+#include "operations/UDefaultPalette.h"
 
 namespace qm::fuzz {
 
@@ -32,6 +34,17 @@ inline const std::string& ScratchFolder(const std::string& AName)
         it = folders.emplace(AName, std::string(made)).first;
     }
     return it->second;
+}
+
+// The editor's default palette, made once; the palette the imports map pictures to.
+inline const TPalette& DefaultPalette()
+{
+    static const TPalette* palette = [] {
+        auto* made = new TPalette();  // lives as long as the process
+        BuildDefaultPalette(*made);
+        return made;
+    }();
+    return *palette;
 }
 
 inline void WriteBytes(const std::string& AFileName, const uint8_t* AData, size_t ASize)

@@ -10,7 +10,6 @@
 #include "FuzzSupport.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
-#include "operations/UDefaultPalette.h"
 #include "tilemaps/ULevelImport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
@@ -30,11 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     const std::string file = qm::fuzz::ScratchFolder("level") + "/level.png";
     qm::fuzz::WritePicture(file, input, width, height, block);
 
-    static const qm::TPalette& palette = *[] {
-        auto* made = new qm::TPalette();  // lives as long as the process
-        qm::BuildDefaultPalette(*made);
-        return made;
-    }();
+    const qm::TPalette& palette = qm::fuzz::DefaultPalette();
     try {
         const std::unique_ptr<qm::TSpriteDocument> document = qm::ImportLevel(file, options, palette);
         if (!document->IsTileset()) __builtin_trap();

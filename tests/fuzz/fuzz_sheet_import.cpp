@@ -12,7 +12,6 @@
 #include "files/USheetImport.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
-#include "operations/UDefaultPalette.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
 {
@@ -28,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     const std::string file = qm::fuzz::ScratchFolder("sheet") + "/sheet.png";
     qm::fuzz::WritePicture(file, input, width, height, block);
 
-    static const qm::TPalette& palette = *[] {
-        auto* made = new qm::TPalette();  // lives as long as the process
-        qm::BuildDefaultPalette(*made);
-        return made;
-    }();
+    const qm::TPalette& palette = qm::fuzz::DefaultPalette();
     const qm::TImageImportMode mode = (flags & 2) ? qm::TImageImportMode::MapToPalette : qm::TImageImportMode::NewPalette;
     try {
         qm::TSheetSlice slice;
