@@ -88,7 +88,8 @@ std::string GDataProgramFolder;
 std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std::string& AName)
 {
     if (AProgramFolder.empty() || AName.empty()) return {};
-    const fs::path program = fs::path(AProgramFolder).lexically_normal();
+    fs::path program = fs::path(AProgramFolder).lexically_normal();
+    if (!program.has_filename()) program = program.parent_path();  // ".../bin/" names the folder bin
     std::error_code error;
     for (const fs::path& candidate : {program / AName, program.parent_path() / "share" / "quillmere" / AName})
         if (fs::is_directory(candidate, error)) return candidate.string();

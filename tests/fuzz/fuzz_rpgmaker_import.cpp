@@ -1,0 +1,52 @@
+// The RPG Maker tile sheet import on pictures made from the input: the first bytes choose the
+// sheet type (by size or by name), the cell size, an enlargement of the art and the options;
+// the rest paints the sheet. Each import writes into the scratch folder or reports why not;
+// nothing is raised.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "tilemaps/URpgMakerImport.h"
+#include "tilemaps/URpgMakerSheets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
+{
+    qm::fuzz::TByteReader input(AData, ASize);
+    static const char* const names[] = {"Sheet", "Outside_A1", "Outside_A2", "Outside_A3",
+                                        "Outside_A4", "Outside_A5", "Outside_B", "$Hero"};
+    static const int32_t sizes[][2] = {{16, 12}, {16, 12}, {16, 8}, {16, 15}, {8, 16}, {16, 16}};
+    const uint8_t shape = input.Next();
+    const int32_t type = shape % 6;
+    const int32_t cell = (shape >> 3) % 2 == 0 ? 16 : 32;
+    int32_t width = sizes[type][0] * cell;
+    int32_t height = sizes[type][1] * cell;
+    if ((shape >> 4) % 4 == 3) {  // a size that fits no layout
+        width = input.Range(1, 300);
+        height = input.Range(1, 300);
+    }
+    const int32_t block = input.Range(1, 4) * ((shape >> 6) % 2 == 0 ? 1 : cell / 4);
+    const uint8_t flags = input.Next();
+    qm::TRpgImportOptions options;
+    options.Format = static_cast<qm::TRpgFormat>(flags % 4);
+    options.ArtSize = (flags & 4) != 0;
+    options.WriteGodot = (flags & 8) != 0;
+    options.WriteQuillmere = (flags & 16) != 0;
+    options.WriteScene = (flags & 32) != 0;
+    options.SkipDuplicates = (flags & 64) != 0;
+    const qm::TRpgTileType forced = static_cast<qm::TRpgTileType>(input.Next() % 7);
+    const std::string folder = qm::fuzz::ScratchFolder("rpgmaker");
+    const std::string file = folder + "/" + names[input.Next() % 8] + ".png";
+    qm::fuzz::WritePicture(file, input, width, height, block);
+
+    qm::TRpgDuplicateRegister seen;
+    const qm::TRpgImportResult result = qm::ImportRpgMakerSheet(file, forced, options, folder + "/out/sheet", &seen);
+    (void)qm::RpgImportSummary(result);
+    // A second import of the same art is known as a duplicate.
+    if (result.Status == qm::TRpgImportStatus::Written && options.SkipDuplicates &&
+        qm::ImportRpgMakerSheet(file, forced, options, folder + "/out/again", &seen).Status !=
+            qm::TRpgImportStatus::Duplicate)
+        __builtin_trap();
+    return 0;
+}
