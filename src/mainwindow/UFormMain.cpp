@@ -156,7 +156,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
     EnableDialogTabOrder(this);
     StartRecoveryTimers();
-    QTimer::singleShot(0, this, [this] { RunTestHook(); });
 }
 
 TFormMain::~TFormMain()
@@ -238,6 +237,7 @@ void TFormMain::OpenCommandLineDocuments()
     if (!firstPath.empty()) {
         FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
         AddRecentFile(firstPath);
+        if (!report.Notes.empty()) SetStatusMessage(LoadNotesText(report.Notes));
     }
     for (const std::string& path : paths) {
         if (CheckOpenPath(path) == TOpenPathCheck::Ok && FindSessionByFile(FSessions, path)) continue;
