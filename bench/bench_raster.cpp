@@ -58,6 +58,31 @@ void BM_FloodFillPixels(benchmark::State& AState)
 }
 BENCHMARK(BM_FloodFillPixels)->Unit(benchmark::kMillisecond);
 
+// A bucket click into a 16 x 16 box drawn on canvases of growing size: a small fill should cost
+// the same on every canvas.
+void BM_SmallBoxFill(benchmark::State& AState)
+{
+    const int32_t side = static_cast<int32_t>(AState.range(0));
+    auto buffer = TPixelBuffer::Create(side, side);
+    const int32_t c = side / 2;
+    for (int32_t i = -1; i <= 16; ++i) {
+        buffer->RowData(c - 1)[c + i] = 3;
+        buffer->RowData(c + 16)[c + i] = 3;
+        buffer->RowData(c + i)[c - 1] = 3;
+        buffer->RowData(c + i)[c + 16] = 3;
+    }
+    std::array<bool, 256> match{};
+    match[0] = true;
+    int64_t pixels = 0;
+    for (auto _ : AState) {
+        pixels = 0;
+        FloodFillSpans(*buffer, c + 3, c + 3, true, match, [&](int32_t, int32_t AX0, int32_t AX1) { pixels += AX1 - AX0 + 1; });
+        benchmark::DoNotOptimize(pixels);
+    }
+    AState.counters["filled"] = static_cast<double>(pixels);
+}
+BENCHMARK(BM_SmallBoxFill)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMicrosecond);
+
 // Shapes with dark outlines and diagonals, like a sheet of sprites: the magnifiers find edges.
 std::unique_ptr<TPixelBuffer> MakeArtSprite()
 {

@@ -50,26 +50,63 @@ uint64_t PointKey(int64_t X, int64_t Y)
     return (static_cast<uint64_t>(static_cast<uint32_t>(X)) << 32) | static_cast<uint32_t>(Y);
 }
 
-// The pixels a contiguous fill has taken: a bit per pixel, a row's bits made when the fill
-// first reaches that row, so a small fill on a large canvas costs its own size.
+// The pixels a contiguous fill has taken: a bit per pixel, a row's bits taken when the fill
+// first reaches that row. The row table and the rows' bits are kept per thread between fills
+// and only what a fill marked is cleared when it ends, so a small fill costs its own size on
+// any canvas. A fill started while another runs on the same thread (from its callback) gets
+// storage of its own.
 class TVisitedRows {
 public:
     TVisitedRows(int32_t AWidth, int32_t AHeight)
-        : FWords((static_cast<size_t>(AWidth) + 63) / 64), FRows(static_cast<size_t>(AHeight))
+        : FOwn(Shared().Busy ? std::make_unique<TStore>() : nullptr), FStore(FOwn ? *FOwn : Shared())
     {
+        FStore.Busy = true;
+        const size_t words = (static_cast<size_t>(AWidth) + 63) / 64;
+        if (words > FStore.Words) {
+            // Wider rows than any before: the kept bits are too short and go.
+            FStore.Pool.clear();
+            FStore.Words = words;
+        }
+        if (FStore.Rows.size() < static_cast<size_t>(AHeight)) {
+            FStore.Rows.resize(static_cast<size_t>(AHeight));
+            FStore.Slot.resize(static_cast<size_t>(AHeight));
+        }
     }
+    ~TVisitedRows()
+    {
+        for (const TTouched& touched : FStore.Touched) {
+            uint64_t* row = FStore.Rows[touched.Y];
+            std::fill(row + touched.FirstWord, row + touched.LastWord + 1, uint64_t{0});
+            FStore.Rows[touched.Y] = nullptr;
+        }
+        FStore.Touched.clear();
+        FStore.Busy = false;
+    }
+    TVisitedRows(const TVisitedRows&) = delete;
+    TVisitedRows& operator=(const TVisitedRows&) = delete;
 
     bool Test(int32_t X, int32_t Y) const
     {
-        const uint64_t* row = FRows[static_cast<size_t>(Y)].get();
+        const uint64_t* row = FStore.Rows[static_cast<size_t>(Y)];
         return row && (row[static_cast<size_t>(X) / 64] >> (static_cast<size_t>(X) % 64) & 1);
     }
 
     // Pixels AFirst..ALast (inclusive) of row Y.
     void Mark(int32_t Y, int32_t AFirst, int32_t ALast)
     {
-        std::unique_ptr<uint64_t[]>& row = FRows[static_cast<size_t>(Y)];
-        if (!row) row = std::make_unique<uint64_t[]>(FWords);
+        uint64_t*& row = FStore.Rows[static_cast<size_t>(Y)];
+        const size_t firstWord = static_cast<size_t>(AFirst) / 64, lastWord = static_cast<size_t>(ALast) / 64;
+        if (!row) {
+            const size_t used = FStore.Touched.size();
+            if (used == FStore.Pool.size()) FStore.Pool.push_back(std::make_unique<uint64_t[]>(FStore.Words));
+            row = FStore.Pool[used].get();
+            FStore.Slot[static_cast<size_t>(Y)] = used;
+            FStore.Touched.push_back({static_cast<size_t>(Y), firstWord, lastWord});
+        } else {
+            TTouched& touched = FStore.Touched[FStore.Slot[static_cast<size_t>(Y)]];
+            touched.FirstWord = std::min(touched.FirstWord, firstWord);
+            touched.LastWord = std::max(touched.LastWord, lastWord);
+        }
         for (size_t x = static_cast<size_t>(AFirst); x <= static_cast<size_t>(ALast);) {
             const size_t bit = x % 64;
             const size_t count = std::min<size_t>(64 - bit, static_cast<size_t>(ALast) - x + 1);
@@ -80,8 +117,27 @@ public:
     }
 
 private:
-    size_t FWords;
-    std::vector<std::unique_ptr<uint64_t[]>> FRows;
+    struct TTouched {
+        size_t Y;
+        size_t FirstWord;
+        size_t LastWord;
+    };
+    struct TStore {
+        bool Busy = false;
+        size_t Words = 0;
+        std::vector<uint64_t*> Rows;                     // null for rows not taken
+        std::vector<size_t> Slot;                        // a taken row's entry in Touched
+        std::vector<std::unique_ptr<uint64_t[]>> Pool;   // all bits clear between fills
+        std::vector<TTouched> Touched;                   // rows taken by this fill, in order
+    };
+    static TStore& Shared()
+    {
+        thread_local TStore store;
+        return store;
+    }
+
+    std::unique_ptr<TStore> FOwn;
+    TStore& FStore;
 };
 
 // The scanline fill shared by both flood fills. AAccept(index) says whether a pixel may be

@@ -4,12 +4,18 @@
 #include "mainwindow/UEditorApplication.h"
 #include "mainwindow/UFormMain.h"
 #include "scripting/UScriptExporter.h"
+#include "model/UAtomicFile.h"
+#include "model/ULocalization.h"
+#include "shell/UOpenPaths.h"
 #include "shell/UPreferences.h"
 #include "shell/USingleInstance.h"
 #include "shell/ui/USingleInstanceWin.h"
 #include "shell/ui/USystemFonts.h"
 
 #include <QApplication>
+#include <QLocale>
+
+#include <iostream>
 
 #include <string>
 #include <vector>
@@ -21,6 +27,27 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv)
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+// The running editor opened what it could; the files it could not open are named on standard
+// error, in the user's language, and the launch ends with an error.
+int ReportRefusedFiles(const std::vector<std::string>& APaths)
+{
+    qm::TPreferences preferences;
+    try {
+        // Read only: a bad file is the running editor's business, never moved aside here.
+        std::string text = qm::ReadWholeFile(qm::TPreferences::DefaultFileName());
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        preferences.FromJson(text);
+    } catch (const std::exception&) {
+    }
+    qm::SetLanguage(preferences.Language.empty() ? qm::NormalizeLanguage(QLocale::system().name().toStdString())
+                                                 : preferences.Language);
+    for (const std::string& path : APaths) {
+        const std::string refusal = qm::OpenPathRefusal(qm::CheckOpenPath(path), path);
+        if (!refusal.empty()) std::cerr << refusal << '\n';
+    }
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,7 +57,11 @@ int main(int argc, char** argv)
     if (!paths.empty()) {
         // The hand-off needs Qt's local sockets, but no window.
         QCoreApplication probe(argc, argv);
-        if (qm::SendFilesToRunningInstance(paths)) return 0;
+        switch (qm::SendFilesToRunningInstance(paths)) {
+        case qm::THandOffResult::Taken: return 0;
+        case qm::THandOffResult::Refused: return ReportRefusedFiles(paths);
+        case qm::THandOffResult::NotTaken: break;
+        }
     }
     // The effects and the script exporter every document may use; the window configures the
     // script folders.

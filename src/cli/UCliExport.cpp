@@ -200,7 +200,7 @@ void ApplyVariantOption(TExportTarget& ATarget, const std::string& AVariant)
 }
 
 int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const TCliOptions& AOptions,
-               TConsoleLines& AOutput, TConsoleLines& AErrors)
+               TConsoleLines& AOutput, TConsoleLines& AErrors, TWrittenFiles& AWritten)
 {
     const std::vector<TExportTarget> targets =
         AOptions.Format.empty() ? SelectTargets(ADocument, AOptions)
@@ -214,7 +214,19 @@ int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const T
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
         const TExportOutcome outcome = RunExportTarget(ADocument, target, AOptions.OutDir, AOptions.Scale);
         if (outcome.Ok()) {
-            for (const std::string& file : outcome.Files) AOutput.Add(file);
+            // The same target named twice writes its files again; any other output that lands
+            // on a file this run already wrote has replaced it, and the run says so.
+            const std::string writer = AFileName + '\n' + ExportKindName(target.Kind) + '\n' + target.Path + '\n' +
+                                       target.VariantName;
+            for (const std::string& file : outcome.Files) {
+                AOutput.Add(file);
+                const auto [known, fresh] = AWritten.try_emplace(file, writer);
+                if (!fresh && known->second != writer) {
+                    AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " +
+                                TranslateFmt("%s è già stato scritto da un'altra uscita di questa esecuzione", file));
+                    code = 1;
+                }
+            }
         } else {
             AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " + outcome.Error);
             code = 1;

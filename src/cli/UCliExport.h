@@ -3,6 +3,7 @@
 // or kind, or one made up from --format, run through the shared export runner; the files
 // written go to the output list and each failure to the error list.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,14 @@ struct TCliOptions;
 // The file name as given, then each target with the files it would write. Returns 0.
 int ListFile(const std::string& AFileName, const TSpriteDocument& ADocument, TConsoleLines& AOutput);
 
-// Runs the chosen targets; 0 when all went through, 1 otherwise. Raises ECliUsage for a bad
+// The files one console run has written, each with the output that wrote it.
+using TWrittenFiles = std::map<std::string, std::string>;
+
+// Runs the chosen targets; 0 when all went through, 1 otherwise (also when an output wrote a
+// file that another output of the run, in AWritten, had written). Raises ECliUsage for a bad
 // --target, --format, script or parameter before any target runs.
 int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const TCliOptions& AOptions,
-               TConsoleLines& AOutput, TConsoleLines& AErrors);
+               TConsoleLines& AOutput, TConsoleLines& AErrors, TWrittenFiles& AWritten);
 
 std::vector<TExportTarget> SelectTargets(const TSpriteDocument& ADocument, const TCliOptions& AOptions);
 TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOptions);

@@ -83,6 +83,7 @@ int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TCon
         }
     }
     int code = 0;
+    TWrittenFiles written;
     for (const std::string& file : options.Files) {
         if (!IsExistingFile(file)) {
             AErrors.Add(TranslateFmt("File non trovato: %s", file));
@@ -100,7 +101,7 @@ int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TCon
         int fileCode = 0;
         try {
             fileCode = options.Command == "list" ? ListFile(file, *document, AOutput)
-                                                 : ExportFile(file, *document, options, AOutput, AErrors);
+                                                 : ExportFile(file, *document, options, AOutput, AErrors, written);
         } catch (const ECliUsage& error) {
             AErrors.Add(file + ": " + error.what());
             fileCode = 2;

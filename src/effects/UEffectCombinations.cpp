@@ -159,7 +159,9 @@ void SaveEffectCombinations(const std::string& AFileName, const std::vector<TEff
 {
     try {
         const std::filesystem::path folder = std::filesystem::path(AFileName).parent_path();
-        if (!folder.empty()) std::filesystem::create_directories(folder);
+        std::error_code made;
+        if (!folder.empty() && !std::filesystem::create_directories(folder, made) && made)
+            throw ESpriteError(FileWriteErrorText(AFileName, made.value()));
         WriteFileAtomic(AFileName, std::string(kByteOrderMark) + CombinationsToJson(ACombinations));
     } catch (const std::system_error& error) {
         throw ESpriteError(error.what());

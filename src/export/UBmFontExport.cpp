@@ -1,6 +1,7 @@
 #include "export/UBmFontExport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <fmt/printf.h>
 
@@ -14,11 +15,12 @@
 
 namespace qm {
 
-TBmFontFiles BmFontFiles(const std::string& APath) { return {ChangePathExtension(APath, ".png"), APath}; }
+namespace {
 
-std::string BmFontQuote(const std::string& AText)
+// Double quotes become apostrophes, control characters "_".
+std::string BmFontValue(const std::string& AText)
 {
-    std::string result = "\"";
+    std::string result;
     for (const char c : AText) {
         if (c == '"')
             result += '\'';
@@ -27,8 +29,19 @@ std::string BmFontQuote(const std::string& AText)
         else
             result += c;
     }
-    return result + "\"";
+    return result;
 }
+
+} // namespace
+
+TBmFontFiles BmFontFiles(const std::string& APath)
+{
+    // The page is written under the very name the description gives it.
+    const std::filesystem::path png(ChangePathExtension(APath, ".png"));
+    return {(png.parent_path() / BmFontValue(png.filename().string())).string(), APath};
+}
+
+std::string BmFontQuote(const std::string& AText) { return "\"" + BmFontValue(AText) + "\""; }
 
 void ExportBmFont(const TSpriteDocument& ADocument, const std::string& APath, int32_t AScale)
 {

@@ -12,7 +12,8 @@ namespace qm {
 class TSpriteDocument;
 
 struct TBmFontFiles {
-    std::string Png;  // the page image: the path with extension ".png"
+    std::string Png;  // the page image: the path with extension ".png", its file name as the
+                      // description quotes it (see BmFontQuote)
     std::string Fnt;  // the path itself
 };
 

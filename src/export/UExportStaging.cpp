@@ -3,10 +3,12 @@
 #include "model/UGuid.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,24 +134,67 @@ void CreateFoldersFor(int ADestination, const std::string& ADestinationPath, con
     }
 }
 
+// A staging folder's name: the prefix and a GUID of upper-case hexadecimal digits.
+bool IsStagingName(const std::string& AName)
+{
+    const std::string prefix = kStagingPrefix;
+    if (AName.size() != prefix.size() + 36 || !AName.starts_with(prefix)) return false;
+    for (size_t i = prefix.size(); i < AName.size(); ++i) {
+        const char c = AName[i];
+        const size_t at = i - prefix.size();
+        const bool dash = at == 8 || at == 13 || at == 18 || at == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// Staging folders of runs that ended without cleaning up (a killed program): every live run
+// holds a lock on its folder, so a folder of ours whose lock can be had is left over. Links
+// and other users' folders are never touched.
+void RemoveLeftOverStaging(int ADestination)
+{
+    for (const std::string& name : FolderEntries(ADestination)) {
+        if (!IsStagingName(name)) continue;
+        struct stat info {};
+        if (::fstatat(ADestination, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid())
+            continue;
+        const int folder = OpenSubfolder(ADestination, name);
+        if (folder < 0) continue;
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            RemoveContents(folder);
+            ::unlinkat(ADestination, name.c_str(), AT_REMOVEDIR);
+        }
+        ::close(folder);
+    }
+}
+
 } // namespace
 
 TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(ADestination)
 {
     FDestinationHandle = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FDestinationHandle < 0) RaiseSystemError(ADestination, errno);
+    RemoveLeftOverStaging(FDestinationHandle);
     FName = std::string(kStagingPrefix) + NewGuidText();
     FPath = JoinPath(ADestination, FName);
-    // mkdir fails when anything, a link included, already has the name: the folder is ours.
-    if (::mkdirat(FDestinationHandle, FName.c_str(), 0700) != 0) {
+    // Made under another name and locked before it takes its own, so that no other run ever
+    // sees it unlocked and takes it for a leftover. mkdir fails when anything, a link
+    // included, already has the name: the folder is ours.
+    const std::string fresh = std::string(kStagingPrefix) + "new-" + NewGuidText();
+    if (::mkdirat(FDestinationHandle, fresh.c_str(), 0700) != 0) {
         const int error = errno;
         ::close(FDestinationHandle);
         RaiseSystemError(FPath, error);
     }
-    FHandle = OpenSubfolder(FDestinationHandle, FName);
-    if (FHandle < 0) {
+    FHandle = OpenSubfolder(FDestinationHandle, fresh);
+    // The lock is held while the run lives; the system lets it go when the program ends in
+    // any way.
+    if (FHandle < 0 || ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ||
+        ::renameat2(FDestinationHandle, fresh.c_str(), FDestinationHandle, FName.c_str(), RENAME_NOREPLACE) != 0) {
         const int error = errno;
-        ::unlinkat(FDestinationHandle, FName.c_str(), AT_REMOVEDIR);
+        if (FHandle >= 0) ::close(FHandle);
+        ::unlinkat(FDestinationHandle, fresh.c_str(), AT_REMOVEDIR);
         ::close(FDestinationHandle);
         RaiseSystemError(FPath, error);
     }

@@ -23,6 +23,7 @@
 #include "export/USheetDocumentExport.h"
 #include "export/USpriteSheet.h"
 #include "export/UTiledExport.h"
+#include "files/UAsepriteWriter.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -259,6 +260,9 @@ void RegisterExportWriters(TExportWriters& AWriters)
     AWriters.Set(TExportKind::Png, {WritePng, PngFiles});
     AWriters.Set(TExportKind::Sheet, {WriteSheet, SheetFiles});
     AWriters.Set(TExportKind::Gif, {WriteGifTarget, PathOnly});
+    AWriters.Set(TExportKind::Aseprite, {[](TSpriteDocument& ADocument, const TExportTarget&,
+                                            const std::string& AOutput) { SaveAsepriteFile(ADocument, AOutput); },
+                                         PathOnly});
     AWriters.Set(TExportKind::Sequence, {WriteSequence, SequenceFiles});
     AWriters.Set(TExportKind::SheetDocument,
                  {[](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {

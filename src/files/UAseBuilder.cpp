@@ -589,8 +589,15 @@ std::unique_ptr<TSpriteDocument> TAseBuilder::Build(const std::string& AName)
     FlattenLayers();
     CountTileFlips();
     const int64_t area = int64_t(H.Width) * H.Height;
-    const int64_t layers = std::max<int64_t>(1, static_cast<int64_t>(FOut.size())) + static_cast<int64_t>(FRefs.size());
-    Charge(int64_t(H.FrameCount) * layers * (area + kCelOverhead));
+    // A cel linked to an earlier frame is shared, not stored again: it costs only its holder.
+    int64_t cels = int64_t(H.FrameCount) * (static_cast<int64_t>(FOut.empty()) + static_cast<int64_t>(FRefs.size()));
+    int64_t links = 0;
+    for (int32_t f = 0; f < H.FrameCount; ++f)
+        for (const TOutLayer& out : FOut) {
+            const int32_t target = LinkTarget(f, out.Source);
+            ++(target >= 0 && target < f ? links : cels);
+        }
+    Charge(cels * (area + kCelOverhead) + links * kCelOverhead);
     Charge(area * 4);  // the canvas of ComposeCel, made when first needed
 
     auto document = std::make_unique<TSpriteDocument>(H.FrameCount < 2 ? TDocumentKind::Static : TDocumentKind::Animation,

@@ -549,11 +549,7 @@ std::vector<uint32_t> TAseFile::DecodeCel(const TAseCel& ACel) const
 
 bool IsAsepriteFile(const std::string& AFileName)
 {
-    const size_t dot = AFileName.find_last_of("./");
-    if (dot == std::string::npos || AFileName[dot] != '.') return false;
-    std::string extension = AFileName.substr(dot);
-    for (char& c : extension) c = LowerAscii(c);
-    return extension == ".aseprite" || extension == ".ase";
+    return HasExtension(AFileName, ".aseprite") || HasExtension(AFileName, ".ase");
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "files/UBatchRunner.h"
 
+#include "model/UTextUtils.h"
 #include "model/UGuid.h"
 
 #include <fcntl.h>
@@ -27,14 +28,6 @@ namespace fs = std::filesystem;
 using TJson = nlohmann::ordered_json;
 
 namespace {
-
-bool LowerExtensionIs(const std::string& AFileName, const std::string& AExtension)
-{
-    std::string extension = fs::path(AFileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return extension == AExtension;
-}
 
 bool IsRegularFileNoLink(const fs::path& APath)
 {
@@ -146,7 +139,7 @@ std::unique_ptr<TPalette> LoadBatchPalette(const std::string& AFileName, bool AL
     TPaletteMeta meta;
     LoadPaletteFile(AFileName, *palette, meta);
     if (palette->Count() == 0) throw ESpriteError("empty palette");
-    if (ALink && LowerExtensionIs(AFileName, ".gpl"))
+    if (ALink && HasExtension(AFileName, ".gpl"))
         palette->SetLinkPath(fs::absolute(fs::path(AFileName)).lexically_normal().string());
     return palette;
 }
@@ -195,14 +188,12 @@ void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APat
 {
     const fs::path target = fs::absolute(fs::path(APath));
     const std::string text = TProjectSerializer::SaveToText(ADocument, target.parent_path().string());
-    const fs::path temp =
-        target.parent_path() / ("." + target.filename().string() + "." + NewGuidText() + ".tmp");
     // A project reached through a symbolic link is never replaced by a file.
     if (!IsMissingOrRegularFile(target))
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted), "not a regular file: " + target.string());
     // Written, flushed and renamed over the old file: never deleted first. The temporary file
     // is removed on failure.
-    WriteFileAtomic(target, text, temp);
+    WriteFileAtomic(target, text);
 }
 
 void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult, const TBatchExportRun& ARunExport)
@@ -360,12 +351,11 @@ std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOp
                     result.Status = TBatchStatus::RestoreSkipped;
                 } else {
                     const fs::path target(result.Path);
-                    const fs::path temp = target.parent_path() / (target.filename().string() + "." + NewGuidText() + ".tmp");
                     if (!IsMissingOrRegularFile(target))
                         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
                                                 "not a regular file: " + target.string());
                     // The copy replaces the file in one rename; the old file is never deleted first.
-                    WriteFileAtomic(target, ReadWholeFile(backup), temp);
+                    WriteFileAtomic(target, ReadWholeFile(backup));
                     result.Status = TBatchStatus::Restored;
                 }
                 done.push_back(backup);

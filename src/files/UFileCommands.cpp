@@ -7,7 +7,6 @@
 #include <fstream>
 #include <unordered_set>
 
-#include <sys/stat.h>
 
 #include "algorithms/UPngFormat.h"
 #include "files/UAsepriteReader.h"
@@ -28,23 +27,6 @@ std::string ResolvedDestination(const std::string& APath)
 }
 
 } // namespace
-
-TOpenPathCheck CheckOpenPath(const std::string& APath)
-{
-    struct stat info {};
-    if (APath.empty() || ::stat(APath.c_str(), &info) != 0) return TOpenPathCheck::Missing;
-    return S_ISREG(info.st_mode) ? TOpenPathCheck::Ok : TOpenPathCheck::NotRegularFile;
-}
-
-std::string OpenPathRefusal(TOpenPathCheck ACheck, const std::string& APath)
-{
-    switch (ACheck) {
-    case TOpenPathCheck::Ok: return {};
-    case TOpenPathCheck::Missing: return TranslateFmt("Il file non esiste: %s", APath);
-    case TOpenPathCheck::NotRegularFile: return TranslateFmt("Non è un file che si possa aprire: %s", APath);
-    }
-    return {};
-}
 
 TOpenFileKind ClassifyOpenFile(const std::string& APath)
 {

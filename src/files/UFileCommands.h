@@ -3,6 +3,8 @@
 // as what, which export targets a save may run without asking, the status texts of the
 // re-export that follows a save, and the words of the crash-recovery offer.
 
+#include "shell/UOpenPaths.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,13 +17,6 @@ namespace qm {
 class TSpriteDocument;
 struct TExportTarget;
 
-enum class TOpenPathCheck { Ok, Missing, NotRegularFile };
-
-// Only an existing regular file may be opened (a symbolic link counts when it leads to one);
-// folders, devices, pipes and sockets are refused. Never raises.
-TOpenPathCheck CheckOpenPath(const std::string& APath);
-// The translated refusal for a path CheckOpenPath did not accept; empty for Ok.
-std::string OpenPathRefusal(TOpenPathCheck ACheck, const std::string& APath);
 
 enum class TOpenFileKind { Project, Aseprite, Png };
 

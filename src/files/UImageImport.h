@@ -13,6 +13,10 @@
 
 namespace qm {
 
+// The most frames an import makes: the frame limit of a document (also the Aseprite reader's
+// and the rotations').
+constexpr int32_t kMaxImportFrames = 10000;
+
 class TPalette;
 class TSpriteDocument;
 

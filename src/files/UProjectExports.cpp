@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "algorithms/UOccluders.h"
+#include "model/UStoredPath.h"
 #include "model/UExportTargets.h"
 
 namespace qm {
@@ -23,7 +24,7 @@ TJson TargetToJson(const TExportTarget& ATarget, const std::string& ABaseFolder)
     const TExportKind kind = ATarget.Kind;
     item["kind"] = ExportKindName(kind);
     item["enabled"] = ATarget.Enabled;
-    item["path"] = MakeRelativePath(ATarget.Path, ABaseFolder);
+    item["path"] = PathToStoredText(MakeRelativePath(ATarget.Path, ABaseFolder));
     item["scale"] = ATarget.Scale;
     if (kind == TExportKind::Png) {
         item["frame"] = ATarget.Frame;
@@ -76,7 +77,7 @@ TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::s
 {
     TExportTarget target = TExportTarget::Default(AKind);
     target.Enabled = ReadBool(AItem, "enabled", true);
-    target.Path = ResolvePath(ReadString(AItem, "path"), ABaseFolder);
+    target.Path = ResolvePath(PathFromStoredText(ReadString(AItem, "path")), ABaseFolder);
     target.Scale = std::clamp(ReadInt(AItem, "scale", 1), 1, 64);
     target.Frame = std::max(ReadInt(AItem, "frame", 0), 0);
     target.Indexed = ReadBool(AItem, "indexed", false);

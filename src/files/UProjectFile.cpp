@@ -7,6 +7,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "algorithms/UPngWriter.h"
+#include "model/UStoredPath.h"
 #include "model/UAtomicFile.h"
 #include "files/UBase64.h"
 #include "files/UProjectExports.h"
@@ -243,7 +244,7 @@ std::string TProjectSerializer::SaveToText(const TSpriteDocument& ADocument, con
     root["width"] = ADocument.Width();
     root["height"] = ADocument.Height();
     root["palette"] = PaletteToJson(ADocument.Palette());
-    if (ADocument.Palette().Linked()) root["paletteLink"] = MakeRelativePath(ADocument.Palette().LinkPath(), ABaseFolder);
+    if (ADocument.Palette().Linked()) root["paletteLink"] = PathToStoredText(MakeRelativePath(ADocument.Palette().LinkPath(), ABaseFolder));
     TJson layers = TJson::array();
     for (int32_t l = 0; l < ADocument.LayerCount(); ++l) layers.push_back(LayerToJson(ADocument, ADocument.GetLayer(l)));
     root["layers"] = std::move(layers);
@@ -286,6 +287,13 @@ void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileN
         if (!error) target = resolved.string();
     }
     WriteFileAtomic(target, text);
+}
+
+std::string LoadNotesText(const std::vector<std::string>& ANotes)
+{
+    std::string text;
+    for (const std::string& note : ANotes) text += (text.empty() ? "" : " \xC2\xB7 ") + note;
+    return text;
 }
 
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, TProjectLoadReport* AReport)

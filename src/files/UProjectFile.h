@@ -26,6 +26,9 @@ struct TProjectLoadReport {
     std::vector<int32_t> OutsideExportTargets;
 };
 
+// The notes of a load as one line for the status bar.
+std::string LoadNotesText(const std::vector<std::string>& ANotes);
+
 class TProjectSerializer {
 public:
     // Writes the whole file at the stream's position. Paths are stored relative to

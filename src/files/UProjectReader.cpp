@@ -15,6 +15,8 @@
 #include "files/UProjectNames.h"
 #include "files/UProjectSections.h"
 #include "files/UProjectTileset.h"
+#include "model/UStoredPath.h"
+#include "model/UTextUtils.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -180,12 +182,12 @@ void TProjectReader::ReadPalette(const TJson& AObject)
 
 void TProjectReader::ReadPaletteLink()
 {
-    const std::string text = ReadString(FRoot, "paletteLink");
+    const std::string text = PathFromStoredText(ReadString(FRoot, "paletteLink"));
     if (text.empty()) return;
     const std::string path = ResolvePath(text, FBase);
     // Only GIMP palette files are ever linked; anything else would be read and written back
     // as one on the next save.
-    if (!path.ends_with(".gpl")) {
+    if (!HasExtension(path, ".gpl")) {
         if (FReport)
             FReport->Notes.push_back(
                 TranslateFmt("Il collegamento della palette a «%s» non è stato ripristinato: non è un file .gpl", path));

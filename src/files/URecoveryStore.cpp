@@ -22,7 +22,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/UAtomicFile.h"
+#include "files/UProjectCodecs.h"
 #include "files/UProjectFile.h"
+#include "model/UExportTargets.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -34,7 +36,6 @@ namespace {
 
 constexpr const char* kSnapshotExtension = ".quillmere";
 constexpr const char* kSidecarExtension = ".json";
-constexpr const char* kTempExtension = ".tmp";
 constexpr const char* kLockExtension = ".lock";
 // Sidecars are a few hundred bytes; anything much larger is not one of ours.
 constexpr std::streamsize kMaxSidecarBytes = 1 << 20;
@@ -285,14 +286,13 @@ void TRecoveryStore::Save(const TSpriteDocument& ADocument, const std::string& A
                           const std::string& ATitle, int32_t AOrder)
 {
     const std::string stem = SnapshotStem(AKey);
-    const std::string temp = FilePath(stem, kTempExtension);
     // Snapshots keep paths as the document holds them: no base folder.
-    WriteFileAtomic(FilePath(stem, kSnapshotExtension), TProjectSerializer::SaveToText(ADocument, {}), temp);
+    WriteFileAtomic(FilePath(stem, kSnapshotExtension), TProjectSerializer::SaveToText(ADocument, {}));
     const std::string sidecar = "\xEF\xBB\xBF{\"session\":" + AsciiJsonString(FId) +
                                 ",\"original\":" + AsciiJsonString(AOriginalName) +
                                 ",\"title\":" + AsciiJsonString(ATitle) + ",\"order\":" + std::to_string(AOrder) +
                                 ",\"savedAt\":" + AsciiJsonString(FormatSavedAt(TClock::now())) + "}";
-    WriteFileAtomic(FilePath(stem, kSidecarExtension), sidecar, temp);
+    WriteFileAtomic(FilePath(stem, kSidecarExtension), sidecar);
 }
 
 void TRecoveryStore::Discard(int32_t AKey)
@@ -306,8 +306,11 @@ void TRecoveryStore::DiscardAll()
 {
     const std::string prefix = FId + "_";
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fs::path(FFolder)))
-        if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().string());
+    // Temporary files of an interrupted write are named "." + snapshot name + a unique part.
+    for (const auto& entry : fs::directory_iterator(fs::path(FFolder))) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) || name.starts_with("." + prefix)) names.push_back(entry.path().string());
+    }
     for (const std::string& name : names) RemoveIfPresent(name);
 }
 
@@ -370,9 +373,20 @@ std::vector<std::vector<TRecoveryEntry>> TRecoveryStore::FindOrphanGroups() cons
     return groups;
 }
 
-std::unique_ptr<TSpriteDocument> TRecoveryStore::Load(const TRecoveryEntry& AEntry) const
+std::unique_ptr<TSpriteDocument> TRecoveryStore::Load(const TRecoveryEntry& AEntry, TProjectLoadReport* AReport) const
 {
-    return LoadProjectFile(AEntry.FileName, std::string());
+    // Snapshots keep paths as the document held them, so the reader has no folder to judge
+    // them by: the original project's folder serves.
+    auto document = LoadProjectFile(AEntry.FileName, std::string(), AReport);
+    if (AReport) {
+        const std::string folder = AEntry.OriginalName.empty() ? std::string() : fs::path(AEntry.OriginalName).parent_path().string();
+        const TExportTargets& targets = document->ExportTargets();
+        for (int32_t i = 0; i < targets.Count(); ++i) {
+            const std::string path = targets.GetItem(i).Path;
+            if (!path.empty() && (folder.empty() || IsPathOutsideFolder(path, folder))) AReport->OutsideExportTargets.push_back(i);
+        }
+    }
+    return document;
 }
 
 void TRecoveryStore::Delete(const TRecoveryEntry& AEntry)
@@ -381,7 +395,12 @@ void TRecoveryStore::Delete(const TRecoveryEntry& AEntry)
     RemoveIfPresent(FilePath(AEntry.Id, kSidecarExtension));
     const std::string prefix = AEntry.Session + "_";
     const std::string own = AEntry.Session + kSnapshotExtension;
+    const std::string temporary = "." + AEntry.Id + ".";
     std::error_code error;
+    std::vector<std::string> leftovers;
+    for (const auto& file : fs::directory_iterator(fs::path(FFolder), error))
+        if (file.path().filename().string().starts_with(temporary)) leftovers.push_back(file.path().string());
+    for (const std::string& name : leftovers) RemoveIfPresent(name);
     for (const auto& file : fs::directory_iterator(fs::path(FFolder), error)) {
         const std::string name = file.path().filename().string();
         if (name == own || (name.starts_with(prefix) && name.ends_with(kSnapshotExtension))) return;

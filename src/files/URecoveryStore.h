@@ -13,6 +13,8 @@
 
 namespace qm {
 
+struct TProjectLoadReport;
+
 class TSpriteDocument;
 
 // One snapshot left by a dead session.
@@ -53,8 +55,10 @@ public:
     std::vector<TRecoveryEntry> FindOrphans() const;
     // FindOrphans cut into runs of one session.
     std::vector<std::vector<TRecoveryEntry>> FindOrphanGroups() const;
-    // The snapshot as a new document; the project reader's errors propagate.
-    std::unique_ptr<TSpriteDocument> Load(const TRecoveryEntry& AEntry) const;
+    // The snapshot as a new document; the project reader's errors propagate. AReport receives
+    // the export targets that lie outside the original project's folder, as a load of the
+    // project would mark them (every target with an output, for a document never saved).
+    std::unique_ptr<TSpriteDocument> Load(const TRecoveryEntry& AEntry, TProjectLoadReport* AReport = nullptr) const;
     // Deletes the snapshot and its sidecar, and the session's lock once nothing of it is left.
     void Delete(const TRecoveryEntry& AEntry);
 

@@ -44,6 +44,9 @@ std::unique_ptr<TSpriteDocument> ImportSheetFrames(const std::string& AFileName,
             TRgbaImage cell = CropImage(sheet, static_cast<int32_t>(x), static_cast<int32_t>(y),
                                         ASlice.CellWidth, ASlice.CellHeight);
             if (ASlice.SkipEmpty && IsImageEmpty(cell)) continue;
+            // Refused as soon as the frames would not fit a document, before more is cut.
+            if (cells.size() >= static_cast<size_t>(kMaxImportFrames))
+                throw ESpriteError(TranslateFmt("Troppe celle: un documento ha al massimo %d frame", kMaxImportFrames));
             cells.push_back(std::move(cell));
         }
     if (cells.empty()) throw ESpriteError(Translate("Il foglio non contiene celle di quella dimensione"));

@@ -166,7 +166,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     ApplyShortcutOverrides();
     StartRecoveryTimers();
     ApplyPreferences();
-    QTimer::singleShot(0, this, [this] { RunTestHook(); });
 }
 
 TFormMain::~TFormMain()
@@ -250,6 +249,7 @@ void TFormMain::OpenCommandLineDocuments()
     if (!firstPath.empty()) {
         FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
         AddRecentFile(firstPath);
+        if (!report.Notes.empty()) SetStatusMessage(LoadNotesText(report.Notes));
     }
     for (const std::string& path : paths) {
         if (CheckOpenPath(path) == TOpenPathCheck::Ok && FindSessionByFile(FSessions, path)) continue;

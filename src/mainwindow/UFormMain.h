@@ -221,13 +221,11 @@ public:
     QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
 
     // Autosave and the crash-recovery offer: the timers are started once the documents are open;
-    // AutosaveTick answers how many snapshots it wrote. RunTestHook serves the recovery test of
-    // the real program (QUILLMERE_TEST_HOOK).
+    // AutosaveTick answers how many snapshots it wrote.
     void StartRecoveryTimers();
     int32_t AutosaveTick();
     void OfferRecovery();
     TFormSaveChanges* RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries);
-    void RunTestHook();
 
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).

@@ -10,6 +10,7 @@
 #include "files/UImageImport.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "model/UAtomicFile.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -114,6 +115,8 @@ void TFormMain::OpenFile(const std::string& APath)
     AddRecentFile(path);
     if (FDocument->LoadedFormatVersion() > kNewerFormatVersion)
         SetStatusMessage(Translate("File di una versione più recente di Quillmere: alcuni dati potrebbero non vedersi, e salvando si perdono"));
+    else if (!report.Notes.empty())
+        SetStatusMessage(LoadNotesText(report.Notes));
 }
 
 void TFormMain::ImportAsepriteFile(const std::string& AFileName)
@@ -178,6 +181,9 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     // any point leaves the old file whole and the document modified.
     try {
         SaveProjectFile(*FDocument, AFileName);
+    } catch (const TFileWriteError& e) {
+        ShowError(e.what());  // already names the file and says why
+        return false;
     } catch (const std::exception& e) {
         ShowError(Translate("Impossibile salvare il file: ") + e.what());
         return false;

@@ -3,6 +3,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "files/UFileCommands.h"
+#include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -15,8 +16,6 @@
 #include <QTime>
 #include <QTimer>
 
-#include <cstdlib>
-#include <iostream>
 
 namespace qm {
 
@@ -67,13 +66,17 @@ void TFormMain::OfferRecovery()
             const TRecoveryEntry& entry = group[i];
             if (recover && i < selected.size() && selected[i]) {
                 std::unique_ptr<TSpriteDocument> document;
+                TProjectLoadReport report;
                 try {
-                    document = FRecovery->Load(entry);
+                    document = FRecovery->Load(entry, &report);
                 } catch (const std::exception& e) {
                     ShowError(Translate("Impossibile leggere la copia di sicurezza: ") + e.what());
                     continue;
                 }
                 OpenDocument(std::move(document), entry.OriginalName);
+                // Export targets outside the project's folder wait for the user's word, as after
+                // opening the project itself.
+                if (FActive) FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
                 FHistory->MarkUnsaved();
                 FActive->AutosaveDirty = true;
                 ++recovered;
@@ -88,21 +91,5 @@ void TFormMain::OfferRecovery()
     if (recovered > 0) SetStatusMessage(Translate("Documento recuperato: salvalo per conservarlo"));
 }
 
-void TFormMain::RunTestHook()
-{
-    // QUILLMERE_TEST_HOOK=edit-and-autosave: the crash-recovery test of the real program asks for
-    // one pencil dot of the primary colour at (0, 0) of the active document, then a recovery
-    // snapshot at once, and is told on standard output when the snapshot is on disk.
-    const char* hook = std::getenv("QUILLMERE_TEST_HOOK");
-    if (!hook || std::string(hook) != "edit-and-autosave" || !FContext || !FDocument) return;
-    RunDocumentCommand([this] {
-        if (!FContext->BeginEdit()) return;
-        FContext->Plot(0, 0, std::max<uint8_t>(1, FContext->PrimaryIndex()));
-        FContext->CommitEdit(Translate("Matita"));
-    });
-    const int32_t started = AutosaveTick();
-    FinishAutosaveWrites();
-    if (started > 0) std::cout << "snapshot written" << std::endl;
-}
 
 } // namespace qm

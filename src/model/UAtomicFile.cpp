@@ -1,5 +1,11 @@
 #include "model/UAtomicFile.h"
 
+#include "model/ULocalization.h"
+
+#include <atomic>
+#include <cstring>
+#include <random>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,41 +42,124 @@ void SyncFolder(const std::filesystem::path& AFolder)
     if (dir.Fd >= 0) ::fsync(dir.Fd);
 }
 
-void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData, const std::filesystem::path& ATemp)
+TFileWriteError::TFileWriteError(std::error_code ACode, std::string AText)
+    : std::system_error(ACode, AText), FText(std::move(AText))
+{
+}
+
+namespace {
+
+std::string ErrorReasonText(int AErrno)
+{
+    std::string reason;
+    switch (AErrno) {
+    case ENOSPC:
+    case EDQUOT: reason = Translate("il disco è pieno"); break;
+    case EFBIG: reason = Translate("il file supera la dimensione consentita"); break;
+    case EACCES:
+    case EPERM: reason = Translate("permesso negato"); break;
+    case EROFS: reason = Translate("il disco è di sola lettura"); break;
+    case ENOENT:
+    case ENOTDIR: reason = Translate("la cartella non esiste"); break;
+    case EISDIR: reason = Translate("è una cartella"); break;
+    case ENAMETOOLONG: reason = Translate("il nome è troppo lungo"); break;
+    case EIO: reason = Translate("errore di lettura o scrittura del disco"); break;
+    default: reason = TranslateFmt("errore del sistema (%s)", std::string(std::strerror(AErrno))); break;
+    }
+    return reason;
+}
+
+} // namespace
+
+std::string FileWriteErrorText(const std::filesystem::path& APath, int AErrno)
+{
+    return TranslateFmt("Impossibile salvare \"%s\": %s", APath.string(), ErrorReasonText(AErrno));
+}
+
+std::vector<std::filesystem::directory_entry> ListFolderEntries(const std::filesystem::path& AFolder, bool ARecursive)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::directory_entry> entries;
+    std::error_code error;
+    const auto raise = [&] {
+        throw TFolderReadError(error, TranslateFmt("Impossibile leggere la cartella \"%s\": %s", AFolder.string(),
+                                                   ErrorReasonText(error.value())));
+    };
+    if (ARecursive) {
+        fs::recursive_directory_iterator it(AFolder, error), end;
+        for (; !error && it != end; it.increment(error)) entries.push_back(*it);
+    } else {
+        fs::directory_iterator it(AFolder, error), end;
+        for (; !error && it != end; it.increment(error)) entries.push_back(*it);
+    }
+    if (error) raise();
+    return entries;
+}
+
+namespace {
+
+[[noreturn]] void RaiseWriteError(const std::filesystem::path& ATarget, int AErrno)
+{
+    throw TFileWriteError(std::error_code(AErrno, std::generic_category()), FileWriteErrorText(ATarget, AErrno));
+}
+
+// Creates a file of a new name beside ATarget, exclusively: an existing file is never opened,
+// a symbolic link never followed. The base name is cut so that the temporary name stays within
+// the system's limit for a file name.
+int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path& ATemp)
+{
+    constexpr size_t kMaxBase = 200;
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string base = ATarget.filename().string();
+    if (base.size() > kMaxBase) base.resize(kMaxBase);
+    static std::atomic<uint64_t> counter{0};
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = (static_cast<uint64_t>(device()) << 32) ^ device() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
+                        static_cast<uint64_t>(::getpid());
+        std::string suffix;
+        for (int i = 0; i < 8; ++i, bits /= 62) suffix += kLetters[bits % 62];
+        ATemp = ATarget.parent_path() / ("." + base + "." + suffix + ".tmp");
+        const int fd = ::open(ATemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData)
 {
     struct stat old {};
     const bool exists = ::lstat(ATarget.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        throw std::system_error(std::make_error_code(std::errc::is_a_directory), "cannot replace " + ATarget.string());
-    const std::filesystem::path temp = ATemp.empty() ? std::filesystem::path(ATarget.string() + ".tmp") : ATemp;
-    // A stale temporary file (a crash mid-save) goes first; O_EXCL and O_NOFOLLOW then refuse
-    // to write through anything that appears there in between, symbolic links included.
-    if (::unlink(temp.c_str()) != 0 && errno != ENOENT) RaiseErrno("cannot remove", temp);
+    if (exists && S_ISDIR(old.st_mode)) RaiseWriteError(ATarget, EISDIR);
+    std::filesystem::path temp;
     TFd file;
-    file.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (file.Fd < 0) RaiseErrno("cannot create", temp);
+    file.Fd = CreateUniqueTemp(ATarget, temp);
+    if (file.Fd < 0) RaiseWriteError(ATarget, errno);
     try {
         if (exists && S_ISREG(old.st_mode)) {
             // Owner and group first: changing them may clear set-id bits that fchmod restores.
             // Only the superuser may give a file away; the permission bits carry over anyway.
             [[maybe_unused]] const int owned = ::fchown(file.Fd, old.st_uid, old.st_gid);
-            if (::fchmod(file.Fd, old.st_mode & 07777) != 0) RaiseErrno("cannot set permissions of", temp);
+            if (::fchmod(file.Fd, old.st_mode & 07777) != 0) RaiseWriteError(ATarget, errno);
         }
         size_t done = 0;
         while (done < AData.size()) {
             const ssize_t n = ::write(file.Fd, AData.data() + done, AData.size() - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                RaiseErrno("cannot write", temp);
+                RaiseWriteError(ATarget, errno);
             }
             done += static_cast<size_t>(n);
         }
-        if (::fsync(file.Fd) != 0) RaiseErrno("cannot flush", temp);
+        if (::fsync(file.Fd) != 0) RaiseWriteError(ATarget, errno);
         const int fd = file.Fd;
         file.Fd = -1;
-        if (::close(fd) != 0) RaiseErrno("cannot close", temp);
+        if (::close(fd) != 0) RaiseWriteError(ATarget, errno);
         // The name is replaced, never followed: a symbolic link there becomes the file.
-        if (::rename(temp.c_str(), ATarget.c_str()) != 0) RaiseErrno("cannot replace", ATarget);
+        if (::rename(temp.c_str(), ATarget.c_str()) != 0) RaiseWriteError(ATarget, errno);
     } catch (...) {
         ::unlink(temp.c_str());
         throw;

@@ -4,18 +4,44 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace qm {
 
-// Writes AData to "<target>.tmp" beside the target, flushes it to disk, renames it over the
-// target (keeping the old file's permission bits, and its owner where the system allows) and
-// flushes the folder. A failure raises std::system_error naming the file, removes the temporary
-// file and leaves the old file whole. A folder at the target is refused; a symbolic link there is
-// replaced by the file, never written through (callers that must refuse links check first with
-// IsMissingOrRegularFile). ATemp, when given, names the temporary file instead (it must lie in
-// the target's folder).
-void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
-                     const std::filesystem::path& ATemp = {});
+// A failed write: the system's error code, and a translated text that names the file.
+class TFileWriteError : public std::system_error {
+public:
+    TFileWriteError(std::error_code ACode, std::string AText);
+    const char* what() const noexcept override { return FText.c_str(); }
+
+private:
+    std::string FText;
+};
+
+
+// Writes AData to a new temporary file of a unique name beside the target (".<name>.XXXXXX.tmp",
+// created exclusively, so no file of the user's is ever taken for it), flushes it to disk,
+// renames it over the target (keeping the old file's permission bits, and its owner where the
+// system allows) and flushes the folder. A failure raises TFileWriteError, whose text names the
+// target in the user's language, removes the temporary file and leaves the old file whole. A
+// folder at the target is refused; a symbolic link there is replaced by the file, never written
+// through (callers that must refuse links check first with IsMissingOrRegularFile).
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData);
+
+// "Cannot save <file>: <reason>" in the user's language, for a system error code.
+std::string FileWriteErrorText(const std::filesystem::path& APath, int AErrno);
+
+// The entries of a folder, and of its subfolders when ARecursive (symbolic links to folders are
+// not entered), in the order the system gives them. A folder that cannot be opened or read to
+// its end raises TFileWriteError's sibling TFolderReadError, whose text names the folder in the
+// user's language: a listing is never cut short in silence.
+std::vector<std::filesystem::directory_entry> ListFolderEntries(const std::filesystem::path& AFolder, bool ARecursive);
+
+class TFolderReadError : public TFileWriteError {
+public:
+    using TFileWriteError::TFileWriteError;
+};
 
 // Flushes a folder's entries (a rename or a deletion) to disk; errors are ignored.
 void SyncFolder(const std::filesystem::path& AFolder);

@@ -193,7 +193,8 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
 namespace {
 
 // Widths and precisions of real texts have a digit or two; a translation asking for millions
-// of padding characters does not fit either.
+// of padding characters does not fit either. A positional placeholder ("%1$05d") counts its
+// index and its width apart.
 bool HasModestWidths(std::string_view AText)
 {
     constexpr size_t kMaxDigits = 3;
@@ -204,7 +205,7 @@ bool HasModestWidths(std::string_view AText)
             const char c = AText[i];
             if (c >= '0' && c <= '9') {
                 if (++digits > kMaxDigits) return false;
-            } else if (c == '.') {
+            } else if (c == '.' || c == '$') {
                 digits = 0;
             } else if (c != '-' && c != '+' && c != ' ' && c != '#') {
                 break;

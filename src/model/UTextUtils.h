@@ -24,6 +24,17 @@ inline bool SameTextAscii(std::string_view A, std::string_view B)
                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
 }
 
+// Whether the file name at the end of APath has the extension AExtension (".png"), ignoring the
+// letter case of the extension only: "a.PNG" is a picture. A name that is only the extension
+// (".png") has none.
+inline bool HasExtension(std::string_view APath, std::string_view AExtension)
+{
+    const size_t slash = APath.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? APath : APath.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && SameTextAscii(name.substr(dot), AExtension);
+}
+
 // Without leading and trailing blanks and control characters (bytes up to 0x20 and 0x7F). Bytes
 // of multi-byte UTF-8 sequences are all >= 0x80, so trimming bytewise never cuts a character.
 inline std::string TrimBlanks(std::string_view AText)

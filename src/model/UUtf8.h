@@ -2,17 +2,13 @@
 // Strict UTF-8 checks for the readers of outside files, and the cut of a text to a byte limit
 // that never splits a character, for the writers of length-prefixed strings.
 
+#include "model/UStoredPath.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qm {
-
-// Length in bytes of the well-formed sequence at the start of AText (shortest form, no
-// surrogates, at most U+10FFFF); 0 when AText does not start with one or is empty.
-size_t Utf8SequenceLength(std::string_view AText);
-
-bool IsValidUtf8(std::string_view AText);
 
 // AText with every byte that starts no well-formed sequence replaced by U+FFFD, then cut to at
 // most AMaxBytes bytes at a character boundary.

@@ -69,10 +69,7 @@ void WriteLinkedPalette(const std::string& AFileName, const TPalette& APalette)
     meta.Template = false;
     std::vector<std::string> lines;
     SaveGpl(lines, APalette, meta);
-    const fs::path target(AFileName);
-    const std::string temp =
-        (target.parent_path() / ("." + target.filename().string() + "." + NewGuidText())).string();
-    WriteFileAtomic(AFileName, JoinPaletteLines(lines), temp);
+    WriteFileAtomic(AFileName, JoinPaletteLines(lines));
 }
 
 bool LinkedPaletteFits(const TSpriteDocument& ADocument, const TPalette& APalette, std::string& AMessage)

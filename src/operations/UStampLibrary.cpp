@@ -88,18 +88,26 @@ bool StampExists(const std::string& AFolder, const std::string& AName)
     return ::lstat(StampFileName(AFolder, AName).c_str(), &info) == 0;
 }
 
-std::vector<TStampInfo> ListStamps(const std::string& AFolder)
+std::vector<TStampInfo> ListStamps(const std::string& AFolder, std::string* AError)
 {
     std::vector<TStampInfo> stamps;
+    if (AError) AError->clear();
     std::error_code error;
-    if (AFolder.empty() || !fs::is_directory(AFolder, error)) return stamps;
-    for (fs::directory_iterator it(AFolder, error), end; !error && it != end; it.increment(error)) {
-        const std::string file = it->path().filename().string();
+    if (AFolder.empty() || (!fs::exists(AFolder, error) && !error)) return stamps;
+    std::vector<fs::directory_entry> entries;
+    try {
+        entries = ListFolderEntries(AFolder, false);
+    } catch (const TFolderReadError& e) {
+        if (AError) *AError = e.what();
+        return stamps;
+    }
+    for (const fs::directory_entry& entry : entries) {
+        const std::string file = entry.path().filename().string();
         std::error_code kindError;
         if (file.size() <= kStampExtension.size() || !file.ends_with(kStampExtension) ||
-            !it->is_regular_file(kindError))
+            !entry.is_regular_file(kindError))
             continue;
-        stamps.push_back({file.substr(0, file.size() - kStampExtension.size()), it->path().string()});
+        stamps.push_back({file.substr(0, file.size() - kStampExtension.size()), entry.path().string()});
     }
     std::sort(stamps.begin(), stamps.end(),
               [](const TStampInfo& A, const TStampInfo& B) { return LessIgnoringAsciiCase(A.Name, B.Name); });

@@ -32,8 +32,9 @@ std::string StampFileName(const std::string& AFolder, const std::string& AName);
 // False for a name that sanitises to nothing.
 bool StampExists(const std::string& AFolder, const std::string& AName);
 // Every "*.png" file directly in the folder, sorted by name without regard to ASCII case; empty
-// for a missing folder.
-std::vector<TStampInfo> ListStamps(const std::string& AFolder);
+// for a missing folder. A folder that cannot be read gives no stamps and, in AError, the
+// translated text that names it.
+std::vector<TStampInfo> ListStamps(const std::string& AFolder, std::string* AError = nullptr);
 // The selected pixels of the frame (one colour layer, or the top-most visible colour layer at
 // each pixel) as opaque base colours over transparency, the size of the selection's bounds.
 TRgbaImage CaptureStampImage(const TSpriteDocument& ADocument, int32_t AFrame, int32_t ALayer, bool AAllLayers);

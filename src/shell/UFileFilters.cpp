@@ -45,6 +45,12 @@ std::vector<std::string> FileDialogFilters(const std::string& AFilter)
                 if (clean.empty()) continue;
                 if (!patterns.empty()) patterns += ' ';
                 patterns += clean;
+                // Linux file names are case-sensitive but extensions are not: "A.PNG" is a
+                // picture too, so the upper-case spelling is offered beside the given one.
+                std::string upper = clean;
+                for (char& c : upper)
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                if (upper != clean) patterns.append(" ").append(upper);
             }
         std::string entry = std::move(description);
         entry.append(" (").append(patterns.empty() ? std::string_view("*") : std::string_view(patterns)).append(")");

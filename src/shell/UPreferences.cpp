@@ -2,6 +2,7 @@
 
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
+#include "model/UStoredPath.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,15 @@ using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
 namespace {
+
+// File names in their stored form: any name survives the JSON text, whatever its bytes.
+std::vector<std::string> StoredPaths(const std::vector<std::string>& APaths)
+{
+    std::vector<std::string> texts;
+    texts.reserve(APaths.size());
+    for (const auto& path : APaths) texts.push_back(PathToStoredText(path));
+    return texts;
+}
 
 size_t CodePointCount(const std::string& AText)
 {
@@ -178,10 +188,10 @@ std::string TPreferences::ToJson() const
     root["uiFont"] = UIFont;
     root["monoFont"] = MonoFont;
     root["reopenSession"] = ReopenSession;
-    root["sessionFiles"] = SessionFiles;
+    root["sessionFiles"] = StoredPaths(SessionFiles);
     root["sessionActive"] = SessionActive;
-    root["projectFolder"] = ProjectFolder;
-    root["projectFolders"] = ProjectFolders;
+    root["projectFolder"] = PathToStoredText(ProjectFolder);
+    root["projectFolders"] = StoredPaths(ProjectFolders);
     root["projectPanelVisible"] = ProjectPanelVisible;
     root["projectPanelWidth"] = ProjectPanelWidth;
     root["projectPanelList"] = ProjectPanelList;
@@ -195,7 +205,7 @@ std::string TPreferences::ToJson() const
         root["window"] = window;
     }
     if (!PanelOrder.empty()) root["panelOrder"] = PanelOrder;
-    root["recentFiles"] = FRecentFiles;
+    root["recentFiles"] = StoredPaths(FRecentFiles);
     root["collapsedPanels"] = FCollapsedPanels;
     ojson actions = ojson::object();
     for (const auto& [id, code] : FActionShortcuts) actions[id] = code;
@@ -205,7 +215,9 @@ std::string TPreferences::ToJson() const
     ojson tools = ojson::object();
     for (const auto& [id, key] : FToolShortcuts) tools[id] = key == '\0' ? std::string() : std::string(1, key);
     root["toolShortcuts"] = tools;
-    return root.dump(2);
+    // Other texts (ids, parameters) that are not UTF-8 are written with replacement characters
+    // rather than failing the whole save.
+    return root.dump(2, ' ', false, ojson::error_handler_t::replace);
 }
 
 bool TPreferences::FromJson(const std::string& AText)
@@ -252,15 +264,15 @@ bool TPreferences::FromJson(const std::string& AText)
         for (const auto& element : *it)
             if (element.is_string() && !AAccept(element.get<std::string>())) break;
     };
-    strings("sessionFiles", [this](const std::string& s) { SessionFiles.push_back(s); return true; });
+    strings("sessionFiles", [this](const std::string& s) { SessionFiles.push_back(PathFromStoredText(s)); return true; });
     {
         int64_t active = 0;
         const int64_t last = std::max<int64_t>(0, static_cast<int64_t>(SessionFiles.size()) - 1);
         if (ReadInt(root, "sessionActive", 0, last, active)) SessionActive = static_cast<int>(active);
     }
-    if (const auto it = root.find("projectFolder"); it != root.end() && it->is_string()) ProjectFolder = it->get<std::string>();
+    if (const auto it = root.find("projectFolder"); it != root.end() && it->is_string()) ProjectFolder = PathFromStoredText(it->get<std::string>());
     strings("projectFolders", [this](const std::string& s) {
-        if (!s.empty()) ProjectFolders.push_back(s);
+        if (!s.empty()) ProjectFolders.push_back(PathFromStoredText(s));
         return ProjectFolders.size() < MaxProjectFolders;
     });
 
@@ -280,7 +292,7 @@ bool TPreferences::FromJson(const std::string& AText)
 
     strings("panelOrder", [this](const std::string& s) { if (!s.empty()) PanelOrder.push_back(s); return true; });
     strings("recentFiles", [this](const std::string& s) {
-        if (FRecentFiles.size() < MaxRecentFiles) FRecentFiles.push_back(s);
+        if (FRecentFiles.size() < MaxRecentFiles) FRecentFiles.push_back(PathFromStoredText(s));
         return FRecentFiles.size() < MaxRecentFiles;
     });
     strings("collapsedPanels", [this](const std::string& s) {
@@ -345,7 +357,9 @@ void TPreferences::LoadFromFile(const std::string& AFileName)
 void TPreferences::SaveToFile(const std::string& AFileName) const
 {
     const fs::path path(AFileName);
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::error_code error;
+    if (path.has_parent_path() && !fs::create_directories(path.parent_path(), error) && error)
+        throw TFileWriteError(error, FileWriteErrorText(path, error.value()));
     WriteFileAtomic(path, "\xEF\xBB\xBF" + ToJson());
 }
 

@@ -61,7 +61,8 @@ public:
     std::string ToJson() const;
     bool FromJson(const std::string& AText);
     void LoadFromFile(const std::string& AFileName);
-    // Replaces the file atomically; raises the file system's error.
+    // Replaces the file atomically; raises TFileWriteError, whose text names the file in the
+    // user's language. The settings in memory stay as they are.
     void SaveToFile(const std::string& AFileName) const;
 
     std::vector<std::string> RecentFiles() const { return FRecentFiles; }

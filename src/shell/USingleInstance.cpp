@@ -1,6 +1,7 @@
 #include "shell/USingleInstance.h"
 
 #include "model/UBitmapFont.h"
+#include "model/UStoredPath.h"
 
 #include <filesystem>
 
@@ -25,7 +26,18 @@ std::vector<std::string> ForwardablePaths(const std::vector<std::string>& AArgs)
 std::u16string Utf8ToUtf16(const std::string& AText)
 {
     std::u16string out;
-    for (int32_t cp : StringToCodePoints(AText)) {
+    std::string_view rest(AText);
+    while (!rest.empty()) {
+        const size_t n = Utf8SequenceLength(rest);
+        if (n == 0) {
+            out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(rest.front()));
+            rest.remove_prefix(1);
+            continue;
+        }
+        const auto byte = [&](size_t i) { return static_cast<int32_t>(static_cast<unsigned char>(rest[i])); };
+        int32_t cp = n == 1 ? byte(0) : byte(0) & (0x7F >> n);
+        for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (byte(i) & 0x3F);
+        rest.remove_prefix(n);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -45,6 +57,9 @@ std::string Utf16ToUtf8(const std::u16string& AText)
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
             ++i;
+        } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            out += static_cast<char>(cp - 0xDC00);
+            continue;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }

@@ -20,6 +20,7 @@
 #include "model/ULocalization.h"
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
+#include "model/UTextUtils.h"
 #include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
 #include "tilegen/UMapTerrain.h"
@@ -310,7 +311,7 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
         }
         if (AOptions.WriteQuillmere) {
             const std::string folder = base.has_parent_path() ? base.parent_path().string() : std::string();
-            WriteFileAtomic(project, TProjectSerializer::SaveToText(*document, folder), TempFileName(project));
+            WriteFileAtomic(project, TProjectSerializer::SaveToText(*document, folder));
             result.Files.push_back(project);
         }
         if (ARegister) (*ARegister)[key] = AOutputBase;
@@ -376,40 +377,24 @@ bool IsPathInside(const std::string& APath, const std::string& AFolder)
 std::vector<std::string> ListPngFiles(const std::string& AFolder, bool ARecursive)
 {
     std::vector<std::string> files;
-    std::error_code error;
-    const auto add = [&files](const fs::directory_entry& AEntry) {
+    for (const fs::directory_entry& entry : ListFolderEntries(AFolder, ARecursive)) {
         std::error_code status;
-        if (AEntry.path().extension() == ".png" && AEntry.is_regular_file(status)) files.push_back(AEntry.path().string());
-    };
-    if (ARecursive) {
-        for (fs::recursive_directory_iterator it(AFolder, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error))
-            add(*it);
-    } else {
-        for (fs::directory_iterator it(AFolder, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error))
-            add(*it);
+        if (HasExtension(entry.path().string(), ".png") && entry.is_regular_file(status)) files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
 }
 
-std::string TempFileName(const std::string& APath)
-{
-    const fs::path path(APath);
-    return (path.parent_path() / ("." + path.filename().string() + ".tmp")).string();
-}
-
 void WriteTextFileSafely(const std::string& APath, const std::string& AText)
 {
-    WriteFileAtomic(APath, AText, TempFileName(APath));
+    WriteFileAtomic(APath, AText);
 }
 
 void WritePngFileSafely(const std::string& APath, const TRgbaImage& AImage)
 {
     std::ostringstream stream;
     WritePngRgba(stream, AImage.Width, AImage.Height, AImage.Pixels);
-    WriteFileAtomic(APath, stream.view(), TempFileName(APath));
+    WriteFileAtomic(APath, stream.view());
 }
 
 } // namespace qm

@@ -94,12 +94,11 @@ std::string RpgDestinationBase(const std::string& AFileName, const std::string& 
 // Both paths made canonical (as far as they exist), compared exactly: a folder counts as inside
 // itself.
 bool IsPathInside(const std::string& APath, const std::string& AFolder);
-// The "*.png" files of the folder (and of its subfolders when asked), sorted bytewise.
+// The ".png" files of the folder (and of its subfolders when asked), the extension in any letter
+// case, sorted bytewise. A folder that cannot be read raises TFolderReadError naming it.
 std::vector<std::string> ListPngFiles(const std::string& AFolder, bool ARecursive);
 
-// "." + file name + ".tmp" beside the path.
-std::string TempFileName(const std::string& APath);
-// Written through the temporary name and renamed over the target; a failure removes the
+// Written through a temporary file and renamed over the target; a failure removes the
 // temporary file and leaves an old target whole.
 void WriteTextFileSafely(const std::string& APath, const std::string& AText);
 void WritePngFileSafely(const std::string& APath, const TRgbaImage& AImage);

@@ -226,6 +226,42 @@ TEST(FloodFill, SpansReportTheSameRunsAsPixels)
     }
 }
 
+TEST(FloodFill, FillsAfterFillsOfOtherSizesAndFillsWithinAFillSeeOnlyTheirOwnPixels)
+{
+    // A comb: walls in every other column from the top, open at the bottom, so the region
+    // winds and rows are taken several times.
+    const auto comb = [](int32_t AWidth, int32_t AHeight) {
+        auto buffer = TPixelBuffer::Create(AWidth, AHeight);
+        for (int32_t y = 0; y + 1 < AHeight; ++y)
+            for (int32_t x = 1; x < AWidth; x += 2) buffer->RowData(y)[x] = 1;
+        return buffer;
+    };
+    const auto count = [](const TPixelBuffer& ABuffer, int32_t X, int32_t Y) {
+        int64_t pixels = 0;
+        std::array<bool, 256> match{};
+        match[0] = true;
+        FloodFillSpans(ABuffer, X, Y, true, match, [&](int32_t, int32_t AX0, int32_t AX1) { pixels += AX1 - AX0 + 1; });
+        return pixels;
+    };
+    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{300, 40}, {5, 3}, {130, 70}, {300, 40}, {1, 1}}) {
+        const auto buffer = comb(w, h);
+        const int64_t open = static_cast<int64_t>(w - w / 2) * (h - 1) + w;
+        EXPECT_EQ(count(*buffer, 0, 0), open) << w << " x " << h;
+        EXPECT_EQ(count(*buffer, 0, 0), open) << "again, " << w << " x " << h;
+    }
+    // A fill started from another fill's callback neither sees nor spoils the outer one.
+    const auto outer = comb(64, 10), inner = comb(20, 30);
+    int64_t outerPixels = 0, innerPixels = 0;
+    std::array<bool, 256> match{};
+    match[0] = true;
+    FloodFillSpans(*outer, 0, 0, true, match, [&](int32_t, int32_t AX0, int32_t AX1) {
+        outerPixels += AX1 - AX0 + 1;
+        innerPixels = count(*inner, 0, 0);
+    });
+    EXPECT_EQ(outerPixels, 32 * 9 + 64);
+    EXPECT_EQ(innerPixels, 10 * 29 + 20);
+}
+
 TEST(FloodFill, PredicateIsAskedOncePerIndex)
 {
     auto buffer = TPixelBuffer::Create(64, 64);

@@ -163,6 +163,24 @@ TEST_F(CliExport, VariantsChooseThePaletteColouring)
     EXPECT_EQ(run.Code, 1);
 }
 
+TEST_F(CliExport, TwoOutputsWritingOneFileAreReportedAndFailTheRun)
+{
+    // Two projects whose targets land on one file of the --out folder.
+    SaveHero({MakeTarget(TExportKind::Png, Out("hero.png"))});
+    auto other = MakeCliDocument();
+    SetTargets(*other, {MakeTarget(TExportKind::Png, (Scratch / "elsewhere" / "hero.png").string())});
+    SaveProjectFile(*other, (Scratch / "other.quillmere").string());
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "other.quillmere", "--out=safe", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    const std::string file = (Scratch / "safe" / "hero.png").string();
+    EXPECT_EQ(run.Out, file + "\n" + file + "\n");
+    EXPECT_EQ(run.Err, "other.quillmere: png: " + file + " è già stato scritto da un'altra uscita di questa esecuzione\n");
+    // The same target named twice is one output: no report.
+    run = Scratch.Run({"export", "hero.quillmere", "--target=1,png", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+}
+
 TEST_F(CliExport, AFailingTargetCountsOneAndTheNextStillRuns)
 {
     SaveHero({MakeTarget(TExportKind::Png, (Scratch / "nowhere" / "a.png").string()),

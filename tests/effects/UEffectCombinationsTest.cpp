@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectDocumentSupport.h"
+#include "FailingWrite.h"
 #include "EffectTestSupport.h"
 #include "effects/UEffectOps.h"
 #include "model/UHistory.h"
@@ -61,7 +62,8 @@ TEST(EffectCombinations, SaveAndLoadRoundTrip)
     const std::string text = ReadWholeFile(file);
     ASSERT_TRUE(text.starts_with("\xEF\xBB\xBF{\n  \"version\": 1,\n  \"combinations\": [\n"));
     EXPECT_EQ(text.find("Torcia"), std::string::npos); // built-ins are never written
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_EQ(test::FolderNames(std::filesystem::path(file).parent_path()),
+              std::vector<std::string>{"effect-combinations.json"});
 
     std::string warning = "x";
     const std::vector<TEffectCombination> loaded = LoadEffectCombinations(file, warning);
@@ -133,21 +135,26 @@ TEST(EffectCombinations, AFailedSaveLeavesTheOldFileWhole)
     const std::string file = EffectCombinationsFileName();
     SaveEffectCombinations(file, {kPersonal[0]});
     const std::string before = ReadWholeFile(file);
-    // Something that cannot be replaced sits where the temporary file goes.
-    std::filesystem::create_directories(file + ".tmp/inner");
-    EXPECT_THROW(SaveEffectCombinations(file, kPersonal), ESpriteError);
+    // A file of the user's named like an old writer's temporary file is never touched.
+    WriteWholeFile(file + ".tmp", "mine");
+    // The disk fills up part-way through the new file.
+    const test::TChildWrite run = test::RunWithFileSizeLimit(before.size(), [&] {
+        try {
+            SaveEffectCombinations(file, kPersonal);
+        } catch (const ESpriteError& error) {
+            throw std::runtime_error(std::string("ESpriteError: ") + error.what());
+        }
+    });
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.Raised);
+    EXPECT_EQ(run.Message, "ESpriteError: Impossibile salvare \"" + file + "\": il file supera la dimensione consentita");
     EXPECT_EQ(ReadWholeFile(file), before);
-    std::filesystem::remove_all(file + ".tmp");
-
-    // A link planted as the temporary file is replaced, never written through.
-    const std::string victim = (home.Path() / "victim.txt").string();
-    WriteWholeFile(victim, "keep");
-    std::filesystem::create_symlink(victim, file + ".tmp");
-    SaveEffectCombinations(file, kPersonal);
-    EXPECT_EQ(ReadWholeFile(victim), "keep");
+    EXPECT_EQ(ReadWholeFile(file + ".tmp"), "mine");
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    EXPECT_EQ(test::FolderNames(folder), (std::vector<std::string>{"effect-combinations.json", "effect-combinations.json.tmp"}));
     std::string warning;
-    EXPECT_EQ(LoadEffectCombinations(file, warning).size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_EQ(LoadEffectCombinations(file, warning).size(), 1u);
+    EXPECT_EQ(warning, "");
 }
 
 class TThrowingEffect : public TProbeEffect {

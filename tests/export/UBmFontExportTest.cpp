@@ -113,7 +113,11 @@ TEST(BmFontExport, QuotedValuesCannotBreakTheirLine)
     EXPECT_NE(text.find("page id=0 file=\"evil_'name.png\"\n"), std::string::npos);
     EXPECT_NE(text.find("info face=\"evil_'name\" size=6 "), std::string::npos);
     EXPECT_EQ(Lines(text).size(), 4u + 3u + 2u);
+    // The page image is the file the description names.
+    EXPECT_TRUE(PngcheckAccepts(folder / "evil_'name.png"));
+    EXPECT_FALSE(fs::exists(folder / "evil\n\"name.png"));
     EXPECT_EQ(BmFontFiles("/a/font.fnt").Png, "/a/font.png");
+    EXPECT_EQ(BmFontFiles("/a\"b/x\ty\".fnt").Png, "/a\"b/x_y'.png");
 }
 
 } // namespace

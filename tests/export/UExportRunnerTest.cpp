@@ -8,6 +8,8 @@
 #include "export/UExportFiles.h"
 #include "export/UExportStaging.h"
 #include "export/USpriteSheet.h"
+#include "files/UAsepriteReader.h"
+#include "files/UAsepriteWriter.h"
 #include "model/ULocalization.h"
 #include "model/UTileset.h"
 
@@ -72,7 +74,6 @@ TEST_F(ExportRunner, RefusalsComeBackInTheOutcome)
     variant.VariantName = "Notte";
     TExportTarget huge = Target(TExportKind::Png, "h.png");
     huge.Scale = 1 << 22;
-    TExportTarget unwired = Target(TExportKind::Aseprite, "a.aseprite");
     const struct {
         const char* Name;
         TSpriteDocument* Document;
@@ -89,7 +90,6 @@ TEST_F(ExportRunner, RefusalsComeBackInTheOutcome)
         {"scale too large", FDocument.get(), huge, "L'immagine d'uscita sarebbe troppo grande: 8388608 x 8388608"},
         {"script without scripting", FDocument.get(), Target(TExportKind::Script, "s.png"),
          "«Script» non vale per questo documento"},
-        {"kind without writer", FDocument.get(), unwired, "L'esportazione «Aseprite» non è ancora disponibile"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -136,6 +136,38 @@ TEST_F(ExportRunner, SwapTableAddsTheIndexViewAndThePaletteImage)
     EXPECT_EQ(LoadPngFile(Out("hero_indices.png")).Pixels[0], 0xFF010000u);
     EXPECT_EQ(LoadPngFile(Out("hero_palette.png")).Height, 2);
     EXPECT_EQ(FDocument->Palette().ActiveVariant(), 0);  // restored
+}
+
+TEST_F(ExportRunner, AsepriteTargetsWriteTheDocument)
+{
+    const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Aseprite, "hero.aseprite"));
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(outcome.Files, std::vector<std::string>{Out("hero.aseprite")});
+    EXPECT_EQ(ReadBytes(Out("hero.aseprite")), EncodeAseprite(*FDocument));
+    std::vector<TAsepriteNote> notes;
+    EXPECT_EQ(LoadAsepriteFile(Out("hero.aseprite"), notes)->FrameCount(), FDocument->FrameCount());
+}
+
+TEST_F(ExportRunner, StagingFoldersLeftByAKilledRunGoWithTheNextRun)
+{
+    // What a killed run leaves: a staging folder nobody holds, with files and a subfolder.
+    const fs::path left = FOut / (std::string(kStagingPrefix) + "0123ABCD-4567-89EF-0123-456789ABCDEF");
+    fs::create_directories(left / "sub");
+    WriteBytes(left / "a.png", ToBytes("half"));
+    // A link with such a name is not ours to follow, and a live run's folder is not left over.
+    const fs::path elsewhere = FFolder / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteBytes(elsewhere / "keep.txt", ToBytes("keep"));
+    const fs::path link = FOut / (std::string(kStagingPrefix) + "FFFFFFFF-4567-89EF-0123-456789ABCDEF");
+    fs::create_directory_symlink(elsewhere, link);
+    TStagingFolder live(FOut.string());
+    const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(elsewhere / "keep.txt"), "keep");
+    EXPECT_TRUE(fs::is_directory(live.Path()));
+    EXPECT_TRUE(fs::exists(Out("a.png")));
 }
 
 TEST_F(ExportRunner, SingleVariantWritesOnlyItsSuffixedFiles)

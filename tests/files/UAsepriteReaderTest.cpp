@@ -160,6 +160,31 @@ TEST(AsepriteReader, SizesTheDocumentWouldNeedAreRefusedBeforeAnythingIsAllocate
     EXPECT_EQ(ErrorOf(AseFile(header, frames)), "Il file Aseprite richiede più di 1024 MB di memoria");
 }
 
+TEST(AsepriteReader, LinkedCelsCountOnceAgainstTheMemoryLimit)
+{
+    // 210 frames of 20 layers at 512 x 512 would be 1.1 GB as separate cels; every frame links
+    // to the first, so the document holds 20 cels.
+    TAseHeaderSpec header;
+    header.Frames = 210;
+    header.Width = 512;
+    header.Height = 512;
+    std::vector<TAseChunk> first, linked;
+    for (uint32_t l = 0; l < 20; ++l) first.push_back(LayerChunk("l" + std::to_string(l)));
+    for (uint32_t l = 0; l < 20; ++l) {
+        first.push_back(RawCel(l, static_cast<int32_t>(l), 0, 1, 1, {1}));
+        linked.push_back(LinkCel(l, 0));
+    }
+    std::vector<std::vector<uint8_t>> frames{AseFrame(first)};
+    for (int f = 1; f < 210; ++f) frames.push_back(AseFrame(linked));
+    std::vector<TAsepriteNote> notes;
+    const auto document = ReadAsepriteBytes(AseFile(header, frames), "linked", notes);
+    ASSERT_EQ(document->FrameCount(), 210);
+    ASSERT_EQ(document->LayerCount(), 20);
+    EXPECT_TRUE(document->IsCelLinked(19, 209));
+    EXPECT_EQ(&document->Cel(19, 209), &document->Cel(19, 0));
+    EXPECT_EQ(document->Cel(19, 209).GetPixel(19, 0), document->Cel(19, 0).GetPixel(19, 0));
+}
+
 TEST(AsepriteReader, IsAsepriteFileByExtension)
 {
     EXPECT_TRUE(IsAsepriteFile("/a/b/hero.aseprite"));

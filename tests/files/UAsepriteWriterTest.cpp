@@ -1,3 +1,4 @@
+#include "FailingWrite.h"
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -263,12 +264,14 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     SaveAsepriteFile(*d, path);
     EXPECT_EQ(ReadBytes(path), EncodeAseprite(*d));
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    // A failed save leaves the old file whole: here the temporary name is taken by a folder.
-    fs::create_directory(path + ".tmp");
-    EXPECT_THROW(SaveAsepriteFile(*std::make_unique<TSpriteDocument>(TDocumentKind::Static, 2, 2), path), std::system_error);
+    // A save that fails part-way (the disk fills up) leaves the old file whole and no temporary file.
+    const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] {
+        SaveAsepriteFile(*std::make_unique<TSpriteDocument>(TDocumentKind::Static, 2, 2), path);
+    });
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.Raised);
     EXPECT_EQ(ReadBytes(path), EncodeAseprite(*d));
-    fs::remove(path + ".tmp");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(test::FolderNames(fs::path(path).parent_path()), std::vector<std::string>{"a.aseprite"});
     std::vector<TAsepriteNote> notes;
     EXPECT_EQ(LoadAsepriteFile(path, notes)->Palette().Name(), "a");
     EXPECT_THROW(SaveAsepriteFile(*d, (folder / "missing" / "b.aseprite").string()), std::system_error);

@@ -217,6 +217,18 @@ TEST_F(ImageImport, SheetErrors)
     // The cell size is checked before the file is read.
     EXPECT_THROW(ImportSheetFrames(Path("none.png"), {0, 0, 0, 0, false}, TImageImportMode::NewPalette, FEmpty),
                  ESpriteError);
+    // More cells than a document has frames: refused (10100 cells of one pixel); with the empty
+    // ones skipped the rest fits.
+    TRgbaImage many(101, 100);
+    many.Row(3)[7] = 0xFF102030u;
+    SavePng(Path("many.png"), many);
+    try {
+        ImportSheetFrames(Path("many.png"), {1, 1, 0, 0, false}, TImageImportMode::NewPalette, FEmpty);
+        ADD_FAILURE() << "no error";
+    } catch (const ESpriteError& e) {
+        EXPECT_STREQ(e.what(), "Troppe celle: un documento ha al massimo 10000 frame");
+    }
+    EXPECT_EQ(ImportSheetFrames(Path("many.png"), {1, 1, 0, 0, true}, TImageImportMode::NewPalette, FEmpty)->FrameCount(), 1);
 }
 
 TEST_F(ImageImport, SliceFromCountsAndGrids)

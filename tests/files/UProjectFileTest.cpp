@@ -1,3 +1,4 @@
+#include "FailingWrite.h"
 #include "files/UProjectFile.h"
 
 #include <gtest/gtest.h>
@@ -386,6 +387,11 @@ TEST(ProjectFile, PaletteLinkIsRestoredOnlyForGimpPaletteFiles)
     EXPECT_TRUE(report.Notes.empty());
     doc = LoadProjectText(Dump(tree), {}, &report);
     EXPECT_EQ(doc->Palette().LinkPath(), "pal/../colori.gpl");
+    // The extension in any letter case.
+    tree["paletteLink"] = "Colori.GPL";
+    doc = LoadProjectText(Dump(tree), folder.Path, &report);
+    EXPECT_EQ(doc->Palette().LinkPath(), folder / "Colori.GPL");
+    EXPECT_TRUE(report.Notes.empty());
     for (const char* link : {"colori.txt", "/etc/passwd", "colori.gpl.bak"}) {
         tree["paletteLink"] = link;
         TProjectLoadReport notes;
@@ -394,6 +400,30 @@ TEST(ProjectFile, PaletteLinkIsRestoredOnlyForGimpPaletteFiles)
         ASSERT_EQ(notes.Notes.size(), 1u) << link;
         EXPECT_NE(notes.Notes[0].find(".gpl"), std::string::npos);
     }
+}
+
+TEST(ProjectFile, ReferencesToFilesOfAnyNameRoundTrip)
+{
+    TScratchFolder folder;
+    auto doc = LoadProjectText(Dump(SmallProject()), folder.Path);
+    // Linux file names are bytes: not UTF-8, line breaks, a "%".
+    const std::string link = folder / "pal\xE9\r\n100%.gpl";
+    doc->Palette().SetLinkPath(link);
+    auto targets = TExportTargets::Create();
+    TExportTarget target;
+    target.Path = folder / "out\xFF\xFE/a\nb.png";
+    targets->Add(target);
+    doc->SetExportTargets(*targets);
+    const std::string file = folder / "progetto.quillmere";
+    SaveProjectFile(*doc, file);
+    const std::string text = ReadWholeFile(file);
+    EXPECT_TRUE(nlohmann::json::accept(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text));
+    TProjectLoadReport report;
+    const auto loaded = LoadProjectFile(file, &report);
+    EXPECT_EQ(loaded->Palette().LinkPath(), link);
+    ASSERT_EQ(loaded->ExportTargets().Count(), 1);
+    EXPECT_EQ(loaded->ExportTargets().GetItem(0).Path, target.Path);
+    EXPECT_TRUE(report.Notes.empty());
 }
 
 TEST(ProjectFile, ExportTargetsWritingOutsideTheProjectFolderAreMarked)
@@ -432,18 +462,19 @@ TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    EXPECT_TRUE(test::TemporaryNames(folder.Path).empty());
     ExpectSameDocument(*doc, *LoadProjectFile(file));
 
-    // A save that cannot complete leaves the old file whole.
+    // A save that fails part-way (the disk fills up) leaves the old file whole and no temporary file.
     const std::string saved = ReadWholeFile(file);
-    fs::create_directories(file + ".tmp/blocco");
     doc->GetLayer(0).SetName("mai salvato");
-    EXPECT_THROW(SaveProjectFile(*doc, file), std::system_error);
+    const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] { SaveProjectFile(*doc, file); });
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.Raised);
     EXPECT_EQ(ReadWholeFile(file), saved);
+    EXPECT_TRUE(test::TemporaryNames(folder.Path).empty());
 
     // A link to the project stays a link; the file it names is replaced.
-    fs::remove_all(file + ".tmp");
     const std::string link = folder / "collegamento.quillmere";
     fs::create_symlink(file, link);
     SaveProjectFile(*doc, link);

@@ -1,5 +1,8 @@
 #include "files/URecoveryStore.h"
 
+#include "files/UProjectFile.h"
+#include "model/UExportTargets.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "FailingWrite.h"
 #include "ProjectTestUtils.h"
 
 extern char** environ;
@@ -77,11 +81,43 @@ TEST(RecoveryStore, CreatesItsFolderAndHoldsItsLock)
         ::close(probe);
         store.Save(*SmallDocument("a", 1), "/x/a.quillmere", 3, "a", 0);
         WriteWholeFile(store.FilePath(store.SnapshotStem(9), ".tmp"), "half");
+        WriteWholeFile(fs::path(folder) / ("." + store.SnapshotStem(3) + ".quillmere.x1Y2z3.tmp"), "half");
     }
     EXPECT_TRUE(fs::is_empty(folder)) << "a normal shutdown leaves nothing behind";
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", scratch.Path.c_str(), 1);
     EXPECT_EQ(DefaultRecoveryFolder(), scratch / ".config/Quillmere/recovery");
+}
+
+TEST(RecoveryStore, ARestoredDocumentMarksExportTargetsOutsideTheOriginalFolder)
+{
+    TScratchFolder scratch;
+    const std::string project = scratch / "progetto/disegno.quillmere";
+    const auto doc = SmallDocument("export", 2);
+    auto targets = TExportTargets::Create();
+    for (const std::string& path : {scratch / "progetto/out/a.png", scratch / "altrove/b.png", std::string(),
+                                    scratch / "progetto/../c.png"}) {
+        TExportTarget target;
+        target.Path = path;
+        targets->Add(target);
+    }
+    doc->SetExportTargets(*targets);
+    TRecoveryStore store(scratch / "recovery");
+    std::map<std::string, std::vector<int32_t>> marks;
+    for (const std::string& original : {project, std::string()}) {
+        store.Save(*doc, original, 1, "disegno", 0);
+        TRecoveryEntry entry;
+        entry.Id = store.SnapshotStem(1);
+        entry.Session = store.Id();
+        entry.FileName = store.FilePath(entry.Id, ".quillmere");
+        entry.OriginalName = original;
+        TProjectLoadReport report;
+        const auto restored = store.Load(entry, &report);
+        EXPECT_EQ(restored->ExportTargets().Count(), 4);
+        marks[original] = report.OutsideExportTargets;
+    }
+    // As when the project itself is opened; a document never saved has no folder of its own.
+    EXPECT_EQ(marks, (std::map<std::string, std::vector<int32_t>>{{project, {1, 3}}, {"", {0, 1, 3}}}));
 }
 
 TEST(RecoveryStore, SavesDiscardsAndWritesAnAsciiSidecar)
@@ -105,7 +141,7 @@ TEST(RecoveryStore, SavesDiscardsAndWritesAnAsciiSidecar)
     std::chrono::system_clock::time_point savedAt;
     EXPECT_TRUE(ParseSavedAt(parsed["savedAt"], savedAt));
     EXPECT_LT(std::chrono::abs(savedAt - std::chrono::system_clock::now()), 60s);
-    EXPECT_FALSE(fs::exists(store.FilePath(store.SnapshotStem(4), ".tmp")));
+    EXPECT_TRUE(test::TemporaryNames(scratch / "recovery").empty());
     store.Discard(4);
     EXPECT_FALSE(store.HasSnapshot(4));
     EXPECT_FALSE(fs::exists(store.FilePath(store.SnapshotStem(4), ".json")));

@@ -54,15 +54,16 @@ private:
     std::optional<std::string> FOld;
 };
 
-// The real editor as a child process with its own settings and runtime folders, on the
-// offscreen platform; its standard output is read through a pipe.
+// The editor's window in a child process (the recovery probe) with its own settings and runtime
+// folders, on the offscreen platform; its standard output is read through a pipe.
 class TEditorProcess {
 public:
     TEditorProcess(const fs::path& AConfig, const fs::path& ARuntime, const std::vector<std::string>& AArgs)
     {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-        const std::string binary = std::string(QM_BINARY_DIR) + "/Quillmere";
+        // The editor's window code, built with a test's edit and snapshot at start.
+        const std::string binary = std::string(QM_BINARY_DIR) + "/QuillmereRecoveryProbe";
         std::vector<std::string> args{binary};
         args.insert(args.end(), AArgs.begin(), AArgs.end());
         FPid = ::fork();
@@ -73,7 +74,6 @@ public:
             ::setenv("XDG_CONFIG_HOME", AConfig.c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", ARuntime.c_str(), 1);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("QUILLMERE_TEST_HOOK", "edit-and-autosave", 1);
             std::vector<char*> argv;
             for (std::string& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
@@ -266,6 +266,15 @@ TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAn
 
 class EndToEndRecovery : public TMainWindowTest {};
 
+TEST(ShippedEditor, HasNoTestHook)
+{
+    // Nothing in the program a user runs lets the environment edit the user's document.
+    const std::string bytes = test::ReadBytes(std::string(QM_BINARY_DIR) + "/Quillmere");
+    ASSERT_GT(bytes.size(), 100000u);
+    EXPECT_EQ(bytes.find("QUILLMERE_TEST_HOOK"), std::string::npos);
+    EXPECT_EQ(bytes.find("edit-and-autosave"), std::string::npos);
+}
+
 TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNextStart)
 {
     const fs::path config = Folder / "config";
@@ -305,7 +314,7 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
         [&] {
             StartForm(false);
             Form->show();
-            for (int i = 0; i < 500 && !Form->ActiveSession()->Modified(); ++i) QTest::qWait(10);
+            QTest::qWaitFor([&] { return Form->ActiveSession()->Modified(); }, 30000);
             return 0;
         });
     EXPECT_NE(question.find("«sketch.quillmere»"), std::string::npos) << question;

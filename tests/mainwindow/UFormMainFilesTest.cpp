@@ -1,5 +1,6 @@
 // The window's file commands, close query and crash handling on a real window.
 
+#include "FailingWrite.h"
 #include "MainWindowTestUtils.h"
 
 #include "export/UFrameImages.h"
@@ -69,7 +70,7 @@ TEST_F(FormMainFiles, SaveAsWritesTheProjectAndMarksTheDocumentSaved)
     EXPECT_EQ(Form->ActiveSession()->FileName(), path);
     EXPECT_EQ(Status(), "Salvato in " + path);
     EXPECT_EQ(LoadProjectFile(path)->Palette().Name(), "saved palette");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(test::TemporaryNames(fs::path(path).parent_path()).empty());
 }
 
 TEST_F(FormMainFiles, SaveOfANeverSavedDocumentAsksWhereAndCancellingChangesNothing)
@@ -91,15 +92,21 @@ TEST_F(FormMainFiles, AFailedSaveKeepsTheOldFileAndTheDocumentModifiedAndSaysWhy
     ASSERT_TRUE(Form->SaveTo(path));
     const std::string before = test::ReadBytes(path);
     test::EditActive(*Form, "not written");
-    // The temporary file beside the target cannot be made: the save fails before the rename.
-    fs::create_directory(path + ".tmp");
-    EXPECT_FALSE(Form->SaveTo(path));
-    EXPECT_TRUE(Status().starts_with("Impossibile salvare il file: ")) << Status();
+    // A user's file named like an old writer's temporary file stays as it is.
+    std::ofstream(path + ".tmp") << "mine";
+    {
+        // The disk fills up part-way through the new file.
+        test::TFileSizeLimit limit(16);
+        EXPECT_FALSE(Form->SaveTo(path));
+    }
+    EXPECT_EQ(Status(), "Impossibile salvare \"" + path + "\": il file supera la dimensione consentita");
     EXPECT_TRUE(Form->ActiveSession()->Modified());
     EXPECT_EQ(test::ReadBytes(path), before);
+    EXPECT_EQ(test::TemporaryNames(fs::path(path).parent_path()), std::vector<std::string>{"kept.quillmere.tmp"});
+    EXPECT_EQ(test::ReadBytes(path + ".tmp"), "mine");
 
     EXPECT_FALSE(Form->SaveTo(File("missing-folder/x.quillmere")));
-    EXPECT_TRUE(Status().starts_with("Impossibile salvare il file: "));
+    EXPECT_EQ(Status(), "Impossibile salvare \"" + File("missing-folder/x.quillmere") + "\": la cartella non esiste");
     EXPECT_EQ(Form->FileName(), path);
     EXPECT_TRUE(Form->ActiveSession()->Modified());
 }

@@ -118,4 +118,8 @@ TEST_F(LocalizationTest, TranslateFmtFormatsAndFallsBackWhenTheTranslationDoesNo
     ApplyTranslations("en", R"({"Livello %d di %s": "Layer %0000211817575x of %s", "Riga %d": "Row %5.2d"})");
     EXPECT_EQ(TranslateFmt("Livello %d di %s", 3, std::string("Sfondo")), "Livello 3 di Sfondo");
     EXPECT_EQ(TranslateFmt("Riga %d", 4), "Row    04");
+    // The same with positional placeholders.
+    ApplyTranslations("en", R"({"Riga %d": "Row %1$0222222222d", "Colonna %d": "Column %1$4d"})");
+    EXPECT_EQ(TranslateFmt("Riga %d", 4), "Riga 4");
+    EXPECT_EQ(TranslateFmt("Colonna %d", 7), "Column    7");
 }

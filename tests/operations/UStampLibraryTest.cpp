@@ -106,8 +106,14 @@ TEST_F(StampLibraryTest, LoadChecksTheSizeBeforeDecoding)
 
 TEST_F(StampLibraryTest, ListingIsCaseSensitiveAboutTheExtensionAndSortsIgnoringCase)
 {
-    EXPECT_TRUE(ListStamps(Folder.File("missing")).empty());
+    std::string error = "x";
+    EXPECT_TRUE(ListStamps(Folder.File("missing"), &error).empty());
+    EXPECT_EQ(error, "");
     EXPECT_TRUE(ListStamps("").empty());
+    // A folder that cannot be read is reported, never taken for an empty one.
+    WriteText(Folder.File("plain"), "");
+    EXPECT_TRUE(ListStamps(Folder.File("plain"), &error).empty());
+    EXPECT_EQ(error, "Impossibile leggere la cartella \"" + Folder.File("plain") + "\": la cartella non esiste");
     std::filesystem::create_directories(Stamps());
     for (const std::string name : {"b.png", "A.png", "c.png", "upper.PNG", "notes.txt", ".png"})
         WriteText(Stamps() + "/" + name, "");

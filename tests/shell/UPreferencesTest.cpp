@@ -1,5 +1,9 @@
 #include "shell/UPreferences.h"
 
+#include "FailingWrite.h"
+#include "model/UAtomicFile.h"
+#include "model/ULocalization.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -151,7 +155,7 @@ TEST(Preferences, FilesAreReplacedWholeAndBadFilesMovedAside)
     prefs.SaveToFile(name);
     prefs.SaveToFile(name);
     EXPECT_TRUE(fs::exists(name));
-    EXPECT_FALSE(fs::exists(name + ".tmp"));
+    EXPECT_EQ(test::FolderNames(temp.Path / "sub"), std::vector<std::string>{"preferences.json"});
     std::ifstream in(name, std::ios::binary);
     std::string first(3, '\0');
     in.read(first.data(), 3);
@@ -171,19 +175,71 @@ TEST(Preferences, FilesAreReplacedWholeAndBadFilesMovedAside)
     EXPECT_EQ(TPreferences::BadFileName("/x/preferences.json"), "/x/preferences.bad.json");
 }
 
-TEST(Preferences, FailedSaveLeavesTheOldFile)
+TEST(Preferences, FailedSaveLeavesTheOldFileAndNamesItInTheUsersLanguage)
 {
     TempFolder temp;
     const std::string name = (temp.Path / "preferences.json").string();
     TPreferences prefs;
     prefs.SaveToFile(name);
-    // A folder where the temporary file must go makes the write fail, even for root.
-    fs::create_directory(name + ".tmp");
+    // A file of the user's named like an old writer's temporary file stays untouched.
+    std::ofstream(name + ".tmp") << "mine";
     prefs.UndoMemoryMB = 99;
-    EXPECT_THROW(prefs.SaveToFile(name), std::exception);
+    SetLanguage("de");
+    // The disk fills up part-way through the file.
+    const test::TChildWrite run = test::RunWithFileSizeLimit(100, [&] { prefs.SaveToFile(name); });
+    SetLanguage("it");
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.Raised);
+    EXPECT_EQ(run.Message, "„" + name + "“ kann nicht gespeichert werden: die Datei überschreitet die erlaubte Größe");
+    EXPECT_EQ(test::FolderNames(temp.Path), (std::vector<std::string>{"preferences.json", "preferences.json.tmp"}));
+    EXPECT_EQ(ReadWholeFile(name + ".tmp"), "mine");
     TPreferences loaded;
     loaded.LoadFromFile(name);
+    EXPECT_FALSE(loaded.LoadProblem);
     EXPECT_EQ(loaded.UndoMemoryMB, 64);
+    // The settings in memory are kept, and the next save that can succeed stores them.
+    EXPECT_EQ(prefs.UndoMemoryMB, 99);
+    prefs.SaveToFile(name);
+    loaded.LoadFromFile(name);
+    EXPECT_EQ(loaded.UndoMemoryMB, 99);
+
+    // A folder that cannot be made: the error names the file.
+    std::ofstream(temp.Path / "plain") << "x";
+    try {
+        prefs.SaveToFile((temp.Path / "plain" / "preferences.json").string());
+        ADD_FAILURE();
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Impossibile salvare \"" + (temp.Path / "plain" / "preferences.json").string(), 0), 0u)
+            << error.what();
+    }
+}
+
+TEST(Preferences, FileNamesOfAnyBytesRoundTripAndNeverStopTheSave)
+{
+    TempFolder temp;
+    const std::string name = (temp.Path / "preferences.json").string();
+    // Names that are not UTF-8, hold line breaks, a "%" or look like the stored form.
+    const std::vector<std::string> odd = {"/home/u/caf\xE9.quillmere", "/home/u/a\r\nb.png", "/home/u/100%25.gpl",
+                                          "/home/u/\xFF\xFE%zz", "/home/u/citt\xC3\xA0.quillmere"};
+    TPreferences prefs;
+    for (auto it = odd.rbegin(); it != odd.rend(); ++it) prefs.AddRecent(*it);
+    prefs.SessionFiles = odd;
+    prefs.ProjectFolder = "/home/u/cartella\xE8";
+    prefs.AddProjectFolder("/home/u/\x80");
+    prefs.SaveToFile(name);
+    const std::string text = ReadWholeFile(name);
+    // The file is valid JSON throughout; a name that is UTF-8 is written as it stands.
+    EXPECT_TRUE(nlohmann::json::accept(text.substr(3)));
+    EXPECT_NE(text.find("\"/home/u/citt\xC3\xA0.quillmere\""), std::string::npos);
+    EXPECT_NE(text.find("\"/home/u/a\\r\\nb.png\""), std::string::npos);
+
+    TPreferences loaded;
+    loaded.LoadFromFile(name);
+    EXPECT_FALSE(loaded.LoadProblem);
+    EXPECT_EQ(loaded.RecentFiles(), odd);
+    EXPECT_EQ(loaded.SessionFiles, odd);
+    EXPECT_EQ(loaded.ProjectFolder, "/home/u/cartella\xE8");
+    EXPECT_EQ(loaded.ProjectFolders, std::vector<std::string>{"/home/u/\x80"});
 }
 
 TEST(Preferences, DefaultFolderFollowsXdgConfigHome)

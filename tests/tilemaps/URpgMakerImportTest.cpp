@@ -1,3 +1,5 @@
+#include "FailingWrite.h"
+#include "model/UAtomicFile.h"
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -307,15 +309,27 @@ TEST_F(RpgImport, UnreadableAndUnrecognisedSheetsAreSkipped)
 TEST_F(RpgImport, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     const std::string file = Sheet("Tiles_B.png", FullSheet(TRpgTileType::BE, 16));
-    fs::create_directories(Base("Tiles_B") + ".quillmere");  // a folder where the project goes
+    // The disk fills up part-way through the project file.
+    const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] {
+        TRpgDuplicateRegister duplicates;
+        const TRpgImportResult result =
+            ImportRpgMakerSheet(file, TRpgTileType::Unknown, ProjectOnly(), Base("Tiles_B"), &duplicates);
+        if (result.Status == TRpgImportStatus::Failed && duplicates.empty())
+            throw std::runtime_error(RpgImportSummary(result));
+    });
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.Raised);
+    EXPECT_TRUE(run.Message.starts_with("errore: Impossibile salvare \"" + Base("Tiles_B") + ".quillmere\"")) << run.Message;
+    EXPECT_FALSE(fs::exists(Base("Tiles_B") + ".quillmere"));
+    EXPECT_TRUE(test::TemporaryNames(Folder / "out").empty());
+
+    // A folder where the project goes: refused, nothing written.
+    fs::create_directories(Base("Tiles_B") + ".quillmere");
     TRpgDuplicateRegister duplicates;
     const TRpgImportResult result = ImportRpgMakerSheet(file, TRpgTileType::Unknown, ProjectOnly(), Base("Tiles_B"), &duplicates);
     EXPECT_EQ(result.Status, TRpgImportStatus::Failed);
-    EXPECT_FALSE(result.Error.empty());
-    EXPECT_TRUE(duplicates.empty());
-    EXPECT_TRUE(RpgImportSummary(result).starts_with("errore: "));
-    for (const auto& entry : fs::directory_iterator(Folder / "out"))
-        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+    EXPECT_TRUE(RpgImportSummary(result).starts_with("errore: ")) << RpgImportSummary(result);
+    EXPECT_TRUE(test::TemporaryNames(Folder / "out").empty());
 }
 
 TEST(RpgPaths, InsideCanonicalAndCaseSensitive)
@@ -339,15 +353,25 @@ TEST(RpgPaths, InsideCanonicalAndCaseSensitive)
     std::ofstream(root / "Out" / "C.PNG") << "";
     std::ofstream(root / "Out" / "deep" / "z.png") << "";
     fs::create_directory(root / "Out" / "folder.png");
+    // The extension in any letter case; folders, even named like pictures, are not listed.
     EXPECT_EQ(ListPngFiles((root / "Out").string(), false),
-              (std::vector<std::string>{(root / "Out" / "a.png").string(), (root / "Out" / "b.png").string()}));
-    EXPECT_EQ(ListPngFiles((root / "Out").string(), true).size(), 3u);
+              (std::vector<std::string>{(root / "Out" / "C.PNG").string(), (root / "Out" / "a.png").string(),
+                                        (root / "Out" / "b.png").string()}));
+    EXPECT_EQ(ListPngFiles((root / "Out").string(), true).size(), 4u);
+    // A folder that cannot be read is reported, never taken for an empty one.
+    try {
+        ListPngFiles((root / "Out" / "a.png").string(), false);
+        ADD_FAILURE();
+    } catch (const TFolderReadError& error) {
+        EXPECT_EQ(std::string(error.what()), "Impossibile leggere la cartella \"" + (root / "Out" / "a.png").string() +
+                                                 "\": errore del sistema (Not a directory)");
+    }
+    EXPECT_THROW(ListPngFiles((root / "missing").string(), true), TFolderReadError);
 
     EXPECT_EQ(RpgDestinationBase("/rpg/tiles/outside/Outside_A2.png", "/rpg/tiles", "/game/tiles"),
               "/game/tiles/outside/Outside_A2");
     EXPECT_EQ(RpgDestinationBase("/rpg/tiles/Outside_A2.png", "/rpg/tiles/", "/game/tiles"), "/game/tiles/Outside_A2");
     EXPECT_EQ(RpgDestinationBase("/rpg/tiles/Outside_A2.png", "", "/game"), "/game/Outside_A2");
-    EXPECT_EQ(TempFileName("/out/Outside_A2.png"), "/out/.Outside_A2.png.tmp");
     fs::remove_all(root);
 }
 

@@ -127,7 +127,8 @@ void TFormStamps::LoadStamps(const std::string& ASelectName)
 {
     for (TStampThumbnail* thumb : FThumbs) delete thumb;
     FThumbs.clear();
-    FStamps = ListStamps(FFolder);
+    std::string listError;
+    FStamps = ListStamps(FFolder, &listError);
     for (size_t i = 0; i < FStamps.size(); ++i) {
         const TStampInfo& stamp = FStamps[i];
         auto* thumb = new TStampThumbnail(FTiles);
@@ -148,6 +149,11 @@ void TFormStamps::LoadStamps(const std::string& ASelectName)
         thumb->show();
         FThumbs.push_back(thumb);
     }
+    // A folder that cannot be read says so instead of looking empty.
+    FEmpty->setText(QString::fromStdString(
+        !listError.empty() ? listError
+                           : Translate("Nessun timbro salvato.") + " " +
+                                 Translate("Seleziona una parte del disegno e scegli Modifica → Timbri → Crea timbro personalizzato.")));
     FEmpty->setVisible(FStamps.empty());
     if (!FBar) {
         FBar = new QWidget(this);

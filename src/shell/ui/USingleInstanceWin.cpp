@@ -1,5 +1,6 @@
 #include "shell/ui/USingleInstanceWin.h"
 
+#include "shell/UOpenPaths.h"
 #include "shell/USingleInstance.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,11 @@ uint32_t ReadU32(const char* AData)
 
 class TListener;
 std::unique_ptr<TListener> GListener;
+
+long GPeerUid = -1;
+long GSocketOwnerUid = -1;
+
+uid_t TrustedUid(long AOverride) { return AOverride >= 0 ? static_cast<uid_t>(AOverride) : ::getuid(); }
 
 // One connection: reads magic and size (8 bytes), then the text, decodes it and answers.
 class TListener {
@@ -112,7 +118,7 @@ private:
         struct ucred cred {};
         socklen_t length = sizeof cred;
         return ::getsockopt(static_cast<int>(ASocket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 &&
-               cred.uid == ::getuid();
+               cred.uid == TrustedUid(GPeerUid);
     }
 
     void Read(QLocalSocket* ASocket, QByteArray& ABuffer)
@@ -134,14 +140,22 @@ private:
         // Decoded before answering: a message that holds no path is answered 0, so the sending
         // launch opens its files itself.
         if (!DecodeFilesMessage(text, paths)) {
-            Answer(ASocket, 0);
+            Answer(ASocket, HandOffNotTaken);
             return;
         }
-        FPending.push_back(std::move(paths));
-        Answer(ASocket, 1);
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            if (GListener) GListener->Flush();
-        });
+        // Checked before answering too: the launch learns that a file cannot be opened and
+        // says so, while the files that can be opened open here.
+        std::vector<std::string> openable;
+        for (const auto& path : paths)
+            if (CheckOpenPath(path) == TOpenPathCheck::Ok) openable.push_back(path);
+        const bool all = openable.size() == paths.size();
+        if (!openable.empty()) {
+            FPending.push_back(std::move(openable));
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                if (GListener) GListener->Flush();
+            });
+        }
+        Answer(ASocket, all ? HandOffTaken : HandOffRefused);
     }
 
     static void Answer(QLocalSocket* ASocket, uint32_t ACode)
@@ -157,19 +171,6 @@ private:
     std::unique_ptr<QLocalServer> FServer;
     std::deque<std::vector<std::string>> FPending;
 };
-
-// Only paths that name existing regular files are handed to the editor.
-TFilesReceivedProc OnlyRegularFiles(TFilesReceivedProc AOnFiles)
-{
-    return [AOnFiles = std::move(AOnFiles)](const std::vector<std::string>& APaths) {
-        std::vector<std::string> files;
-        for (const auto& path : APaths) {
-            std::error_code error;
-            if (fs::is_regular_file(path, error)) files.push_back(path);
-        }
-        if (!files.empty() && AOnFiles) AOnFiles(files);
-    };
-}
 
 } // namespace
 
@@ -219,7 +220,7 @@ uint32_t SendToRunningInstanceWin(uint32_t AMagic, const std::u16string& AText, 
         struct stat st {};
         // Only a socket of ours, in a folder of ours, is spoken to.
         present = !SingleInstanceFolder().empty() && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-                  st.st_uid == ::getuid();
+                  st.st_uid == TrustedUid(GSocketOwnerUid);
     });
     if (!present) return 0;
     QLocalSocket socket;
@@ -250,12 +251,22 @@ uint32_t SendToRunningInstanceWin(uint32_t AMagic, const std::u16string& AText, 
     return reply.size() >= 4 ? ReadU32(reply.constData()) : 0;
 }
 
-bool SendFilesToRunningInstance(const std::vector<std::string>& APaths)
+THandOffResult SendFilesToRunningInstance(const std::vector<std::string>& APaths)
 {
-    if (APaths.empty()) return false;
+    if (APaths.empty()) return THandOffResult::NotTaken;
     const std::u16string text = EncodeFilesMessage(APaths);
-    if (2ull * text.size() + 2 > FilesMessageMaxBytes) return false;
-    return SendToRunningInstanceWin(FilesMessageMagic, text) == 1;
+    if (2ull * text.size() + 2 > FilesMessageMaxBytes) return THandOffResult::NotTaken;
+    switch (SendToRunningInstanceWin(FilesMessageMagic, text)) {
+    case HandOffTaken: return THandOffResult::Taken;
+    case HandOffRefused: return THandOffResult::Refused;
+    default: return THandOffResult::NotTaken;
+    }
+}
+
+void SetHandOffUidsForTesting(long APeerUid, long ASocketOwnerUid)
+{
+    GPeerUid = APeerUid;
+    GSocketOwnerUid = ASocketOwnerUid;
 }
 
 void StartListening(TFilesReceivedProc AOnFiles)
@@ -270,7 +281,7 @@ void StartListening(TFilesReceivedProc AOnFiles)
             probe.abort();
             return;
         }
-        auto listener = std::make_unique<TListener>(OnlyRegularFiles(std::move(AOnFiles)));
+        auto listener = std::make_unique<TListener>(std::move(AOnFiles));
         if (listener->Listen()) GListener = std::move(listener);
     });
 }

@@ -17,16 +17,25 @@ std::string SingleInstanceFolder();
 // Runs AProc holding the instance lock (waits at most 2000 ms, then runs it anyway).
 void WithInstanceMutex(const std::function<void()>& AProc);
 
-// False at once for no paths; true only when a running editor took the paths.
-bool SendFilesToRunningInstance(const std::vector<std::string>& APaths);
+// NotTaken at once for no paths, and when no editor runs or none answered: the launch then
+// starts its own editor. Refused when the running editor found a file it cannot open.
+enum class THandOffResult { NotTaken, Taken, Refused };
+THandOffResult SendFilesToRunningInstance(const std::vector<std::string>& APaths);
 // The raw exchange: sends magic, size and text, and answers the reply code (0 on any failure).
 uint32_t SendToRunningInstanceWin(uint32_t AMagic, const std::u16string& AText, int ATimeoutMs = 5000);
 
-// This process becomes the listener unless it already is or another editor listens. Paths reach
-// AOnFiles later on the user-interface thread: only existing regular files, at least one.
+// This process becomes the listener unless it already is or another editor listens. The paths
+// of a hand-off are checked before it is answered: those that can be opened (CheckOpenPath)
+// reach AOnFiles later on the user-interface thread, at least one; the answer says whether
+// some could not.
 void StartListening(TFilesReceivedProc AOnFiles);
 // Delivers what was accepted but not yet handed on, then stops listening.
 void StopListening();
 bool IsListening();
+
+// For tests only: the user id a peer must have (the listener's check) and the one the socket
+// must belong to (the launch's check); both are this process's user unless set here. A negative
+// value restores it.
+void SetHandOffUidsForTesting(long APeerUid, long ASocketOwnerUid);
 
 } // namespace qm

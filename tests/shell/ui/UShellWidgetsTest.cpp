@@ -37,8 +37,8 @@ TEST(TabOrder, DialogsWalkInReadingOrderAndFocusTheFirstEnabledStop)
     first->setGeometry(10, 5, 100, 24);
     first->setEnabled(false);
     dialog.show();
-    QTest::qWait(20);
-    EXPECT_EQ(dialog.focusWidget(), left);
+    // The first focus comes with the events of showing: waited for, not timed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.focusWidget() == left; }, 10000)) << dialog.focusWidget();
     for (QWidget* next : {static_cast<QWidget*>(right), static_cast<QWidget*>(inner), static_cast<QWidget*>(ok)}) {
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(dialog.focusWidget(), next);

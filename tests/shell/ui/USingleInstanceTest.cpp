@@ -13,7 +13,12 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <fcntl.h>
 #include <fstream>
+#include <csignal>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
 
 namespace fs = std::filesystem;
 using namespace qm;
@@ -32,10 +37,18 @@ protected:
         setenv("XDG_RUNTIME_DIR", Folder.c_str(), 1);
         File = Folder / "sprite.quillmere";
         std::ofstream(File) << "x";
+        // The launches read no real settings: Italian, as the tests expect.
+        SavedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+        setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+        fs::create_directories(Folder / "config" / "Quillmere");
+        std::ofstream(Folder / "config" / "Quillmere" / "preferences.json") << R"({"language":"it"})";
     }
     void TearDown() override
     {
         StopListening();
+        SetHandOffUidsForTesting(-1, -1);
+        if (SavedConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", SavedConfig.c_str(), 1);
         if (Saved.empty()) unsetenv("XDG_RUNTIME_DIR");
         else setenv("XDG_RUNTIME_DIR", Saved.c_str(), 1);
         fs::remove_all(Folder);
@@ -53,6 +66,52 @@ protected:
             return -2;
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    }
+
+    struct TLaunch {
+        int ExitCode = -1;  // -2: still running after the time-out
+        std::string Errors;
+    };
+    // Runs the editor with arguments of any bytes (file names need not be UTF-8) while this
+    // thread's event loop answers it; collects its standard error.
+    static TLaunch Launch(const std::vector<std::string>& AArgs, int ATimeoutMs = 20000)
+    {
+        const std::string editor = std::string(QM_BINARY_DIR) + "/Quillmere";
+        std::vector<char*> argv{const_cast<char*>(editor.c_str())};
+        for (const auto& arg : AArgs) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        int errors[2];
+        if (::pipe(errors) != 0) return {};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(errors[1], 2);
+            ::close(errors[0]);
+            ::execv(editor.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(errors[1]);
+        ::fcntl(errors[0], F_SETFL, O_NONBLOCK);
+        TLaunch launch;
+        int status = 0;
+        bool ended = false;
+        const auto drain = [&] {
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) launch.Errors.append(buffer, static_cast<size_t>(n));
+        };
+        QTest::qWaitFor([&] {
+            drain();
+            return ended = ::waitpid(child, &status, WNOHANG) == child;
+        }, ATimeoutMs);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            launch.ExitCode = -2;
+        } else {
+            drain();
+            launch.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+        }
+        ::close(errors[0]);
+        return launch;
     }
 
     // A peer that speaks raw bytes to the socket from another thread, while this thread's event
@@ -86,6 +145,7 @@ protected:
     fs::path Folder;
     fs::path File;
     std::string Saved;
+    std::string SavedConfig;
 };
 
 std::string Frame(uint32_t AMagic, uint32_t ASize, const std::u16string& AText)
@@ -114,6 +174,11 @@ TEST(SingleInstanceMessage, EncodeDecodeAndForwardablePaths)
     EXPECT_FALSE(DecodeFilesMessage(header, paths));
     EXPECT_FALSE(DecodeFilesMessage(header + u'\0', paths));
     EXPECT_FALSE(DecodeFilesMessage(u"Quillmere.Files.2" + std::u16string(1, u'\0') + u"/x", paths));
+    // File names are bytes: names that are not UTF-8 or hold line breaks come back unchanged.
+    const std::vector<std::string> odd = {"/a/caf\xE9.png", "/a/\xFF\xC3(\xED\xA0\x80", "/a/x\r\ny.quillmere", "/a/😀.png"};
+    ASSERT_TRUE(DecodeFilesMessage(EncodeFilesMessage(odd), paths));
+    EXPECT_EQ(paths, odd);
+    EXPECT_EQ(Utf16ToUtf8(u"\xDC01\xD800x"), "\xEF\xBF\xBD\xEF\xBF\xBDx");  // other lone surrogates
 
     EXPECT_TRUE(ForwardablePaths({}).empty());
     EXPECT_TRUE(ForwardablePaths({"a.png", ""}).empty());
@@ -124,17 +189,69 @@ TEST(SingleInstanceMessage, EncodeDecodeAndForwardablePaths)
     EXPECT_EQ(full[1], "/y.png");
 }
 
-TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesOver)
+TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesOverAndIsToldOfFilesThatCannotBeOpened)
 {
     std::vector<std::string> received;
     StartListening([&](const std::vector<std::string>& APaths) { received.insert(received.end(), APaths.begin(), APaths.end()); });
     ASSERT_TRUE(IsListening());
-    const QString editor = QString(QM_BINARY_DIR) + "/Quillmere";
-    EXPECT_EQ(Run(editor, {QString::fromStdString(File.string()), QString::fromStdString((Folder / "missing.png").string())}), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
-    EXPECT_EQ(received, (std::vector<std::string>{File.string()}));  // only existing regular files are opened
+    // A name that is not UTF-8 and holds a line break reaches the editor byte for byte.
+    const std::string odd = (Folder / "caf\xE9\nx.quillmere").string();
+    std::ofstream(odd) << "x";
+    TLaunch launch = Launch({File.string(), odd});
+    EXPECT_EQ(launch.ExitCode, 0) << launch.Errors;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
+    EXPECT_EQ(received, (std::vector<std::string>{File.string(), odd}));
+
+    // Files that cannot be opened: the launch says why and ends with an error; the others open.
+    received.clear();
+    const std::string missing = (Folder / "missing.png").string();
+    launch = Launch({File.string(), missing, Folder.string()});
+    EXPECT_EQ(launch.ExitCode, 1);
+    EXPECT_EQ(launch.Errors, "Il file non esiste: " + missing + "\nNon è un file che si possa aprire: " + Folder.string() + "\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
+    EXPECT_EQ(received, (std::vector<std::string>{File.string()}));
+    received.clear();
+    launch = Launch({missing});
+    EXPECT_EQ(launch.ExitCode, 1);
+    EXPECT_EQ(launch.Errors, "Il file non esiste: " + missing + "\n");
     StopListening();
+    EXPECT_TRUE(received.empty());
     EXPECT_FALSE(IsListening());
+}
+
+TEST_F(SingleInstanceTest, PeersOfAnotherUserAreNotHeard)
+{
+    std::vector<std::string> received;
+    StartListening([&](const std::vector<std::string>& APaths) { received = APaths; });
+    const std::u16string good = EncodeFilesMessage({File.string()});
+    // The listener takes this process for another user: the peer is dropped unanswered.
+    SetHandOffUidsForTesting(static_cast<long>(::getuid()) + 1, -1);
+    EXPECT_EQ(ForeignPeer(Frame(FilesMessageMagic, static_cast<uint32_t>(2 * good.size() + 2), good)), 9);
+    SetHandOffUidsForTesting(-1, -1);
+    EXPECT_EQ(ForeignPeer(Frame(FilesMessageMagic, static_cast<uint32_t>(2 * good.size() + 2), good)), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
+}
+
+TEST_F(SingleInstanceTest, ALaunchSpeaksOnlyToASocketOfItsOwnUser)
+{
+    std::vector<std::string> received;
+    StartListening([&](const std::vector<std::string>& APaths) { received = APaths; });
+    // The launch, in another thread, while this thread's event loop would answer it.
+    const auto send = [&] {
+        std::atomic<int> result{-1};
+        std::thread launch([&] { result = static_cast<int>(SendFilesToRunningInstance({File.string()})); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0; }, 10000));
+        launch.join();
+        return static_cast<THandOffResult>(result.load());
+    };
+    // The socket seems to belong to another user: the launch does not speak to it.
+    SetHandOffUidsForTesting(-1, static_cast<long>(::getuid()) + 1);
+    EXPECT_EQ(send(), THandOffResult::NotTaken);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(received.empty());
+    SetHandOffUidsForTesting(-1, -1);
+    EXPECT_EQ(send(), THandOffResult::Taken);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
 }
 
 TEST_F(SingleInstanceTest, ForeignPeersAreAnsweredZero)
@@ -147,20 +264,37 @@ TEST_F(SingleInstanceTest, ForeignPeersAreAnsweredZero)
     EXPECT_EQ(ForeignPeer((Frame(FilesMessageMagic, 0x100001, good).substr(0, 16))), 0);             // oversize
     EXPECT_EQ(ForeignPeer((Frame(FilesMessageMagic, 12, u"Hello"))), 0);                                // bad header
     EXPECT_EQ(ForeignPeer((Frame(FilesMessageMagic, static_cast<uint32_t>(2 * header.size() + 2), header))), 0);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(ForeignPeer((Frame(FilesMessageMagic, static_cast<uint32_t>(2 * good.size() + 2), good))), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
 }
+
+// Holds back the deferred calls queued on the application object, so that a hand-off stays
+// accepted but undelivered until listening stops.
+class THoldDeferredCalls : public QObject {
+public:
+    THoldDeferredCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~THoldDeferredCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        return AWatched == QCoreApplication::instance() && AEvent->type() == QEvent::MetaCall;
+    }
+};
 
 TEST_F(SingleInstanceTest, AcceptedHandOffsAreDeliveredAtShutdown)
 {
     std::vector<std::string> received;
     StartListening([&](const std::vector<std::string>& APaths) { received = APaths; });
     const std::u16string good = EncodeFilesMessage({File.string()});
-    // An accepted hand-off is delivered, at the latest when listening stops.
-    EXPECT_EQ(ForeignPeer(Frame(FilesMessageMagic, static_cast<uint32_t>(2 * good.size() + 2), good)), 1);
-    StopListening();
+    {
+        THoldDeferredCalls hold;
+        EXPECT_EQ(ForeignPeer(Frame(FilesMessageMagic, static_cast<uint32_t>(2 * good.size() + 2), good)), 1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(received.empty()) << "the deferred delivery was held back";
+        // Accepted but not yet delivered: stopping delivers it.
+        StopListening();
+    }
     EXPECT_EQ(received, (std::vector<std::string>{File.string()}));
 }
 
@@ -179,7 +313,7 @@ TEST_F(SingleInstanceTest, ASwitchNeverHandsOverAndAnotherListenerKeepsTheRole)
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(SingleInstanceFolder() + "/Quillmere.SingleInstance.Files"); }, 5000));
     StartListening([](const std::vector<std::string>&) {});
     EXPECT_FALSE(IsListening());
-    EXPECT_EQ(Run(editor, {QString::fromStdString(File.string())}), 0);
+    EXPECT_EQ(Launch({File.string()}).ExitCode, 0);
     first.kill();
     first.waitForFinished();
 }
