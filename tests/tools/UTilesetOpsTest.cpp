@@ -39,7 +39,8 @@ TEST_F(TilesetOps, EditsThatChangeNothingLeaveNoUndoStep)
     Ops.DeleteTerrainSet(-1);
     EXPECT_EQ(Ops.AddTerrain(5, "X", 0), -1);
     EXPECT_EQ(Ops.AddTerrain(-1, "X", 0), -1);
-    EXPECT_FALSE(Ops.Edit("x", [](TTileset& ATileset) { ATileset.GodotExport.Folder = "/tmp/out"; }));
+    // An export setting the project file does not store is no change of the document.
+    EXPECT_FALSE(Ops.Edit("x", [](TTileset& ATileset) { ATileset.GodotExport.NormalMap = true; }));
     EXPECT_FALSE(History.CanUndo());
 }
 
