@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -64,6 +67,30 @@ inline void AnswerFileDialog(QDialog& ADialog, const std::string& APath)
     edit->setFocus();
     edit->setText(QString::fromStdString(APath));
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The menu entry at a path of source captions ("Vista/Controllo/Silhouette"), or null.
+inline QAction* FindMenuAction(const TFormMain& AForm, const std::string& APath)
+{
+    QList<QAction*> entries = const_cast<TFormMain&>(AForm).MenuBar()->actions();
+    size_t start = 0;
+    QAction* found = nullptr;
+    while (start <= APath.size()) {
+        const size_t slash = APath.find('/', start);
+        const std::string part = APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        found = nullptr;
+        for (QAction* entry : entries) {
+            const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
+            if (AForm.SourceText(object) == part) {
+                found = entry;
+                break;
+            }
+        }
+        if (!found || slash == std::string::npos) break;
+        entries = found->menu() ? found->menu()->actions() : QList<QAction*>();
+        start = slash + 1;
+    }
+    return found;
 }
 
 // The window's sessions' titles in tab order.

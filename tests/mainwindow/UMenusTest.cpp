@@ -1,6 +1,7 @@
 // The main window's menu bar: the tree, its captions, shortcuts, check marks and enabling.
 
 #include "mainwindow/UFormMain.h"
+#include "MainWindowTestUtils.h"
 
 #include "effects/UEffectTypes.h"
 #include "effects/UEffectsBuiltin.h"
@@ -37,24 +38,7 @@ protected:
     // The action or submenu entry at a path of source captions ("Modifica/Trasforma/Scala…").
     QAction* Find(const std::string& APath) const
     {
-        QList<QAction*> entries = Form->MenuBar()->actions();
-        size_t start = 0;
-        QAction* found = nullptr;
-        while (start <= APath.size()) {
-            const size_t slash = APath.find('/', start);
-            const std::string part = APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            found = nullptr;
-            for (QAction* entry : entries) {
-                const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
-                if (Form->SourceText(object) == part) {
-                    found = entry;
-                    break;
-                }
-            }
-            if (!found || slash == std::string::npos) break;
-            entries = found->menu() ? found->menu()->actions() : QList<QAction*>();
-            start = slash + 1;
-        }
+        QAction* found = test::FindMenuAction(*Form, APath);
         EXPECT_TRUE(found) << APath;
         return found;
     }

@@ -3,6 +3,7 @@
 // checked on the canvas's pixels, the tool context and the document's history.
 
 #include "mainwindow/UFormMain.h"
+#include "MainWindowTestUtils.h"
 
 #include "model/UGridSettings.h"
 #include "model/UHistory.h"
@@ -59,24 +60,7 @@ protected:
     // The action at a path of source captions ("Vista/Controllo/Silhouette").
     QAction* Find(const std::string& APath) const
     {
-        QList<QAction*> entries = Form->MenuBar()->actions();
-        size_t start = 0;
-        QAction* found = nullptr;
-        while (start <= APath.size()) {
-            const size_t slash = APath.find('/', start);
-            const std::string part = APath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            found = nullptr;
-            for (QAction* entry : entries) {
-                const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
-                if (Form->SourceText(object) == part) {
-                    found = entry;
-                    break;
-                }
-            }
-            if (!found || slash == std::string::npos) break;
-            entries = found->menu() ? found->menu()->actions() : QList<QAction*>();
-            start = slash + 1;
-        }
+        QAction* found = test::FindMenuAction(*Form, APath);
         EXPECT_TRUE(found) << APath;
         return found;
     }
