@@ -49,6 +49,14 @@
 #endif
 #endif
 
+// Texts of 4 MiB make each joining instruction slow; under the sanitizers, whose allocator keeps
+// freed blocks in quarantine, dozens of children at once would swap instead: 256 KiB there.
+#ifdef QM_HOSTILE_SANITIZED
+#define QM_SLOW_BITS "18"
+#else
+#define QM_SLOW_BITS "22"
+#endif
+
 namespace qm::test {
 namespace {
 
@@ -259,10 +267,10 @@ const TTimeAttack kTimeAttacks[] = {
                          "pcall(table.sort, {3, 2, 1}, function() while true do end end) end"},
     {"load", "while true do pcall(load('while true do end')) end"},
     // Few instructions, each slow: the instruction count alone would seldom call the hook.
-    {"slow instructions", "local s = ('x'):rep(1 << 22) while true do local t = s .. s end"},
-    {"slow library calls", "while true do pcall(string.rep, 'x', 1 << 22) end"},
-    {"slow instructions in a coroutine",
-     "coroutine.wrap(function() local s = ('x'):rep(1 << 22) while true do pcall(function() return s .. s end) end end)()"},
+    {"slow instructions", "local s = ('x'):rep(1 << " QM_SLOW_BITS ") while true do local t = s .. s end"},
+    {"slow library calls", "while true do pcall(string.rep, 'x', 1 << " QM_SLOW_BITS ") end"},
+    {"slow instructions in a coroutine", "coroutine.wrap(function() local s = ('x'):rep(1 << " QM_SLOW_BITS
+                                         ") while true do pcall(function() return s .. s end) end end)()"},
 };
 
 const std::string kTimeout = "Lo script ha superato il tempo massimo";
