@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTest>
@@ -78,8 +81,15 @@ TEST_F(OptionsBarTest, ControlsByOptionKindAndGeometry)
     EXPECT_EQ(spin->maximum(), 16);
     EXPECT_EQ(spin->size(), QSize(72, 24));
     EXPECT_EQ(spin->y(), (40 - 24) / 2);
-    // The tool group: 12 from the left, its width the name's + 30; the first option group 16 later.
-    const int32_t name = Bar.TextWidth("Matita");
+    // The tool group: 12 from the left, its width the name's (measured in the semibold font it is
+    // drawn in) + 30; the first option group 16 later.
+    QLabel* nameLabel = nullptr;
+    for (QLabel* label : Bar.findChildren<QLabel*>())
+        if (label->text() == "Matita") nameLabel = label;
+    ASSERT_NE(nameLabel, nullptr);
+    EXPECT_EQ(nameLabel->font().weight(), QFont::DemiBold);
+    const int32_t name =
+        static_cast<int32_t>(std::ceil(QFontMetricsF(nameLabel->font()).horizontalAdvance("Matita"))) + 2;
     QWidget* sizeGroup = spin->parentWidget();
     EXPECT_EQ(sizeGroup->x(), 12 + name + 30 + 16);
     EXPECT_EQ(sizeGroup->width(), Bar.TextWidth("Dimensione") + 8 + 72);

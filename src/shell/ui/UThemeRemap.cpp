@@ -4,11 +4,72 @@
 #include "shell/UThemeStyle.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QTemporaryDir>
 #include <QPalette>
 #include <QStyleFactory>
 #include <QWidget>
 
 namespace qm {
+
+namespace {
+
+// The style sheet draws spin-box arrows only from pictures: two small triangles in the theme's
+// text colour, written once per colour into a private temporary folder.
+QString SpinArrowStyle(const TThemeTokens& ATokens)
+{
+    static QTemporaryDir folder;
+    if (!folder.isValid()) return {};
+    QString rules;
+    for (const bool up : {true, false}) {
+        for (const bool enabled : {true, false}) {
+            const TAlphaColor color = enabled ? ATokens.Colors.Text : ATokens.Colors.TextMuted;
+            const QString file = folder.filePath(QString("spin-%1-%2.png").arg(up ? "up" : "down").arg(color, 8, 16, QChar('0')));
+            if (!QFile::exists(file)) {
+                QImage image(16, 10, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(ToQColor(color));
+                const QPolygonF triangle = up ? QPolygonF({QPointF(2, 8), QPointF(14, 8), QPointF(8, 2)})
+                                              : QPolygonF({QPointF(2, 2), QPointF(14, 2), QPointF(8, 8)});
+                painter.drawPolygon(triangle);
+                painter.end();
+                image.save(file, "PNG");
+            }
+            rules += QString("QAbstractSpinBox::%1-arrow%2 { image: url(%3); width: 8px; height: 5px; }\n")
+                         .arg(up ? "up" : "down", enabled ? "" : ":disabled, QAbstractSpinBox::" + QString(up ? "up" : "down") + "-arrow:off", file);
+        }
+    }
+    // Check boxes: a box in the input colour, and when ticked the accent with a tick drawn in the
+    // colour that stands on the accent.
+    const TThemeColors& c = ATokens.Colors;
+    const QString tick = folder.filePath(QString("tick-%1.png").arg(c.OnAccent, 8, 16, QChar('0')));
+    if (!QFile::exists(tick)) {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ToQColor(c.OnAccent), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5)}));
+        painter.end();
+        image.save(tick, "PNG");
+    }
+    const auto name = [](TAlphaColor AColor) { return ToQColor(AColor).name(QColor::HexArgb); };
+    rules += QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px; "
+                     "background-color: %2; }\n"
+                     "QCheckBox::indicator:checked { border: 1px solid %3; background-color: %3; image: url(%4); }\n"
+                     "QCheckBox::indicator:disabled { border: 1px solid %5; }\n")
+                 .arg(name(c.TextMuted), name(c.BgInput), name(c.Accent), tick, name(c.Line));
+    return rules;
+}
+
+} // namespace
 
 void ApplyThemedStyle(const TThemeTokens& ATokens)
 {
@@ -40,7 +101,7 @@ void ApplyThemedStyle(const TThemeTokens& ATokens)
     QFont font(QString::fromStdString(ATokens.Fonts.UIFamily));
     font.setPixelSize(static_cast<int>(ATokens.Fonts.SizeBody + 1));
     QApplication::setFont(font);
-    qApp->setStyleSheet(QString::fromStdString(BuildThemedStyle(ATokens)));
+    qApp->setStyleSheet(QString::fromStdString(BuildThemedStyle(ATokens)) + SpinArrowStyle(ATokens));
 }
 
 namespace {
