@@ -314,7 +314,7 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
         [&] {
             StartForm(false);
             Form->show();
-            QTest::qWaitFor([&] { return Form->ActiveSession()->Modified(); }, 30000);
+            [[maybe_unused]] const bool modified = QTest::qWaitFor([&] { return Form->ActiveSession()->Modified(); }, 30000);
             return 0;
         });
     EXPECT_NE(question.find("«sketch.quillmere»"), std::string::npos) << question;

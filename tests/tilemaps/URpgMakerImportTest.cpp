@@ -364,7 +364,7 @@ TEST(RpgPaths, InsideCanonicalAndCaseSensitive)
         ADD_FAILURE();
     } catch (const TFolderReadError& error) {
         EXPECT_EQ(std::string(error.what()), "Impossibile leggere la cartella \"" + (root / "Out" / "a.png").string() +
-                                                 "\": errore del sistema (Not a directory)");
+                                                 "\": la cartella non esiste");
     }
     EXPECT_THROW(ListPngFiles((root / "missing").string(), true), TFolderReadError);
 

@@ -98,7 +98,7 @@ protected:
             char buffer[4096];
             for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) launch.Errors.append(buffer, static_cast<size_t>(n));
         };
-        QTest::qWaitFor([&] {
+        ended = QTest::qWaitFor([&] {
             drain();
             return ended = ::waitpid(child, &status, WNOHANG) == child;
         }, ATimeoutMs);
