@@ -132,9 +132,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildSessionViews();
     BuildMenus();
+    // The registry first: the effect menus append their own entries to it.
+    BuildActionRegistry();
     BindEffectEvents();
     InitViewCommands();
-    BuildActionRegistry();
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);

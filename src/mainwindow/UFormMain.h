@@ -248,11 +248,6 @@ public:
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
     // Effects menu and effect commands (UFormMainEffects.cpp)
-    struct TEffectActionInfo {
-        std::string Id;
-        std::string Name;
-        QAction* Action = nullptr;
-    };
     void ApplyEffect(const TEffect& AEffect);
     void ActRepeatEffect();
     void ApplyCombination(const TEffectCombination& ACombination);
@@ -271,7 +266,6 @@ public:
     QAction* EditEffectAction() const { return FActEditEffect; }
     QAction* ForgetEffectAction() const { return FActForgetEffect; }
     QAction* EffectAction(const std::string& AEffectId) const;
-    const std::vector<TEffectActionInfo>& EffectActionInfos() const { return FEffectActionInfos; }
     const std::string& LastEffectValues() const { return FLastEffectValues; }
     std::string LastEffectId() const { return FLastEffect; }
     // Menu bar and commands
@@ -290,6 +284,10 @@ public:
     QAction* FindAction(const std::string& AId) const;
     std::vector<std::string> ActionIds() const;
     void BuildActionRegistry();
+    // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
+    // their actions.
+    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction);
+    void UnregisterDynamicActions(const std::vector<QAction*>& AActions);
     void ApplyShortcutOverrides();
     void EditShortcuts();
 
@@ -610,7 +608,8 @@ private:
     std::vector<QAction*> FScriptEffectItems, FScriptEffectActions, FCombinationActions;
     std::vector<std::string> FScriptEffectIds;
     std::vector<TEffectCombination> FCombinationList;
-    std::vector<TEffectActionInfo> FEffectActionInfos;
+    // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
+    std::map<std::string, QAction*> FDynamicActions;
     QAction *FActRepeatEffect = nullptr, *FActCombinations = nullptr;
     std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
     std::string FLastEffectValues;

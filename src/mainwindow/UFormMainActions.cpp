@@ -14,6 +14,8 @@
 
 #include <QAction>
 
+#include <algorithm>
+
 namespace qm {
 
 void TFormMain::BuildActionRegistry()
@@ -26,8 +28,31 @@ void TFormMain::BuildActionRegistry()
 
 QAction* TFormMain::ActionOf(const TActionInfo& AInfo) const
 {
-    if (AInfo.Row < 0 || AInfo.Row >= static_cast<int32_t>(FRowActions.size())) return nullptr;
+    if (AInfo.Row < 0) {
+        const auto found = FDynamicActions.find(AInfo.Id);
+        return found == FDynamicActions.end() ? nullptr : found->second;
+    }
+    if (AInfo.Row >= static_cast<int32_t>(FRowActions.size())) return nullptr;
     return FRowActions[static_cast<size_t>(AInfo.Row)];
+}
+
+void TFormMain::RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction)
+{
+    std::erase_if(FActionInfos, [&AId](const TActionInfo& AInfo) { return AInfo.Row < 0 && AInfo.Id == AId; });
+    FActionInfos.push_back(TActionInfo{AId, AName, -1, 0});
+    FDynamicActions[AId] = AAction;
+}
+
+void TFormMain::UnregisterDynamicActions(const std::vector<QAction*>& AActions)
+{
+    std::erase_if(FActionInfos, [this, &AActions](const TActionInfo& AInfo) {
+        if (AInfo.Row >= 0) return false;
+        const auto found = FDynamicActions.find(AInfo.Id);
+        if (found == FDynamicActions.end()) return true;
+        if (std::find(AActions.begin(), AActions.end(), found->second) == AActions.end()) return false;
+        FDynamicActions.erase(found);
+        return true;
+    });
 }
 
 QAction* TFormMain::FindAction(const std::string& AId) const
@@ -46,7 +71,9 @@ void TFormMain::ApplyShortcutOverrides()
         QAction* action = ActionOf(info);
         if (!action) continue;
         const auto found = overrides.find(info.Id);
-        if (found == overrides.end()) {
+        if (found == overrides.end() && info.Row < 0) {
+            action->setShortcut(QKeySequence());  // the dynamic menus' entries have no key of their own
+        } else if (found == overrides.end()) {
             // The built-in keys, a second one included.
             const TMenuRow& row = MainMenuRows()[static_cast<size_t>(info.Row)];
             QList<QKeySequence> keys;

@@ -49,7 +49,7 @@ QAction* TFormMain::NewEffectAction(const std::string& ACaption, std::function<v
 
 void TFormMain::RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction)
 {
-    FEffectActionInfos.push_back({AId, AName, AAction});
+    RegisterDynamicAction(AId, AName, AAction);
     const auto& stored = FPreferences->ActionShortcuts();
     if (const auto found = stored.find(AId); found != stored.end())
         AAction->setShortcut(ShortcutToKeySequence(found->second));
@@ -118,10 +118,7 @@ void TFormMain::RebuildCombinationMenu()
 {
     if (!FCombinationMenu) return;
     FCombinationMenu->clear();
-    std::erase_if(FEffectActionInfos, [this](const TEffectActionInfo& AInfo) {
-        return std::find(FCombinationActions.begin(), FCombinationActions.end(), AInfo.Action) !=
-               FCombinationActions.end();
-    });
+    UnregisterDynamicActions(FCombinationActions);
     for (QAction* action : FCombinationActions) delete action;
     FCombinationActions.clear();
     FCombinationList = CombinationRows(FPersonalCombinations);
@@ -147,10 +144,7 @@ void TFormMain::RebuildScriptEffects()
     const auto staticMenu = FEffectFamilyMenus.find({false, TEffectFamily::Script});
     const auto animatedMenu = FEffectFamilyMenus.find({true, TEffectFamily::Script});
     if (staticMenu == FEffectFamilyMenus.end() || animatedMenu == FEffectFamilyMenus.end()) return;
-    std::erase_if(FEffectActionInfos, [this](const TEffectActionInfo& AInfo) {
-        return std::find(FScriptEffectActions.begin(), FScriptEffectActions.end(), AInfo.Action) !=
-               FScriptEffectActions.end();
-    });
+    UnregisterDynamicActions(FScriptEffectActions);
     for (QAction* action : FScriptEffectActions) {
         std::erase(FAnimatedEffectActions, action);
         delete action;

@@ -283,6 +283,10 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateLayerControls();
     RefreshTabs();
     RebuildRecentMenu();
+    UpdateEffectFamilyCaptions();
+    RebuildCombinationMenu();
+    RetranslateIsoPanel();
+    UpdateIsolatedStatus();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();
     if (FToolbox) FToolbox->Rebuild();

@@ -273,9 +273,11 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
     ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[5]->text().toStdString(), "Dai livelli");
     bool registered = false;
-    for (const auto& info : Form->EffectActionInfos())
+    for (const auto& info : Form->ActionInfos())
         registered = registered || info.Id == "Effetti/combination-personal:Dal bagliore";
     EXPECT_TRUE(registered);
+    // The registry's entry runs the combination's own menu action.
+    ASSERT_NE(Form->FindAction("Effetti/combination-personal:Dal bagliore"), nullptr);
 
     // A personal combination from the menu runs as one step.
     Open();
