@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
@@ -31,6 +32,33 @@
 #include "shell/ui/UDialogBuilder.h"
 
 namespace qm {
+
+namespace {
+
+// A combo whose longest item does not fit its value column grows to the left, up to the end of its
+// row's caption, so that its closed state shows the chosen item whole.
+void FitComboToItems(QComboBox* ACombo)
+{
+    if (!ACombo || !ACombo->parentWidget()) return;
+    ACombo->ensurePolished();
+    const QFontMetrics metrics(ACombo->font());
+    int needed = 0;
+    for (int i = 0; i < ACombo->count(); ++i) needed = std::max(needed, metrics.horizontalAdvance(ACombo->itemText(i)));
+    needed += 44;  // frame, padding and the drop-down arrow
+    QRect box = ACombo->geometry();
+    if (needed <= box.width()) return;
+    int left = 0;
+    for (const QLabel* label : ACombo->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect caption = label->geometry();
+        if (std::abs(caption.center().y() - box.center().y()) > 6 || caption.left() >= box.left()) continue;
+        label->ensurePolished();
+        left = std::max(left, caption.left() + QFontMetrics(label->font()).horizontalAdvance(label->text()) + 8);
+    }
+    box.setLeft(std::max(left, box.right() + 1 - needed));
+    ACombo->setGeometry(box);
+}
+
+} // namespace
 
 // The preview area: paints and takes the mouse through the dialog.
 class TEffectPreviewBox : public QWidget {
@@ -150,15 +178,18 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
         FDuration = builder.AddSpin(Translate("Durata di un frame (ms)"), 10, 10000, AEffect.DefaultDuration());
         FMode = builder.AddCombo(Translate("Frame dell'effetto"),
                                  {Translate("Frame nuovi dopo quello attivo"), Translate("Sui frame esistenti")}, 0);
+        FitComboToItems(FMode);
     }
     if (FRows.PerFrame) {
         FPerFrame = builder.AddCheck(Translate("Su ogni frame"), false);
         wide.push_back(FPerFrame);
-        if (FRows.Scope)
+        if (FRows.Scope) {
             FScope = builder.AddCombo(Translate("Frame"),
                                       {Translate("Del tag del frame attivo"), Translate("Tutti"),
                                        Translate("Selezionati nella striscia")},
                                       0);
+            FitComboToItems(FScope);
+        }
         if (FRows.Follow) {
             FFollow = builder.AddCheck(Translate("I punti seguono la forma"), false);
             wide.push_back(FFollow);

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -36,9 +38,20 @@ std::unique_ptr<QWidget> EffectDialog(TFormMain& AMain, const char* AId, bool AE
                                                DefaultEffectSettings(*effect, document), 0, 0, AEditing));
 }
 
+// The same dialog with its rows scrolled to the end: the frame rows of an animated effect.
+std::unique_ptr<QWidget> EffectDialogEnd(TFormMain& AMain, const char* AId)
+{
+    std::unique_ptr<QWidget> form = EffectDialog(AMain, AId, false);
+    if (form)
+        if (auto* rows = form->findChild<QScrollArea*>("EffectRows"))
+            rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    return form;
+}
+
 const TScreenshotRegistrar registrar({
     {"effect-glow", [](TFormMain& AMain) { return EffectDialog(AMain, "glow", false); }},
     {"effect-fire", [](TFormMain& AMain) { return EffectDialog(AMain, "fire", false); }},
+    {"effect-fire-frames", [](TFormMain& AMain) { return EffectDialogEnd(AMain, "fire"); }},
     {"effect-cast-shadow", [](TFormMain& AMain) { return EffectDialog(AMain, "cast-shadow", false); }},
     {"effect-lightning-edit", [](TFormMain& AMain) { return EffectDialog(AMain, "lightning", true); }},
     {"effect-combinations",
