@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,23 +17,6 @@
 namespace qm {
 
 namespace {
-
-// A one-line label that ends in an ellipsis, cut at a character, when its text does not fit.
-class TElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.setFont(font());
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-};
 
 QLabel* MakeLabel(QLabel* ALabel, const QFont& AFont, TAlphaColor AColor)
 {
@@ -123,8 +105,9 @@ void TFormHelp::AddRow(const THelpRow& ARow)
         break;
     }
     case THelpRowKind::Shortcut: {
+        // One line, 22 high; a description longer than its column wraps onto more lines.
         row = new QWidget;
-        row->setFixedHeight(22);
+        row->setMinimumHeight(22);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
@@ -132,9 +115,14 @@ void TFormHelp::AddRow(const THelpRow& ARow)
                                  ThemeFont(fonts.MonoFamily, fonts.SizeMono, QFont::Normal), colors.Text);
         keys->setObjectName("Keys");
         keys->setFixedWidth(190);
-        QLabel* name = MakeLabel(new TElidedLabel(QString::fromStdString(ARow.Text)),
+        keys->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        keys->setContentsMargins(0, 3, 0, 2);
+        QLabel* name = MakeLabel(new QLabel(QString::fromStdString(ARow.Text)),
                                  ThemeFont(fonts.UIFamily, fonts.SizeBody, QFont::Normal), colors.TextMuted);
         name->setObjectName("Description");
+        name->setWordWrap(true);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        name->setContentsMargins(0, 3, 0, 2);
         line->addWidget(keys);
         line->addWidget(name, 1);
         break;

@@ -59,6 +59,19 @@ TEST_F(HelpWindow, LayoutOfTheWindowAndItsRows)
         EXPECT_EQ(other->width(), keys->width());
         EXPECT_GT(other->width(), other->fontMetrics().horizontalAdvance(other->text())) << other->text().toStdString();
     }
+    // Descriptions are never cut: a long one wraps and its row grows to hold it.
+    TFormHelp narrow(nullptr, Theme(), {{"File", std::string(40, 'x') + " " + std::string(60, 'y') + " fine", "Ctrl+S"}});
+    narrow.resize(420, 680);
+    narrow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&narrow));
+    bool wrapped = false;
+    for (auto* description : narrow.findChildren<QLabel*>("Description")) {
+        EXPECT_TRUE(description->wordWrap());
+        EXPECT_GE(description->height(), description->heightForWidth(description->width()))
+            << description->text().toStdString();
+        wrapped = wrapped || description->height() > 22;
+    }
+    EXPECT_TRUE(wrapped);
     // The group heading stands just before it.
     auto* group = qobject_cast<QLabel*>(*(found - 1));
     ASSERT_NE(group, nullptr);
