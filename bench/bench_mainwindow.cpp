@@ -30,12 +30,14 @@ QApplication& Application()
     static int argc = 1;
     static char name[] = "bench_mainwindow";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
+    // Never destroyed: at exit Qt's own statics (the input devices among them) are gone before
+    // a static application would be, and its destructor would touch them.
+    static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         // Settings and recovery snapshots go to a folder of the benchmark's own.
         std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
