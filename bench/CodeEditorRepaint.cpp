@@ -46,16 +46,26 @@ protected:
     }
 };
 
+// The editor on screen with a 20,000-line script, at its middle line.
+struct TBenchEditor {
+    QApplication& App = Application();  // before any widget
+    std::shared_ptr<TTheme> Theme = std::make_shared<TTheme>(DefaultThemeTokens());
+    TCodeEditor Editor;
+
+    TBenchEditor()
+    {
+        Editor.SetTheme(Theme);
+        Editor.resize(1200, 800);
+        Editor.Code().SetText(MakeCodeEditorBenchScript(20000));
+        Editor.show();
+        Editor.GotoLine(10000);
+    }
+};
+
 void BM_CodeEditorKeystrokeToRepaint(benchmark::State& AState)
 {
-    Application();
-    auto theme = std::make_shared<TTheme>(DefaultThemeTokens());
-    TCodeEditor editor;
-    editor.SetTheme(theme);
-    editor.resize(1200, 800);
-    editor.Code().SetText(MakeCodeEditorBenchScript(20000));
-    editor.show();
-    editor.GotoLine(10000);
+    TBenchEditor bench;
+    TCodeEditor& editor = bench.Editor;
     editor.Code().MoveEnd(false);
     QApplication::processEvents();
     TPaintHeight paints;
@@ -85,16 +95,9 @@ void BM_CodeEditorKeystrokeToRepaint(benchmark::State& AState)
 // The whole visible page painted, for comparison.
 void BM_CodeEditorWholeRepaint(benchmark::State& AState)
 {
-    Application();
-    auto theme = std::make_shared<TTheme>(DefaultThemeTokens());
-    TCodeEditor editor;
-    editor.SetTheme(theme);
-    editor.resize(1200, 800);
-    editor.Code().SetText(MakeCodeEditorBenchScript(20000));
-    editor.show();
-    editor.GotoLine(10000);
+    TBenchEditor bench;
     QApplication::processEvents();
-    for (auto _ : AState) editor.repaint();
+    for (auto _ : AState) bench.Editor.repaint();
 }
 
 } // namespace

@@ -1,18 +1,14 @@
 // The editor's entry: hand the files to an editor that is already running, or start one.
 
-#include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UEditorApplication.h"
-#include "mainwindow/UFormMain.h"
-#include "scripting/UScriptExporter.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "shell/UOpenPaths.h"
 #include "shell/UPreferences.h"
 #include "shell/USingleInstance.h"
 #include "shell/ui/USingleInstanceWin.h"
-#include "shell/ui/USystemFonts.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <iostream>
@@ -63,14 +59,5 @@ int main(int argc, char** argv)
         case qm::THandOffResult::NotTaken: break;
         }
     }
-    // The effects and the script exporter every document may use; the window configures the
-    // script folders.
-    qm::RegisterBuiltinEffects();
-    qm::InstallScriptExportHook();
-    qm::TEditorApplication app(argc, argv);
-    QApplication::setApplicationName("Quillmere");
-    qm::RegisterEmbeddedFonts();
-    qm::TFormMain form(&args);
-    form.show();
-    return QApplication::exec();
+    return qm::RunEditor(argc, argv, args);
 }

@@ -1,6 +1,11 @@
 #include "mainwindow/UEditorApplication.h"
 
+#include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UFormMain.h"
+#include "scripting/UScriptExporter.h"
+#include "shell/ui/USystemFonts.h"
+
+#include <QTimer>
 
 #include <exception>
 #include <iostream>
@@ -29,6 +34,22 @@ bool TEditorApplication::notify(QObject* AReceiver, QEvent* AEvent)
         }
         return false;
     }
+}
+
+int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
+              const std::function<void(TFormMain&)>& AOnShown)
+{
+    // The effects and the script exporter every document may use; the window configures the
+    // script folders.
+    RegisterBuiltinEffects();
+    InstallScriptExportHook();
+    TEditorApplication app(AArgc, AArgv);
+    QApplication::setApplicationName("Quillmere");
+    RegisterEmbeddedFonts();
+    TFormMain form(&AArgs);
+    form.show();
+    if (AOnShown) QTimer::singleShot(0, &form, [&form, &AOnShown] { AOnShown(form); });
+    return QApplication::exec();
 }
 
 } // namespace qm

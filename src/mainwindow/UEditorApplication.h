@@ -4,12 +4,24 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace qm {
+
+class TFormMain;
 
 class TEditorApplication : public QApplication {
 public:
     TEditorApplication(int& AArgc, char** AArgv);
     bool notify(QObject* AReceiver, QEvent* AEvent) override;
 };
+
+// Starts the editor as the program does: registers the built-in effects and the script exporter,
+// makes the application, its fonts and the main window for AArgs, shows it, calls AOnShown (if
+// any) once the event loop runs, and runs the loop to its end.
+int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
+              const std::function<void(TFormMain&)>& AOnShown = {});
 
 } // namespace qm

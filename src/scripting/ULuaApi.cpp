@@ -106,14 +106,11 @@ std::string LuaLibraryFileName() { return LibraryFileName("lua5.4", "0"); }
 
 std::vector<std::string> LuaSearchFolders()
 {
-    std::vector<std::string> folders;
+    // Beside the program, then the installed data folder.
     const std::string program = ProgramFolder();
-    if (program.empty()) return folders;
-    folders.push_back(program);
-    // The installed data folder, <prefix>/share/quillmere beside <prefix>/bin.
-    const fs::path installed = fs::path(program).parent_path() / "share" / "quillmere";
+    std::vector<std::string> folders = DataSearchFolders(program);
+    if (folders.empty()) return folders;
     std::error_code error;
-    if (fs::is_directory(installed, error)) folders.push_back(installed.string());
     // Never a folder above the program, where anyone who can write there could plant a library,
     // unless a test asks for the development tree's Lua build.
     if (!GSourceTreeSearch.load()) return folders;

@@ -85,14 +85,25 @@ std::string GDataProgramFolder;
 
 } // namespace
 
-std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std::string& AName)
+std::vector<std::string> DataSearchFolders(const std::string& AProgramFolder)
 {
-    if (AProgramFolder.empty() || AName.empty()) return {};
+    if (AProgramFolder.empty()) return {};
     fs::path program = fs::path(AProgramFolder).lexically_normal();
     if (!program.has_filename()) program = program.parent_path();  // ".../bin/" names the folder bin
+    std::vector<std::string> folders = {program.string()};
+    const fs::path installed = program.parent_path() / "share" / "quillmere";
     std::error_code error;
-    for (const fs::path& candidate : {program / AName, program.parent_path() / "share" / "quillmere" / AName})
-        if (fs::is_directory(candidate, error)) return candidate.string();
+    if (fs::is_directory(installed, error)) folders.push_back(installed.string());
+    return folders;
+}
+
+std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std::string& AName)
+{
+    if (AName.empty()) return {};
+    std::error_code error;
+    for (const std::string& folder : DataSearchFolders(AProgramFolder))
+        if (const fs::path candidate = fs::path(folder) / AName; fs::is_directory(candidate, error))
+            return candidate.string();
     return {};
 }
 

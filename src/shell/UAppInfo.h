@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -30,6 +31,9 @@ std::string DocumentsFolder();
 // the data), else <prefix>/share/quillmere/AName for a program installed in <prefix>/bin; "" when
 // neither exists. Never looks for a source tree.
 std::string InstalledDataFolder(const std::string& AName);
+// The folders that lookup searches, in order, for a program that lies in AProgramFolder: the
+// program's own folder, then <prefix>/share/quillmere when it exists.
+std::vector<std::string> DataSearchFolders(const std::string& AProgramFolder);
 // The same lookup for a program that lies in AProgramFolder.
 std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std::string& AName);
 // Lets a test program, which lies elsewhere in the build tree, find the data as if it lay in

@@ -3,16 +3,10 @@
 // document, writes the recovery snapshots at once and says on standard output when they are on
 // disk. The crash-recovery test kills it there.
 
-#include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UEditorApplication.h"
 #include "mainwindow/UFormMain.h"
 #include "model/ULocalization.h"
-#include "scripting/UScriptExporter.h"
-#include "shell/ui/USystemFonts.h"
 #include "tools/UToolContext.h"
-
-#include <QApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <iostream>
@@ -22,25 +16,17 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    qm::RegisterBuiltinEffects();
-    qm::InstallScriptExportHook();
-    qm::TEditorApplication app(argc, argv);
-    QApplication::setApplicationName("Quillmere");
-    qm::RegisterEmbeddedFonts();
-    qm::TFormMain form(&args);
-    form.show();
-    QTimer::singleShot(0, &form, [&form] {
-        qm::TToolContext* context = form.Context();
+    return qm::RunEditor(argc, argv, args, [](qm::TFormMain& AForm) {
+        qm::TToolContext* context = AForm.Context();
         if (!context) return;
-        form.RunDocumentCommand([context] {
+        AForm.RunDocumentCommand([context] {
             if (!context->BeginEdit()) return;
             context->Plot(0, 0, std::max<uint8_t>(1, context->PrimaryIndex()));
             context->CommitEdit(qm::Translate("Matita"));
         });
         // Snapshots are written off the interface thread: wait for them before saying so.
-        const int32_t started = form.AutosaveTick();
-        form.FinishAutosaveWrites();
+        const int32_t started = AForm.AutosaveTick();
+        AForm.FinishAutosaveWrites();
         if (started > 0) std::cout << "snapshot written" << std::endl;
     });
-    return QApplication::exec();
 }
