@@ -10,6 +10,11 @@
 #include "views/core/UIconSet.h"
 #include "views/core/UViewFilters.h"
 #include "model/UGridSettings.h"
+#include "operations/UEditingCommandRules.h"
+#include "operations/UEditOps.h"
+#include "operations/ULayerOps.h"
+#include "operations/UPaletteLinkCheck.h"
+#include "operations/UPaletteOps.h"
 
 #include <QMainWindow>
 
@@ -31,6 +36,7 @@ class QAction;
 class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
+class QImage;
 class QKeySequence;
 class QKeyEvent;
 class QLabel;
@@ -385,6 +391,88 @@ public:
     const std::vector<QWidget*>& FaceSwatches() const { return FFaceSwatches; }
     QToolButton* FacesFromGroupButton() const { return FFacesButton; }
 
+    // Layer, palette, palette-file, palette-link and clipboard commands (UFormMainLayers.cpp,
+    // UFormMainPalette.cpp, UFormMainPaletteLink.cpp, UFormMainClipboard.cpp).
+    void ActNewLayer();
+    void ActDuplicateLayer();
+    void ActDeleteLayer();
+    void ActRenameLayer();
+    void LayerRename(int32_t ALayerIndex);
+    void LayerToggleVisible(int32_t ALayerIndex);
+    void LayerToggleLock(int32_t ALayerIndex);
+    void LayerMove(int32_t AFrom, int32_t ATo);
+    void ActLayerUp();
+    void ActLayerDown();
+    void LayerSelect(int32_t ALayerIndex);
+    void LayerOpacityChange();
+    void LayerBlendChange();
+    void ActReferenceFromFile();
+    void ActReferenceFromClipboard();
+    void AddReferenceLayer(const TRgbaImage& AImage, const std::string& AName);
+    void ActReferenceProps();
+    void ActMergeDown();
+    void ActMergeVisible();
+    void ActFlatten();
+    void ActAddColor();
+    void ActDuplicateColor();
+    void ActEditColor();
+    void ActRenameColor();
+    void ActRemoveColor();
+    void ActNewGroup();
+    void ActRenameGroup();
+    void ActSortGroup();
+    void ActDeleteGroup();
+    void ActPaletteProperties();
+    void ActLockPalette();
+    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle);
+    void ChoosePaletteFile(const std::string& AFilter, const std::string& ATitle);
+    void ActImportPalette();
+    void ActExtractPalette();
+    void ActExportPalette();
+    void ActPaletteLibrary();
+    void ActSaveToLibrary();
+    void ActNewVariant();
+    void ActRenameVariant();
+    void ActDeleteVariant();
+    void VariantComboChange();
+    void UpdateVariantCombo();
+    void LinkPaletteFile(const std::string& APath);
+    std::string CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce);
+    bool SaveLinkedPalette();
+    std::string SyncOtherLinkedSessions(const std::string& APath);
+    void UpdateLinkRow();
+    void FormActivate();
+    void ActLinkPalette();
+    void ActReloadPalette();
+    void ActUnlinkPalette();
+    void ActCut();
+    void ActCopy();
+    void ActPaste();
+    void ActPasteNewLayer();
+    void ActClear();
+    void ActSelectAll();
+    void ActDeselect();
+    void ActInvertSelection();
+    void ActFlipHorizontal();
+    void ActFlipVertical();
+    void ActRotateClockwise();
+    void ActRotateCounterClockwise();
+    void ActRotate180();
+    void ActScroll();
+    void CopySelection();
+    void PasteFromClipboard(bool AIntoNewLayer);
+    void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin);
+    void DoTransform(TTransformKind AKind, int32_t AFactor);
+    void ClearInternalClipboard();
+    const TPixelClipboard& PixelClipboard() const { return FClipboard; }
+    QSpinBox* LayerOpacityControl() const { return FLayerOpacity; }
+    QComboBox* LayerBlendControl() const { return FLayerBlend; }
+    TLayerPanel* LayerPanel() const { return FLayerPanel; }
+    TPaletteGroupsView* GroupsView() const { return FGroupsView; }
+    QComboBox* VariantCombo() const { return FVariantCombo; }
+    QWidget* LinkRow() const { return FLinkRow; }
+    QLabel* LinkLabel() const { return FLinkLabel; }
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
@@ -639,6 +727,29 @@ private:
     QSpinBox* FIsoLevelSpin = nullptr;
     std::vector<QWidget*> FFaceSwatches;
     QToolButton* FFacesButton = nullptr;
+    // Layer, palette, palette-link and clipboard commands.
+    std::unordered_map<std::string, std::function<void()>> EditingMenuCommands();
+    // Binds the layer panel, the layer controls, the palette panels and their buttons.
+    void InitEditingCommands();
+    // The layer operations and the palette operations over the active document.
+    std::unique_ptr<TLayerOps> LayerOps();
+    std::unique_ptr<TPaletteOps> PaletteOps();
+    // The window's synchronous question with one line per prompt; answers are trimmed.
+    bool InputQuery(const std::string& ACaption, const std::vector<std::string>& APrompts,
+                    std::vector<std::string>& AValues);
+    // The system clipboard's picture, null when it holds none. A picture wider or taller than
+    // AMaxSide is refused before it is decoded, as is data that does not decode.
+    enum class TClipboardProblem { None, TooLarge, Unreadable };
+    std::unique_ptr<TRgbaImage> ReadClipboardPicture(int32_t AMaxSide, TClipboardProblem& AProblem);
+    TLinkConflictChoice AskLinkConflict(TDocumentSession& ASession, const std::string& AFileName);
+    // A decoded picture with straight alpha.
+    static TRgbaImage PictureOf(const QImage& AImage);
+    TPixelClipboard FClipboard;
+    bool FUpdatingLayerControls = false;
+    bool FUpdatingVariants = false;
+    bool FCheckingLink = false;
+    QToolButton* FUnlinkButton = nullptr;
+    std::vector<QToolButton*> FVariantButtons;
 };
 
 } // namespace qm

@@ -177,6 +177,8 @@ bool TFormMain::SaveTo(const std::string& AFileName)
                    Translate("Il file è stato salvato da una versione più recente di Quillmere: salvando qui si perdono i dati che questa versione non conosce."),
                    {Translate("Salva comunque")}, 0, Translate("Salva")) < 0)
         return false;
+    // A linked palette file gets the document's colours first; the user may stop the save there.
+    if (!SaveLinkedPalette()) return false;
     // The whole project is built in memory and then replaces the file atomically: a failure at
     // any point leaves the old file whole and the document modified.
     try {
@@ -200,6 +202,9 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     const int32_t held = ConfirmHeldExports();
     const std::string summary = ReexportAll();
     std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
+    if (FDocument->Palette().Linked())
+        if (const std::string synced = SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
+            status += " · " + synced;
     if (held > 0)
         status += " · " + (held == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", held)
                                      : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held));

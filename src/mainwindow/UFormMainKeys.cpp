@@ -271,6 +271,7 @@ void TFormMain::changeEvent(QEvent* AEvent)
     // A key release that goes to another window never reaches this one: held keys end when
     // the window is left.
     if (AEvent->type() == QEvent::ActivationChange && !isActiveWindow()) EndHeldKeys();
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)

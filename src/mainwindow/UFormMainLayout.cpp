@@ -331,9 +331,9 @@ void TFormMain::BuildPanels()
     FFrameDataSection->hide();
 
     FLayersSection = AddSidePanel(FPanelContent, "layers", TIconId::PanelLayers, Translate("Livelli"));
-    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), nullptr));
-    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Duplicate, Translate("Duplica il livello"), nullptr));
-    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il livello"), nullptr));
+    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), [this] { ActNewLayer(); }));
+    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Duplicate, Translate("Duplica il livello"), [this] { ActDuplicateLayer(); }));
+    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il livello"), [this] { ActDeleteLayer(); }));
     FLayerPanel = new TLayerPanel;
     FLayersSection->AddContent(FLayerPanel, QMargins(-4, 4, -4, 0));
     FLayerPanel->SetTheme(FTheme);
@@ -348,9 +348,6 @@ void TFormMain::BuildPanels()
     for (const char* blend : {TrNoop("Normale"), TrNoop("Moltiplica"), TrNoop("Schermo")}) FLayerBlend->addItem(Q(Translate(blend)));
     FLayerBlend->setToolTip(Q(Translate("Fusione del livello")));
     Dock(FLayerBlend, TDockAlign::Client, QMargins(8, 0, 0, 0));
-    // Their handlers are the layer commands, not part of this window yet.
-    FLayerOpacity->setEnabled(false);
-    FLayerBlend->setEnabled(false);
 
     FPaletteSection = AddSidePanel(FPanelContent, "palette", TIconId::PanelPalette, Translate("Palette"));
     FPaletteInfo = new QLabel;
@@ -359,36 +356,36 @@ void TFormMain::BuildPanels()
     FPaletteInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StyleLabel(FPaletteInfo, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
     HeaderTool(FPaletteSection, FPaletteInfo, 4);
-    FLinkButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Link, Translate("Collega la palette a un file .gpl"), nullptr));
-    FLockButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Unlock, Translate("Blocca o sblocca la palette"), nullptr), 0);
+    FLinkButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Link, Translate("Collega la palette a un file .gpl"), [this] { ActLinkPalette(); }));
+    FLockButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Unlock, Translate("Blocca o sblocca la palette"), [this] { ActLockPalette(); }), 0);
     QWidget* paletteButtons = NewRow(nullptr, 26);
     FPaletteSection->AddContent(paletteButtons, QMargins(0, 8, 0, 0));
-    AddIconButton(paletteButtons, TIconId::Plus, Translate("Aggiungi colore"), nullptr);
-    AddIconButton(paletteButtons, TIconId::Duplicate, Translate("Duplica colore"), nullptr);
-    AddIconButton(paletteButtons, TIconId::Pencil, Translate("Modifica colore (doppio clic)"), nullptr);
-    AddIconButton(paletteButtons, TIconId::Trash, Translate("Rimuovi colore"), nullptr);
+    AddIconButton(paletteButtons, TIconId::Plus, Translate("Aggiungi colore"), [this] { ActAddColor(); });
+    AddIconButton(paletteButtons, TIconId::Duplicate, Translate("Duplica colore"), [this] { ActDuplicateColor(); });
+    AddIconButton(paletteButtons, TIconId::Pencil, Translate("Modifica colore (doppio clic)"), [this] { ActEditColor(); });
+    AddIconButton(paletteButtons, TIconId::Trash, Translate("Rimuovi colore"), [this] { ActRemoveColor(); });
     QWidget* variantRow = NewRow(nullptr, 26);
     FPaletteSection->AddContent(variantRow, QMargins(0, 6, 0, 0));
     const struct {
         TIconId Icon;
         const char* Hint;
         int Left;
-    } variantTools[] = {{TIconId::Trash, TrNoop("Elimina la variante"), 2},
-                        {TIconId::Pencil, TrNoop("Rinomina la variante"), 2},
-                        {TIconId::Plus, TrNoop("Nuova variante dai colori mostrati"), 4}};
+        std::function<void()> OnClick;
+    } variantTools[] = {{TIconId::Trash, TrNoop("Elimina la variante"), 2, [this] { ActDeleteVariant(); }},
+                        {TIconId::Pencil, TrNoop("Rinomina la variante"), 2, [this] { ActRenameVariant(); }},
+                        {TIconId::Plus, TrNoop("Nuova variante dai colori mostrati"), 4, [this] { ActNewVariant(); }}};
     for (const auto& tool : variantTools) {
-        QToolButton* button = AddIconButton(variantRow, tool.Icon, Translate(tool.Hint), nullptr);
+        QToolButton* button = AddIconButton(variantRow, tool.Icon, Translate(tool.Hint), tool.OnClick);
         Dock(button, TDockAlign::Right, QMargins(tool.Left, 0, 0, 0));
     }
     FVariantCombo = new QComboBox(variantRow);
     FVariantCombo->setToolTip(Q(Translate("Variante della palette mostrata e modificata")));
-    FVariantCombo->setEnabled(false);
     Dock(FVariantCombo, TDockAlign::Client);
     FLinkRow = NewRow(nullptr, 22);
     FPaletteSection->AddContent(FLinkRow, QMargins(0, 4, 0, 0));
-    QToolButton* unlink = AddIconButton(FLinkRow, TIconId::Close, Translate("Scollega la palette dal file"), nullptr);
-    unlink->resize(22, unlink->height());
-    Dock(unlink, TDockAlign::Right);
+    FUnlinkButton = AddIconButton(FLinkRow, TIconId::Close, Translate("Scollega la palette dal file"), [this] { ActUnlinkPalette(); });
+    FUnlinkButton->resize(22, FUnlinkButton->height());
+    Dock(FUnlinkButton, TDockAlign::Right);
     FLinkLabel = new QLabel(FLinkRow);
     FLinkLabel->setWordWrap(false);
     StyleLabel(FLinkLabel, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
@@ -400,8 +397,8 @@ void TFormMain::BuildPanels()
     FPaletteView->SetContext(FContext);
 
     FGroupsSection = AddSidePanel(FPanelContent, "groups", TIconId::PanelGroups, Translate("Gruppi"));
-    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), nullptr));
-    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"), nullptr), 0);
+    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), [this] { ActNewGroup(); }));
+    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"), [this] { ActDeleteGroup(); }), 0);
     FGroupsView = new TPaletteGroupsView;
     FGroupsSection->AddContent(FGroupsView, QMargins(4, 6, 0, 0));
     FGroupsView->SetTheme(FTheme);

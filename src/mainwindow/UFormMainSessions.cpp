@@ -21,6 +21,7 @@
 #include "views/UPaletteView.h"
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UPixelIcon.h"
 #include "views/USidePanel.h"
 #include "views/UTimelineView.h"
 #include "views/core/USessionTexts.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -62,9 +64,10 @@ TDocumentSession* TFormMain::AddSession(std::unique_ptr<TSpriteDocument> ADocume
     auto session = std::make_unique<TDocumentSession>(std::move(ADocument), AFileName, UndoMemoryBytes(), untitled);
     session->History().SetOnChange([this](THistory& ASender) { HistoryChanged(ASender); });
     FSessions.push_back(std::move(session));
-    // The linked palette's first check belongs to the palette-link commands; until they are
-    // there a session starts without a notice.
-    return FSessions.back().get();
+    // A linked palette takes its file's colours before the document is shown.
+    TDocumentSession* added = FSessions.back().get();
+    added->PaletteNotice = CheckPaletteLink(added, true, false);
+    return added;
 }
 
 void TFormMain::ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
@@ -184,6 +187,7 @@ void TFormMain::BindActiveSession()
     // An empty notice leaves the message standing (a warning from start-up stays readable).
     if (!FActive->PaletteNotice.empty()) SetStatusMessage(FActive->PaletteNotice);
     FActive->PaletteNotice.clear();
+    if (const std::string notice = CheckPaletteLink(FActive, false, false); !notice.empty()) SetStatusMessage(notice);
     UpdateColorLabel();
     UpdatePaletteInfo();
     UpdateGroupActions();
@@ -367,6 +371,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateTitle();
     UpdateUndoActions();
     UpdateLayerControls();
+    UpdatePaletteInfo();
     UpdateIsoPanel();
     UpdateViewActions();
 }
@@ -397,10 +402,11 @@ void TFormMain::UpdateLayerControls()
     if (!FLayerOpacity || !FLayerBlend) return;
     if (index < 0 || index >= FDocument->LayerCount()) return;
     const TSpriteLayer& layer = FDocument->GetLayer(index);
-    const QSignalBlocker opacityBlock(FLayerOpacity);
-    const QSignalBlocker blendBlock(FLayerBlend);
-    FLayerOpacity->setValue(RoundHalfEven(layer.Opacity() * 100.0 / 255.0));
+    // The controls' change handlers ignore what the window fills in itself.
+    FUpdatingLayerControls = true;
+    FLayerOpacity->setValue(LayerOpacityPercent(layer.Opacity()));
     FLayerBlend->setCurrentIndex(static_cast<int>(layer.BlendMode()));
+    FUpdatingLayerControls = false;
 }
 
 void TFormMain::UpdateColorLabel()
@@ -420,6 +426,13 @@ void TFormMain::UpdatePaletteInfo()
 {
     if (!FDocument || !FPaletteInfo) return;
     FPaletteInfo->setText(QString::fromStdString(PaletteInfoText(FDocument->Palette())));
+    const bool locked = FDocument->Palette().Locked();
+    if (FActLockPalette) FActLockPalette->setChecked(locked);
+    if (FLockButton)
+        if (auto* icon = static_cast<TPixelIcon*>(FLockButton->property("qmIcon").value<void*>()))
+            icon->SetIcon(locked ? TIconId::Lock : TIconId::Unlock);
+    UpdateLinkRow();
+    UpdateVariantCombo();
 }
 
 void TFormMain::UpdateGroupActions()

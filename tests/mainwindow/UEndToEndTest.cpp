@@ -215,16 +215,12 @@ TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAn
     for (int32_t x = 2; x <= 9; ++x) EXPECT_EQ(document.Cel(0, 0).GetPixel(x, 2), 3) << x;
     EXPECT_EQ(document.Cel(0, 0).GetPixel(1, 2), 0);
 
-    // A new layer (through the document guard: the layer commands have no menu handler yet),
-    // then a bucket fill in colour 5 on it.
-    ASSERT_TRUE(Form->RunDocumentCommand([&] {
-        RunWithSnapshot(document, *Form->History(), "Nuovo livello", [&] {
-            document.AddLayer("Sopra", -1);
-            return true;
-        });
-    }));
+    // A new layer from the Layer menu's key, which makes it current; then a bucket fill in
+    // colour 5 on it.
+    Key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(document.LayerCount(), 2);
-    Form->Context()->SetLayerIndex(1);
+    ASSERT_EQ(Form->Context()->LayerIndex(), 1);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Nuovo livello");
     PickPaletteEntry(5);
     Key(Qt::Key_G);
     ASSERT_EQ(Form->CanvasView()->GetTool()->GetId(), "bucket");

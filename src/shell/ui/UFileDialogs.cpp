@@ -11,15 +11,28 @@ namespace qm {
 
 namespace {
 
-std::string RunDialog(QFileDialog& ADialog, const std::string& AFilter)
+std::string RunDialog(QFileDialog& ADialog, const std::string& AFilter, int* AFilterIndex = nullptr)
 {
     QStringList filters;
     for (const std::string& filter : FileDialogFilters(AFilter)) filters << QString::fromStdString(filter);
     ADialog.setOption(QFileDialog::DontUseNativeDialog);
     ADialog.setNameFilters(filters);
     if (ADialog.exec() != QDialog::Accepted) return {};
+    if (AFilterIndex) *AFilterIndex = static_cast<int>(filters.indexOf(ADialog.selectedNameFilter()));
     const QStringList files = ADialog.selectedFiles();
     return files.isEmpty() ? std::string() : files.front().toStdString();
+}
+
+void PrepareSaveDialog(QFileDialog& ADialog, const std::string& AFolder, const std::string& AFileName)
+{
+    ADialog.setAcceptMode(QFileDialog::AcceptSave);
+    ADialog.setFileMode(QFileDialog::AnyFile);
+    const std::filesystem::path preset(AFileName);
+    if (!AFileName.empty() && preset.has_parent_path())
+        ADialog.setDirectory(QString::fromStdString(preset.parent_path().string()));
+    else if (!AFolder.empty())
+        ADialog.setDirectory(QString::fromStdString(AFolder));
+    if (!AFileName.empty()) ADialog.selectFile(QString::fromStdString(preset.filename().string()));
 }
 
 } // namespace
@@ -37,16 +50,21 @@ std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const st
                            const std::string& AFolder, const std::string& AFileName)
 {
     QFileDialog dialog(AOwner);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    PrepareSaveDialog(dialog, AFolder, AFileName);
     if (!ADefaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(ADefaultExtension));
-    const std::filesystem::path preset(AFileName);
-    if (!AFileName.empty() && preset.has_parent_path())
-        dialog.setDirectory(QString::fromStdString(preset.parent_path().string()));
-    else if (!AFolder.empty())
-        dialog.setDirectory(QString::fromStdString(AFolder));
-    if (!AFileName.empty()) dialog.selectFile(QString::fromStdString(preset.filename().string()));
     return RunDialog(dialog, AFilter);
+}
+
+std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder,
+                             const std::string& AFileName, bool AConfirmOverwrite, int& AFilterIndex,
+                             const std::string& ATitle)
+{
+    QFileDialog dialog(AOwner);
+    if (!ATitle.empty()) dialog.setWindowTitle(QString::fromStdString(ATitle));
+    PrepareSaveDialog(dialog, AFolder, AFileName);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !AConfirmOverwrite);
+    AFilterIndex = 0;
+    return RunDialog(dialog, AFilter, &AFilterIndex);
 }
 
 } // namespace qm

@@ -14,5 +14,10 @@ std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const st
 // AFileName, when given, is proposed (its folder wins over AFolder).
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
                            const std::string& AFolder, const std::string& AFileName);
+// A save dialog that adds no extension of its own: AFilterIndex receives the index of the filter
+// chosen (0 for the first). Without AConfirmOverwrite an existing file is taken without asking.
+std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder,
+                             const std::string& AFileName, bool AConfirmOverwrite, int& AFilterIndex,
+                             const std::string& ATitle = {});
 
 } // namespace qm

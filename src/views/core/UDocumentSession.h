@@ -90,6 +90,11 @@ public:
     bool PaletteLinkBroken = false;
     // Shown once in the status line when the session is first activated.
     std::string PaletteNotice;
+    // The colours as they were when the document and its linked file last agreed (null before
+    // the first check): a document palette that differs from it has edits the file lacks.
+    std::shared_ptr<const TPalette> PaletteInStep;
+    // A changed file whose colours the user chose not to take; its stamp is not asked about again.
+    TPaletteFileStamp PaletteDeclined;
 
 private:
     // The history goes before the document: its commands may still refer to it.

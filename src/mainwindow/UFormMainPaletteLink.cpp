@@ -1,0 +1,279 @@
+// The link between a document's palette and a GIMP palette file: linking and unlinking, taking
+// the file's colours when it changed on disk, writing the palette back on save, and keeping
+// other tabs linked to the same file in step.
+
+#include "mainwindow/UFormMain.h"
+
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "operations/UPaletteFiles.h"
+#include "operations/UPaletteLink.h"
+#include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UFormChoice.h"
+#include "tools/UToolContext.h"
+#include "views/UPixelIcon.h"
+#include "views/USidePanel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FileNameOf(const std::string& APath) { return fs::path(APath).filename().string(); }
+
+bool SamePath(const std::string& AFirst, const std::string& ASecond)
+{
+    std::error_code error;
+    return fs::absolute(AFirst, error).lexically_normal() == fs::absolute(ASecond, error).lexically_normal();
+}
+
+} // namespace
+
+void TFormMain::UpdateLinkRow()
+{
+    if (!FDocument || !FLinkRow || !FLinkLabel) return;
+    const TPalette& palette = FDocument->Palette();
+    const bool linked = palette.Linked();
+    if (FLinkRow->isHidden() == linked) {
+        FLinkRow->setVisible(linked);
+        if (FPaletteSection) FPaletteSection->Realign();
+    }
+    const TThemeTokens tokens = FTheme->GetTokens();
+    if (linked) {
+        const bool broken = FActive && FActive->PaletteLinkBroken;
+        const std::string name = FileNameOf(palette.LinkPath());
+        FLinkLabel->setText(QString::fromStdString(broken ? name + " — " + Translate("interrotto") : name));
+        FLinkLabel->setToolTip(QString::fromStdString(palette.LinkPath()));
+        SetTextColor(FLinkLabel, broken ? tokens.Overlay.Warning : tokens.Colors.TextMuted);
+    }
+    if (FLinkButton)
+        if (auto* icon = static_cast<TPixelIcon*>(FLinkButton->property("qmIcon").value<void*>()))
+            icon->SetColorRole(linked ? TIconColorRole::AccentFg : TIconColorRole::Text);
+    if (FActUnlinkPalette) FActUnlinkPalette->setEnabled(linked);
+    if (FActReloadPalette) FActReloadPalette->setEnabled(linked);
+}
+
+void TFormMain::ActLinkPalette()
+{
+    if (!FDocument) return;
+    const TPalette& palette = FDocument->Palette();
+    int filter = 0;
+    const std::string chosen =
+        ChooseSaveFileAs(this, Translate("GIMP (*.gpl)|*.gpl"), DefaultDialogFolder(),
+                         palette.Linked() ? palette.LinkPath() : SafeFileNamePart(palette.Name()), false, filter,
+                         Translate("Collega a un file di palette"));
+    if (chosen.empty()) return;
+    LinkPaletteFile(fs::path(chosen).replace_extension(".gpl").string());
+}
+
+void TFormMain::LinkPaletteFile(const std::string& APath)
+{
+    auto ops = PaletteOps();
+    if (!ops || !FActive) return;
+    CommitFloating();
+    FContext->CancelEdit();
+    const std::string name = FileNameOf(APath);
+    const TPalette& palette = FDocument->Palette();
+    const auto writeFile = [&] {
+        try {
+            WriteLinkedPalette(APath, palette);
+            return true;
+        } catch (const std::exception& e) {
+            ShowError(Translate("Impossibile scrivere la palette collegata: ") + e.what());
+            return false;
+        }
+    };
+    std::error_code error;
+    if (fs::exists(APath, error)) {
+        std::unique_ptr<TPalette> fromFile;
+        try {
+            fromFile = LoadLinkedPalette(APath);
+        } catch (const std::exception& e) {
+            ShowError(Translate("Impossibile leggere la palette: ") + e.what());
+            return;
+        }
+        const bool same = fromFile->SameContent(&palette);
+        bool useFile = false;
+        if (!same) {
+            const int choice = ShowChoice(
+                this, FTheme, Translate("Collega a un file di palette"),
+                TranslateFmt("Il file %s ha %d colori e la palette del documento %d. Quali colori valgono?", name,
+                             fromFile->Count(), palette.Count()),
+                {Translate("Usa il file (i colori del documento diventano quelli del file)"),
+                 Translate("Scrivi nel file (il file diventa la palette del documento)")},
+                0, Translate("Collega"));
+            if (choice < 0) return;
+            useFile = choice == 0;
+        }
+        if (useFile) {
+            std::string message;
+            if (!LinkedPaletteFits(*FDocument, *fromFile, message)) {
+                ShowError(message);
+                return;
+            }
+            if (!RunPaletteCommand([&] { ops->LinkPalette(APath, fromFile.get()); })) return;
+        } else {
+            if (!same && !writeFile()) return;
+            if (!RunPaletteCommand([&] { ops->LinkPalette(APath, nullptr); })) return;
+        }
+    } else {
+        if (!writeFile()) return;
+        if (!RunPaletteCommand([&] { ops->LinkPalette(APath, nullptr); })) return;
+    }
+    MarkPaletteInStep(*FActive, ReadFileStamp(APath));
+    UpdatePaletteInfo();
+    SetStatusMessage(TranslateFmt("Palette collegata a %s", name));
+    SyncOtherLinkedSessions(APath);
+}
+
+void TFormMain::ActUnlinkPalette()
+{
+    auto ops = PaletteOps();
+    if (!ops || !FDocument->Palette().Linked()) return;
+    if (RunPaletteCommand([&] { ops->UnlinkPalette(); })) {
+        if (FActive) FActive->PaletteLinkBroken = false;
+        SetStatusMessage(Translate("Palette scollegata: il documento tiene la sua copia dei colori"));
+    }
+    UpdatePaletteInfo();
+}
+
+void TFormMain::ActReloadPalette()
+{
+    if (!FDocument || !FDocument->Palette().Linked()) return;
+    const std::string notice = CheckPaletteLink(FActive, false, true);
+    SetStatusMessage(notice.empty() ? Translate("La palette è già uguale al file") : notice);
+}
+
+TLinkConflictChoice TFormMain::AskLinkConflict(TDocumentSession& ASession, const std::string& AFileName)
+{
+    // Without anyone to ask, both sides stay as they are.
+    if (FOptions.CaptureMode) return TLinkConflictChoice::KeepDocument;
+    const int choice = ShowChoice(
+        this, FTheme, Translate("Palette collegata"),
+        TranslateFmt("Il file %s è cambiato sul disco, ma i colori di «%s» hanno modifiche che il file non ha. Quali colori valgono?",
+                     AFileName, ASession.Title()),
+        {Translate("Usa il file (i colori cambiati qui si perdono)"),
+         Translate("Tieni i colori del documento (il file si aggiorna al salvataggio)")},
+        1, Translate("Continua"));
+    return choice == 0 ? TLinkConflictChoice::UseFile : TLinkConflictChoice::KeepDocument;
+}
+
+std::string TFormMain::CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce)
+{
+    if (!ASession || FCheckingLink) return {};
+    FCheckingLink = true;
+    TLinkCheckHooks hooks;
+    hooks.TakeOver = [this, ASession](const TPalette& AFromFile) {
+        const std::string description = Translate("Palette aggiornata dal file");
+        if (ASession == FActive) {
+            auto ops = PaletteOps();
+            return ops && RunPaletteCommand([&] { ops->ReloadLinked(AFromFile, description); });
+        }
+        try {
+            TPaletteOps(ASession->Document(), ASession->History()).ReloadLinked(AFromFile, description);
+            return true;
+        } catch (const ESpriteError&) {
+            return false;
+        }
+    };
+    hooks.AskConflict = [this, ASession](const std::string& AFileName) { return AskLinkConflict(*ASession, AFileName); };
+    std::string notice;
+    try {
+        notice = CheckPaletteLinkOf(*ASession, ADirect, AForce, hooks);
+    } catch (...) {
+        FCheckingLink = false;
+        throw;
+    }
+    FCheckingLink = false;
+    if (ASession == FActive) UpdatePaletteInfo();
+    return notice;
+}
+
+std::string TFormMain::SyncOtherLinkedSessions(const std::string& APath)
+{
+    int32_t updated = 0;
+    for (const auto& session : FSessions) {
+        if (session.get() == FActive) continue;
+        const TPalette& palette = session->Document().Palette();
+        if (!palette.Linked() || !SamePath(palette.LinkPath(), APath)) continue;
+        if (!CheckPaletteLink(session.get(), false, false).empty()) ++updated;
+    }
+    UpdateTitle();
+    return LinkedTabsNotice(updated);
+}
+
+bool TFormMain::SaveLinkedPalette()
+{
+    if (!FActive || !FDocument || !FDocument->Palette().Linked()) return true;
+    const std::string path = FDocument->Palette().LinkPath();
+    const TPaletteFileStamp stamp = ReadFileStamp(path);
+    std::unique_ptr<TPalette> fromFile;
+    if (stamp.Exists) {
+        try {
+            fromFile = LoadLinkedPalette(path);
+        } catch (const std::exception&) {
+            fromFile.reset();  // an unreadable file is replaced by the document's colours
+        }
+    }
+    switch (DecideLinkSave(*FActive, stamp, fromFile.get())) {
+    case TLinkSaveStep::Nothing: return true;
+    case TLinkSaveStep::InStep:
+        MarkPaletteInStep(*FActive, stamp);
+        UpdatePaletteInfo();
+        return true;
+    case TLinkSaveStep::Ask: {
+        const int choice = ShowChoice(
+            this, FTheme, Translate("Palette collegata"),
+            TranslateFmt("Il file %s è cambiato dopo che questo documento l'ha letto, e anche i colori del documento sono diversi.",
+                         FileNameOf(path)),
+            {Translate("Sovrascrivi il file con la palette del documento"),
+             Translate("Usa il file (i colori cambiati qui si perdono)"), Translate("Scollega il documento dal file")},
+            0, Translate("Continua"));
+        if (choice < 0) return false;
+        auto ops = PaletteOps();
+        if (choice == 1) {
+            std::string message;
+            if (!LinkedPaletteFits(*FDocument, *fromFile, message)) {
+                ShowError(message);
+                return false;
+            }
+            if (RunPaletteCommand([&] { ops->ReloadLinked(*fromFile, Translate("Palette aggiornata dal file")); }))
+                MarkPaletteInStep(*FActive, stamp);
+            UpdatePaletteInfo();
+            return true;
+        }
+        if (choice == 2) {
+            if (RunPaletteCommand([&] { ops->UnlinkPalette(); })) FActive->PaletteLinkBroken = false;
+            UpdatePaletteInfo();
+            return true;
+        }
+        break;
+    }
+    case TLinkSaveStep::Write: break;
+    }
+    try {
+        WriteLinkedPalette(path, FDocument->Palette());
+        MarkPaletteInStep(*FActive, ReadFileStamp(path));
+    } catch (const std::exception& e) {
+        ShowError(Translate("Impossibile scrivere la palette collegata: ") + e.what());
+    }
+    UpdatePaletteInfo();
+    return true;
+}
+
+void TFormMain::FormActivate()
+{
+    if (FOptions.CaptureMode || !FActive) return;
+    if (const std::string notice = CheckPaletteLink(FActive, false, false); !notice.empty()) SetStatusMessage(notice);
+}
+
+} // namespace qm
