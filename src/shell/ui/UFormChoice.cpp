@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace qm {
 
 TFormChoice::TFormChoice(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle,
@@ -15,26 +17,32 @@ TFormChoice::TFormChoice(QWidget* AOwner, const IThemePtr& ATheme, const std::st
     : QDialog(AOwner)
 {
     const TThemeTokens tokens = DialogTokens(ATheme.get());
-    const int cw = 420;
-    ApplyDialogLook(this, tokens, ATitle, cw);
     auto* prompt = new QLabel(QString::fromStdString(APrompt), this);
     prompt->setWordWrap(true);
     prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    int y = 64;
-    if (AOptions.empty()) {
-        prompt->setGeometry(16, 16, cw - 32, 60);
-        y = 76;
-    } else {
-        prompt->setGeometry(16, 16, cw - 32, 40);
-    }
     auto* group = new QButtonGroup(this);
     group->setObjectName("choice");
     for (size_t i = 0; i < AOptions.size(); ++i) {
         auto* radio = new QRadioButton(QString::fromStdString(AOptions[i]), this);
-        radio->setGeometry(24, y, cw - 48, 24);
         group->addButton(radio);
         radio->setChecked(static_cast<int>(i) == ADefaultIndex);
         FOptions.push_back(radio);
+    }
+    ApplyDialogLook(this, tokens, ATitle, 420);
+    // The dialog widens for a long option (up to a limit) and the prompt takes the lines it needs.
+    int cw = 420;
+    prompt->ensurePolished();
+    for (QRadioButton* radio : FOptions) {
+        radio->ensurePolished();
+        cw = std::max(cw, radio->sizeHint().width() + 48);
+    }
+    cw = std::min(cw, 640);
+    setFixedWidth(cw);
+    const int promptHeight = std::max(AOptions.empty() ? 60 : 40, prompt->heightForWidth(cw - 32));
+    prompt->setGeometry(16, 16, cw - 32, promptHeight);
+    int y = 16 + promptHeight + (AOptions.empty() ? 0 : 8);
+    for (QRadioButton* radio : FOptions) {
+        radio->setGeometry(24, y, cw - 48, 24);
         y += 28;
     }
     SetDialogClientSize(this, cw, y + 16 + 28 + 16);
