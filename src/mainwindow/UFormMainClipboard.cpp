@@ -39,29 +39,30 @@ std::unique_ptr<TRgbaImage> TFormMain::ReadClipboardPicture(int32_t AMaxSide, TC
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     if (!data) return nullptr;
     const auto tooLarge = [AMaxSide](const QSize& ASize) { return ASize.width() > AMaxSide || ASize.height() > AMaxSide; };
-    // Encoded pictures are measured before they are decoded, so a huge one costs no memory.
+    // Encoded pictures are measured before they are decoded, so a huge one costs no memory; the
+    // first format that decodes wins.
+    bool encoded = false;
     for (const QString& format : data->formats()) {
         if (!format.startsWith("image/")) continue;
         QByteArray bytes = data->data(format);
         if (bytes.isEmpty()) continue;
+        encoded = true;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         const QSize size = reader.size();
-        if (!reader.canRead() || !size.isValid()) {
-            AProblem = TClipboardProblem::Unreadable;
-            return nullptr;
-        }
+        if (!reader.canRead() || !size.isValid()) continue;
         if (tooLarge(size)) {
             AProblem = TClipboardProblem::TooLarge;
             return nullptr;
         }
         const QImage image = reader.read();
-        if (image.isNull()) {
-            AProblem = TClipboardProblem::Unreadable;
-            return nullptr;
-        }
-        return std::make_unique<TRgbaImage>(PictureOf(image));
+        if (!image.isNull()) return std::make_unique<TRgbaImage>(PictureOf(image));
+    }
+    // Encoded data that does not decode is not handed to the platform's own decoder either.
+    if (encoded) {
+        AProblem = TClipboardProblem::Unreadable;
+        return nullptr;
     }
     if (!data->hasImage()) return nullptr;
     const QImage image = qvariant_cast<QImage>(data->imageData());
