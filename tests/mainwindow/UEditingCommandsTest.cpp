@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -372,6 +373,37 @@ TEST_F(EditingCommands, PaletteFilesAreExportedByTheChosenFilterAndAppliedAsAske
     EXPECT_EQ(Doc().Cel(0, 0).GetPixel(0, 0), 2) << "same indices";
     EXPECT_EQ(Status(), "Palette Quattro: 4 colori · la palette non è più collegata al file");
     EXPECT_EQ(Form->History()->UndoDescription(), "Importa palette");
+}
+
+TEST_F(EditingCommands, APaletteSavedToTheLibraryIsAppliedFromIt)
+{
+    Start();
+    Doc().Palette().SetColor(1, 0xFF123456u);
+    WithModal(Answer({"  Mia tavolozza "}), [&] {
+        Menu("Palette/Salva nella libreria…");
+        return 0;
+    });
+    ASSERT_EQ(Status().rfind("Palette salvata in ", 0), 0u) << Status();
+    const std::string saved = Status().substr(std::string("Palette salvata in ").size());
+    EXPECT_EQ(fs::path(saved).filename(), "Mia tavolozza.gpl");
+    EXPECT_EQ(LoadLinkedPalette(saved)->GetColor(1), 0xFF123456u);
+
+    Doc().Palette().SetColor(1, 0xFF000000u);
+    WithModal(
+        [](QDialog& ADialog) {
+            auto* list = ADialog.findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith("Mia tavolozza")) list->setCurrentRow(i);
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Apply"), Qt::LeftButton);
+        },
+        [&] {
+            Key(Qt::Key_L, Qt::ControlModifier);
+            return 0;
+        });
+    EXPECT_EQ(Status(), "Palette Mia tavolozza applicata");
+    EXPECT_EQ(Doc().Palette().GetColor(1), 0xFF123456u);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Palette Mia tavolozza");
 }
 
 class LinkedPalettes : public EditingCommands {
