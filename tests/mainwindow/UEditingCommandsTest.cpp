@@ -30,7 +30,6 @@
 #include <QToolButton>
 
 #include <chrono>
-#include <thread>
 
 namespace qm {
 namespace {
@@ -420,10 +419,17 @@ protected:
     {
         std::unique_ptr<TPalette> palette = LoadLinkedPalette(Gpl);
         palette->SetColor(1, AColor);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         WriteLinkedPalette(Gpl, *palette);
+        MoveTimeOn();
+    }
+    // Every change on disk gets a later modification time than the one before, however coarse
+    // the file system's clock.
+    void MoveTimeOn()
+    {
+        fs::last_write_time(Gpl, fs::last_write_time(Gpl) + std::chrono::seconds(++Changes));
     }
     std::string Gpl;
+    int32_t Changes = 0;
 };
 
 TEST_F(LinkedPalettes, AFileEditedOutsideUpdatesEveryTabAndSavingWritesAGimpPalette)
@@ -473,8 +479,8 @@ TEST_F(LinkedPalettes, ADamagedFileKeepsThePaletteAndSaysWhy)
     Gpl = File("bosco.gpl");
     Form->LinkPaletteFile(Gpl);
     const std::vector<TAlphaColor> before = test::ColorsOf(Doc().Palette());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     test::WriteBytes(Gpl, "rovinato\n");
+    MoveTimeOn();
     Form->FormActivate();
     EXPECT_EQ(Status().rfind("Palette collegata non leggibile: ", 0), 0u) << Status();
     EXPECT_EQ(test::ColorsOf(Doc().Palette()), before);

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace qm {
 namespace {
@@ -217,9 +216,16 @@ protected:
         TPalette palette;
         test::FillPalette(palette, ACount);
         palette.SetColor(1, AFirst);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a distinct modification time
         WriteLinkedPalette(Path, palette);
+        MoveTimeOn();
     }
+    // Every change on disk gets a later modification time than the one before, however coarse
+    // the file system's clock.
+    void MoveTimeOn()
+    {
+        std::filesystem::last_write_time(Path, std::filesystem::last_write_time(Path) + std::chrono::seconds(++Changes));
+    }
+    int32_t Changes = 0;
     test::TTempFolder Folder;
     std::string Path;
     std::unique_ptr<TDocumentSession> Session;
@@ -250,6 +256,7 @@ TEST_F(LinkRules, AMissingOrDamagedFileKeepsTheDocumentsColoursAndSaysWhy)
     EXPECT_NE(Check(false, true), "") << "a reload says it again";
 
     test::WriteText(Path, "not a palette at all\n");
+    MoveTimeOn();
     EXPECT_EQ(Check(false, false).rfind("Palette collegata non leggibile: ", 0), 0u);
     EXPECT_TRUE(Session->PaletteLinkBroken);
 
