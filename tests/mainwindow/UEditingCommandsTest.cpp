@@ -256,6 +256,25 @@ TEST_F(EditingCommands, AReferencePictureFromTheClipboardIsFittedOrRefused)
     EXPECT_EQ(layer.Opacity(), 128);
     EXPECT_EQ(Form->Context()->LayerIndex(), 1);
 
+    // From a file: named after it; a file that does not decode is refused with its path.
+    const std::string png = File("schizzo.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(png)));
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, png); }, [&] {
+        Menu("Livello/Riferimento/Nuovo livello di riferimento da file…");
+        return 0;
+    });
+    ASSERT_EQ(Doc().LayerCount(), 3);
+    EXPECT_EQ(Doc().GetLayer(2).Name(), "schizzo");
+    EXPECT_TRUE(Doc().GetLayer(2).IsReference());
+    const std::string broken = File("rotto.png");
+    test::WriteBytes(broken, "non è un'immagine");
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, broken); }, [&] {
+        Menu("Livello/Riferimento/Nuovo livello di riferimento da file…");
+        return 0;
+    });
+    EXPECT_EQ(Status(), "Impossibile aprire il file: " + broken);
+    Form->History()->Undo();
+
     QGuiApplication::clipboard()->setImage(QImage(8193, 10, QImage::Format_ARGB32));
     Menu("Livello/Riferimento/Nuovo livello di riferimento dagli appunti");
     EXPECT_EQ(Status(), "L'immagine è troppo grande per un livello di riferimento (al massimo 8192 × 8192)");
@@ -564,6 +583,10 @@ std::string PngHeaderOnly(uint32_t AWidth, uint32_t AHeight)
 TEST_F(EditingCommands, CopyAndPasteKeepIndicesAndForeignPicturesAreMappedWithinLimits)
 {
     Start();
+    // Nothing to paste: no layer is added for it.
+    Key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Status(), "Gli appunti non contengono un'immagine");
+    EXPECT_EQ(Doc().LayerCount(), 1);
     Doc().Cel(0, 0).SetPixel(5, 6, 3);
     Doc().Cel(0, 0).SetPixel(6, 6, 7);
     TEditOps(Doc(), *Form->History()).SelectRect({5, 6, 7, 7}, "test");
