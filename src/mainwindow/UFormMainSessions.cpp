@@ -192,6 +192,7 @@ void TFormMain::BindActiveSession()
     UpdateOccluderView();
     UpdateIsoPanel();
     UpdateViewActions();
+    BindTilesetPanels();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)
@@ -369,6 +370,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateLayerControls();
     UpdateIsoPanel();
     UpdateViewActions();
+    TilesetHistoryChanged();
 }
 
 void TFormMain::showEvent(QShowEvent* AEvent)
