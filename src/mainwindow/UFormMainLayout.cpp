@@ -18,6 +18,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UPanelOrder.h"
+#include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
@@ -261,7 +262,7 @@ void TFormMain::BuildPanels()
     HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo terreno"), [this] { ActNewTerrain(); }));
     HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
     HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il terreno"), [this] { ActDeleteTerrain(); }));
-    FTerrainSetCombo = new QComboBox;
+    FTerrainSetCombo = new TElidedComboBox;
     FTerrainSetCombo->resize(200, 24);
     FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
     FTerrainPanel = new TTerrainPanel;
