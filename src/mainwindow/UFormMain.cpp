@@ -137,6 +137,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BindEffectEvents();
     InitViewCommands();
     InitEditingCommands();
+    InitTilesetPanels();
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);
@@ -214,6 +215,7 @@ void TFormMain::ReleaseViews()
         view->SetDocument(nullptr);
         view->SetContext(nullptr);
     }
+    ReleaseTilesetPanels();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);

@@ -196,6 +196,7 @@ void TFormMain::BindActiveSession()
     UpdateOccluderView();
     UpdateIsoPanel();
     UpdateViewActions();
+    BindTilesetPanels();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)
@@ -374,6 +375,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdatePaletteInfo();
     UpdateIsoPanel();
     UpdateViewActions();
+    TilesetHistoryChanged();
 }
 
 void TFormMain::showEvent(QShowEvent* AEvent)
