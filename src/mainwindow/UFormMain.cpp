@@ -136,6 +136,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildActionRegistry();
     BindEffectEvents();
     InitViewCommands();
+    InitExportTargetCommands();
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);
