@@ -13,10 +13,11 @@
 
 namespace qm {
 
-bool EditPaletteCycles(QWidget* AOwner, const IThemePtr& ATheme, const TPalette& APalette,
-                       std::vector<TPaletteCycle>& ACycles)
+std::unique_ptr<QDialog> BuildPaletteCyclesDialog(QWidget* AOwner, const IThemePtr& ATheme, const TPalette& APalette,
+                                                  const std::vector<TPaletteCycle>& ACycles)
 {
-    QDialog form(AOwner);
+    auto dialog = std::make_unique<QDialog>(AOwner);
+    QDialog& form = *dialog;
     TDialogBuilder builder(&form, ATheme, Translate("Cicli di colore"), 480, 300);
     const TThemeTokens tokens = DialogTokens(ATheme.get());
     auto note = [&](const std::string& AText) {
@@ -47,10 +48,18 @@ bool EditPaletteCycles(QWidget* AOwner, const IThemePtr& ATheme, const TPalette&
     }
     builder.Gap(4);
     builder.Finish("OK");
+    return dialog;
+}
+
+bool EditPaletteCycles(QWidget* AOwner, const IThemePtr& ATheme, const TPalette& APalette,
+                       std::vector<TPaletteCycle>& ACycles)
+{
+    const std::unique_ptr<QDialog> dialog = BuildPaletteCyclesDialog(AOwner, ATheme, APalette, ACycles);
+    QDialog& form = *dialog;
     if (form.exec() != QDialog::Accepted) return false;
     std::vector<bool> ticked;
     std::vector<int32_t> speeds;
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (int32_t i = 0; i < APalette.GroupCount(); ++i) {
         ticked.push_back(form.findChild<QCheckBox*>(QString("Cycle%1").arg(i))->isChecked());
         speeds.push_back(form.findChild<QSpinBox*>(QString("Ms%1").arg(i))->value());
     }

@@ -67,10 +67,12 @@ std::string TScriptParamsEditor::ValuesJson() const
     return ScriptParamsJson(FInfo, FRows, readings);
 }
 
-bool EditScriptParams(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInfo& AInfo,
-                      const TSpriteDocument* ADocument, std::string& AValuesJson)
+std::unique_ptr<QDialog> BuildScriptParamsDialog(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInfo& AInfo,
+                                                 const TSpriteDocument* ADocument, const std::string& AValuesJson,
+                                                 std::unique_ptr<TScriptParamsEditor>& AEditor)
 {
-    QDialog form(AOwner);
+    auto dialog = std::make_unique<QDialog>(AOwner);
+    QDialog& form = *dialog;
     TDialogBuilder builder(&form, ATheme, TranslateFmt("Parametri di %s", AInfo.Name), 520, 200);
     const TThemeTokens tokens = DialogTokens(ATheme.get());
     auto mutedNote = [&](const std::string& AText, int AHeight) {
@@ -84,14 +86,22 @@ bool EditScriptParams(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInf
         mutedNote(AInfo.Description, 40);
         builder.Gap(48);
     }
-    TScriptParamsEditor editor(&form, builder, AInfo, ADocument, AValuesJson);
+    AEditor = std::make_unique<TScriptParamsEditor>(&form, builder, AInfo, ADocument, AValuesJson);
     if (AInfo.Params.empty()) {
         mutedNote(Translate("Lo script non ha parametri"), 24);
         builder.Gap(32);
     }
     builder.Finish("OK");
-    if (form.exec() != QDialog::Accepted) return false;
-    AValuesJson = editor.ValuesJson();
+    return dialog;
+}
+
+bool EditScriptParams(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInfo& AInfo,
+                      const TSpriteDocument* ADocument, std::string& AValuesJson)
+{
+    std::unique_ptr<TScriptParamsEditor> editor;
+    const std::unique_ptr<QDialog> form = BuildScriptParamsDialog(AOwner, ATheme, AInfo, ADocument, AValuesJson, editor);
+    if (form->exec() != QDialog::Accepted) return false;
+    AValuesJson = editor->ValuesJson();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "scripting/UScriptParamValues.h"
 #include "shell/UTheme.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ private:
     QDialog* FForm;
 };
 
+// The dialog of EditScriptParams with its editor (which AEditor receives).
+std::unique_ptr<QDialog> BuildScriptParamsDialog(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInfo& AInfo,
+                                                 const TSpriteDocument* ADocument, const std::string& AValuesJson,
+                                                 std::unique_ptr<TScriptParamsEditor>& AEditor);
 // The modal dialog "Parametri di %s": on OK AValuesJson takes the controls' values and the
 // answer is true; on cancel AValuesJson is left alone.
 bool EditScriptParams(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInfo& AInfo,

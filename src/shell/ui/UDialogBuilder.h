@@ -74,6 +74,7 @@ private:
     int ValueLeft() const;
     int ValueWidth() const;
     void FitCaptionColumn();
+    void FitCheckBoxes();
 
     QDialog* FForm;
     IThemePtr FTheme;
