@@ -1,6 +1,16 @@
+// The export tests' documents and independent readers. Their byte helpers are renamed here:
+// the main window's test helpers have their own of the same names.
+#define ReadBytes ReadPngBytes
+#define WriteBytes WritePngBytes
+#include "export/FontTestSupport.h"
+#include "export/TileExportTestSupport.h"
+#undef ReadBytes
+#undef WriteBytes
+
 #include "MainWindowTestUtils.h"
 
 #include "model/UExportTargets.h"
+#include "model/UNineSlice.h"
 #include "scripting/ui/UFormExportTarget.h"
 #include "scripting/ui/UFormExportTargets.h"
 
@@ -21,36 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qm::test;
-
-struct TRun {
-    int Status = -1;
-    std::string Output;
-};
-
-// A command of the independent readers, its exit status and standard output.
-TRun RunTool(const std::string& ACommand)
-{
-    TRun run;
-    FILE* pipe = ::popen(ACommand.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, count);
-    const int status = ::pclose(pipe);
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string Quote(const std::string& AText)
-{
-    std::string quoted = "'";
-    for (const char c : AText) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool PngcheckAccepts(const std::string& AFile) { return RunTool("pngcheck -q " + Quote(AFile) + " >/dev/null 2>&1").Status == 0; }
-
-bool HasTool(const std::string& AName) { return RunTool("command -v " + Quote(AName) + " >/dev/null 2>&1").Status == 0; }
 
 // Answers the modal dialogs ARun opens, one after another, with AActs in order.
 void AnswerModals(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
@@ -108,19 +88,27 @@ std::string ReaderVerdict(const std::string& AFile)
     const std::string extension = fs::path(AFile).extension().string();
     if (extension == ".png") return PngcheckAccepts(AFile) ? "" : "pngcheck refuses " + AFile;
     if (extension == ".gif") {
-        const TRun r = RunTool("gifsicle --info " + Quote(AFile) + " 2>&1");
+        const TCommandResult r = RunCommand("gifsicle --info " + ShellQuote(AFile) + " 2>&1");
         return r.Status == 0 ? "" : "gifsicle: " + r.Output;
     }
     if (extension == ".json") {
-        const TRun r = RunTool("/usr/bin/python3 -c " + Quote("import json,sys; json.load(open(sys.argv[1], encoding='utf-8'))") + " " + Quote(AFile) + " 2>&1");
+        const TCommandResult r = RunPython("import json,sys; json.load(open(sys.argv[1], encoding='utf-8'))", {AFile});
         return r.Status == 0 ? "" : "json: " + r.Output;
     }
     if (extension == ".aseprite") {
         const std::string npm = std::string(QM_BINARY_DIR) + "/npm";
         if (!HasTool("node") || !fs::exists(npm + "/node_modules/ase-parser/package.json")) return "";
-        const TRun r = RunTool("node " + Quote(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") + " " + Quote(npm) +
-                           " " + Quote(AFile) + " 2>&1");
+        const TCommandResult r = RunCommand("node " + ShellQuote(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") + " " + ShellQuote(npm) +
+                           " " + ShellQuote(AFile) + " 2>&1");
         return r.Status == 0 ? "" : "ase-parser: " + r.Output;
+    }
+    if (extension == ".tsx" || extension == ".tmx") {
+        const std::string verdict = TiledSchemaVerdict(AFile);
+        return verdict == "ok" ? "" : verdict;
+    }
+    if (extension == ".ldtk") {
+        const std::string verdict = LdtkSchemaVerdict({AFile});
+        return verdict == "ok" ? "" : verdict;
     }
     // Godot texts: a resource or scene header on the first line.
     const std::string text = ReadBytes(AFile);
@@ -132,11 +120,7 @@ class ExportTargetCommands : public TMainWindowTest {
 protected:
     void OpenAnimation()
     {
-        auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
-        document->Palette().Add(0xFFFF0000u, "rosso");
-        document->Palette().Add(0xFF00FF00u, "verde");
-        document->AddFrame(-1, 100);
-        document->AddFrame(-1, 100);
+        auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 3);
         document->Cel(0, 0).SetPixel(1, 1, 1);
         document->Cel(0, 1).SetPixel(2, 2, 2);
         document->AddTag("corsa", 0, 1, TAnimDirection::Forward);
@@ -194,6 +178,49 @@ TEST_F(ExportTargetCommands, TargetsOfEveryKindAreMadeInTheDialogsRunNowAndOnSav
             EXPECT_EQ(ReaderVerdict(file), "");
         }
     EXPECT_NE(ReadBytes(File("p.quillmere")).find("copy.aseprite"), std::string::npos);
+}
+
+// The kinds of tileset, sheet, font and nine-slice documents, made in the dialog on documents
+// of each sort, run from the dialog and read back.
+TEST_F(ExportTargetCommands, TileFontAndNineSliceKindsAreMadeAndRunFromTheDialog)
+{
+    QM_REQUIRE_TOOL("xmllint");
+    StartForm(true);
+    fs::create_directory(File("out"));
+    TTileset tileset;
+    auto button = MakeDocument(TDocumentKind::Static, 6, 6);
+    button->Cel(0, 0).FillRect({0, 0, 6, 6}, 1);
+    button->SetNineSlices({TNineSlice::Create(-1, 2, 2, 2, 2)});
+    struct Case {
+        std::unique_ptr<TSpriteDocument> Document;
+        std::vector<std::pair<std::string, std::string>> Kinds;
+    };
+    std::vector<Case> cases;
+    cases.push_back({MakeTileDocument(tileset),
+                     {{"Godot TileSet", "tiles.tres"}, {"Tiled", "tiles.tsx"}, {"LDtk", "tiles.ldtk"},
+                      {"Mappa in PNG", "map.png"}, {"Foglio con JSON", "cells.png"}}});
+    cases.push_back({MakeFontDocument(), {{"Font BMFont", "font.fnt"}}});
+    cases.push_back({std::move(button), {{"Godot StyleBox (nine-slice)", "box.tres"}}});
+    for (Case& c : cases) {
+        Form->OpenDocument(std::move(c.Document), "");
+        OpenTargets([&](TFormExportTargets& ADialog) {
+            for (const auto& [caption, name] : c.Kinds) AddTarget(ADialog, caption, File("out/" + name));
+            ASSERT_EQ(ADialog.List()->count(), static_cast<int>(c.Kinds.size()));
+            for (int row = 0; row < ADialog.List()->count(); ++row) {
+                SelectRow(ADialog.List(), row);
+                Click(ADialog, "Esporta ora");
+                EXPECT_TRUE(ADialog.Detail()->text().contains("Esportata alle ")) << ADialog.Detail()->text().toStdString();
+            }
+            Click(ADialog, "OK");
+        });
+        ASSERT_EQ(Form->ActiveSession()->ExportOutcomes.size(), c.Kinds.size());
+        for (const auto& [key, outcome] : Form->ActiveSession()->ExportOutcomes) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+            EXPECT_FALSE(outcome.Files.empty());
+            for (const std::string& file : outcome.Files) EXPECT_EQ(ReaderVerdict(file), "");
+        }
+    }
 }
 
 TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhileTheOthersRun)
@@ -264,7 +291,7 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
                  [&] { sheet->trigger(); });
     EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("hero.png"));
     ASSERT_TRUE(PngcheckAccepts(File("hero.png")));
-    EXPECT_EQ(RunTool("identify -format %wx%h " + Quote(File("hero.png"))).Output, "8x8");
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("hero.png"))).Output, "8x8");
     EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
     ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
     const TExportTarget kept = Form->Document()->ExportTargets().GetItem(0);
@@ -291,7 +318,7 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
                   [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("anim.gif")); }},
                  [&] { gif->trigger(); });
     EXPECT_EQ(Status(), "GIF esportata in " + File("anim.gif"));
-    const std::string info = RunTool("gifsicle --info " + Quote(File("anim.gif"))).Output;
+    const std::string info = RunCommand("gifsicle --info " + ShellQuote(File("anim.gif"))).Output;
     EXPECT_NE(info.find("3 images"), std::string::npos) << info;
     EXPECT_NE(info.find("logical screen 8x8"), std::string::npos) << info;
 
