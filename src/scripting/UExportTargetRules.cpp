@@ -1,6 +1,7 @@
 #include "scripting/UExportTargetRules.h"
 
 #include "export/UExportRunner.h"
+#include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -8,7 +9,6 @@
 #include "scripting/UScriptExporter.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 
 namespace qm {
@@ -31,15 +31,7 @@ bool ShaderKind(TExportKind K) { return InSet(K, {GodotFrames, GodotTileset, God
 bool OccluderKind(TExportKind K) { return InSet(K, {GodotTileset, GodotAnimations}); }
 bool NormalMapKind(TExportKind K) { return InSet(K, {Png, Sheet, Sequence, GodotFrames, GodotTileset, GodotAnimations}); }
 
-std::string ClockText(std::chrono::system_clock::time_point ATime)
-{
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
+std::string ClockText(std::chrono::system_clock::time_point ATime) { return LocalTimeText(ATime, "%H:%M:%S"); }
 
 std::string NameOnly(const std::string& APath) { return fs::path(APath).filename().string(); }
 

@@ -11,6 +11,8 @@
 
 #include "model/UExportTargets.h"
 #include "model/UNineSlice.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UFormExportTarget.h"
 #include "scripting/ui/UFormExportTargets.h"
 
@@ -221,6 +223,50 @@ TEST_F(ExportTargetCommands, TileFontAndNineSliceKindsAreMadeAndRunFromTheDialog
             for (const std::string& file : outcome.Files) EXPECT_EQ(ReaderVerdict(file), "");
         }
     }
+}
+
+// An exporter script as a target: chosen in the kind list, its parameter set in the parameter
+// dialog, run now, and the value reaches the script.
+TEST_F(ExportTargetCommands, AScriptTargetTakesItsParametersFromTheParameterDialog)
+{
+    StartForm(true);
+    OpenAnimation();
+    fs::create_directories(File("scripts"));
+    WriteBytes(File("scripts/dump.lua"), R"lua(
+return {
+  kind = "exporter", name = "Dump", extension = "txt",
+  params = { { id = "n", kind = "integer", caption = "Numero", default = 3, min = 0, max = 10 } },
+  export = function(doc, out, params) out:text(params.baseName .. ".txt", doc.kind .. " " .. params.n) end,
+}
+)lua");
+    ScriptLibrary().Configure(File("scripts"), "", {});
+    InstallScriptExportHook();  // as the editor's start does
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AnswerModals({[&](QDialog& AEditor) {
+                         auto& editor = dynamic_cast<TFormExportTarget&>(AEditor);
+                         ChooseItem(editor.KindCombo(), editor.KindCombo()->findText("Script: Dump"));
+                         ASSERT_TRUE(editor.ParamsButton()->isEnabled());
+                         AnswerModals({[&](QDialog& AParams) {
+                                          EXPECT_EQ(AParams.windowTitle(), "Parametri di Dump");
+                                          TypeValue(AParams.findChild<QSpinBox*>(), 7);
+                                          Click(AParams, "OK");
+                                      }},
+                                      [&] { QTest::mouseClick(editor.ParamsButton(), Qt::LeftButton); });
+                         editor.PathEdit()->setFocus();
+                         QTest::keyClicks(editor.PathEdit(), QString::fromStdString(File("dump.png")));
+                         Click(AEditor, "OK");
+                     }},
+                     [&] { Click(ADialog, "Aggiungi…"); });
+        ASSERT_EQ(ADialog.Targets().Count(), 1);
+        EXPECT_EQ(ADialog.Targets().GetItem(0).Path, File("dump.txt"));
+        SelectRow(ADialog.List(), 0);
+        Click(ADialog, "Esporta ora");
+        EXPECT_TRUE(ADialog.Detail()->text().contains("Esportata alle ")) << ADialog.Detail()->text().toStdString();
+        Click(ADialog, "OK");
+    });
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+    EXPECT_EQ(ReadBytes(File("dump.txt")), "animation 7");
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).ScriptParams, R"({"n":7})");
 }
 
 TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhileTheOthersRun)

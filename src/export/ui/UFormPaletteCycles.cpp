@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 
 namespace qm {
@@ -65,6 +66,13 @@ bool EditPaletteCycles(QWidget* AOwner, const IThemePtr& ATheme, const TPalette&
     }
     ACycles = PaletteCyclesFromRows(APalette, ticked, speeds);
     return true;
+}
+
+void PaletteCyclesButtonClick(QPushButton* AButton, const IThemePtr& ATheme, const TPalette& APalette,
+                              std::vector<TPaletteCycle>& ACycles)
+{
+    if (EditPaletteCycles(AButton->window(), ATheme, APalette, ACycles))
+        AButton->setText(QString::fromStdString(CyclesButtonCaption(ACycles)));
 }
 
 } // namespace qm

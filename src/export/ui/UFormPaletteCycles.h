@@ -9,6 +9,7 @@
 #include <vector>
 
 class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace qm {
@@ -22,5 +23,10 @@ std::unique_ptr<QDialog> BuildPaletteCyclesDialog(QWidget* AOwner, const IThemeP
 // True when confirmed, and ACycles is then replaced; false leaves ACycles untouched.
 bool EditPaletteCycles(QWidget* AOwner, const IThemePtr& ATheme, const TPalette& APalette,
                        std::vector<TPaletteCycle>& ACycles);
+
+// The click of an options dialog's "Cicli di colore…" button: the dialog on ACycles, and on OK
+// the button's caption follows the new list.
+void PaletteCyclesButtonClick(QPushButton* AButton, const IThemePtr& ATheme, const TPalette& APalette,
+                              std::vector<TPaletteCycle>& ACycles);
 
 } // namespace qm

@@ -66,8 +66,7 @@ TFormSheetExport::TFormSheetExport(QWidget* AOwner, const IThemePtr& ATheme, con
 
 void TFormSheetExport::CyclesClick()
 {
-    if (EditPaletteCycles(this, FTheme, FDocument.Palette(), FCycles))
-        FCyclesButton->setText(QString::fromStdString(CyclesButtonCaption(FCycles)));
+    PaletteCyclesButtonClick(FCyclesButton, FTheme, FDocument.Palette(), FCycles);
 }
 
 TSheetExportOptions TFormSheetExport::Options() const

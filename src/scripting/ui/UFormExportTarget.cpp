@@ -148,8 +148,7 @@ void TFormExportTarget::ParamsClick()
 
 void TFormExportTarget::CyclesClick()
 {
-    if (EditPaletteCycles(this, FTheme, FDocument.Palette(), FCycles))
-        FCyclesButton->setText(QString::fromStdString(CyclesButtonCaption(FCycles)));
+    PaletteCyclesButtonClick(FCyclesButton, FTheme, FDocument.Palette(), FCycles);
 }
 
 TExportTarget TFormExportTarget::GetTarget() const
