@@ -99,14 +99,18 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
 
 namespace qm {
 
-std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime)
+std::string LocalTimeText(std::chrono::system_clock::time_point ATime, const char* AFormat)
 {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(ATime);
     std::tm local{};
     localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M", &local);
-    return text;
+    char text[64];
+    return std::string(text, std::strftime(text, sizeof text, AFormat, &local));
+}
+
+std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime)
+{
+    return LocalTimeText(ATime, "%d/%m/%Y %H:%M");
 }
 
 std::string RecoveryEntryTitle(const TRecoveryEntry& AEntry)

@@ -73,5 +73,7 @@ std::string RecoveryEntryTitle(const TRecoveryEntry& AEntry);
 std::string RecoveryEntryDetail(const TRecoveryEntry& AEntry);
 std::string RecoveryEntryName(const TRecoveryEntry& AEntry);
 std::string RecoveryTimeText(std::chrono::system_clock::time_point ATime);
+// The local time in a strftime format.
+std::string LocalTimeText(std::chrono::system_clock::time_point ATime, const char* AFormat);
 
 } // namespace qm

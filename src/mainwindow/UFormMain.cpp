@@ -138,6 +138,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     InitViewCommands();
     InitEditingCommands();
     InitTilesetPanels();
+    InitExportTargetCommands();
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);

@@ -764,6 +764,32 @@ private:
     // Fits the status bar's message and key hints into the bar side by side.
     QObject* FStatusWatch = nullptr;
     void FitStatusTexts();
+    // Export targets: the targets dialog, re-export of every target, single targets run or kept,
+    // the status line's click after a failed re-export, and the quick exports of the File menu.
+public:
+    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
+    TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
+    // Runs the target for the active document; a failed outcome raises ESpriteError with its text.
+    void ExportNow(const TExportTarget& ATarget);
+    // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
+    void RememberExportTarget(const TExportTarget& ATarget);
+    void ReexportProjectFile(const std::string& AFileName);
+    void StatusMessageClick();
+    bool ExportFailed() const { return FExportFailed; }
+
+private:
+    std::unordered_map<std::string, std::function<void()>> ExportTargetMenuCommands();
+    void InitExportTargetCommands();
+    // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
+    // how many were not run.
+    std::string ConfirmAndReexportAll(std::string& AHeldText);
+    void ActExportTargets();
+    void ActReexportAll();
+    void ActExportSheet();
+    void ActExportGodotFrames();
+    void ActExportGif();
+    void ActExportSequence();
+    int32_t GifRangeIndex() const;
     // View, guide, grid, symmetry and isometric commands.
     std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
     // Binds the canvas's guide and isolated-pixel events and applies the view preferences.

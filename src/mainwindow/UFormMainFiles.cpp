@@ -199,15 +199,13 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     AddRecentFile(AFileName);
     SetStatusMessage(Translate("Salvato in ") + AFileName);
 
-    const int32_t held = ConfirmHeldExports();
-    const std::string summary = ReexportAll();
+    std::string held;
+    const std::string summary = ConfirmAndReexportAll(held);
     std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (FDocument->Palette().Linked())
         if (const std::string synced = SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
             status += " · " + synced;
-    if (held > 0)
-        status += " · " + (held == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", held)
-                                     : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held));
+    if (!held.empty()) status += " · " + held;
     SetStatusMessage(status);
     return true;
 }
@@ -229,24 +227,6 @@ int32_t TFormMain::ConfirmHeldExports()
         return 0;
     }
     return static_cast<int32_t>(held.size());
-}
-
-std::string TFormMain::ReexportAll()
-{
-    int32_t succeeded = 0;
-    int32_t failed = 0;
-    const TExportTargetTrust& trust = FExportTrust[FActive->Key()];
-    const auto targets = FDocument->ExportTargets().Clone();
-    for (int32_t i = 0; i < targets->Count(); ++i) {
-        const TExportTarget target = targets->GetItem(i);
-        if (!target.Enabled || trust.IsHeld(*FDocument, i)) continue;
-        const TExportOutcome outcome = RunExportTarget(*FDocument, target);
-        FActive->ExportOutcomes[ExportTargetKey(target)] = outcome;
-        if (outcome.Ok()) ++succeeded;
-        else ++failed;
-    }
-    FExportFailed = failed > 0;
-    return ExportSummaryText(succeeded, failed);
 }
 
 bool TFormMain::ConfirmDiscard()

@@ -68,6 +68,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(ViewMenuCommands());
     commands.merge(EditingMenuCommands());
     commands.merge(TerrainMenuCommands());
+    commands.merge(ExportTargetMenuCommands());
     return commands;
 }
 

@@ -159,6 +159,20 @@ QLineEdit* TDialogBuilder::AddEdit(const std::string& ACaption, const std::strin
     return edit;
 }
 
+QLineEdit* TDialogBuilder::AddEditWithButton(const std::string& ACaption, const std::string& AText,
+                                             const std::string& AButtonCaption, QPushButton*& AButton)
+{
+    QLineEdit* edit = AddEdit(ACaption, AText);
+    edit->resize(edit->width() - 40, edit->height());
+    AButton = new QPushButton(QString::fromStdString(AButtonCaption), FForm);
+    AButton->setAutoDefault(false);
+    // The theme's side padding would leave a 32-pixel button no room for its caption.
+    AButton->setStyleSheet("QPushButton { padding-left: 0px; padding-right: 0px; }");
+    AButton->setGeometry(edit->geometry().right() + 1 + 8, edit->y(), 32, 24);
+    FBeside.emplace_back(AButton, edit);
+    return edit;
+}
+
 QRadioButton* TDialogBuilder::AddRadio(const std::string& ACaption, const std::string& AGroupName, bool AChecked)
 {
     auto* radio = new QRadioButton(QString::fromStdString(ACaption), FForm);
@@ -201,11 +215,30 @@ void TDialogBuilder::FitCaptionColumn()
         const int width = qobject_cast<QSpinBox*>(control) ? bounds.width() : bounds.width() - extra + growth;
         control->setGeometry(bounds.x() + extra, bounds.y(), width, bounds.height());
     }
+    for (const auto& [button, edit] : FBeside) button->move(edit->geometry().right() + 1 + 8, button->y());
+}
+
+void TDialogBuilder::FitCheckBoxes()
+{
+    // A check box whose caption runs past the right margin widens the dialog; the value
+    // controls that end at the margin follow it.
+    int growth = 0;
+    for (QWidget* control : FValueControls)
+        if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            check->ensurePolished();
+            growth = std::max(growth, check->x() + check->sizeHint().width() + 16 - FForm->width());
+        }
+    if (growth <= 0) return;
+    FForm->setFixedWidth(FForm->width() + growth);
+    for (QWidget* control : FValueControls)
+        if (!qobject_cast<QSpinBox*>(control)) control->resize(control->width() + growth, control->height());
+    for (const auto& [button, edit] : FBeside) button->move(edit->geometry().right() + 1 + 8, button->y());
 }
 
 void TDialogBuilder::Finish(const std::string& AOkCaption)
 {
     FitCaptionColumn();
+    FitCheckBoxes();
     SetDialogClientSize(FForm, FForm->width(), RoundToInt(FY + 8 + 28 + 16));
     AddOkCancelButtons(FForm, Translate(AOkCaption), Translate("Annulla"));
 }

@@ -19,5 +19,7 @@ std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const st
 std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder,
                              const std::string& AFileName, bool AConfirmOverwrite, int& AFilterIndex,
                              const std::string& ATitle = {});
+// An existing folder, starting in AFolder when given; "" when cancelled.
+std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder);
 
 } // namespace qm

@@ -1,0 +1,399 @@
+// The export tests' documents and independent readers. Their byte helpers are renamed here:
+// the main window's test helpers have their own of the same names.
+#define ReadBytes ReadPngBytes
+#define WriteBytes WritePngBytes
+#include "export/FontTestSupport.h"
+#include "export/TileExportTestSupport.h"
+#undef ReadBytes
+#undef WriteBytes
+
+#include "MainWindowTestUtils.h"
+
+#include "model/UExportTargets.h"
+#include "model/UNineSlice.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
+#include "scripting/ui/UFormExportTarget.h"
+#include "scripting/ui/UFormExportTargets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+
+// Answers the modal dialogs ARun opens, one after another, with AActs in order.
+void AnswerModals(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QPointer<QWidget> handled = QApplication::activeModalWidget();
+    size_t next = 0;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == handled || next >= AActs.size()) return;
+        handled = dialog;
+        AActs[next++](*dialog);
+    });
+    timer->start();
+    ARun();
+    timer->stop();
+    timer->deleteLater();
+    EXPECT_EQ(next, AActs.size()) << "every expected dialog showed";
+}
+
+void Click(QDialog& ADialog, const char* AText)
+{
+    QPushButton* button = ButtonNamed(ADialog, AText);
+    ASSERT_TRUE(button) << AText;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// In the open targets dialog: "Aggiungi…", the kind chosen by its caption, the path typed, OK.
+void AddTarget(QDialog& ATargets, const std::string& ACaption, const std::string& APath)
+{
+    AnswerModals({[&](QDialog& AEditor) {
+                     auto& editor = dynamic_cast<TFormExportTarget&>(AEditor);
+                     const int index = editor.KindCombo()->findText(QString::fromStdString(ACaption));
+                     ASSERT_GE(index, 0) << ACaption;
+                     ChooseItem(editor.KindCombo(), index);
+                     editor.PathEdit()->setFocus();
+                     editor.PathEdit()->selectAll();
+                     QTest::keyClicks(editor.PathEdit(), QString::fromStdString(APath));
+                     Click(AEditor, "OK");
+                 }},
+                 [&] { Click(ATargets, "Aggiungi…"); });
+}
+
+void SelectRow(QListWidget* AList, int ARow)
+{
+    QListWidgetItem* item = AList->item(ARow);
+    AList->scrollToItem(item);
+    QTest::mouseClick(AList->viewport(), Qt::LeftButton, {}, AList->visualItemRect(item).center());
+}
+
+// The independent reader of each file a target wrote: "" when it accepts the file.
+std::string ReaderVerdict(const std::string& AFile)
+{
+    const std::string extension = fs::path(AFile).extension().string();
+    if (extension == ".png") return PngcheckAccepts(AFile) ? "" : "pngcheck refuses " + AFile;
+    if (extension == ".gif") {
+        const TCommandResult r = RunCommand("gifsicle --info " + ShellQuote(AFile) + " 2>&1");
+        return r.Status == 0 ? "" : "gifsicle: " + r.Output;
+    }
+    if (extension == ".json") {
+        const TCommandResult r = RunPython("import json,sys; json.load(open(sys.argv[1], encoding='utf-8'))", {AFile});
+        return r.Status == 0 ? "" : "json: " + r.Output;
+    }
+    if (extension == ".aseprite") {
+        const std::string npm = std::string(QM_BINARY_DIR) + "/npm";
+        if (!HasTool("node") || !fs::exists(npm + "/node_modules/ase-parser/package.json")) return "";
+        const TCommandResult r = RunCommand("node " + ShellQuote(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") + " " + ShellQuote(npm) +
+                           " " + ShellQuote(AFile) + " 2>&1");
+        return r.Status == 0 ? "" : "ase-parser: " + r.Output;
+    }
+    if (extension == ".tsx" || extension == ".tmx") {
+        const std::string verdict = TiledSchemaVerdict(AFile);
+        return verdict == "ok" ? "" : verdict;
+    }
+    if (extension == ".ldtk") {
+        const std::string verdict = LdtkSchemaVerdict({AFile});
+        return verdict == "ok" ? "" : verdict;
+    }
+    // Godot texts: a resource or scene header on the first line.
+    const std::string text = ReadBytes(AFile);
+    if (extension == ".tres" || extension == ".tscn") return text.starts_with("[gd_") ? "" : "no Godot header in " + AFile;
+    return text.empty() ? "empty " + AFile : "";
+}
+
+class ExportTargetCommands : public TMainWindowTest {
+protected:
+    void OpenAnimation()
+    {
+        auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 3);
+        document->Cel(0, 0).SetPixel(1, 1, 1);
+        document->Cel(0, 1).SetPixel(2, 2, 2);
+        document->AddTag("corsa", 0, 1, TAnimDirection::Forward);
+        Form->OpenDocument(std::move(document), "");
+    }
+    void OpenTargets(const std::function<void(TFormExportTargets&)>& AAct)
+    {
+        QAction* action = FindMenuAction(*Form, "File/Destinazioni d'export…");
+        ASSERT_TRUE(action && action->isEnabled());
+        AnswerModals({[&](QDialog& ADialog) { AAct(dynamic_cast<TFormExportTargets&>(ADialog)); }}, [&] { action->trigger(); });
+    }
+};
+
+TEST_F(ExportTargetCommands, TargetsOfEveryKindAreMadeInTheDialogsRunNowAndOnSave)
+{
+    StartForm(true);
+    OpenAnimation();
+    fs::create_directory(File("out"));
+    const std::vector<std::pair<std::string, std::string>> kinds = {
+        {"PNG", "one.png"},        {"Spritesheet con JSON", "sheet.png"}, {"GIF animata", "anim.gif"},
+        {"Sequenza di PNG", "seq.png"}, {"Godot SpriteFrames", "frames.tres"}, {"Aseprite", "copy.aseprite"},
+        {"Godot: animazioni con hitbox", "hero.tres"}, {"Godot: palette con shader", "pal.tres"}};
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        EXPECT_TRUE(ADialog.Detail()->text().startsWith("Nessuna destinazione."));
+        EXPECT_FALSE(ButtonNamed(ADialog, "Esporta ora")->isEnabled());
+        for (const auto& [caption, name] : kinds) AddTarget(ADialog, caption, File("out/" + name));
+        ASSERT_EQ(ADialog.Targets().Count(), static_cast<int32_t>(kinds.size()));
+        EXPECT_EQ(ADialog.Warning()->text(), "");
+        for (int row = 0; row < ADialog.List()->count(); ++row) {
+            SelectRow(ADialog.List(), row);
+            Click(ADialog, "Esporta ora");
+            EXPECT_TRUE(ADialog.Detail()->text().contains("Esportata alle ")) << row << ADialog.Detail()->text().toStdString();
+        }
+        Click(ADialog, "OK");
+    });
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), static_cast<int32_t>(kinds.size()));
+    ASSERT_EQ(Form->ActiveSession()->ExportOutcomes.size(), kinds.size());
+    for (const auto& [key, outcome] : Form->ActiveSession()->ExportOutcomes) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        for (const std::string& file : outcome.Files) EXPECT_EQ(ReaderVerdict(file), "");
+    }
+    // One undo step put the targets in; undoing takes them all away.
+    Form->History()->Undo();
+    EXPECT_EQ(Form->Document()->ExportTargets().Count(), 0);
+    Form->History()->Redo();
+
+    // Saving runs them again; the project file carries them.
+    for (const auto& entry : fs::directory_iterator(File("out"))) fs::remove_all(entry.path());
+    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    EXPECT_EQ(Status(), "Salvato; 8 export aggiornati");
+    for (const auto& [key, outcome] : Form->ActiveSession()->ExportOutcomes)
+        for (const std::string& file : outcome.Files) {
+            EXPECT_TRUE(fs::exists(file)) << file;
+            EXPECT_EQ(ReaderVerdict(file), "");
+        }
+    EXPECT_NE(ReadBytes(File("p.quillmere")).find("copy.aseprite"), std::string::npos);
+}
+
+// The kinds of tileset, sheet, font and nine-slice documents, made in the dialog on documents
+// of each sort, run from the dialog and read back.
+TEST_F(ExportTargetCommands, TileFontAndNineSliceKindsAreMadeAndRunFromTheDialog)
+{
+    QM_REQUIRE_TOOL("xmllint");
+    StartForm(true);
+    fs::create_directory(File("out"));
+    TTileset tileset;
+    auto button = MakeDocument(TDocumentKind::Static, 6, 6);
+    button->Cel(0, 0).FillRect({0, 0, 6, 6}, 1);
+    button->SetNineSlices({TNineSlice::Create(-1, 2, 2, 2, 2)});
+    struct Case {
+        std::unique_ptr<TSpriteDocument> Document;
+        std::vector<std::pair<std::string, std::string>> Kinds;
+    };
+    std::vector<Case> cases;
+    cases.push_back({MakeTileDocument(tileset),
+                     {{"Godot TileSet", "tiles.tres"}, {"Tiled", "tiles.tsx"}, {"LDtk", "tiles.ldtk"},
+                      {"Mappa in PNG", "map.png"}, {"Foglio con JSON", "cells.png"}}});
+    cases.push_back({MakeFontDocument(), {{"Font BMFont", "font.fnt"}}});
+    cases.push_back({std::move(button), {{"Godot StyleBox (nine-slice)", "box.tres"}}});
+    for (Case& c : cases) {
+        Form->OpenDocument(std::move(c.Document), "");
+        OpenTargets([&](TFormExportTargets& ADialog) {
+            for (const auto& [caption, name] : c.Kinds) AddTarget(ADialog, caption, File("out/" + name));
+            ASSERT_EQ(ADialog.List()->count(), static_cast<int>(c.Kinds.size()));
+            for (int row = 0; row < ADialog.List()->count(); ++row) {
+                SelectRow(ADialog.List(), row);
+                Click(ADialog, "Esporta ora");
+                EXPECT_TRUE(ADialog.Detail()->text().contains("Esportata alle ")) << ADialog.Detail()->text().toStdString();
+            }
+            Click(ADialog, "OK");
+        });
+        ASSERT_EQ(Form->ActiveSession()->ExportOutcomes.size(), c.Kinds.size());
+        for (const auto& [key, outcome] : Form->ActiveSession()->ExportOutcomes) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+            EXPECT_FALSE(outcome.Files.empty());
+            for (const std::string& file : outcome.Files) EXPECT_EQ(ReaderVerdict(file), "");
+        }
+    }
+}
+
+// An exporter script as a target: chosen in the kind list, its parameter set in the parameter
+// dialog, run now, and the value reaches the script.
+TEST_F(ExportTargetCommands, AScriptTargetTakesItsParametersFromTheParameterDialog)
+{
+    StartForm(true);
+    OpenAnimation();
+    fs::create_directories(File("scripts"));
+    WriteBytes(File("scripts/dump.lua"), R"lua(
+return {
+  kind = "exporter", name = "Dump", extension = "txt",
+  params = { { id = "n", kind = "integer", caption = "Numero", default = 3, min = 0, max = 10 } },
+  export = function(doc, out, params) out:text(params.baseName .. ".txt", doc.kind .. " " .. params.n) end,
+}
+)lua");
+    ScriptLibrary().Configure(File("scripts"), "", {});
+    InstallScriptExportHook();  // as the editor's start does
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AnswerModals({[&](QDialog& AEditor) {
+                         auto& editor = dynamic_cast<TFormExportTarget&>(AEditor);
+                         ChooseItem(editor.KindCombo(), editor.KindCombo()->findText("Script: Dump"));
+                         ASSERT_TRUE(editor.ParamsButton()->isEnabled());
+                         AnswerModals({[&](QDialog& AParams) {
+                                          EXPECT_EQ(AParams.windowTitle(), "Parametri di Dump");
+                                          TypeValue(AParams.findChild<QSpinBox*>(), 7);
+                                          Click(AParams, "OK");
+                                      }},
+                                      [&] { QTest::mouseClick(editor.ParamsButton(), Qt::LeftButton); });
+                         editor.PathEdit()->setFocus();
+                         QTest::keyClicks(editor.PathEdit(), QString::fromStdString(File("dump.png")));
+                         Click(AEditor, "OK");
+                     }},
+                     [&] { Click(ADialog, "Aggiungi…"); });
+        ASSERT_EQ(ADialog.Targets().Count(), 1);
+        EXPECT_EQ(ADialog.Targets().GetItem(0).Path, File("dump.txt"));
+        SelectRow(ADialog.List(), 0);
+        Click(ADialog, "Esporta ora");
+        EXPECT_TRUE(ADialog.Detail()->text().contains("Esportata alle ")) << ADialog.Detail()->text().toStdString();
+        Click(ADialog, "OK");
+    });
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+    EXPECT_EQ(ReadBytes(File("dump.txt")), "animation 7");
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).ScriptParams, R"({"n":7})");
+}
+
+TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhileTheOthersRun)
+{
+    StartForm(true);
+    OpenAnimation();
+    fs::create_directory(File("out"));
+    WriteBytes(File("blocker"), "a file where a folder should be");
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AddTarget(ADialog, "PNG", File("out/same.png"));
+        AddTarget(ADialog, "PNG", File("out/same.png"));
+        EXPECT_EQ(ADialog.Warning()->text(), "Più destinazioni scrivono lo stesso file: same.png");
+        SelectRow(ADialog.List(), 1);
+        Click(ADialog, "Elimina");
+        EXPECT_EQ(ADialog.Warning()->text(), "");
+        AddTarget(ADialog, "PNG", File("blocker/bad.png"));
+        AddTarget(ADialog, "GIF animata", File("out/anim.gif"));
+        ASSERT_EQ(ADialog.List()->count(), 3);
+        Click(ADialog, "OK");
+    });
+    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
+    EXPECT_TRUE(fs::exists(File("out/same.png")));
+    EXPECT_TRUE(fs::exists(File("out/anim.gif")));
+    // A click on the status line opens the dialog, whose detail tells the failure.
+    bool shown = false;
+    AnswerModals({[&](QDialog& ADialog) {
+                     auto& targets = dynamic_cast<TFormExportTargets&>(ADialog);
+                     SelectRow(targets.List(), 1);
+                     EXPECT_TRUE(targets.Detail()->text().contains("Non riuscita alle ")) << targets.Detail()->text().toStdString();
+                     shown = true;
+                     // Unticking the failing target and confirming stores it disabled.
+                     QListWidgetItem* item = targets.List()->item(1);
+                     const QRect box = targets.List()->visualItemRect(item);
+                     QTest::mouseClick(targets.List()->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
+                     Click(ADialog, "OK");
+                 }},
+                 [&] { QTest::mouseClick(Form->StatusMessage(), Qt::LeftButton); });
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 3);
+    EXPECT_FALSE(Form->Document()->ExportTargets().GetItem(1).Enabled);
+    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+    // With no failure left, the click does nothing.
+    QTest::mouseClick(Form->StatusMessage(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTargets)
+{
+    StartForm(true);
+    OpenAnimation();
+    // Spritesheet: a grid of two columns, kept as a target.
+    QAction* sheet = FindMenuAction(*Form, "File/Esporta/Spritesheet…");
+    ASSERT_TRUE(sheet && sheet->isEnabled());
+    AnswerModals({[&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "Esporta spritesheet");
+                      auto combos = ADialog.findChildren<QComboBox*>();
+                      ChooseItem(combos[0], 2);
+                      auto spins = ADialog.findChildren<QSpinBox*>();
+                      EXPECT_EQ(spins[0]->value(), 3);  // three frames, three columns
+                      TypeValue(spins[0], 2);
+                      for (QCheckBox* check : ADialog.findChildren<QCheckBox*>())
+                          if (check->text() == "Aggiorna a ogni salvataggio") QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, 12));
+                      Click(ADialog, "Esporta…");
+                  },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("hero.png")); }},
+                 [&] { sheet->trigger(); });
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("hero.png"));
+    ASSERT_TRUE(PngcheckAccepts(File("hero.png")));
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("hero.png"))).Output, "8x8");
+    EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
+    const TExportTarget kept = Form->Document()->ExportTargets().GetItem(0);
+    EXPECT_EQ(kept.Kind, TExportKind::Sheet);
+    EXPECT_EQ(kept.Layout, TExportSheetLayout::Grid);
+    EXPECT_EQ(kept.Columns, 2);
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        ASSERT_EQ(ADialog.List()->count(), 1);
+        EXPECT_TRUE(ADialog.List()->item(0)->text().startsWith("Spritesheet"));
+        Click(ADialog, "Annulla");
+    });
+    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    EXPECT_NE(ReadBytes(File("p.quillmere")).find("hero.png"), std::string::npos);
+
+    // GIF: scale 2 asked in the input box.
+    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
+    AnswerModals({[&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "GIF animata: frame 1–3");
+                      auto* edit = ADialog.findChild<QLineEdit*>();
+                      edit->selectAll();
+                      QTest::keyClicks(edit, "2");
+                      QTest::keyClick(edit, Qt::Key_Return);
+                  },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("anim.gif")); }},
+                 [&] { gif->trigger(); });
+    EXPECT_EQ(Status(), "GIF esportata in " + File("anim.gif"));
+    const std::string info = RunCommand("gifsicle --info " + ShellQuote(File("anim.gif"))).Output;
+    EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+    EXPECT_NE(info.find("logical screen 8x8"), std::string::npos) << info;
+
+    // PNG sequence: one file per frame.
+    QAction* sequence = FindMenuAction(*Form, "File/Esporta/Sequenza di PNG…");
+    AnswerModals({[&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("seq.png")); }}, [&] { sequence->trigger(); });
+    EXPECT_EQ(Status(), "3 PNG esportati, da seq_000.png");
+    for (const char* name : {"seq_000.png", "seq_001.png", "seq_002.png"}) EXPECT_TRUE(PngcheckAccepts(File(name))) << name;
+
+    // SpriteFrames: the resource and its PNG.
+    QAction* frames = FindMenuAction(*Form, "File/Esporta per Godot/SpriteFrames…");
+    AnswerModals({[&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "Esporta per Godot (SpriteFrames)");
+                      Click(ADialog, "Esporta…");
+                  },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("frames.tres")); }},
+                 [&] { frames->trigger(); });
+    EXPECT_EQ(Status(), "SpriteFrames e PNG esportati in " + File("frames.tres"));
+    EXPECT_EQ(ReaderVerdict(File("frames.tres")), "");
+    EXPECT_TRUE(PngcheckAccepts(File("frames.png")));
+}
+
+TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
+{
+    StartForm(true);
+    OpenAnimation();
+    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    EXPECT_EQ(Status(), "Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
+}
+
+} // namespace
+} // namespace qm

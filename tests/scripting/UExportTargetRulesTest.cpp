@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "../export/ExportTestSupport.h"
+#include "model/ULocalization.h"
+#include "model/UTileset.h"
+#include "scripting/UExportTargetRules.h"
+#include "scripting/UScriptExporter.h"
+
+#include <filesystem>
+
+namespace qm {
+namespace {
+
+using test::MakeDocument;
+
+class ExportTargetRules : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetLanguage("it");
+        InstallScriptExportHook();
+    }
+};
+
+TScriptInfoPtr Exporter(const std::string& AId, const std::string& AName, std::vector<std::string> ADocuments,
+                        const std::string& AExtension = ".txt")
+{
+    auto info = std::make_shared<TScriptInfo>();
+    info->Id = AId;
+    info->Name = AName;
+    info->Documents = std::move(ADocuments);
+    info->Extension = AExtension;
+    return info;
+}
+
+TEST_F(ExportTargetRules, KindListKeepsTheTargetsOwnKindAndScript)
+{
+    auto image = MakeDocument(TDocumentKind::Static, 4, 4);
+    TExportTarget tiled = TExportTarget::Default(TExportKind::Tiled);
+    int32_t selected = -1;
+    const std::vector<TScriptInfoPtr> scripts = {Exporter("csv", "CSV", {"animation"}), Exporter("any", "Tutto", {})};
+    auto entries = ExportKindEntries(*image, tiled, scripts, selected);
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(entries[static_cast<size_t>(selected)].Kind, TExportKind::Tiled);  // not allowed, still listed
+    EXPECT_EQ(entries.front().Kind, TExportKind::Png);
+    EXPECT_EQ(entries.back().Caption, "Script: Tutto");
+
+    TExportTarget script = TExportTarget::Default(TExportKind::Script);
+    script.Script = "CSV";
+    entries = ExportKindEntries(*image, script, scripts, selected);
+    EXPECT_EQ(entries[static_cast<size_t>(selected)].Script, "csv");
+    script.Script = "gone";
+    entries = ExportKindEntries(*image, script, scripts, selected);
+    EXPECT_EQ(entries[static_cast<size_t>(selected)].Caption, "Script: gone");
+    EXPECT_EQ(static_cast<size_t>(selected), entries.size() - 1);
+
+    EXPECT_EQ(ExportEntryExtension(entries[static_cast<size_t>(selected)], scripts[0].get()), ".txt");
+    EXPECT_EQ(PathWithExtension(" /a/b.png ", ".gif"), "/a/b.gif");
+    EXPECT_EQ(PathWithExtension("  ", ".gif"), "");
+}
+
+TEST_F(ExportTargetRules, RowsFollowTheKind)
+{
+    TExportTargetRows rows = ExportTargetRowStates(TExportKind::Png, false, true, false);
+    EXPECT_TRUE(rows.Frame && rows.Indexed && rows.NormalMap && rows.Scale);
+    EXPECT_FALSE(rows.Tag || rows.Layout || rows.Cycles || rows.Params);
+    rows = ExportTargetRowStates(TExportKind::GodotFrames, false, false, false);
+    EXPECT_TRUE(rows.Shader && rows.Layout);
+    EXPECT_FALSE(rows.Cycles || rows.NormalMap);
+    EXPECT_TRUE(ExportTargetRowStates(TExportKind::GodotFrames, true, false, false).Cycles);
+    rows = ExportTargetRowStates(TExportKind::GodotPalette, false, false, false);
+    EXPECT_TRUE(rows.Cycles && rows.Tag && rows.Scene);
+    EXPECT_EQ(rows.SceneCaption, "Scena dimostrativa (.tscn)");
+    EXPECT_EQ(ExportTargetRowStates(TExportKind::Tiled, false, false, false).SceneCaption, "Mappa di prova (.tmx)");
+    EXPECT_FALSE(ExportTargetRowStates(TExportKind::Aseprite, false, false, false).Scale);
+    EXPECT_TRUE(ExportTargetRowStates(TExportKind::GodotAnimations, false, false, false).AnimData);
+    EXPECT_TRUE(ExportTargetRowStates(TExportKind::Script, false, false, true).Params);
+    EXPECT_FALSE(ExportTargetRowStates(TExportKind::Script, false, false, false).Params);
+}
+
+TEST_F(ExportTargetRules, TargetReadBackFromTheRows)
+{
+    auto animation = MakeDocument(TDocumentKind::Animation, 4, 4, 3);
+    int32_t tag = 0;
+    const auto tags = TargetTagItems(*animation, "vanished", tag);
+    EXPECT_EQ(tags.back(), "vanished");
+    EXPECT_EQ(tag, 2 - 1);
+
+    TExportTargetValues values;
+    values.Entry = {TExportKind::GodotAnimations, "", ""};
+    values.Extension = ".tres";
+    values.Path = "rel/hero.png";
+    values.Frame = 2;
+    values.TagIndex = tag;
+    values.TagText = "vanished";
+    values.OccludersEnabled = true;
+    values.Occluders = 1;
+    values.Tolerance = 3;
+    values.Cycles = {{"Water", 100}};
+    values.ShaderEnabled = true;
+    values.Shader = false;
+    values.AnimDataEnabled = true;
+    values.AnimPoints = true;
+    values.VariantItems = {"a", "b", "c"};
+    TExportTarget target = ExportTargetFromValues(*animation, values);
+    EXPECT_EQ(target.Path, (std::filesystem::current_path() / "rel/hero.tres").string());
+    EXPECT_EQ(target.Frame, 1);
+    EXPECT_EQ(target.TagName, "vanished");
+    EXPECT_EQ(target.Occluders, TOccluderSource::Alpha);  // collisions stand for transparency here
+    EXPECT_EQ(target.OccluderTolerance, 3);
+    EXPECT_TRUE(target.Cycles.empty());  // no shader, no cycles
+    EXPECT_TRUE(target.AnimPoints);
+    values.Shader = true;
+    EXPECT_EQ(ExportTargetFromValues(*animation, values).Cycles.size(), 1u);
+    values.Entry = {TExportKind::Script, "csv", ""};
+    values.ScriptParams = R"({"a":1})";
+    values.Path = "";
+    target = ExportTargetFromValues(*animation, values);
+    EXPECT_EQ(target.Script, "csv");
+    EXPECT_EQ(target.ScriptParams, R"({"a":1})");
+    EXPECT_EQ(target.Path, "");
+}
+
+TEST_F(ExportTargetRules, ListDetailAndWarningTexts)
+{
+    auto animation = MakeDocument(TDocumentKind::Animation, 4, 4, 2);
+    TExportTarget png = TExportTarget::Default(TExportKind::Png);
+    png.Path = "/p/out/a.png";
+    png.Frame = 1;
+    png.Indexed = true;
+    EXPECT_EQ(ExportTargetSummary(png), "scala 1 · frame 2 · indicizzato");
+    TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+    sheet.Layout = TExportSheetLayout::AutoPack;
+    sheet.Trim = true;
+    sheet.TagName = "run";
+    sheet.Variants = TExportVariants::Single;
+    sheet.VariantName = "night";
+    EXPECT_EQ(ExportTargetSummary(sheet), "scala 1 · impacchettato · ritagliato · tag «run» · variante «night»");
+
+    EXPECT_EQ(ExportTargetDisplayPath("/p/out/a.png", "/p"), "out/a.png");
+    EXPECT_EQ(ExportTargetDisplayPath("/p/out/a.png", ""), "/p/out/a.png");
+    EXPECT_EQ(ExportTargetDisplayPath("", "/p"), "(nessun file)");
+    EXPECT_EQ(ExportTargetListText(*animation, png, "/p"), "PNG   out/a.png");
+    TExportTarget tiled = TExportTarget::Default(TExportKind::Tiled);
+    tiled.Path = "/q/map.tsx";
+    EXPECT_TRUE(ExportTargetListText(*animation, tiled, "/p").ends_with("   (non vale per questo documento)"));
+
+    TExportTargets targets;
+    targets.Add(png);
+    targets.Add(png);
+    EXPECT_EQ(ExportTargetsWarning(*animation, targets), "Più destinazioni scrivono lo stesso file: a.png");
+    targets.Delete(1);
+    EXPECT_EQ(ExportTargetsWarning(*animation, targets), "");
+
+    TExportOutcome outcome;
+    EXPECT_TRUE(ExportTargetDetail(*animation, png, outcome).ends_with("\r\nNon ancora esportata in questa sessione."));
+    EXPECT_TRUE(ExportTargetDetail(*animation, png, outcome).starts_with("File: a.png\r\nscala 1"));
+    outcome.Ran = true;
+    outcome.Files = {"/p/out/a.png"};
+    EXPECT_NE(ExportTargetDetail(*animation, png, outcome).find("Esportata alle "), std::string::npos);
+    outcome.Error = "disco pieno";
+    EXPECT_TRUE(ExportTargetDetail(*animation, png, outcome).ends_with(": disco pieno"));
+
+    EXPECT_EQ(DefaultNewTargetKind(*animation), TExportKind::Sheet);
+    EXPECT_EQ(DefaultNewTargetKind(*MakeDocument(TDocumentKind::Static, 2, 2)), TExportKind::Png);
+}
+
+} // namespace
+} // namespace qm
