@@ -66,6 +66,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActAbout", [this] { ActAbout(); }},
     };
     commands.merge(ViewMenuCommands());
+    commands.merge(ImageMenuCommands());
+    commands.merge(BatchMenuCommands());
     return commands;
 }
 

@@ -11,15 +11,22 @@ namespace qm {
 
 namespace {
 
-std::string RunDialog(QFileDialog& ADialog, const std::string& AFilter)
+std::vector<std::string> RunDialogFiles(QFileDialog& ADialog, const std::string& AFilter)
 {
     QStringList filters;
     for (const std::string& filter : FileDialogFilters(AFilter)) filters << QString::fromStdString(filter);
     ADialog.setOption(QFileDialog::DontUseNativeDialog);
-    ADialog.setNameFilters(filters);
+    if (!filters.isEmpty()) ADialog.setNameFilters(filters);
     if (ADialog.exec() != QDialog::Accepted) return {};
-    const QStringList files = ADialog.selectedFiles();
-    return files.isEmpty() ? std::string() : files.front().toStdString();
+    std::vector<std::string> chosen;
+    for (const QString& file : ADialog.selectedFiles()) chosen.push_back(file.toStdString());
+    return chosen;
+}
+
+std::string RunDialog(QFileDialog& ADialog, const std::string& AFilter)
+{
+    const std::vector<std::string> files = RunDialogFiles(ADialog, AFilter);
+    return files.empty() ? std::string() : files.front();
 }
 
 } // namespace
@@ -31,6 +38,25 @@ std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const st
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
     return RunDialog(dialog, AFilter);
+}
+
+std::vector<std::string> ChooseOpenFiles(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder)
+{
+    QFileDialog dialog(AOwner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    return RunDialogFiles(dialog, AFilter);
+}
+
+std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder)
+{
+    QFileDialog dialog(AOwner, QString::fromStdString(ATitle));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    return RunDialog(dialog, "");
 }
 
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
