@@ -168,8 +168,7 @@ void TFormMain::ActUndoBatch()
         return;
     }
     if (ShowChoice(this, FTheme, Translate("Annulla l'ultima operazione in blocco"),
-                   Translate("I file modificati dall'ultima operazione in blocco tornano com'erano, se nel frattempo "
-                             "non sono cambiati."),
+                   Translate("I file modificati dall'ultima operazione in blocco tornano com'erano, se nel frattempo non sono cambiati."),
                    {Translate("Rimetti gli originali")}, 0, Translate("Rimetti")) < 0)
         return;
     const std::vector<TBatchResult> results =

@@ -68,8 +68,7 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
     setObjectName("FormBatch");
 
     AddLabel(this,
-             Translate("I file chiusi si modificano e si riscrivono; prima si copia l'originale, e File → Operazioni in "
-                       "blocco → Annulla l'ultima lo rimette."),
+             Translate("I file chiusi si modificano e si riscrivono; prima si copia l'originale, e File → Operazioni in blocco → Annulla l'ultima lo rimette."),
              QRect(16, 12, 608, 36), true, true);
     const auto button = [this](const std::string& AText, const QRect& ABounds, const char* AName) {
         auto* result = new QPushButton(QString::fromStdString(AText), this);
@@ -106,8 +105,7 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
     const std::string color =
         fmt::sprintf("#%.2X%.2X%.2X", (FOutlineColor >> 16) & 0xFF, (FOutlineColor >> 8) & 0xFF, FOutlineColor & 0xFF);
     AddLabel(outline,
-             TranslateFmt("Colore: il colore primario (%s), la voce più vicina in ogni documento; nei file chiusi il "
-                          "livello attivo è quello più in alto.",
+             TranslateFmt("Colore: il colore primario (%s), la voce più vicina in ogni documento; nei file chiusi il livello attivo è quello più in alto.",
                           color),
              QRect(0, 128, 608, 40), true, true);
 
