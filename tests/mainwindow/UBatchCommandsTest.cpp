@@ -14,7 +14,9 @@
 #include "shell/UCommandGuard.h"
 #include "shell/UPreferences.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -321,6 +323,43 @@ TEST_F(BatchCommands, AsepriteExportFromTheMenuReadsBackEqual)
     EXPECT_EQ(j["tags"][0]["name"], "corsa");
     EXPECT_EQ(j["tags"][0]["from"], 1);
     EXPECT_EQ(j["tags"][0]["to"], 3);
+}
+
+TEST_F(BatchCommands, FilesAreListedOnceAndARunNeedsFilesAndAPalette)
+{
+    const std::vector<std::string> files = MakeProjects(3);
+    fs::create_directories(Folder / "projects" / "inner");
+    SaveProjectFile(*MakeShapeDocument(8, 8), (Folder / "projects" / "inner" / "deep.quillmere").string());
+    WriteBytes(Folder / "projects" / "note.txt", "not a project");
+    SetLanguage("it");
+    TFormBatch form(nullptr, Theme(), nullptr, BatchRootFolder(TPreferences::DefaultFolder()), 0xFF000000u, "Contorno",
+                    {}, {}, {});
+    const auto message = [&](const char* AButton) {
+        std::string text;
+        WithModal([&](QDialog& ABox) {
+            if (auto* box = qobject_cast<QMessageBox*>(&ABox)) text = box->text().toStdString();
+            ABox.accept();
+        }, [&] {
+            Click(form, AButton);
+            return 0;
+        });
+        return text;
+    };
+    EXPECT_EQ(message("Run"), "Aggiungi i file da modificare");
+
+    // Without sub-folders only the folder's own projects; a folder added twice lists each once.
+    form.findChild<QCheckBox*>()->setChecked(false);
+    form.AddPaths({(Folder / "projects").string(), (Folder / "projects").string(), files[0]});
+    EXPECT_EQ(form.Files(), files);
+    form.findChild<QCheckBox*>()->setChecked(true);
+    form.AddPaths({(Folder / "projects").string()});
+    EXPECT_EQ(form.Files().size(), 4u);
+
+    // "Un file…" with no file picked: nothing starts.
+    form.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::ChangePalette));
+    EXPECT_EQ(message("Run"), "Scegli la palette");
+    EXPECT_FALSE(form.Running());
+    EXPECT_TRUE(BatchFolders(BatchRootFolder(TPreferences::DefaultFolder())).empty());
 }
 
 } // namespace
