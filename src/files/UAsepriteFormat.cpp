@@ -75,6 +75,14 @@ std::vector<TAsepriteNote> TAsepriteNotes::TakeItems()
     return std::move(FItems);
 }
 
+std::vector<std::string> AsepriteNoteTexts(const std::vector<TAsepriteNote>& ANotes)
+{
+    std::vector<std::string> texts;
+    texts.reserve(ANotes.size());
+    for (const TAsepriteNote& note : ANotes) texts.push_back(FormatAsepriteNote(note));
+    return texts;
+}
+
 std::string FormatAsepriteNote(const TAsepriteNote& ANote)
 {
     const auto kind = static_cast<size_t>(ANote.Kind);

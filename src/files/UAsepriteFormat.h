@@ -47,6 +47,8 @@ private:
 // The kind's text in the current language with Count for "%d" and Name for "%s"; empty for a
 // value outside the enumeration.
 std::string FormatAsepriteNote(const TAsepriteNote& ANote);
+// FormatAsepriteNote of each note, in order.
+std::vector<std::string> AsepriteNoteTexts(const std::vector<TAsepriteNote>& ANotes);
 
 // What an Aseprite export of the document does not keep; empty when nothing is lost.
 std::vector<TAsepriteNote> AsepriteExportNotes(const TSpriteDocument& ADocument);

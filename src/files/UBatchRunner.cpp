@@ -239,7 +239,16 @@ TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOp
                 fs::remove(backup, error);
                 throw;
             }
-            AppendBatchJournal(ARunFolder, APath, backup);
+            try {
+                AppendBatchJournal(ARunFolder, APath, backup);
+            } catch (...) {
+                // Without its journal entry the change could never be undone: the original
+                // goes back in one rename and the file counts as failed, untouched.
+                WriteFileAtomic(fs::absolute(fs::path(APath)), ReadWholeFile(backup));
+                std::error_code error;
+                fs::remove(backup, error);
+                throw;
+            }
             result.Status = TBatchStatus::Done;
         } else {
             result.Status = TBatchStatus::Unchanged;

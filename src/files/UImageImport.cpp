@@ -83,12 +83,16 @@ std::unique_ptr<TSpriteDocument> ImportFrameFiles(const std::vector<std::string>
     std::vector<TRgbaImage> frames;
     frames.reserve(AFileNames.size());
     for (const std::string& name : AFileNames) {
-        frames.push_back(LoadPngFile(name));
-        if (frames.back().Width != frames.front().Width || frames.back().Height != frames.front().Height) {
-            const size_t slash = name.find_last_of('/');
-            throw ESpriteError(TranslateFmt("%s ha una dimensione diversa dal primo file",
-                                            slash == std::string::npos ? name : name.substr(slash + 1)));
+        const size_t slash = name.find_last_of('/');
+        const std::string shown = slash == std::string::npos ? name : name.substr(slash + 1);
+        // A failure names the file it came from, so the user knows which of many to look at.
+        try {
+            frames.push_back(LoadPngFile(name));
+        } catch (const std::exception& e) {
+            throw ESpriteError(TranslateFmt("Impossibile leggere %s: %s", shown, e.what()));
         }
+        if (frames.back().Width != frames.front().Width || frames.back().Height != frames.front().Height)
+            throw ESpriteError(TranslateFmt("%s ha una dimensione diversa dal primo file", shown));
     }
     return DocumentFromFrames(frames, AMode, APalette, BaseFileName(AFileNames.front()));
 }

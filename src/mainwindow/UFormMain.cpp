@@ -361,6 +361,10 @@ void TFormMain::SaveWindowPlacement()
 
 void TFormMain::closeEvent(QCloseEvent* AEvent)
 {
+    if (!StopBatchBeforeClosing()) {
+        AEvent->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {

@@ -15,6 +15,8 @@
 #include "operations/ULayerOps.h"
 #include "operations/UPaletteLinkCheck.h"
 #include "operations/UPaletteOps.h"
+#include "operations/UOutline.h"
+#include "operations/URotations.h"
 
 #include <QMainWindow>
 
@@ -76,6 +78,11 @@ class TToolRegistry;
 class TToolbox;
 enum class TSymmetryMode;
 
+// Batch and import commands
+class TFormBatch;
+class TPalette;
+struct TBatchOptions;
+struct TBatchResult;
 // File commands and close query
 class TDocumentSession;
 class TFormSaveChanges;
@@ -521,6 +528,29 @@ public:
     QWidget* DataRows() const { return FDataRows; }
     QWidget* TileProps() const { return FTileProps; }
     int32_t SeamDepth() const { return FSeamDepth; }
+    // Image size, rotation, array, outline and stamp commands (UFormMainImage.cpp).
+    void ActCanvasSize();
+    void ActResizeDocument();
+    void ActScaleDialog();
+    void ActGenerateRotations();
+    void ActArray();
+    void ActOutline();
+    void ActCreateStamp();
+    void ActUseStamp();
+    // The custom stamps' folder; in capture mode a private folder filled afresh with demo stamps.
+    std::string StampsFolder();
+    void UseStamp(const std::string& AName, const std::string& AFile);
+    // Batch and import commands (UFormMainBatch.cpp).
+    std::string BatchFolder() const;
+    void OpenBatch(const std::vector<std::string>& APaths);
+    // The batch operation on a document open in a tab, through its history (not saved); a file
+    // closed in the meantime is processed as a closed file.
+    TBatchResult ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew);
+    void ActUndoBatch();
+    void ActImportPngSequence();
+    void ActExportAseprite();
+    // The batch window open now, or null.
+    TFormBatch* BatchForm() const { return FBatchForm; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -841,6 +871,20 @@ private:
     int32_t FSeamDepth = 0;
     TPoint FPanelTile{-1, -1};
     std::set<const QAction*> FServedTilesetActions;
+    // Image size, rotation, array, outline and stamp commands: what the dialogs offer next time.
+    std::unordered_map<std::string, std::function<void()>> ImageMenuCommands();
+    // The film strip's chosen frames when the current frame lies among them, else the current frame.
+    std::vector<int32_t> CommandFrameRange() const;
+    // Frames outside AFrames that share an edited cel on ALayers, in the status message.
+    void ReportLinkedChange(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers);
+    TRotationOptions FLastRotation = TRotationOptions::Default();
+    TOutlineOptions FOutlineOptions = TOutlineOptions::Default();
+    TOutlineFrames FOutlineFrames = TOutlineFrames::Current;
+    std::shared_ptr<std::string> FCaptureStamps;  // removed with the window
+    // Batch and import commands: a running batch is stopped (after asking) before the window closes.
+    std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
+    bool StopBatchBeforeClosing();
+    TFormBatch* FBatchForm = nullptr;
 };
 
 } // namespace qm

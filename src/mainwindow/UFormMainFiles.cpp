@@ -135,10 +135,8 @@ void TFormMain::ImportAsepriteFile(const std::string& AFileName)
     const std::string name = FileNameOnly(AFileName);
     SetStatusMessage(TranslateFmt("Importato da %s: Salva crea un progetto Quillmere", name));
     if (notes.empty() || FOptions.CaptureMode) return;
-    std::vector<std::string> lines;
-    for (const TAsepriteNote& note : notes) lines.push_back(FormatAsepriteNote(note));
     ShowImportReport(this, FTheme, TranslateFmt("Importato da %s", name),
-                     Translate("Alcune cose del file non hanno un equivalente in Quillmere:"), lines, false,
+                     Translate("Alcune cose del file non hanno un equivalente in Quillmere:"), AsepriteNoteTexts(notes), false,
                      TrNoop("OK"));
 }
 

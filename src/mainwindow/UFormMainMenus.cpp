@@ -69,6 +69,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(EditingMenuCommands());
     commands.merge(TerrainMenuCommands());
     commands.merge(ExportTargetMenuCommands());
+    commands.merge(ImageMenuCommands());
+    commands.merge(BatchMenuCommands());
     return commands;
 }
 

@@ -630,18 +630,20 @@ TEST_F(BatchRunner, FailedSaveAndUnwrittenJournal)
     EXPECT_FALSE(fs::exists(BatchBackupPath(run, link)));
     EXPECT_FALSE(RunFolderHoldsFiles(run));
 
-    // A journal that cannot be written after the file was rewritten: the backup is then the
-    // only copy of the original, so neither the end of the run nor pruning deletes it.
+    // A journal that cannot be written after the file was rewritten: the change could never be
+    // undone, so the original goes back and the file is reported as failed, byte for byte whole.
     const std::string file = SaveNew("j.quillmere", *SmallDocument());
     const std::string original = ReadWholeFile(file);
     fs::create_directory(run + "/batch.json");
-    TBatchRun batch({file}, {}, Canvas(8, 8), nullptr, Root, run, {});
+    TBatchResult unjournalled;
+    TBatchRunEvents events;
+    events.FileDone = [&](int32_t, const TBatchResult& AResult) { unjournalled = AResult; };
+    TBatchRun batch({file}, {}, Canvas(8, 8), nullptr, Root, run, events);
     batch.Start();
     batch.Wait();
-    EXPECT_EQ(LoadProjectFile(file)->Width(), 8);
-    fs::remove(run + "/batch.json");
-    PruneBatchFolders(Root, 0);
-    EXPECT_EQ(ReadWholeFile(BatchBackupPath(run, file)), original);
+    EXPECT_EQ(unjournalled.Status, TBatchStatus::Failed);
+    EXPECT_EQ(ReadWholeFile(file), original);
+    EXPECT_FALSE(fs::exists(BatchBackupPath(run, file)));
 }
 
 } // namespace

@@ -11,16 +11,23 @@ namespace qm {
 
 namespace {
 
-std::string RunDialog(QFileDialog& ADialog, const std::string& AFilter, int* AFilterIndex = nullptr)
+std::vector<std::string> RunDialogFiles(QFileDialog& ADialog, const std::string& AFilter, int* AFilterIndex = nullptr)
 {
     QStringList filters;
     for (const std::string& filter : FileDialogFilters(AFilter)) filters << QString::fromStdString(filter);
     ADialog.setOption(QFileDialog::DontUseNativeDialog);
-    ADialog.setNameFilters(filters);
+    if (!filters.isEmpty()) ADialog.setNameFilters(filters);
     if (ADialog.exec() != QDialog::Accepted) return {};
     if (AFilterIndex) *AFilterIndex = static_cast<int>(filters.indexOf(ADialog.selectedNameFilter()));
-    const QStringList files = ADialog.selectedFiles();
-    return files.isEmpty() ? std::string() : files.front().toStdString();
+    std::vector<std::string> chosen;
+    for (const QString& file : ADialog.selectedFiles()) chosen.push_back(file.toStdString());
+    return chosen;
+}
+
+std::string RunDialog(QFileDialog& ADialog, const std::string& AFilter, int* AFilterIndex = nullptr)
+{
+    const std::vector<std::string> files = RunDialogFiles(ADialog, AFilter, AFilterIndex);
+    return files.empty() ? std::string() : files.front();
 }
 
 void PrepareSaveDialog(QFileDialog& ADialog, const std::string& AFolder, const std::string& AFileName)
@@ -46,6 +53,25 @@ std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const st
     return RunDialog(dialog, AFilter);
 }
 
+std::vector<std::string> ChooseOpenFiles(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder)
+{
+    QFileDialog dialog(AOwner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    return RunDialogFiles(dialog, AFilter);
+}
+
+std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder)
+{
+    QFileDialog dialog(AOwner, QString::fromStdString(ATitle));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    return RunDialog(dialog, "");
+}
+
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
                            const std::string& AFolder, const std::string& AFileName)
 {
@@ -65,18 +91,6 @@ std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const 
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !AConfirmOverwrite);
     AFilterIndex = 0;
     return RunDialog(dialog, AFilter, &AFilterIndex);
-}
-
-std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder)
-{
-    QFileDialog dialog(AOwner, QString::fromStdString(ATitle));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList folders = dialog.selectedFiles();
-    return folders.isEmpty() ? std::string() : folders.front().toStdString();
 }
 
 } // namespace qm

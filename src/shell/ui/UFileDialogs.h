@@ -3,6 +3,7 @@
 // (not the desktop's), so they follow the theme and can be driven in tests like any window.
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -10,6 +11,10 @@ namespace qm {
 
 // AFilter as "description|patterns|…" (translated). The chosen path, or "" when cancelled.
 std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder);
+// Several existing files at once; empty when cancelled.
+std::vector<std::string> ChooseOpenFiles(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder);
+// An existing folder asked for under ATitle (translated); "" when cancelled.
+std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder);
 // ADefaultExtension without the dot (empty for none) is added to a name typed without one;
 // AFileName, when given, is proposed (its folder wins over AFolder).
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
@@ -19,7 +24,4 @@ std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const st
 std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder,
                              const std::string& AFileName, bool AConfirmOverwrite, int& AFilterIndex,
                              const std::string& ATitle = {});
-// An existing folder, starting in AFolder when given; "" when cancelled.
-std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder);
-
 } // namespace qm

@@ -19,7 +19,10 @@ namespace qm {
 int32_t CanvasShownFrame(const TSpriteDocument& ADocument, const TToolContext* AContext, int32_t AFrameOverride)
 {
     if (AFrameOverride >= 0 && AFrameOverride < ADocument.FrameCount()) return AFrameOverride;
-    return AContext ? AContext->FrameIndex() : 0;
+    // The document may announce fewer frames (an undo) before the context has moved its index
+    // back into range; the view shows the last frame meanwhile.
+    const int32_t frame = AContext ? AContext->FrameIndex() : 0;
+    return std::clamp(frame, 0, std::max(0, ADocument.FrameCount() - 1));
 }
 
 TCanvasOverride CanvasEditOverride(const TToolContext* AContext, int32_t AShownFrame)

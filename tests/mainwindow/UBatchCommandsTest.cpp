@@ -1,0 +1,366 @@
+// Batches from the window's menu over closed and open project files (progress, stop, summary,
+// undo byte for byte, closing during a run), the PNG sequence import and the Aseprite export
+// read back by an independent reader.
+
+#include "MainWindowTestUtils.h"
+
+#include "algorithms/UPngWriter.h"
+#include "operations/PaletteTestUtils.h"
+#include "effects/EffectDocumentSupport.h"
+#include "files/UBatchRunner.h"
+#include "files/UProjectFile.h"
+#include "files/ui/UFormBatch.h"
+#include "model/UAnimTags.h"
+#include "shell/UCommandGuard.h"
+#include "shell/UPreferences.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <nlohmann/json.hpp>
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchCommands : public TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        std::error_code error;
+        fs::remove_all(BatchRootFolder(TPreferences::DefaultFolder()), error);
+    }
+    void Open()
+    {
+        StartForm(true);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    // ACount closed project files in the sub-folder "projects", with their bytes.
+    std::vector<std::string> MakeProjects(int ACount)
+    {
+        fs::create_directories(Folder / "projects");
+        std::vector<std::string> files;
+        for (int i = 0; i < ACount; ++i) {
+            const std::string file = (Folder / "projects" / fmt::format("p{:02}.quillmere", i)).string();
+            SaveProjectFile(*MakeShapeDocument(8 + i % 3, 8), file);
+            files.push_back(file);
+            Bytes.push_back(ReadBytes(file));
+        }
+        return files;
+    }
+    // Opens the batch window from the menu and hands it to AAct.
+    void RunBatchWindow(const std::function<void(TFormBatch&)>& AAct)
+    {
+        QAction* action = FindMenuAction(*Form, "File/Operazioni in blocco/Esegui…");
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        WithModal([&](QDialog& ADialog) { AAct(static_cast<TFormBatch&>(ADialog)); }, [&] {
+            action->trigger();
+            return 0;
+        });
+    }
+    static void ChooseCanvas(TFormBatch& AForm, int AWidth, int AHeight)
+    {
+        AForm.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::CanvasSize));
+        AForm.findChild<QSpinBox*>("Width")->setValue(AWidth);
+        AForm.findChild<QSpinBox*>("Height")->setValue(AHeight);
+    }
+    static void Click(TFormBatch& AForm, const char* AName)
+    {
+        auto* button = AForm.findChild<QPushButton*>(AName);
+        ASSERT_TRUE(button && button->isEnabled()) << AName;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Each file is either as it was, or rewritten with its backup and journal entry in a run.
+    void ExpectWholeOrJournalled(const std::vector<std::string>& AFiles, int32_t& AChanged)
+    {
+        AChanged = 0;
+        std::set<std::string> journalled;
+        for (const std::string& run : BatchFolders(BatchRootFolder(TPreferences::DefaultFolder()))) {
+            const auto journal = nlohmann::json::parse(ReadBytes(fs::path(run) / kBatchJournalName));
+            for (const auto& element : journal["files"]) {
+                journalled.insert(element["path"].get<std::string>());
+                EXPECT_TRUE(fs::exists(fs::path(run) / element["backup"].get<std::string>()));
+            }
+        }
+        for (size_t i = 0; i < AFiles.size(); ++i) {
+            if (ReadBytes(AFiles[i]) == Bytes[i]) continue;
+            ++AChanged;
+            EXPECT_TRUE(journalled.count(AFiles[i])) << AFiles[i];
+            EXPECT_EQ(LoadProjectFile(AFiles[i])->Width(), 5) << AFiles[i];
+        }
+    }
+    std::vector<std::string> Bytes;
+};
+
+TEST_F(BatchCommands, FiftyClosedFilesRunWithProgressAndUndoByteForByte)
+{
+    const std::vector<std::string> files = MakeProjects(50);
+    Open();
+    RunBatchWindow([&](TFormBatch& AForm) {
+        // The folder through its own dialog.
+        WithModal([&](QDialog& AFolder) { AnswerFileDialog(AFolder, (Folder / "projects").string()); },
+                  [&] {
+                      Click(AForm, "AddFolder");
+                      return 0;
+                  });
+        ASSERT_EQ(AForm.Files().size(), 50u);
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "50 file");
+        ChooseCanvas(AForm, 5, 7);
+        Click(AForm, "Run");
+        // The handler returned at once: the run goes on behind a window that still answers.
+        EXPECT_TRUE(AForm.Running());
+        EXPECT_FALSE(AForm.findChild<QPushButton*>("Close")->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Progress()->value() > 0; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 120000));
+        EXPECT_EQ(AForm.Progress()->value(), 50);
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "Fatto: 50 documenti modificati");
+        EXPECT_NE(AForm.List()->item(49)->text().toStdString().find("   → "), std::string::npos);
+        Click(AForm, "Close");
+    });
+    for (const std::string& file : files) EXPECT_EQ(LoadProjectFile(file)->Width(), 5);
+
+    // Undo from the menu: every file back byte for byte.
+    QAction* undo = FindMenuAction(*Form, "File/Operazioni in blocco/Annulla l'ultima");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isEnabled());
+    std::vector<std::string> report;
+    WithModal([&](QDialog& AChoice) {
+        WithModal([&](QDialog& AReport) {
+            for (QLabel* label : AReport.findChildren<QLabel*>()) report.push_back(label->text().toStdString());
+            AReport.accept();
+        }, [&] {
+            AChoice.accept();
+            return 0;
+        });
+    }, [&] {
+        undo->trigger();
+        return 0;
+    });
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadBytes(files[i]), Bytes[i]) << files[i];
+    EXPECT_FALSE(HasBatchBackups(BatchRootFolder(TPreferences::DefaultFolder())));
+    undo->trigger();
+    EXPECT_EQ(Status(), "Nessuna operazione in blocco da annullare");
+}
+
+TEST_F(BatchCommands, StopEndsBetweenFilesLeavingEachWholeOrJournalled)
+{
+    const std::vector<std::string> files = MakeProjects(10);
+    Open();
+    int done = 0;
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths(files);
+        ChooseCanvas(AForm, 5, 5);
+        Click(AForm, "Run");
+        // Stopped once the first file is reported: the worker waits for each report, so it is
+        // at most one file further, and ends after it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Progress()->value() >= 1; }, 60000));
+        Click(AForm, "Stop");
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "Si ferma dopo il file in corso…");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+        done = AForm.Progress()->value();
+        EXPECT_GE(done, 1);
+        EXPECT_LE(done, 2);
+        EXPECT_EQ(AForm.Status()->text().toStdString(), fmt::format("Fermato: {} documenti modificati", done));
+        // The lines not reached keep their text.
+        EXPECT_EQ(AForm.List()->item(5)->text().toStdString().find("→"), std::string::npos);
+        AForm.reject();
+    });
+    int32_t changed = 0;
+    ExpectWholeOrJournalled(files, changed);
+    EXPECT_EQ(changed, done);
+}
+
+TEST_F(BatchCommands, ClosingTheWindowDuringABatchAsksThenStopsCleanly)
+{
+    const std::vector<std::string> files = MakeProjects(30);
+    Open();
+    int asked = 0;
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths(files);
+        ChooseCanvas(AForm, 5, 5);
+        Click(AForm, "Run");
+        // First the user lets it go on: nothing closes.
+        WithModal([&](QDialog& AQuestion) {
+            ++asked;
+            AQuestion.reject();
+        }, [&] {
+            Form->close();
+            return 0;
+        });
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_TRUE(AForm.isVisible());
+        if (!AForm.Running()) return AForm.reject();  // a fast machine finished meanwhile
+        // Then the user stops it: the run ends after its file, the batch window and the main
+        // window close.
+        WithModal([&](QDialog& AQuestion) {
+            ++asked;
+            AQuestion.accept();
+        }, [&] {
+            Form->close();
+            return 0;
+        });
+        EXPECT_FALSE(AForm.Running());
+        EXPECT_FALSE(AForm.isVisible());
+    });
+    EXPECT_GE(asked, 1);
+    EXPECT_EQ(Form->BatchForm(), nullptr);
+    int32_t changed = 0;
+    ExpectWholeOrJournalled(files, changed);
+    EXPECT_GE(changed, 1);
+}
+
+TEST_F(BatchCommands, OpenDocumentsChangeThroughTheirHistory)
+{
+    const std::vector<std::string> files = MakeProjects(2);
+    Open();
+    Form->OpenFile(files[0]);
+    ASSERT_EQ(Form->FileName(), files[0]);
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths(files);
+        EXPECT_NE(AForm.List()->item(0)->text().toStdString().find("aperto in una scheda"), std::string::npos);
+        ChooseCanvas(AForm, 5, 5);
+        Click(AForm, "Run");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "Fatto: 2 documenti modificati");
+        AForm.reject();
+    });
+    // The open one: one undo step, nothing written; the closed one rewritten.
+    EXPECT_EQ(ReadBytes(files[0]), Bytes[0]);
+    EXPECT_EQ(Form->Document()->Width(), 5);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Dimensione del canvas");
+    Form->History()->Undo();
+    EXPECT_EQ(Form->Document()->Width(), 8);
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_EQ(LoadProjectFile(files[1])->Width(), 5);
+}
+
+void WritePng(const fs::path& AFile, int32_t AWidth, int32_t AHeight, TAlphaColor AColor)
+{
+    std::ofstream out(AFile, std::ios::binary);
+    const std::vector<TAlphaColor> pixels(static_cast<size_t>(AWidth * AHeight), AColor);
+    WritePngRgba(out, AWidth, AHeight, pixels);
+}
+
+TEST_F(BatchCommands, PngSequenceInNameOrderAndAFailureNamesItsFile)
+{
+    WritePng(Folder / "b.png", 4, 3, 0xFF0000FFu);
+    WritePng(Folder / "A.png", 4, 3, 0xFFFF0000u);
+    WritePng(Folder / "a.png", 4, 3, 0xFF00FF00u);
+    Open();
+    const auto import = [&](const std::string& ANames) {
+        WithModal([&](QDialog& AFiles) {
+            WithModal([](QDialog& AChoice) { AChoice.accept(); }, [&] {
+                AnswerFileDialog(AFiles, ANames);
+                return 0;
+            });
+        }, [&] {
+            FindMenuAction(*Form, "File/Importa/Sequenza di PNG…")->trigger();
+            return 0;
+        });
+    };
+    const std::string folder = Folder.string() + "/";
+    import("\"" + folder + "b.png\" \"" + folder + "A.png\" \"" + folder + "a.png\"");
+    TSpriteDocument& document = *Form->Document();
+    ASSERT_EQ(document.FrameCount(), 3);
+    const auto colorOf = [&](int32_t AFrame) { return document.Palette().DisplayColor(document.Cel(0, AFrame).GetPixel(0, 0)); };
+    EXPECT_EQ(colorOf(0), 0xFFFF0000u);  // A.png
+    EXPECT_EQ(colorOf(1), 0xFF00FF00u);  // a.png
+    EXPECT_EQ(colorOf(2), 0xFF0000FFu);  // b.png
+
+    // A broken file in the middle: no document is added, and the message names it and says why.
+    WriteBytes(Folder / "b.png", "not a picture at all");
+    const size_t sessions = Form->Sessions().size();
+    import("\"" + folder + "b.png\" \"" + folder + "A.png\" \"" + folder + "a.png\"");
+    EXPECT_EQ(Form->Sessions().size(), sessions);
+    EXPECT_EQ(Form->Document(), &document);
+    EXPECT_NE(Status().find("Impossibile importare la sequenza: "), std::string::npos);
+    EXPECT_NE(Status().find("b.png"), std::string::npos) << Status();
+}
+
+TEST_F(BatchCommands, AsepriteExportFromTheMenuReadsBackEqual)
+{
+    if (RunCommand("command -v node >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "node is not installed: run scripts/setup";
+    const fs::path npm = fs::path(QM_BINARY_DIR) / "npm";
+    if (!fs::exists(npm / "node_modules" / "ase-parser" / "package.json")) GTEST_SKIP() << "ase-parser is missing";
+    Open();
+    auto document = MakeShapeDocument(12, 10, 4);
+    document->AddLayer("Sopra", 1);
+    document->Cel(1, 2).SetPixel(1, 1, 3);
+    for (int32_t f = 0; f < 4; ++f) document->GetFrame(f).SetDuration(50 + 25 * f);
+    document->AddTag("corsa", 1, 3, TAnimDirection::Forward);
+    Form->ReplaceActiveSession(std::move(document), "");
+    const std::string path = (Folder / "anim.aseprite").string();
+    WithModal([&](QDialog& ADialog) {
+        if (!ADialog.findChild<QLineEdit*>("fileNameEdit")) {
+            ADialog.accept();  // what the file does not keep
+            return;
+        }
+        AnswerFileDialog(ADialog, path);
+    }, [&] {
+        FindMenuAction(*Form, "File/Esporta/Aseprite…")->trigger();
+        return 0;
+    });
+    ASSERT_EQ(Status(), "Esportato in " + path);
+    const TCommandResult run = RunCommand("node " + Quoted(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") + " " +
+                                          Quoted(npm.string()) + " " + Quoted(path));
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const nlohmann::json j = nlohmann::json::parse(run.Output);
+    const TSpriteDocument& shown = *Form->Document();
+    ASSERT_EQ(j["numFrames"], 4);
+    for (int32_t f = 0; f < 4; ++f) EXPECT_EQ(j["frames"][static_cast<size_t>(f)]["duration"], 50 + 25 * f);
+    ASSERT_EQ(j["layers"].size(), 2u);
+    EXPECT_EQ(j["layers"][1]["name"], shown.GetLayer(1).Name());
+    ASSERT_EQ(j["tags"].size(), 1u);
+    EXPECT_EQ(j["tags"][0]["name"], "corsa");
+    EXPECT_EQ(j["tags"][0]["from"], 1);
+    EXPECT_EQ(j["tags"][0]["to"], 3);
+}
+
+TEST_F(BatchCommands, FilesAreListedOnceAndARunNeedsFilesAndAPalette)
+{
+    const std::vector<std::string> files = MakeProjects(3);
+    fs::create_directories(Folder / "projects" / "inner");
+    SaveProjectFile(*MakeShapeDocument(8, 8), (Folder / "projects" / "inner" / "deep.quillmere").string());
+    WriteBytes(Folder / "projects" / "note.txt", "not a project");
+    SetLanguage("it");
+    TFormBatch form(nullptr, Theme(), nullptr, BatchRootFolder(TPreferences::DefaultFolder()), 0xFF000000u, "Contorno",
+                    {}, {}, {});
+    const auto message = [&](const char* AButton) {
+        std::string text;
+        WithModal([&](QDialog& ABox) {
+            if (auto* box = qobject_cast<QMessageBox*>(&ABox)) text = box->text().toStdString();
+            ABox.accept();
+        }, [&] {
+            Click(form, AButton);
+            return 0;
+        });
+        return text;
+    };
+    EXPECT_EQ(message("Run"), "Aggiungi i file da modificare");
+
+    // Without sub-folders only the folder's own projects; a folder added twice lists each once.
+    form.findChild<QCheckBox*>()->setChecked(false);
+    form.AddPaths({(Folder / "projects").string(), (Folder / "projects").string(), files[0]});
+    EXPECT_EQ(form.Files(), files);
+    form.findChild<QCheckBox*>()->setChecked(true);
+    form.AddPaths({(Folder / "projects").string()});
+    EXPECT_EQ(form.Files().size(), 4u);
+
+    // "Un file…" with no file picked: nothing starts.
+    form.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::ChangePalette));
+    EXPECT_EQ(message("Run"), "Scegli la palette");
+    EXPECT_FALSE(form.Running());
+    EXPECT_TRUE(BatchFolders(BatchRootFolder(TPreferences::DefaultFolder())).empty());
+}
+
+} // namespace
+} // namespace qm::test
