@@ -159,6 +159,18 @@ QLineEdit* TDialogBuilder::AddEdit(const std::string& ACaption, const std::strin
     return edit;
 }
 
+QLineEdit* TDialogBuilder::AddEditWithButton(const std::string& ACaption, const std::string& AText,
+                                             const std::string& AButtonCaption, QPushButton*& AButton)
+{
+    QLineEdit* edit = AddEdit(ACaption, AText);
+    edit->resize(edit->width() - 40, edit->height());
+    AButton = new QPushButton(QString::fromStdString(AButtonCaption), FForm);
+    AButton->setAutoDefault(false);
+    AButton->setGeometry(edit->geometry().right() + 1 + 8, edit->y(), 32, 24);
+    FBeside.emplace_back(AButton, edit);
+    return edit;
+}
+
 QRadioButton* TDialogBuilder::AddRadio(const std::string& ACaption, const std::string& AGroupName, bool AChecked)
 {
     auto* radio = new QRadioButton(QString::fromStdString(ACaption), FForm);
@@ -201,6 +213,7 @@ void TDialogBuilder::FitCaptionColumn()
         const int width = qobject_cast<QSpinBox*>(control) ? bounds.width() : bounds.width() - extra + growth;
         control->setGeometry(bounds.x() + extra, bounds.y(), width, bounds.height());
     }
+    for (const auto& [button, edit] : FBeside) button->move(edit->geometry().right() + 1 + 8, button->y());
 }
 
 void TDialogBuilder::Finish(const std::string& AOkCaption)

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -54,6 +55,10 @@ public:
     QComboBox* AddCombo(const std::string& ACaption, const std::vector<std::string>& AItems, int AItemIndex);
     QCheckBox* AddCheck(const std::string& ACaption, bool AChecked);
     QLineEdit* AddEdit(const std::string& ACaption, const std::string& AText);
+    // An edit row 40 pixels narrower, with a 32 x 24 push button 8 pixels right of the edit at
+    // its top; the button stays beside the edit when the caption column widens.
+    QLineEdit* AddEditWithButton(const std::string& ACaption, const std::string& AText,
+                                 const std::string& AButtonCaption, QPushButton*& AButton);
     // Radio buttons of one group name exclude each other; different groups are independent.
     QRadioButton* AddRadio(const std::string& ACaption, const std::string& AGroupName, bool AChecked);
     void Gap(double AHeight);
@@ -78,6 +83,7 @@ private:
     std::map<std::string, QButtonGroup*> FGroups;
     std::vector<QLabel*> FCaptions;       // the captions of value rows
     std::vector<QWidget*> FValueControls;  // the controls that start at the value column
+    std::vector<std::pair<QWidget*, QWidget*>> FBeside;  // a button and the edit it stands beside
 };
 
 } // namespace qm

@@ -49,4 +49,16 @@ std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const st
     return RunDialog(dialog, AFilter);
 }
 
+std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder)
+{
+    QFileDialog dialog(AOwner, QString::fromStdString(ATitle));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList folders = dialog.selectedFiles();
+    return folders.isEmpty() ? std::string() : folders.front().toStdString();
+}
+
 } // namespace qm

@@ -14,5 +14,7 @@ std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const st
 // AFileName, when given, is proposed (its folder wins over AFolder).
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
                            const std::string& AFolder, const std::string& AFileName);
+// An existing folder, starting in AFolder when given; "" when cancelled.
+std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder);
 
 } // namespace qm
