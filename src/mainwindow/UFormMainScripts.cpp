@@ -19,6 +19,11 @@
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "scripting/ui/UFormScripts.h"
+#include "scripting/ui/UScriptParamsEditor.h"
+#include "export/UExportRunner.h"
+#include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UFileDialogs.h"
+#include "tools/UFrameDataOps.h"
 #include "shell/UAppInfo.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UFormImportReport.h"
@@ -26,6 +31,10 @@
 #include "tools/UToolContext.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -96,6 +105,42 @@ std::vector<std::string> FilesBelow(const std::string& AFolder)
     return files;
 }
 
+
+// The controls of the script export dialog that its caller reads.
+struct TScriptExportParts {
+    std::unique_ptr<TScriptParamsEditor> Editor;
+    QSpinBox* Scale = nullptr;
+    QComboBox* Variants = nullptr;
+    std::vector<std::string> VariantItems;
+    QCheckBox* Update = nullptr;
+};
+
+std::unique_ptr<QDialog> CreateScriptExportDialog(QWidget* AOwner, const IThemePtr& ATheme,
+                                                  const TSpriteDocument& ADocument, const TScriptInfo& AInfo,
+                                                  const std::string& AValuesJson, TScriptExportParts& AParts)
+{
+    auto form = std::make_unique<QDialog>(AOwner);
+    const int width = 520;
+    TDialogBuilder builder(form.get(), ATheme, Translate("Esporta con uno script") + " \u00B7 " + AInfo.Name, width, 200);
+    if (!AInfo.Description.empty()) {
+        QLabel* description = builder.AddLabel(AInfo.Description, true);
+        description->setGeometry(16, static_cast<int>(builder.Y()), width - 32, 40);
+        description->setWordWrap(true);
+        builder.Gap(48);
+    }
+    AParts.Editor = std::make_unique<TScriptParamsEditor>(form.get(), builder, AInfo, &ADocument, AValuesJson);
+    builder.Gap(4);
+    AParts.Scale = builder.AddSpin(Translate("Scala"), 1, 16, 1);
+    int32_t index = 0;
+    AParts.VariantItems = VariantChoices(ADocument, TExportVariants::Base, {}, index);
+    AParts.Variants = builder.AddCombo(Translate("Varianti di palette"), AParts.VariantItems, index);
+    AParts.Variants->setEnabled(ADocument.Palette().VariantCount() > 0);
+    AParts.Update = builder.AddCheck(Translate("Aggiorna a ogni salvataggio"), false);
+    builder.Gap(4);
+    builder.Finish("Esporta");
+    return form;
+}
+
 } // namespace
 
 std::unordered_map<std::string, std::function<void()>> TFormMain::ScriptMenuCommands()
@@ -105,6 +150,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::ScriptMenuComm
         {"ActManageScripts", [this] { ActManageScripts(); }},
         {"ActOpenScriptsFolder", [this] { ActOpenScriptsFolder(); }},
         {"ActReloadScripts", [this] { ActReloadScripts(); }},
+        {"ActExportWithScript", [this] { ActExportWithScript(); }},
     };
 }
 
@@ -218,6 +264,10 @@ void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
     std::string params;
     if (const auto found = FPreferences->ScriptParams().find(info->Id); found != FPreferences->ScriptParams().end())
         params = found->second;
+    if (!info->Params.empty() && !FOptions.CaptureMode) {
+        if (!EditScriptParams(this, FTheme, *info, FDocument, params)) return;
+        FPreferences->ScriptParams()[info->Id] = params;
+    }
     const TScriptDocContext context{true, FContext->LayerIndex(), FContext->FrameIndex(), FContext->PrimaryIndex(),
                                     FContext->SecondaryIndex()};
     const std::string name = info->Name;
@@ -411,6 +461,66 @@ void TFormMain::ActReloadScripts()
     SetStatusMessage(TranslateFmt("Script: %d comandi, %d export",
                                   static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Command).size()),
                                   static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Exporter).size())));
+}
+
+void TFormMain::ActExportWithScript()
+{
+    if (!FDocument || !FHistory || !FContext) return;
+    CommitFloating();
+    FContext->CancelEdit();
+    ScriptLibrary().Refresh();
+    std::vector<TScriptInfoPtr> candidates;
+    for (const TScriptInfoPtr& info : ScriptLibrary().OfKind(TScriptKind::Exporter))
+        if (info->AllowsDocument(ScriptDocumentKind(*FDocument))) candidates.push_back(info);
+    if (candidates.empty()) {
+        ShowError(Translate("Nessuno script di export vale per questo documento."));
+        return;
+    }
+    TScriptInfoPtr info = candidates.front();
+    if (candidates.size() > 1) {
+        std::vector<std::string> names;
+        for (const TScriptInfoPtr& candidate : candidates) names.push_back(candidate->Name);
+        const int chosen = ShowChoice(this, FTheme, Translate("Esporta con uno script"), Translate("Script di export:"),
+                                      names, 0, TrNoop("Avanti"));
+        if (chosen < 0) return;
+        info = candidates[static_cast<size_t>(chosen)];
+    }
+    TExportTarget target = TExportTarget::Default(TExportKind::Script);
+    target.Script = info->Id;
+    bool remember = false;
+    {
+        TScriptExportParts parts;
+        const std::unique_ptr<QDialog> form =
+            CreateScriptExportDialog(this, FTheme, *FDocument, *info, target.ScriptParams, parts);
+        if (form->exec() != QDialog::Accepted) return;
+        target.ScriptParams = parts.Editor->ValuesJson();
+        target.Scale = parts.Scale->value();
+        VariantFromChoice(*FDocument, parts.VariantItems, parts.Variants->currentIndex(), target.Variants,
+                          target.VariantName);
+        remember = parts.Update->isChecked();
+    }
+    const std::string extension = info->Extension;
+    const std::string filter = info->Name + " (*" + extension + ")|*" + extension;
+    const std::string proposed =
+        FFileName.empty() ? std::string() : WithScriptExtension(FFileName, *info);
+    const std::string chosen = ChooseSaveFile(this, filter, extension.substr(1), DefaultDialogFolder(), proposed);
+    if (chosen.empty()) return;
+    target.Path = WithScriptExtension(chosen, *info);
+    const TExportOutcome outcome = RunExportTarget(*FDocument, target);
+    if (!outcome.Error.empty()) {
+        ShowError(Translate("Impossibile esportare con lo script: ") + outcome.Error);
+        return;
+    }
+    SetStatusMessage(Translate("Esportato in ") + target.Path);
+    if (!remember) return;
+    // Kept among the document's targets, so that every save runs it again.
+    const std::unique_ptr<TExportTargets> targets = FDocument->ExportTargets().Clone();
+    const int32_t same = targets->IndexOfSame(TExportKind::Script, target.Path);
+    if (same >= 0)
+        targets->SetItem(same, target);
+    else
+        targets->Add(target);
+    TFrameDataOps(*FDocument, *FHistory).SetExportTargets(*targets, Translate("Destinazione d'export"));
 }
 
 } // namespace qm

@@ -4,11 +4,14 @@
 
 #include "MainWindowTestUtils.h"
 
+#include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -19,6 +22,31 @@ namespace qm::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Hands each modal window that opens while ARun runs to the next of AActs, in order.
+void AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
+{
+    size_t next = 0;
+    QPointer<QWidget> last;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == last) return;
+        last = dialog;
+        if (next < AActs.size()) {
+            AActs[next++](*dialog);
+            return;
+        }
+        // One window more than expected: named in the failure, then closed.
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ADD_FAILURE() << "unexpected window: " << (box ? box->text() : dialog->windowTitle()).toStdString();
+        dialog->reject();
+    });
+    timer.start();
+    ARun();
+    EXPECT_EQ(next, AActs.size());
+}
 
 class ScriptCommands : public TMainWindowTest {
 protected:
@@ -226,6 +254,62 @@ TEST_F(ScriptCommands, ClosingDuringARunAsksThenStopsTheScript)
     EXPECT_TRUE(asked);
     EXPECT_EQ(Status(), "Script «Giro» interrotto: il documento non è cambiato");
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
+}
+
+TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
+{
+    WriteScript("indice.lua", "return { name = 'Indice', kind = 'command',\n"
+                              "  params = { { id = 'i', kind = 'integer', default = 2, min = 1, max = 3 } },\n"
+                              "  run = function(doc, params) doc:setPixel(1, 1, 4, 4, params.i) end }\n");
+    // Cancelling the parameters runs nothing.
+    AnswerInTurn({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { ScriptItem("Indice")->trigger(); });
+    EXPECT_EQ(Pixel(4, 4), 0);
+    EXPECT_FALSE(Form->History()->CanUndo());
+    AnswerInTurn({[](QDialog& ADialog) {
+                     auto* spin = ADialog.findChild<QSpinBox*>();
+                     ASSERT_NE(spin, nullptr);
+                     EXPECT_EQ(spin->value(), 2);
+                     TypeValue(spin, 3);
+                     ADialog.accept();
+                 }},
+                 [&] { ScriptItem("Indice")->trigger(); });
+    EXPECT_EQ(Pixel(4, 4), 3);
+    EXPECT_EQ(Form->Preferences().ScriptParams()["indice"], "{\"i\":3}");
+    // The next run starts from the remembered value.
+    AnswerInTurn({[](QDialog& ADialog) {
+                     EXPECT_EQ(ADialog.findChild<QSpinBox*>()->value(), 3);
+                     ADialog.reject();
+                 }},
+                 [&] { ScriptItem("Indice")->trigger(); });
+}
+
+TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
+{
+    InstallScriptExportHook();  // as the editor does at start
+    QAction* command = FindMenuAction(*Form, "File/Esporta/Con uno script…");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { command->trigger(); });
+    WriteScript("testo.lua", "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params) out:text(params.fileName, 'larghezza ' .. doc.width) end }\n");
+    const std::string target = File("uscita.dat");
+    AnswerInTurn({[](QDialog& ADialog) {
+                      auto* update = ADialog.findChild<QCheckBox*>();
+                      ASSERT_NE(update, nullptr);
+                      update->setChecked(true);
+                      ADialog.accept();
+                  },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, target); }},
+                 [&] { command->trigger(); });
+    const std::string written = File("uscita.txt");
+    EXPECT_EQ(ReadBytes(written), "larghezza 8");
+    EXPECT_EQ(Status(), "Esportato in " + written);
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
+    const TExportTarget kept = Form->Document()->ExportTargets().GetItem(0);
+    EXPECT_EQ(kept.Kind, TExportKind::Script);
+    EXPECT_EQ(kept.Script, "testo");
+    EXPECT_EQ(kept.Path, written);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
 }
 
 } // namespace
