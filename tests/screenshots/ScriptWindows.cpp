@@ -68,7 +68,7 @@ static const TScreenshotRegistrar registrar({
          auto form = std::make_unique<TFormScripts>(&AMain, AMain.Theme());
          RestoreScripts();
          for (int i = 0; i < form->List()->count(); ++i)
-             if (form->List()->item(i)->text().startsWith("Rotto")) form->List()->setCurrentRow(i);
+             if (form->List()->item(i)->text().contains(QChar(0x26A0))) form->List()->setCurrentRow(i);
          return form;
      }},
     {"script-running",
