@@ -135,6 +135,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     // The registry first: the effect menus append their own entries to it.
     BuildActionRegistry();
     BindEffectEvents();
+    RebuildScriptMenu();
     InitViewCommands();
     InitEditingCommands();
     InitTilesetPanels();

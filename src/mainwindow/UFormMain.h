@@ -76,6 +76,9 @@ class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
 class TToolbox;
+class TFormScriptEditor;
+class TScriptInfo;
+struct TScriptRunReport;
 enum class TSymmetryMode;
 
 // Batch and import commands
@@ -363,6 +366,23 @@ public:
     void ActShowOccluders();
     void ActWrapMode();
     void SetWrapMode(int32_t AMode);
+    // Script commands and script runs (UFormMainScripts.cpp).
+    void RebuildScriptMenu();
+    // Runs the command script AId on the active document; with a report, what a run from the
+    // script editor gets back goes there instead of the window's messages.
+    void RunScript(const std::string& AId, TScriptRunReport* AReport);
+    void ScriptStopRequest() { FScriptStop = true; }
+    void ActScriptEditor();
+    void ShowScriptEditor(const std::string& AFileName);
+    void ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport);
+    void ActManageScripts();
+    void ActOpenScriptsFolder();
+    void ActReloadScripts();
+    void ActExportWithScript();
+    bool ScriptRunning() const { return FScriptRunning; }
+    TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
+    QDialog* RunningForm() const { return FRunningForm; }
+    QMenu* ScriptMenu() const { return FScriptMenu; }
     void ActShowCollisions();
     void UpdateNineSliceOverlay();
     void UpdateOccluderView();
@@ -885,6 +905,20 @@ private:
     std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
     bool StopBatchBeforeClosing();
     TFormBatch* FBatchForm = nullptr;
+    // Script commands and script runs.
+    std::unordered_map<std::string, std::function<void()>> ScriptMenuCommands();
+    void ScriptProgress(bool& AStop);
+    // Closing while a script runs asks whether to stop it; true when the close query ends there.
+    bool ScriptCloseQuery(bool& ACanClose);
+    void ShowScriptBlocker(bool AVisible);
+    std::vector<QAction*> FScriptActions;
+    std::vector<std::string> FScriptIds;
+    uint64_t FScriptStart = 0;
+    std::string FScriptName;
+    QDialog* FRunningForm = nullptr;
+    QWidget* FScriptBlocker = nullptr;
+    TFormScriptEditor* FScriptEditor = nullptr;
+    bool FCloseAfterScript = false;
 };
 
 } // namespace qm

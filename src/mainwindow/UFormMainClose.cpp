@@ -47,11 +47,7 @@ std::string SaveChangesLocation(const TDocumentSession& ASession)
 
 void TFormMain::FormCloseQuery(bool& ACanClose)
 {
-    if (FScriptRunning) {
-        FScriptStop = true;
-        ACanClose = false;
-        return;
-    }
+    if (ScriptCloseQuery(ACanClose)) return;
     ACanClose = true;
     std::vector<TDocumentSession*> modified;
     for (const auto& session : FSessions)

@@ -71,6 +71,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(ExportTargetMenuCommands());
     commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());
+    commands.merge(ScriptMenuCommands());
     return commands;
 }
 

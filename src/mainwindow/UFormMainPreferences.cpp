@@ -285,6 +285,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     RebuildRecentMenu();
     UpdateEffectFamilyCaptions();
     RebuildCombinationMenu();
+    RebuildScriptMenu();
     RetranslateIsoPanel();
     UpdateIsolatedStatus();
     ShowTileInPanel(FPanelTile);

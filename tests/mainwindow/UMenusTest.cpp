@@ -84,6 +84,12 @@ TEST_F(Menus, TheMenuBarShowsTheWholeTreeInOrder)
             EXPECT_EQ(top->menu()->actions().back()->text().toStdString(), "1  " + Translate("Senza titolo"));
             rows.pop_back();
         }
+        // The command scripts (or the note that there are none) follow the fixed Script entries.
+        if (source == "Script") {
+            ASSERT_EQ(rows.size(), 6u);
+            EXPECT_FALSE(top->menu()->actions().back()->isEnabled());
+            rows.pop_back();
+        }
         built.insert(built.end(), rows.begin(), rows.end());
     }
     EXPECT_EQ(built, expected);

@@ -1,0 +1,609 @@
+#include "scripting/ui/UFormScriptEditor.h"
+
+#include "model/ULocalization.h"
+#include "scripting/ULuaRuntime.h"
+#include "scripting/ui/UCodeEditor.h"
+#include "shell/UAppInfo.h"
+#include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UShellOpen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qm {
+
+namespace {
+
+constexpr int kCheckDelayMs = 500;
+
+std::string ScriptFilter() { return Translate("Script Lua") + " (*.lua)|*.lua"; }
+
+QColor ToQColor(TAlphaColor AColor)
+{
+    return QColor::fromRgba(AColor);
+}
+
+bool ReadWholeFile(const std::string& APath, std::string& ABytes, std::string& AError)
+{
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(APath, code)) {
+        AError = code ? code.message() : std::strerror(ENOENT);
+        return false;
+    }
+    std::ifstream in(APath, std::ios::binary);
+    if (!in) {
+        AError = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        AError = std::strerror(EIO);
+        return false;
+    }
+    ABytes = bytes.str();
+    return true;
+}
+
+bool WriteWholeFile(const std::string& APath, const std::string& ABytes, std::string& AError)
+{
+    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        AError = std::strerror(errno);
+        return false;
+    }
+    out << ABytes;
+    out.flush();
+    if (!out) {
+        AError = std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidget(AOwner, Qt::Window), FTheme(std::move(ATheme))
+{
+    setObjectName("ScriptEditor");
+    resize(920, 660);
+    setMinimumSize(560, 360);
+    setAutoFillBackground(true);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // The toolbar.
+    auto* toolbar = new QWidget(this);
+    toolbar->setFixedHeight(28 + 16);
+    auto* bar = new QHBoxLayout(toolbar);
+    bar->setContentsMargins(8, 8, 8, 8);
+    bar->setSpacing(4);
+    const auto addButton = [&](const char* ACaption, const std::string& AHint, int AWidth) {
+        auto* button = new QPushButton(QString::fromStdString(Translate(ACaption)), toolbar);
+        button->setFixedSize(AWidth, 28);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        if (!AHint.empty()) button->setToolTip(QString::fromStdString(AHint));
+        bar->addWidget(button);
+        return button;
+    };
+    FNewButton = addButton(TrNoop("Nuovo"), Translate("Nuovo script da un modello"), 80);
+    FOpenButton = addButton(TrNoop("Apri"), Translate("Apri uno script"), 70);
+    FSaveButton = addButton(TrNoop("Salva"), "Ctrl+S", 70);
+    QPushButton* saveAs = addButton(TrNoop("Salva con nome…"), {}, 120);
+    bar->addSpacing(12 - 4);
+    QPushButton* check = addButton(TrNoop("Controlla"), "F7", 90);
+    FRunButton = addButton(TrNoop("Esegui"), "F5", 80);
+    bar->addSpacing(12 - 4);
+    FFind = new QLineEdit(toolbar);
+    FFind->setPlaceholderText(QString::fromStdString(Translate("Trova (Ctrl+F)")));
+    FFind->setFixedSize(150, 28);
+    bar->addWidget(FFind);
+    FLineEdit = new QLineEdit(toolbar);
+    FLineEdit->setPlaceholderText(QString::fromStdString(Translate("Riga (Ctrl+G)")));
+    FLineEdit->setFixedSize(90, 28);
+    FLineEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), FLineEdit));
+    bar->addWidget(FLineEdit);
+    bar->addStretch(1);
+    FHelpButton = new QPushButton(QString::fromStdString(Translate("Guida")), toolbar);
+    FHelpButton->setFixedSize(70, 28);
+    FHelpButton->setAutoDefault(false);
+    FHelpButton->setToolTip("F1");
+    FHelpButton->setEnabled(!ScriptHelpUrl().empty());
+    bar->addWidget(FHelpButton);
+    root->addWidget(toolbar);
+
+    FNewMenu = new QMenu(this);
+    const auto addTemplate = [this](const char* ACaption, TScriptTemplate AKind) {
+        FNewMenu->addAction(QString::fromStdString(Translate(ACaption)), this, [this, AKind] {
+            if (!ConfirmDiscard()) return;
+            NewFromTemplate(AKind);
+            FEditor->setFocus();
+        });
+    };
+    addTemplate(TrNoop("Export"), TScriptTemplate::Exporter);
+    addTemplate(TrNoop("Comando"), TScriptTemplate::Command);
+    addTemplate(TrNoop("Effetto"), TScriptTemplate::Effect);
+    FOpenMenu = new QMenu(this);
+    connect(FNewButton, &QPushButton::clicked, this,
+            [this] { FNewMenu->popup(FNewButton->mapToGlobal(QPoint(0, FNewButton->height()))); });
+    connect(FOpenButton, &QPushButton::clicked, this, [this] { OpenButtonClick(); });
+    connect(FSaveButton, &QPushButton::clicked, this, [this] { Save(); });
+    connect(saveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
+    connect(check, &QPushButton::clicked, this, [this] { CheckScript(); });
+    connect(FRunButton, &QPushButton::clicked, this, [this] { RunScript(); });
+    connect(FHelpButton, &QPushButton::clicked, this, [this] { ShowHelp(); });
+
+    // The code editor.
+    auto* editorBox = new QHBoxLayout;
+    editorBox->setContentsMargins(8, 0, 8, 0);
+    FEditor = new TCodeEditor(this);
+    FEditor->SetTheme(FTheme);
+    FEditor->SetOnChange([this] { EditorChanged(); });
+    FEditor->SetOnCaretChange([this] { CaretChanged(); });
+    editorBox->addWidget(FEditor);
+    root->addLayout(editorBox, 1);
+
+    // The output header and list.
+    FHeader = new QLabel(QString::fromStdString(TranslateWithContext("script", "Uscita")), this);
+    FHeader->setFixedHeight(22);
+    FHeader->setContentsMargins(10, 4, 8, 0);
+    root->addWidget(FHeader);
+    auto* outputBox = new QHBoxLayout;
+    outputBox->setContentsMargins(8, 0, 8, 4);
+    FOutput = new QListWidget(this);
+    FOutput->setFixedHeight(130);
+    FOutput->setFocusPolicy(Qt::ClickFocus);
+    connect(FOutput, &QListWidget::itemClicked, this, [this](QListWidgetItem* AItem) {
+        const int line = AItem->data(Qt::UserRole).toInt();
+        if (line <= 0) return;
+        FEditor->GotoLine(line - 1);
+        RepaintEditor();
+        FEditor->setFocus();
+    });
+    outputBox->addWidget(FOutput);
+    root->addLayout(outputBox);
+
+    // The status line.
+    auto* statusBox = new QHBoxLayout;
+    statusBox->setContentsMargins(8, 0, 8, 4);
+    FStatus = new QLabel(this);
+    FStatus->setFixedHeight(24);
+    FPosLabel = new QLabel(this);
+    FPosLabel->setFixedSize(150, 24);
+    FPosLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBox->addWidget(FStatus, 1);
+    statusBox->addWidget(FPosLabel);
+    root->addLayout(statusBox);
+
+    FCheckTimer = new QTimer(this);
+    FCheckTimer->setSingleShot(true);
+    FCheckTimer->setInterval(kCheckDelayMs);
+    connect(FCheckTimer, &QTimer::timeout, this, [this] { CheckTimerFired(); });
+
+    qApp->installEventFilter(this);
+    ApplyThemeColors();
+    if (FTheme) FTheme->Subscribe(this, [this](ITheme&) { ApplyThemeColors(); });
+    NewFromTemplate(TScriptTemplate::Command);
+}
+
+void TFormScriptEditor::ApplyThemeColors()
+{
+    const TThemeTokens tokens = DialogTokens(FTheme.get());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(tokens.Colors.BgPanel));
+    setPalette(palette);
+    SetTextColor(FHeader, tokens.Colors.TextMuted);
+    SetTextColor(FStatus, FStatusError ? tokens.Overlay.Warning : tokens.Colors.TextMuted);
+}
+
+TFormScriptEditor::~TFormScriptEditor()
+{
+    qApp->removeEventFilter(this);
+    if (FTheme) FTheme->Unsubscribe(this);
+    FCheckTimer->stop();
+    FEditor->SetOnChange(nullptr);
+    FEditor->SetOnCaretChange(nullptr);
+}
+
+void TFormScriptEditor::showEvent(QShowEvent* AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (FPlaced) return;
+    FPlaced = true;
+    // Centred on the owner the first time.
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TFormScriptEditor::RepaintEditor() { FEditor->update(); }
+
+void TFormScriptEditor::SetReadOnlyState(bool AValue)
+{
+    FReadOnly = AValue;
+    FEditor->SetReadOnly(AValue);
+}
+
+void TFormScriptEditor::UpdateCaption()
+{
+    setWindowTitle(QString::fromStdString(ScriptEditorCaption(DisplayName(), FEditor->Code().Modified(), FReadOnly)));
+    FSaveButton->setEnabled(!FReadOnly);
+}
+
+void TFormScriptEditor::SetStatus(const std::string& AText, bool AError)
+{
+    const TThemeTokens tokens = DialogTokens(FTheme.get());
+    FStatusError = AError && !AText.empty();
+    FStatus->setText(QString::fromStdString(AText));
+    SetTextColor(FStatus, AError ? tokens.Overlay.Warning : tokens.Colors.TextMuted);
+}
+
+void TFormScriptEditor::AddOutput(const std::string& AText, int32_t ALine, bool AError)
+{
+    auto* item = new QListWidgetItem(QString::fromStdString(AText), FOutput);
+    item->setData(Qt::UserRole, ALine);
+    if (AError) item->setForeground(ToQColor(DialogTokens(FTheme.get()).Overlay.Warning));
+    if (ALine > 0) item->setToolTip(QString::fromStdString(TranslateFmt("Vai alla riga %d", ALine)));
+    FOutput->scrollToItem(item);
+}
+
+void TFormScriptEditor::ShowError(const std::string& AMessage, const std::string& AScript, int32_t ALine)
+{
+    if (ErrorConcernsScript(ALine, AScript, DisplayName())) {
+        FEditor->SetErrorLine(ALine - 1);
+        RepaintEditor();
+        AddOutput(AMessage, ALine, true);
+    } else {
+        AddOutput(AMessage, 0, true);
+    }
+    SetStatus(AMessage, true);
+}
+
+void TFormScriptEditor::EditorChanged()
+{
+    UpdateCaption();
+    FCheckTimer->start();
+}
+
+void TFormScriptEditor::CaretChanged()
+{
+    const TCodePos caret = FEditor->Code().Caret();
+    FPosLabel->setText(QString::fromStdString(TranslateFmt("Riga %d, colonna %d", caret.Line + 1, caret.Col + 1)));
+}
+
+void TFormScriptEditor::CheckTimerFired()
+{
+    FCheckTimer->stop();
+    CheckSyntax(false);
+}
+
+bool TFormScriptEditor::CheckSyntax(bool AOutput)
+{
+    if (FCheckerMissing) return true;
+    try {
+        if (!FChecker) FChecker = std::make_unique<TLuaRuntime>();
+        FChecker->Compile(FEditor->Code().GetText(), DisplayName());
+    } catch (const ELuaScriptError& E) {
+        if (E.Kind() == TLuaErrorKind::Missing) {
+            FCheckerMissing = true;
+            SetStatus(E.what(), true);
+            return true;
+        }
+        FEditor->SetErrorLine(E.Line() > 0 ? E.Line() - 1 : -1);
+        RepaintEditor();
+        SetStatus(E.what(), true);
+        if (AOutput) AddOutput(E.what(), E.Line(), true);
+        return false;
+    }
+    FEditor->SetErrorLine(-1);
+    RepaintEditor();
+    if (FStatusError) SetStatus({}, false);
+    return true;
+}
+
+void TFormScriptEditor::CheckScript()
+{
+    FOutput->clear();
+    if (!CheckSyntax(true)) return;
+    TScriptInfo info;
+    info.FileName = FFileName.empty()
+                        ? (std::filesystem::path(ScriptLibrary().PersonalFolder()) / DisplayName()).string()
+                        : FFileName;
+    info.Id = std::filesystem::path(info.FileName).stem().string();
+    info.ReloadFromCode(FEditor->Code().GetText());
+    if (!info.Error.empty()) {
+        ShowError(info.Error, DisplayName(), info.ErrorLine);
+        return;
+    }
+    const std::string kind = info.Kind == TScriptKind::Exporter ? Translate("export")
+                             : info.Kind == TScriptKind::Effect ? Translate("effetto")
+                                                                : Translate("comando");
+    AddOutput(TranslateFmt("Nessun errore: %s «%s», %d parametri.", kind, info.Name, static_cast<int>(info.Params.size())),
+              0, false);
+    SetStatus(Translate("Nessun errore"), false);
+}
+
+void TFormScriptEditor::RunScript()
+{
+    if (FRunning || !FOnRun) return;
+    FOutput->clear();
+    if (!CheckSyntax(true)) return;
+    if (FFileName.empty()) {
+        if (!SaveAs()) return;
+    } else if (FEditor->Code().Modified() && !FReadOnly) {
+        if (!SaveTo(FFileName)) return;
+    }
+    ScriptLibrary().Refresh();
+    if (FOnLibraryChanged) FOnLibraryChanged();
+    TScriptInfoPtr entry;
+    for (const TScriptInfoPtr& info : ScriptLibrary().All())
+        if (info->FileName == FFileName) entry = info;
+    if (!entry) {
+        ShowError(Translate("Lo script si esegue solo dalla cartella personale degli script: salvalo lì con Salva con nome."),
+                  {}, 0);
+        return;
+    }
+    if (!entry->Error.empty()) {
+        ShowError(entry->Error, DisplayName(), entry->ErrorLine);
+        return;
+    }
+    TScriptRunReport report;
+    FRunning = true;
+    FRunButton->setEnabled(false);
+    try {
+        FOnRun(*this, *entry, report);
+    } catch (...) {
+        FRunning = false;
+        FRunButton->setEnabled(true);
+        throw;
+    }
+    FRunning = false;
+    FRunButton->setEnabled(true);
+    for (const std::string& line : report.Lines) AddOutput(line, 0, false);
+    if (!report.Error.empty()) {
+        ShowError(report.Error, report.ErrorScript, report.ErrorLine);
+        return;
+    }
+    FEditor->SetErrorLine(-1);
+    RepaintEditor();
+    SetStatus(Translate("Eseguito"), false);
+}
+
+void TFormScriptEditor::NewFromTemplate(TScriptTemplate AKind)
+{
+    FEditor->Code().SetText(ScriptTemplateText(AKind));
+    FFileName.clear();
+    SetReadOnlyState(false);
+    FEditor->SetErrorLine(-1);
+    FEditor->Code().SetCaret(TCodePos{0, 0}, false);
+    FOutput->clear();
+    SetStatus({}, false);
+    UpdateCaption();
+    CaretChanged();
+    RepaintEditor();
+    FCheckTimer->start();
+}
+
+bool TFormScriptEditor::OpenFile(const std::string& AFileName)
+{
+    std::string bytes, error;
+    if (!ReadWholeFile(AFileName, bytes, error)) {
+        SetStatus(TranslateFmt("Impossibile leggere %s: %s", AFileName, error), true);
+        return false;
+    }
+    FEditor->Code().SetText(ScriptEditorText(bytes));
+    FCheckTimer->stop();
+    FFileName = AFileName;
+    SetReadOnlyState(IsBuiltinScriptFile(AFileName, ScriptLibrary().BuiltinFolder()));
+    FEditor->SetErrorLine(-1);
+    FOutput->clear();
+    SetStatus(FReadOnly ? Translate("Script incluso, in sola lettura: per cambiarlo salvalo con un altro nome.") : std::string(),
+              false);
+    UpdateCaption();
+    CaretChanged();
+    RepaintEditor();
+    CheckSyntax(false);
+    return true;
+}
+
+void TFormScriptEditor::OpenButtonClick()
+{
+    ScriptLibrary().Refresh();
+    FOpenMenu->clear();
+    for (const TScriptInfoPtr& info : ScriptLibrary().All()) {
+        const std::string file = info->FileName;
+        FOpenMenu->addAction(QString::fromStdString(ScriptOpenMenuItem(*info)), this, [this, file] {
+            if (ConfirmDiscard()) OpenFile(file);
+        });
+    }
+    FOpenMenu->addSeparator();
+    FOpenMenu->addAction(QString::fromStdString(Translate("Altro file…")), this, [this] { OpenOtherFile(); });
+    FOpenMenu->popup(FOpenButton->mapToGlobal(QPoint(0, FOpenButton->height())));
+}
+
+void TFormScriptEditor::OpenOtherFile()
+{
+    if (!ConfirmDiscard()) return;
+    const std::string file = ChooseOpenFile(this, ScriptFilter(), PersonalScriptsFolder());
+    if (!file.empty()) OpenFile(file);
+}
+
+bool TFormScriptEditor::SaveTo(const std::string& APath)
+{
+    std::string error;
+    if (!WriteWholeFile(APath, FEditor->Code().GetText(), error)) {
+        SetStatus(TranslateFmt("Impossibile salvare %s: %s", APath, error), true);
+        return false;
+    }
+    FFileName = APath;
+    SetReadOnlyState(false);
+    FEditor->Code().MarkSaved();
+    ScriptLibrary().Refresh();
+    if (FOnLibraryChanged) FOnLibraryChanged();
+    SetStatus(TranslateFmt("Salvato: %s", ResolvePackagedPath(APath)), false);
+    UpdateCaption();
+    return true;
+}
+
+bool TFormScriptEditor::SaveAs()
+{
+    const std::string proposed =
+        FFileName.empty() ? Translate("mio-script") + ".lua" : std::filesystem::path(FFileName).filename().string();
+    const std::string path = ChooseSaveFile(this, ScriptFilter(), "lua", PersonalScriptsFolder(), proposed);
+    if (path.empty()) return false;
+    return SaveTo(path);
+}
+
+bool TFormScriptEditor::Save()
+{
+    if (FReadOnly) return false;
+    if (!FFileName.empty()) return SaveTo(FFileName);
+    return SaveAs();
+}
+
+bool TFormScriptEditor::ConfirmDiscard()
+{
+    if (!FEditor->Code().Modified() || FReadOnly) return true;
+    const auto answer = QMessageBox::question(
+        this, QString::fromStdString(Translate("Editor di script")),
+        QString::fromStdString(TranslateFmt("Salvare le modifiche a %s?", DisplayName())),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) return FFileName.empty() ? SaveAs() : SaveTo(FFileName);
+    return answer == QMessageBox::No;
+}
+
+void TFormScriptEditor::FindNext()
+{
+    const std::string text = FFind->text().toStdString();
+    if (text.empty()) {
+        FFind->setFocus();
+        return;
+    }
+    if (FEditor->FindNext(text)) {
+        RepaintEditor();
+        SetStatus({}, false);
+    } else {
+        SetStatus(TranslateFmt("«%s» non trovato", text), true);
+    }
+}
+
+void TFormScriptEditor::ShowHelp()
+{
+    const std::string url = ScriptHelpUrl();
+    if (!url.empty()) OpenUrl(url);
+}
+
+void TFormScriptEditor::closeEvent(QCloseEvent* AEvent)
+{
+    // Closing hides the window, so its text and history wait for the next opening.
+    if (FRunning || !ConfirmDiscard()) {
+        AEvent->ignore();
+        return;
+    }
+    AEvent->ignore();
+    hide();
+}
+
+bool TFormScriptEditor::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    const QEvent::Type type = AEvent->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    auto* widget = qobject_cast<QWidget*>(AWatched);
+    if (!widget || widget->window() != this || !isVisible()) return false;
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (type == QEvent::ShortcutOverride) {
+        // The window's own keys win over the shortcuts of other windows' actions.
+        if (IsWindowKey(key)) AEvent->accept();
+        return false;
+    }
+    return KeyDown(key);
+}
+
+bool TFormScriptEditor::IsWindowKey(const QKeyEvent* AEvent)
+{
+    const Qt::KeyboardModifiers mods = AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const int key = AEvent->key();
+    if (mods == Qt::ControlModifier) return key == Qt::Key_F || key == Qt::Key_G || key == Qt::Key_S;
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier)) return key == Qt::Key_S;
+    return mods == Qt::NoModifier &&
+           (key == Qt::Key_F1 || key == Qt::Key_F3 || key == Qt::Key_F5 || key == Qt::Key_F7);
+}
+
+bool TFormScriptEditor::KeyDown(QKeyEvent* AEvent)
+{
+    const Qt::KeyboardModifiers mods = AEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
+    const int key = AEvent->key();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == FFind && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        if (key == Qt::Key_Escape)
+            FEditor->setFocus();
+        else
+            FindNext();
+        return true;
+    }
+    if (focus == FLineEdit && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+        if (key != Qt::Key_Escape) {
+            bool ok = false;
+            const int line = FLineEdit->text().toInt(&ok);
+            if (!ok) return true;
+            FEditor->GotoLine(line - 1);
+            RepaintEditor();
+        }
+        FEditor->setFocus();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F) {
+        const TCodeText& code = FEditor->Code();
+        if (code.HasSelection() && code.SelStart().Line == code.SelEnd().Line)
+            FFind->setText(QString::fromStdString(code.SelectedText()));
+        FFind->setFocus();
+        FFind->selectAll();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_G) {
+        FLineEdit->clear();
+        FLineEdit->setFocus();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_S) {
+        if (mods & Qt::ShiftModifier)
+            SaveAs();
+        else
+            Save();
+        return true;
+    }
+    if (mods != Qt::NoModifier) return false;
+    switch (key) {
+    case Qt::Key_F1: ShowHelp(); return true;
+    case Qt::Key_F3: FindNext(); return true;
+    case Qt::Key_F5: RunScript(); return true;
+    case Qt::Key_F7: CheckScript(); return true;
+    default: return false;
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,154 @@
+#include "scripting/ui/UFormScripts.h"
+
+#include "model/ULocalization.h"
+#include "scripting/UScriptWindows.h"
+#include "shell/UAppInfo.h"
+#include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UShellOpen.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace qm {
+
+namespace {
+
+constexpr int kScriptsWidth = 780;
+constexpr int kScriptsHeight = 440;
+
+// The running window: no close box, Escape and the window manager's close do nothing.
+class TFormScriptRunning : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    void reject() override {}
+    void closeEvent(QCloseEvent* AEvent) override { AEvent->ignore(); }
+};
+
+} // namespace
+
+TFormScripts::TFormScripts(QWidget* AOwner, IThemePtr ATheme) : QDialog(AOwner), FTheme(std::move(ATheme))
+{
+    const TThemeTokens tokens = DialogTokens(FTheme.get());
+    ApplyDialogLook(this, tokens, Translate("Script"), kScriptsWidth);
+    SetDialogClientSize(this, kScriptsWidth, kScriptsHeight);
+    const int w = kScriptsWidth, h = kScriptsHeight;
+
+    FList = new QListWidget(this);
+    FList->setGeometry(16, 16, w - 32, 230);
+    connect(FList, &QListWidget::currentRowChanged, this, [this] { ListChange(); });
+    FInfo = new QLabel(this);
+    FInfo->setGeometry(16, 256, w - 32, 72);
+    FInfo->setWordWrap(true);
+    FInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FPath = new QLabel(this);
+    FPath->setGeometry(16, 332, w - 32, 40);
+    FPath->setWordWrap(true);
+    FPath->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SetTextColor(FPath, tokens.Colors.TextMuted);
+
+    FEdit = AddButton(TrNoop("Modifica nell'editor"), 160, [this] {
+        if (const TScriptInfo* info = Selected()) {
+            FEditFile = info->FileName;
+            accept();
+        }
+    });
+    // A script file is shown in the file manager rather than handed to the desktop to open.
+    FOpen = AddButton(TrNoop("Apri il file"), 110, [this] {
+        if (const TScriptInfo* info = Selected()) RevealInExplorer(ResolvePackagedPath(info->FileName));
+    });
+    FFolder = AddButton(TrNoop("Cartella personale"), 150, [] {
+        const std::string folder = PersonalScriptsFolder();
+        if (!folder.empty()) OpenFolder(ResolvePackagedPath(folder));
+    });
+    FReload = AddButton(TrNoop("Ricarica"), 110, [this] {
+        ScriptLibrary().Refresh();
+        FillList();
+    });
+    auto* close = new QPushButton(QString::fromStdString(Translate("Chiudi")), this);
+    close->setGeometry(w - 126, h - 44, 110, 28);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    FillList();
+}
+
+QPushButton* TFormScripts::AddButton(const std::string& ACaption, int AWidth, std::function<void()> AOnClick)
+{
+    auto* button = new QPushButton(QString::fromStdString(Translate(ACaption)), this);
+    button->setGeometry(FNextButtonX, kScriptsHeight - 44, AWidth, 28);
+    button->setAutoDefault(false);
+    FNextButtonX += AWidth + 8;
+    connect(button, &QPushButton::clicked, this, std::move(AOnClick));
+    return button;
+}
+
+const TScriptInfo* TFormScripts::Selected() const
+{
+    const int row = FList->currentRow();
+    if (row < 0 || row >= static_cast<int>(FScripts.size())) return nullptr;
+    return FScripts[static_cast<size_t>(row)].get();
+}
+
+void TFormScripts::FillList()
+{
+    FScripts = ScriptLibrary().All();
+    FList->setUpdatesEnabled(false);
+    {
+        const QSignalBlocker block(FList);
+        FList->clear();
+        for (const TScriptInfoPtr& info : FScripts) FList->addItem(QString::fromStdString(ScriptListRow(*info)));
+        if (!FScripts.empty()) FList->setCurrentRow(0);
+    }
+    FList->setUpdatesEnabled(true);
+    ListChange();
+}
+
+void TFormScripts::ListChange()
+{
+    const TThemeTokens tokens = DialogTokens(FTheme.get());
+    const TScriptInfo* info = Selected();
+    FEdit->setEnabled(info != nullptr);
+    FOpen->setEnabled(info != nullptr);
+    FInfoIsError = info && !info->Error.empty();
+    SetTextColor(FInfo, FInfoIsError ? tokens.Overlay.Warning : tokens.Colors.Text);
+    if (!info) {
+        FInfo->setText(FScripts.empty() ? QString::fromStdString(Translate(
+                                              "Nessuno script. Metti i file .lua nella cartella personale e premi Ricarica."))
+                                        : QString());
+        FPath->setText(QString::fromStdString(ScriptLibrary().PersonalFolder()));
+        return;
+    }
+    FInfo->setText(QString::fromStdString(FInfoIsError ? info->Error : info->Description));
+    FPath->setText(QString::fromStdString(ResolvePackagedPath(info->FileName)));
+}
+
+QDialog* CreateScriptRunningWindow(QWidget* AOwner, const IThemePtr& ATheme, const std::string& AScriptName,
+                                   std::function<void()> AOnStop)
+{
+    const TThemeTokens tokens = DialogTokens(ATheme.get());
+    auto* form = new TFormScriptRunning(AOwner);
+    const int w = 380, h = 108;
+    ApplyDialogLook(form, tokens, Translate("Script in esecuzione"), w);
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint |
+                         Qt::MSWindowsFixedSizeDialogHint);
+    SetDialogClientSize(form, w, h);
+    form->setObjectName("ScriptRunningWindow");
+    auto* label = new QLabel(QString::fromStdString(TranslateFmt("«%s» è in esecuzione…", AScriptName)), form);
+    label->setGeometry(16, 16, w - 32, 40);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* stop = new QPushButton(QString::fromStdString(Translate("Interrompi")), form);
+    stop->setObjectName("stop");
+    stop->setGeometry(w - 136, h - 44, 120, 28);
+    stop->setAutoDefault(false);
+    QObject::connect(stop, &QPushButton::clicked, form, [AOnStop = std::move(AOnStop)] {
+        if (AOnStop) AOnStop();
+    });
+    return form;
+}
+
+} // namespace qm

@@ -1,0 +1,316 @@
+// The Script menu and script runs on the real window: a command script written in the script
+// editor with keys, saved and run from the menu as one undo step; long scripts stopped from the
+// running window while the window keeps answering; failures that leave the document as it was.
+
+#include "MainWindowTestUtils.h"
+
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
+#include "scripting/ui/UCodeEditor.h"
+#include "scripting/ui/UFormScriptEditor.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hands each modal window that opens while ARun runs to the next of AActs, in order.
+void AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
+{
+    size_t next = 0;
+    QPointer<QWidget> last;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == last) return;
+        last = dialog;
+        if (next < AActs.size()) {
+            AActs[next++](*dialog);
+            return;
+        }
+        // One window more than expected: named in the failure, then closed.
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ADD_FAILURE() << "unexpected window: " << (box ? box->text() : dialog->windowTitle()).toStdString();
+        dialog->reject();
+    });
+    timer.start();
+    ARun();
+    EXPECT_EQ(next, AActs.size());
+}
+
+class ScriptCommands : public TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        StartForm(false);
+        Personal = ScriptLibrary().PersonalFolder();
+        ASSERT_FALSE(Personal.empty());
+        fs::create_directories(Personal);
+        auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 6);
+        document->Palette().Add(0xFF102030u, "");
+        document->Palette().Add(0xFF405060u, "");
+        document->Palette().Add(0xFF708090u, "");
+        Form->ReplaceActiveSession(std::move(document), "");
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    void TearDown() override
+    {
+        TMainWindowTest::TearDown();
+        std::error_code error;
+        fs::remove_all(Personal, error);
+        ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+    }
+    void WriteScript(const std::string& AName, const std::string& ACode)
+    {
+        WriteBytes(fs::path(Personal) / AName, ACode);
+        FindMenuAction(*Form, "Script/Ricarica gli script")->trigger();
+    }
+    QAction* ScriptItem(const std::string& AName) const
+    {
+        for (QAction* action : Form->ScriptMenu()->actions())
+            if (action->text().toStdString() == AName) return action;
+        return nullptr;
+    }
+    uint8_t Pixel(int32_t X, int32_t Y) const { return Form->Document()->Cel(0, 0).GetPixel(X, Y); }
+    // Runs the script's menu item, presses "Interrompi" once the running window shows, and
+    // answers the longest time the event loop did not run a timer meanwhile (milliseconds).
+    qint64 RunAndStop(const std::string& AName)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        bool pressed = false;
+        QTimer stopper;
+        stopper.setInterval(20);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            QDialog* running = Form->RunningForm();
+            if (!running || !running->isVisible()) return;
+            stopper.stop();
+            pressed = true;
+            QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+        });
+        QAction* item = ScriptItem(AName);
+        EXPECT_NE(item, nullptr) << AName;
+        if (!item) return -1;
+        tick.start();
+        stopper.start();
+        last = clock.elapsed();
+        item->trigger();
+        longest = std::max(longest, clock.elapsed() - last);
+        EXPECT_TRUE(pressed);
+        return longest;
+    }
+
+    std::string Personal;
+};
+
+TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
+{
+    // Without command scripts the menu says so.
+    FindMenuAction(*Form, "Script/Ricarica gli script")->trigger();
+    EXPECT_EQ(Status(), "Script: 0 comandi, 0 export");
+    QAction* none = ScriptItem("Nessun comando da script");
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isEnabled());
+
+    FindMenuAction(*Form, "Script/Editor di script…")->trigger();
+    TFormScriptEditor* editor = Form->ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->Editor()->setFocus();
+    TCodeEditor* code = editor->Editor();
+    QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(code, Qt::Key_Delete);
+    for (const char* line : {"return { name = \"Punti\", kind = \"command\",",
+                             "run = function(doc, params)",
+                             "doc:setPixel(doc.activeLayer, doc.activeFrame, 1, 2, 3)",
+                             "doc:setPixel(doc.activeLayer, doc.activeFrame, 5, 0, 1)",
+                             "end }"}) {
+        QTest::keyClicks(code, line);
+        QTest::keyClick(code, Qt::Key_Escape);
+        QTest::keyClick(code, Qt::Key_Return);
+    }
+    const std::string file = (fs::path(Personal) / "punti.lua").string();
+    bool asked = false;
+    WithModal([&](QDialog& ADialog) { asked = true; AnswerFileDialog(ADialog, file); },
+              [&] { QTest::keyClick(code, Qt::Key_S, Qt::ControlModifier); });
+    EXPECT_EQ(editor->FileName(), file) << asked << editor->Status()->text().toStdString() << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    EXPECT_NE(ReadBytes(file).find("doc:setPixel(doc.activeLayer, doc.activeFrame, 5, 0, 1)"), std::string::npos);
+    // Saving rebuilt the menu with the new command.
+    QAction* item = ScriptItem("Punti");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(ScriptItem("Nessun comando da script"), nullptr);
+    EXPECT_NE(Form->FindAction("Script/script:punti"), nullptr);
+
+    EXPECT_FALSE(Form->History()->CanUndo());
+    item->trigger();
+    EXPECT_EQ(Pixel(1, 2), 3);
+    EXPECT_EQ(Pixel(5, 0), 1);
+    EXPECT_EQ(Pixel(0, 0), 0);
+    EXPECT_EQ(Status(), "Script «Punti» eseguito");
+    ASSERT_TRUE(Form->History()->CanUndo());
+    EXPECT_NE(Form->History()->UndoDescription().find("Punti"), std::string::npos);
+    Form->History()->Undo();
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_EQ(Pixel(1, 2), 0);
+    EXPECT_EQ(Pixel(5, 0), 0);
+
+    // Run from the editor, the status goes to its output instead.
+    QTest::keyClick(code, Qt::Key_F5);
+    EXPECT_EQ(Pixel(1, 2), 3);
+    ASSERT_GE(editor->Output()->count(), 1);
+    EXPECT_EQ(editor->Output()->item(editor->Output()->count() - 1)->text().toStdString(), "Script «Punti» eseguito");
+    EXPECT_EQ(editor->Status()->text().toStdString(), "Eseguito");
+}
+
+TEST_F(ScriptCommands, EndlessAndMemoryHungryScriptsStopWhileTheWindowAnswers)
+{
+    WriteScript("giro.lua", "return { name = 'Giro', kind = 'command', run = function(doc)\n"
+                            "  doc:setPixel(1, 1, 0, 0, 2)\n"
+                            "  while true do end\n"
+                            "end }\n");
+    WriteScript("fame.lua", "return { name = 'Fame', kind = 'command', run = function(doc)\n"
+                            "  doc:setPixel(1, 1, 0, 0, 2)\n"
+                            "  local t, i = {}, 0\n"
+                            "  while true do\n"
+                            "    i = i + 1\n"
+                            "    t[i % 60000 + 1] = string.rep('x', 1000) .. i\n"
+                            "  end\n"
+                            "end }\n");
+    for (const char* name : {"Giro", "Fame"}) {
+        SCOPED_TRACE(name);
+        const qint64 stall = RunAndStop(name);
+        // The running window waits a second; the loop must not wait with it.
+        EXPECT_LT(stall, 700);
+        EXPECT_FALSE(Form->ScriptRunning());
+        EXPECT_EQ(Status(), TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name));
+        EXPECT_EQ(Pixel(0, 0), 0);
+        EXPECT_FALSE(Form->History()->CanUndo());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->RunningForm() == nullptr; }));
+    }
+}
+
+TEST_F(ScriptCommands, AFailingScriptLeavesTheDocumentAndShowsFileAndLine)
+{
+    WriteScript("rotto.lua", "return { name = 'Rotto', kind = 'command', run = function(doc)\n"
+                             "  doc:setPixel(1, 1, 0, 0, 2)\n"
+                             "  doc:addLayer('in piu')\n"
+                             "  error('rotto davvero')\n"
+                             "end }\n");
+    const int32_t layers = Form->Document()->LayerCount();
+    std::string shown;
+    WithModal(
+        [&](QDialog& ADialog) {
+            shown = static_cast<QMessageBox&>(ADialog).text().toStdString();
+            ADialog.accept();
+        },
+        [&] { ScriptItem("Rotto")->trigger(); });
+    EXPECT_NE(shown.find("Lo script «Rotto» si è fermato con un errore; il documento non è cambiato."), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("rotto.lua, riga 4"), std::string::npos) << shown;
+    EXPECT_EQ(Pixel(0, 0), 0);
+    EXPECT_EQ(Form->Document()->LayerCount(), layers);
+    EXPECT_FALSE(Form->History()->CanUndo());
+}
+
+TEST_F(ScriptCommands, ClosingDuringARunAsksThenStopsTheScript)
+{
+    WriteScript("giro.lua", "return { name = 'Giro', kind = 'command', run = function() while true do end end }\n");
+    bool asked = false;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!Form->ScriptRunning()) return;
+        closer.stop();
+        WithModal(
+            [&](QDialog& ADialog) {
+                asked = true;
+                ADialog.accept();
+            },
+            [&] { Form->close(); });
+    });
+    closer.start();
+    ScriptItem("Giro")->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Status(), "Script «Giro» interrotto: il documento non è cambiato");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
+}
+
+TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
+{
+    WriteScript("indice.lua", "return { name = 'Indice', kind = 'command',\n"
+                              "  params = { { id = 'i', kind = 'integer', default = 2, min = 1, max = 3 } },\n"
+                              "  run = function(doc, params) doc:setPixel(1, 1, 4, 4, params.i) end }\n");
+    // Cancelling the parameters runs nothing.
+    AnswerInTurn({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { ScriptItem("Indice")->trigger(); });
+    EXPECT_EQ(Pixel(4, 4), 0);
+    EXPECT_FALSE(Form->History()->CanUndo());
+    AnswerInTurn({[](QDialog& ADialog) {
+                     auto* spin = ADialog.findChild<QSpinBox*>();
+                     ASSERT_NE(spin, nullptr);
+                     EXPECT_EQ(spin->value(), 2);
+                     TypeValue(spin, 3);
+                     ADialog.accept();
+                 }},
+                 [&] { ScriptItem("Indice")->trigger(); });
+    EXPECT_EQ(Pixel(4, 4), 3);
+    EXPECT_EQ(Form->Preferences().ScriptParams()["indice"], "{\"i\":3}");
+    // The next run starts from the remembered value.
+    AnswerInTurn({[](QDialog& ADialog) {
+                     EXPECT_EQ(ADialog.findChild<QSpinBox*>()->value(), 3);
+                     ADialog.reject();
+                 }},
+                 [&] { ScriptItem("Indice")->trigger(); });
+}
+
+TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
+{
+    InstallScriptExportHook();  // as the editor does at start
+    QAction* command = FindMenuAction(*Form, "File/Esporta/Con uno script…");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { command->trigger(); });
+    WriteScript("testo.lua", "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params) out:text(params.fileName, 'larghezza ' .. doc.width) end }\n");
+    const std::string target = File("uscita.dat");
+    AnswerInTurn({[](QDialog& ADialog) {
+                      auto* update = ADialog.findChild<QCheckBox*>();
+                      ASSERT_NE(update, nullptr);
+                      update->setChecked(true);
+                      ADialog.accept();
+                  },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, target); }},
+                 [&] { command->trigger(); });
+    const std::string written = File("uscita.txt");
+    EXPECT_EQ(ReadBytes(written), "larghezza 8");
+    EXPECT_EQ(Status(), "Esportato in " + written);
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
+    const TExportTarget kept = Form->Document()->ExportTargets().GetItem(0);
+    EXPECT_EQ(kept.Kind, TExportKind::Script);
+    EXPECT_EQ(kept.Script, "testo");
+    EXPECT_EQ(kept.Path, written);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
+}
+
+} // namespace
+} // namespace qm::test

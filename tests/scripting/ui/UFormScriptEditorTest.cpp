@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "model/ULocalization.h"
+#include "scripting/UScriptLibrary.h"
+#include "scripting/ui/UCodeEditor.h"
+#include "scripting/ui/UFormScriptEditor.h"
+#include "shell/ui/DialogTestUtils.h"
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers every modal window that opens while ARun runs: message boxes with AButton, file
+// dialogs with APath typed into their name field (or cancelled when it is empty).
+void AnswerModals(QMessageBox::StandardButton AButton, const std::string& APath, const std::function<void()>& ARun)
+{
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->button(AButton)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (APath.empty()) {
+                dialog->reject();
+                return;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            edit->setText(QString::fromStdString(APath));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+    });
+    timer.start();
+    ARun();
+}
+
+class ScriptEditorWindow : public TItalianUiTest {
+protected:
+    void SetUp() override
+    {
+        TItalianUiTest::SetUp();
+        Folder = MakeTestFolder("qm-script-editor");
+        Builtin = Folder / "builtin";
+        Personal = Folder / "personal";
+        fs::create_directories(Builtin / "sub");
+        fs::create_directories(Personal);
+        ScriptLibrary().Configure(Builtin.string(), Personal.string(), {});
+        ScriptLibrary().Refresh();
+        Form = std::make_unique<TFormScriptEditor>(nullptr, Theme());
+        Form->SetOnRun([this](TFormScriptEditor&, const TScriptInfo& AInfo, TScriptRunReport& AReport) {
+            Runs.push_back(AInfo.FileName);
+            AReport = Report;
+        });
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Form->Editor()->setFocus();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+        fs::remove_all(Folder);
+    }
+    static void Write(const fs::path& AFile, const std::string& AText) { std::ofstream(AFile) << AText; }
+    std::string Caption() const { return Form->windowTitle().toStdString(); }
+    std::string Status() const { return Form->Status()->text().toStdString(); }
+    // Waits for the background check that typing started.
+    void WaitForCheck() { ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->CheckTimer()->isActive(); }, 5000)); }
+    std::vector<std::string> OutputLines() const
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < Form->Output()->count(); ++i) lines.push_back(Form->Output()->item(i)->text().toStdString());
+        return lines;
+    }
+
+    fs::path Folder, Builtin, Personal;
+    std::unique_ptr<TFormScriptEditor> Form;
+    std::vector<std::string> Runs;
+    TScriptRunReport Report;
+};
+
+TEST_F(ScriptEditorWindow, NewWindowShowsTheCommandTemplateThatCompiles)
+{
+    EXPECT_EQ(Form->Editor()->Code().GetText(), ScriptTemplateText(TScriptTemplate::Command));
+    EXPECT_TRUE(Caption().ends_with("senza nome.lua")) << Caption();
+    EXPECT_EQ(Form->PosLabel()->text().toStdString(), "Riga 1, colonna 1");
+    WaitForCheck();
+    EXPECT_EQ(Status(), "");
+    EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
+    QTest::keyClick(Form->Editor(), Qt::Key_F7);
+    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametri."}));
+    EXPECT_EQ(Status(), "Nessun errore");
+}
+
+TEST_F(ScriptEditorWindow, TypingASyntaxErrorMarksItsLineUntilFixed)
+{
+    // A new line inside the run function, after the line of "local l, f".
+    Form->Editor()->Code().SetCaret(TCodePos{8, 0}, false);
+    QTest::keyClick(Form->Editor(), Qt::Key_End);
+    QTest::keyClick(Form->Editor(), Qt::Key_Return);
+    QTest::keyClicks(Form->Editor(), "local y = = 1");
+    EXPECT_TRUE(Caption().ends_with(" *"));
+    WaitForCheck();
+    EXPECT_EQ(Form->Editor()->ErrorLine(), 9);
+    EXPECT_TRUE(Form->StatusIsError());
+    EXPECT_NE(Status().find("riga 10"), std::string::npos) << Status();
+    // The run is refused with the line in the output.
+    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    EXPECT_TRUE(Runs.empty());
+    ASSERT_EQ(Form->Output()->count(), 1);
+    EXPECT_EQ(Form->Output()->item(0)->data(Qt::UserRole).toInt(), 10);
+    // Clicking it goes to the line.
+    QTest::keyClick(Form->Editor(), Qt::Key_Home, Qt::ControlModifier);
+    const QRect row = Form->Output()->visualItemRect(Form->Output()->item(0));
+    QTest::mouseClick(Form->Output()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(Form->Editor()->Code().Caret().Line, 9);
+    QTest::keyClick(Form->Editor(), Qt::Key_End);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(Form->Editor(), Qt::Key_Backspace);
+    WaitForCheck();
+    EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
+    EXPECT_EQ(Status(), "");
+}
+
+TEST_F(ScriptEditorWindow, OpeningBuiltInScriptsIsReadOnlyAndTabsBecomeBlanks)
+{
+    Write(Builtin / "glow.lua", "return { name = 'Glow', kind = 'command', run = function() end }\n");
+    Write(Builtin / "sub" / "deep.lua", "\xEF\xBB\xBFreturn {\n\tname = 'D',\n}\n");
+    ASSERT_TRUE(Form->OpenFile((Builtin / "glow.lua").string()));
+    EXPECT_TRUE(Form->ReadOnly());
+    EXPECT_FALSE(Form->SaveButton()->isEnabled());
+    EXPECT_TRUE(Caption().ends_with("glow.lua  (sola lettura)")) << Caption();
+    EXPECT_EQ(Status(), "Script incluso, in sola lettura: per cambiarlo salvalo con un altro nome.");
+    QTest::keyClicks(Form->Editor(), "x");
+    EXPECT_FALSE(Form->Editor()->Code().Modified());
+
+    ASSERT_TRUE(Form->OpenFile((Builtin / "sub" / "deep.lua").string()));
+    EXPECT_FALSE(Form->ReadOnly());
+    EXPECT_TRUE(Form->SaveButton()->isEnabled());
+    EXPECT_EQ(Form->Editor()->Code().GetText(), "return {\n  name = 'D',\n}\n");
+    EXPECT_FALSE(Form->Editor()->Code().Modified());
+    EXPECT_FALSE(Caption().ends_with("*"));
+
+    EXPECT_FALSE(Form->OpenFile((Folder / "missing.lua").string()));
+    EXPECT_TRUE(Form->StatusIsError());
+    EXPECT_EQ(Form->FileName(), (Builtin / "sub" / "deep.lua").string());
+}
+
+TEST_F(ScriptEditorWindow, RunsSaveFirstAndOnlyFromTheScriptFolders)
+{
+    // A new script asks for a name first; cancelling runs nothing.
+    AnswerModals(QMessageBox::Cancel, "", [this] { QTest::keyClick(Form->Editor(), Qt::Key_F5); });
+    EXPECT_TRUE(Runs.empty());
+    EXPECT_EQ(Form->FileName(), "");
+
+    // Saved outside the script folders: refused with the message.
+    const fs::path outside = Folder / "outside.lua";
+    Write(outside, "return { name = 'Fuori', kind = 'command', run = function() end }\n");
+    ASSERT_TRUE(Form->OpenFile(outside.string()));
+    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    EXPECT_TRUE(Runs.empty());
+    EXPECT_EQ(Status(), "Lo script si esegue solo dalla cartella personale degli script: salvalo lì con Salva con nome.");
+
+    // In the personal folder it runs; an error pointing into another file marks no line.
+    const fs::path inside = Personal / "frame.lua";
+    Write(inside, "return { name = 'Cornice', kind = 'command', run = function() end }\n");
+    ASSERT_TRUE(Form->OpenFile(inside.string()));
+    Report.Lines = {"uno"};
+    Report.Error = "lib.lua, riga 4: boom";
+    Report.ErrorScript = "lib.lua";
+    Report.ErrorLine = 4;
+    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    ASSERT_EQ(Runs, (std::vector<std::string>{inside.string()}));
+    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"uno", "lib.lua, riga 4: boom"}));
+    EXPECT_EQ(Form->Output()->item(1)->data(Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
+    // The same error inside this script marks its line; a clean run clears it.
+    Report.ErrorScript = "frame.lua";
+    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    EXPECT_EQ(Form->Editor()->ErrorLine(), 3);
+    Report = {};
+    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
+    EXPECT_EQ(Status(), "Eseguito");
+}
+
+TEST_F(ScriptEditorWindow, SearchAndLineKeys)
+{
+    QTest::keyClick(Form->Editor(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Form->FindField());
+    QTest::keyClicks(Form->FindField(), "setPixel");
+    QTest::keyClick(Form->FindField(), Qt::Key_Return);
+    EXPECT_EQ(Form->Editor()->Code().SelectedText(), "setPixel");
+    EXPECT_EQ(Form->Editor()->Code().Caret().Line, 11);
+    // A selection over two lines keeps the field's text.
+    Form->Editor()->setFocus();
+    QTest::keyClick(Form->Editor(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(Form->Editor(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(Form->FindField()->text().toStdString(), "setPixel");
+    QTest::keyClick(Form->FindField(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), Form->Editor());
+    Form->FindField()->setText("assente");
+    QTest::keyClick(Form->Editor(), Qt::Key_F3);
+    EXPECT_EQ(Status(), "«assente» non trovato");
+
+    QTest::keyClick(Form->Editor(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Form->LineField());
+    QTest::keyClicks(Form->LineField(), "1x5");
+    EXPECT_EQ(Form->LineField()->text().toStdString(), "15");
+    QTest::keyClick(Form->LineField(), Qt::Key_Return);
+    EXPECT_EQ(Form->Editor()->Code().Caret().Line, 14);
+    EXPECT_EQ(Form->PosLabel()->text().toStdString(), "Riga 15, colonna 5");
+}
+
+TEST_F(ScriptEditorWindow, ClosingAsksAboutUnsavedChanges)
+{
+    QTest::keyClicks(Form->Editor(), "-- nota");
+    AnswerModals(QMessageBox::Cancel, "", [this] { Form->close(); });
+    EXPECT_TRUE(Form->isVisible());
+    AnswerModals(QMessageBox::No, "", [this] { Form->close(); });
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Form->Editor()->Code().GetText().starts_with("-- nota"));
+
+    // Yes saves through the save dialog; the file holds the text without a byte-order mark.
+    Form->show();
+    const std::string target = (Personal / "nota.lua").string();
+    AnswerModals(QMessageBox::Yes, target, [this] { Form->close(); });
+    EXPECT_FALSE(Form->isVisible());
+    std::ifstream in(target, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(text.starts_with("-- nota-- Comando")) << text.substr(0, 30);
+    EXPECT_FALSE(Form->Editor()->Code().Modified());
+}
+
+} // namespace
+} // namespace qm::test
