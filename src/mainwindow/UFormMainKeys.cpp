@@ -208,11 +208,8 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
     }
     case TWindowKeyCommand::PreviousFrame:
     case TWindowKeyCommand::NextFrame:
-        if (document && document->FrameCount() > 0) {
-            const int32_t count = document->FrameCount();
-            const int32_t step = decision.Command == TWindowKeyCommand::NextFrame ? 1 : -1;
-            FContext->SetFrameIndex((FContext->FrameIndex() + step + count) % count);
-        }
+        if (decision.Command == TWindowKeyCommand::NextFrame) ActNextFrame();
+        else ActPreviousFrame();
         return true;
     case TWindowKeyCommand::Swallow: return true;
     case TWindowKeyCommand::ToolKey:
