@@ -144,6 +144,8 @@ void BM_PlaybackTiming(benchmark::State& AState)
     TFormMain form(&args);
     form.OpenDocument(MakePlaybackAnimation(), "");
     form.show();
+    // The window as the user sees it before pressing Play: laid out, painted, thumbnails made.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
     TSpriteDocument& document = *form.Document();
     TAnimationPlayer& player = *form.Player();
     std::vector<double> errors;
