@@ -328,6 +328,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         UpdateColorLabel();
         break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
+    case TToolContextEventKind::Frame: UpdateFrameControls(); break;
     case TToolContextEventKind::EditEnded:
         if (FToolBeforePaste && !FContext->IsFloating()) {
             std::shared_ptr<ITool> previous = std::move(FToolBeforePaste);

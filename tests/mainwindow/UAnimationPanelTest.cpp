@@ -257,6 +257,15 @@ TEST_F(AnimationPanel, StripAndTimelineChooseFramesAndCels)
     EXPECT_EQ(Form->Context()->LayerIndex(), 2);
     EXPECT_EQ(Current(), 7);
 
+    // The strip's own keys move the current frame; the panel and status bar follow.
+    Form->FilmStrip()->setFocus();
+    QTest::keyClick(Form->FilmStrip(), Qt::Key_Left);
+    EXPECT_EQ(Current(), 6);
+    EXPECT_EQ(Form->StatusFrame()->text().toStdString(), "frame 7/8");
+    EXPECT_EQ(Form->FilmStrip()->GetRangeFrom(), 6);
+    QTest::keyClick(Form->FilmStrip(), Qt::Key_Right);
+    EXPECT_EQ(Current(), 7);
+
     // Navigation buttons wrap round.
     Click("NextFrameButton");
     EXPECT_EQ(Current(), 0);
