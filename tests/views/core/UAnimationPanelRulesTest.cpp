@@ -56,7 +56,9 @@ TEST(AnimationPanelRules, TypedDurations)
                          Case{"99999999999", false, 0}}) {
         int32_t value = 0;
         EXPECT_EQ(ParseFrameDuration(c.Text, value), c.Ok) << "'" << c.Text << "'";
-        if (c.Ok) EXPECT_EQ(value, c.Value);
+        if (c.Ok) {
+            EXPECT_EQ(value, c.Value);
+        }
     }
     EXPECT_EQ(FrameDurationTitle(2, 2), "Durata dei frame 3–3");
 }
