@@ -11,13 +11,20 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <QEventLoop>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "mainwindow/UFormMain.h"
 #include "model/UHistory.h"
+#include "model/USpriteFrame.h"
+#include "views/core/UAnimationPlayer.h"
 #include "model/USnapshotCommand.h"
 #include "model/USpriteDocument.h"
 
@@ -107,5 +114,75 @@ void BM_AutosaveStall(benchmark::State& AState)
     AState.counters["tick_ms"] = worstTick;
 }
 BENCHMARK(BM_AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Playback on the real window: a 512 x 512 animation of 100 frames and 10 layers with durations
+// from 40 to 130 ms plays once through the window's player, the preview composing every frame.
+// For each shown frame the time until the next one appears is compared with its set duration:
+// "mean_err_ms", "p95_err_ms" and "max_err_ms" are the absolute differences (goal: within 2 ms).
+std::unique_ptr<TSpriteDocument> MakePlaybackAnimation()
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 512, 512);
+    for (uint32_t i = 1; i <= 48; ++i) document->Palette().Add(0xFF000000u | i * 0x050301u, "");
+    for (int layer = 1; layer < 10; ++layer) document->AddLayer("layer", -1);
+    for (int frame = 1; frame < 100; ++frame) document->AddFrame(-1, 100);
+    for (int frame = 0; frame < 100; ++frame) {
+        document->SetFrameDuration(frame, 40 + (frame * 37) % 91);
+        for (int layer = 0; layer < 10; ++layer) {
+            TPixelBuffer& cel = document->Cel(layer, frame);
+            for (int32_t y = layer * 16; y < 512; y += 3)
+                for (int32_t x = (frame + layer) % 7; x < 512; x += 2)
+                    cel.SetPixel(x, y, static_cast<uint8_t>(1 + (x / 8 + y + layer * 3 + frame) % 48));
+        }
+    }
+    return document;
+}
+
+void BM_PlaybackTiming(benchmark::State& AState)
+{
+    Application();
+    const std::vector<std::string> args{"--capture=bench"};
+    TFormMain form(&args);
+    form.OpenDocument(MakePlaybackAnimation(), "");
+    form.show();
+    // The window as the user sees it before pressing Play: laid out, painted, thumbnails made.
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    TSpriteDocument& document = *form.Document();
+    TAnimationPlayer& player = *form.Player();
+    std::vector<double> errors;
+    for (auto _ : AState) {
+        std::vector<std::pair<int32_t, qint64>> shown;
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        const auto original = player.OnFrame;
+        player.OnFrame = [&](TAnimationPlayer& ASender, int32_t AFrame) {
+            shown.emplace_back(AFrame, clock.nsecsElapsed());
+            original(ASender, AFrame);
+            if (shown.size() > 100) ASender.Stop();
+        };
+        const auto originalState = player.OnStateChange;
+        player.OnStateChange = [&](TAnimationPlayer& ASender) {
+            originalState(ASender);
+            if (!ASender.GetPlaying()) loop.quit();
+        };
+        form.GoToFrame(0);
+        form.ActPlayStop();
+        loop.exec();
+        player.OnFrame = original;
+        player.OnStateChange = originalState;
+        for (size_t i = 0; i + 1 < shown.size(); ++i) {
+            const double took = (shown[i + 1].second - shown[i].second) / 1e6;
+            errors.push_back(std::abs(took - document.GetFrame(shown[i].first).Duration()));
+        }
+    }
+    std::sort(errors.begin(), errors.end());
+    double sum = 0;
+    for (double error : errors) sum += error;
+    AState.counters["frames"] = static_cast<double>(errors.size());
+    AState.counters["mean_err_ms"] = errors.empty() ? 0 : sum / errors.size();
+    AState.counters["p95_err_ms"] = errors.empty() ? 0 : errors[errors.size() * 95 / 100];
+    AState.counters["max_err_ms"] = errors.empty() ? 0 : errors.back();
+}
+BENCHMARK(BM_PlaybackTiming)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -35,6 +35,9 @@
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
 #include "views/UTimelineView.h"
+#include "model/USpriteFrame.h"
+#include "views/UAnimationPlayerTimer.h"
+#include "views/core/UAnimationPlayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,7 +133,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildPanels();
     InitKeyHandling();
     FStatus = FStatusMessage;
-    BuildSessionViews();
+    BuildAnimationPanel(FCentre);
+    BuildRecordBar(FCentre);
     BuildMenus();
     // The registry first: the effect menus append their own entries to it.
     BuildActionRegistry();
@@ -176,6 +180,14 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 TFormMain::~TFormMain()
 {
     qApp->removeEventFilter(this);
+    // The player's timer and handlers go before the views they drive.
+    if (FPlayer) {
+        FPlayer->OnStateChange = nullptr;
+        FPlayer->OnFrame = nullptr;
+        FPlayer->Stop();
+    }
+    delete FPlayerTimer;
+    FPlayerTimer = nullptr;
     StopListening();
     if (FAutosaveTimer) FAutosaveTimer->stop();
     FinishAutosaveWrites();

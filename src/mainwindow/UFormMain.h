@@ -50,6 +50,7 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class QLineEdit;
+class QCheckBox;
 
 namespace qm {
 
@@ -80,6 +81,12 @@ class TFormScriptEditor;
 class TScriptInfo;
 struct TScriptRunReport;
 enum class TSymmetryMode;
+class TAnimationPlayer;
+class TAnimationPlayerTimer;
+class TSpriteFrame;
+class TPixelIcon;
+enum class TCelAction;
+enum class TFacing : uint8_t;
 
 // Batch and import commands
 class TFormBatch;
@@ -571,6 +578,69 @@ public:
     void ActExportAseprite();
     // The batch window open now, or null.
     TFormBatch* BatchForm() const { return FBatchForm; }
+    // Animation panel, playback and frame recording (UFormMainAnimation.cpp); frame, tag and
+    // direction commands (UFormMainFrames.cpp).
+    void BuildAnimationPanel(QWidget* AParent);
+    void BuildRecordBar(QWidget* AParent);
+    void UpdateAnimationPanel();
+    void UpdateFrameControls();
+    void GoToFrame(int32_t AIndex);
+    // The film strip's range when it holds the current frame, else the current frame; always true.
+    bool SelectedFrames(int32_t& AFirst, int32_t& ALast) const;
+    void PlayerFrame(int32_t AFrame);
+    void PlayerStateChange();
+    void FilmStripSelect(int32_t AFrame, bool AExtend);
+    void FilmStripDoubleClick(int32_t AFrame);
+    void TimelineSelectCel(int32_t ALayer, int32_t AFrame);
+    void SpeedComboChange();
+    void RangeComboChange();
+    void LoopButtonClick();
+    void ActPlayStop();
+    void ActFirstFrame();
+    void ActPreviousFrame();
+    void ActNextFrame();
+    void ActLastFrame();
+    void DurationChange();
+    void SetRecording(bool ARecording);
+    void ActRecord();
+    void ActCaptureFrame();
+    void ActNewFrame();
+    void ActDuplicateFrame();
+    void ActDuplicateFrameLinked();
+    void ActDeleteFrame();
+    void ActMoveFramesEarlier();
+    void ActMoveFramesLater();
+    void FilmStripMove(int32_t AFrom, int32_t ATo, int32_t ADest);
+    void ActFrameDuration();
+    void ActCopyFrames();
+    void ActPasteFrames();
+    void ActCopyPreviousFrame();
+    void ActFlipFramesHorizontal();
+    void ActFlipFramesVertical();
+    void FlipSelectedFrames(bool AHorizontal);
+    void TimelineCelAction(TCelAction AAction, int32_t ALayer, int32_t AFrame, const std::vector<int32_t>& AFrames);
+    void ActNewTag();
+    void ActEditTag();
+    void ActDeleteTag();
+    void ActDirections();
+    void ActRecognizeDirections();
+    void ActConvertToAnimation();
+    void DirectionPick(TFacing AFacing);
+    void ActRenameAnimation();
+    void DirectionComboChange();
+    void UpdateDirectionSection();
+    int32_t CountLinkedOutside(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) const;
+    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers);
+    bool HasDirectionalAnimations() const;
+    TAnimationPlayer* Player() const { return FPlayer.get(); }
+    QWidget* AnimPanel() const { return FAnimPanel; }
+    QWidget* RecordBar() const { return FRecordBar; }
+    bool IsRecording() const { return FRecording; }
+    bool MirrorPlaying() const { return FMirrorPlaying; }
+    size_t FrameClipboardCount() const { return FFrameClipboard.size(); }
+    TDirectionRose* DirectionRose() const { return FDirectionRose; }
+    QComboBox* DirectionCombo() const { return FDirectionCombo; }
+    QLabel* StatusFrame() const { return FStatusFrame; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -695,8 +765,6 @@ private:
     void HistoryChanged(THistory& ASender);
     // Runs the capture of "--perf=" once the window is up, then ends the program.
     void PerfTimer();
-    // Stand-ins until the animation panel lands (see UFormMainStandIns.cpp).
-    void BuildSessionViews();
 
     std::unique_ptr<TRecoveryStore> FRecovery;
     std::unique_ptr<TPaletteLibrary> FLibrary;
@@ -919,6 +987,28 @@ private:
     QWidget* FScriptBlocker = nullptr;
     TFormScriptEditor* FScriptEditor = nullptr;
     bool FCloseAfterScript = false;
+    // Animation panel, playback and frame recording; frame, tag and direction commands.
+    // Asks for one line of text; false when cancelled. The answer comes back trimmed.
+    bool AskText(const std::string& ATitle, const std::string& APrompt, std::string& AValue);
+    void SetOnionChecked(bool AEnabled);
+    std::unique_ptr<TAnimationPlayer> FPlayer;
+    TAnimationPlayerTimer* FPlayerTimer = nullptr;
+    TFillRect* FAnimPanel = nullptr;
+    TPixelIcon* FPlayIcon = nullptr;
+    QToolButton* FLoopButton = nullptr;
+    QToolButton* FOnionButton = nullptr;
+    QComboBox* FSpeedCombo = nullptr;
+    QComboBox* FRangeCombo = nullptr;
+    QSpinBox* FDurationSpin = nullptr;
+    QCheckBox* FCopyPrevious = nullptr;
+    std::vector<std::unique_ptr<TSpriteFrame>> FFrameClipboard;
+    bool FUpdatingAnimation = false;
+    bool FMirrorPlaying = false;
+    bool FRecording = false;
+    int32_t FRecordPrevId = -1;
+    bool FRecordOnionBefore = false;
+    TFillRect* FRecordBar = nullptr;
+    QComboBox* FRecordWhere = nullptr;
 };
 
 } // namespace qm

@@ -208,11 +208,8 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
     }
     case TWindowKeyCommand::PreviousFrame:
     case TWindowKeyCommand::NextFrame:
-        if (document && document->FrameCount() > 0) {
-            const int32_t count = document->FrameCount();
-            const int32_t step = decision.Command == TWindowKeyCommand::NextFrame ? 1 : -1;
-            FContext->SetFrameIndex((FContext->FrameIndex() + step + count) % count);
-        }
+        if (decision.Command == TWindowKeyCommand::NextFrame) ActNextFrame();
+        else ActPreviousFrame();
         return true;
     case TWindowKeyCommand::Swallow: return true;
     case TWindowKeyCommand::ToolKey:
@@ -332,6 +329,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         UpdateColorLabel();
         break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
+    case TToolContextEventKind::Frame: UpdateFrameControls(); break;
     case TToolContextEventKind::EditEnded:
         if (FToolBeforePaste && !FContext->IsFloating()) {
             std::shared_ptr<ITool> previous = std::move(FToolBeforePaste);

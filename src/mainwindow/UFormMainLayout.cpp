@@ -304,7 +304,9 @@ void TFormMain::BuildPanels()
     FTileSection->hide();
 
     FDirectionSection = AddSidePanel(FPanelContent, "directions", TIconId::Symmetry, Translate("Direzioni"));
-    HeaderTool(FDirectionSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Rinomina l'animazione"), nullptr));
+    HeaderTool(FDirectionSection,
+               AddIconButton(nullptr, TIconId::Pencil, Translate("Rinomina l'animazione"), [this] { ActRenameAnimation(); }))
+        ->setObjectName("RenameAnimationButton");
     FDirectionCombo = new QComboBox;
     FDirectionCombo->resize(200, 24);
     FDirectionSection->AddContent(FDirectionCombo, QMargins(0, 8, 0, 0));
@@ -312,6 +314,8 @@ void TFormMain::BuildPanels()
     FDirectionSection->AddContent(FDirectionRose, QMargins(0, 6, 0, 0));
     FDirectionRose->SetTheme(FTheme);
     FDirectionRose->SetContext(FContext);
+    FDirectionRose->OnPick = [this](TDirectionRose&, TFacing AFacing) { DirectionPick(AFacing); };
+    connect(FDirectionCombo, &QComboBox::currentIndexChanged, this, [this] { DirectionComboChange(); });
     FDirectionSection->hide();
 
     FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));

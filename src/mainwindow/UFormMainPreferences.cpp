@@ -292,6 +292,8 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     RefreshTerrainSets();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();
+    UpdateAnimationPanel();
+    if (FToolbox) FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     if (FToolbox) FToolbox->Rebuild();
     if (FCanvasView && FCanvasView->GetTool()) SelectTool(FCanvasView->GetTool());
     UpdateKeyHints();

@@ -25,6 +25,7 @@
 #include "views/USidePanel.h"
 #include "views/UTimelineView.h"
 #include "views/core/USessionTexts.h"
+#include "views/core/UAnimationPlayer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -114,6 +115,7 @@ void TFormMain::SwitchToSession(TDocumentSession* ASession)
 void TFormMain::DeactivateSession()
 {
     if (!FActive) return;
+    SetRecording(false);
     CommitFloating();
     if (FCanvasView) {
         // Taking the tool away cancels its drag or open edit; it comes back at once.
@@ -123,6 +125,7 @@ void TFormMain::DeactivateSession()
     }
     FContext->CancelEdit();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
+    if (FPlayer) FPlayer->Stop();
     SaveViewState();
 }
 
@@ -168,6 +171,7 @@ void TFormMain::BindActiveSession()
     FCurrentTile = {-1, -1};
     FSheetCell = -1;
     FNineSliceCell = -1;
+    if (FPlayer) FPlayer->SetDocument(FDocument);
 
     FContext->SetDocument(FDocument);
     if (FCanvasView) FCanvasView->SetDocument(FDocument);
@@ -182,6 +186,7 @@ void TFormMain::BindActiveSession()
     if (FTimeline) FTimeline->SetDocument(FDocument);
     for (TBoundView* panel : std::initializer_list<TBoundView*>{FLayerPanel, FGroupsView, FColorPair, FDirectionRose})
         if (panel) panel->SetDocument(FDocument);
+    UpdateAnimationPanel();
     UpdateLayerControls();
 
     // An empty notice leaves the message standing (a warning from start-up stays readable).
@@ -220,11 +225,12 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
         FCanvasView->SetOnion(AState.Onion);
         FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
     }
-    if (FActOnion) FActOnion->setChecked(AState.Onion.Enabled);
+    SetOnionChecked(AState.Onion.Enabled);
     // The colour check shows the same way in every view of the colours; the menu follows.
     ApplyCheckView(AState.CheckView, AState.ShowIsolated);
     ApplyTestLight(AState.TestLight);
     FCurrentTile = AState.CurrentTile;
+    UpdateAnimationPanel();
     if (FMapContext) {
         if (!AState.MapBrushCells.empty()) {
             TMapPattern brush;
@@ -371,6 +377,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
         if (&session->History() == &ASender) session->AutosaveDirty = true;
     UpdateTitle();
     UpdateUndoActions();
+    UpdateAnimationPanel();
     UpdateLayerControls();
     UpdatePaletteInfo();
     UpdateIsoPanel();

@@ -99,7 +99,7 @@ void TFormMain::ActToggleOnion()
     TOnionSettings onion = FCanvasView->GetOnion();
     onion.Enabled = !onion.Enabled;
     FCanvasView->SetOnion(onion);
-    SetChecked(FActOnion, onion.Enabled);
+    SetOnionChecked(onion.Enabled);
     if (onion.Enabled && FDocument && FDocument->FrameCount() < 2)
         SetStatusMessage(Translate("La traccia si vede quando ci sono almeno due frame"));
 }
@@ -112,7 +112,7 @@ void TFormMain::ActOnionSettings()
         TOnionSettings onion = dialog->Settings();
         onion.Enabled = true;
         FCanvasView->SetOnion(onion);
-        SetChecked(FActOnion, true);
+        SetOnionChecked(true);
     }
     delete dialog;
 }

@@ -1,0 +1,104 @@
+// The animation panel under the canvas with an animation of several layers, frames of their own
+// durations and two tags; the same window while frames are being recorded; and a directional
+// animation with its direction section.
+
+#include "tests/screenshots/ScreenshotWindows.h"
+
+#include "mainwindow/UFormMain.h"
+#include "model/UAnimTags.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+#include "operations/UDefaultPalette.h"
+#include "tools/UToolContext.h"
+
+#include <QApplication>
+
+namespace qm {
+
+namespace {
+
+void Settle()
+{
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A walking blob over a ground line, on three layers and eight frames.
+std::unique_ptr<TSpriteDocument> WalkAnimation()
+{
+    auto doc = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 48, 48);
+    BuildDefaultPalette(doc->Palette());
+    doc->GetLayer(0).SetName("sfondo");
+    doc->AddLayer("corpo", -1);
+    doc->AddLayer("ombra", -1);
+    for (int32_t f = 1; f < 8; ++f) doc->AddFrame(-1, f % 3 == 0 ? 160 : 90);
+    for (int32_t f = 0; f < 8; ++f) {
+        for (int32_t x = 0; x < 48; ++x) doc->Cel(0, f).SetPixel(x, 40, 3);
+        const int32_t cx = 10 + f * 4, cy = 28 - (f % 2) * 3;
+        for (int32_t y = -6; y <= 6; ++y)
+            for (int32_t x = -6; x <= 6; ++x)
+                if (x * x + y * y <= 36) doc->Cel(1, f).SetPixel(cx + x, cy + y, static_cast<uint8_t>(5 + f % 2));
+        for (int32_t x = -5; x <= 5; ++x) doc->Cel(2, f).SetPixel(cx + x, 39, 1);
+    }
+    doc->AddTag("cammina", 0, 3, TAnimDirection::Forward);
+    doc->AddTag("salta", 4, 7, TAnimDirection::PingPong);
+    return doc;
+}
+
+std::unique_ptr<QWidget> Grab(TFormMain& AMain)
+{
+    Settle();
+    QPixmap picture = AMain.grab();
+    return std::make_unique<TPictureWidget>(picture);
+}
+
+std::unique_ptr<QWidget> AnimationPanel(TFormMain& AMain)
+{
+    AMain.OpenDocument(WalkAnimation(), "");
+    Settle();
+    AMain.FilmStripSelect(2, false);
+    AMain.FilmStripSelect(4, true);
+    auto picture = Grab(AMain);
+    AMain.ActCloseTab();
+    Settle();
+    return picture;
+}
+
+std::unique_ptr<QWidget> Recording(TFormMain& AMain)
+{
+    AMain.OpenDocument(WalkAnimation(), "");
+    Settle();
+    AMain.GoToFrame(3);
+    AMain.SetRecording(true);
+    auto picture = Grab(AMain);
+    AMain.SetRecording(false);
+    AMain.ActCloseTab();
+    Settle();
+    return picture;
+}
+
+std::unique_ptr<QWidget> Directions(TFormMain& AMain)
+{
+    auto doc = WalkAnimation();
+    TDirectionSettings settings;
+    settings.Count = TDirectionCount::Eight;
+    doc->SetDirections(settings);
+    doc->GetTag(0).SetFacing(TFacing::E);
+    doc->GetTag(1).SetName("cammina");
+    doc->GetTag(1).SetFacing(TFacing::S);
+    AMain.OpenDocument(std::move(doc), "");
+    Settle();
+    auto picture = Grab(AMain);
+    AMain.ActCloseTab();
+    Settle();
+    return picture;
+}
+
+const TScreenshotRegistrar registrar({
+    {"main-window-animation-panel", AnimationPanel},
+    {"main-window-frame-recording", Recording},
+    {"main-window-directions", Directions},
+});
+
+} // namespace
+
+} // namespace qm
