@@ -51,6 +51,12 @@ class TLayerPanel;
 class TPaletteGroupsView;
 class TFilmStrip;
 class TMapToolContext;
+class TMapPreview;
+class TFormTileReport;
+class TTileMapView;
+class TTilePicker;
+class TTilePreview;
+struct TTileCombination;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
@@ -385,6 +391,32 @@ public:
     const std::vector<QWidget*>& FaceSwatches() const { return FFaceSwatches; }
     QToolButton* FacesFromGroupButton() const { return FFacesButton; }
 
+    // Tile-map view, map and tile previews, tile picker and the test-map commands
+    // (UFormMainTileMap.cpp).
+    void SetMapMode(bool AOn);
+    bool MapMode() const { return FMapMode; }
+    void MapTabClick(QToolButton* ASender);
+    void ActToggleMap();
+    void MapCursorMove(int32_t X, int32_t Y, bool AInside);
+    void TilePickerPick(const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight);
+    void ActMapSize();
+    void ActMapRandom();
+    void ActMapClear();
+    void ActShowMissing();
+    void ActPlayAnimations();
+    // The coverage report of the current terrain set: a window for the caller to show and free,
+    // or null after showing the summary alone.
+    TFormTileReport* CoverageReport();
+    void ActCoverageReport();
+    bool CreateCombinationTile(int32_t ASet, const TTileCombination& ACombination);
+    TTileMapView* MapView() const { return FMapView; }
+    TMapPreview* MapPreview() const { return FMapPreview; }
+    TTilePicker* TilePicker() const { return FTilePicker; }
+    TTilePreview* TilePreview() const { return FTilePreview; }
+    QToolButton* TabTileset() const { return FTabTileset; }
+    QToolButton* TabMap() const { return FTabMap; }
+    TPoint CurrentTile() const { return FCurrentTile; }
+
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // Keyboard handling and status texts
@@ -639,6 +671,22 @@ private:
     QSpinBox* FIsoLevelSpin = nullptr;
     std::vector<QWidget*> FFaceSwatches;
     QToolButton* FFacesButton = nullptr;
+    // Tile-map view, map and tile previews, tile picker and the test-map commands.
+    void BuildMapViews();
+    void BindMapViews();
+    void SetCurrentTile(const TPoint& ATile);
+    void SelectMapTool(const std::shared_ptr<ITool>& ATool);
+    bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
+    std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
+    // An information text (already translated): a message box, or the status bar in capture mode.
+    void ShowNotice(const std::string& AText);
+    bool AskMapSize(int32_t& AColumns, int32_t& ARows);
+    bool FMapMode = false;
+    std::shared_ptr<ITool> FMapTool;
+    TTileMapView* FMapView = nullptr;
+    TMapPreview* FMapPreview = nullptr;
+    TTilePicker* FTilePicker = nullptr;
+    TTilePreview* FTilePreview = nullptr;
 };
 
 } // namespace qm

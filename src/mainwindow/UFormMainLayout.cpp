@@ -438,6 +438,7 @@ void TFormMain::BuildPanels()
     FCanvasView->SetTheme(FTheme);
     FCanvasView->SetContext(FContext);
     Dock(FCanvasView, TDockAlign::Client);
+    BuildMapViews();
 
     // 10. Order and preferences.
     StackInOrder({FToolPanel});
@@ -462,6 +463,10 @@ void TFormMain::ReleasePanels()
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
+    FMapView = nullptr;
+    FMapPreview = nullptr;
+    FTilePicker = nullptr;
+    FTilePreview = nullptr;
     FDocTabs = nullptr;
 }
 

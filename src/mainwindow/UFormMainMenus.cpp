@@ -66,6 +66,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActAbout", [this] { ActAbout(); }},
     };
     commands.merge(ViewMenuCommands());
+    commands.merge(MapMenuCommands());
     return commands;
 }
 

@@ -1,0 +1,348 @@
+// Map mode of a tileset document in the real window: the tabs, the tile picker and each map
+// tool driven with real mouse and key events, undo and redo, saving and reopening, the map PNG
+// against the view's own picture, the test-map commands and the coverage report.
+
+#include "MainWindowTestUtils.h"
+
+#include "export/UFrameImages.h"
+#include "files/UProjectFile.h"
+#include "model/UTileset.h"
+#include "tilegen/UTileTemplates.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/ui/UFormTileReport.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "tilemaps/ui/UTilePicker.h"
+#include "tilemaps/ui/UTilePreview.h"
+#include "tools/TilesetTestDocs.h"
+#include "tools/UToolContext.h"
+#include "views/UPixelCanvasView.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace qm {
+namespace {
+
+using test::WithModal;
+
+// A Blob 47 tileset of 16-pixel tiles, every sheet cell drawn in a colour of its own, a 12 x 10 map.
+std::unique_ptr<TSpriteDocument> Blob47Document()
+{
+    int32_t columns = 0, rows = 0;
+    TemplateAtlasSize(TTileTemplate::Blob47, columns, rows);
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, columns * 16, rows * 16);
+    document->SetSheet(TSheetLayout::Create(16, 16, columns, rows, 0, 0));
+    for (int32_t i = 0; i < columns * rows; ++i)
+        document->Palette().Add(0xFF000000u | static_cast<uint32_t>((i * 0x2F1B07 + 0x303030) & 0xFFFFFF), "");
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            const TRect cell = document->Sheet().CellRect(c, r);
+            document->Cel(0, 0).FillRect(cell, static_cast<uint8_t>(1 + r * columns + c));
+            document->Cel(0, 0).SetPixel(cell.Left + 2, cell.Top + 1, 1);  // turned tiles differ
+        }
+    auto tileset = BuildTemplateTileset(TTileTemplate::Blob47, "Erba");
+    tileset->Map().Resize(12, 10);
+    document->SetTileset(tileset.get());
+    return document;
+}
+
+class TileMapWindow : public test::TMainWindowTest {
+protected:
+    void Open()
+    {
+        StartForm(true);
+        Form->resize(1280, 900);
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Form->OpenDocument(Blob47Document(), "");
+        QApplication::processEvents();
+        View = Form->MapView();
+    }
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
+        QTest::keyClick(target, AKey, AModifiers);
+    }
+    QPoint Cell(int32_t X, int32_t Y) const { return View->CellCentre(X, Y).toPoint(); }
+    void Stroke(std::initializer_list<QPoint> APoints, Qt::MouseButton AButton = Qt::LeftButton)
+    {
+        const QPoint* points = APoints.begin();
+        QTest::mousePress(View, AButton, {}, points[0]);
+        for (size_t i = 1; i < APoints.size(); ++i) QTest::mouseMove(View, points[i]);
+        QTest::mouseRelease(View, AButton, {}, points[APoints.size() - 1]);
+    }
+    const TTileMap& Map() const { return Form->Document()->Tileset()->Map(); }
+    std::string ToolId() const { return View->GetTool() ? View->GetTool()->GetId() : ""; }
+    void PickInPicker(int32_t AColumn, int32_t ARow, int32_t AToColumn, int32_t AToRow)
+    {
+        TTilePicker* picker = Form->TilePicker();
+        const double e = picker->Zoom() / std::max(1.0, picker->devicePixelRatioF());
+        const auto at = [e](int32_t C, int32_t R) { return QPoint(static_cast<int>((C + 0.5) * 16 * e), static_cast<int>((R + 0.5) * 16 * e)); };
+        QTest::mousePress(picker, Qt::LeftButton, {}, at(AColumn, ARow));
+        QTest::mouseMove(picker, at(AToColumn, AToRow));
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, at(AToColumn, AToRow));
+    }
+
+    TTileMapView* View = nullptr;
+};
+
+TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExport)
+{
+    Open();
+    // The map tab switches to the map view and the map tools.
+    ASSERT_TRUE(Form->TabMap()->isVisible());
+    QTest::mouseClick(Form->TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(Form->MapMode());
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_FALSE(Form->CanvasView()->isVisible());
+    EXPECT_TRUE(Form->TabMap()->isChecked());
+    EXPECT_FALSE(Form->TabTileset()->isChecked());
+    EXPECT_EQ(ToolId(), "map-brush");
+    QApplication::processEvents();
+    THistory& history = *Form->History();
+    int32_t steps = 0;
+    const auto stepped = [&history] { return test::UndoSteps(history); };
+
+    // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
+    PickInPicker(1, 0, 2, 0);
+    EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
+    EXPECT_EQ(Form->TilePreview()->GetTile(), (TPoint{1, 0}));
+    Stroke({Cell(0, 1), Cell(3, 1)});
+    EXPECT_EQ(Map().GetCell(0, 1), TMapCell::Create(1, 0, 0));
+    EXPECT_EQ(Map().GetCell(1, 1), TMapCell::Create(2, 0, 0));
+    EXPECT_EQ(Map().GetCell(3, 1), TMapCell::Create(2, 0, 0));
+    EXPECT_EQ(stepped(), ++steps);
+
+    // Eraser: E, one cell.
+    Key(Qt::Key_E);
+    ASSERT_EQ(ToolId(), "map-eraser");
+    Stroke({Cell(1, 1)});
+    EXPECT_TRUE(Map().GetCell(1, 1).IsEmpty());
+    EXPECT_EQ(stepped(), ++steps);
+
+    // Picking a single tile while the eraser is current brings the brush back.
+    PickInPicker(3, 1, 3, 1);
+    EXPECT_EQ(ToolId(), "map-brush");
+
+    // Line: L, from (0, 3) to (4, 3).
+    Key(Qt::Key_L);
+    ASSERT_EQ(ToolId(), "map-line");
+    Stroke({Cell(0, 3), Cell(2, 3), Cell(4, 3)});
+    for (int32_t x = 0; x <= 4; ++x) EXPECT_EQ(Map().GetCell(x, 3), TMapCell::Create(3, 1, 0)) << x;
+    EXPECT_EQ(stepped(), ++steps);
+    // Picking in the atlas keeps the line tool.
+    PickInPicker(4, 0, 4, 0);
+    EXPECT_EQ(ToolId(), "map-line");
+
+    // Rectangle: R, filled from (6, 5) to (8, 6).
+    Key(Qt::Key_R);
+    ASSERT_EQ(ToolId(), "map-rect");
+    Stroke({Cell(6, 5), Cell(8, 6)});
+    for (int32_t y = 5; y <= 6; ++y)
+        for (int32_t x = 6; x <= 8; ++x) EXPECT_EQ(Map().GetCell(x, y), TMapCell::Create(4, 0, 0)) << x << "," << y;
+    EXPECT_EQ(stepped(), ++steps);
+
+    // Picker: I, the map rectangle (0, 1)..(0, 1) becomes the brush and the brush comes back.
+    Key(Qt::Key_I);
+    ASSERT_EQ(ToolId(), "map-picker");
+    Stroke({Cell(0, 3)});
+    EXPECT_EQ(Form->MapContext()->Brush().Cells.front(), TMapCell::Create(3, 1, 0));
+    EXPECT_EQ(stepped(), steps);
+
+    // Bucket: G, fills the empty region around (10, 8) with the picked tile.
+    Key(Qt::Key_G);
+    ASSERT_EQ(ToolId(), "map-bucket");
+    QTest::mouseClick(View, Qt::LeftButton, {}, Cell(10, 8));
+    EXPECT_EQ(Map().GetCell(11, 9), TMapCell::Create(3, 1, 0));
+    EXPECT_EQ(Map().GetCell(6, 5), TMapCell::Create(4, 0, 0));  // not the same as the clicked cell
+    EXPECT_EQ(stepped(), ++steps);
+
+    // Select: M, a rectangle over the painted rectangle, cleared with Delete.
+    Key(Qt::Key_M);
+    ASSERT_EQ(ToolId(), "map-select");
+    Stroke({Cell(6, 5), Cell(7, 5)});
+    EXPECT_EQ(Form->MapContext()->Selection().Width(), 2);
+    Key(Qt::Key_Delete);
+    EXPECT_TRUE(Map().GetCell(6, 5).IsEmpty());
+    EXPECT_TRUE(Map().GetCell(7, 5).IsEmpty());
+    EXPECT_EQ(Map().GetCell(8, 5), TMapCell::Create(4, 0, 0));
+    EXPECT_EQ(stepped(), ++steps);
+    Key(Qt::Key_Escape);
+
+    // Terrain: T, a stroke of grass lets the autotiler choose the tiles.
+    Form->Context()->SetTerrainSet(0);
+    Form->Context()->SetTerrain(0);
+    Key(Qt::Key_T);
+    ASSERT_EQ(ToolId(), "map-terrain");
+    Stroke({Cell(2, 6), Cell(3, 6), Cell(4, 6), Cell(4, 7)});
+    EXPECT_EQ(Map().GetCellTerrain(3, 6), 0);
+    EXPECT_FALSE(Map().GetCell(3, 6).IsEmpty());
+    EXPECT_EQ(stepped(), ++steps);
+
+    // Undo everything restores the empty map; redo everything gives the painted one back.
+    const std::vector<TMapCell> painted = Map().CellData();
+    const std::vector<int32_t> terrains = Map().CellTerrainData();
+    for (int32_t i = 0; i < steps; ++i) Key(Qt::Key_Z, Qt::ControlModifier);
+    for (const TMapCell& cell : Map().CellData()) EXPECT_TRUE(cell.IsEmpty());
+    for (int32_t i = 0; i < steps; ++i) Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Map().CellData(), painted);
+    EXPECT_EQ(Map().CellTerrainData(), terrains);
+
+    // Saved and read again: the same cells and terrains.
+    const std::string path = File("map.quillmere");
+    ASSERT_TRUE(Form->SaveTo(path));
+    const std::unique_ptr<TSpriteDocument> reopened = LoadProjectFile(path);
+    ASSERT_TRUE(reopened && reopened->Tileset());
+    EXPECT_EQ(reopened->Tileset()->Map().CellData(), painted);
+    EXPECT_EQ(reopened->Tileset()->Map().CellTerrainData(), terrains);
+
+    // The map PNG, read back by Qt's own PNG reader, is what the view shows at zoom 1: every
+    // opaque pixel off the cell grid has the same colour, transparent ones show the checkerboard.
+    const std::string png = File("map.png");
+    ExportMapPng(*Form->Document(), 1, png);
+    QImage exported(QString::fromStdString(png));
+    ASSERT_EQ(exported.size(), QSize(12 * 16, 10 * 16));
+    exported = exported.convertToFormat(QImage::Format_ARGB32);
+    View->SetShowMissing(false);
+    View->SetViewport(1, TPointF{8, 8});
+    QTest::mouseMove(View, QPoint(View->width() - 2, View->height() - 2));  // no hover outline on the map
+    const QImage shown = View->Render().convertToFormat(QImage::Format_ARGB32);
+    const TThemeColors colors = Form->Theme()->GetTokens().Colors;
+    int32_t compared = 0;
+    for (int32_t y = 0; y < exported.height(); ++y)
+        for (int32_t x = 0; x < exported.width(); ++x) {
+            if (x % 16 == 0 || y % 16 == 0 || x == exported.width() - 1 || y == exported.height() - 1)
+                continue;  // grid lines
+            const QRgb file = exported.pixel(x, y);
+            const QRgb view = shown.pixel(8 + x, 8 + y);
+            if (qAlpha(file) == 255) {
+                ASSERT_EQ(qRgb(qRed(file), qGreen(file), qBlue(file)), qRgb(qRed(view), qGreen(view), qBlue(view)))
+                    << x << "," << y;
+                ++compared;
+            } else {
+                ASSERT_EQ(qAlpha(file), 0);
+                const QRgb a = QColor::fromRgba(colors.CheckerA).rgb(), b = QColor::fromRgba(colors.CheckerB).rgb();
+                ASSERT_TRUE((view | 0xFF000000u) == a || (view | 0xFF000000u) == b) << x << "," << y;
+            }
+        }
+    EXPECT_GT(compared, 16 * 16 * 10);
+
+    // The cursor's cell in the status bar, and the tileset tab back to the canvas.
+    QTest::mouseMove(View, Cell(0, 3));
+    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "cella 0, 3 · tile 3, 1");
+    QTest::mouseClick(Form->TabTileset(), Qt::LeftButton);
+    EXPECT_FALSE(Form->MapMode());
+    EXPECT_TRUE(Form->CanvasView()->isVisible());
+    EXPECT_FALSE(View->isVisible());
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
+    EXPECT_TRUE(Form->StatusPos()->text().isEmpty());
+}
+
+TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)
+{
+    Open();
+    QAction* show = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Mostra la mappa");
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(Form->MapMode());
+
+    // Two fills differ; undoing the second brings the first map and its seed back.
+    QAction* random = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Riempi la mappa a caso");
+    ASSERT_NE(random, nullptr);
+    Form->Context()->SetTerrainSet(0);
+    random->trigger();
+    const std::vector<TMapCell> first = Map().CellData();
+    const uint32_t seed = Map().Seed();
+    random->trigger();
+    EXPECT_NE(Map().CellData(), first);
+    EXPECT_EQ(Map().Seed(), seed + 1);
+    Form->ActUndo();
+    EXPECT_EQ(Map().CellData(), first);
+    EXPECT_EQ(Map().Seed(), seed);
+
+    // Clearing empties every cell in one step and keeps the size.
+    test::FindMenuAction(*Form, "Tileset/Mappa di prova/Svuota la mappa")->trigger();
+    for (const TMapCell& cell : Map().CellData()) EXPECT_TRUE(cell.IsEmpty());
+    EXPECT_EQ(Map().Width(), 12);
+    Form->ActUndo();
+    EXPECT_EQ(Map().CellData(), first);
+
+    // The marks and the animations toggle with their check marks.
+    QAction* missing = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Segna le combinazioni mancanti");
+    missing->trigger();
+    EXPECT_FALSE(View->GetShowMissing());
+    EXPECT_FALSE(missing->isChecked());
+    QAction* animations = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Riproduci le animazioni");
+    animations->trigger();
+    EXPECT_FALSE(View->GetPlayAnimations());
+    EXPECT_FALSE(animations->isChecked());
+
+    // Ctrl+M toggles back; a picture document never enters map mode.
+    show->trigger();
+    EXPECT_FALSE(Form->MapMode());
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
+    Form->SetMapMode(true);
+    EXPECT_FALSE(Form->MapMode());
+    EXPECT_TRUE(Form->TabTileset()->isChecked());
+    EXPECT_FALSE(Form->TabMap()->isChecked());
+
+    // Random fill on a tileset without terrain is refused in the status line.
+    auto bare = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    bare->SetSheet(TSheetLayout::Create(16, 16, 2, 2, 0, 0));
+    auto tileset = TTileset::Create();
+    bare->SetTileset(tileset.get());
+    Form->OpenDocument(std::move(bare), "");
+    random->trigger();
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), "Crea prima un terreno nel pannello Terreni");
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_FALSE(Form->MapMode());
+}
+
+TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
+{
+    Open();
+    // Four tiles lose their terrain, so four combinations go missing; two of them, (0, 0) and
+    // (1, 0), stay drawn (tiles without terrain), the other two, (10, 3) and (11, 3), are
+    // erased and become the free cells.
+    TSpriteDocument& document = *Form->Document();
+    auto tileset = document.Tileset()->Clone();
+    for (const TPoint& cell : {TPoint{0, 0}, TPoint{1, 0}, TPoint{10, 3}, TPoint{11, 3}}) tileset->RemoveTile(cell.X, cell.Y);
+    document.SetTileset(tileset.get());
+    for (int32_t column : {10, 11}) document.Cel(0, 0).FillRect(document.Sheet().CellRect(column, 3), 0);
+    document.NotifyPixelsChanged(0, 0, TRect{0, 0, document.Width(), document.Height()});
+    Form->Context()->SetTerrainSet(0);
+
+    std::unique_ptr<TFormTileReport> report(Form->CoverageReport());
+    ASSERT_NE(report, nullptr);
+    std::vector<QPushButton*> creates;
+    for (QPushButton* button : report->ActionButtons())
+        if (button) creates.push_back(button);
+    ASSERT_GE(creates.size(), 3u);
+    // Successive "Crea" buttons fill the free cells in reading order.
+    QTest::mouseClick(creates[0], Qt::LeftButton);
+    EXPECT_EQ(creates[0]->text().toStdString(), "Fatto");
+    EXPECT_FALSE(creates[0]->isEnabled());
+    ASSERT_NE(document.Tileset()->Tile(10, 3), nullptr);
+    EXPECT_EQ(document.Tileset()->Tile(10, 3)->TerrainSet, 0);
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), "Combinazione assegnata alla tile 10, 3");
+    QTest::mouseClick(creates[1], Qt::LeftButton);
+    ASSERT_NE(document.Tileset()->Tile(11, 3), nullptr);
+    EXPECT_FALSE(document.Tileset()->Tile(10, 3)->SameAs(*document.Tileset()->Tile(11, 3)));
+    // One undo step per tile.
+    Form->ActUndo();
+    EXPECT_EQ(document.Tileset()->Tile(11, 3), nullptr);
+    Form->ActRedo();
+
+    // No free cell left: the message, and the button stays.
+    QTest::mouseClick(creates[2], Qt::LeftButton);
+    EXPECT_TRUE(creates[2]->isEnabled());
+    EXPECT_EQ(creates[2]->text().toStdString(), "Crea");
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
+              "Non c'è una cella libera: allarga il tileset dal menu Tileset.");
+}
+
+} // namespace
+} // namespace qm
