@@ -28,9 +28,11 @@ QApplication& MapApplication()
     static int argc = 1;
     static char name[] = "bench_tilemaps";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
+    // Never destroyed: at exit Qt's own statics (the input devices among them) are gone before
+    // a static application would be, and its destructor would touch them.
+    static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }

@@ -323,7 +323,8 @@ void TTileMapView::leaveEvent(QEvent* AEvent)
 void TTileMapView::resizeEvent(QResizeEvent* AEvent)
 {
     TBoundView::resizeEvent(AEvent);
-    if (!FFitted) FitToView();
+    // A hidden view keeps a stale size; it fits at its first paint instead.
+    if (!FFitted && isVisible()) FitToView();
 }
 
 void TTileMapView::paintEvent(QPaintEvent*)
