@@ -28,6 +28,7 @@
 #include "views/UNormalPicker.h"
 #include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
+#include "tilemaps/ui/UTileMapView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
 #include "views/USidePanel.h"
@@ -613,10 +614,12 @@ void TFormMain::ResetPanelLayout()
 void TFormMain::UpdateKeyHints()
 {
     if (!FStatusKeys) return;
-    const std::shared_ptr<ITool> tool = FCanvasView ? FCanvasView->GetTool() : nullptr;
+    const std::shared_ptr<ITool> tool = FMapMode && FMapView ? FMapView->GetTool()
+                                        : FCanvasView ? FCanvasView->GetTool() : nullptr;
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
-    FStatusKeys->setText(Q(KeyHintsText(StatusKeyHints(tool.get(), false, FCanvasView->GetAltTool() != nullptr, snap))));
+    FStatusKeys->setText(
+        Q(KeyHintsText(StatusKeyHints(tool.get(), FMapMode, FCanvasView->GetAltTool() != nullptr, snap))));
     // The field sizes itself to its text, as far as the message leaves room.
     FitStatusTexts();
 }

@@ -85,6 +85,144 @@ protected:
         QTest::mouseRelease(picker, Qt::LeftButton, {}, at(AToColumn, AToRow));
     }
 
+    // Each map tool through its key and the mouse on the map, one undo step per edit.
+    void PaintWithEveryMapTool()
+    {
+        THistory& history = *Form->History();
+        Steps = 0;
+        const auto stepped = [&history] { return test::UndoSteps(history); };
+
+        // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
+        PickInPicker(1, 0, 2, 0);
+        EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
+        EXPECT_EQ(Form->TilePreview()->GetTile(), (TPoint{1, 0}));
+        Stroke({Cell(0, 1), Cell(3, 1)});
+        EXPECT_EQ(Map().GetCell(0, 1), TMapCell::Create(1, 0, 0));
+        EXPECT_EQ(Map().GetCell(1, 1), TMapCell::Create(2, 0, 0));
+        EXPECT_EQ(Map().GetCell(3, 1), TMapCell::Create(2, 0, 0));
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Eraser: E, one cell.
+        Key(Qt::Key_E);
+        ASSERT_EQ(ToolId(), "map-eraser");
+        Stroke({Cell(1, 1)});
+        EXPECT_TRUE(Map().GetCell(1, 1).IsEmpty());
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Picking a single tile while the eraser is current brings the brush back.
+        PickInPicker(3, 1, 3, 1);
+        EXPECT_EQ(ToolId(), "map-brush");
+
+        // Line: L, from (0, 3) to (4, 3).
+        Key(Qt::Key_L);
+        ASSERT_EQ(ToolId(), "map-line");
+        Stroke({Cell(0, 3), Cell(2, 3), Cell(4, 3)});
+        for (int32_t x = 0; x <= 4; ++x) EXPECT_EQ(Map().GetCell(x, 3), TMapCell::Create(3, 1, 0)) << x;
+        EXPECT_EQ(stepped(), ++Steps);
+        // Picking in the atlas keeps the line tool.
+        PickInPicker(4, 0, 4, 0);
+        EXPECT_EQ(ToolId(), "map-line");
+
+        // Rectangle: R, filled from (6, 5) to (8, 6).
+        Key(Qt::Key_R);
+        ASSERT_EQ(ToolId(), "map-rect");
+        Stroke({Cell(6, 5), Cell(8, 6)});
+        for (int32_t y = 5; y <= 6; ++y)
+            for (int32_t x = 6; x <= 8; ++x) EXPECT_EQ(Map().GetCell(x, y), TMapCell::Create(4, 0, 0)) << x << "," << y;
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Picker: I, the map rectangle (0, 1)..(0, 1) becomes the brush and the brush comes back.
+        Key(Qt::Key_I);
+        ASSERT_EQ(ToolId(), "map-picker");
+        Stroke({Cell(0, 3)});
+        EXPECT_EQ(Form->MapContext()->Brush().Cells.front(), TMapCell::Create(3, 1, 0));
+        EXPECT_EQ(stepped(), Steps);
+
+        // Bucket: G, fills the empty region around (10, 8) with the picked tile.
+        Key(Qt::Key_G);
+        ASSERT_EQ(ToolId(), "map-bucket");
+        QTest::mouseClick(View, Qt::LeftButton, {}, Cell(10, 8));
+        EXPECT_EQ(Map().GetCell(11, 9), TMapCell::Create(3, 1, 0));
+        EXPECT_EQ(Map().GetCell(6, 5), TMapCell::Create(4, 0, 0));  // not the same as the clicked cell
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Select: M, a rectangle over the painted rectangle, cleared with Delete.
+        Key(Qt::Key_M);
+        ASSERT_EQ(ToolId(), "map-select");
+        Stroke({Cell(6, 5), Cell(7, 5)});
+        EXPECT_EQ(Form->MapContext()->Selection().Width(), 2);
+        Key(Qt::Key_Delete);
+        EXPECT_TRUE(Map().GetCell(6, 5).IsEmpty());
+        EXPECT_TRUE(Map().GetCell(7, 5).IsEmpty());
+        EXPECT_EQ(Map().GetCell(8, 5), TMapCell::Create(4, 0, 0));
+        EXPECT_EQ(stepped(), ++Steps);
+        Key(Qt::Key_Escape);
+
+        // Terrain: T, a stroke of grass lets the autotiler choose the tiles.
+        Form->Context()->SetTerrainSet(0);
+        Form->Context()->SetTerrain(0);
+        Key(Qt::Key_T);
+        ASSERT_EQ(ToolId(), "map-terrain");
+        Stroke({Cell(2, 6), Cell(3, 6), Cell(4, 6), Cell(4, 7)});
+        EXPECT_EQ(Map().GetCellTerrain(3, 6), 0);
+        EXPECT_FALSE(Map().GetCell(3, 6).IsEmpty());
+        EXPECT_EQ(stepped(), ++Steps);
+
+    }
+    // Undo and redo of every step, the saved file read again, and the map PNG against the view.
+    void CheckUndoRedoSavingAndExport()
+    {
+        // Undo everything restores the empty map; redo everything gives the painted one back.
+        const std::vector<TMapCell> painted = Map().CellData();
+        const std::vector<int32_t> terrains = Map().CellTerrainData();
+        for (int32_t i = 0; i < Steps; ++i) Key(Qt::Key_Z, Qt::ControlModifier);
+        for (const TMapCell& cell : Map().CellData()) EXPECT_TRUE(cell.IsEmpty());
+        for (int32_t i = 0; i < Steps; ++i) Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Map().CellData(), painted);
+        EXPECT_EQ(Map().CellTerrainData(), terrains);
+
+        // Saved and read again: the same cells and terrains.
+        const std::string path = File("map.quillmere");
+        ASSERT_TRUE(Form->SaveTo(path));
+        const std::unique_ptr<TSpriteDocument> reopened = LoadProjectFile(path);
+        ASSERT_TRUE(reopened && reopened->Tileset());
+        EXPECT_EQ(reopened->Tileset()->Map().CellData(), painted);
+        EXPECT_EQ(reopened->Tileset()->Map().CellTerrainData(), terrains);
+
+        // The map PNG, read back by Qt's own PNG reader, is what the view shows at zoom 1: every
+        // opaque pixel off the cell grid has the same colour, transparent ones show the checkerboard.
+        const std::string png = File("map.png");
+        ExportMapPng(*Form->Document(), 1, png);
+        QImage exported(QString::fromStdString(png));
+        ASSERT_EQ(exported.size(), QSize(12 * 16, 10 * 16));
+        exported = exported.convertToFormat(QImage::Format_ARGB32);
+        View->SetShowMissing(false);
+        View->SetViewport(1, TPointF{8, 8});
+        QTest::mouseMove(View, QPoint(View->width() - 2, View->height() - 2));  // no hover outline on the map
+        const QImage shown = View->Render().convertToFormat(QImage::Format_ARGB32);
+        const TThemeColors colors = Form->Theme()->GetTokens().Colors;
+        int32_t compared = 0;
+        for (int32_t y = 0; y < exported.height(); ++y)
+            for (int32_t x = 0; x < exported.width(); ++x) {
+                if (x % 16 == 0 || y % 16 == 0 || x == exported.width() - 1 || y == exported.height() - 1)
+                    continue;  // grid lines
+                const QRgb file = exported.pixel(x, y);
+                const QRgb view = shown.pixel(8 + x, 8 + y);
+                if (qAlpha(file) == 255) {
+                    ASSERT_EQ(qRgb(qRed(file), qGreen(file), qBlue(file)), qRgb(qRed(view), qGreen(view), qBlue(view)))
+                        << x << "," << y;
+                    ++compared;
+                } else {
+                    ASSERT_EQ(qAlpha(file), 0);
+                    const QRgb a = QColor::fromRgba(colors.CheckerA).rgb(), b = QColor::fromRgba(colors.CheckerB).rgb();
+                    ASSERT_TRUE((view | 0xFF000000u) == a || (view | 0xFF000000u) == b) << x << "," << y;
+                }
+            }
+        EXPECT_GT(compared, 16 * 16 * 10);
+
+    }
+
+    int32_t Steps = 0;
     TTileMapView* View = nullptr;
 };
 
@@ -101,133 +239,8 @@ TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExp
     EXPECT_FALSE(Form->TabTileset()->isChecked());
     EXPECT_EQ(ToolId(), "map-brush");
     QApplication::processEvents();
-    THistory& history = *Form->History();
-    int32_t steps = 0;
-    const auto stepped = [&history] { return test::UndoSteps(history); };
-
-    // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
-    PickInPicker(1, 0, 2, 0);
-    EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
-    EXPECT_EQ(Form->TilePreview()->GetTile(), (TPoint{1, 0}));
-    Stroke({Cell(0, 1), Cell(3, 1)});
-    EXPECT_EQ(Map().GetCell(0, 1), TMapCell::Create(1, 0, 0));
-    EXPECT_EQ(Map().GetCell(1, 1), TMapCell::Create(2, 0, 0));
-    EXPECT_EQ(Map().GetCell(3, 1), TMapCell::Create(2, 0, 0));
-    EXPECT_EQ(stepped(), ++steps);
-
-    // Eraser: E, one cell.
-    Key(Qt::Key_E);
-    ASSERT_EQ(ToolId(), "map-eraser");
-    Stroke({Cell(1, 1)});
-    EXPECT_TRUE(Map().GetCell(1, 1).IsEmpty());
-    EXPECT_EQ(stepped(), ++steps);
-
-    // Picking a single tile while the eraser is current brings the brush back.
-    PickInPicker(3, 1, 3, 1);
-    EXPECT_EQ(ToolId(), "map-brush");
-
-    // Line: L, from (0, 3) to (4, 3).
-    Key(Qt::Key_L);
-    ASSERT_EQ(ToolId(), "map-line");
-    Stroke({Cell(0, 3), Cell(2, 3), Cell(4, 3)});
-    for (int32_t x = 0; x <= 4; ++x) EXPECT_EQ(Map().GetCell(x, 3), TMapCell::Create(3, 1, 0)) << x;
-    EXPECT_EQ(stepped(), ++steps);
-    // Picking in the atlas keeps the line tool.
-    PickInPicker(4, 0, 4, 0);
-    EXPECT_EQ(ToolId(), "map-line");
-
-    // Rectangle: R, filled from (6, 5) to (8, 6).
-    Key(Qt::Key_R);
-    ASSERT_EQ(ToolId(), "map-rect");
-    Stroke({Cell(6, 5), Cell(8, 6)});
-    for (int32_t y = 5; y <= 6; ++y)
-        for (int32_t x = 6; x <= 8; ++x) EXPECT_EQ(Map().GetCell(x, y), TMapCell::Create(4, 0, 0)) << x << "," << y;
-    EXPECT_EQ(stepped(), ++steps);
-
-    // Picker: I, the map rectangle (0, 1)..(0, 1) becomes the brush and the brush comes back.
-    Key(Qt::Key_I);
-    ASSERT_EQ(ToolId(), "map-picker");
-    Stroke({Cell(0, 3)});
-    EXPECT_EQ(Form->MapContext()->Brush().Cells.front(), TMapCell::Create(3, 1, 0));
-    EXPECT_EQ(stepped(), steps);
-
-    // Bucket: G, fills the empty region around (10, 8) with the picked tile.
-    Key(Qt::Key_G);
-    ASSERT_EQ(ToolId(), "map-bucket");
-    QTest::mouseClick(View, Qt::LeftButton, {}, Cell(10, 8));
-    EXPECT_EQ(Map().GetCell(11, 9), TMapCell::Create(3, 1, 0));
-    EXPECT_EQ(Map().GetCell(6, 5), TMapCell::Create(4, 0, 0));  // not the same as the clicked cell
-    EXPECT_EQ(stepped(), ++steps);
-
-    // Select: M, a rectangle over the painted rectangle, cleared with Delete.
-    Key(Qt::Key_M);
-    ASSERT_EQ(ToolId(), "map-select");
-    Stroke({Cell(6, 5), Cell(7, 5)});
-    EXPECT_EQ(Form->MapContext()->Selection().Width(), 2);
-    Key(Qt::Key_Delete);
-    EXPECT_TRUE(Map().GetCell(6, 5).IsEmpty());
-    EXPECT_TRUE(Map().GetCell(7, 5).IsEmpty());
-    EXPECT_EQ(Map().GetCell(8, 5), TMapCell::Create(4, 0, 0));
-    EXPECT_EQ(stepped(), ++steps);
-    Key(Qt::Key_Escape);
-
-    // Terrain: T, a stroke of grass lets the autotiler choose the tiles.
-    Form->Context()->SetTerrainSet(0);
-    Form->Context()->SetTerrain(0);
-    Key(Qt::Key_T);
-    ASSERT_EQ(ToolId(), "map-terrain");
-    Stroke({Cell(2, 6), Cell(3, 6), Cell(4, 6), Cell(4, 7)});
-    EXPECT_EQ(Map().GetCellTerrain(3, 6), 0);
-    EXPECT_FALSE(Map().GetCell(3, 6).IsEmpty());
-    EXPECT_EQ(stepped(), ++steps);
-
-    // Undo everything restores the empty map; redo everything gives the painted one back.
-    const std::vector<TMapCell> painted = Map().CellData();
-    const std::vector<int32_t> terrains = Map().CellTerrainData();
-    for (int32_t i = 0; i < steps; ++i) Key(Qt::Key_Z, Qt::ControlModifier);
-    for (const TMapCell& cell : Map().CellData()) EXPECT_TRUE(cell.IsEmpty());
-    for (int32_t i = 0; i < steps; ++i) Key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(Map().CellData(), painted);
-    EXPECT_EQ(Map().CellTerrainData(), terrains);
-
-    // Saved and read again: the same cells and terrains.
-    const std::string path = File("map.quillmere");
-    ASSERT_TRUE(Form->SaveTo(path));
-    const std::unique_ptr<TSpriteDocument> reopened = LoadProjectFile(path);
-    ASSERT_TRUE(reopened && reopened->Tileset());
-    EXPECT_EQ(reopened->Tileset()->Map().CellData(), painted);
-    EXPECT_EQ(reopened->Tileset()->Map().CellTerrainData(), terrains);
-
-    // The map PNG, read back by Qt's own PNG reader, is what the view shows at zoom 1: every
-    // opaque pixel off the cell grid has the same colour, transparent ones show the checkerboard.
-    const std::string png = File("map.png");
-    ExportMapPng(*Form->Document(), 1, png);
-    QImage exported(QString::fromStdString(png));
-    ASSERT_EQ(exported.size(), QSize(12 * 16, 10 * 16));
-    exported = exported.convertToFormat(QImage::Format_ARGB32);
-    View->SetShowMissing(false);
-    View->SetViewport(1, TPointF{8, 8});
-    QTest::mouseMove(View, QPoint(View->width() - 2, View->height() - 2));  // no hover outline on the map
-    const QImage shown = View->Render().convertToFormat(QImage::Format_ARGB32);
-    const TThemeColors colors = Form->Theme()->GetTokens().Colors;
-    int32_t compared = 0;
-    for (int32_t y = 0; y < exported.height(); ++y)
-        for (int32_t x = 0; x < exported.width(); ++x) {
-            if (x % 16 == 0 || y % 16 == 0 || x == exported.width() - 1 || y == exported.height() - 1)
-                continue;  // grid lines
-            const QRgb file = exported.pixel(x, y);
-            const QRgb view = shown.pixel(8 + x, 8 + y);
-            if (qAlpha(file) == 255) {
-                ASSERT_EQ(qRgb(qRed(file), qGreen(file), qBlue(file)), qRgb(qRed(view), qGreen(view), qBlue(view)))
-                    << x << "," << y;
-                ++compared;
-            } else {
-                ASSERT_EQ(qAlpha(file), 0);
-                const QRgb a = QColor::fromRgba(colors.CheckerA).rgb(), b = QColor::fromRgba(colors.CheckerB).rgb();
-                ASSERT_TRUE((view | 0xFF000000u) == a || (view | 0xFF000000u) == b) << x << "," << y;
-            }
-        }
-    EXPECT_GT(compared, 16 * 16 * 10);
+    PaintWithEveryMapTool();
+    CheckUndoRedoSavingAndExport();
 
     // The cursor's cell in the status bar, and the tileset tab back to the canvas.
     QTest::mouseMove(View, Cell(0, 3));
