@@ -170,7 +170,8 @@ protected:
 
     }
     // Undo and redo of every step, the saved file read again, and the map PNG against the view.
-    void CheckUndoRedoSavingAndExport()
+    // Answers how many opaque pixels of the PNG were compared.
+    int32_t CheckUndoRedoSavingAndExport()
     {
         // Undo everything restores the empty map; redo everything gives the painted one back.
         const std::vector<TMapCell> painted = Map().CellData();
@@ -183,18 +184,26 @@ protected:
 
         // Saved and read again: the same cells and terrains.
         const std::string path = File("map.quillmere");
-        ASSERT_TRUE(Form->SaveTo(path));
+        if (!Form->SaveTo(path)) {
+            ADD_FAILURE() << "not saved";
+            return 0;
+        }
         const std::unique_ptr<TSpriteDocument> reopened = LoadProjectFile(path);
-        ASSERT_TRUE(reopened && reopened->Tileset());
+        if (!reopened || !reopened->Tileset()) {
+            ADD_FAILURE() << "not read again";
+            return 0;
+        }
         EXPECT_EQ(reopened->Tileset()->Map().CellData(), painted);
         EXPECT_EQ(reopened->Tileset()->Map().CellTerrainData(), terrains);
+        EXPECT_TRUE(reopened->Tileset()->SameAs(Form->Document()->Tileset()));
 
         // The map PNG, read back by Qt's own PNG reader, is what the view shows at zoom 1: every
         // opaque pixel off the cell grid has the same colour, transparent ones show the checkerboard.
         const std::string png = File("map.png");
         ExportMapPng(*Form->Document(), 1, png);
         QImage exported(QString::fromStdString(png));
-        ASSERT_EQ(exported.size(), QSize(12 * 16, 10 * 16));
+        EXPECT_EQ(exported.size(), QSize(Map().Width() * 16, Map().Height() * 16));
+        if (exported.size() != QSize(Map().Width() * 16, Map().Height() * 16)) return 0;
         exported = exported.convertToFormat(QImage::Format_ARGB32);
         View->SetShowMissing(false);
         View->SetViewport(1, TPointF{8, 8});
@@ -208,17 +217,16 @@ protected:
                     continue;  // grid lines
                 const QRgb file = exported.pixel(x, y);
                 const QRgb view = shown.pixel(8 + x, 8 + y);
-                if (qAlpha(file) == 255) {
-                    ASSERT_EQ(qRgb(qRed(file), qGreen(file), qBlue(file)), qRgb(qRed(view), qGreen(view), qBlue(view)))
-                        << x << "," << y;
-                    ++compared;
-                } else {
-                    ASSERT_EQ(qAlpha(file), 0);
-                    const QRgb a = QColor::fromRgba(colors.CheckerA).rgb(), b = QColor::fromRgba(colors.CheckerB).rgb();
-                    ASSERT_TRUE((view | 0xFF000000u) == a || (view | 0xFF000000u) == b) << x << "," << y;
+                const QRgb a = QColor::fromRgba(colors.CheckerA).rgb(), b = QColor::fromRgba(colors.CheckerB).rgb();
+                const bool same = qAlpha(file) == 255 ? (file | 0xFF000000u) == (view | 0xFF000000u)
+                                                      : qAlpha(file) == 0 && ((view | 0xFF000000u) == a || (view | 0xFF000000u) == b);
+                if (!same) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " file " << std::hex << file << " view " << view;
+                    return compared;
                 }
+                if (qAlpha(file) == 255) ++compared;
             }
-        EXPECT_GT(compared, 16 * 16 * 10);
+        return compared;
 
     }
 
@@ -240,7 +248,7 @@ TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExp
     EXPECT_EQ(ToolId(), "map-brush");
     QApplication::processEvents();
     PaintWithEveryMapTool();
-    CheckUndoRedoSavingAndExport();
+    EXPECT_GT(CheckUndoRedoSavingAndExport(), 16 * 16 * 10);
 
     // The cursor's cell in the status bar, and the tileset tab back to the canvas.
     QTest::mouseMove(View, Cell(0, 3));
