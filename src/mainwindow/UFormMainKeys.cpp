@@ -390,7 +390,8 @@ void TFormMain::FocusNextArea(bool AForward)
             firstPanel = panel;
             break;
         }
-    QWidget* const areas[] = {FOptionsBar, FToolbox, FCanvasView, firstPanel, FFilmStrip};
+    QWidget* const canvas = FMapMode && FMapView ? static_cast<QWidget*>(FMapView) : FCanvasView;
+    QWidget* const areas[] = {FOptionsBar, FToolbox, canvas, firstPanel, FFilmStrip};
     const int32_t count = static_cast<int32_t>(std::size(areas));
     int32_t current = 2;
     const QWidget* focus = QApplication::focusWidget();
@@ -401,6 +402,10 @@ void TFormMain::FocusNextArea(bool AForward)
         QWidget* area = areas[next];
         if (area == FCanvasView && FCanvasView && FCanvasView->isVisible()) {
             FCanvasView->FocusFromKeyboard();
+            return;
+        }
+        if (area && area == FMapView && FMapView->isVisible()) {
+            FMapView->setFocus(Qt::TabFocusReason);
             return;
         }
         if (FocusArea(area)) return;
