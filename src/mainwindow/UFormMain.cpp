@@ -136,6 +136,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildActionRegistry();
     BindEffectEvents();
     InitViewCommands();
+    InitTilesetPanels();
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);
@@ -213,6 +214,7 @@ void TFormMain::ReleaseViews()
         view->SetDocument(nullptr);
         view->SetContext(nullptr);
     }
+    ReleaseTilesetPanels();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,9 @@ class QLineEdit;
 namespace qm {
 
 class TColorPairView;
+class TFrameDataPanel;
+class TTerrainPanel;
+class TTileInfo;
 class TDirectionRose;
 class TDocumentTabs;
 class TLayerPanel;
@@ -415,7 +419,51 @@ public:
     TTilePreview* TilePreview() const { return FTilePreview; }
     QToolButton* TabTileset() const { return FTabTileset; }
     QToolButton* TabMap() const { return FTabMap; }
+    // Terrain sets, seam check, tile properties and frame data (UFormMainTerrains.cpp).
+    void ActNewTerrainSet();
+    void ActTerrainSetMode();
+    void ActDeleteTerrainSet();
+    void ActNewTerrain();
+    void ActEditTerrain();
+    void ActDeleteTerrain();
+    void ActCheckSeams();
+    void TerrainPanelEditTerrain(int32_t ATerrain);
+    void RefreshTerrainSets();
+    void TerrainSetComboChange();
+    // A press on the canvas at document pixel (X, Y): picks the glyph, sheet or tileset cell there.
+    void CanvasPress(int32_t X, int32_t Y, bool AInside);
+    // Shows a tileset cell (a negative column for none) in the "Tile" panel.
+    void ShowTileInPanel(TPoint ACell);
+    TPoint PanelTile() const { return FPanelTile; }
     TPoint CurrentTile() const { return FCurrentTile; }
+    void RefreshTileProps();
+    void RebuildDataRows();
+    // One tileset edit of the tile the panel shows; true when it added a step.
+    bool EditCurrentTile(const std::string& ADescription, const std::function<void(TTileInfo&)>& AEdit);
+    void ProbChange();
+    void FramesChange();
+    void DurationsExit();
+    void DataValueChange(QObject* ASender);
+    void ActNewFrameDataType();
+    void FrameDataTypeEditRequest(int32_t AType);
+    void ActEditFrameDataType();
+    void ActDeleteFrameDataType();
+    void FrameDataToggleEvent(int32_t AType);
+    void ActCopyDataFromPrevious();
+    void ActCopyDataToSelected();
+    // Shows the terrain and tile panels for tilesets and the frame-data panel where frame data is
+    // allowed.
+    void UpdateTilesetPanels();
+    TTerrainPanel* TerrainPanel() const { return FTerrainPanel; }
+    TFrameDataPanel* FrameDataPanel() const { return FFrameDataPanel; }
+    QComboBox* TerrainSetCombo() const { return FTerrainSetCombo; }
+    QDoubleSpinBox* ProbSpin() const { return FProbSpin; }
+    QSpinBox* FramesSpin() const { return FFramesSpin; }
+    QLineEdit* DurationsEdit() const { return FDurationsEdit; }
+    QLabel* CollisionsLabel() const { return FCollisionsLabel; }
+    QWidget* DataRows() const { return FDataRows; }
+    QWidget* TileProps() const { return FTileProps; }
+    int32_t SeamDepth() const { return FSeamDepth; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -680,13 +728,28 @@ private:
     std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
     // An information text (already translated): a message box, or the status bar in capture mode.
     void ShowNotice(const std::string& AText);
-    bool AskMapSize(int32_t& AColumns, int32_t& ARows);
     bool FMapMode = false;
     std::shared_ptr<ITool> FMapTool;
     TTileMapView* FMapView = nullptr;
     TMapPreview* FMapPreview = nullptr;
     TTilePicker* FTilePicker = nullptr;
     TTilePreview* FTilePreview = nullptr;
+    // Terrain sets, seam check, tile properties and frame data.
+    std::unordered_map<std::string, std::function<void()>> TerrainMenuCommands();
+    void InitTilesetPanels();
+    void ReleaseTilesetPanels();
+    void BindTilesetPanels();
+    void TilesetHistoryChanged();
+    bool CurrentTerrainSetValid() const;
+    void ShowSeamReport(const std::string& ASummary, const std::vector<std::string>& ARows);
+    TTerrainPanel* FTerrainPanel = nullptr;
+    TFrameDataPanel* FFrameDataPanel = nullptr;
+    bool FUpdatingTerrains = false;
+    bool FUpdatingTileProps = false;
+    std::string FDataSignature;
+    int32_t FSeamDepth = 0;
+    TPoint FPanelTile{-1, -1};
+    std::set<const QAction*> FServedTilesetActions;
 };
 
 } // namespace qm

@@ -18,9 +18,12 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UPanelOrder.h"
+#include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "tilemaps/ui/UFrameDataPanel.h"
+#include "tilemaps/ui/UTerrainPanel.h"
 #include "views/UColorPairView.h"
 #include "views/UDirectionRose.h"
 #include "views/UDocumentTabs.h"
@@ -257,12 +260,14 @@ void TFormMain::BuildPanels()
     FPickerSection->hide();
 
     FTerrainSection = AddSidePanel(FPanelContent, "terrains", TIconId::PanelTerrains, Translate("Terreni"));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo terreno"), nullptr));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il terreno"), nullptr));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il terreno"), nullptr));
-    FTerrainSetCombo = new QComboBox;
+    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo terreno"), [this] { ActNewTerrain(); }));
+    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
+    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il terreno"), [this] { ActDeleteTerrain(); }));
+    FTerrainSetCombo = new TElidedComboBox;
     FTerrainSetCombo->resize(200, 24);
     FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
+    FTerrainPanel = new TTerrainPanel;
+    FTerrainSection->AddContent(FTerrainPanel, QMargins(0, 0, 0, 4));
     FTerrainSection->hide();
 
     FTileSection = AddSidePanel(FPanelContent, "tile", TIconId::Grid, Translate("Tile"));
@@ -311,9 +316,11 @@ void TFormMain::BuildPanels()
     FDirectionSection->hide();
 
     FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo tipo di dato"), nullptr));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il tipo di dato"), nullptr));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il tipo di dato"), nullptr));
+    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo tipo di dato"), [this] { ActNewFrameDataType(); }));
+    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il tipo di dato"), [this] { ActEditFrameDataType(); }));
+    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il tipo di dato"), [this] { ActDeleteFrameDataType(); }));
+    FFrameDataPanel = new TFrameDataPanel;
+    FFrameDataSection->AddContent(FFrameDataPanel, QMargins(0, 8, 0, 0));
     FDataEditor = NewRow(nullptr, 22 + 2 * (24 + 4));
     FFrameDataSection->AddContent(FDataEditor, QMargins(0, 6, 0, 0));
     FDataCaption = new QLabel(FDataEditor);
@@ -327,8 +334,8 @@ void TFormMain::BuildPanels()
     Dock(FDataSizeRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
     FDataTools = NewRow(nullptr, 26);
     FFrameDataSection->AddContent(FDataTools, QMargins(0, 6, 0, 0));
-    AddIconButton(FDataTools, TIconId::PrevFrame, Translate("Copia i dati dal frame precedente"), nullptr);
-    AddIconButton(FDataTools, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"), nullptr);
+    AddIconButton(FDataTools, TIconId::PrevFrame, Translate("Copia i dati dal frame precedente"), [this] { ActCopyDataFromPrevious(); });
+    AddIconButton(FDataTools, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"), [this] { ActCopyDataToSelected(); });
     FFrameDataSection->hide();
 
     FLayersSection = AddSidePanel(FPanelContent, "layers", TIconId::PanelLayers, Translate("Livelli"));

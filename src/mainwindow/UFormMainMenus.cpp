@@ -67,6 +67,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     };
     commands.merge(ViewMenuCommands());
     commands.merge(MapMenuCommands());
+    commands.merge(TerrainMenuCommands());
     return commands;
 }
 

@@ -287,6 +287,8 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     RebuildCombinationMenu();
     RetranslateIsoPanel();
     UpdateIsolatedStatus();
+    ShowTileInPanel(FPanelTile);
+    RefreshTerrainSets();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();
     if (FToolbox) FToolbox->Rebuild();

@@ -196,6 +196,7 @@ void TFormMain::BindActiveSession()
     UpdateIsoPanel();
     UpdateViewActions();
     BindMapViews();
+    BindTilesetPanels();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)
@@ -375,6 +376,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateLayerControls();
     UpdateIsoPanel();
     UpdateViewActions();
+    TilesetHistoryChanged();
 }
 
 void TFormMain::showEvent(QShowEvent* AEvent)

@@ -12,6 +12,7 @@
 #include "tilemaps/UMapCommands.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/ui/UFormTileReport.h"
+#include "tilemaps/ui/UTerrainDialogs.h"
 #include "tilemaps/ui/UMapPreview.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "tilemaps/ui/UTilePicker.h"
@@ -64,6 +65,7 @@ void TFormMain::BuildMapViews()
     Dock(FTilePreview, TDockAlign::Client, QMargins(4, 4, 4, 4));
     FTileSection->AddContent(holder, QMargins(0, 8, 0, 0));
     if (FPreviewModeButton) {
+        FPreviewModeButton->setEnabled(true);
         connect(FPreviewModeButton, &QToolButton::toggled, this, [this](bool AOn) {
             if (FTilePreview) FTilePreview->SetMode(AOn ? TTilePreviewMode::Context : TTilePreviewMode::Repeated);
         });
@@ -76,6 +78,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MapMenuCommand
 {
     return {
         {"ActShowMap", [this] { ActToggleMap(); }},
+        {"ActMapSize", [this] { ActMapSize(); }},
         {"ActMapRandom", [this] { ActMapRandom(); }},
         {"ActMapClear", [this] { ActMapClear(); }},
         {"ActToggleMissing", [this] { ActShowMissing(); }},
@@ -92,14 +95,13 @@ void TFormMain::BindMapViews()
     if (FTilePreview) FTilePreview->SetDocument(FDocument);
     const bool tileset = FDocument && FDocument->IsTileset();
     if (FTabBar) FTabBar->setVisible(tileset);
-    if (FTileSection) FTileSection->setVisible(tileset);
     if (!tileset) SetMapMode(false);
 }
 
 void TFormMain::SetCurrentTile(const TPoint& ATile)
 {
     FCurrentTile = ATile;
-    if (FTilePreview) FTilePreview->SetTile(ATile);
+    ShowTileInPanel(ATile);
 }
 
 void TFormMain::SetMapMode(bool AOn)
@@ -207,7 +209,7 @@ void TFormMain::ActMapSize()
     if (!FDocument || !FDocument->IsTileset()) return;
     const TTileMap& map = FDocument->Tileset()->Map();
     int32_t columns = map.Width(), rows = map.Height();
-    if (!AskMapSize(columns, rows)) return;
+    if (!ShowMapSizeDialog(this, FTheme, columns, rows)) return;
     RunDocumentCommand([&] {
         TTilesetOps(*FDocument, *FHistory).Edit(Translate("Dimensione della mappa"),
                                                 [columns, rows](TTileset& ATileset) { ATileset.Map().Resize(columns, rows); });
@@ -289,8 +291,6 @@ bool TFormMain::CreateCombinationTile(int32_t ASet, const TTileCombination& ACom
     SetStatusMessage(TranslateFmt("Combinazione assegnata alla tile %d, %d", cell.X, cell.Y));
     return true;
 }
-
-bool TFormMain::AskMapSize(int32_t&, int32_t&) { return false; }
 
 void TFormMain::ActCoverageReport()
 {

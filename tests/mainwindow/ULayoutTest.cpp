@@ -124,14 +124,18 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(Panel("Layers"), nullptr) << "ids compare exactly";
     QWidget* content = Form->PanelScroll()->widget();
     for (const char* id : {"preview", "colors"}) EXPECT_EQ(Panel(id)->parentWidget(), Form->PanelScroll()->parentWidget());
-    for (const char* id : {"map-tiles", "terrains", "tile", "directions", "frame-data"}) {
+    for (const char* id : {"map-tiles", "terrains", "tile", "directions"}) {
         EXPECT_EQ(Panel(id)->parentWidget(), content) << id;
         EXPECT_TRUE(Panel(id)->isHidden()) << id;
     }
+    // A plain picture may carry frame data: its panel heads the scroll box.
+    EXPECT_EQ(Panel("frame-data")->parentWidget(), content);
+    EXPECT_FALSE(Panel("frame-data")->isHidden());
     // Visible panels stack in the default order with 8 between them.
     EXPECT_EQ(Panel("preview")->y(), 8);
     EXPECT_EQ(Panel("colors")->y(), Panel("preview")->geometry().bottom() + 1 + 8);
-    EXPECT_EQ(Panel("layers")->y(), 0);
+    EXPECT_EQ(Panel("frame-data")->y(), 0);
+    EXPECT_EQ(Panel("layers")->y(), Panel("frame-data")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("palette")->y(), Panel("layers")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("groups")->y(), Panel("palette")->geometry().bottom() + 1 + 8);
     EXPECT_EQ(Panel("layers")->Tools()->findChildren<QToolButton*>().size(), 3u);
@@ -149,7 +153,8 @@ TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
     Open(false);
     TSidePanel* groups = Panel("groups");
     TSidePanel* layers = Panel("layers");
-    DragHeader(groups, layers, -layers->height() / 2 + 2, false);
+    TSidePanel* first = Panel("frame-data");
+    DragHeader(groups, first, -first->height() / 2 + 2, false);
     ASSERT_NE(Form->DropLine(), nullptr);
     EXPECT_TRUE(Form->DropLine()->isVisible());
     EXPECT_EQ(Form->DropLine()->geometry(), QRect(groups->x(), 0, groups->width(), 2))
@@ -158,7 +163,7 @@ TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
     Settle();
     EXPECT_FALSE(Form->DropLine()->isVisible());
     const TPanelOrder expected = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
-                                  "directions", "frame-data", "groups", "layers", "palette"};
+                                  "directions", "groups", "frame-data", "layers", "palette"};
     EXPECT_EQ(Form->PanelOrder(), expected);
     EXPECT_EQ(groups->y(), 0);
     EXPECT_GT(layers->y(), groups->y());
@@ -221,7 +226,11 @@ TEST_F(LayoutTest, KeyboardMovesSkipHiddenPanelsAndKeepTheFocus)
     EXPECT_EQ(Form->PanelOrder(), up);
     EXPECT_TRUE(palette->hasFocus());
     QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(Form->PanelOrder(), up) << "the hidden panels above are no places";
+    const TPanelOrder top = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
+                             "directions", "palette", "frame-data", "layers", "groups"};
+    EXPECT_EQ(Form->PanelOrder(), top);
+    QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Form->PanelOrder(), top) << "the hidden panels above are no places";
     Panel("colors")->setFocus();
     QTest::keyClick(Panel("colors"), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(Form->PanelOrder()[0], "preview") << "the last fixed panel cannot go into the scroll box";

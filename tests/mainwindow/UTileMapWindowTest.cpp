@@ -15,9 +15,12 @@
 #include "tilemaps/ui/UTilePreview.h"
 #include "tools/TilesetTestDocs.h"
 #include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -90,7 +93,9 @@ protected:
     {
         THistory& history = *Form->History();
         Steps = 0;
-        const auto stepped = [&history] { return test::UndoSteps(history); };
+        const int32_t before = test::UndoSteps(history);
+        MapBefore = Map().CellData();
+        const auto stepped = [&history, before] { return test::UndoSteps(history) - before; };
 
         // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
         PickInPicker(1, 0, 2, 0);
@@ -173,11 +178,11 @@ protected:
     // Answers how many opaque pixels of the PNG were compared.
     int32_t CheckUndoRedoSavingAndExport()
     {
-        // Undo everything restores the empty map; redo everything gives the painted one back.
+        // Undo everything restores the map as it was; redo everything gives the painted one back.
         const std::vector<TMapCell> painted = Map().CellData();
         const std::vector<int32_t> terrains = Map().CellTerrainData();
         for (int32_t i = 0; i < Steps; ++i) Key(Qt::Key_Z, Qt::ControlModifier);
-        for (const TMapCell& cell : Map().CellData()) EXPECT_TRUE(cell.IsEmpty());
+        EXPECT_EQ(Map().CellData(), MapBefore);
         for (int32_t i = 0; i < Steps; ++i) Key(Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(Map().CellData(), painted);
         EXPECT_EQ(Map().CellTerrainData(), terrains);
@@ -231,6 +236,7 @@ protected:
     }
 
     int32_t Steps = 0;
+    std::vector<TMapCell> MapBefore;
     TTileMapView* View = nullptr;
 };
 
@@ -283,6 +289,21 @@ TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)
     Form->ActUndo();
     EXPECT_EQ(Map().CellData(), first);
     EXPECT_EQ(Map().Seed(), seed);
+
+    // The map size from its dialog, one step; the view fits the new map.
+    WithModal(
+        [](QDialog& ADialog) {
+            EXPECT_EQ(ADialog.findChild<QSpinBox*>("Columns")->value(), 12);
+            ADialog.findChild<QSpinBox*>("Columns")->setValue(20);
+            ADialog.findChild<QSpinBox*>("Rows")->setValue(15);
+            QTest::keyClick(&ADialog, Qt::Key_Return);
+        },
+        [&] { test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); });
+    EXPECT_EQ(Map().Width(), 20);
+    EXPECT_EQ(Map().Height(), 15);
+    Form->ActUndo();
+    EXPECT_EQ(Map().Width(), 12);
+    EXPECT_EQ(Map().CellData(), first);
 
     // Clearing empties every cell in one step and keeps the size.
     test::FindMenuAction(*Form, "Tileset/Mappa di prova/Svuota la mappa")->trigger();
@@ -363,6 +384,80 @@ TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
     EXPECT_EQ(creates[2]->text().toStdString(), "Crea");
     EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
               "Non c'è una cella libera: allarga il tileset dal menu Tileset.");
+}
+
+TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBackAfterSaving)
+{
+    StartForm(true);
+    Form->resize(1280, 900);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->CanvasView()->setFocus();
+
+    // A tileset from the Blob 47 template, through the new-document dialog.
+    WithModal(
+        [](QDialog& ADialog) {
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Kind3"), Qt::LeftButton);
+            ADialog.findChild<QComboBox*>("Template")->setCurrentIndex(3);
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Create"), Qt::LeftButton);
+        },
+        [&] {
+            Key(Qt::Key_N, Qt::ControlModifier);
+            return 0;
+        });
+    TSpriteDocument& document = *Form->Document();
+    ASSERT_TRUE(document.IsTileset());
+    ASSERT_EQ(document.Sheet().Columns, 12);
+    ASSERT_EQ(document.Tileset()->TilePositions().size(), 47u);
+    View = Form->MapView();
+
+    // A terrain set of two corner terrains, from the menu and its dialogs.
+    WithModal(
+        [](QDialog& ADialog) {
+            ADialog.findChild<QComboBox*>("Mode")->setCurrentIndex(1);
+            QTest::keyClick(&ADialog, Qt::Key_Return);
+        },
+        [&] { test::FindMenuAction(*Form, "Tileset/Terreni/Nuovo terrain set…")->trigger(); });
+    WithModal([](QDialog& ADialog) { QTest::keyClick(&ADialog, Qt::Key_Return); },
+              [&] { test::FindMenuAction(*Form, "Tileset/Terreni/Nuovo terreno…")->trigger(); });
+    ASSERT_EQ(document.Tileset()->TerrainSets().size(), 2u);
+    ASSERT_EQ(document.Tileset()->TerrainSets()[1]->Terrains().size(), 2u);
+    ASSERT_EQ(Form->Context()->TerrainSet(), 1);
+
+    // Terrain bits painted with the mouse: the four corners of tile (0, 0) become terrain 0 of set 1.
+    Form->Context()->SetTerrain(0);
+    Form->SelectTool(Form->Registry()->Find("terrain-bits"));
+    for (const TPoint& pixel : {TPoint{1, 1}, TPoint{14, 1}, TPoint{14, 14}, TPoint{1, 14}}) {
+        const TPointF at = Form->CanvasView()->DocToLocal(pixel.X + 0.5, pixel.Y + 0.5);
+        QTest::mouseClick(Form->CanvasView(), Qt::LeftButton, {}, QPointF(at.X, at.Y).toPoint());
+    }
+    const TTileInfo* painted = document.Tileset()->Tile(0, 0);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(painted->TerrainSet, 1);
+    for (TPeeringBit bit : {TPeeringBit::TopLeft, TPeeringBit::TopRight, TPeeringBit::BottomRight, TPeeringBit::BottomLeft})
+        EXPECT_EQ(painted->Bits[static_cast<size_t>(bit)], 0);
+
+    // The coverage report of set 1 creates a missing combination's tile in the free cell.
+    std::unique_ptr<TFormTileReport> report(Form->CoverageReport());
+    ASSERT_NE(report, nullptr);
+    QPushButton* create = report->ActionButtons().front();
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(create->text().toStdString(), "Fatto");
+    ASSERT_NE(document.Tileset()->Tile(11, 3), nullptr);
+    EXPECT_EQ(document.Tileset()->Tile(11, 3)->TerrainSet, 1);
+    report.reset();
+
+    // The test map painted with every map tool, undone, redone, saved and read again.
+    QTest::mouseClick(Form->TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(Form->MapMode());
+    // The dialogs took the activation away; the window gets it back for its shortcuts.
+    QApplication::setActiveWindow(Form.get());
+    View->setFocus();
+    QApplication::processEvents();
+    PaintWithEveryMapTool();
+    CheckUndoRedoSavingAndExport();
 }
 
 } // namespace

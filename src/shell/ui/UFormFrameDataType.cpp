@@ -2,6 +2,7 @@
 
 #include "model/ULocalization.h"
 #include "model/UTextUtils.h"
+#include "shell/UTerrainNames.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace qm {
@@ -25,11 +27,8 @@ QDialog* CreateFrameDataTypeForm(QWidget* AOwner, const IThemePtr& ATheme, const
                    Translate("Evento (passo, colpo…)")},
                   static_cast<int>(AType.Kind))
         ->setObjectName("TypeKind");
-    builder
-        .AddCombo(Translate("Colore"),
-                  {Translate("Verde"), Translate("Blu"), Translate("Ambra"), Translate("Rosso"), Translate("Viola"),
-                   Translate("Ciano"), Translate("Rosa"), Translate("Marrone")},
-                  std::clamp(AType.Color, 0, 7))
+    const std::array<std::string, 8> colors = TerrainColorNames();
+    builder.AddCombo(Translate("Colore"), {colors.begin(), colors.end()}, std::clamp(AType.Color, 0, 7))
         ->setObjectName("TypeColor");
     builder.Finish("OK");
     return form;

@@ -1,0 +1,359 @@
+// The terrain-set commands, the seam check, the "Tile" panel's properties and the frame-data
+// commands, driven on the real window in capture mode with mouse and key events and checked on
+// the document's tileset, frame data and history.
+
+#include "mainwindow/UFormMain.h"
+#include "MainWindowTestUtils.h"
+
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "shell/ui/DialogTestUtils.h"
+#include "tilemaps/ui/UFrameDataPanel.h"
+#include "tilemaps/ui/UTerrainPanel.h"
+#include "tools/UTilesetOps.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UFilmStrip.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UPixelIcon.h"
+#include "views/USidePanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+namespace qm {
+namespace {
+
+using test::WithModal;
+
+// How many steps the history can undo (undone and redone again to count them).
+inline int32_t UndoSteps(THistory& AHistory)
+{
+    int32_t count = 0;
+    for (; AHistory.CanUndo(); ++count) AHistory.Undo();
+    for (int32_t i = 0; i < count; ++i) AHistory.Redo();
+    return count;
+}
+
+class TerrainCommands : public testing::Test {
+protected:
+    void Start(std::unique_ptr<TSpriteDocument> ADocument)
+    {
+        Document = ADocument.get();
+        const std::vector<std::string> args = {"--capture=test"};
+        Form = std::make_unique<TFormMain>(&args);
+        SetLanguage("it");
+        Form->OpenDocument(std::move(ADocument), "");
+        Form->resize(1280, 800);
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Context = Form->Context();
+    }
+    // A tileset of 10 x 4 cells of 4 x 4 pixels, every cell filled.
+    void StartTileset()
+    {
+        auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 40, 16);
+        document->Palette().Add(0xFF336699u, "");
+        document->Palette().Add(0xFFCC0000u, "");
+        document->SetSheet(TSheetLayout::Create(4, 4, 10, 4, 0, 0));
+        document->Cel(0, 0).FillRect({0, 0, 40, 16}, 1);
+        auto tileset = TTileset::Create();
+        document->SetTileset(tileset.get());
+        Start(std::move(document));
+    }
+    void TearDown() override { Form.reset(); }
+
+    // The header tool of a side panel with that icon (the hints are in the language the window
+    // started with).
+    QToolButton* HeaderButton(const char* APanel, TIconId AIcon) const
+    {
+        for (auto* button : Form->FindSidePanel(APanel)->Tools()->findChildren<QToolButton*>()) {
+            const auto* icon = static_cast<TPixelIcon*>(button->property("qmIcon").value<void*>());
+            if (icon && icon->GetIcon() == AIcon) return button;
+        }
+        ADD_FAILURE() << "no header tool in " << APanel;
+        return nullptr;
+    }
+    QAction* Menu(const std::string& APath) const { return test::FindMenuAction(*Form, APath); }
+    void PressCell(int32_t AColumn, int32_t ARow)
+    {
+        Form->SelectTool(Form->Registry()->Find("hand"));
+        TPixelCanvasView* canvas = Form->CanvasView();
+        const TPointF p = canvas->DocToLocal(AColumn * 4 + 1.5, ARow * 4 + 1.5);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPointF(p.X, p.Y).toPoint());
+    }
+    const TTerrainSet& Set(int32_t AIndex) const
+    {
+        return *Document->Tileset()->TerrainSets()[static_cast<size_t>(AIndex)];
+    }
+    std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+
+    std::unique_ptr<TFormMain> Form;
+    TSpriteDocument* Document = nullptr;
+    TToolContext* Context = nullptr;
+};
+
+TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
+{
+    StartTileset();
+    EXPECT_FALSE(Form->FindSidePanel("terrains")->isHidden());
+    EXPECT_FALSE(Form->FindSidePanel("tile")->isHidden());
+    EXPECT_TRUE(Form->FindSidePanel("frame-data")->isHidden());
+    EXPECT_TRUE(Menu("Tileset/Terreni/Nuovo terrain set…")->isEnabled());
+    EXPECT_TRUE(Menu("Tileset/Controlla le giunzioni…")->isEnabled());
+    EXPECT_FALSE(Menu("Tileset/Terreni/Nuovo terreno…")->isEnabled());
+    EXPECT_FALSE(Menu("Tileset/Terreni/Modifica il terreno…")->isEnabled());
+
+    // Without a set, the panel's "Nuovo terreno" asks for a mode and makes a set.
+    WithModal(
+        [](QDialog& AForm) {
+            EXPECT_EQ(AForm.windowTitle(), "Nuovo terrain set");
+            AForm.findChild<QComboBox*>("Mode")->setCurrentIndex(1);
+            QTest::keyClick(&AForm, Qt::Key_Return);
+        },
+        [&] { HeaderButton("terrains", TIconId::Plus)->click(); });
+    ASSERT_EQ(Document->Tileset()->TerrainSets().size(), 1u);
+    EXPECT_EQ(Set(0).Mode(), TTerrainMode::Corners);
+    EXPECT_EQ(Set(0).Terrains(), std::vector<TTerrain>{TTerrain::Create("Terreno 1", 0)});
+    EXPECT_EQ(Context->TerrainSet(), 0);
+    EXPECT_EQ(Form->TerrainSetCombo()->currentText(), "Set 0 · Angoli");
+    EXPECT_TRUE(Menu("Tileset/Terreni/Nuovo terreno…")->isEnabled());
+
+    // Now it proposes the next name and colour.
+    WithModal(
+        [](QDialog& AForm) {
+            EXPECT_EQ(AForm.findChild<QLineEdit*>("Name")->text(), "Terreno 2");
+            EXPECT_EQ(AForm.findChild<QComboBox*>("Color")->currentIndex(), 1);
+            QTest::keyClick(&AForm, Qt::Key_Return);
+        },
+        [&] { HeaderButton("terrains", TIconId::Plus)->click(); });
+    EXPECT_EQ(Set(0).Terrains().size(), 2u);
+    EXPECT_EQ(Context->Terrain(), 1);
+    EXPECT_EQ(Form->TerrainPanel()->height(), 52);
+    EXPECT_TRUE(Menu("Tileset/Terreni/Elimina il terreno")->isEnabled());
+
+    // A double click on the first row edits that terrain.
+    WithModal(
+        [](QDialog& AForm) {
+            EXPECT_EQ(AForm.windowTitle(), "Modifica il terreno");
+            EXPECT_EQ(AForm.findChild<QLineEdit*>("Name")->text(), "Terreno 1");
+            AForm.findChild<QLineEdit*>("Name")->setText(" Erba ");
+            AForm.findChild<QComboBox*>("Color")->setCurrentIndex(6);
+            QTest::keyClick(&AForm, Qt::Key_Return);
+        },
+        [&] {
+            QTest::mouseClick(Form->TerrainPanel(), Qt::LeftButton, {}, QPoint(60, 10));
+            QTest::mouseDClick(Form->TerrainPanel(), Qt::LeftButton, {}, QPoint(60, 10));
+        });
+    EXPECT_EQ(Set(0).Terrains()[0], TTerrain::Create("Erba", 6));
+    EXPECT_EQ(UndoSteps(*Form->History()), 3);
+
+    // The mode through the menu; deleting the set takes its entries back to disabled.
+    WithModal(
+        [](QDialog& AForm) {
+            EXPECT_EQ(AForm.findChild<QComboBox*>("Mode")->currentIndex(), 1);
+            AForm.findChild<QComboBox*>("Mode")->setCurrentIndex(2);
+            QTest::keyClick(&AForm, Qt::Key_Return);
+        },
+        [&] { Menu("Tileset/Terreni/Modalità del terrain set…")->trigger(); });
+    EXPECT_EQ(Set(0).Mode(), TTerrainMode::Sides);
+    EXPECT_EQ(Form->TerrainSetCombo()->currentText(), "Set 0 · Lati");
+    Menu("Tileset/Terreni/Elimina il terreno")->trigger();
+    EXPECT_EQ(Set(0).Terrains().size(), 1u);
+    Menu("Tileset/Terreni/Elimina il terrain set")->trigger();
+    EXPECT_TRUE(Document->Tileset()->TerrainSets().empty());
+    EXPECT_EQ(Context->TerrainSet(), -1);
+    EXPECT_FALSE(Menu("Tileset/Terreni/Modalità del terrain set…")->isEnabled());
+    EXPECT_FALSE(Form->TerrainSetCombo()->isEnabled());
+    EXPECT_EQ(UndoSteps(*Form->History()), 6);
+
+    // Undo brings the set back with its mode, one step at a time.
+    Form->ActUndo();
+    ASSERT_EQ(Document->Tileset()->TerrainSets().size(), 1u);
+    EXPECT_EQ(Set(0).Mode(), TTerrainMode::Sides);
+    EXPECT_EQ(Form->TerrainSetCombo()->count(), 1);
+}
+
+TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
+{
+    StartTileset();
+    TTilesetOps ops(*Document, *Form->History());
+    ops.Edit("t", [](TTileset& ATileset) {
+        ATileset.TerrainSets().push_back(TTerrainSet::Create(TTerrainMode::Sides));
+        ATileset.TerrainSets()[0]->Terrains().push_back(TTerrain::Create("a", 0));
+        for (int32_t column : {1, 2, 4}) {
+            TTileInfo& info = ATileset.EnsureTile(column, 0);
+            info.TerrainSet = 0;
+            info.Terrain = 0;
+            info.Bits.fill(0);
+        }
+    });
+    // Without differences: marks cleared, the status line and a message box say so.
+    QString message;
+    WithModal(
+        [&](QDialog& AForm) {
+            auto* spin = AForm.findChild<QSpinBox*>("Depth");
+            EXPECT_EQ(spin->value(), 1);
+            spin->setValue(2);
+            WithModal([&](QDialog& ABox) { message = static_cast<QMessageBox&>(ABox).text(); ABox.accept(); },
+                      [&] { QTest::keyClick(&AForm, Qt::Key_Return); return 0; });
+        },
+        [&] { Form->ActCheckSeams(); });
+    EXPECT_EQ(message, "Tutti i bordi con la stessa firma coincidono.");
+    EXPECT_EQ(Status(), "Giunzioni: tutti i bordi con la stessa firma coincidono");
+    EXPECT_TRUE(Form->CanvasView()->GetSeamMarks().empty());
+
+    Document->Cel(0, 0).SetPixel(4 * 4 + 3, 1, 2);
+    WithModal(
+        [&](QDialog& AForm) {
+            EXPECT_EQ(AForm.findChild<QSpinBox*>("Depth")->value(), 2);
+            AForm.findChild<QSpinBox*>("Depth")->setValue(1);
+            WithModal([&](QDialog& ABox) { ABox.accept(); }, [&] { QTest::keyClick(&AForm, Qt::Key_Return); return 0; });
+        },
+        [&] { Form->ActCheckSeams(); });
+    EXPECT_EQ(Form->CanvasView()->GetSeamMarks(), std::vector<TRect>{(TRect{19, 0, 20, 4})});
+    EXPECT_EQ(Status(), "1 bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.");
+}
+
+TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
+{
+    StartTileset();
+    EXPECT_FALSE(Form->TileProps()->isEnabled());
+    PressCell(8, 1);
+    EXPECT_EQ(Form->CurrentTile(), (TPoint{8, 1}));
+    EXPECT_EQ(Form->FindSidePanel("tile")->GetTitle(), "Tile 8, 1");
+    EXPECT_TRUE(Form->TileProps()->isEnabled());
+    EXPECT_EQ(Form->CollisionsLabel()->text(), "Collisioni: 0");
+    EXPECT_FALSE(Form->DurationsEdit()->isEnabled());
+
+    // Probability: the info appears, and goes again at the default.
+    Form->ProbSpin()->setValue(2.5);
+    ASSERT_NE(Document->Tileset()->Tile(8, 1), nullptr);
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1)->Probability, 2.5);
+    Form->ProbSpin()->setValue(1);
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1), nullptr);
+
+    // 16 frames in the second-to-last column give 2; the durations follow what is typed.
+    Form->FramesSpin()->setValue(16);
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1)->Frames, 2);
+    EXPECT_EQ(Form->FramesSpin()->value(), 2);
+    QLineEdit* durations = Form->DurationsEdit();
+    ASSERT_TRUE(durations->isEnabled());
+    durations->setFocus();
+    durations->selectAll();
+    QTest::keyClicks(durations, "250; x");
+    QTest::keyClick(durations, Qt::Key_Return);
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1)->Durations, (std::vector<int32_t>{250, 100}));
+    const int32_t steps = UndoSteps(*Form->History());
+
+    // Data layers make rows; a Float takes a decimal comma, a Bool unticked removes the value.
+    TTilesetOps(*Document, *Form->History()).Edit("layers", [](TTileset& ATileset) {
+        ATileset.DataLayers().push_back(TDataLayer::Create("peso", TDataKind::Float));
+        ATileset.DataLayers().push_back(TDataLayer::Create("solido", TDataKind::Bool));
+    });
+    auto* edit = Form->DataRows()->findChild<QLineEdit*>();
+    auto* check = Form->DataRows()->findChild<QCheckBox*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(Form->DataRows()->height(), 60);
+    edit->setFocus();
+    QTest::keyClicks(edit, "1,5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1)->DataValue(0), "1.5");
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1)->DataValue(1), "true");
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1)->DataValue(1), "");
+    EXPECT_EQ(UndoSteps(*Form->History()), steps + 4);
+    // Counting went back past the layers' step, which makes the rows again.
+    edit = Form->DataRows()->findChild<QLineEdit*>();
+    check = Form->DataRows()->findChild<QCheckBox*>();
+
+    // Undo shows the restored values without making steps of its own.
+    Form->ActUndo();
+    EXPECT_TRUE(check->isChecked());
+    Form->ActUndo();
+    Form->ActUndo();
+    EXPECT_EQ(edit->text(), "");
+    Form->ActUndo();
+    Form->ActUndo();
+    EXPECT_EQ(UndoSteps(*Form->History()), steps - 1);
+    EXPECT_EQ(durations->text(), "100, 100");
+}
+
+TEST_F(TerrainCommands, FrameDataTypesAndEventsFromThePanel)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16);
+    document->Palette().Add(0xFF336699u, "");
+    for (int32_t i = 0; i < 3; ++i) document->AddFrame(-1, 100);
+    Start(std::move(document));
+    ASSERT_FALSE(Form->FindSidePanel("frame-data")->isHidden());
+    EXPECT_TRUE(Form->FindSidePanel("terrains")->isHidden());
+
+    for (const char* kind : {"box", "event"}) {
+        WithModal(
+            [kind](QDialog& AForm) {
+                EXPECT_EQ(AForm.windowTitle(), "Nuovo tipo di dato");
+                if (std::string(kind) == "event") AForm.findChild<QComboBox*>("TypeKind")->setCurrentIndex(2);
+                QTest::keyClick(&AForm, Qt::Key_Return);
+            },
+            [&] { HeaderButton("frame-data", TIconId::Plus)->click(); });
+    }
+    ASSERT_EQ(Document->FrameDataTypes().Count(), 2);
+    EXPECT_EQ(Document->FrameDataTypes().GetItem(1).Name, "dato 2");
+    EXPECT_EQ(Context->FrameDataType(), 1);
+    EXPECT_EQ(Form->FrameDataPanel()->height(), 52);
+
+    // The event's check box toggles it on the current frame, one step each way.
+    Context->SetFrameIndex(1);
+    TFrameDataPanel* panel = Form->FrameDataPanel();
+    const QPoint box = panel->ToggleRect(1).center().toPoint();
+    QTest::mouseClick(panel, Qt::LeftButton, {}, box);
+    EXPECT_TRUE(Document->GetFrame(1).Data().HasEvent("dato 2"));
+    QTest::mouseClick(panel, Qt::LeftButton, {}, box);
+    EXPECT_FALSE(Document->GetFrame(1).Data().HasEvent("dato 2"));
+    EXPECT_EQ(UndoSteps(*Form->History()), 4);
+    QTest::mouseClick(panel, Qt::LeftButton, {}, box);
+
+    // Copying: to a film-strip range without the current frame gives the hint only.
+    Form->FilmStrip()->SetRange(2, 3);
+    Form->ActCopyDataToSelected();
+    EXPECT_EQ(Status(), "Seleziona nella film strip i frame in cui copiare i dati");
+    EXPECT_EQ(UndoSteps(*Form->History()), 5);
+    Form->FilmStrip()->SetRange(1, 3);
+    Form->ActCopyDataToSelected();
+    EXPECT_TRUE(Document->GetFrame(3).Data().HasEvent("dato 2"));
+    Context->SetFrameIndex(0);
+    Form->ActCopyDataFromPrevious();
+    EXPECT_EQ(Status(), "Il primo frame non ha un frame precedente");
+
+    // Deleting the current type takes its events with it.
+    Context->SetFrameDataType(1);
+    HeaderButton("frame-data", TIconId::Trash)->click();
+    EXPECT_EQ(Document->FrameDataTypes().Count(), 1);
+    EXPECT_FALSE(Document->GetFrame(3).Data().HasEvent("dato 2"));
+    HeaderButton("frame-data", TIconId::Trash)->click();
+    EXPECT_EQ(Document->FrameDataTypes().Count(), 0);
+    // Without a current type, editing and deleting do nothing.
+    EXPECT_EQ(Context->FrameDataType(), -1);
+    const int32_t steps = UndoSteps(*Form->History());
+    HeaderButton("frame-data", TIconId::Trash)->click();
+    HeaderButton("frame-data", TIconId::Pencil)->click();
+    EXPECT_EQ(UndoSteps(*Form->History()), steps);
+}
+
+} // namespace
+} // namespace qm
