@@ -64,6 +64,12 @@ class TLayerPanel;
 class TPaletteGroupsView;
 class TFilmStrip;
 class TMapToolContext;
+class TMapPreview;
+class TFormTileReport;
+class TTileMapView;
+class TTilePicker;
+class TTilePreview;
+struct TTileCombination;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
@@ -510,6 +516,30 @@ public:
     QComboBox* VariantCombo() const { return FVariantCombo; }
     QWidget* LinkRow() const { return FLinkRow; }
     QLabel* LinkLabel() const { return FLinkLabel; }
+    // Tile-map view, map and tile previews, tile picker and the test-map commands
+    // (UFormMainTileMap.cpp).
+    void SetMapMode(bool AOn);
+    bool MapMode() const { return FMapMode; }
+    void MapTabClick(QToolButton* ASender);
+    void ActToggleMap();
+    void MapCursorMove(int32_t X, int32_t Y, bool AInside);
+    void TilePickerPick(const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight);
+    void ActMapSize();
+    void ActMapRandom();
+    void ActMapClear();
+    void ActShowMissing();
+    void ActPlayAnimations();
+    // The coverage report of the current terrain set: a window for the caller to show and free,
+    // or null after showing the summary alone.
+    TFormTileReport* CoverageReport();
+    void ActCoverageReport();
+    bool CreateCombinationTile(int32_t ASet, const TTileCombination& ACombination);
+    TTileMapView* MapView() const { return FMapView; }
+    TMapPreview* MapPreview() const { return FMapPreview; }
+    TTilePicker* TilePicker() const { return FTilePicker; }
+    TTilePreview* TilePreview() const { return FTilePreview; }
+    QToolButton* TabTileset() const { return FTabTileset; }
+    QToolButton* TabMap() const { return FTabMap; }
     // Terrain sets, seam check, tile properties and frame data (UFormMainTerrains.cpp).
     void ActNewTerrainSet();
     void ActTerrainSetMode();
@@ -943,6 +973,21 @@ private:
     bool FCheckingLink = false;
     QToolButton* FUnlinkButton = nullptr;
     std::vector<QToolButton*> FVariantButtons;
+    // Tile-map view, map and tile previews, tile picker and the test-map commands.
+    void BuildMapViews();
+    void BindMapViews();
+    void SetCurrentTile(const TPoint& ATile);
+    void SelectMapTool(const std::shared_ptr<ITool>& ATool);
+    bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
+    std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
+    // An information text (already translated): a message box, or the status bar in capture mode.
+    void ShowNotice(const std::string& AText);
+    bool FMapMode = false;
+    std::shared_ptr<ITool> FMapTool;
+    TTileMapView* FMapView = nullptr;
+    TMapPreview* FMapPreview = nullptr;
+    TTilePicker* FTilePicker = nullptr;
+    TTilePreview* FTilePreview = nullptr;
     // Terrain sets, seam check, tile properties and frame data.
     std::unordered_map<std::string, std::function<void()>> TerrainMenuCommands();
     void InitTilesetPanels();

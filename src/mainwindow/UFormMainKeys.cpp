@@ -27,6 +27,7 @@
 #include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "tilemaps/ui/UTileMapView.h"
 #include "views/UColorPairView.h"
 #include "views/UFilmStrip.h"
 #include "views/UPaletteView.h"
@@ -34,19 +35,11 @@
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
+#include "views/UToolModifierKeys.h"
 
 namespace qm {
 
 namespace {
-
-TToolModifiers ModifiersOf(Qt::KeyboardModifiers AModifiers)
-{
-    TToolModifiers result;
-    if (AModifiers & Qt::ShiftModifier) result.Include(TToolModifier::Shift);
-    if (AModifiers & Qt::ControlModifier) result.Include(TToolModifier::Ctrl);
-    if (AModifiers & Qt::AltModifier) result.Include(TToolModifier::Alt);
-    return result;
-}
 
 // The one character a key press typed, 0 for none (control characters count as none).
 char32_t TypedChar(const QKeyEvent& AEvent)
@@ -196,6 +189,7 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
     case TWindowKeyCommand::FocusArea: FocusNextArea(decision.Step > 0); return true;
     case TWindowKeyCommand::SpacePan:
         if (FCanvasView) FCanvasView->SetSpacePan(true);
+        if (FMapView) FMapView->SetSpacePan(true);
         return true;
     case TWindowKeyCommand::ShiftFrame: {
         TSpriteDocument* active = FContext ? FContext->Document() : nullptr;
@@ -213,8 +207,11 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
         return true;
     case TWindowKeyCommand::Swallow: return true;
     case TWindowKeyCommand::ToolKey:
+        if (FMapMode) return FMapView && FMapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
         return FCanvasView && FCanvasView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
     case TWindowKeyCommand::ClearSelection:
+        // In map mode the map tool hears Delete (the select tool clears the selected cells).
+        if (FMapMode) return FMapView && FMapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
         // Clearing the selection's content is a clipboard command; until it is there, Delete
         // goes on to the focused control.
         return false;
@@ -233,8 +230,9 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
         if (FColorPair) FColorPair->Swap();
         return true;
     case TWindowKeyCommand::ToolShortcut: {
+        TToolRegistry* registry = FMapMode ? FMapRegistry.get() : FRegistry.get();
         const std::shared_ptr<ITool> tool =
-            FRegistry ? FRegistry->FindByShortcut(static_cast<char16_t>(decision.Letter)) : nullptr;
+            registry ? registry->FindByShortcut(static_cast<char16_t>(decision.Letter)) : nullptr;
         if (!tool) return false;
         SelectTool(tool);
         return true;
@@ -247,6 +245,7 @@ void TFormMain::FormKeyUp(QKeyEvent* AEvent)
 {
     const TWindowKeyUp up = DecideWindowKeyUp(KeyCode(*AEvent), TypedChar(*AEvent));
     if (up.EndSpacePan && FCanvasView) FCanvasView->SetSpacePan(false);
+    if (up.EndSpacePan && FMapView) FMapView->SetSpacePan(false);
     if (up.EndSnapSuspension && FContext && FContext->SnapSuspended()) {
         FContext->SetSnapSuspended(false);
         SetStatusMessage("");
@@ -256,6 +255,7 @@ void TFormMain::FormKeyUp(QKeyEvent* AEvent)
 void TFormMain::EndHeldKeys()
 {
     if (FCanvasView) FCanvasView->SetSpacePan(false);
+    if (FMapView) FMapView->SetSpacePan(false);
     if (FContext && FContext->SnapSuspended()) {
         FContext->SetSnapSuspended(false);
         SetStatusMessage("");
@@ -274,6 +274,10 @@ void TFormMain::changeEvent(QEvent* AEvent)
 void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
 {
     if (!ATool) return;
+    if (FMapMode && IsMapTool(ATool)) {
+        SelectMapTool(ATool);
+        return;
+    }
     FDrawTool = ATool;
     FToolBeforePaste.reset();
     CommitFloating();
@@ -385,7 +389,8 @@ void TFormMain::FocusNextArea(bool AForward)
             firstPanel = panel;
             break;
         }
-    QWidget* const areas[] = {FOptionsBar, FToolbox, FCanvasView, firstPanel, FFilmStrip};
+    QWidget* const canvas = FMapMode && FMapView ? static_cast<QWidget*>(FMapView) : FCanvasView;
+    QWidget* const areas[] = {FOptionsBar, FToolbox, canvas, firstPanel, FFilmStrip};
     const int32_t count = static_cast<int32_t>(std::size(areas));
     int32_t current = 2;
     const QWidget* focus = QApplication::focusWidget();
@@ -396,6 +401,10 @@ void TFormMain::FocusNextArea(bool AForward)
         QWidget* area = areas[next];
         if (area == FCanvasView && FCanvasView && FCanvasView->isVisible()) {
             FCanvasView->FocusFromKeyboard();
+            return;
+        }
+        if (area && area == FMapView && FMapView->isVisible()) {
+            FMapView->setFocus(Qt::TabFocusReason);
             return;
         }
         if (FocusArea(area)) return;

@@ -31,6 +31,7 @@
 #include "views/UNormalPicker.h"
 #include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
+#include "tilemaps/ui/UTileMapView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
 #include "views/USidePanel.h"
@@ -446,6 +447,7 @@ void TFormMain::BuildPanels()
     FCanvasView->SetTheme(FTheme);
     FCanvasView->SetContext(FContext);
     Dock(FCanvasView, TDockAlign::Client);
+    BuildMapViews();
 
     // 10. Order and preferences.
     StackInOrder({FToolPanel});
@@ -470,6 +472,10 @@ void TFormMain::ReleasePanels()
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
+    FMapView = nullptr;
+    FMapPreview = nullptr;
+    FTilePicker = nullptr;
+    FTilePreview = nullptr;
     FDocTabs = nullptr;
 }
 
@@ -616,10 +622,12 @@ void TFormMain::ResetPanelLayout()
 void TFormMain::UpdateKeyHints()
 {
     if (!FStatusKeys) return;
-    const std::shared_ptr<ITool> tool = FCanvasView ? FCanvasView->GetTool() : nullptr;
+    const std::shared_ptr<ITool> tool = FMapMode && FMapView ? FMapView->GetTool()
+                                        : FCanvasView ? FCanvasView->GetTool() : nullptr;
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
-    FStatusKeys->setText(Q(KeyHintsText(StatusKeyHints(tool.get(), false, FCanvasView->GetAltTool() != nullptr, snap))));
+    FStatusKeys->setText(
+        Q(KeyHintsText(StatusKeyHints(tool.get(), FMapMode, FCanvasView->GetAltTool() != nullptr, snap))));
     // The field sizes itself to its text, as far as the message leaves room.
     FitStatusTexts();
 }

@@ -10,6 +10,7 @@
 #include "model/USpriteDocument.h"
 #include "operations/UDefaultPalette.h"
 #include "tilemaps/UMapToolContext.h"
+#include "tilemaps/ui/UTileMapView.h"
 #include "tools/UToolContext.h"
 #include "model/USpriteLayer.h"
 #include "views/UColorPairView.h"
@@ -152,6 +153,8 @@ void TFormMain::SaveViewState()
     view.Terrain = FContext->Terrain();
     view.FrameDataType = FContext->FrameDataType();
     view.CurrentTile = FCurrentTile;
+    view.MapMode = FMapMode;
+    if (FMapView) FMapView->GetViewport(view.MapZoom, view.MapOrigin);
     if (FMapContext) {
         view.MapSelection = FMapContext->Selection();
         const TMapPattern& brush = FMapContext->Brush();
@@ -201,6 +204,7 @@ void TFormMain::BindActiveSession()
     UpdateOccluderView();
     UpdateIsoPanel();
     UpdateViewActions();
+    BindMapViews();
     BindTilesetPanels();
 }
 
@@ -229,7 +233,8 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     // The colour check shows the same way in every view of the colours; the menu follows.
     ApplyCheckView(AState.CheckView, AState.ShowIsolated);
     ApplyTestLight(AState.TestLight);
-    FCurrentTile = AState.CurrentTile;
+    SetCurrentTile(AState.CurrentTile);
+    if (FMapView) FMapView->SetViewport(AState.MapZoom, AState.MapOrigin);
     UpdateAnimationPanel();
     if (FMapContext) {
         if (!AState.MapBrushCells.empty()) {
@@ -241,6 +246,7 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
         }
         FMapContext->SetSelection(AState.MapSelection);
     }
+    SetMapMode(AState.MapMode);
 }
 
 bool TFormMain::CloseSession(TDocumentSession* ASession)

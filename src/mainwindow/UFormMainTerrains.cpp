@@ -4,6 +4,9 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "tilemaps/ui/UFormTileReport.h"
+#include "tilemaps/ui/UTilePreview.h"
+
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -277,12 +280,10 @@ void TFormMain::ActCheckSeams()
 // The report of the seam check: the summary over one line per issue.
 void TFormMain::ShowSeamReport(const std::string& ASummary, const std::vector<std::string>& ARows)
 {
-    std::string details;
-    for (const std::string& row : ARows) details += row + "\n";
-    QMessageBox box(QMessageBox::Information, Q(Translate("Controllo delle giunzioni")), Q(ASummary), QMessageBox::Ok,
-                    this);
-    box.setDetailedText(Q(details));
-    box.exec();
+    std::vector<TTileReportRow> rows;
+    for (const std::string& row : ARows) rows.push_back(TTileReportRow::Create(row, -1));
+    TFormTileReport report(this, FTheme, Translate("Controllo delle giunzioni"), ASummary, rows, {}, nullptr);
+    report.exec();
 }
 
 // ---- The "Tile" panel ----------------------------------------------------------------------------
@@ -312,6 +313,7 @@ void TFormMain::ShowTileInPanel(TPoint ACell)
     FPanelTile = ACell.X < 0 ? TPoint{-1, -1} : ACell;
     if (FTileSection)
         FTileSection->SetTitle(FPanelTile.X < 0 ? Translate("Tile") : TranslateFmt("Tile %d, %d", FPanelTile.X, FPanelTile.Y));
+    if (FTilePreview) FTilePreview->SetTile(FPanelTile);
     RefreshTileProps();
 }
 

@@ -1,0 +1,117 @@
+// The tile-map view on a 256 x 256 map of 16-pixel tiles, 1920 x 1080 device pixels on the
+// offscreen platform, at zoom 1 and 4: the whole widget repainted, and one-cell stroke of the
+// map brush through the view's mouse events (press and release on one cell, alternating two
+// tiles so every stroke changes the map and ends in an undo step) followed by the repaint.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <memory>
+
+#include "model/UHistory.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/UMapTools.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+
+using namespace qm;
+
+namespace {
+
+QApplication& MapApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_tilemaps";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit Qt's own statics (the input devices among them) are gone before
+    // a static application would be, and its destructor would touch them.
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// An 8 x 8 sheet of 16-pixel tiles, each its own colour, and a 256 x 256 map filled with them.
+std::unique_ptr<TSpriteDocument> MapBenchDocument()
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 128, 128);
+    for (int32_t i = 0; i < 64; ++i) document->Palette().Add(0xFF000000u | static_cast<uint32_t>(i * 0x030507 + 0x202020), "");
+    document->SetSheet(TSheetLayout::Create(16, 16, 8, 8, 0, 0));
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c)
+            document->Cel(0, 0).FillRect(document->Sheet().CellRect(c, r), static_cast<uint8_t>(1 + r * 8 + c));
+    auto tileset = TTileset::Create();
+    tileset->Map().Resize(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            tileset->Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x * 7 + y) % 8),
+                                                          static_cast<int16_t>((y * 3 + x) % 8), static_cast<uint8_t>((x + y) % 8)));
+    document->SetTileset(tileset.get());
+    return document;
+}
+
+struct TMapBench {
+    std::unique_ptr<TSpriteDocument> Document = MapBenchDocument();
+    THistory History{int64_t{256} << 20};
+    TToolContext Context{&History};
+    TMapToolContext Map{Context};
+    std::unique_ptr<TToolRegistry> Registry;
+    std::unique_ptr<TTileMapView> View;
+
+    explicit TMapBench(int32_t AZoom)
+    {
+        MapApplication();
+        Context.SetDocument(Document.get());
+        Registry = CreateMapToolRegistry(Context, Map);
+        View = std::make_unique<TTileMapView>();
+        View->resize(1920, 1080);
+        View->SetContext(&Context);
+        View->SetMapContext(&Map);
+        View->SetDocument(Document.get());
+        View->SetTool(Registry->Find("map-brush"));
+        View->show();
+        // The map's centre in the control's centre.
+        View->SetViewport(AZoom, {static_cast<float>(960 - 2048 * AZoom), static_cast<float>(540 - 2048 * AZoom)});
+        QApplication::processEvents();
+    }
+    ~TMapBench()
+    {
+        View.reset();
+        Context.SetDocument(nullptr);
+    }
+};
+
+void BM_TileMapViewWholeRepaint(benchmark::State& AState)
+{
+    TMapBench bench(static_cast<int32_t>(AState.range(0)));
+    bench.View->repaint();  // fills the tile cache
+    for (auto _ : AState) bench.View->repaint();
+}
+
+void BM_TileMapViewOneCellStroke(benchmark::State& AState)
+{
+    TMapBench bench(static_cast<int32_t>(AState.range(0)));
+    const QPointF at = bench.View->CellCentre(128, 128);
+    bench.View->repaint();
+    int16_t tile = 0;
+    for (auto _ : AState) {
+        tile = static_cast<int16_t>(tile == 0 ? 1 : 0);
+        bench.Map.SetBrush(TMapPattern::Single(TMapCell::Create(tile, 7, 0)));
+        QMouseEvent press(QEvent::MouseButtonPress, at, bench.View->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(bench.View.get(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bench.View->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(bench.View.get(), &release);
+        bench.View->repaint();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_TileMapViewWholeRepaint)->Arg(1)->Arg(4)->ArgName("zoom")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TileMapViewOneCellStroke)->Arg(1)->Arg(4)->ArgName("zoom")->Unit(benchmark::kMillisecond);

@@ -1,0 +1,86 @@
+#include "tilemaps/UMapCommands.h"
+
+#include "algorithms/UCompositor.h"
+#include "export/UTiledExport.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileMap.h"
+#include "model/UTileset.h"
+
+namespace qm {
+
+std::string MapCursorText(const TTileMap* AMap, int32_t X, int32_t Y, bool AInside)
+{
+    if (!AMap || !AInside || !AMap->InBounds(X, Y)) return "";
+    const TMapCell cell = AMap->GetCell(X, Y);
+    if (cell.IsEmpty()) return TranslateFmt("cella %d, %d", X, Y);
+    return TranslateFmt("cella %d, %d · tile %d, %d", X, Y, static_cast<int32_t>(cell.X), static_cast<int32_t>(cell.Y));
+}
+
+TMapPattern PickedPattern(const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight)
+{
+    TMapPattern pattern;
+    pattern.Width = std::max(1, AWidth);
+    pattern.Height = std::max(1, AHeight);
+    pattern.Cells.assign(static_cast<size_t>(pattern.Width) * static_cast<size_t>(pattern.Height), TMapCell::Empty());
+    for (size_t i = 0; i < pattern.Cells.size() && i < ATiles.size(); ++i)
+        if (ATiles[i].X >= 0)
+            pattern.Cells[i] =
+                TMapCell::Create(static_cast<int16_t>(ATiles[i].X), static_cast<int16_t>(ATiles[i].Y), 0);
+    return pattern;
+}
+
+bool KeepsToolAfterPick(const std::string& AToolId)
+{
+    return AToolId == "map-brush" || AToolId == "map-line" || AToolId == "map-rect" || AToolId == "map-bucket";
+}
+
+TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
+{
+    TCoverageView view;
+    view.SetIndex = ASet;
+    const TTileset* tileset = ADocument.Tileset();
+    const TCoverageReport report = TerrainCoverage(tileset, ASet);
+    view.Missing = report.Missing;
+    if (tileset && ASet >= 0 && ASet < static_cast<int32_t>(tileset->TerrainSets().size()))
+        for (const TTerrain& terrain : tileset->TerrainSets()[static_cast<size_t>(ASet)]->Terrains())
+            view.Colors.push_back(TerrainSlotColor(terrain.Color));
+    for (size_t i = 0; i < report.Missing.size(); ++i) {
+        TTileReportRow row = TTileReportRow::Create(Translate("Combinazione senza tile"), static_cast<int32_t>(i));
+        row.HasSketch = true;
+        row.Center = report.Missing[i].Center < 0 ? -2 : report.Missing[i].Center;
+        row.Bits = report.Missing[i].Bits;
+        row.ActionCaption = Translate("Crea");
+        view.Rows.push_back(std::move(row));
+    }
+    for (const TTilePair& pair : DuplicateTiles(ADocument))
+        view.Rows.push_back(TTileReportRow::Create(
+            TranslateFmt("Tile %d, %d uguale alla tile %d, %d", pair.B.X, pair.B.Y, pair.A.X, pair.A.Y), -1));
+    for (const TPoint& cell : TilesWithoutTerrain(ADocument))
+        view.Rows.push_back(TTileReportRow::Create(TranslateFmt("Tile %d, %d disegnata senza terreno", cell.X, cell.Y), -1));
+    view.Summary = TranslateFmt("Set %d: %d combinazioni richieste, %d senza tile.", ASet, report.Required,
+                                static_cast<int32_t>(report.Missing.size()));
+    if (report.Truncated)
+        view.Summary += " " + TranslateFmt("Troppi terreni: controllate solo le prime %d.", kMaxCoverageCombinations);
+    return view;
+}
+
+bool FindFreeTileCell(const TSpriteDocument& ADocument, TPoint& ACell)
+{
+    const TSheetLayout& sheet = ADocument.Sheet();
+    if (!sheet.IsSheet()) return false;
+    const TRgbaImage picture = RenderFrame(ADocument, 0);
+    const TTileset* tileset = ADocument.Tileset();
+    for (int32_t r = 0; r < sheet.Rows; ++r)
+        for (int32_t c = 0; c < sheet.Columns; ++c) {
+            if (tileset && tileset->Tile(c, r)) continue;
+            bool drawn = false;
+            CellPixelKey(picture, sheet.CellRect(c, r), drawn);
+            if (drawn) continue;
+            ACell = {c, r};
+            return true;
+        }
+    return false;
+}
+
+} // namespace qm

@@ -1,0 +1,122 @@
+#pragma once
+// The control on which the user edits the tile map of a tileset document: the map's tiles
+// (animated ones moving) over a checkerboard, the cell grid, marks on cells whose tile does not
+// fit the painted terrain, the map selection, the picker's rectangle, the cell under the
+// pointer and the brush at the pointer. The wheel zooms around the pointer, the middle button
+// (or any button with the space bar held) pans, and the other mouse input goes to the current
+// map tool in document pixels.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <QBrush>
+#include <QImage>
+
+#include "algorithms/URgbaImage.h"
+#include "tilemaps/UMapViewRules.h"
+#include "tools/UToolTypes.h"
+#include "views/UBoundView.h"
+
+class QTimer;
+
+namespace qm {
+
+class TMapToolContext;
+class TTileset;
+class TTileMap;
+
+class TTileMapView : public TBoundView {
+    Q_OBJECT
+public:
+    using TCursorEvent = std::function<void(TTileMapView& ASender, int32_t ACellX, int32_t ACellY, bool AInside)>;
+
+    explicit TTileMapView(QWidget* AParent = nullptr);
+    ~TTileMapView() override;
+
+    TMapToolContext* GetMapContext() const { return FMapContext; }
+    void SetMapContext(TMapToolContext* AValue);
+    const std::shared_ptr<ITool>& GetTool() const { return FTool; }
+    // Cancels the old tool's drag first.
+    void SetTool(std::shared_ptr<ITool> AValue);
+    bool GetShowMissing() const { return FShowMissing; }
+    void SetShowMissing(bool AValue);
+    bool GetPlayAnimations() const { return FPlayAnimations; }
+    void SetPlayAnimations(bool AValue);
+    bool GetSpacePan() const { return FSpacePan; }
+    void SetSpacePan(bool AValue) { FSpacePan = AValue; }
+    int32_t GetZoom() const { return FViewport.Zoom; }
+
+    void FitToView();
+    void GetViewport(int32_t& AZoom, TPointF& AOrigin) const;
+    // Ignored for a zoom of 0 or less; the zoom is taken as it is, the origin rounded.
+    void SetViewport(int32_t AZoom, const TPointF& AOrigin);
+    // The current tool's answer to a key; false without a tool or a shown map.
+    bool ToolKey(uint16_t AKey, Qt::KeyboardModifiers AShift);
+
+    // The tileset shown: the tool context's preview during a stroke, else the document's.
+    const TTileset* ShownTileset() const;
+    const TTileMap* ShownMap() const;
+    // The cell under the pointer and whether it lies inside the map.
+    TPoint HoverCell() const { return FHover; }
+    bool HoverInside() const { return FHoverInside; }
+    // The device-pixel centre of a map cell, in the control's logical coordinates.
+    QPointF CellCentre(int32_t AColumn, int32_t ARow) const;
+    // Whether the animation timer runs.
+    bool Animating() const;
+    // Paints the view as it is into an image of the control's size (device pixels).
+    QImage Render();
+
+    TCursorEvent OnCursorMove;
+
+protected:
+    void DocumentBound() override;
+    void DocumentChanged(const TDocumentChange& AChange) override;
+    void ContextChanged(const TToolContextEvent& AEvent) override;
+    void ThemeChanged() override;
+    void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void wheelEvent(QWheelEvent* AEvent) override;
+    void leaveEvent(QEvent* AEvent) override;
+
+private:
+    void PaintMap(class QPainter& APainter);
+    const QImage* TileImage(const TMapCell& ACell, const TTileset* ATileset);
+    void EnsureAtlas();
+    void InvalidateAll();
+    double Scale() const;
+    TToolPointer PointerAt(const QPointF& APosition, TPointerButton AButton, Qt::KeyboardModifiers AShift) const;
+    void UpdateHover(const QPointF& APosition);
+    int64_t ElapsedMs() const;
+
+    TMapToolContext* FMapContext = nullptr;
+    std::shared_ptr<ITool> FTool;
+    TRgbaImage FAtlas;
+    bool FAtlasValid = false;
+    std::unordered_map<uint64_t, QImage> FTiles;
+    std::vector<bool> FMissing;
+    bool FMissingValid = false;
+    bool FShowMissing = true;
+    QBrush FChecker;
+    TMapViewport FViewport;
+    bool FFitted = false;
+    TPoint FHover{-1, -1};
+    bool FHoverInside = false;
+    bool FDragging = false;
+    bool FPanning = false;
+    TPointerButton FDragButton = TPointerButton::Primary;
+    QPointF FPanStart, FOriginStart;
+    bool FSpacePan = false;
+    QPointF FLastMouse;
+    QTimer* FTimer = nullptr;
+    std::chrono::steady_clock::time_point FStart;
+    bool FPlayAnimations = true;
+};
+
+} // namespace qm

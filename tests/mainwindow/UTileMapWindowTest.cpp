@@ -1,0 +1,464 @@
+// Map mode of a tileset document in the real window: the tabs, the tile picker and each map
+// tool driven with real mouse and key events, undo and redo, saving and reopening, the map PNG
+// against the view's own picture, the test-map commands and the coverage report.
+
+#include "MainWindowTestUtils.h"
+
+#include "export/UFrameImages.h"
+#include "files/UProjectFile.h"
+#include "model/UTileset.h"
+#include "tilegen/UTileTemplates.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/ui/UFormTileReport.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "tilemaps/ui/UTilePicker.h"
+#include "tilemaps/ui/UTilePreview.h"
+#include "tools/TilesetTestDocs.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UPixelCanvasView.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QSpinBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace qm {
+namespace {
+
+using test::WithModal;
+
+// A Blob 47 tileset of 16-pixel tiles, every sheet cell drawn in a colour of its own, a 12 x 10 map.
+std::unique_ptr<TSpriteDocument> Blob47Document()
+{
+    int32_t columns = 0, rows = 0;
+    TemplateAtlasSize(TTileTemplate::Blob47, columns, rows);
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, columns * 16, rows * 16);
+    document->SetSheet(TSheetLayout::Create(16, 16, columns, rows, 0, 0));
+    for (int32_t i = 0; i < columns * rows; ++i)
+        document->Palette().Add(0xFF000000u | static_cast<uint32_t>((i * 0x2F1B07 + 0x303030) & 0xFFFFFF), "");
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            const TRect cell = document->Sheet().CellRect(c, r);
+            document->Cel(0, 0).FillRect(cell, static_cast<uint8_t>(1 + r * columns + c));
+            document->Cel(0, 0).SetPixel(cell.Left + 2, cell.Top + 1, 1);  // turned tiles differ
+        }
+    auto tileset = BuildTemplateTileset(TTileTemplate::Blob47, "Erba");
+    tileset->Map().Resize(12, 10);
+    document->SetTileset(tileset.get());
+    return document;
+}
+
+class TileMapWindow : public test::TMainWindowTest {
+protected:
+    void Open()
+    {
+        StartForm(true);
+        Form->resize(1280, 900);
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Form->OpenDocument(Blob47Document(), "");
+        QApplication::processEvents();
+        View = Form->MapView();
+    }
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
+        QTest::keyClick(target, AKey, AModifiers);
+    }
+    QPoint Cell(int32_t X, int32_t Y) const { return View->CellCentre(X, Y).toPoint(); }
+    void Stroke(std::initializer_list<QPoint> APoints, Qt::MouseButton AButton = Qt::LeftButton)
+    {
+        const QPoint* points = APoints.begin();
+        QTest::mousePress(View, AButton, {}, points[0]);
+        for (size_t i = 1; i < APoints.size(); ++i) QTest::mouseMove(View, points[i]);
+        QTest::mouseRelease(View, AButton, {}, points[APoints.size() - 1]);
+    }
+    const TTileMap& Map() const { return Form->Document()->Tileset()->Map(); }
+    std::string ToolId() const { return View->GetTool() ? View->GetTool()->GetId() : ""; }
+    void PickInPicker(int32_t AColumn, int32_t ARow, int32_t AToColumn, int32_t AToRow)
+    {
+        TTilePicker* picker = Form->TilePicker();
+        const double e = picker->Zoom() / std::max(1.0, picker->devicePixelRatioF());
+        const auto at = [e](int32_t C, int32_t R) { return QPoint(static_cast<int>((C + 0.5) * 16 * e), static_cast<int>((R + 0.5) * 16 * e)); };
+        QTest::mousePress(picker, Qt::LeftButton, {}, at(AColumn, ARow));
+        QTest::mouseMove(picker, at(AToColumn, AToRow));
+        QTest::mouseRelease(picker, Qt::LeftButton, {}, at(AToColumn, AToRow));
+    }
+
+    // Each map tool through its key and the mouse on the map, one undo step per edit.
+    void PaintWithEveryMapTool()
+    {
+        THistory& history = *Form->History();
+        Steps = 0;
+        const int32_t before = test::UndoSteps(history);
+        MapBefore = Map().CellData();
+        const auto stepped = [&history, before] { return test::UndoSteps(history) - before; };
+
+        // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
+        PickInPicker(1, 0, 2, 0);
+        EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
+        EXPECT_EQ(Form->TilePreview()->GetTile(), (TPoint{1, 0}));
+        Stroke({Cell(0, 1), Cell(3, 1)});
+        EXPECT_EQ(Map().GetCell(0, 1), TMapCell::Create(1, 0, 0));
+        EXPECT_EQ(Map().GetCell(1, 1), TMapCell::Create(2, 0, 0));
+        EXPECT_EQ(Map().GetCell(3, 1), TMapCell::Create(2, 0, 0));
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Eraser: E, one cell.
+        Key(Qt::Key_E);
+        ASSERT_EQ(ToolId(), "map-eraser");
+        Stroke({Cell(1, 1)});
+        EXPECT_TRUE(Map().GetCell(1, 1).IsEmpty());
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Picking a single tile while the eraser is current brings the brush back.
+        PickInPicker(3, 1, 3, 1);
+        EXPECT_EQ(ToolId(), "map-brush");
+
+        // Line: L, from (0, 3) to (4, 3).
+        Key(Qt::Key_L);
+        ASSERT_EQ(ToolId(), "map-line");
+        Stroke({Cell(0, 3), Cell(2, 3), Cell(4, 3)});
+        for (int32_t x = 0; x <= 4; ++x) EXPECT_EQ(Map().GetCell(x, 3), TMapCell::Create(3, 1, 0)) << x;
+        EXPECT_EQ(stepped(), ++Steps);
+        // Picking in the atlas keeps the line tool.
+        PickInPicker(4, 0, 4, 0);
+        EXPECT_EQ(ToolId(), "map-line");
+
+        // Rectangle: R, filled from (6, 5) to (8, 6).
+        Key(Qt::Key_R);
+        ASSERT_EQ(ToolId(), "map-rect");
+        Stroke({Cell(6, 5), Cell(8, 6)});
+        for (int32_t y = 5; y <= 6; ++y)
+            for (int32_t x = 6; x <= 8; ++x) EXPECT_EQ(Map().GetCell(x, y), TMapCell::Create(4, 0, 0)) << x << "," << y;
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Picker: I, the map rectangle (0, 1)..(0, 1) becomes the brush and the brush comes back.
+        Key(Qt::Key_I);
+        ASSERT_EQ(ToolId(), "map-picker");
+        Stroke({Cell(0, 3)});
+        EXPECT_EQ(Form->MapContext()->Brush().Cells.front(), TMapCell::Create(3, 1, 0));
+        EXPECT_EQ(stepped(), Steps);
+
+        // Bucket: G, fills the empty region around (10, 8) with the picked tile.
+        Key(Qt::Key_G);
+        ASSERT_EQ(ToolId(), "map-bucket");
+        QTest::mouseClick(View, Qt::LeftButton, {}, Cell(10, 8));
+        EXPECT_EQ(Map().GetCell(11, 9), TMapCell::Create(3, 1, 0));
+        EXPECT_EQ(Map().GetCell(6, 5), TMapCell::Create(4, 0, 0));  // not the same as the clicked cell
+        EXPECT_EQ(stepped(), ++Steps);
+
+        // Select: M, a rectangle over the painted rectangle, cleared with Delete.
+        Key(Qt::Key_M);
+        ASSERT_EQ(ToolId(), "map-select");
+        Stroke({Cell(6, 5), Cell(7, 5)});
+        EXPECT_EQ(Form->MapContext()->Selection().Width(), 2);
+        Key(Qt::Key_Delete);
+        EXPECT_TRUE(Map().GetCell(6, 5).IsEmpty());
+        EXPECT_TRUE(Map().GetCell(7, 5).IsEmpty());
+        EXPECT_EQ(Map().GetCell(8, 5), TMapCell::Create(4, 0, 0));
+        EXPECT_EQ(stepped(), ++Steps);
+        Key(Qt::Key_Escape);
+
+        // Terrain: T, a stroke of grass lets the autotiler choose the tiles.
+        Form->Context()->SetTerrainSet(0);
+        Form->Context()->SetTerrain(0);
+        Key(Qt::Key_T);
+        ASSERT_EQ(ToolId(), "map-terrain");
+        Stroke({Cell(2, 6), Cell(3, 6), Cell(4, 6), Cell(4, 7)});
+        EXPECT_EQ(Map().GetCellTerrain(3, 6), 0);
+        EXPECT_FALSE(Map().GetCell(3, 6).IsEmpty());
+        EXPECT_EQ(stepped(), ++Steps);
+
+    }
+    // Undo and redo of every step, the saved file read again, and the map PNG against the view.
+    // Answers how many opaque pixels of the PNG were compared.
+    int32_t CheckUndoRedoSavingAndExport()
+    {
+        // Undo everything restores the map as it was; redo everything gives the painted one back.
+        const std::vector<TMapCell> painted = Map().CellData();
+        const std::vector<int32_t> terrains = Map().CellTerrainData();
+        for (int32_t i = 0; i < Steps; ++i) Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Map().CellData(), MapBefore);
+        for (int32_t i = 0; i < Steps; ++i) Key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(Map().CellData(), painted);
+        EXPECT_EQ(Map().CellTerrainData(), terrains);
+
+        // Saved and read again: the same cells and terrains.
+        const std::string path = File("map.quillmere");
+        if (!Form->SaveTo(path)) {
+            ADD_FAILURE() << "not saved";
+            return 0;
+        }
+        const std::unique_ptr<TSpriteDocument> reopened = LoadProjectFile(path);
+        if (!reopened || !reopened->Tileset()) {
+            ADD_FAILURE() << "not read again";
+            return 0;
+        }
+        EXPECT_EQ(reopened->Tileset()->Map().CellData(), painted);
+        EXPECT_EQ(reopened->Tileset()->Map().CellTerrainData(), terrains);
+        EXPECT_TRUE(reopened->Tileset()->SameAs(Form->Document()->Tileset()));
+
+        // The map PNG, read back by Qt's own PNG reader, is what the view shows at zoom 1: every
+        // opaque pixel off the cell grid has the same colour, transparent ones show the checkerboard.
+        const std::string png = File("map.png");
+        ExportMapPng(*Form->Document(), 1, png);
+        QImage exported(QString::fromStdString(png));
+        EXPECT_EQ(exported.size(), QSize(Map().Width() * 16, Map().Height() * 16));
+        if (exported.size() != QSize(Map().Width() * 16, Map().Height() * 16)) return 0;
+        exported = exported.convertToFormat(QImage::Format_ARGB32);
+        View->SetShowMissing(false);
+        View->SetViewport(1, TPointF{8, 8});
+        QTest::mouseMove(View, QPoint(View->width() - 2, View->height() - 2));  // no hover outline on the map
+        const QImage shown = View->Render().convertToFormat(QImage::Format_ARGB32);
+        const TThemeColors colors = Form->Theme()->GetTokens().Colors;
+        int32_t compared = 0;
+        for (int32_t y = 0; y < exported.height(); ++y)
+            for (int32_t x = 0; x < exported.width(); ++x) {
+                if (x % 16 == 0 || y % 16 == 0 || x == exported.width() - 1 || y == exported.height() - 1)
+                    continue;  // grid lines
+                const QRgb file = exported.pixel(x, y);
+                const QRgb view = shown.pixel(8 + x, 8 + y);
+                const QRgb a = QColor::fromRgba(colors.CheckerA).rgb(), b = QColor::fromRgba(colors.CheckerB).rgb();
+                const bool same = qAlpha(file) == 255 ? (file | 0xFF000000u) == (view | 0xFF000000u)
+                                                      : qAlpha(file) == 0 && ((view | 0xFF000000u) == a || (view | 0xFF000000u) == b);
+                if (!same) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " file " << std::hex << file << " view " << view;
+                    return compared;
+                }
+                if (qAlpha(file) == 255) ++compared;
+            }
+        return compared;
+
+    }
+
+    int32_t Steps = 0;
+    std::vector<TMapCell> MapBefore;
+    TTileMapView* View = nullptr;
+};
+
+TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExport)
+{
+    Open();
+    // The map tab switches to the map view and the map tools.
+    ASSERT_TRUE(Form->TabMap()->isVisible());
+    QTest::mouseClick(Form->TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(Form->MapMode());
+    EXPECT_TRUE(View->isVisible());
+    EXPECT_FALSE(Form->CanvasView()->isVisible());
+    EXPECT_TRUE(Form->TabMap()->isChecked());
+    EXPECT_FALSE(Form->TabTileset()->isChecked());
+    EXPECT_EQ(ToolId(), "map-brush");
+    QApplication::processEvents();
+    PaintWithEveryMapTool();
+    EXPECT_GT(CheckUndoRedoSavingAndExport(), 16 * 16 * 10);
+
+    // The cursor's cell in the status bar, and the tileset tab back to the canvas.
+    QTest::mouseMove(View, Cell(0, 3));
+    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "cella 0, 3 · tile 3, 1");
+    QTest::mouseClick(Form->TabTileset(), Qt::LeftButton);
+    EXPECT_FALSE(Form->MapMode());
+    EXPECT_TRUE(Form->CanvasView()->isVisible());
+    EXPECT_FALSE(View->isVisible());
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
+    EXPECT_TRUE(Form->StatusPos()->text().isEmpty());
+}
+
+TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)
+{
+    Open();
+    QAction* show = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Mostra la mappa");
+    ASSERT_NE(show, nullptr);
+    ASSERT_TRUE(show->isEnabled());
+    show->trigger();
+    EXPECT_TRUE(Form->MapMode());
+
+    // Two fills differ; undoing the second brings the first map and its seed back.
+    QAction* random = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Riempi la mappa a caso");
+    ASSERT_NE(random, nullptr);
+    Form->Context()->SetTerrainSet(0);
+    random->trigger();
+    const std::vector<TMapCell> first = Map().CellData();
+    const uint32_t seed = Map().Seed();
+    random->trigger();
+    EXPECT_NE(Map().CellData(), first);
+    EXPECT_EQ(Map().Seed(), seed + 1);
+    Form->ActUndo();
+    EXPECT_EQ(Map().CellData(), first);
+    EXPECT_EQ(Map().Seed(), seed);
+
+    // The map size from its dialog, one step; the view fits the new map.
+    WithModal(
+        [](QDialog& ADialog) {
+            EXPECT_EQ(ADialog.findChild<QSpinBox*>("Columns")->value(), 12);
+            ADialog.findChild<QSpinBox*>("Columns")->setValue(20);
+            ADialog.findChild<QSpinBox*>("Rows")->setValue(15);
+            QTest::keyClick(&ADialog, Qt::Key_Return);
+        },
+        [&] { test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); });
+    EXPECT_EQ(Map().Width(), 20);
+    EXPECT_EQ(Map().Height(), 15);
+    Form->ActUndo();
+    EXPECT_EQ(Map().Width(), 12);
+    EXPECT_EQ(Map().CellData(), first);
+
+    // Clearing empties every cell in one step and keeps the size.
+    test::FindMenuAction(*Form, "Tileset/Mappa di prova/Svuota la mappa")->trigger();
+    for (const TMapCell& cell : Map().CellData()) EXPECT_TRUE(cell.IsEmpty());
+    EXPECT_EQ(Map().Width(), 12);
+    Form->ActUndo();
+    EXPECT_EQ(Map().CellData(), first);
+
+    // The marks and the animations toggle with their check marks.
+    QAction* missing = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Segna le combinazioni mancanti");
+    missing->trigger();
+    EXPECT_FALSE(View->GetShowMissing());
+    EXPECT_FALSE(missing->isChecked());
+    QAction* animations = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Riproduci le animazioni");
+    animations->trigger();
+    EXPECT_FALSE(View->GetPlayAnimations());
+    EXPECT_FALSE(animations->isChecked());
+
+    // Ctrl+M toggles back; a picture document never enters map mode.
+    show->trigger();
+    EXPECT_FALSE(Form->MapMode());
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
+    Form->SetMapMode(true);
+    EXPECT_FALSE(Form->MapMode());
+    EXPECT_TRUE(Form->TabTileset()->isChecked());
+    EXPECT_FALSE(Form->TabMap()->isChecked());
+
+    // Random fill on a tileset without terrain is refused in the status line.
+    auto bare = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    bare->SetSheet(TSheetLayout::Create(16, 16, 2, 2, 0, 0));
+    auto tileset = TTileset::Create();
+    bare->SetTileset(tileset.get());
+    Form->OpenDocument(std::move(bare), "");
+    random->trigger();
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), "Crea prima un terreno nel pannello Terreni");
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_FALSE(Form->MapMode());
+}
+
+TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
+{
+    Open();
+    // Four tiles lose their terrain, so four combinations go missing; two of them, (0, 0) and
+    // (1, 0), stay drawn (tiles without terrain), the other two, (10, 3) and (11, 3), are
+    // erased and become the free cells.
+    TSpriteDocument& document = *Form->Document();
+    auto tileset = document.Tileset()->Clone();
+    for (const TPoint& cell : {TPoint{0, 0}, TPoint{1, 0}, TPoint{10, 3}, TPoint{11, 3}}) tileset->RemoveTile(cell.X, cell.Y);
+    document.SetTileset(tileset.get());
+    for (int32_t column : {10, 11}) document.Cel(0, 0).FillRect(document.Sheet().CellRect(column, 3), 0);
+    document.NotifyPixelsChanged(0, 0, TRect{0, 0, document.Width(), document.Height()});
+    Form->Context()->SetTerrainSet(0);
+
+    std::unique_ptr<TFormTileReport> report(Form->CoverageReport());
+    ASSERT_NE(report, nullptr);
+    std::vector<QPushButton*> creates;
+    for (QPushButton* button : report->ActionButtons())
+        if (button) creates.push_back(button);
+    ASSERT_GE(creates.size(), 3u);
+    // Successive "Crea" buttons fill the free cells in reading order.
+    QTest::mouseClick(creates[0], Qt::LeftButton);
+    EXPECT_EQ(creates[0]->text().toStdString(), "Fatto");
+    EXPECT_FALSE(creates[0]->isEnabled());
+    ASSERT_NE(document.Tileset()->Tile(10, 3), nullptr);
+    EXPECT_EQ(document.Tileset()->Tile(10, 3)->TerrainSet, 0);
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), "Combinazione assegnata alla tile 10, 3");
+    QTest::mouseClick(creates[1], Qt::LeftButton);
+    ASSERT_NE(document.Tileset()->Tile(11, 3), nullptr);
+    EXPECT_FALSE(document.Tileset()->Tile(10, 3)->SameAs(*document.Tileset()->Tile(11, 3)));
+    // One undo step per tile.
+    Form->ActUndo();
+    EXPECT_EQ(document.Tileset()->Tile(11, 3), nullptr);
+    Form->ActRedo();
+
+    // No free cell left: the message, and the button stays.
+    QTest::mouseClick(creates[2], Qt::LeftButton);
+    EXPECT_TRUE(creates[2]->isEnabled());
+    EXPECT_EQ(creates[2]->text().toStdString(), "Crea");
+    EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
+              "Non c'è una cella libera: allarga il tileset dal menu Tileset.");
+}
+
+TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBackAfterSaving)
+{
+    StartForm(true);
+    Form->resize(1280, 900);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->CanvasView()->setFocus();
+
+    // A tileset from the Blob 47 template, through the new-document dialog.
+    WithModal(
+        [](QDialog& ADialog) {
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Kind3"), Qt::LeftButton);
+            ADialog.findChild<QComboBox*>("Template")->setCurrentIndex(3);
+            QTest::mouseClick(ADialog.findChild<QPushButton*>("Create"), Qt::LeftButton);
+        },
+        [&] {
+            Key(Qt::Key_N, Qt::ControlModifier);
+            return 0;
+        });
+    TSpriteDocument& document = *Form->Document();
+    ASSERT_TRUE(document.IsTileset());
+    ASSERT_EQ(document.Sheet().Columns, 12);
+    ASSERT_EQ(document.Tileset()->TilePositions().size(), 47u);
+    View = Form->MapView();
+
+    // A terrain set of two corner terrains, from the menu and its dialogs.
+    WithModal(
+        [](QDialog& ADialog) {
+            ADialog.findChild<QComboBox*>("Mode")->setCurrentIndex(1);
+            QTest::keyClick(&ADialog, Qt::Key_Return);
+        },
+        [&] { test::FindMenuAction(*Form, "Tileset/Terreni/Nuovo terrain set…")->trigger(); });
+    WithModal([](QDialog& ADialog) { QTest::keyClick(&ADialog, Qt::Key_Return); },
+              [&] { test::FindMenuAction(*Form, "Tileset/Terreni/Nuovo terreno…")->trigger(); });
+    ASSERT_EQ(document.Tileset()->TerrainSets().size(), 2u);
+    ASSERT_EQ(document.Tileset()->TerrainSets()[1]->Terrains().size(), 2u);
+    ASSERT_EQ(Form->Context()->TerrainSet(), 1);
+
+    // Terrain bits painted with the mouse: the four corners of tile (0, 0) become terrain 0 of set 1.
+    Form->Context()->SetTerrain(0);
+    Form->SelectTool(Form->Registry()->Find("terrain-bits"));
+    for (const TPoint& pixel : {TPoint{1, 1}, TPoint{14, 1}, TPoint{14, 14}, TPoint{1, 14}}) {
+        const TPointF at = Form->CanvasView()->DocToLocal(pixel.X + 0.5, pixel.Y + 0.5);
+        QTest::mouseClick(Form->CanvasView(), Qt::LeftButton, {}, QPointF(at.X, at.Y).toPoint());
+    }
+    const TTileInfo* painted = document.Tileset()->Tile(0, 0);
+    ASSERT_NE(painted, nullptr);
+    EXPECT_EQ(painted->TerrainSet, 1);
+    for (TPeeringBit bit : {TPeeringBit::TopLeft, TPeeringBit::TopRight, TPeeringBit::BottomRight, TPeeringBit::BottomLeft})
+        EXPECT_EQ(painted->Bits[static_cast<size_t>(bit)], 0);
+
+    // The coverage report of set 1 creates a missing combination's tile in the free cell.
+    std::unique_ptr<TFormTileReport> report(Form->CoverageReport());
+    ASSERT_NE(report, nullptr);
+    QPushButton* create = report->ActionButtons().front();
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(create->text().toStdString(), "Fatto");
+    ASSERT_NE(document.Tileset()->Tile(11, 3), nullptr);
+    EXPECT_EQ(document.Tileset()->Tile(11, 3)->TerrainSet, 1);
+    report.reset();
+
+    // The test map painted with every map tool, undone, redone, saved and read again.
+    QTest::mouseClick(Form->TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(Form->MapMode());
+    // The dialogs took the activation away; the window gets it back for its shortcuts.
+    QApplication::setActiveWindow(Form.get());
+    View->setFocus();
+    QApplication::processEvents();
+    PaintWithEveryMapTool();
+    CheckUndoRedoSavingAndExport();
+}
+
+} // namespace
+} // namespace qm

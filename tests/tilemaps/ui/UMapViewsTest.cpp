@@ -1,0 +1,261 @@
+// The tile-map view, the map preview, the tile preview, the tile picker and the tile report
+// window, driven offscreen with real mouse events.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "shell/ui/DialogTestUtils.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/UMapTools.h"
+#include "tilemaps/ui/UFormTileReport.h"
+#include "tilemaps/ui/UMapPreview.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "tilemaps/ui/UTilePicker.h"
+#include "tilemaps/ui/UTilePreview.h"
+#include "tools/TilesetTestDocs.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+
+namespace qm {
+namespace {
+
+using test::TTilesetDocFixture;
+
+// A tileset of 4 x 3 cells of 16 pixels, each cell filled with its own colour, a 10 x 8 map.
+class MapViews : public test::TItalianUiTest {
+protected:
+    MapViews() : Context(&Docs.History), Map(Context)
+    {
+        for (int32_t i = 0; i < 12; ++i) Docs.Document.Palette().Add(0xFF000000u | static_cast<uint32_t>(0x101010 * (i + 1)), "");
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 4; ++c)
+                Docs.Document.Cel(0, 0).FillRect(Docs.Document.Sheet().CellRect(c, r), static_cast<uint8_t>(1 + r * 4 + c));
+        Docs.Prepare([](TTileset& ATileset) { ATileset.Map().Resize(10, 8); });
+        Context.SetDocument(&Docs.Document);
+        Registry = CreateMapToolRegistry(Context, Map);
+    }
+    ~MapViews() override { Context.SetDocument(nullptr); }
+
+    TTilesetDocFixture Docs;
+    TToolContext Context;
+    TMapToolContext Map;
+    std::unique_ptr<TToolRegistry> Registry;
+};
+
+TEST_F(MapViews, TheViewFitsPaintsWithTheBrushThroughTheMouseAndReportsTheCursor)
+{
+    TTileMapView view;
+    view.resize(800, 600);
+    view.SetContext(&Context);
+    view.SetMapContext(&Map);
+    view.SetDocument(&Docs.Document);
+    view.SetTool(Registry->Find("map-brush"));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.FitToView();
+    int32_t zoom = 0;
+    TPointF origin;
+    view.GetViewport(zoom, origin);
+    EXPECT_EQ(zoom, 4);
+    EXPECT_EQ(origin, (TPointF{80, 44}));
+
+    std::vector<std::tuple<int32_t, int32_t, bool>> cursor;
+    view.OnCursorMove = [&](TTileMapView&, int32_t X, int32_t Y, bool AInside) { cursor.emplace_back(X, Y, AInside); };
+    Map.SetBrush(TMapPattern::Single(TMapCell::Create(2, 1, 0)));
+    const QPoint from = view.CellCentre(1, 1).toPoint(), to = view.CellCentre(3, 1).toPoint();
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&view, to);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    const TTileMap& map = Docs.Document.Tileset()->Map();
+    for (int32_t x = 1; x <= 3; ++x) EXPECT_EQ(map.GetCell(x, 1), TMapCell::Create(2, 1, 0)) << x;
+    EXPECT_EQ(test::UndoSteps(Docs.History), 1);
+    ASSERT_FALSE(cursor.empty());
+    EXPECT_EQ(cursor.back(), std::make_tuple(3, 1, true));
+
+    // The cell's picture is the tile's colour; an empty cell shows the checkerboard.
+    const QImage picture = view.Render();
+    const QPoint centre = view.CellCentre(2, 1).toPoint();
+    EXPECT_EQ(picture.pixelColor(centre.x() + 3, centre.y() + 3).rgb(), QColor::fromRgba(0xFF000000u | 0x101010 * 7).rgb());
+
+    // Leaving the control reports the last cell outside once.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    EXPECT_EQ(cursor.back(), std::make_tuple(3, 1, false));
+
+    // Middle-button panning moves the origin and paints nothing.
+    QTest::mousePress(&view, Qt::MiddleButton, {}, QPoint(400, 300));
+    QTest::mouseMove(&view, QPoint(420, 310));
+    QTest::mouseRelease(&view, Qt::MiddleButton, {}, QPoint(420, 310));
+    view.GetViewport(zoom, origin);
+    EXPECT_EQ(origin, (TPointF{100, 54}));
+    EXPECT_EQ(test::UndoSteps(Docs.History), 1);
+
+    // A viewport of zoom 0 is ignored; 100 stays until the next wheel step, which clamps.
+    view.SetViewport(0, TPointF{1, 1});
+    EXPECT_EQ(view.GetZoom(), 4);
+    view.SetViewport(100, TPointF{0, 0});
+    EXPECT_EQ(view.GetZoom(), 100);
+    QWheelEvent wheel(QPointF(10, 10), view.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_EQ(view.GetZoom(), 64);
+}
+
+TEST_F(MapViews, OutOfSheetCellsAreCrossedAndAnimatedTilesRunTheTimer)
+{
+    Docs.Prepare([](TTileset& ATileset) {
+        ATileset.Map().SetCell(0, 0, TMapCell::Create(4, 0, 0));  // column = sheet columns
+        ATileset.Map().SetCell(1, 0, TMapCell::Create(3, 0, 0));
+        ATileset.EnsureTile(3, 0).SetFrames(3, 100);  // last column: the frames clamp to it
+    });
+    TTileMapView view;
+    view.resize(800, 600);
+    view.SetContext(&Context);
+    view.SetDocument(&Docs.Document);
+    view.SetShowMissing(false);
+    const QImage picture = view.Render();
+    EXPECT_TRUE(view.Animating());
+    // The diagonal of cell (0, 0) is drawn, its centre region is not a tile picture.
+    const QPoint corner = view.CellCentre(0, 0).toPoint() - QPoint(20, 20);
+    EXPECT_EQ(picture.pixelColor(corner.x(), corner.y()).rgb(), QColor::fromRgba(DefaultThemeTokens().Overlay.Warning).rgb());
+    const QPoint animated = view.CellCentre(1, 0).toPoint() + QPoint(3, 3);
+    EXPECT_EQ(picture.pixelColor(animated).rgb(), QColor::fromRgba(0xFF000000u | 0x101010 * 4).rgb());
+    view.SetPlayAnimations(false);
+    view.Render();
+    EXPECT_FALSE(view.Animating());
+}
+
+TEST_F(MapViews, TheMapPreviewShowsTheWholeMapAndRebuildsOnlyOnChangesThatMatter)
+{
+    Docs.Prepare([](TTileset& ATileset) { ATileset.Map().Resize(32, 24); });
+    TMapPreview preview;
+    preview.SetDocument(&Docs.Document);
+    preview.resize(200, 150);
+    EXPECT_EQ(preview.PictureSize(), QSize(512, 384));
+    EXPECT_EQ(preview.PictureRect(), QRectF(0, 0, 200, 150));
+    preview.resize(1100, 800);
+    EXPECT_EQ(preview.PictureRect(), QRectF(38, 16, 1024, 768));
+    const int32_t renders = preview.RenderCount();
+    Docs.Document.Changed(TDocumentChange::Create(TDocumentChangeKind::Selection, -1, -1));
+    Docs.Document.Changed(TDocumentChange::Create(TDocumentChangeKind::Tags, -1, -1));
+    preview.PictureSize();
+    EXPECT_EQ(preview.RenderCount(), renders);
+    Docs.Document.NotifyPixelsChanged(0, 0, TRect{0, 0, 1, 1});
+    preview.PictureSize();
+    EXPECT_EQ(preview.RenderCount(), renders + 1);
+
+    TSpriteDocument plain(TDocumentKind::Static, 8, 8);
+    preview.SetDocument(&plain);
+    EXPECT_FALSE(preview.HasPicture());
+}
+
+TEST_F(MapViews, TheTilePreviewForgetsItsTileOnASheetChangeAndFollowsAStroke)
+{
+    TTilePreview preview;
+    preview.SetContext(&Context);
+    preview.SetDocument(&Docs.Document);
+    EXPECT_FALSE(preview.HasTile());
+    preview.SetTile({2, 1});
+    EXPECT_TRUE(preview.HasTile());
+    preview.SetTile({4, 0});
+    EXPECT_FALSE(preview.HasTile());
+    preview.SetTile({1, 0});
+    EXPECT_EQ(preview.Cells()[0], (TPoint{1, 0}));
+    Docs.Document.SetSheet(TSheetLayout::Create(16, 16, 4, 3, 0, 0));
+    Docs.Document.Changed(TDocumentChange::Create(TDocumentChangeKind::Sheet, -1, -1));
+    EXPECT_FALSE(preview.HasTile());
+
+    // A pencil stroke in progress shows before it is committed.
+    preview.SetTile({0, 0});
+    preview.resize(160, 160);
+    QImage before(160, 160, QImage::Format_ARGB32_Premultiplied);
+    preview.render(&before);
+    Context.BeginEdit();
+    Context.Working()->SetPixel(8, 8, 12);
+    Context.Notify(TToolContextEventKind::Preview, TRect{8, 8, 9, 9});
+    QImage during(160, 160, QImage::Format_ARGB32_Premultiplied);
+    preview.render(&during);
+    EXPECT_NE(before, during);
+    Context.CancelEdit();
+}
+
+TEST_F(MapViews, ThePickerHidesAnimationFramesPacksRowsAndReportsRectangles)
+{
+    Docs.Document.SetSheet(TSheetLayout::Create(16, 16, 4, 3, 0, 0));
+    Docs.Prepare([](TTileset& ATileset) { ATileset.EnsureTile(1, 0).SetFrames(2, 100); });  // hides (2, 0)
+    TTilePicker picker;
+    picker.resize(64, 64);
+    picker.SetDocument(&Docs.Document);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_EQ(picker.ShownColumns(), 4);
+    EXPECT_EQ(picker.AtlasCell(2, 0), (TPoint{3, 0}));
+    EXPECT_EQ(picker.AtlasCell(3, 0), (TPoint{-1, -1}));
+    EXPECT_EQ(picker.height(), 50);  // 48 pixels at zoom 1, plus 2
+
+    std::vector<TPoint> picked;
+    int32_t width = 0, height = 0;
+    picker.OnPick = [&](TTilePicker&, const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight) {
+        picked = ATiles;
+        width = AWidth;
+        height = AHeight;
+    };
+    QTest::mousePress(&picker, Qt::LeftButton, {}, QPoint(40, 8));
+    QTest::mouseMove(&picker, QPoint(300, 20));  // outside: clamped to the last column
+    QTest::mouseRelease(&picker, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(picked, (std::vector<TPoint>{{3, 0}, {-1, -1}, {2, 1}, {3, 1}}));
+    picked.clear();
+    QTest::mouseClick(&picker, Qt::RightButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(picked.empty());
+
+    TSpriteDocument plain(TDocumentKind::Static, 8, 8);
+    picker.SetDocument(&plain);
+    EXPECT_EQ(picker.height(), 32);
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(picked.empty());
+}
+
+TEST_F(MapViews, TheReportWindowSizesItselfAndTurnsADoneActionIntoFatto)
+{
+    std::vector<TTileReportRow> rows;
+    for (int32_t i = 0; i < 12; ++i) {
+        TTileReportRow row = TTileReportRow::Create("riga", i);
+        if (i == 0) {
+            row.HasSketch = true;
+            row.Center = 5;  // beyond the colours: drawn in the text colour
+        }
+        if (i < 2) row.ActionCaption = "Crea";
+        rows.push_back(row);
+    }
+    std::vector<int32_t> asked;
+    TFormTileReport report(nullptr, test::Theme(), "Titolo", "Sommario", rows, {}, [&](int32_t ATag) {
+        asked.push_back(ATag);
+        return ATag == 0;
+    });
+    EXPECT_EQ(report.height(), 520);
+    ASSERT_EQ(report.ActionButtons().size(), 12u);
+    QPushButton* first = report.ActionButtons()[0];
+    QPushButton* second = report.ActionButtons()[1];
+    EXPECT_EQ(report.ActionButtons()[2], nullptr);
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_EQ(second->text(), "Crea");
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_FALSE(first->isEnabled());
+    EXPECT_EQ(first->text(), "Fatto");
+    EXPECT_EQ(asked, (std::vector<int32_t>{1, 0}));
+
+    TFormTileReport empty(nullptr, test::Theme(), "Titolo", "Sommario", {}, {}, nullptr);
+    EXPECT_EQ(empty.height(), 160);
+}
+
+} // namespace
+} // namespace qm
