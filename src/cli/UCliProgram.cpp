@@ -129,6 +129,8 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
                               (fs::path(TPreferences::DefaultFolder()) / "scripts").string(), options.ScriptDirs);
     SyncScriptEffects(ScriptLibrary());
+    // A scripts folder that cannot be read is said, though the command goes on without it.
+    for (const std::string& error : ScriptLibrary().FolderErrors()) AErrors.Add(error);
     if (options.Command == "import-rpgmaker") return RunImport(options, AOutput, AErrors);
     if (options.Command == "resize") return RunResize(options, AOutput, AErrors);
     return RunDocumentCommand(options, AOutput, AErrors);

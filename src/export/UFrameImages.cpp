@@ -40,12 +40,13 @@ void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::func
     });
 }
 
-TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor)
+TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor, const TWorkCheck& ACheck)
 {
     if (AFactor <= 1) return ASource;
     CheckExportImageSize(int64_t{ASource.Width} * AFactor, int64_t{ASource.Height} * AFactor);
     TRgbaImage result(ASource.Width * AFactor, ASource.Height * AFactor);
     for (int32_t y = 0; y < ASource.Height; ++y) {
+        if (ACheck && (y * AFactor) % kCheckedRows < AFactor) ACheck();
         const TAlphaColor* source = ASource.Row(y);
         TAlphaColor* first = result.Row(y * AFactor);
         for (int32_t x = 0; x < ASource.Width; ++x)

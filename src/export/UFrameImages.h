@@ -27,14 +27,20 @@ void CheckExportImageSize(int64_t AWidth, int64_t AHeight);
 // The scale an exporter applies: AScale, or 1 when below 1.
 inline int32_t EffectiveScale(int32_t AScale) { return AScale < 1 ? 1 : AScale; }
 
+// Called between bands of rows and between frames by long image work on the caller's thread;
+// it may throw to end the work (a script's stop or time limit). Empty: nothing is called.
+using TWorkCheck = std::function<void()>;
+// Rows of a 4096-pixel-wide RGBA image copied between two calls of a TWorkCheck: about 1 MiB.
+inline constexpr int32_t kCheckedRows = 64;
+
 // Runs AWork for frames 0..ACount - 1, on several threads when the frames hold enough pixels
 // to pay for it (small frames in batches), else on the caller's thread. Each call must write
 // only its own frame's slot, so results never depend on the thread count.
 void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::function<void(int32_t)>& AWork);
 
 // Every source pixel becomes an AFactor x AFactor block; a plain copy for a factor of 1 or
-// less. The scaled size is checked first.
-TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor);
+// less. The scaled size is checked first. ACheck, when given, runs between bands of rows.
+TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor, const TWorkCheck& ACheck = {});
 
 // The composite of the frame in the palette's display colours, enlarged by AScale.
 void SaveFramePng(const TSpriteDocument& ADocument, int32_t AFrame, const std::string& AFileName, int32_t AScale);

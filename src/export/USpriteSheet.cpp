@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
@@ -34,10 +36,16 @@ void CheckFrameRange(const TSpriteDocument& ADocument, int32_t AFirst, int32_t A
 
 namespace {
 
-TRect OpaqueBounds(const TRgbaImage& AImage)
+void CheckRow(const TWorkCheck& ACheck, int32_t ARow)
+{
+    if (ACheck && ARow % kCheckedRows == 0) ACheck();
+}
+
+TRect OpaqueBounds(const TRgbaImage& AImage, const TWorkCheck& ACheck)
 {
     int32_t left = AImage.Width, top = AImage.Height, right = 0, bottom = 0;
     for (int32_t y = 0; y < AImage.Height; ++y) {
+        CheckRow(ACheck, y);
         const TAlphaColor* row = AImage.Row(y);
         for (int32_t x = 0; x < AImage.Width; ++x)
             if (AlphaOf(row[x]) != 0) {
@@ -50,22 +58,28 @@ TRect OpaqueBounds(const TRgbaImage& AImage)
     return right == 0 ? TRect{0, 0, 1, 1} : TRect{left, top, right, bottom};
 }
 
-// The part of AImage inside ARect (which lies inside the image).
-TRgbaImage CropImage(const TRgbaImage& AImage, const TRect& ARect)
+// The part of AImage inside ARect (which lies inside the image); the image itself when ARect
+// covers it whole.
+TRgbaImage CropImage(TRgbaImage&& AImage, const TRect& ARect, const TWorkCheck& ACheck)
 {
+    if (ARect == TRect{0, 0, AImage.Width, AImage.Height}) return std::move(AImage);
     TRgbaImage result(ARect.Width(), ARect.Height());
-    for (int32_t y = 0; y < result.Height; ++y)
+    for (int32_t y = 0; y < result.Height; ++y) {
+        CheckRow(ACheck, y);
         std::copy_n(AImage.Row(ARect.Top + y) + ARect.Left, result.Width, result.Row(y));
+    }
     return result;
 }
 
 // Copies the crop of AImage to the sheet with its top-left kept pixel at ATarget, repeating
 // the nearest edge pixel AExtrude pixels outward; pixels outside the sheet are skipped.
-void PlaceFrame(const TRgbaImage& AImage, const TRect& ACrop, TPoint ATarget, int32_t AExtrude, TRgbaImage& ASheet)
+void PlaceFrame(const TRgbaImage& AImage, const TRect& ACrop, TPoint ATarget, int32_t AExtrude, TRgbaImage& ASheet,
+                const TWorkCheck& ACheck)
 {
     const int32_t w = ACrop.Width();
     const int32_t h = ACrop.Height();
     for (int32_t dy = -AExtrude; dy < h + AExtrude; ++dy) {
+        CheckRow(ACheck, dy + AExtrude);
         const int32_t ty = ATarget.Y + dy;
         if (ty < 0 || ty >= ASheet.Height) continue;
         const int32_t sy = ACrop.Top + std::clamp(dy, 0, h - 1);
@@ -78,6 +92,33 @@ void PlaceFrame(const TRgbaImage& AImage, const TRect& ACrop, TPoint ATarget, in
             if (tx < 0 || tx >= ASheet.Width || sx < 0 || sx >= AImage.Width) continue;
             target[tx] = source[sx];
         }
+    }
+}
+
+// The frame's composite; with ACheck drawn in bands of rows with ACheck between them.
+TRgbaImage DrawFrame(const TSpriteDocument& ADocument, int32_t AFrame, const TWorkCheck& ACheck)
+{
+    if (!ACheck) return RenderFrame(ADocument, AFrame);
+    TRgbaImage drawn(ADocument.Width(), ADocument.Height());
+    for (int32_t top = 0; top < ADocument.Height(); top += kCheckedRows) {
+        ACheck();
+        CompositeFrameArea(ADocument, AFrame, TRect{0, top, ADocument.Width(), std::min(top + kCheckedRows, ADocument.Height())},
+                           drawn, -1, nullptr, false);
+    }
+    return drawn;
+}
+
+// Frames in parallel without a check; with one, one after the other on the caller's thread.
+void ForEachSheetFrame(int32_t ACount, int64_t APixelsPerFrame, const TWorkCheck& ACheck,
+                       const std::function<void(int32_t)>& AWork)
+{
+    if (!ACheck) {
+        ForEachExportFrame(ACount, APixelsPerFrame, AWork);
+        return;
+    }
+    for (int32_t i = 0; i < ACount; ++i) {
+        ACheck();
+        AWork(i);
     }
 }
 
@@ -240,7 +281,7 @@ TJson NineSliceJson(const TNineSlice& ASlice, int64_t s, bool AMirrored)
 }
 
 TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOptions& AOptions,
-                      std::vector<TPackedFrame>& APacked)
+                      std::vector<TPackedFrame>& APacked, const TWorkCheck& ACheck)
 {
     CheckFrameRange(ADocument, AOptions.FromFrame, AOptions.ToFrame);
     const int32_t scale = EffectiveScale(AOptions.Scale);
@@ -261,24 +302,28 @@ TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOption
     std::vector<TRect> crops(static_cast<size_t>(n));
     std::vector<TPoint> sourceSizes(static_cast<size_t>(n));
     std::atomic<int64_t> kept{0};
-    ForEachExportFrame(n, FramePixels(ADocument, scale), [&](int32_t k) {
-        const TRgbaImage full = UpscaleImage(RenderFrame(ADocument, AOptions.FromFrame + k), scale);
-        crops[k] = AOptions.Trim ? OpaqueBounds(full) : TRect{0, 0, full.Width, full.Height};
+    ForEachSheetFrame(n, FramePixels(ADocument, scale), ACheck, [&](int32_t k) {
+        TRgbaImage full = DrawFrame(ADocument, AOptions.FromFrame + k, ACheck);
+        if (scale > 1) full = UpscaleImage(full, scale, ACheck);
+        crops[k] = AOptions.Trim ? OpaqueBounds(full, ACheck) : TRect{0, 0, full.Width, full.Height};
         sourceSizes[k] = {full.Width, full.Height};
         const int64_t total = kept += int64_t{crops[k].Width()} * crops[k].Height();
         const int64_t side = static_cast<int64_t>(std::ceil(std::sqrt(static_cast<double>(total))));
         CheckExportImageSize(side, side);
-        images[k] = CropImage(full, crops[k]);
+        images[k] = CropImage(std::move(full), crops[k], ACheck);
     });
     std::vector<TPoint> sizes;
     sizes.reserve(static_cast<size_t>(n));
     for (const TRect& crop : crops) sizes.push_back({crop.Width() + 2 * e, crop.Height() + 2 * e});
     const std::vector<TPoint> positions = PackRects(sizes, settings, sheetSize);
+    if (ACheck) ACheck();
     TRgbaImage sheet(std::max(sheetSize.X, 1), std::max(sheetSize.Y, 1));
     APacked.clear();
     for (int32_t k = 0; k < n; ++k) {
         const TPoint at{positions[k].X + e, positions[k].Y + e};
-        PlaceFrame(images[k], {0, 0, images[k].Width, images[k].Height}, at, e, sheet);
+        PlaceFrame(images[k], {0, 0, images[k].Width, images[k].Height}, at, e, sheet, ACheck);
+        // Each frame's pixels go as soon as they are on the sheet.
+        images[k] = TRgbaImage();
         APacked.push_back({AOptions.FromFrame + k, TRect::FromSize(at.X, at.Y, crops[k].Width(), crops[k].Height()),
                            crops[k], sourceSizes[k]});
     }
@@ -286,20 +331,24 @@ TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOption
 }
 
 TRgbaImage NormalMapSheet(const TSpriteDocument& ADocument, const TSheetExportOptions& AOptions,
-                          const std::vector<TPackedFrame>& APacked, int32_t AWidth, int32_t AHeight)
+                          const std::vector<TPackedFrame>& APacked, int32_t AWidth, int32_t AHeight,
+                          const TWorkCheck& ACheck)
 {
     const int32_t scale = EffectiveScale(AOptions.Scale);
     const int32_t e = std::max(AOptions.Extrude, 0);
     CheckExportImageSize(AWidth, AHeight);
     TRgbaImage sheet(AWidth, AHeight);
     std::vector<TRgbaImage> maps(APacked.size());
-    ForEachExportFrame(static_cast<int32_t>(APacked.size()), FramePixels(ADocument, scale), [&](int32_t k) {
-        const TRgbaImage full = UpscaleImage(RenderNormalMap(ADocument, APacked[k].Frame, AOptions.NormalYDown), scale);
-        maps[k] = CropImage(full, APacked[k].Crop);
+    ForEachSheetFrame(static_cast<int32_t>(APacked.size()), FramePixels(ADocument, scale), ACheck, [&](int32_t k) {
+        TRgbaImage full = RenderNormalMap(ADocument, APacked[k].Frame, AOptions.NormalYDown);
+        if (scale > 1) full = UpscaleImage(full, scale, ACheck);
+        maps[k] = CropImage(std::move(full), APacked[k].Crop, ACheck);
     });
-    for (size_t k = 0; k < APacked.size(); ++k)
+    for (size_t k = 0; k < APacked.size(); ++k) {
         PlaceFrame(maps[k], {0, 0, maps[k].Width, maps[k].Height}, {APacked[k].Region.Left, APacked[k].Region.Top}, e,
-                   sheet);
+                   sheet, ACheck);
+        maps[k] = TRgbaImage();
+    }
     return sheet;
 }
 

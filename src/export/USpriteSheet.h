@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "algorithms/URgbaImage.h"
+#include "export/UFrameImages.h"
 #include "model/UCoreTypes.h"
 #include "model/UExportTargets.h"
 
@@ -46,12 +47,16 @@ struct TPackedFrame {
 };
 
 // "Intervallo di frame non valido" for an empty or out-of-range frame range. Frames are
-// rendered in parallel; the result does not depend on it.
+// rendered in parallel; the result does not depend on it. With ACheck the frames are drawn one
+// at a time on the caller's thread, in bands of rows, and ACheck runs between the bands of
+// every step, so a caller can end a large sheet within a few milliseconds.
 TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOptions& AOptions,
-                      std::vector<TPackedFrame>& APacked);
-// The frames' normal maps cut and placed exactly like the colour sheet.
+                      std::vector<TPackedFrame>& APacked, const TWorkCheck& ACheck = {});
+// The frames' normal maps cut and placed exactly like the colour sheet; ACheck as above,
+// between frames and bands of rows.
 TRgbaImage NormalMapSheet(const TSpriteDocument& ADocument, const TSheetExportOptions& AOptions,
-                          const std::vector<TPackedFrame>& APacked, int32_t AWidth, int32_t AHeight);
+                          const std::vector<TPackedFrame>& APacked, int32_t AWidth, int32_t AHeight,
+                          const TWorkCheck& ACheck = {});
 // The sheet image and, in AJson, its JSON text.
 TRgbaImage BuildSheet(const TSpriteDocument& ADocument, const TSheetExportOptions& AOptions, std::string& AJson);
 // The PNG at APath, the JSON beside it (".json") and, with NormalMap, the "_n.png" sheet.

@@ -24,7 +24,9 @@ std::unique_ptr<TSpriteDocument> TAutosaveCapture::Finish()
 std::unique_ptr<TAutosaveCapture> CaptureForAutosave(const TSpriteDocument& ADocument)
 {
     auto capture = std::make_unique<TAutosaveCapture>();
-    capture->Structure = ADocument.CaptureStructure();
+    // The cels share their pixels with the document: no pixel is copied on the calling thread,
+    // and an edit after the tick copies only the cels it writes.
+    capture->Structure = ADocument.CaptureStructure(true);
     // A one-pixel start: RestoreStructure gives it the captured size, layers and frames.
     capture->Document = std::make_unique<TSpriteDocument>(ADocument.Kind(), 1, 1);
     TSpriteDocument& copy = *capture->Document;

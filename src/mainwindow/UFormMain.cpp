@@ -151,6 +151,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     SelectTool(FRegistry->Find("pencil"));
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
     if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
+    for (const std::string& error : ScriptLibrary().FolderErrors()) SetStatusMessage(error);
     UpdateKeyHints();
     // The map tools ask for a tool of theirs by id.
     FMapContext->SetOnRequestTool([this](const std::string& AId) {

@@ -34,7 +34,7 @@ int64_t TDocumentSnapshot::MemorySize() const
     return total;
 }
 
-std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
+std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure(bool AShareCels) const
 {
     auto snapshot = std::make_unique<TDocumentSnapshot>();
     TDocumentSnapshot& s = *snapshot;
@@ -51,7 +51,8 @@ std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
     std::vector<std::unordered_map<const TPixelBuffer*, int32_t>> firstSeen(static_cast<size_t>(layerCount));
     // The cels to copy, by their slot: copied in parallel once the walk has found them all.
     std::vector<std::pair<size_t, const TPixelBuffer*>> originals;
-    const bool parallel = CopyCelsInParallel(int64_t{FWidth} * FHeight);
+    s.FSharedCels = AShareCels;
+    const bool parallel = !AShareCels && CopyCelsInParallel(int64_t{FWidth} * FHeight);
     for (int32_t j = 0; j < FrameCount(); ++j) {
         const TSpriteFrame& frame = *FFrames[static_cast<size_t>(j)];
         s.FFrameIds.push_back(frame.Id());
@@ -61,7 +62,7 @@ std::unique_ptr<TDocumentSnapshot> TSpriteDocument::CaptureStructure() const
             auto [it, added] = firstSeen[static_cast<size_t>(i)].try_emplace(cel, j * layerCount + i);
             if (added) {
                 s.FCelLinks.push_back(-1);
-                s.FCels.push_back(parallel ? nullptr : cel->Clone());
+                s.FCels.push_back(parallel ? nullptr : AShareCels ? cel->Share() : cel->Clone());
                 if (parallel) originals.push_back({s.FCels.size() - 1, cel});
             } else {
                 s.FCelLinks.push_back(it->second);
@@ -112,7 +113,7 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
     for (size_t i = 0; i < old.size(); ++i) oldById.try_emplace(old[i]->Id(), i);
     // The snapshot's own cels are copied in parallel first; linked cels share them below.
     std::vector<std::shared_ptr<TPixelBuffer>> copies;
-    if (CopyCelsInParallel(int64_t{ASnapshot.Width()} * ASnapshot.Height())) {
+    if (!ASnapshot.SharedCels() && CopyCelsInParallel(int64_t{ASnapshot.Width()} * ASnapshot.Height())) {
         copies.resize(ASnapshot.Cels().size());
         tbb::parallel_for(size_t{0}, copies.size(), [&](size_t AIndex) {
             if (ASnapshot.CelLinks()[AIndex] == -1) copies[AIndex] = ASnapshot.Cels()[AIndex]->Clone();
@@ -131,7 +132,9 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
         for (int32_t i = 0; i < layerCount; ++i) {
             const size_t flat = static_cast<size_t>(j * layerCount + i);
             const int32_t link = ASnapshot.CelLinks()[flat];
-            if (link == -1)
+            if (link == -1 && ASnapshot.SharedCels())
+                frame->InsertCel(i, ASnapshot.Cels()[flat]->Share());
+            else if (link == -1)
                 frame->InsertCel(i, copies.empty() ? ASnapshot.Cels()[flat]->Clone() : std::move(copies[flat]));
             else
                 frame->InsertCel(i, FFrames[static_cast<size_t>(link / layerCount)]->CelPtr(i));

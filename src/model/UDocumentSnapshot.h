@@ -42,6 +42,8 @@ public:
     // -1 where Cels holds a copy, else the flat index of the earlier entry (same layer,
     // earlier frame, holding a copy) whose buffer this cel shares.
     const std::vector<int32_t>& CelLinks() const { return FCelLinks; }
+    // True when the cels share their pixel storage with the document they were captured from.
+    bool SharedCels() const { return FSharedCels; }
     const std::vector<std::unique_ptr<TAnimTag>>& Tags() const { return FTags; }
     const TSheetLayout& Sheet() const { return FSheet; }
     const TTileset* Tileset() const { return FTileset.get(); }
@@ -66,6 +68,7 @@ private:
     std::vector<int32_t> FDurations;
     std::vector<std::unique_ptr<TPixelBuffer>> FCels;
     std::vector<int32_t> FCelLinks;
+    bool FSharedCels = false;
     std::vector<std::unique_ptr<TAnimTag>> FTags;
     TSheetLayout FSheet;
     std::unique_ptr<TTileset> FTileset;

@@ -1,6 +1,7 @@
 #include "model/UPixelBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -17,7 +18,9 @@ void CheckBufferSize(int32_t AWidth, int32_t AHeight)
 TPixelBuffer::TPixelBuffer(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight)
 {
     CheckBufferSize(AWidth, AHeight);
-    FData.assign(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight), 0);
+    FSize = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
+    FStore = std::make_shared<uint8_t[]>(FSize);
+    FPixels = FStore.get();
 }
 
 std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(int32_t AWidth, int32_t AHeight)
@@ -25,10 +28,33 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::Create(int32_t AWidth, int32_t AHeig
     return std::make_unique<TPixelBuffer>(AWidth, AHeight);
 }
 
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& AOther, TShareTag)
+    : FWidth(AOther.FWidth), FHeight(AOther.FHeight), FSize(AOther.FSize), FStore(AOther.FStore),
+      FPixels(AOther.FPixels), FMaybeShared(true)
+{
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& AOther)
+    : FWidth(AOther.FWidth), FHeight(AOther.FHeight), FSize(AOther.FSize),
+      FStore(std::make_shared_for_overwrite<uint8_t[]>(AOther.FSize)), FPixels(FStore.get()),
+      FHolders(AOther.FHolders), FStamp(AOther.FStamp), FTouchedSince(AOther.FTouchedSince), FTouched(AOther.FTouched)
+{
+    std::memcpy(FPixels, AOther.FPixels, FSize);
+}
+
+TPixelBuffer& TPixelBuffer::operator=(const TPixelBuffer& AOther)
+{
+    if (&AOther == this) return *this;
+    TPixelBuffer copy(AOther);
+    *this = std::move(copy);
+    return *this;
+}
+
 std::unique_ptr<TPixelBuffer> TPixelBuffer::Clone() const
 {
-    // A copy of the pixels as they are: no zero fill first, and no history of changes.
-    auto copy = std::unique_ptr<TPixelBuffer>(new TPixelBuffer(*this));
+    // A copy of the pixels as they are: no zero fill first, and no history of changes. Only
+    // reads this buffer, so threads may clone one buffer at once.
+    auto copy = std::make_unique<TPixelBuffer>(*this);
     copy->FHolders = 0;
     copy->FStamp = 0;
     copy->FTouchedSince = 0;
@@ -36,23 +62,52 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::Clone() const
     return copy;
 }
 
+std::unique_ptr<TPixelBuffer> TPixelBuffer::Share() const
+{
+    // Fresh holder count and change history, as for Clone.
+    auto copy = std::unique_ptr<TPixelBuffer>(new TPixelBuffer(*this, TShareTag{}));
+    FMaybeShared = true;
+    return copy;
+}
+
+void TPixelBuffer::Unshare()
+{
+    if (FStore.use_count() > 1) {
+        std::shared_ptr<uint8_t[]> own = std::make_shared_for_overwrite<uint8_t[]>(FSize);
+        std::memcpy(own.get(), FPixels, FSize);
+        FStore = std::move(own);
+        FPixels = FStore.get();
+    } else {
+        // The other holders have let go; what they read happened before this buffer writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    FMaybeShared = false;
+}
+
 void TPixelBuffer::Assign(const TPixelBuffer& ASource)
 {
     if (&ASource == this) return;
     FWidth = ASource.FWidth;
     FHeight = ASource.FHeight;
-    FData = ASource.FData;
+    if (FSize != ASource.FSize || SharesPixels()) {
+        FStore = std::make_shared_for_overwrite<uint8_t[]>(ASource.FSize);
+        FPixels = FStore.get();
+        FSize = ASource.FSize;
+    }
+    Own();
+    std::memcpy(FPixels, ASource.FPixels, FSize);
     Touch(Bounds());
 }
 
 bool TPixelBuffer::IsEmpty() const
 {
-    return std::all_of(FData.begin(), FData.end(), [](uint8_t v) { return v == 0; });
+    return std::all_of(FPixels, FPixels + FSize, [](uint8_t v) { return v == 0; });
 }
 
 void TPixelBuffer::Clear(uint8_t AIndex)
 {
-    std::fill(FData.begin(), FData.end(), AIndex);
+    Own();
+    std::fill(FPixels, FPixels + FSize, AIndex);
     Touch(Bounds());
 }
 
@@ -60,8 +115,9 @@ void TPixelBuffer::FillRect(const TRect& ARect, uint8_t AIndex)
 {
     const TRect r = ClipRect(ARect);
     if (r.IsEmpty()) return;
+    Own();
     for (int32_t y = r.Top; y < r.Bottom; ++y)
-        std::memset(&FData[static_cast<size_t>(y) * FWidth + r.Left], AIndex, static_cast<size_t>(r.Width()));
+        std::memset(&FPixels[static_cast<size_t>(y) * FWidth + r.Left], AIndex, static_cast<size_t>(r.Width()));
     Touch(r);
 }
 
@@ -71,7 +127,7 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::CopyRect(const TRect& ARect) const
     if (r.IsEmpty()) return nullptr;
     auto result = std::make_unique<TPixelBuffer>(r.Width(), r.Height());
     for (int32_t y = r.Top; y < r.Bottom; ++y)
-        std::memcpy(result->RowData(y - r.Top), &FData[static_cast<size_t>(y) * FWidth + r.Left],
+        std::memcpy(result->RowData(y - r.Top), &FPixels[static_cast<size_t>(y) * FWidth + r.Left],
                     static_cast<size_t>(r.Width()));
     return result;
 }
@@ -86,12 +142,13 @@ void TPixelBuffer::Paste(const TPixelBuffer& ASource, int32_t X, int32_t Y, bool
     if (left >= right || top >= bottom) return;
     const TRect target{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                        static_cast<int32_t>(bottom)};
+    Own();
     Touch(target);
     const size_t count = static_cast<size_t>(target.Width());
     for (int32_t ty = target.Top; ty < target.Bottom; ++ty) {
         const uint8_t* src =
-            &ASource.FData[static_cast<size_t>(int64_t{ty} - Y) * ASource.FWidth + static_cast<size_t>(left - X)];
-        uint8_t* dst = &FData[static_cast<size_t>(ty) * FWidth + target.Left];
+            &ASource.FPixels[static_cast<size_t>(int64_t{ty} - Y) * ASource.FWidth + static_cast<size_t>(left - X)];
+        uint8_t* dst = &FPixels[static_cast<size_t>(ty) * FWidth + target.Left];
         if (!ASkipTransparent) {
             std::memmove(dst, src, count);
             continue;
@@ -111,32 +168,35 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::Resized(int32_t ANewWidth, int32_t A
 
 void TPixelBuffer::Remap(const TIndexMap& AMap)
 {
-    for (uint8_t& v : FData)
-        v = AMap[v];
+    Own();
+    for (size_t i = 0; i < FSize; ++i)
+        FPixels[i] = AMap[FPixels[i]];
     Touch(Bounds());
 }
 
 bool TPixelBuffer::UsesIndex(uint8_t AIndex) const
 {
-    return std::find(FData.begin(), FData.end(), AIndex) != FData.end();
+    return std::find(FPixels, FPixels + FSize, AIndex) != FPixels + FSize;
 }
 
 bool TPixelBuffer::SameAs(const TPixelBuffer* AOther) const
 {
-    return AOther != nullptr && AOther->FWidth == FWidth && AOther->FHeight == FHeight && AOther->FData == FData;
+    if (AOther == nullptr || AOther->FWidth != FWidth || AOther->FHeight != FHeight) return false;
+    return AOther->FPixels == FPixels || std::memcmp(AOther->FPixels, FPixels, FSize) == 0;
 }
 
 uint8_t* TPixelBuffer::RowData(int32_t Y)
 {
-    const uint8_t* row = std::as_const(*this).RowData(Y);
+    std::as_const(*this).RowData(Y);
+    Own();
     Touch({0, Y, FWidth, Y + 1});
-    return const_cast<uint8_t*>(row);
+    return &FPixels[static_cast<size_t>(Y) * FWidth];
 }
 
 const uint8_t* TPixelBuffer::RowData(int32_t Y) const
 {
     if (Y < 0 || Y >= FHeight) throw ESpriteError(TranslateFmt("Riga fuori dai bordi: %d", Y));
-    return &FData[static_cast<size_t>(Y) * FWidth];
+    return &FPixels[static_cast<size_t>(Y) * FWidth];
 }
 
 } // namespace qm

@@ -16,6 +16,11 @@ public:
     // Throws ESpriteError "Dimensione non valida: %d x %d" when a side is outside 1..4096.
     TPixelBuffer(int32_t AWidth, int32_t AHeight);
     static std::unique_ptr<TPixelBuffer> Create(int32_t AWidth, int32_t AHeight);
+    // Copies own their pixels (Share is the copy that does not).
+    TPixelBuffer(const TPixelBuffer& AOther);
+    TPixelBuffer& operator=(const TPixelBuffer& AOther);
+    TPixelBuffer(TPixelBuffer&&) noexcept = default;
+    TPixelBuffer& operator=(TPixelBuffer&&) noexcept = default;
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
@@ -24,6 +29,13 @@ public:
     int32_t Holders() const { return FHolders; }
 
     std::unique_ptr<TPixelBuffer> Clone() const;
+    // A copy that shares the pixel storage until either side writes: the first writing call on
+    // a buffer whose storage is shared copies it first. Cheap whatever the size, so a snapshot
+    // taken on one thread can be read on another while this one goes on being edited. Call it on
+    // the thread that edits this buffer: it marks this buffer as sharing too.
+    std::unique_ptr<TPixelBuffer> Share() const;
+    // True while the pixel storage may be held by another buffer too.
+    bool SharesPixels() const { return FMaybeShared && FStore.use_count() > 1; }
     // Takes the size and pixels of ASource; the holder count stays.
     void Assign(const TPixelBuffer& ASource);
     bool IsEmpty() const;
@@ -37,12 +49,13 @@ public:
 
     uint8_t GetPixel(int32_t X, int32_t Y) const
     {
-        return InBounds(X, Y) ? FData[static_cast<size_t>(Y) * FWidth + X] : 0;
+        return InBounds(X, Y) ? FPixels[static_cast<size_t>(Y) * FWidth + X] : 0;
     }
     void SetPixel(int32_t X, int32_t Y, uint8_t AIndex)
     {
         if (!InBounds(X, Y)) return;
-        FData[static_cast<size_t>(Y) * FWidth + X] = AIndex;
+        Own();
+        FPixels[static_cast<size_t>(Y) * FWidth + X] = AIndex;
         Touch({X, Y, X + 1, Y + 1});
     }
     void Clear(uint8_t AIndex);
@@ -63,11 +76,12 @@ public:
     // as a change of the whole buffer (RowData: of the row), whether or not the caller writes.
     uint8_t* Data()
     {
+        Own();
         Touch(Bounds());
-        return FData.data();
+        return FPixels;
     }
-    const uint8_t* Data() const { return FData.data(); }
-    size_t ByteSize() const { return FData.size(); }
+    const uint8_t* Data() const { return FPixels; }
+    size_t ByteSize() const { return FSize; }
 
     // ---- Change tracking ---------------------------------------------------------------
     // Every writing method (and every writable Data or RowData) adds one to Stamp and grows
@@ -85,6 +99,14 @@ public:
     }
 
 private:
+    struct TShareTag {};
+    TPixelBuffer(const TPixelBuffer& AOther, TShareTag);
+    // Makes the storage this buffer's own before a write.
+    void Own()
+    {
+        if (FMaybeShared) Unshare();
+    }
+    void Unshare();
     void Touch(const TRect& ARect)
     {
         ++FStamp;
@@ -93,7 +115,11 @@ private:
 
     int32_t FWidth;
     int32_t FHeight;
-    std::vector<uint8_t> FData;
+    size_t FSize = 0;
+    std::shared_ptr<uint8_t[]> FStore;
+    uint8_t* FPixels = nullptr;  // FStore.get()
+    // Set once the storage has been shared; cleared when a write finds it is this buffer's alone.
+    mutable bool FMaybeShared = false;
     int32_t FHolders = 0;
     uint64_t FStamp = 0;
     uint64_t FTouchedSince = 0;

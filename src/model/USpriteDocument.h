@@ -204,10 +204,14 @@ public:
     void RestoreFrameData(const TFrameDataState& AState);
 
     // The structure (everything but the palette, the selection, the grid settings other than
-    // the guides, the export targets and the subscribers) as an independent copy.
-    std::unique_ptr<TDocumentSnapshot> CaptureStructure() const;
+    // the guides, the export targets and the subscribers) as an independent copy. With
+    // AShareCels the cels share their pixel storage with the document's until either side
+    // writes (TPixelBuffer::Share), so the capture costs no pixel copies; the document's cels
+    // copy theirs at their next write.
+    std::unique_ptr<TDocumentSnapshot> CaptureStructure(bool AShareCels = false) const;
     // Makes the structure equal to ASnapshot, reusing the layer and frame objects whose ids
-    // both share; ASnapshot can be restored any number of times.
+    // both share; ASnapshot can be restored any number of times. The cels of a snapshot captured
+    // with shared cels are shared again, not copied.
     void RestoreStructure(const TDocumentSnapshot& ASnapshot);
 
 private:

@@ -21,6 +21,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
+#include "model/UTextUtils.h"
 #include "operations/UPaletteFiles.h"
 
 namespace qm {
@@ -81,11 +82,29 @@ std::string StampFileName(const std::string& AFolder, const std::string& AName)
     return (fs::path(AFolder) / (SanitizeStampName(AName) + std::string(kStampExtension))).string();
 }
 
+namespace {
+
+// The file of the stamp as it is on disk: the extension may be in any letter case ("a.PNG" is
+// listed as stamp "a"); the lower-case one first. Empty when there is none.
+std::string ExistingStampFile(const std::string& AFolder, const std::string& AName)
+{
+    const std::string stem = (fs::path(AFolder) / SanitizeStampName(AName)).string();
+    for (int32_t upper = 0; upper < 8; ++upper) {
+        std::string file = stem + std::string(kStampExtension);
+        for (int32_t i = 0; i < 3; ++i)
+            if (upper & (1 << i)) file[file.size() - 3 + static_cast<size_t>(i)] -= 'a' - 'A';
+        struct stat info{};
+        if (::lstat(file.c_str(), &info) == 0) return file;
+    }
+    return {};
+}
+
+} // namespace
+
 bool StampExists(const std::string& AFolder, const std::string& AName)
 {
     if (SanitizeStampName(AName).empty()) return false;
-    struct stat info{};
-    return ::lstat(StampFileName(AFolder, AName).c_str(), &info) == 0;
+    return !ExistingStampFile(AFolder, AName).empty();
 }
 
 std::vector<TStampInfo> ListStamps(const std::string& AFolder, std::string* AError)
@@ -104,8 +123,7 @@ std::vector<TStampInfo> ListStamps(const std::string& AFolder, std::string* AErr
     for (const fs::directory_entry& entry : entries) {
         const std::string file = entry.path().filename().string();
         std::error_code kindError;
-        if (file.size() <= kStampExtension.size() || !file.ends_with(kStampExtension) ||
-            !entry.is_regular_file(kindError))
+        if (!HasExtension(file, kStampExtension) || !entry.is_regular_file(kindError))
             continue;
         stamps.push_back({file.substr(0, file.size() - kStampExtension.size()), entry.path().string()});
     }
@@ -139,7 +157,9 @@ void SaveStamp(const std::string& AFolder, const std::string& AName, const TRgba
 {
     if (SanitizeStampName(AName).empty()) throw ESpriteError(Translate("Scrivi un nome per il timbro"));
     if (APicture.Width < 1 || APicture.Height < 1) throw ESpriteError(Translate("Il timbro è vuoto"));
-    const std::string file = StampFileName(AFolder, AName);
+    // A stamp kept as "<name>.PNG" is replaced in place, not doubled by a "<name>.png".
+    std::string file = ExistingStampFile(AFolder, AName);
+    if (file.empty()) file = StampFileName(AFolder, AName);
     try {
         fs::create_directories(AFolder);
         if (!IsMissingOrRegularFile(file))
@@ -178,7 +198,8 @@ void RenameStamp(const std::string& AFolder, const std::string& AOldName, const 
     if (SanitizeStampName(AOldName) == newName) return;
     const auto taken = [&] { return ESpriteError(TranslateFmt("Esiste già un timbro \"%s\"", newName)); };
     if (StampExists(AFolder, newName)) throw taken();
-    const std::string from = StampFileName(AFolder, AOldName);
+    std::string from = ExistingStampFile(AFolder, AOldName);
+    if (from.empty()) from = StampFileName(AFolder, AOldName);
     const std::string to = StampFileName(AFolder, newName);
     // Never over another file, even one that appeared since the check.
     int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
@@ -190,8 +211,10 @@ void RenameStamp(const std::string& AFolder, const std::string& AOldName, const 
 
 void DeleteStamp(const std::string& AFolder, const std::string& AName)
 {
-    if (!StampExists(AFolder, AName)) return;
-    if (::unlink(StampFileName(AFolder, AName).c_str()) != 0 && errno != ENOENT)
+    if (SanitizeStampName(AName).empty()) return;
+    const std::string file = ExistingStampFile(AFolder, AName);
+    if (file.empty()) return;
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         throw ESpriteError(TranslateFmt("Impossibile eliminare il timbro: %s", std::string(std::strerror(errno))));
 }
 

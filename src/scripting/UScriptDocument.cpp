@@ -333,7 +333,8 @@ int32_t ComposeFunction(TLuaRuntime& R, const TSpriteDocument& D)
                            false);
     }
     ScriptCheckpoint();
-    auto image = TScriptImage::FromRgba(UpscaleImage(drawn, static_cast<int32_t>(scale)));
+    auto image = TScriptImage::FromRgba(
+        scale > 1 ? UpscaleImage(drawn, static_cast<int32_t>(scale), [] { ScriptCheckpoint(); }) : std::move(drawn));
     if (!trim) {
         PushImage(R, std::move(image));
         return 1;
@@ -423,17 +424,19 @@ int32_t PackSheetFunction(TLuaRuntime& R, const TSpriteDocument& D)
     R.ChargeTransient(sheetPixels * 4 * (options.NormalMap ? 4 : 2));
     ScriptCheckpoint();
     std::vector<TPackedFrame> packed;
-    const TRgbaImage sheet = PackFrames(D, options, packed);
-    auto image = TScriptImage::FromRgba(sheet);
+    const TWorkCheck check = [] { ScriptCheckpoint(); };
+    TRgbaImage sheet = PackFrames(D, options, packed, check);
+    const int32_t sheetWidth = sheet.Width, sheetHeight = sheet.Height;
+    auto image = TScriptImage::FromRgba(std::move(sheet));
     R.NewTable(0, 5);
     PushImage(R, std::move(image));
     R.SetField("image");
     if (options.NormalMap) {
-        PushImage(R, TScriptImage::FromRgba(NormalMapSheet(D, options, packed, sheet.Width, sheet.Height)));
+        PushImage(R, TScriptImage::FromRgba(NormalMapSheet(D, options, packed, sheetWidth, sheetHeight, check)));
         R.SetField("normalImage");
     }
-    SetInteger(R, "width", sheet.Width);
-    SetInteger(R, "height", sheet.Height);
+    SetInteger(R, "width", sheetWidth);
+    SetInteger(R, "height", sheetHeight);
     R.NewTable(static_cast<int32_t>(packed.size()), 0);
     for (size_t i = 0; i < packed.size(); ++i) {
         const TPackedFrame& frame = packed[i];

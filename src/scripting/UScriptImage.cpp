@@ -13,14 +13,36 @@
 
 namespace qm {
 
+namespace {
+
+// Grows AValues to ACount zeros a megabyte at a time, with the script's checkpoint between the
+// steps: the first touch of a large image's pages takes tens of milliseconds.
+template <typename T> void FillWithZeros(std::vector<T>& AValues, size_t ACount)
+{
+    constexpr size_t kStep = (size_t{1} << 20) / sizeof(T);
+    AValues.reserve(ACount);
+    while (AValues.size() < ACount) {
+        ScriptCheckpoint();
+        AValues.resize(std::min(ACount, AValues.size() + kStep));
+    }
+}
+
+} // namespace
+
 TScriptImage::TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeight)
+    : TScriptImage(AKind, AWidth, AHeight, true)
+{
+}
+
+TScriptImage::TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeight, bool AFill)
     : FKind(AKind), FWidth(AWidth), FHeight(AHeight)
 {
     CheckSize(AWidth, AHeight);
     const size_t count = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
     FCharge = TScriptCharge(count * (AKind == TScriptImageKind::Indexed ? 1 : sizeof(TAlphaColor)));
-    if (AKind == TScriptImageKind::Indexed) FIndices.assign(count, 0);
-    else FPixels.assign(count, 0);
+    if (!AFill) return;
+    if (AKind == TScriptImageKind::Indexed) FillWithZeros(FIndices, count);
+    else FillWithZeros(FPixels, count);
 }
 
 void TScriptImage::CheckSize(int64_t AWidth, int64_t AHeight)
@@ -29,10 +51,11 @@ void TScriptImage::CheckSize(int64_t AWidth, int64_t AHeight)
         throw ESpriteError(TranslateFmt("Dimensioni dell'immagine non valide: %d × %d", AWidth, AHeight));
 }
 
-std::unique_ptr<TScriptImage> TScriptImage::FromRgba(const TRgbaImage& AImage)
+std::unique_ptr<TScriptImage> TScriptImage::FromRgba(TRgbaImage AImage)
 {
-    auto image = std::make_unique<TScriptImage>(TScriptImageKind::Rgba, AImage.Width, AImage.Height);
-    image->FPixels = AImage.Pixels;
+    // The picture's pixels are taken over, not copied.
+    auto image = std::unique_ptr<TScriptImage>(new TScriptImage(TScriptImageKind::Rgba, AImage.Width, AImage.Height, false));
+    image->FPixels = std::move(AImage.Pixels);
     return image;
 }
 

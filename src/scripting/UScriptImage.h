@@ -29,7 +29,7 @@ public:
     TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeight);
     // Raises the same error as the constructor for a size outside the limits.
     static void CheckSize(int64_t AWidth, int64_t AHeight);
-    static std::unique_ptr<TScriptImage> FromRgba(const TRgbaImage& AImage);
+    static std::unique_ptr<TScriptImage> FromRgba(TRgbaImage AImage);
 
     TScriptImageKind Kind() const { return FKind; }
     int32_t Width() const { return FWidth; }
@@ -59,6 +59,8 @@ public:
     void WritePng(std::ostream& AStream) const;
 
 private:
+    // Without AFill the pixel vectors stay empty for the caller to fill.
+    TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeight, bool AFill);
     void Copy(const TScriptImage& ASource, int64_t X, int64_t Y, bool AOpaqueOnly);
     size_t Offset(int32_t X, int32_t Y) const { return static_cast<size_t>(Y) * FWidth + X; }
     bool Inside(int64_t X, int64_t Y) const { return X >= 0 && Y >= 0 && X < FWidth && Y < FHeight; }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "model/UTextUtils.h"
 #include "scripting/ULuaApi.h"
@@ -310,19 +311,36 @@ std::string TScriptLibrary::PersonalFolder()
     return FPersonalFolder;
 }
 
+std::vector<std::string> TScriptLibrary::FolderErrors()
+{
+    std::lock_guard lock(FMutex);
+    if (!FScanned) ScanLocked();
+    return FFolderErrors;
+}
+
 void TScriptLibrary::ScanLocked()
 {
     FScanned = true;
     std::map<std::string, TScriptInfoPtr> previous;
     for (TScriptInfoPtr& info : FScripts) previous[LowerAsciiText(info->FileName)] = std::move(info);
     FScripts.clear();
+    FFolderErrors.clear();
     std::vector<std::string> folders = {FBuiltinFolder, FPersonalFolder};
     folders.insert(folders.end(), FExtraFolders.begin(), FExtraFolders.end());
     for (size_t f = 0; f < folders.size(); ++f) {
         std::error_code error;
-        if (folders[f].empty() || !fs::is_directory(folders[f], error)) continue;
-        for (const auto& entry : fs::directory_iterator(folders[f], error)) {
-            if (entry.path().extension() != ".lua" || !entry.is_regular_file(error)) continue;
+        // A folder that is not there holds no scripts; one that is there but cannot be read is
+        // reported.
+        if (folders[f].empty() || (!fs::exists(folders[f], error) && !error)) continue;
+        std::vector<fs::directory_entry> entries;
+        try {
+            entries = ListFolderEntries(folders[f], false);
+        } catch (const TFolderReadError& e) {
+            FFolderErrors.push_back(e.what());
+            continue;
+        }
+        for (const auto& entry : entries) {
+            if (!HasExtension(entry.path().filename().string(), ".lua") || !entry.is_regular_file(error)) continue;
             const std::string path = entry.path().string();
             const std::string stamp = ScriptStamp(path);
             TScriptInfoPtr info;

@@ -1,5 +1,6 @@
 #pragma once
-// The scripts of the built-in, personal and extra folders: each "*.lua" file runs once in a
+// The scripts of the built-in, personal and extra folders: each "*.lua" file (the extension in
+// any letter case) runs once in a
 // fresh, time-limited runtime to read the descriptor it returns. Descriptors are kept until their
 // file changes. The library is shared by threads (a batch worker may look a script up), so it
 // is guarded by a mutex and hands out shared, read-only descriptors that stay valid after a
@@ -83,6 +84,10 @@ public:
     std::vector<TScriptInfoPtr> OfKind(TScriptKind AKind);
     std::string BuiltinFolder();
     std::string PersonalFolder();
+    // What the last scan could not read: one text per folder that exists but could not be listed
+    // to its end, naming the folder in the user's language. The scripts read before the failure
+    // are kept.
+    std::vector<std::string> FolderErrors();
 
 private:
     void ScanLocked();
@@ -92,6 +97,7 @@ private:
     std::string FPersonalFolder;
     std::vector<std::string> FExtraFolders;
     std::vector<TScriptInfoPtr> FScripts;
+    std::vector<std::string> FFolderErrors;
     bool FScanned = false;
 };
 

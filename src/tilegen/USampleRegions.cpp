@@ -103,15 +103,13 @@ double ClusterFeatures(TLocalHistograms& AFeatures, int32_t K, std::vector<uint8
             }
         });
         centres.push_back(best);
-        std::vector<double> nearest(static_cast<size_t>(n), 0);
+        // Each vector's distance to its nearest seed is worked out again on every pass rather
+        // than kept per pixel: at most two seeds are compared, and memory stays a few rows.
         while (static_cast<int32_t>(centres.size()) < K) {
-            const std::vector<double>& last = centres.back();
-            const bool first = centres.size() == 1;
             bestDist = -1;
-            AFeatures.ForEach([&](int64_t i, const double* f) {
-                const double d = DistanceSq(f, last.data(), bins);
-                double& near = nearest[static_cast<size_t>(i)];
-                if (first || d < near) near = d;
+            AFeatures.ForEach([&](int64_t, const double* f) {
+                double near = DistanceSq(f, centres[0].data(), bins);
+                for (size_t c = 1; c < centres.size(); ++c) near = std::min(near, DistanceSq(f, centres[c].data(), bins));
                 if (near > bestDist) {
                     bestDist = near;
                     best.assign(f, f + bins);
@@ -435,10 +433,6 @@ std::unique_ptr<TSampleReading> ReadSample(const TPixelBuffer& AIndices, int32_t
                                            int64_t AKeptHistogramValues)
 {
     const int32_t w = AIndices.Width(), h = AIndices.Height();
-    if (static_cast<int64_t>(w) * h > kMaxRegionPixels)
-        throw ESpriteError(TranslateFmt(
-            "Il campione è troppo grande per leggerne le regioni: %d x %d pixel, al massimo %d pixel in tutto. Indica un passo dei pixel più grande.",
-            w, h, static_cast<int32_t>(kMaxRegionPixels)));
     auto reading = std::make_unique<TSampleReading>();
     reading->Labels = TPixelBuffer::Create(w, h);
     const int32_t radius = std::max(2, RoundHalfEven(std::min(w, h) / 12.0));

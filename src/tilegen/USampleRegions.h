@@ -47,16 +47,13 @@ public:
     std::unique_ptr<TPixelBuffer> Mask(int32_t ARegion) const;
 };
 
-// The largest picture, in pixels, whose regions are read; the clustering passes over every
-// pixel's histogram many times, so a larger cleaned sample is refused with a message.
-inline constexpr int64_t kMaxRegionPixels = 1024 * 1024;
-
 // Above this many histogram values (8 bytes each) they are recomputed on every pass instead of
-// being kept; the result is the same either way.
+// being kept; the result is the same either way. Apart from them the reading holds a few bytes
+// per pixel (labels, a candidate and its filter copy, the component search) and a few rows of
+// counts, so every picture the pixel buffer accepts (4096 a side) is read in bounded memory.
 inline constexpr int64_t kKeptHistogramValues = 8 * 1024 * 1024;
 
-// AColorCount is the number of palette colours (indices run 0..AColorCount). Throws
-// ESpriteError for a picture above kMaxRegionPixels pixels.
+// AColorCount is the number of palette colours (indices run 0..AColorCount).
 std::unique_ptr<TSampleReading> ReadSample(const TPixelBuffer& AIndices, int32_t AColorCount,
                                            int64_t AKeptHistogramValues = kKeptHistogramValues);
 

@@ -42,6 +42,41 @@ TEST(PackFrames, ExtrusionSpacingAndBorderPlaceTheRegions)
     EXPECT_EQ(sheet.GetPixel(12, 5), 0u);     // the spacing gap between the margins
 }
 
+// A caller's check runs between the bands of every step, the sheet it gives is the same as the
+// unchecked one, and a check that throws ends the packing.
+TEST(PackFrames, ACheckRunsThroughoutAndCanEndThePacking)
+{
+    auto document = MakeDocument(TDocumentKind::Animation, 40, 300, 3);
+    for (int32_t f = 0; f < 3; ++f) document->Cel(0, f).FillRect({f, 5 + f, 30, 280}, static_cast<uint8_t>(1 + f % 2));
+    for (const bool trim : {false, true})
+        for (const int32_t scale : {1, 2}) {
+            SCOPED_TRACE(std::to_string(trim) + " " + std::to_string(scale));
+            TSheetExportOptions options = OptionsFor(*document);
+            options.Trim = trim;
+            options.Scale = scale;
+            options.Extrude = 1;
+            options.Layout = TExportSheetLayout::Grid;
+            options.Columns = 2;
+            std::vector<TPackedFrame> plain, checked;
+            const TRgbaImage expected = PackFrames(*document, options, plain);
+            int32_t calls = 0;
+            const TRgbaImage sheet = PackFrames(*document, options, checked, [&] { ++calls; });
+            EXPECT_EQ(sheet.Pixels, expected.Pixels);
+            ASSERT_EQ(checked.size(), plain.size());
+            for (size_t k = 0; k < plain.size(); ++k) EXPECT_EQ(checked[k].Region, plain[k].Region);
+            // Drawing, enlarging, trimming and placing 300-row frames: several calls per frame.
+            EXPECT_GE(calls, 3 * 5 * scale);
+            for (const int32_t stopAt : {1, calls / 2, calls}) {
+                int32_t seen = 0;
+                EXPECT_THROW(PackFrames(*document, options, checked, [&] {
+                    if (++seen == stopAt) throw std::runtime_error("stop");
+                }),
+                             std::runtime_error);
+                EXPECT_EQ(seen, stopAt);
+            }
+        }
+}
+
 TEST(PackFrames, TrimKeepsTheOpaqueBoundsAndABadRangeIsRefused)
 {
     auto document = MakeDocument(TDocumentKind::Animation, 8, 8, 2);

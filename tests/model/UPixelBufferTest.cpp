@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "model/UPixelBuffer.h"
 
@@ -129,4 +132,54 @@ TEST(PixelBuffer, HolderCountFollowsRetainAndRelease)
     EXPECT_EQ(b.Release(), 1);
     auto copy = b.Clone();
     EXPECT_EQ(copy->Holders(), 0);
+}
+
+// Every writing call on a buffer whose pixels are shared copies them first, on either side.
+TEST(PixelBuffer, ASharedCopyIsCopiedOnTheFirstWriteOfEitherSide)
+{
+    const std::vector<std::pair<const char*, std::function<void(TPixelBuffer&)>>> writes = {
+        {"SetPixel", [](TPixelBuffer& A) { A.SetPixel(1, 1, 9); }},
+        {"Clear", [](TPixelBuffer& A) { A.Clear(9); }},
+        {"FillRect", [](TPixelBuffer& A) { A.FillRect({0, 0, 2, 2}, 9); }},
+        {"Paste", [](TPixelBuffer& A) {
+             TPixelBuffer dot(1, 1);
+             dot.SetPixel(0, 0, 9);
+             A.Paste(dot, 1, 1, false);
+         }},
+        {"Remap", [](TPixelBuffer& A) {
+             TIndexMap map{};
+             for (int i = 0; i < 256; ++i) map[static_cast<size_t>(i)] = static_cast<uint8_t>(9);
+             A.Remap(map);
+         }},
+        {"Data", [](TPixelBuffer& A) { A.Data()[4] = 9; }},
+        {"RowData", [](TPixelBuffer& A) { A.RowData(1)[1] = 9; }},
+        {"Assign", [](TPixelBuffer& A) {
+             TPixelBuffer other(3, 3);
+             other.Clear(9);
+             A.Assign(other);
+         }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        for (const bool writeTheOriginal : {true, false}) {
+            TPixelBuffer original(3, 3);
+            for (int32_t i = 0; i < 9; ++i) original.SetPixel(i % 3, i / 3, static_cast<uint8_t>(i + 1));
+            const auto before = original.Clone();
+            auto shared = original.Share();
+            EXPECT_TRUE(original.SharesPixels());
+            EXPECT_EQ(std::as_const(*shared).Data(), std::as_const(original).Data());
+            TPixelBuffer& written = writeTheOriginal ? original : *shared;
+            const TPixelBuffer& kept = writeTheOriginal ? *shared : original;
+            write(written);
+            EXPECT_EQ(written.GetPixel(1, 1), 9);
+            EXPECT_TRUE(kept.SameAs(before.get()));
+            EXPECT_FALSE(written.SharesPixels());
+        }
+    }
+    // Once the other holder is gone, a write keeps the storage.
+    TPixelBuffer alone(2, 2);
+    const uint8_t* storage = std::as_const(alone).Data();
+    alone.Share().reset();
+    alone.SetPixel(0, 0, 1);
+    EXPECT_EQ(std::as_const(alone).Data(), storage);
 }

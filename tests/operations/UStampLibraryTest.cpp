@@ -104,7 +104,7 @@ TEST_F(StampLibraryTest, LoadChecksTheSizeBeforeDecoding)
     EXPECT_THROW(LoadStamp(Stamps() + "/bad.png"), ESpriteError);
 }
 
-TEST_F(StampLibraryTest, ListingIsCaseSensitiveAboutTheExtensionAndSortsIgnoringCase)
+TEST_F(StampLibraryTest, ListingIgnoresTheExtensionsCaseAndSortsIgnoringCase)
 {
     std::string error = "x";
     EXPECT_TRUE(ListStamps(Folder.File("missing"), &error).empty());
@@ -118,8 +118,26 @@ TEST_F(StampLibraryTest, ListingIsCaseSensitiveAboutTheExtensionAndSortsIgnoring
     for (const std::string name : {"b.png", "A.png", "c.png", "upper.PNG", "notes.txt", ".png"})
         WriteText(Stamps() + "/" + name, "");
     std::filesystem::create_directories(Stamps() + "/sub.png");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "b", "c"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"A", "b", "c", "upper"}));
     EXPECT_EQ(ListStamps(Stamps())[0].FileName, Stamps() + "/A.png");
+    EXPECT_EQ(ListStamps(Stamps())[3].FileName, Stamps() + "/upper.PNG");
+}
+
+// A stamp whose file ends in ".PNG" is the same stamp for every command that takes its name.
+TEST_F(StampLibraryTest, AnUpperCaseExtensionIsFoundBySaveRenameAndDelete)
+{
+    std::filesystem::create_directories(Stamps());
+    WritePng(Stamps() + "/tree.PNG", 1, 1);
+    EXPECT_TRUE(StampExists(Stamps(), "tree"));
+    SaveStamp(Stamps(), "tree", Picture(3, 1));
+    EXPECT_EQ(LoadStamp(Stamps() + "/tree.PNG").Width, 3);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"tree"}));
+    WritePng(Stamps() + "/rock.Png", 1, 1);
+    ExpectRefused<ESpriteError>([&] { RenameStamp(Stamps(), "tree", "rock"); }, "Esiste già un timbro \"rock\"");
+    RenameStamp(Stamps(), "tree", "bush");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"bush", "rock"}));
+    DeleteStamp(Stamps(), "rock");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"bush"}));
 }
 
 TEST_F(StampLibraryTest, RenameAllowsCaseChangesAndRefusesTakenNames)

@@ -153,6 +153,27 @@ TEST(ScriptLibrary, FoldersOverrideAndRescansReuseUnchangedScripts)
     EXPECT_FALSE(library.Find("other"));
 }
 
+// ".LUA" is a script like ".lua"; a folder that is there but cannot be listed is reported, one
+// that is missing holds no scripts.
+TEST(ScriptLibrary, ExtensionCaseAndUnreadableFolders)
+{
+    TTempFolder builtin, other;
+    WriteFile(builtin / "Shout.LUA", "return { kind = 'command', run = print, name = 'S' }");
+    WriteFile(builtin / "whisper.Lua", "return { kind = 'command', run = print, name = 'W' }");
+    WriteFile(other / "plain", "not a folder");
+    TScriptLibrary library;
+    library.Configure(builtin.Path(), "", {(other / "plain"), "/no/such/folder"});
+    ASSERT_TRUE(library.Find("shout"));
+    EXPECT_EQ(library.Find("shout")->Id, "Shout");
+    EXPECT_TRUE(library.Find("whisper"));
+    const std::vector<std::string> errors = library.FolderErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("Impossibile leggere la cartella \"" + (other / "plain") + "\": "))
+        << errors[0];
+    library.Configure(builtin.Path(), "", {});
+    EXPECT_TRUE(library.FolderErrors().empty());
+}
+
 TEST(ScriptLibrary, ErrorLinesBelongToTheScriptsOwnFile)
 {
     TTempFolder folder;

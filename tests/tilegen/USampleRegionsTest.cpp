@@ -141,21 +141,16 @@ TEST(SampleRegions, HistogramsKeptOrRecomputedGiveTheSameReading)
     EXPECT_EQ(kept->Centre, recomputed->Centre);
 }
 
-TEST(SampleRegions, OversizedPicturesAreRefusedBeforeTheHistograms)
+// Every picture the pixel buffer takes is read: here 4096 wide and over a million pixels, a
+// band along the top over another colour.
+TEST(SampleRegions, PicturesUpToTheBufferSideAreRead)
 {
-    // A manual pixel pitch of 1 keeps a large sample at full size; its per-pixel histograms
-    // would need gigabytes, so the reading refuses it with a message instead.
-    SetLanguage("it");
-    const auto big = TPixelBuffer::Create(2048, 1024);
-    try {
-        ReadSample(*big, 64);
-        FAIL() << "no error";
-    } catch (const ESpriteError& e) {
-        EXPECT_NE(std::string(e.what()).find("2048 x 1024"), std::string::npos);
-        EXPECT_NE(std::string(e.what()).find("1048576"), std::string::npos);
-    }
-    const auto edge = TPixelBuffer::Create(1024, 1024);
-    EXPECT_NO_THROW(ReadSample(*edge, 1));
+    const auto picture = Picture(4096, 260, [](int32_t, int32_t y) { return uint8_t(y < 100 ? 1 : 2); });
+    const auto reading = ReadSample(*picture, 2);
+    EXPECT_EQ(reading->Kind, TSampleKind::PlatformTop);
+    EXPECT_EQ(reading->TopBand, 100);
+    ASSERT_EQ(reading->Count(), 2);
+    EXPECT_EQ(reading->Regions[static_cast<size_t>(reading->Outer)].Area, 4096 * 100);
 }
 
 } // namespace

@@ -1,0 +1,38 @@
+#include "files/UAutosaveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ProjectTestUtils.h"
+
+namespace qm::test {
+namespace {
+
+// The capture at the tick copies no pixels: every cel shares its storage with the captured one,
+// and edits made afterwards (while a worker writes the capture) leave the capture as it was.
+TEST(AutosaveCapture, SharesTheCelsAndKeepsTheDocumentAsItWasAtTheTick)
+{
+    const TScratchFolder folder;
+    auto doc = MakeRichAnimation(folder.Path);
+    const std::string atTheTick = ProjectText(*doc);
+    auto capture = CaptureForAutosave(*doc);
+    for (int32_t f = 0; f < doc->FrameCount(); ++f)
+        for (int32_t l = 0; l < doc->LayerCount(); ++l) EXPECT_TRUE(doc->Cel(l, f).SharesPixels()) << f << " " << l;
+
+    std::string written;
+    std::thread worker([&] { written = ProjectText(*capture->Finish()); });
+    for (int32_t f = 0; f < doc->FrameCount(); ++f)
+        for (int32_t l = 0; l < doc->LayerCount(); ++l) {
+            TPixelBuffer& cel = doc->Cel(l, f);
+            if ((f + l) % 3 == 0) cel.Clear(1);
+            else if ((f + l) % 3 == 1) cel.Data()[0] = 2;
+            else cel.SetPixel(1, 1, 3);
+        }
+    worker.join();
+    EXPECT_EQ(written, atTheTick);
+    EXPECT_NE(ProjectText(*doc), atTheTick);
+}
+
+} // namespace
+} // namespace qm::test
