@@ -1008,8 +1008,6 @@ private:
     std::unordered_map<std::string, std::function<void()>> ImageMenuCommands();
     // The film strip's chosen frames when the current frame lies among them, else the current frame.
     std::vector<int32_t> CommandFrameRange() const;
-    // Frames outside AFrames that share an edited cel on ALayers, in the status message.
-    void ReportLinkedChange(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers);
     TRotationOptions FLastRotation = TRotationOptions::Default();
     TOutlineOptions FOutlineOptions = TOutlineOptions::Default();
     TOutlineFrames FOutlineFrames = TOutlineFrames::Current;

@@ -22,6 +22,7 @@
 #include "views/core/UDocumentSession.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QEvent>
 #include <QInputDialog>
 #include <QLabel>
@@ -214,7 +215,7 @@ void TFormMain::ActExportSheet()
     if (path.empty()) return;
     try {
         target.Path = path;
-        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FDocument)) ExportNow(target);
+        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations()) ExportNow(target);
         else ExportSheet(*FDocument, options, path);
         SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
         if (remember) RememberExportTarget(target);
@@ -225,7 +226,11 @@ void TFormMain::ActExportSheet()
 
 void TFormMain::ActExportGodotFrames()
 {
-    if (!FDocument || FDocument->Kind() != TDocumentKind::Animation) return;
+    if (!FDocument) return;
+    if (FDocument->Kind() != TDocumentKind::Animation) {
+        SetStatusMessage(Translate("Le SpriteFrames si esportano dai documenti di animazione"));
+        return;
+    }
     CommitFloating();
     if (FContext) FContext->CancelEdit();
     TFormSheetExport dialog(this, FTheme, *FDocument, true);
@@ -242,7 +247,7 @@ void TFormMain::ActExportGodotFrames()
     if (path.empty()) return;
     try {
         target.Path = path;
-        if (target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*FDocument) && !target.PaletteShader)
+        if (target.Variants == TExportVariants::Base && !HasDirectionalAnimations() && !target.PaletteShader)
             ExportGodotSpriteFrames(*FDocument, options, path);
         else
             ExportNow(target);
@@ -255,8 +260,8 @@ void TFormMain::ActExportGodotFrames()
 
 int32_t TFormMain::GifRangeIndex() const
 {
-    // The animation panel's range box is not part of this window yet: every frame.
-    return 0;
+    // The animation panel's range box: 0 for every frame, else the tag's index + 1.
+    return FRangeCombo ? std::max(0, FRangeCombo->currentIndex()) : 0;
 }
 
 void TFormMain::ActExportGif()
@@ -296,7 +301,7 @@ void TFormMain::ActExportSequence()
                                             WithExtension(FFileName, ".png"));
     if (path.empty()) return;
     try {
-        if (HasDirectionalAnimations(*FDocument)) {
+        if (HasDirectionalAnimations()) {
             ExportNow(ExportTargetFromSheetOptions(TExportKind::Sequence, path, "", TSheetExportOptions::Default(*FDocument)));
             SetStatusMessage(Translate("Sequenza esportata in ") + fs::path(path).parent_path().string());
         } else {

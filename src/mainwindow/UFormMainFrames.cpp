@@ -4,6 +4,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "export/UExportDialogRules.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -320,8 +322,7 @@ void TFormMain::ActRecognizeDirections()
 
 bool TFormMain::HasDirectionalAnimations() const
 {
-    return FDocument && FDocument->Kind() == TDocumentKind::Animation && FDocument->Directions().Enabled() &&
-           !DirectionalAnimationNames(*FDocument).empty();
+    return FDocument && qm::HasDirectionalAnimations(*FDocument);
 }
 
 void TFormMain::UpdateDirectionSection()

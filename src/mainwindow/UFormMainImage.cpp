@@ -43,22 +43,6 @@ namespace qm {
 
 namespace {
 
-// Frames beside AFrames that share a changed cel on one of ALayers: they changed too.
-int32_t LinkedFramesOutside(const TSpriteDocument& ADocument, const std::vector<int32_t>& AFrames,
-                            const std::vector<int32_t>& ALayers)
-{
-    const std::set<int32_t> listed(AFrames.begin(), AFrames.end());
-    std::set<int32_t> outside;
-    for (const int32_t frame : AFrames)
-        for (const int32_t layer : ALayers) {
-            if (frame < 0 || frame >= ADocument.FrameCount() || layer < 0 || layer >= ADocument.LayerCount()) continue;
-            if (!ADocument.IsCelLinked(layer, frame)) continue;
-            for (const int32_t other : ADocument.CelLinkGroup(layer, frame))
-                if (!listed.count(other)) outside.insert(other);
-        }
-    return static_cast<int32_t>(outside.size());
-}
-
 // The demo stamps of capture mode: ellipses of four sizes and colours.
 void WriteDemoStamps(const std::string& AFolder)
 {
@@ -98,24 +82,11 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::ImageMenuComma
 
 std::vector<int32_t> TFormMain::CommandFrameRange() const
 {
-    const int32_t current = FContext ? FContext->FrameIndex() : 0;
-    if (FFilmStrip && FDocument) {
-        const int32_t from = FFilmStrip->GetRangeFrom();
-        const int32_t to = FFilmStrip->GetRangeTo();
-        if (from >= 0 && from <= to && to < FDocument->FrameCount() && current >= from && current <= to) {
-            std::vector<int32_t> frames;
-            for (int32_t f = from; f <= to; ++f) frames.push_back(f);
-            return frames;
-        }
-    }
-    return {current};
-}
-
-void TFormMain::ReportLinkedChange(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers)
-{
-    const int32_t count = LinkedFramesOutside(*FDocument, AFrames, ALayers);
-    if (count == 1) SetStatusMessage(Translate("Cambiato anche un frame collegato"));
-    else if (count > 1) SetStatusMessage(TranslateFmt("Cambiati anche %d frame collegati", count));
+    int32_t first = 0, last = 0;
+    SelectedFrames(first, last);
+    std::vector<int32_t> frames;
+    for (int32_t f = first; f <= last; ++f) frames.push_back(f);
+    return frames;
 }
 
 void TFormMain::ActCanvasSize()
@@ -242,7 +213,7 @@ void TFormMain::ActOutline()
         }));
     });
     if (!done) return;
-    if (options.Target == TOutlineTarget::ActiveLayer) ReportLinkedChange(frames, {layer});
+    if (options.Target == TOutlineTarget::ActiveLayer) ReportLinkedFrames(frames, {layer});
     else FContext->SetLayerIndex(layer + 1);
 }
 

@@ -480,9 +480,7 @@ void TFormMain::ActCopyDataToSelected()
     if (!FDocument) return;
     const int32_t current = FContext->FrameIndex();
     int32_t first = current, last = current;
-    if (FFilmStrip)
-        SelectedFrameRange(FFilmStrip->GetRangeFrom(), FFilmStrip->GetRangeTo(), current, FDocument->FrameCount(), first,
-                           last);
+    SelectedFrames(first, last);
     if (first == last) {
         SetStatusMessage(Translate("Seleziona nella film strip i frame in cui copiare i dati"));
         return;

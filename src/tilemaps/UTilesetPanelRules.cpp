@@ -155,19 +155,6 @@ TFrameDataType ProposedFrameDataType(const TFrameDataTypes& ATypes)
                                   ATypes.NextColor());
 }
 
-void SelectedFrameRange(int32_t ARangeFrom, int32_t ARangeTo, int32_t ACurrent, int32_t AFrameCount,
-                        int32_t& AFirst, int32_t& ALast)
-{
-    const int32_t from = std::min(ARangeFrom, ARangeTo), to = std::max(ARangeFrom, ARangeTo);
-    if (from >= 0 && from <= ACurrent && ACurrent <= to && to < AFrameCount) {
-        AFirst = from;
-        ALast = to;
-    } else {
-        AFirst = ACurrent;
-        ALast = ACurrent;
-    }
-}
-
 std::string TileDataSignature(const TTileset* ATileset)
 {
     std::string signature;

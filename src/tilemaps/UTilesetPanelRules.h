@@ -61,10 +61,6 @@ std::string FrameDataValueText(const TSpriteDocument& ADocument, int32_t AFrame,
 std::string FrameDataKindLabel(TFrameDataKind AKind);
 // The type "Nuovo tipo di dato" proposes: "dato %d" with the count + 1, a box, the next colour.
 TFrameDataType ProposedFrameDataType(const TFrameDataTypes& ATypes);
-// The frames "copy to the selected frames" writes: the film strip's range when it holds the
-// current frame and ends on an existing frame, else the current frame alone.
-void SelectedFrameRange(int32_t ARangeFrom, int32_t ARangeTo, int32_t ACurrent, int32_t AFrameCount,
-                        int32_t& AFirst, int32_t& ALast);
 
 // ---- Tile properties -----------------------------------------------------------------------------
 

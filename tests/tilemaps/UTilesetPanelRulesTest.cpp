@@ -181,14 +181,6 @@ TEST(TilesetPanelRules, FrameDataValuesAndProposals)
     EXPECT_EQ(proposal.Kind, TFrameDataKind::Box);
     EXPECT_EQ(proposal.Color, 3);
 
-    int32_t first = 0, last = 0;
-    SelectedFrameRange(1, 3, 2, 5, first, last);
-    EXPECT_EQ(std::make_pair(first, last), std::make_pair(1, 3));
-    SelectedFrameRange(3, 4, 1, 5, first, last);  // the range does not hold the current frame
-    EXPECT_EQ(std::make_pair(first, last), std::make_pair(1, 1));
-    SelectedFrameRange(0, 7, 1, 5, first, last);  // the range runs past the last frame
-    EXPECT_EQ(std::make_pair(first, last), std::make_pair(1, 1));
-
     TSpriteDocument tileset(TDocumentKind::Static, 8, 8);
     tileset.SetSheet(TSheetLayout::Create(4, 4, 2, 2, 0, 0));
     auto info = TTileset::Create();
