@@ -193,8 +193,35 @@ void TCodeEditor::RepaintLines(bool AAll, int32_t AFirstLine, int32_t ALastLine)
     update(region);
 }
 
+namespace {
+
+// The keys the editor acts on itself: a shortcut of another action with the same key (Ctrl+A of
+// a window's "select all", Delete of its "clear") must not take them while the editor has the focus.
+bool EditorOwnsKey(const QKeyEvent& AEvent)
+{
+    const Qt::KeyboardModifiers modifiers = AEvent.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier)) return false;
+    const uint16_t key = CodeKeyOf(AEvent);
+    if (modifiers == Qt::NoModifier)
+        return key != 0 || !AEvent.text().isEmpty();
+    switch (key) {
+    case CodeKey::A: case CodeKey::C: case CodeKey::V: case CodeKey::X: case CodeKey::Y: case CodeKey::Z:
+    case CodeKey::Backspace: case CodeKey::Delete: case CodeKey::Home: case CodeKey::End: case CodeKey::Left:
+    case CodeKey::Right: case CodeKey::Up: case CodeKey::Down: case CodeKey::Insert: case CodeKey::Space:
+    case CodeKey::Slash: case CodeKey::NumpadDivide:
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 bool TCodeEditor::event(QEvent* AEvent)
 {
+    if (AEvent->type() == QEvent::ShortcutOverride && EditorOwnsKey(*static_cast<QKeyEvent*>(AEvent))) {
+        AEvent->accept();
+        return true;
+    }
     // Tab and Shift+Tab indent here instead of moving the focus; Ctrl+Tab still moves it.
     if (AEvent->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
