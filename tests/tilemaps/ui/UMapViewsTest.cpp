@@ -153,6 +153,7 @@ TEST_F(MapViews, TheMapPreviewShowsTheWholeMapAndRebuildsOnlyOnChangesThatMatter
     TSpriteDocument plain(TDocumentKind::Static, 8, 8);
     preview.SetDocument(&plain);
     EXPECT_FALSE(preview.HasPicture());
+    preview.SetDocument(nullptr);  // the view outlives the document declared after it
 }
 
 TEST_F(MapViews, TheTilePreviewForgetsItsTileOnASheetChangeAndFollowsAStroke)
@@ -221,6 +222,7 @@ TEST_F(MapViews, ThePickerHidesAnimationFramesPacksRowsAndReportsRectangles)
     EXPECT_EQ(picker.height(), 32);
     QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_TRUE(picked.empty());
+    picker.SetDocument(nullptr);  // the view outlives the document declared after it
 }
 
 TEST_F(MapViews, TheReportWindowSizesItselfAndTurnsADoneActionIntoFatto)
