@@ -6,6 +6,7 @@
 #include "export/ui/UFormPaletteCycles.h"
 #include "export/ui/UFormSheetExport.h"
 #include "mainwindow/UFormMain.h"
+#include "model/UAtomicFile.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "scripting/UScriptLibrary.h"
@@ -15,6 +16,8 @@
 
 #include <QDialog>
 #include <QListWidget>
+
+#include <cerrno>
 
 namespace qm {
 
@@ -63,7 +66,7 @@ static const TScreenshotRegistrar registrar({
              TExportOutcome outcome;
              outcome.Ran = true;
              outcome.Time = std::chrono::system_clock::now();
-             outcome.Error = "Impossibile creare la cartella: permesso negato";
+             outcome.Error = FileWriteErrorText("/home/artista/giochi/eroe/anteprime/eroe.gif", EACCES);
              return outcome;
          };
          auto dialog = std::make_unique<TFormExportTargets>(nullptr, AMain.Theme(), *AMain.Document(), targets,

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -122,7 +123,8 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
     bar->addWidget(FFind);
     FLineEdit = new QLineEdit(toolbar);
     FLineEdit->setPlaceholderText(QString::fromStdString(Translate("Riga (Ctrl+G)")));
-    FLineEdit->setFixedSize(90, 28);
+    // Wide enough for its hint in every language.
+    FLineEdit->setFixedSize(std::max(90, FLineEdit->fontMetrics().horizontalAdvance(FLineEdit->placeholderText()) + 20), 28);
     FLineEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), FLineEdit));
     bar->addWidget(FLineEdit);
     bar->addStretch(1);
