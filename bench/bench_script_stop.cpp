@@ -56,6 +56,8 @@ const TKind kKinds[] = {
     {"doc:packSheet", "", "doc:packSheet()"},
     {"doc:setCel", "local a = quillmere.image(4096, 4096, 'indexed')", "doc:setCel(1, 1, a)"},
     {"doc:addFrame", "", "doc:addFrame() doc:deleteFrame(2)"},
+    {"string.find", "local s = ('a'):rep(20000)", "string.find(s, '.-.-.-b')"},
+    {"string.gsub", "local s = ('a'):rep(20000)", "string.gsub(s, '.-.-.-b', function() end)"},
 };
 
 struct TLatency {

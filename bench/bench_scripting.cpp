@@ -15,6 +15,7 @@
 #include "model/UHistory.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
+#include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptCommand.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
@@ -60,6 +61,26 @@ void BM_ScriptCommandSetPixel(benchmark::State& AState)
     }
 }
 BENCHMARK(BM_ScriptCommandSetPixel)->Unit(benchmark::kMillisecond);
+
+// The pattern functions as a tokenizer uses them: 100,000 searches through a 64 KiB text, a
+// substitution by a function over 10,000 words and a walk over them with gmatch.
+void BM_ScriptPatternCalls(benchmark::State& AState)
+{
+    qm::TLuaRuntime runtime;
+    runtime.Run("text = ('word, ' ):rep(10000):sub(1, 65536)", "setup.lua", 0);
+    for (auto _ : AState) {
+        benchmark::DoNotOptimize(runtime.Evaluate(R"lua(
+            local n, i = 0, 1
+            for k = 1, 100000 do
+                local a, b = text:find('%a+', i)
+                if not a then i = 1 else i = b + 1 n = n + 1 end
+            end
+            local s = text:gsub('%a+', function(w) return w:upper() end)
+            for w in s:gmatch('%a+') do n = n + 1 end
+            return n)lua"));
+    }
+}
+BENCHMARK(BM_ScriptPatternCalls)->Unit(benchmark::kMillisecond);
 
 void BM_CppSetPixel(benchmark::State& AState)
 {

@@ -15,6 +15,7 @@
 #include "model/UUtf8.h"
 #include "model/ULocalization.h"
 #include "scripting/ULuaApi.h"
+#include "scripting/ULuaPatterns.h"
 #include "scripting/UScriptRegex.h"
 
 namespace qm {
@@ -111,6 +112,7 @@ int OpenSandbox(lua_State* AThread)
     L_.luaL_requiref(AThread, "utf8", L_.luaopen_utf8, 1);
     L_.luaL_requiref(AThread, "math", L_.luaopen_math, 1);
     L_.lua_settop(AThread, 0);
+    InstallGuardedPatterns(AThread);
     if (L_.luaL_loadbufferx(AThread, kSandboxPrelude, sizeof(kSandboxPrelude) - 1, "=sandbox", "t") != LUA_OK)
         return L_.lua_error(AThread);
     L_.lua_callk(AThread, 0, 0, 0, nullptr);
@@ -457,8 +459,15 @@ bool TLuaRuntime::CheckStop()
     return false;
 }
 
+TPatternSandbox& TLuaRuntime::Patterns()
+{
+    if (!FPatterns) FPatterns = std::make_unique<TPatternSandbox>(*this);
+    return *FPatterns;
+}
+
 void TLuaRuntime::BeginRun()
 {
+    if (FPatterns) FPatterns->ReleaseSubject(FState);
     FStopped = false;
     FHookCount = kHookCount;
     L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, kHookCount);

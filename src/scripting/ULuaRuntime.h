@@ -62,6 +62,7 @@ private:
 };
 
 class TLuaRuntime;
+class TPatternSandbox;
 
 // A function offered to scripts: reads its arguments from positions 1, 2, ... of the current
 // thread, pushes its results and answers their count. It may raise; the boundary turns the
@@ -214,6 +215,8 @@ public:
     bool Stopped() const { return FStopped; }
     // The hook's next count for AThread after a check that did not stop the run.
     void AdaptHook(lua_State* AThread);
+    // Where the string library's pattern functions run (see ULuaPatterns.h).
+    TPatternSandbox& Patterns();
 
 private:
     void BeginRun();
@@ -252,6 +255,8 @@ private:
     uint64_t FLastCheck = 0;
     uint64_t FPreviousCheck = 0;
     int32_t FHookCount = kHookCount;
+    // After FBudget: it gives its charge back as it goes.
+    std::unique_ptr<TPatternSandbox> FPatterns;
 };
 
 // The text with control characters (but tab) and NUL written as \xNN, for messages that

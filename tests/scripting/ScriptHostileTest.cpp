@@ -269,6 +269,13 @@ const TTimeAttack kTimeAttacks[] = {
     // Few instructions, each slow: the instruction count alone would seldom call the hook.
     {"slow instructions", "local s = ('x'):rep(1 << " QM_SLOW_BITS ") while true do local t = s .. s end"},
     {"slow library calls", "while true do pcall(string.rep, 'x', 1 << " QM_SLOW_BITS ") end"},
+    // Lua's pattern matcher backtracks in C, where the instruction hook never runs.
+    {"pattern search", "local s = ('a'):rep(20000) while true do pcall(string.find, s, '.-.-.-b') end"},
+    {"pattern substitution", "local s = ('a'):rep(20000) while true do pcall(string.gsub, s, '.-.-.-b', 'x') end"},
+    {"pattern iteration",
+     "local s = ('a'):rep(20000) while true do pcall(function() for m in s:gmatch('.-.-.-b') do end end) end"},
+    {"pattern inside a replacement", "while true do pcall(string.gsub, 'ab', '%w', function() return "
+                                     "(('a'):rep(20000)):match('.-.-.-b') end) end"},
     {"slow instructions in a coroutine", "coroutine.wrap(function() local s = ('x'):rep(1 << " QM_SLOW_BITS
                                          ") while true do pcall(function() return s .. s end) end end)()"},
 };
@@ -439,6 +446,25 @@ TEST_F(ScriptHostile, StopsAreHeardInsideLongHostCallsAndCannotBeCaught)
     });
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, "Script interrotto");
+}
+
+// A stop asked while one pattern search runs for ever is heard inside that search.
+TEST_F(ScriptHostile, StopsAreHeardInsideAPatternSearch)
+{
+    const TScriptInfo command = Script("cmd", "return { kind = 'command', run = function(doc) "
+                                              "pcall(string.find, ('a'):rep(20000), '.-.-.-b') "
+                                              "while true do end end }");
+    const TChild child = RunForked([&] {
+        TSpriteDocument document(TDocumentKind::Animation, 8, 8);
+        THistory history(1 << 24);
+        RunScriptCommand(
+            document, history, command, "", {true, 0, 0, 1, 2}, [](TLuaRuntime&, bool& AStop) { AStop = true; },
+            60000);
+        return std::string("ended");
+    });
+    ASSERT_TRUE(child.Finished);
+    EXPECT_EQ(child.Message, "Script interrotto");
+    EXPECT_LT(child.Seconds, 30.0);
 }
 
 // Memory the host holds for a script counts against its cap: the run fails with the cap's
