@@ -87,47 +87,6 @@ void OnGuardSignal(int)
     siglongjmp(slot->Jump, 1);
 }
 
-void InstallSignalHandler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction action {};
-        action.sa_handler = OnGuardSignal;
-        sigemptyset(&action.sa_mask);
-        // No deferral: the handler leaves by a jump that restores no signal mask.
-        action.sa_flags = SA_RESTART | SA_NODEFER;
-        sigaction(GuardSignal(), &action, nullptr);
-    });
-}
-
-TGuardSlot& ThisThreadSlot()
-{
-    if (!GThreadSlot) {
-        InstallSignalHandler();
-        auto* slot = new TGuardSlot;
-        slot->Thread = pthread_self();
-        {
-            std::lock_guard<std::mutex> lock(GSlotsMutex);
-            GSlots.push_back(slot);
-        }
-        GSlotOwner.Slot = slot;
-        GThreadSlot = slot;
-    }
-    return *GThreadSlot;
-}
-
-// Leaves the call now when a signal came while the slot was in critical code.
-void EndCritical(TGuardSlot* ASlot)
-{
-    ASlot->Critical = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (ASlot->Pending && ASlot->Armed.load()) {
-        ASlot->Pending = 0;
-        ASlot->Armed.store(0);
-        siglongjmp(ASlot->Jump, 1);
-    }
-}
-
 // The watchdog: a thread that wakes while matches run and signals those that have run too
 // long on a script's thread. It sleeps once no match has run for a second.
 class TWatchdog {
@@ -139,7 +98,7 @@ public:
             FQuit = true;
         }
         FWake.notify_all();
-        if (FThread.joinable()) FThread.join();
+        if (FThread && FThread->joinable()) FThread->join();
     }
 
     std::atomic<bool> Awake{false};
@@ -148,8 +107,31 @@ public:
     {
         std::lock_guard<std::mutex> lock(FMutex);
         Awake.store(true);
-        if (!FThread.joinable()) FThread = std::thread([this] { Run(); });
+        if (!FThread) FThread = std::make_unique<std::thread>([this] { Run(); });
         FWake.notify_all();
+    }
+
+    // A process forked while scripts run keeps only the forking thread: the watchdog and the
+    // other threads' slots stay behind, and the locks are taken across the fork so that none
+    // is copied held.
+    void BeforeFork()
+    {
+        FMutex.lock();
+        GSlotsMutex.lock();
+    }
+    void AfterForkInParent()
+    {
+        GSlotsMutex.unlock();
+        FMutex.unlock();
+    }
+    void AfterForkInChild()
+    {
+        std::erase_if(GSlots, [](TGuardSlot* ASlot) { return ASlot != GThreadSlot; });
+        // The thread object stands for a thread of the parent: it is let go of, not joined.
+        (void)FThread.release();
+        Awake.store(false);
+        GSlotsMutex.unlock();
+        FMutex.unlock();
     }
 
 private:
@@ -190,7 +172,7 @@ private:
 
     std::mutex FMutex;
     std::condition_variable FWake;
-    std::thread FThread;
+    std::unique_ptr<std::thread> FThread;
     bool FQuit = false;
 };
 
@@ -198,6 +180,55 @@ TWatchdog& Watchdog()
 {
     static TWatchdog watchdog;
     return watchdog;
+}
+
+void InstallSignalHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = OnGuardSignal;
+        sigemptyset(&action.sa_mask);
+        // No deferral: the handler leaves by a jump that restores no signal mask.
+        action.sa_flags = SA_RESTART | SA_NODEFER;
+        sigaction(GuardSignal(), &action, nullptr);
+        Watchdog();
+        pthread_atfork([] { Watchdog().BeforeFork(); }, [] { Watchdog().AfterForkInParent(); },
+                       [] { Watchdog().AfterForkInChild(); });
+    });
+}
+
+TGuardSlot& ThisThreadSlot()
+{
+    if (!GThreadSlot) {
+        InstallSignalHandler();
+        // A thread started with the signal blocked would never be cut off.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, GuardSignal());
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        auto* slot = new TGuardSlot;
+        slot->Thread = pthread_self();
+        {
+            std::lock_guard<std::mutex> lock(GSlotsMutex);
+            GSlots.push_back(slot);
+        }
+        GSlotOwner.Slot = slot;
+        GThreadSlot = slot;
+    }
+    return *GThreadSlot;
+}
+
+// Leaves the call now when a signal came while the slot was in critical code.
+void EndCritical(TGuardSlot* ASlot)
+{
+    ASlot->Critical = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (ASlot->Pending && ASlot->Armed.load()) {
+        ASlot->Pending = 0;
+        ASlot->Armed.store(0);
+        siglongjmp(ASlot->Jump, 1);
+    }
 }
 
 // Runs the prepared protected call of AScratch. Kept apart and free of objects with

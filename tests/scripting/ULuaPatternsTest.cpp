@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "scripting/ULuaApi.h"
 #include "scripting/ULuaRuntime.h"
@@ -215,6 +221,41 @@ TEST(LuaPatterns, TheScratchCopyStaysUnderTheCap)
     } catch (const ELuaScriptError& E) {
         EXPECT_EQ(E.Kind(), TLuaErrorKind::Memory) << E.what();
     }
+}
+
+// The time limit holds in a process forked after searches ran in its parent (whose watchdog
+// thread the child does not have), as in the test and recovery children.
+TEST(LuaPatterns, AForkedProcessStillCutsOffEndlessSearches)
+{
+    {
+        TLuaRuntime runtime;
+        EXPECT_EQ(runtime.Evaluate("return ('abc'):find('b')"), "2");
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 3;
+        try {
+            TLuaRuntime runtime;
+            runtime.SetTimeoutMs(200);
+            runtime.Run("local s = ('a'):rep(20000) while true do pcall(string.find, s, '.-.-.-b') end", "f.lua", 0);
+        } catch (const ELuaScriptError& E) {
+            code = E.Kind() == TLuaErrorKind::Timeout ? 0 : 2;
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "the child's search was never cut off";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
