@@ -111,12 +111,33 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
     FFrames.clear();
     std::unordered_map<int32_t, size_t> oldById;
     for (size_t i = 0; i < old.size(); ++i) oldById.try_emplace(old[i]->Id(), i);
+    // A cel of the document that one frame alone holds, at the snapshot's frame and layer and
+    // with the snapshot's pixels, stays as it is: putting back a snapshot of an edit that
+    // changed little (a stopped script, most undo steps) compares those cels instead of
+    // copying them.
+    std::vector<std::shared_ptr<TPixelBuffer>> kept;
+    if (!ASnapshot.SharedCels()) {
+        kept.resize(ASnapshot.Cels().size());
+        for (int32_t j = 0; j < ASnapshot.FrameCount(); ++j) {
+            const auto found = oldById.find(ASnapshot.FrameIds()[static_cast<size_t>(j)]);
+            if (found == oldById.end()) continue;
+            const TSpriteFrame& current = *old[found->second];
+            for (int32_t i = 0; i < layerCount && i < current.CelCount(); ++i) {
+                const size_t flat = static_cast<size_t>(j * layerCount + i);
+                if (ASnapshot.CelLinks()[flat] == -1 && current.CelPtr(i)->Holders() == 1) kept[flat] = current.CelPtr(i);
+            }
+        }
+    }
+    const auto keepOrCopy = [&](size_t AIndex) -> std::shared_ptr<TPixelBuffer> {
+        if (kept[AIndex] && kept[AIndex]->SameAs(ASnapshot.Cels()[AIndex].get())) return kept[AIndex];
+        return ASnapshot.Cels()[AIndex]->Clone();
+    };
     // The snapshot's own cels are copied in parallel first; linked cels share them below.
     std::vector<std::shared_ptr<TPixelBuffer>> copies;
     if (!ASnapshot.SharedCels() && CopyCelsInParallel(int64_t{ASnapshot.Width()} * ASnapshot.Height())) {
         copies.resize(ASnapshot.Cels().size());
         tbb::parallel_for(size_t{0}, copies.size(), [&](size_t AIndex) {
-            if (ASnapshot.CelLinks()[AIndex] == -1) copies[AIndex] = ASnapshot.Cels()[AIndex]->Clone();
+            if (ASnapshot.CelLinks()[AIndex] == -1) copies[AIndex] = keepOrCopy(AIndex);
         });
     }
     for (int32_t j = 0; j < ASnapshot.FrameCount(); ++j) {
@@ -135,7 +156,7 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
             if (link == -1 && ASnapshot.SharedCels())
                 frame->InsertCel(i, ASnapshot.Cels()[flat]->Share());
             else if (link == -1)
-                frame->InsertCel(i, copies.empty() ? ASnapshot.Cels()[flat]->Clone() : std::move(copies[flat]));
+                frame->InsertCel(i, copies.empty() ? keepOrCopy(flat) : std::move(copies[flat]));
             else
                 frame->InsertCel(i, FFrames[static_cast<size_t>(link / layerCount)]->CelPtr(i));
         }

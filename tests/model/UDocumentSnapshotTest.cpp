@@ -24,10 +24,41 @@ TEST(DocumentSnapshot, LinkedCelsAreStoredOnceAndSharedAgain)
     document->UnlinkCels(1, {2});
     document->RestoreStructure(*snapshot);
     EXPECT_EQ(&document->Cel(1, 0), &document->Cel(1, 2));
-    EXPECT_NE(&document->Cel(1, 0), before);
+    // Its pixels had not changed: the cel stays and the link comes back to it.
+    EXPECT_EQ(&document->Cel(1, 0), before);
     EXPECT_EQ(document->Cel(1, 2).GetPixel(3, 3), 4);
     EXPECT_EQ(document->Cel(1, 0).Holders(), 2);
     EXPECT_EQ(document->Cel(0, 0).Holders(), 1);
+}
+
+// Putting a snapshot back keeps the cels whose pixels it has and that one frame alone holds;
+// the others come back as copies of the snapshot's.
+TEST(DocumentSnapshot, UnchangedCelsStayAndChangedOnesAreCopied)
+{
+    for (const int32_t side : {16, 1024}) {
+        SCOPED_TRACE(side);
+        auto document = MakeAnimation(3, 2, side, side);
+        for (int32_t f = 0; f < 3; ++f)
+            for (int32_t l = 0; l < 2; ++l) document->Cel(l, f).SetPixel(f + l, 2, uint8_t(1 + f + 2 * l));
+        auto snapshot = document->CaptureStructure();
+        const TPixelBuffer* unchanged = &document->Cel(0, 0);
+        const TPixelBuffer* changed = &document->Cel(1, 1);
+        document->Cel(1, 1).SetPixel(0, 0, 9);
+        // Linked after the capture: the cel is held by two frames, so it is not kept for either.
+        document->LinkCels(0, {2}, 1);
+        const TPixelBuffer* linked = &document->Cel(0, 1);
+        document->RestoreStructure(*snapshot);
+        EXPECT_EQ(&document->Cel(0, 0), unchanged);
+        EXPECT_NE(&document->Cel(1, 1), changed);
+        EXPECT_NE(&document->Cel(0, 1), linked);
+        EXPECT_NE(&document->Cel(0, 2), linked);
+        EXPECT_NE(&document->Cel(0, 1), &document->Cel(0, 2));
+        for (int32_t f = 0; f < 3; ++f)
+            for (int32_t l = 0; l < 2; ++l) {
+                EXPECT_TRUE(document->Cel(l, f).SameAs(snapshot->Cels()[size_t(f * 2 + l)].get())) << f << " " << l;
+                EXPECT_EQ(document->Cel(l, f).Holders(), 1);
+            }
+    }
 }
 
 TEST(DocumentSnapshot, MemorySizeCountsSharedCelsOnce)
