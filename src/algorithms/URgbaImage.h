@@ -2,6 +2,7 @@
 // The true-colour picture that the compositor, the PNG codec, the views and the exporters
 // exchange, and the blend of one colour over another.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct TRgbaImage {
     // Resizes to AWidth x AHeight with every pixel 0. A negative side counts as 0, so the
     // picture is then empty.
     void Create(int32_t AWidth, int32_t AHeight);
+    // The same, zeroing a megabyte at a time with ACheck before each step (see GrowWithZeros).
+    template <typename TCheck> void CreateChecked(int32_t AWidth, int32_t AHeight, const TCheck& ACheck);
     // No bounds check: the caller keeps X and Y inside the picture.
     TAlphaColor GetPixel(int32_t X, int32_t Y) const
     {
@@ -48,5 +51,25 @@ inline constexpr TAlphaColor MakeAlphaColor(uint8_t ARed, uint8_t AGreen, uint8_
 // when the effective source alpha is 0 the destination comes back unchanged. A mode value
 // outside the enumeration blends as Normal.
 TAlphaColor BlendColor(TAlphaColor ADestination, TAlphaColor ASource, uint8_t AOpacity, TBlendMode AMode);
+
+// Grows AValues to ACount zeros a megabyte at a time, calling ACheck before each step: the
+// first touch of a large picture's pages takes tens of milliseconds, which a stop may cut short.
+template <typename T, typename TCheck> void GrowWithZeros(std::vector<T>& AValues, size_t ACount, const TCheck& ACheck)
+{
+    constexpr size_t kStep = (size_t{1} << 20) / sizeof(T);
+    AValues.reserve(ACount);
+    while (AValues.size() < ACount) {
+        ACheck();
+        AValues.resize(std::min(ACount, AValues.size() + kStep));
+    }
+}
+
+template <typename TCheck> void TRgbaImage::CreateChecked(int32_t AWidth, int32_t AHeight, const TCheck& ACheck)
+{
+    Width = std::max(AWidth, 0);
+    Height = std::max(AHeight, 0);
+    Pixels.clear();
+    GrowWithZeros(Pixels, static_cast<size_t>(Width) * static_cast<size_t>(Height), ACheck);
+}
 
 } // namespace qm

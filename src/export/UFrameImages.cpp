@@ -44,7 +44,9 @@ TRgbaImage UpscaleImage(const TRgbaImage& ASource, int32_t AFactor, const TWorkC
 {
     if (AFactor <= 1) return ASource;
     CheckExportImageSize(int64_t{ASource.Width} * AFactor, int64_t{ASource.Height} * AFactor);
-    TRgbaImage result(ASource.Width * AFactor, ASource.Height * AFactor);
+    TRgbaImage result;
+    if (ACheck) result.CreateChecked(ASource.Width * AFactor, ASource.Height * AFactor, ACheck);
+    else result.Create(ASource.Width * AFactor, ASource.Height * AFactor);
     for (int32_t y = 0; y < ASource.Height; ++y) {
         if (ACheck && (y * AFactor) % kCheckedRows < AFactor) ACheck();
         const TAlphaColor* source = ASource.Row(y);

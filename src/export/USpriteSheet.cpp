@@ -99,7 +99,8 @@ void PlaceFrame(const TRgbaImage& AImage, const TRect& ACrop, TPoint ATarget, in
 TRgbaImage DrawFrame(const TSpriteDocument& ADocument, int32_t AFrame, const TWorkCheck& ACheck)
 {
     if (!ACheck) return RenderFrame(ADocument, AFrame);
-    TRgbaImage drawn(ADocument.Width(), ADocument.Height());
+    TRgbaImage drawn;
+    drawn.CreateChecked(ADocument.Width(), ADocument.Height(), ACheck);
     for (int32_t top = 0; top < ADocument.Height(); top += kCheckedRows) {
         ACheck();
         CompositeFrameArea(ADocument, AFrame, TRect{0, top, ADocument.Width(), std::min(top + kCheckedRows, ADocument.Height())},
@@ -317,7 +318,9 @@ TRgbaImage PackFrames(const TSpriteDocument& ADocument, const TSheetExportOption
     for (const TRect& crop : crops) sizes.push_back({crop.Width() + 2 * e, crop.Height() + 2 * e});
     const std::vector<TPoint> positions = PackRects(sizes, settings, sheetSize);
     if (ACheck) ACheck();
-    TRgbaImage sheet(std::max(sheetSize.X, 1), std::max(sheetSize.Y, 1));
+    TRgbaImage sheet;
+    if (ACheck) sheet.CreateChecked(std::max(sheetSize.X, 1), std::max(sheetSize.Y, 1), ACheck);
+    else sheet.Create(std::max(sheetSize.X, 1), std::max(sheetSize.Y, 1));
     APacked.clear();
     for (int32_t k = 0; k < n; ++k) {
         const TPoint at{positions[k].X + e, positions[k].Y + e};

@@ -325,7 +325,7 @@ int32_t ComposeFunction(TLuaRuntime& R, const TSpriteDocument& D)
     // Drawn in bands of rows, so that a stop or the time limit is heard while a large canvas is
     // drawn.
     TRgbaImage drawn;
-    drawn.Create(D.Width(), D.Height());
+    drawn.CreateChecked(D.Width(), D.Height(), [] { ScriptCheckpoint(); });
     constexpr int32_t kBand = 128;
     for (int32_t top = 0; top < D.Height(); top += kBand) {
         ScriptCheckpoint();

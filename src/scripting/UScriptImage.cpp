@@ -13,22 +13,6 @@
 
 namespace qm {
 
-namespace {
-
-// Grows AValues to ACount zeros a megabyte at a time, with the script's checkpoint between the
-// steps: the first touch of a large image's pages takes tens of milliseconds.
-template <typename T> void FillWithZeros(std::vector<T>& AValues, size_t ACount)
-{
-    constexpr size_t kStep = (size_t{1} << 20) / sizeof(T);
-    AValues.reserve(ACount);
-    while (AValues.size() < ACount) {
-        ScriptCheckpoint();
-        AValues.resize(std::min(ACount, AValues.size() + kStep));
-    }
-}
-
-} // namespace
-
 TScriptImage::TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeight)
     : TScriptImage(AKind, AWidth, AHeight, true)
 {
@@ -41,8 +25,10 @@ TScriptImage::TScriptImage(TScriptImageKind AKind, int32_t AWidth, int32_t AHeig
     const size_t count = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
     FCharge = TScriptCharge(count * (AKind == TScriptImageKind::Indexed ? 1 : sizeof(TAlphaColor)));
     if (!AFill) return;
-    if (AKind == TScriptImageKind::Indexed) FillWithZeros(FIndices, count);
-    else FillWithZeros(FPixels, count);
+    // Zeroed a megabyte at a time with the checkpoint between the steps.
+    const auto check = [] { ScriptCheckpoint(); };
+    if (AKind == TScriptImageKind::Indexed) GrowWithZeros(FIndices, count, check);
+    else GrowWithZeros(FPixels, count, check);
 }
 
 void TScriptImage::CheckSize(int64_t AWidth, int64_t AHeight)
