@@ -4,10 +4,22 @@
 #include "model/UDocumentSnapshot.h"
 #include "model/USpriteDocument.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 
+#include <oneapi/tbb/task_arena.h>
+
 namespace qm {
+
+namespace {
+
+// The niceness of a writing thread: the window's thread wins the processor whenever it wants it.
+constexpr int kWriterNice = 10;
+
+} // namespace
 
 TAutosaveCapture::TAutosaveCapture() = default;
 TAutosaveCapture::~TAutosaveCapture() = default;
@@ -90,8 +102,14 @@ void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACap
                         original = AOriginalName, title = ATitle, AOrder, done = std::move(ADone)] {
         std::string error;
         try {
-            const std::unique_ptr<TSpriteDocument> document = capture->Finish();
-            FStore.Save(*document, original, AKey, title, AOrder);
+            // The write gives way to the window: this thread runs at a lower priority, and the
+            // project writer's parallel loops stay on it instead of taking every core.
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWriterNice);
+            tbb::task_arena arena(1);
+            arena.execute([&] {
+                const std::unique_ptr<TSpriteDocument> document = capture->Finish();
+                FStore.Save(*document, original, AKey, title, AOrder);
+            });
         } catch (const std::exception& e) {
             error = e.what();
             if (error.empty()) error = "?";
