@@ -551,6 +551,7 @@ void TFormTerrainGen::ShowPreview(TTerrainPreview APreview, const TTerrainGenPar
     for (const TRgbaImage& picture : APreview.Pictures) FBitmaps.push_back(PreviewImage(picture));
     FAnimFrame = 0;
     FInfo->setText(Q(APreview.Info));
+    LayoutInfo();
     FShownParams = AParams;
     FPending = false;
     ++FDeliveries;
@@ -559,6 +560,16 @@ void TFormTerrainGen::ShowPreview(TTerrainPreview APreview, const TTerrainGenPar
         FAnimTimer->start();
     }
     FBox->update();
+}
+
+void TFormTerrainGen::LayoutInfo()
+{
+    // The text keeps at least its 40 pixels under the preview; a longer one (a translation, a
+    // larger font) takes its room from the preview's bottom instead of being cut.
+    const int bottom = height() - 92 + 4 + 40;
+    const int textHeight = std::max(40, FInfo->heightForWidth(kPreviewWidth));
+    FInfo->setGeometry(kPreviewLeft, bottom - textHeight, kPreviewWidth, textHeight);
+    FBox->setGeometry(kPreviewLeft, 48, kPreviewWidth, std::max(40, FInfo->y() - 4 - 48));
 }
 
 void TFormTerrainGen::AnimationTick()

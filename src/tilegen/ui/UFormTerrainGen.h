@@ -98,6 +98,7 @@ private:
     TTerrainPreviewInput PreviewInput() const;
     void RebuildPreview();
     void ShowPreview(TTerrainPreview APreview, const TTerrainGenParams& AParams);
+    void LayoutInfo();
     void AnimationTick();
 
     IThemePtr FTheme;
