@@ -8,6 +8,7 @@
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
+#include "tilegen/UTerrainGenDialog.h"
 #include "tilegen/UTerrainGenOps.h"
 
 namespace {
@@ -70,5 +71,52 @@ void BM_GenerateTerrain(benchmark::State& AState)
     }
 }
 BENCHMARK(BM_GenerateTerrain)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The generator dialog's live preview, as its worker renders it: at the settings the window
+// proposes first (Blob 47, "Erba su terra", the test map) and at the largest the dialog allows
+// (moving material, 8 frames, 8 variants, full decorations, roughness and contrast, a filled
+// outside, the atlas and an atmosphere map); the second argument is the tile size.
+void BM_TerrainPreview(benchmark::State& AState)
+{
+    const bool largest = AState.range(0) != 0;
+    const int32_t cell = static_cast<int32_t>(AState.range(1));
+    TSpriteDocument document(TDocumentKind::Static, cell * 2, cell * 2);
+    document.SetSheet(TSheetLayout::Create(cell, cell, 2, 2, 0, 0));
+    auto tileset = TTileset::Create();
+    document.SetTileset(tileset.get());
+
+    TTerrainPreviewInput input;
+    input.Params = InitialTerrainGenParams(false, {}, document);
+    input.View = static_cast<int32_t>(AState.range(2));
+    if (largest) {
+        input.Params = AnimatedParams();
+        input.Params.Variants = 8;
+        input.Params.Decorations = 100;
+        input.Params.Roughness = 100;
+        input.Params.Contrast = 100;
+        input.Params.Density = 100;
+        input.Params.Outside = TTerrainOutside::Fill;
+        input.Params.Atmospheres = {TTerrainAtmosphere::Autumn, TTerrainAtmosphere::Night, TTerrainAtmosphere::Horror};
+    }
+    input.Template = TTileTemplate::Blob47;
+    input.TerrainName = "Prato";
+    input.Tileset = std::shared_ptr<const TTileset>(document.Tileset()->Clone());
+    input.Palette = std::shared_ptr<const TPalette>(document.Palette().Clone());
+    input.CellWidth = input.CellHeight = cell;
+    for (auto _ : AState) {
+        const TTerrainPreview preview = RenderTerrainPreview(input);
+        benchmark::DoNotOptimize(preview.Pictures.data());
+    }
+    AState.SetLabel(std::string(largest ? "largest" : "default") + (input.View == 1 ? ", atlas" : ", test map"));
+}
+BENCHMARK(BM_TerrainPreview)
+    ->Args({0, 16, 0})
+    ->Args({0, 32, 0})
+    ->Args({1, 16, 0})
+    ->Args({1, 16, 1})
+    ->Args({1, 16, 3})
+    ->Args({1, 32, 0})
+    ->Args({1, 64, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

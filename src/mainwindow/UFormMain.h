@@ -93,6 +93,8 @@ class TSpriteFrame;
 class TPixelIcon;
 enum class TCelAction;
 enum class TFacing : uint8_t;
+// Procedural terrain
+struct TTerrainGenParams;
 
 // Batch and import commands
 class TFormBatch;
@@ -1004,6 +1006,11 @@ private:
     int32_t FSeamDepth = 0;
     TPoint FPanelTile{-1, -1};
     std::set<const QAction*> FServedTilesetActions;
+    // Procedural terrain: the generator dialog's last confirmed settings, kept while the window lives.
+    std::unordered_map<std::string, std::function<void()>> TerrainGenMenuCommands();
+    void ActGenerateTerrain();
+    std::shared_ptr<TTerrainGenParams> FTerrainGenParams;
+    bool FTerrainGenUsed = false;
     // Image size, rotation, array, outline and stamp commands: what the dialogs offer next time.
     std::unordered_map<std::string, std::function<void()>> ImageMenuCommands();
     // The film strip's chosen frames when the current frame lies among them, else the current frame.
