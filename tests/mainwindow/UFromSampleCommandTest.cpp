@@ -12,6 +12,7 @@
 #include "tilegen/ui/UFormFromSample.h"
 
 #include <QComboBox>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace qm {

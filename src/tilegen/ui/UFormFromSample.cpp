@@ -69,6 +69,8 @@ TFormFromSample::TFormFromSample(QWidget* AOwner, IThemePtr ATheme, const std::s
     FLoading = false;
     UpdateControls();
     FInfo->setText(Q(Translate("Lettura del campione…")));
+    // Until the sample has been read once there is nothing to make.
+    FOk->setEnabled(false);
     UpdateZoomLabel();
     RebuildPreview(true);
 }
@@ -421,6 +423,8 @@ void TFormFromSample::UpdateControls()
     FPlinth->setEnabled(on.CapPlinth);
     FOutsideButton->setEnabled(on.OutsideButton);
     FSecondClear->setEnabled(on.ClearSecond);
+    const TThemeTokens tokens = DialogTokens(FTheme.get());
+    SetTextColor(FEdgeTitle, on.EdgeColumn ? tokens.Colors.Text : tokens.Colors.TextMuted);
     // A caption follows its control.
     for (const auto* rows : {&FLeftRows, &FEdgeRows})
         for (const TRow& row : *rows)
@@ -463,6 +467,8 @@ void TFormFromSample::RebuildPreview(bool ASuggest)
 
 bool TFormFromSample::PreviewScheduled() const { return FTimer->isActive(); }
 
+uint64_t TFormFromSample::PreviewJobsFinished() const { return FWorker->Finished(); }
+
 bool TFormFromSample::PreviewPending() const
 {
     return FTimer->isActive() || FShownGeneration != FPostedGeneration;
@@ -490,6 +496,7 @@ void TFormFromSample::PreviewDelivered(uint64_t AGeneration, int32_t AMode, TSam
     FBox->update();
     FShownGeneration = AGeneration;
     ++FPreviewsShown;
+    FOk->setEnabled(true);
 }
 
 void TFormFromSample::KindChanged()

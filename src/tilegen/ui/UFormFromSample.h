@@ -57,6 +57,7 @@ public:
     int32_t PreviewsShown() const { return FPreviewsShown; }
     bool PreviewPending() const;
     bool PreviewScheduled() const;
+    uint64_t PreviewJobsFinished() const;
     QSize PictureSize() const { return FBitmap.size(); }
     QPointF PreviewPan() const { return FPan; }
     QWidget* PreviewBox() const { return FBox; }

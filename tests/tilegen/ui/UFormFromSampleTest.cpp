@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <fstream>
@@ -116,6 +117,10 @@ TEST_F(FromSampleDialog, SettingsChangedByTheUserMakeTheGeneratorsTileset)
     int picks = 0;
     const TSampleTilesetOptions start = AsItStands();
     TFormFromSample dialog(nullptr, Theme(), First, start, Services(&picks));
+    // The sample is read and the first preview made on the preview thread: the window is there
+    // at once and says so.
+    EXPECT_EQ(dialog.PreviewsShown(), 0);
+    EXPECT_EQ(dialog.InfoText(), "Lettura del campione…");
     dialog.show();
     WaitForPreview(dialog);
     // The first preview fitted the options to the sample: an island with edges cut from it.
@@ -244,10 +249,16 @@ TEST_F(FromSampleDialog, NewerSettingWinsAndPreviewZoomsAndPans)
     // The atlas is asked for, and the cleaned sample right after it: the later request is what
     // stays on screen, whichever preview finishes first.
     auto* view = Child<QComboBox>(dialog, "View");
+    const int32_t shown = dialog.PreviewsShown();
+    const uint64_t finished = dialog.PreviewJobsFinished();
     ChooseItem(view, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.PreviewScheduled(); }, 5000));
+    // The atlas is ready and on its way to the window when the user asks for the cleaned sample.
+    for (int i = 0; i < 6000 && dialog.PreviewJobsFinished() == finished; ++i) QThread::msleep(5);
+    ASSERT_GT(dialog.PreviewJobsFinished(), finished);
     ChooseItem(view, 2);
     WaitForPreview(dialog);
+    EXPECT_EQ(dialog.PreviewsShown(), shown + 1);
     EXPECT_EQ(dialog.PictureSize(), QSize(48, 48));
     EXPECT_EQ(dialog.Workbench().AnalysisRuns(), analyses);  // no clean-up option changed
     // The cleaned sample is fitted to the box.
