@@ -100,13 +100,14 @@ namespace {
 // The from-sample dialog's preview as its thread runs it: generation, the test map's picture
 // and the checkered preview picture. Arg 0: default settings on a 128 x 128 sample enlarged 4
 // times (the analysis kept from the first run, as between two edits); arg 1: the largest
-// settings the dialog allows (samples of the largest side, tiles of 64, four variants, every
-// edge effect at its maximum) with a second sample.
+// settings the dialog allows (tiles of 64, four variants, every edge effect at its maximum) with
+// a second sample of the same size; arg 2: the same with both samples of the largest side.
 void BM_SampleDialogPreview(benchmark::State& AState)
 {
-    const bool largest = AState.range(0) == 1;
-    TSampleWorkbench bench(ScaledArt(largest ? kMaxSampleSide : 512));
-    if (largest) bench.SetSecond(ScaledArt(kMaxSampleSide));
+    const bool largest = AState.range(0) >= 1;
+    const int32_t side = AState.range(0) == 2 ? kMaxSampleSide : 512;
+    TSampleWorkbench bench(ScaledArt(side));
+    if (largest) bench.SetSecond(ScaledArt(side));
     TSamplePreviewRequest request;
     request.Options = TSampleTilesetOptions::Default();
     if (largest) {
@@ -127,7 +128,7 @@ void BM_SampleDialogPreview(benchmark::State& AState)
         benchmark::DoNotOptimize(bench.Preview(request, render, {}));
     }
 }
-BENCHMARK(BM_SampleDialogPreview)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleDialogPreview)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The dialog's first preview: reading the sample, fitting the options to it and the preview,
 // for a typical sample and for the largest side the dialog accepts.

@@ -265,14 +265,23 @@ void TFormFromSample::LayoutControls()
         return AWidget->sizeHint().width() + 4;
     };
     int leftLabel = kLabelWidth, leftValue = kLeftValueWidth;
+    // A button beside a control keeps its place after it and widens the column when it must.
+    const auto besideLeft = [this](const TRow& ARow) {
+        return ARow.Control == FOutsideSwatch || ARow.Control == FOutlineSwatch ? 48 : 118;
+    };
     for (const TRow& row : FLeftRows) {
         if (row.Caption) leftLabel = std::max(leftLabel, advance(row.Caption));
         else leftValue = std::max(leftValue, advance(row.Control));
+        if (row.Extra) leftValue = std::max(leftValue, besideLeft(row) + std::max(100, advance(row.Extra)));
     }
-    int edgeLabel = kLabelWidth;
-    for (const TRow& row : FEdgeRows) edgeLabel = std::max(edgeLabel, advance(row.Caption));
+    int edgeLabel = kLabelWidth, edgeValue = kEdgeComboWidth;
+    for (const TRow& row : FEdgeRows) {
+        edgeLabel = std::max(edgeLabel, advance(row.Caption));
+        // The outline's button may reach 4 pixels past the combos, into the gap before the preview.
+        if (row.Extra) edgeValue = std::max(edgeValue, besideLeft(row) + std::max(100, advance(row.Extra)) - 4);
+    }
     const int edgeLeft = 16 + leftLabel + leftValue + 16;
-    const int previewLeft = edgeLeft + edgeLabel + kEdgeComboWidth + 16;
+    const int previewLeft = edgeLeft + edgeLabel + edgeValue + 16;
     const int width = previewLeft + kBoxWidth + 16;
     int bottom = 0;
 
@@ -290,13 +299,10 @@ void TFormFromSample::LayoutControls()
             row.Control->setGeometry(x, row.Y + 2, 40, 20);
         else
             row.Control->setGeometry(x, row.Y, leftValue, 24);
-        if (row.Extra) {
-            const int extraLeft = row.Control == FOutsideSwatch ? x + 48 : x + 118;
-            row.Extra->setGeometry(extraLeft, row.Y, std::max(100, advance(row.Extra)), 24);
-        }
+        if (row.Extra) row.Extra->setGeometry(x + besideLeft(row), row.Y, std::max(100, advance(row.Extra)), 24);
         bottom = std::max(bottom, row.Y + 32);
     }
-    FEdgeTitle->setGeometry(edgeLeft, 16, edgeLabel + kEdgeComboWidth, 24);
+    FEdgeTitle->setGeometry(edgeLeft, 16, edgeLabel + edgeValue, 24);
     for (const TRow& row : FEdgeRows) {
         const int x = edgeLeft + edgeLabel;
         row.Caption->setGeometry(edgeLeft, row.Y, edgeLabel, 24);
@@ -306,7 +312,7 @@ void TFormFromSample::LayoutControls()
             row.Control->setGeometry(x, row.Y + 2, 40, 20);
         else
             row.Control->setGeometry(x, row.Y, kEdgeComboWidth, 24);
-        if (row.Extra) row.Extra->setGeometry(x + 48, row.Y, std::max(100, advance(row.Extra)), 24);
+        if (row.Extra) row.Extra->setGeometry(x + besideLeft(row), row.Y, std::max(100, advance(row.Extra)), 24);
         bottom = std::max(bottom, row.Y + 32);
     }
     const int height = bottom + 8 + 28 + 16;
