@@ -328,10 +328,8 @@ void TFormFromSample::LayoutControls()
     FZoomOut->setGeometry(right - 24 - 56 - 24, boxBottom + 4, 24, 22);
     FInfo->setGeometry(previewLeft, boxBottom + 32, kBoxWidth, 56);
     AddOkCancelButtons(this, Translate("Crea"), Translate("Annulla"));
-    for (QPushButton* push : findChildren<QPushButton*>()) {
+    for (QPushButton* push : findChildren<QPushButton*>())
         if (push->text() == Q(Translate("Crea"))) FOk = push;
-        if (push->text() == Q(Translate("Annulla"))) FCancel = push;
-    }
 }
 
 TSampleDialogValues TFormFromSample::Values() const

@@ -130,7 +130,7 @@ private:
     int32_t FShownView = -1;
     int32_t FPreviewsShown = 0;
     uint64_t FPostedGeneration = 0, FShownGeneration = 0;
-    QPushButton *FOk = nullptr, *FCancel = nullptr;
+    QPushButton* FOk = nullptr;
 
     // The rows of the two option columns, laid out together once the captions are measured.
     struct TRow {
