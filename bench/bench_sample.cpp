@@ -91,3 +91,58 @@ void BM_GenerateSampleTileset(benchmark::State& AState)
 BENCHMARK(BM_GenerateSampleTileset)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+#include "export/UTileMapRender.h"
+#include "tilegen/USampleDialog.h"
+
+namespace {
+
+// The from-sample dialog's preview as its thread runs it: generation, the test map's picture
+// and the checkered preview picture. Arg 0: default settings on a 128 x 128 sample enlarged 4
+// times (the analysis kept from the first run, as between two edits); arg 1: the largest
+// settings the dialog allows (tiles of 64, four variants, every edge effect at its maximum) with
+// a second sample of the same size; arg 2: the same with both samples of the largest side.
+void BM_SampleDialogPreview(benchmark::State& AState)
+{
+    const bool largest = AState.range(0) >= 1;
+    const int32_t side = AState.range(0) == 2 ? kMaxSampleSide : 512;
+    TSampleWorkbench bench(ScaledArt(side));
+    if (largest) bench.SetSecond(ScaledArt(side));
+    TSamplePreviewRequest request;
+    request.Options = TSampleTilesetOptions::Default();
+    if (largest) {
+        request.Options.TileSize = kMaxSampleTileSize;
+        request.Options.Variants = 4;
+        TSampleEdgeParams& edge = request.Options.Edge;
+        edge.Outline = 2;
+        edge.Bevel = 2;
+        edge.Shadow = 3;
+        edge.Roughness = edge.Roundness = edge.Fringe = edge.Wear = 100;
+        edge.Extent = 90;
+    }
+    const TSampleMapRenderer render = [](const TSpriteDocument& ADocument) { return RenderTileMap(ADocument); };
+    if (bench.Preview(request, render, {}).Picture.Width == 0) AState.SkipWithError("no preview");
+    uint32_t seed = 1;
+    for (auto _ : AState) {
+        request.Options.Seed = ++seed;  // an edit: the analysis stays, the textures are searched again
+        benchmark::DoNotOptimize(bench.Preview(request, render, {}));
+    }
+}
+BENCHMARK(BM_SampleDialogPreview)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The dialog's first preview: reading the sample, fitting the options to it and the preview,
+// for a typical sample and for the largest side the dialog accepts.
+void BM_SampleDialogFirstPreview(benchmark::State& AState)
+{
+    const TRgbaImage picture = ScaledArt(static_cast<int32_t>(AState.range(0)));
+    const TSampleMapRenderer render = [](const TSpriteDocument& ADocument) { return RenderTileMap(ADocument); };
+    for (auto _ : AState) {
+        TSampleWorkbench bench(picture);
+        TSamplePreviewRequest request;
+        request.Suggest = true;
+        benchmark::DoNotOptimize(bench.Preview(request, render, {}));
+    }
+}
+BENCHMARK(BM_SampleDialogFirstPreview)->Arg(512)->Arg(kMaxSampleSide)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

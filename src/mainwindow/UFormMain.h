@@ -70,6 +70,7 @@ class TTileMapView;
 class TTilePicker;
 class TTilePreview;
 struct TTileCombination;
+struct TSampleTilesetOptions;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
@@ -1059,6 +1060,15 @@ private:
     bool FRecordOnionBefore = false;
     TFillRect* FRecordBar = nullptr;
     QComboBox* FRecordWhere = nullptr;
+    // Tileset from a sample: the command and the options last confirmed in its dialog (kept for
+    // the life of the window, never in the preferences).
+public:
+    void ActTilesetFromSample();
+    const TSampleTilesetOptions& SampleOptions() const { return *FSampleOptions; }
+
+private:
+    std::unordered_map<std::string, std::function<void()>> FromSampleMenuCommands();
+    std::shared_ptr<TSampleTilesetOptions> FSampleOptions;
 };
 
 } // namespace qm

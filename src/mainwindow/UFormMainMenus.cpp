@@ -100,6 +100,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
     commands.merge(TerrainGenMenuCommands());
+    commands.merge(FromSampleMenuCommands());
     return commands;
 }
 

@@ -90,3 +90,24 @@ inline TRgbaImage CharPicture(const std::vector<std::string>& ARows, const std::
 }
 
 } // namespace qm::test
+
+namespace qm::test {
+
+// ASide x ASide: a square of earth (two browns) on grass (two greens), dappled in 2-pixel
+// blobs; read as an island.
+inline TRgbaImage IslandSamplePicture(int32_t ASide = 48)
+{
+    static const TAlphaColor colors[] = {0xFF305020, 0xFF4A7030, 0xFF907050, 0xFFA88860};
+    TRgbaImage picture(ASide, ASide);
+    const int32_t a = ASide / 4, b = ASide - ASide / 4;
+    for (int32_t y = 0; y < ASide; ++y)
+        for (int32_t x = 0; x < ASide; ++x) {
+            const bool earth = x >= a && x < b && y >= a && y < b;
+            const uint32_t h = (static_cast<uint32_t>(x / 2) * 73856093u) ^ (static_cast<uint32_t>(y / 2) * 19349663u) ^
+                               (earth ? 7u : 9u);
+            picture.Row(y)[x] = colors[(earth ? 2 : 0) + (h >> 3) % 2];
+        }
+    return picture;
+}
+
+} // namespace qm::test
