@@ -21,7 +21,8 @@ void Settle()
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-// A sheet of 4 x 2 cells of 16 pixels, each cell a small coloured figure.
+// A sheet of 4 x 2 cells of 16 pixels (a tileset: 12 x 4, the template's atlas), the first eight cells each holding a
+// small coloured figure.
 std::unique_ptr<TSpriteDocument> Document(bool ASheet, bool ATileset, bool AFont, bool AIso)
 {
     TNewDocumentRequest request;
@@ -32,6 +33,12 @@ std::unique_ptr<TSpriteDocument> Document(bool ASheet, bool ATileset, bool AFont
     request.IsFont = AFont;
     if (AFont) request.CodePoints = {65, 66, 67, 68, 69, 70, 71, 72};
     request.Layout = TSheetLayout::Create(16, 16, 4, 2, 0, 0);
+    if (ATileset) {
+        // Room for every tile of the terrain template the new tileset starts from.
+        request.Width = 192;
+        request.Height = 64;
+        request.Layout = TSheetLayout::Create(16, 16, 12, 4, 0, 0);
+    }
     auto document = BuildNewDocument(request, nullptr);
     for (int32_t cell = 0; cell < 8; ++cell) {
         const int32_t left = (cell % 4) * 16, top = (cell / 4) * 16;
