@@ -53,4 +53,14 @@ std::unique_ptr<TSpriteDocument> ImportSheetFrames(const std::string& AFileName,
     return DocumentFromFrames(cells, AMode, APalette, BaseFileName(AFileName));
 }
 
+TSheetLayout LayOutImportedSheet(TSpriteDocument& ADocument, const TSheetSlice& ASlice)
+{
+    const TSheetLayout layout = TSheetLayout::FitImage(ADocument.Width(), ADocument.Height(), ASlice.CellWidth,
+                                                       ASlice.CellHeight, ASlice.Spacing, ASlice.Margin);
+    if (layout.SheetWidth() != ADocument.Width() || layout.SheetHeight() != ADocument.Height())
+        ADocument.Resize(layout.SheetWidth(), layout.SheetHeight(), TCanvasAnchor::TopLeft);
+    ADocument.SetSheet(layout);
+    return layout;
+}
+
 } // namespace qm

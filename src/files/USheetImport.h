@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/UImageImport.h"
+#include "model/USheetLayout.h"
 
 namespace qm {
 
@@ -29,5 +30,10 @@ TSheetSlice SheetSliceForGrid(int32_t AWidth, int32_t AHeight, int32_t AColumns,
 // Partial cells at the right and bottom edges are never taken.
 std::unique_ptr<TSpriteDocument> ImportSheetFrames(const std::string& AFileName, const TSheetSlice& ASlice,
                                                    TImageImportMode AMode, const TPalette& APalette);
+
+// Makes a picture just imported a sheet of the slice's cells: as many whole cells as it holds
+// (at least one each way), the canvas cut or extended at the right and bottom to the sheet's
+// size. Returns the layout; ESpriteError when even one cell each way exceeds the largest canvas.
+TSheetLayout LayOutImportedSheet(TSpriteDocument& ADocument, const TSheetSlice& ASlice);
 
 } // namespace qm

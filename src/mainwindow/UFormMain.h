@@ -575,9 +575,37 @@ public:
     void FrameDataToggleEvent(int32_t AType);
     void ActCopyDataFromPrevious();
     void ActCopyDataToSelected();
-    // Shows the terrain and tile panels for tilesets and the frame-data panel where frame data is
-    // allowed.
-    void UpdateTilesetPanels();
+    // Document-kind command state, toolbox filter and size status (UFormMainCommandState.cpp):
+    // the commands, side panels, tab bar and tool groups that the active document's kind allows.
+    void UpdateDocumentActions();
+    void UpdateToolboxFilter();
+    void UpdateSizeStatus();
+    void ActWrapTiles();
+    void TerrainOverlayClick(QAction* ASender);
+    void SetTerrainOverlay(int32_t AValue);
+    QLabel* StatusSize() const { return FStatusSize; }
+    QWidget* TilesetTabBar() const;
+    // Sheet commands and spritesheet import (UFormMainSheets.cpp).
+    void ActSheetLayout();
+    void ActSelectCell();
+    void ActSheetToAnimation();
+    void ActFramesToSheet();
+    void ActExportSheetDocument();
+    void ActImportSheetPng();
+    void ActImportSpritesheet();
+    void ActImportLevel();
+
+private:
+    std::unordered_map<std::string, std::function<void()>> CommandStateMenuCommands();
+    std::unordered_map<std::string, std::function<void()>> SheetMenuCommands();
+    // Per menu row: its command is served and no other guard holds it.
+    const std::vector<bool>& KindServedRows();
+    // Widens the tool column until its buttons fit its height.
+    void FitToolPanel();
+    std::vector<bool> FKindServedRows;
+    QObject* FToolPanelWatch = nullptr;
+
+public:
     TTerrainPanel* TerrainPanel() const { return FTerrainPanel; }
     TFrameDataPanel* FrameDataPanel() const { return FFrameDataPanel; }
     QComboBox* TerrainSetCombo() const { return FTerrainSetCombo; }

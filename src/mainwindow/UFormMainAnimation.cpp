@@ -237,6 +237,7 @@ void TFormMain::BuildRecordBar(QWidget* AParent)
 void TFormMain::UpdateAnimationPanel()
 {
     if (!FDocument || !FAnimPanel) return;
+    UpdateSizeStatus();
     const bool animation = FDocument->Kind() == TDocumentKind::Animation;
     if (!animation && FPlayer->GetPlaying()) FPlayer->Stop();
     FAnimPanel->setVisible(animation);

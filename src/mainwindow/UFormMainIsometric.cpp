@@ -304,7 +304,7 @@ void TFormMain::UpdateIsoPanel()
     const TGridSettings& grids = FDocument->Grids();
     const bool iso = grids.IsoEnabled;
     FIsoPanel->setVisible(iso);
-    if (FToolPanel) FToolPanel->resize(ToolColumnWidth(iso), FToolPanel->height());
+    UpdateToolboxFilter();  // the isometric tools and the column's width follow the grid
     if (iso) {
         const uint8_t top = FContext->GetFaceColor(TIsoPlane::Top);
         if (top == FContext->GetFaceColor(TIsoPlane::Left) && top == FContext->GetFaceColor(TIsoPlane::Right))

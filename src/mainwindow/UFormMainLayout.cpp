@@ -199,9 +199,19 @@ void TFormMain::BuildPanels()
 
     // 6. Tool column.
     FToolPanel = AddBar(FRoot, TDockAlign::Left, 80, TFillRect::SideRight);
-    FToolbox = new TToolbox(FToolPanel);
+    // The column scrolls when even its widest form cannot show every tool (FitToolPanel).
+    auto* toolScroll = new QScrollArea(FToolPanel);
+    toolScroll->setObjectName("quillmere-tool-scroll");
+    toolScroll->setFrameShape(QFrame::NoFrame);
+    toolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolScroll->setWidgetResizable(false);
+    toolScroll->setStyleSheet("QScrollArea#quillmere-tool-scroll { background: transparent; }");
+    toolScroll->viewport()->setAutoFillBackground(false);
+    Dock(toolScroll, TDockAlign::Client);
+    FToolbox = new TToolbox;
     FToolbox->resize(80, 400);
-    Dock(FToolbox, TDockAlign::Client);
+    toolScroll->setWidget(FToolbox);
+    FToolbox->setAutoFillBackground(false);
     FToolbox->SetTheme(FTheme);
     FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     FToolbox->SetRegistry(FRegistry.get());

@@ -101,6 +101,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(ScriptMenuCommands());
     commands.merge(TerrainGenMenuCommands());
     commands.merge(FromSampleMenuCommands());
+    commands.merge(CommandStateMenuCommands());
+    commands.merge(SheetMenuCommands());
     return commands;
 }
 

@@ -63,9 +63,7 @@ void TFormMain::ApplyPreferences()
                                                           : Clamped<TIsoSolidPreview>(prefs.IsoSolidPreview, 2));
     for (const auto& session : FSessions) session->History().SetMemoryLimit(UndoMemoryBytes());
     ApplyViewPreferences();
-    if (FCanvasView) FCanvasView->SetTerrainOverlay(Clamped<TTerrainOverlay>(prefs.TerrainOverlay, 2));
-    for (QAction* action : FActTerrainOverlay)
-        if (action) action->setChecked(action->data().toInt() == std::clamp(prefs.TerrainOverlay, 0, 2));
+    SetTerrainOverlay(prefs.TerrainOverlay);
 
     const TThemeTokens tokens = TokensFor(FOptions.Theme.empty() ? prefs.Theme : FOptions.Theme);
     if (ThemeTokensDiffer(tokens, FTheme->GetTokens())) ChangeTheme(tokens);

@@ -126,25 +126,9 @@ void TFormMain::BindTilesetPanels()
 
 void TFormMain::TilesetHistoryChanged()
 {
-    UpdateTilesetPanels();
-    RefreshTerrainSets();
+    // The panels, tab bar and commands that follow the document's kind, the terrain sets with them.
+    UpdateDocumentActions();
     RefreshTileProps();
-}
-
-void TFormMain::UpdateTilesetPanels()
-{
-    const bool tileset = FDocument && FDocument->IsTileset();
-    const bool frameData = FDocument && FDocument->AllowsFrameData();
-    bool changed = false;
-    const auto showWhen = [&changed](QWidget* ASection, bool AShown) {
-        if (!ASection || ASection->isHidden() == !AShown) return;
-        ASection->setVisible(AShown);
-        changed = true;
-    };
-    showWhen(FTerrainSection, tileset);
-    showWhen(FTileSection, tileset);
-    showWhen(FFrameDataSection, frameData);
-    if (changed) ApplyPanelOrder();
 }
 
 // ---- Terrain sets and terrains ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "operations/USheetOps.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -184,6 +186,15 @@ void TSheetOps::AnimationToSheet(int32_t AColumns, int32_t ASpacing, int32_t AMa
         FDocument.SetSheet(layout);
         for (int32_t l = 0; l < FDocument.LayerCount(); ++l) FDocument.NotifyPixelsChanged(l, 0, FDocument.Bounds());
     });
+}
+
+TSheetLayout ProposedFramesSheet(int32_t AFrameCount, int32_t AWidth, int32_t AHeight)
+{
+    const int32_t count = std::max(1, AFrameCount);
+    int32_t columns = std::max(1, static_cast<int32_t>(std::sqrt(static_cast<double>(count))));
+    while (static_cast<int64_t>(columns) * columns < count) ++columns;
+    const int32_t rows = (count + columns - 1) / columns;
+    return TSheetLayout::Unchecked(AWidth, AHeight, columns, rows, 0, 0);
 }
 
 } // namespace qm

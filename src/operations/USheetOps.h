@@ -45,6 +45,11 @@ private:
     THistory& FHistory;
 };
 
+// The sheet first proposed for AFrameCount frames of AWidth x AHeight: ceiling(sqrt(count))
+// columns (at least one), as many rows as the frames need, no spacing or margin. Not measured
+// against the largest canvas: the layout dialog says when it is too large.
+TSheetLayout ProposedFramesSheet(int32_t AFrameCount, int32_t AWidth, int32_t AHeight);
+
 // Copies, from ASource at ASourceRect's corner into ATarget at ATargetRect's corner, a block
 // as wide and high as the smaller of the two rectangles, every pixel replaced; parts outside
 // either buffer are skipped.

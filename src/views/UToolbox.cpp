@@ -95,6 +95,38 @@ int32_t TToolbox::ButtonIndex(const QToolButton* AButton) { return AButton->prop
 
 int32_t TToolbox::ColumnsFor(int32_t AWidth) const { return ToolboxColumns(AWidth, Tokens().Metrics.ToolButtonSize); }
 
+int32_t TToolbox::ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns) const
+{
+    if (!FRegistry) return std::max(1, AMinColumns);
+    const TThemeTokens tokens = Tokens();
+    return ToolboxColumnsToFit(*FRegistry, FFlyoutChoice, FHiddenGroups, AHeight, tokens.Metrics.ToolButtonSize,
+                               tokens.Metrics.Space2, static_cast<bool>(FOnRecordClick), AMinColumns, AMaxColumns,
+                               tokens.Metrics.Space2);
+}
+
+int32_t TToolbox::WidthFor(int32_t AColumns) const
+{
+    return static_cast<int32_t>(std::ceil(ToolboxWidthFor(AColumns, Tokens().Metrics.ToolButtonSize)));
+}
+
+int32_t TToolbox::HeightFor(int32_t AWidth) const
+{
+    if (!FRegistry) return 0;
+    const TThemeTokens tokens = Tokens();
+    const double b = tokens.Metrics.ToolButtonSize;
+    const TToolboxGrid grid = LayoutToolbox(*FRegistry, FFlyoutChoice, FHiddenGroups, AWidth, b, tokens.Metrics.Space2,
+                                            static_cast<bool>(FOnRecordClick));
+    return static_cast<int32_t>(std::ceil(ToolboxGridBottom(grid, b, tokens.Metrics.Space2) + tokens.Metrics.Space2));
+}
+
+int32_t TToolbox::ContentBottom() const
+{
+    int32_t bottom = 0;
+    for (const QToolButton* button : FButtons) bottom = std::max(bottom, button->geometry().bottom() + 1);
+    if (FRecordButton) bottom = std::max(bottom, FRecordButton->geometry().bottom() + 1);
+    return bottom;
+}
+
 void TToolbox::SetRegistry(TToolRegistry* AValue)
 {
     FRegistry = AValue;

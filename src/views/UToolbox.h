@@ -54,6 +54,14 @@ public:
     // The column count for a width with the theme's button size.
     int32_t ColumnsFor(int32_t AWidth) const;
     int32_t Columns() const { return FColumns; }
+    // The fewest columns (AMinColumns..AMaxColumns) whose buttons fit in AHeight with the groups
+    // hidden now, and the width that holds them.
+    int32_t ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns) const;
+    int32_t WidthFor(int32_t AColumns) const;
+    // The height that shows every button at that width, with the margin below the last.
+    int32_t HeightFor(int32_t AWidth) const;
+    // The lower edge of the lowest button as laid out now.
+    int32_t ContentBottom() const;
     const std::vector<QToolButton*>& Buttons() const { return FButtons; }
     const std::vector<TPixelIcon*>& Icons() const { return FIcons; }
     const std::vector<TFillRect*>& Separators() const { return FSeparators; }

@@ -310,5 +310,42 @@ TEST(ImageImportHelpers, CropAndEmptiness)
     EXPECT_EQ(BaseFileName(".hidden"), ".hidden");
 }
 
+TEST_F(ImageImport, APictureOpenedAsASheetIsCutOrExtendedToWholeCells)
+{
+    // 100 x 70 in cells of 32: 3 x 2 cells, the canvas cut to 96 x 64 with its top-left kept.
+    TRgbaImage picture(100, 70);
+    picture.Pixels[0] = 0xFFFF0000;
+    picture.Pixels[static_cast<size_t>(63 * 100 + 95)] = 0xFF00FF00;
+    picture.Pixels[static_cast<size_t>(69 * 100 + 99)] = 0xFF0000FF;
+    SavePng(Path("big.png"), picture);
+    auto d = ImportImage(Path("big.png"), TImageImportMode::NewPalette, FEmpty);
+    const TSheetLayout layout = LayOutImportedSheet(*d, {32, 32, 0, 0, false});
+    EXPECT_EQ(layout.Columns, 3);
+    EXPECT_EQ(layout.Rows, 2);
+    EXPECT_EQ(d->Width(), 96);
+    EXPECT_EQ(d->Height(), 64);
+    EXPECT_TRUE(d->Sheet().IsSheet());
+    EXPECT_EQ(Shown(*d, 0, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(Shown(*d, 0, 95, 63), 0xFF00FF00u);
+    // Spacing and margin count: (69 + 1 - 2 * 2) div (32 + 1) = 2 cells across.
+    SavePng(Path("spaced.png"), TRgbaImage(69, 36));
+    d = ImportImage(Path("spaced.png"), TImageImportMode::NewPalette, FEmpty);
+    const TSheetLayout spaced = LayOutImportedSheet(*d, {32, 32, 1, 2, false});
+    EXPECT_EQ(spaced.Columns, 2);
+    EXPECT_EQ(spaced.Rows, 1);
+    EXPECT_EQ(d->Width(), 2 + 32 + 1 + 32 + 2);
+    EXPECT_EQ(d->Height(), 36);
+    // A picture smaller than one cell grows with transparent pixels.
+    TRgbaImage small(10, 5);
+    small.Pixels[0] = 0xFFFF0000;
+    SavePng(Path("small.png"), small);
+    d = ImportImage(Path("small.png"), TImageImportMode::NewPalette, FEmpty);
+    LayOutImportedSheet(*d, {16, 16, 0, 0, false});
+    EXPECT_EQ(d->Width(), 16);
+    EXPECT_EQ(d->Height(), 16);
+    EXPECT_EQ(Shown(*d, 0, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(d->Cel(0, 0).GetPixel(15, 15), 0);
+}
+
 } // namespace
 } // namespace qm

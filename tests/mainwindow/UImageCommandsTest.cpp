@@ -236,7 +236,17 @@ TEST_F(ImageCommands, CanvasSizeOfASheetNeverOpensTheCanvasDialog)
     sheet.Rows = 2;
     document->SetSheet(sheet);
     Open(std::move(document));
-    EXPECT_FALSE(TriggerWithoutDialog("Modifica/Dimensione del canvas…"));
+    // The sheet's layout dialog opens in its place (cancelled here).
+    std::string title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle().toStdString();
+            dialog->reject();
+        }
+    });
+    FindMenuAction(*Form, "Modifica/Dimensione del canvas…")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(title, "Disposizione del foglio");
     EXPECT_EQ(Form->Document()->Width(), 16);
     EXPECT_FALSE(Form->History()->CanUndo());
 }

@@ -96,7 +96,8 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(options.width(), 1280);
     const QRect tools = InForm(Form->Toolbox()->parentWidget());
     EXPECT_EQ(tools.left(), 0);
-    EXPECT_EQ(tools.width(), 80);
+    // Three columns: in two the tools would run past the status bar.
+    EXPECT_EQ(tools.width(), 118);
     EXPECT_EQ(tools.top(), options.bottom() + 1);
     const QRect status = InForm(Form->StatusMessage()->parentWidget());
     EXPECT_EQ(status.bottom(), Form->centralWidget()->height() - 1);
@@ -106,14 +107,14 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(column.width(), 264);
     EXPECT_EQ(column.right(), 1279);
     const QRect canvas = InForm(Form->CanvasView());
-    EXPECT_EQ(canvas.left(), 80);
+    EXPECT_EQ(canvas.left(), tools.width());
     EXPECT_EQ(canvas.right() + 1, column.left());
     EXPECT_GT(InForm(Form->StatusKeys()).left(), InForm(Form->StatusMessage()).left());
     // The document tabs head the centre, over the canvas.
     auto* tabs = Form->findChild<TDocumentTabs*>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(InForm(tabs).top(), tools.top());
-    EXPECT_EQ(InForm(tabs).left(), 80);
+    EXPECT_EQ(InForm(tabs).left(), tools.width());
     EXPECT_EQ(canvas.top(), InForm(tabs).bottom() + 1);
 
     EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
@@ -284,7 +285,7 @@ TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)
     Open(true);
     ASSERT_NE(Form->Toolbox()->GetRegistry(), nullptr);
     EXPECT_FALSE(Form->Toolbox()->Buttons().empty());
-    EXPECT_EQ(Form->Toolbox()->Columns(), 2);
+    EXPECT_EQ(Form->Toolbox()->Columns(), 3);
     EXPECT_EQ(Form->Toolbox()->GetRecordHint(), Translate("Registra frame (Maiusc+F9)"));
     TToolRegistry& registry = *Form->Toolbox()->GetRegistry();
     Form->CanvasView()->SetTool(registry.Find("pencil"));

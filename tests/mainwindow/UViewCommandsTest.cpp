@@ -273,7 +273,9 @@ TEST_F(ViewCommands, TheIsometricBarFollowsTheGridAndDrivesTheToolContext)
 
     SetIsoGrid(true);
     ASSERT_TRUE(Form->IsoPanel()->isVisible());
-    EXPECT_EQ(Form->ToolPanel()->width(), 118);
+    // The column widens for the isometric tools (more still where its height is short).
+    const int isoWidth = Form->ToolPanel()->width();
+    EXPECT_GE(isoWidth, 118);
     EXPECT_TRUE(Find("Vista/Isometrica/Assi guida")->isEnabled());
     // The bar lies directly under the menu bar.
     EXPECT_LE(Form->IsoPanel()->y(), Form->MenuBar()->geometry().bottom() + 1);
@@ -316,7 +318,7 @@ TEST_F(ViewCommands, TheIsometricBarFollowsTheGridAndDrivesTheToolContext)
     Form->SelectTool(isoTool);
     SetIsoGrid(false);
     EXPECT_FALSE(Form->IsoPanel()->isVisible());
-    EXPECT_EQ(Form->ToolPanel()->width(), 80);
+    EXPECT_LT(Form->ToolPanel()->width(), isoWidth);
     EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
 }
 

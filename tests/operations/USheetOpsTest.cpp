@@ -274,3 +274,20 @@ TEST(CopyCellTest, CopiesTheSmallerBlockAndSkipsWhatLiesOutside)
     EXPECT_TRUE(IsBlank(TPixelBuffer(2, 2)));
     EXPECT_FALSE(IsBlank(source));
 }
+
+TEST(ProposedFramesSheetTest, ANearlySquareGridOfCanvasSizedCells)
+{
+    const struct {
+        int32_t Frames, Columns, Rows;
+    } cases[] = {{1, 1, 1}, {0, 1, 1}, {2, 2, 1}, {4, 2, 2}, {5, 3, 2}, {9, 3, 3}, {10, 4, 3}, {17, 5, 4}};
+    for (const auto& c : cases) {
+        const TSheetLayout layout = ProposedFramesSheet(c.Frames, 24, 16);
+        EXPECT_EQ(layout.Columns, c.Columns) << c.Frames;
+        EXPECT_EQ(layout.Rows, c.Rows) << c.Frames;
+        EXPECT_EQ(layout.CellWidth, 24);
+        EXPECT_EQ(layout.CellHeight, 16);
+        EXPECT_EQ(layout.Spacing + layout.Margin, 0);
+    }
+    // Too large a sheet is still proposed: the layout dialog says so and keeps OK off.
+    EXPECT_EQ(ProposedFramesSheet(4, 4000, 10).SheetWidth(), 8000);
+}

@@ -68,4 +68,26 @@ TToolboxGrid LayoutToolbox(const TToolRegistry& ARegistry, const std::map<std::s
     return grid;
 }
 
+double ToolboxGridBottom(const TToolboxGrid& AGrid, double AButtonSize, double ATop)
+{
+    double bottom = ATop;
+    for (const TToolboxSlot& slot : AGrid.Buttons) bottom = std::max(bottom, slot.Y + AButtonSize);
+    if (AGrid.HasRecord) bottom = std::max(bottom, AGrid.RecordY + AButtonSize);
+    return bottom;
+}
+
+int32_t ToolboxColumnsToFit(const TToolRegistry& ARegistry, const std::map<std::string, std::string>& AChoices,
+                            uint32_t AHiddenGroups, double AHeight, double AButtonSize, double ATop, bool ARecord,
+                            int32_t AMinColumns, int32_t AMaxColumns, double AMargin)
+{
+    const int32_t first = std::max(1, AMinColumns);
+    const int32_t last = std::max(first, AMaxColumns);
+    for (int32_t columns = first; columns < last; ++columns) {
+        const TToolboxGrid grid = LayoutToolbox(ARegistry, AChoices, AHiddenGroups, ToolboxWidthFor(columns, AButtonSize),
+                                                AButtonSize, ATop, ARecord);
+        if (ToolboxGridBottom(grid, AButtonSize, ATop) + AMargin <= AHeight) return columns;
+    }
+    return last;
+}
+
 } // namespace qm

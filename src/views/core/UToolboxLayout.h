@@ -47,4 +47,14 @@ int32_t ShownFlyoutMember(const TToolRegistry& ARegistry, const std::map<std::st
 TToolboxGrid LayoutToolbox(const TToolRegistry& ARegistry, const std::map<std::string, std::string>& AChoices,
                            uint32_t AHiddenGroups, double AWidth, double AButtonSize, double ATop, bool ARecord);
 
+// The lower edge of the grid's last button (the record button included); ATop when it is empty.
+double ToolboxGridBottom(const TToolboxGrid& AGrid, double AButtonSize, double ATop);
+// The width that holds AColumns columns of buttons with a small margin on each side.
+inline double ToolboxWidthFor(int32_t AColumns, double AButtonSize) { return AColumns * (AButtonSize + 2) + 4; }
+// The fewest columns from AMinColumns to AMaxColumns whose grid ends AMargin above AHeight;
+// AMaxColumns when none does (the toolbox then scrolls).
+int32_t ToolboxColumnsToFit(const TToolRegistry& ARegistry, const std::map<std::string, std::string>& AChoices,
+                            uint32_t AHiddenGroups, double AHeight, double AButtonSize, double ATop, bool ARecord,
+                            int32_t AMinColumns, int32_t AMaxColumns, double AMargin);
+
 } // namespace qm

@@ -85,3 +85,26 @@ TEST_F(ToolboxLayoutTest, OneButtonPerFlyoutShowingTheChoiceOrTheFirstMember)
     EXPECT_EQ(ShownFlyoutMember(*Registry, {{"solids", "b"}}, "solids", 1), 1);
     EXPECT_EQ(ShownFlyoutMember(*Registry, {{"solids", "s4"}}, "solids", 1), 4);
 }
+
+TEST_F(ToolboxLayoutTest, ColumnsAreAddedUntilTheButtonsFitTheHeight)
+{
+    // Ten tools in one group, buttons of 32 from y = 8, a margin of 8 below: two columns end at
+    // 8 + 4 * 34 + 32 = 176 (184 with the margin), three at 142, four at 108.
+    for (int i = 0; i < 10; ++i) Add("t" + std::to_string(i), 0);
+    const struct {
+        double Height;
+        int32_t Columns;
+    } cases[] = {{400, 2}, {184, 2}, {183, 3}, {150, 3}, {149, 4}, {116, 4}, {60, 4}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToolboxColumnsToFit(*Registry, {}, 0, c.Height, 32, 8, false, 2, 4, 8), c.Columns) << c.Height;
+        // The width found holds exactly that many columns.
+        EXPECT_EQ(ToolboxColumns(ToolboxWidthFor(c.Columns, 32), 32), c.Columns);
+    }
+    const TToolboxGrid grid = LayoutToolbox(*Registry, {}, 0, ToolboxWidthFor(3, 32), 32, 8, false);
+    EXPECT_DOUBLE_EQ(ToolboxGridBottom(grid, 32, 8), 8 + 3 * 34 + 32);
+    // Hidden groups count for nothing; the record button counts.
+    Add("hidden", 1);
+    EXPECT_EQ(ToolboxColumnsToFit(*Registry, {}, 1u << 1, 186, 32, 8, false, 2, 4, 8), 2);
+    // With the record button below its own line, three columns end at 184 (192 with the margin).
+    EXPECT_EQ(ToolboxColumnsToFit(*Registry, {}, 1u << 1, 186, 32, 8, true, 2, 4, 8), 4);
+}

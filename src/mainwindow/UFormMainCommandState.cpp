@@ -1,0 +1,188 @@
+// What the active document's kind allows: the enabled state of the commands, the side panels and
+// tab bar shown, the tool groups of the toolbox, the size text of the status bar, and the two
+// tileset view commands (wrapped drawing in the tile, the terrain overlay).
+
+#include "mainwindow/UFormMain.h"
+
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "shell/UMainMenuTree.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UDockLayout.h"
+#include "views/UPixelCanvasView.h"
+#include "views/USidePanel.h"
+#include "views/UToolbox.h"
+#include "views/core/UDocumentCommandState.h"
+#include "views/core/UViewCommands.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+
+// Calls back when the watched widget changes its height.
+class THeightWatch : public QObject {
+public:
+    THeightWatch(QWidget* AWidget, std::function<void()> AChanged) : QObject(AWidget), FChanged(std::move(AChanged))
+    {
+        AWidget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Resize) {
+            const int height = static_cast<QWidget*>(AWatched)->height();
+            if (height != FHeight) {
+                FHeight = height;
+                FChanged();
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FChanged;
+    int FHeight = -1;
+};
+
+} // namespace
+
+std::unordered_map<std::string, std::function<void()>> TFormMain::CommandStateMenuCommands()
+{
+    return {
+        {"ActToggleWrapTiles", [this] { ActWrapTiles(); }},
+        {"ActTerrainOverlay", [this] { TerrainOverlayClick(qobject_cast<QAction*>(sender())); }},
+    };
+}
+
+const std::vector<bool>& TFormMain::KindServedRows()
+{
+    if (FKindServedRows.empty() && !FRowActions.empty()) {
+        const auto commands = MenuCommands();
+        constexpr uint32_t notYet =
+            MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
+        const std::vector<TMenuRow>& rows = MainMenuRows();
+        FKindServedRows.assign(rows.size(), false);
+        for (size_t i = 0; i < rows.size(); ++i)
+            FKindServedRows[i] = rows[i].Kind == TMenuRowKind::Action && (rows[i].Flags & notYet) == 0 &&
+                                 commands.count(rows[i].Command) > 0;
+    }
+    return FKindServedRows;
+}
+
+void TFormMain::UpdateDocumentActions()
+{
+    if (FRowActions.empty()) return;
+    const TDocumentKindState state = DocumentKindStateOf(FDocument);
+    const std::vector<TMenuRow>& rows = MainMenuRows();
+    static const std::vector<std::string> paths = MenuRowPaths(MainMenuRows());
+    const std::vector<bool>& served = KindServedRows();
+    // Entries whose command is not served yet keep their guard.
+    for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i) {
+        QAction* action = FRowActions[i];
+        if (!action || !served[i]) continue;
+        const TKindRule rule = MenuKindRule(paths[i], rows[i].Flags);
+        if (rule != TKindRule::None) action->setEnabled(KindRuleHolds(rule, state));
+    }
+    if (FTerrainOverlayMenu)
+        FTerrainOverlayMenu->menuAction()->setEnabled(KindRuleHolds(MenuKindRule("Tileset/Mostra i terreni", 0), state));
+    for (QAction* action : FAnimatedEffectActions) action->setEnabled(KindRuleHolds(kAnimatedEffectRule, state));
+
+    // Side panels are shown or hidden, and laid out again, only when their state changes.
+    bool changed = false;
+    for (const std::string& id : KindPanelIds()) {
+        QWidget* panel = id == "tileset-tabs" ? static_cast<QWidget*>(FTabBar) : FindSidePanel(id);
+        const bool shown = KindRuleHolds(PanelKindRule(id), state);
+        if (!panel || panel->isHidden() == !shown) continue;
+        panel->setVisible(shown);
+        if (panel != FTabBar) changed = true;
+    }
+    if (changed) ApplyPanelOrder();
+
+    if (FContext) FContext->SetWrapTiles(state.Tileset && FActWrapTiles && FActWrapTiles->isChecked());
+    if (!state.Tileset && FMapMode) SetMapMode(false);
+    RefreshTerrainSets();
+    UpdateToolboxFilter();
+    if (!state.Tileset && FPanelTile.X >= 0) ShowTileInPanel({-1, -1});
+    UpdateSizeStatus();
+}
+
+void TFormMain::UpdateToolboxFilter()
+{
+    if (!FToolbox) return;
+    const uint32_t hidden = HiddenToolGroups(DocumentKindStateOf(FDocument));
+    FToolbox->SetHiddenGroups(hidden);
+    FitToolPanel();
+    if (!FRegistry) return;
+    // A pixel tool of a group hidden now gives way to the pencil (in map mode, when the window
+    // comes back to the canvas).
+    const std::shared_ptr<ITool> tool = FMapMode ? FDrawTool : (FCanvasView ? FCanvasView->GetTool() : nullptr);
+    const int32_t index = tool ? FRegistry->IndexOf(tool->GetId()) : -1;
+    if (index < 0 || FRegistry->Find(tool->GetId()) != tool) return;
+    if (!ToolGivesWayToPencil(FRegistry->GetEntry(index).Group, hidden)) return;
+    if (FMapMode) FDrawTool = FRegistry->Find("pencil");
+    else SelectTool(FRegistry->Find("pencil"));
+}
+
+void TFormMain::FitToolPanel()
+{
+    if (!FToolPanel || !FToolbox) return;
+    if (!FToolPanelWatch)
+        FToolPanelWatch = new THeightWatch(FToolPanel, [this] { FitToolPanel(); });
+    auto* scroll = qobject_cast<QScrollArea*>(FToolbox->parentWidget() ? FToolbox->parentWidget()->parentWidget() : nullptr);
+    // The column is as wide as the document asks (wider with the isometric grid on), wider by
+    // up to two columns when its buttons would run past the bottom edge, and scrolls beyond that.
+    const bool iso = FDocument && FDocument->Grids().IsoEnabled;
+    const int32_t base = ToolColumnWidth(iso);
+    const int32_t least = FToolbox->ColumnsFor(base);
+    const int32_t available = FToolPanel->height();
+    const int32_t columns = FToolbox->ColumnsToFit(available, least, least + 2);
+    const int32_t width = std::max(base, FToolbox->WidthFor(columns));
+    const int32_t needed = FToolbox->HeightFor(width);
+    const int32_t bar = scroll && needed > available ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+    if (scroll) FToolbox->resize(width, std::max(available, needed));
+    if (FToolPanel->width() != width + bar) FToolPanel->resize(width + bar, FToolPanel->height());
+}
+
+void TFormMain::UpdateSizeStatus()
+{
+    if (!FStatusSize) return;
+    // One line, as wide as its text.
+    FStatusSize->setWordWrap(false);
+    FStatusSize->setText(QString::fromStdString(SizeStatusText(FDocument)));
+    FStatusSize->resize(FStatusSize->sizeHint().width(), FStatusSize->height());
+}
+
+QWidget* TFormMain::TilesetTabBar() const { return FTabBar; }
+
+void TFormMain::ActWrapTiles()
+{
+    if (!FActWrapTiles) return;
+    FActWrapTiles->setChecked(!FActWrapTiles->isChecked());
+    if (FContext) FContext->SetWrapTiles(FDocument && FDocument->IsTileset() && FActWrapTiles->isChecked());
+}
+
+void TFormMain::TerrainOverlayClick(QAction* ASender)
+{
+    if (ASender) SetTerrainOverlay(ASender->data().toInt());
+}
+
+void TFormMain::SetTerrainOverlay(int32_t AValue)
+{
+    const int32_t value = std::clamp(AValue, 0, 2);
+    if (FCanvasView) FCanvasView->SetTerrainOverlay(static_cast<TTerrainOverlay>(value));
+    for (size_t i = 0; i < FActTerrainOverlay.size(); ++i)
+        FActTerrainOverlay[i]->setChecked(static_cast<int32_t>(i) == value);
+}
+
+} // namespace qm
