@@ -12,6 +12,7 @@
 #include "shell/ui/DialogTestUtils.h"
 #include "tilegen/TileGenTestDocs.h"
 #include "tilegen/UTileOps.h"
+#include "tilegen/UTileTemplates.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 #include "tilemaps/ui/UTileMapView.h"
@@ -81,7 +82,13 @@ TEST_F(TileGenCommands, TilesFromPiecesNeedATerrainSetAndMatchTheOperation)
 
     test::TTileDoc pieces(TTerrainMode::CornersAndSides, 4, 4, 12, 4);
     for (int32_t k = 0; k < 5; ++k) pieces.DrawPiece(TTileTemplate::PiecesBlob, k, k, 0);
-    pieces.Draw(6, 0, 9);  // an earlier tile where a generated one would go, drawn again on "replace"
+    // A tile drawn earlier with the bits of one of the blob's combinations: "replace" draws it again.
+    {
+        const auto blob = BuildTemplateTileset(TTileTemplate::Blob47, "");
+        const TPoint at = blob->TilePositions()[20];
+        pieces.Draw(6, 0, 9);
+        pieces.SetTile(6, 0, blob->Tile(at.X, at.Y)->Bits);
+    }
     Form->OpenDocument(CloneDocument(pieces.Document), "");
     QApplication::processEvents();
     const std::string before = TextOf(*Form->Document());

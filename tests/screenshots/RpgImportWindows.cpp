@@ -1,8 +1,9 @@
-// The RPG Maker import window with a folder of sheets listed: recognised sheets, enlarged art,
-// a sheet whose type the name does not tell and a picture that is no sheet.
+// The RPG Maker import window with a folder of sheets listed (recognised sheets, enlarged art,
+// a sheet whose type the name does not tell, a picture that is no sheet), before and after a run.
 
 #include "tests/screenshots/ScreenshotWindows.h"
 
+#include <QApplication>
 #include <QListWidget>
 
 #include <stdlib.h>
@@ -18,21 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A sheet of the type with cells of ACell pixels, each cell a tint of its own.
+// A sheet of the type with cells of ACell pixels in a few earthy colours, as drawn art has.
 TRgbaImage SampleSheet(TRpgTileType AType, int32_t ACell, int32_t AScale)
 {
+    static const TAlphaColor colors[6] = {0xFF4C9A44u, 0xFF3E7D38u, 0xFF9A6A40u, 0xFF7C5434u, 0xFF4A78C0u, 0xFF8C8780u};
     const TPoint size = RpgSheetSize(AType);
     TRgbaImage image(size.X * ACell * AScale, size.Y * ACell * AScale);
     for (int32_t y = 0; y < image.Height; ++y)
         for (int32_t x = 0; x < image.Width; ++x) {
             const int32_t cx = x / (ACell * AScale), cy = y / (ACell * AScale);
-            image.Row(y)[x] = MakeAlphaColor(static_cast<uint8_t>(40 + cx * 12), static_cast<uint8_t>(60 + cy * 10),
-                                             static_cast<uint8_t>(90 + ((x / AScale) % 4) * 8), 255);
+            const int32_t shade = ((x / AScale) % 5 == 0 || (y / AScale) % 7 == 0) ? 1 : 0;
+            image.Row(y)[x] = colors[((cx + 2 * cy) % 3) * 2 + shade];
         }
     return image;
 }
 
-std::unique_ptr<QWidget> RpgImportWindow(TFormMain& AMain)
+// The window with a sample folder listed; after a run into a folder beside it when asked.
+std::unique_ptr<QWidget> RpgImportWindow(TFormMain& AMain, bool ARun)
 {
     std::string pattern = (fs::temp_directory_path() / "qm-shot-rpg-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return nullptr;
@@ -49,13 +52,18 @@ std::unique_ptr<QWidget> RpgImportWindow(TFormMain& AMain)
     auto form = std::make_unique<TFormRpgMakerImport>(nullptr, AMain.Theme(), "");
     form->AddPath(folder.string(), true);
     form->List()->setCurrentRow(0);
+    if (ARun) {
+        form->ImportClick();
+        while (form->Running()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     std::error_code error;
     fs::remove_all(pattern, error);
     return form;
 }
 
 const TScreenshotRegistrar registrar({
-    {"window-rpgmaker-import", RpgImportWindow},
+    {"window-rpgmaker-import", [](TFormMain& AMain) { return RpgImportWindow(AMain, false); }},
+    {"window-rpgmaker-import-done", [](TFormMain& AMain) { return RpgImportWindow(AMain, true); }},
 });
 
 } // namespace

@@ -86,6 +86,8 @@ TFormRpgMakerImport::TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& AThem
     FDest->setObjectName("Destination");
     FBrowse = AddButton("…", QRect(672, 359, 32, 28), "Browse");
     FBrowse->setToolTip(Q(Translate("Scegli la cartella di destinazione")));
+    // The theme's side padding would leave a 32-pixel button no room for its caption.
+    FBrowse->setStyleSheet("QPushButton { padding-left: 0px; padding-right: 0px; }");
 
     AddLabel(Translate("Tile"), QRect(16, 400, 110, 20), false, false);
     FSize = new QComboBox(this);
