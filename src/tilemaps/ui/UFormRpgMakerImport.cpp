@@ -138,8 +138,9 @@ TFormRpgMakerImport::TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& AThem
 
 TFormRpgMakerImport::~TFormRpgMakerImport()
 {
-    // The worker hands its results to this window: it must end before the window does.
-    if (FRun && !FRun->Finished()) {
+    // The worker hands its results to this window: it must end before the window does, and
+    // until its last hand-over is taken it needs this thread's events.
+    if (FRun) {
         FRun->Stop();
         WaitForRun();
     }

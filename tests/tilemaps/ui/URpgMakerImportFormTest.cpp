@@ -254,5 +254,17 @@ TEST_F(RpgMakerImportForm, StopEndsTheRunAfterTheFileInProgress)
     EXPECT_EQ(Status(), "Fatto: 0 tileset scritti in " + Path("src") + "-godot, 0 file saltati");
 }
 
+TEST_F(RpgMakerImportForm, AWindowDestroyedDuringARunStopsItAfterTheFileInProgress)
+{
+    for (int i = 0; i < 3; ++i) Sheet("src/Set" + std::to_string(i) + "_B.png", TRpgTileType::BE, i);
+    Form->AddPath(Path("src"), false);
+    Click("Import");
+    ASSERT_TRUE(Form->Running());
+    // The worker may not have begun the first file yet; it never goes past it.
+    Form.reset();
+    EXPECT_FALSE(fs::exists(Path("src-godot/Set1_B.quillmere")));
+    EXPECT_FALSE(fs::exists(Path("src-godot/Set2_B.quillmere")));
+}
+
 } // namespace
 } // namespace qm
