@@ -511,6 +511,8 @@ public:
     void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin);
     void DoTransform(TTransformKind AKind, int32_t AFactor);
     void ClearInternalClipboard();
+    // Map mode: the selected map cells into the map brush; false for an empty selection.
+    bool CopyMapCells();
     const TPixelClipboard& PixelClipboard() const { return FClipboard; }
     QSpinBox* LayerOpacityControl() const { return FLayerOpacity; }
     QComboBox* LayerBlendControl() const { return FLayerBlend; }
@@ -616,6 +618,10 @@ public:
     QWidget* DataRows() const { return FDataRows; }
     QWidget* TileProps() const { return FTileProps; }
     int32_t SeamDepth() const { return FSeamDepth; }
+    // Tile generation commands and the RPG Maker import window (UFormMainTileGen.cpp).
+    void ActGenerateTiles();
+    void ActCopyTransformed();
+    void ActImportRpgMaker();
     // Image size, rotation, array, outline and stamp commands (UFormMainImage.cpp).
     void ActCanvasSize();
     void ActResizeDocument();
@@ -1040,6 +1046,9 @@ private:
     void ActGenerateTerrain();
     std::shared_ptr<TTerrainGenParams> FTerrainGenParams;
     bool FTerrainGenUsed = false;
+    // Tile generation commands: a generation's error is shown in a message box; false then.
+    std::unordered_map<std::string, std::function<void()>> TileGenMenuCommands();
+    bool RunTileGeneration(const std::function<void()>& AGenerate);
     // Image size, rotation, array, outline and stamp commands: what the dialogs offer next time.
     std::unordered_map<std::string, std::function<void()>> ImageMenuCommands();
     // The film strip's chosen frames when the current frame lies among them, else the current frame.

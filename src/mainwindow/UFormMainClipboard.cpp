@@ -8,6 +8,8 @@
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/UMapTools.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
@@ -103,10 +105,28 @@ void TFormMain::CopySelection()
     SetStatusMessage(TranslateFmt("Copiati %d × %d pixel", picture.Width, picture.Height));
 }
 
-void TFormMain::ActCopy() { CopySelection(); }
+void TFormMain::ActCopy()
+{
+    if (FMapMode) {
+        CopyMapCells();
+        return;
+    }
+    CopySelection();
+}
+
+bool TFormMain::CopyMapCells()
+{
+    if (!FMapContext || !CopyMapSelection(*FMapContext)) return false;
+    SetStatusMessage(Translate("Celle copiate nel pennello della mappa"));
+    return true;
+}
 
 void TFormMain::ActCut()
 {
+    if (FMapMode) {
+        if (CopyMapCells()) ClearMapSelection(*FMapContext, Translate("Taglia"));
+        return;
+    }
     CopySelection();
     if (!FClipboard.HasContent() || !FDocument) return;
     TEditOps ops(*FDocument, *FHistory);
@@ -115,7 +135,15 @@ void TFormMain::ActCut()
     RunDocumentCommand([&] { ops.ClearContent(layer, frame, "Taglia"); });
 }
 
-void TFormMain::ActPaste() { PasteFromClipboard(false); }
+void TFormMain::ActPaste()
+{
+    if (FMapMode) {
+        // The map brush holds the copied cells: pasting is stamping it.
+        if (const std::shared_ptr<ITool> brush = FMapRegistry->Find("map-brush")) SelectTool(brush);
+        return;
+    }
+    PasteFromClipboard(false);
+}
 
 void TFormMain::ActPasteNewLayer() { PasteFromClipboard(true); }
 
@@ -167,6 +195,10 @@ void TFormMain::StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin
 
 void TFormMain::ActClear()
 {
+    if (FMapMode) {
+        ClearMapSelection(*FMapContext, Translate("Svuota la selezione della mappa"));
+        return;
+    }
     if (!FDocument) return;
     TEditOps ops(*FDocument, *FHistory);
     const int32_t layer = FContext->LayerIndex();
@@ -176,6 +208,10 @@ void TFormMain::ActClear()
 
 void TFormMain::ActSelectAll()
 {
+    if (FMapMode) {
+        SelectWholeMap(*FMapContext);
+        return;
+    }
     if (!FDocument) return;
     TEditOps ops(*FDocument, *FHistory);
     RunDocumentCommand([&] { ops.SelectAll(); });
@@ -183,6 +219,10 @@ void TFormMain::ActSelectAll()
 
 void TFormMain::ActDeselect()
 {
+    if (FMapMode) {
+        FMapContext->SetSelection({});
+        return;
+    }
     if (!FDocument) return;
     TEditOps ops(*FDocument, *FHistory);
     RunDocumentCommand([&] { ops.Deselect(); });

@@ -103,6 +103,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(FromSampleMenuCommands());
     commands.merge(CommandStateMenuCommands());
     commands.merge(SheetMenuCommands());
+    commands.merge(TileGenMenuCommands());
     return commands;
 }
 

@@ -32,6 +32,16 @@ void ClearMapSelection(TMapToolContext& AMap, const std::string& ADescription)
     AMap.EndStroke(true, ADescription);
 }
 
+bool CopyMapSelection(TMapToolContext& AMap)
+{
+    const TTileMap* map = AMap.CurrentMap();
+    if (!map || AMap.Selection().IsEmpty()) return false;
+    AMap.SetBrush(TMapPattern::FromMap(*map, AMap.Selection()));
+    return true;
+}
+
+void SelectWholeMap(TMapToolContext& AMap) { AMap.SetSelection(MapBounds(AMap.CurrentMap())); }
+
 // ---- Line and rectangle ----------------------------------------------------------------------
 
 TMapShapeTool::TMapShapeTool(TToolContext& AContext, TMapToolContext& AMap, TMapShapeKind AKind)

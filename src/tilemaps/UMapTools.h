@@ -22,6 +22,11 @@ enum class TMapShapeKind { Line, Rectangle };
 // undo step under ADescription (already translated). Nothing for an empty selection or without
 // a tileset document.
 void ClearMapSelection(TMapToolContext& AMap, const std::string& ADescription);
+// The map brush becomes the selected cells of the map; false (and the brush unchanged) for an
+// empty selection or without a map.
+bool CopyMapSelection(TMapToolContext& AMap);
+// The selection becomes the whole map (empty without one).
+void SelectWholeMap(TMapToolContext& AMap);
 
 // Every map tool on the two contexts, in toolbox order.
 std::unique_ptr<TToolRegistry> CreateMapToolRegistry(TToolContext& AContext, TMapToolContext& AMap);

@@ -1,0 +1,189 @@
+#include "tilemaps/URpgImportList.h"
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "algorithms/UPngReader.h"
+#include "model/ULocalization.h"
+#include "model/UTextUtils.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FullPath(const std::string& APath)
+{
+    std::error_code error;
+    const fs::path full = fs::absolute(APath, error);
+    return (error ? fs::path(APath) : full).lexically_normal();
+}
+
+// One folder named two ways (a link, a trailing separator) counts as the same.
+bool SameFolder(const std::string& A, const std::string& B) { return IsPathInside(A, B) && IsPathInside(B, A); }
+
+} // namespace
+
+void RecogniseRpgImportItem(TRpgImportItem& AItem)
+{
+    try {
+        const TRgbaImage image = LoadPngFile(AItem.FileName);
+        AItem.Recognition = RecogniseRpgSheet(AItem.FileName, image, AItem.Format, AItem.Forced);
+    } catch (const std::exception&) {
+        AItem.Recognition = TRpgRecognition{};
+        AItem.Recognition.Scale = 0;
+        AItem.Recognition.Problem = TRpgProblem::Unreadable;
+    }
+    AItem.Outcome.clear();
+    AItem.Done = false;
+}
+
+bool AddRpgImportFile(std::vector<TRpgImportItem>& AItems, const std::string& AFileName, const std::string& ARoot)
+{
+    const std::string file = FullPath(AFileName).string();
+    for (const TRpgImportItem& item : AItems)
+        if (item.FileName == file) return false;
+    TRpgImportItem item;
+    item.FileName = file;
+    item.Root = ARoot.empty() ? std::string() : FullPath(ARoot).string();
+    RecogniseRpgImportItem(item);
+    AItems.push_back(std::move(item));
+    return true;
+}
+
+void AddRpgImportPath(std::vector<TRpgImportItem>& AItems, const std::string& APath, bool ARecursive,
+                      std::string& ADestination)
+{
+    std::error_code error;
+    if (fs::is_directory(APath, error)) {
+        fs::path folder = FullPath(APath);
+        if (!folder.has_filename()) folder = folder.parent_path();  // "tiles/" names the folder "tiles"
+        for (const std::string& file : ListPngFiles(folder.string(), ARecursive))
+            AddRpgImportFile(AItems, file, folder.string());
+        if (ADestination.empty()) ADestination = folder.string() + "-godot";
+    } else if (fs::is_regular_file(APath, error)) {
+        AddRpgImportFile(AItems, APath, "");
+    }
+}
+
+std::string RpgFilesDestination(const std::string& AFirstFile)
+{
+    return (FullPath(AFirstFile).parent_path() / "godot").string();
+}
+
+std::string RpgImportItemName(const TRpgImportItem& AItem)
+{
+    if (AItem.Root.empty()) return AItem.FileName;
+    const fs::path parent = fs::path(AItem.Root).parent_path();
+    const fs::path relative = fs::path(AItem.FileName).lexically_relative(parent);
+    return relative.empty() ? AItem.FileName : relative.string();
+}
+
+std::string RpgImportLine(const TRpgImportItem& AItem)
+{
+    const TRpgRecognition& recognition = AItem.Recognition;
+    std::string line;
+    if (recognition.Ok()) {
+        line = fmt::format("{}  —  {} · {} px", RpgImportItemName(AItem), RpgTileTypeName(recognition.FileType),
+                           recognition.Cell);
+        if (recognition.Scale > 1) line += " · " + TranslateFmt("grafica ×%d", recognition.Scale);
+    } else {
+        line = fmt::format("{}  —  {}", RpgImportItemName(AItem), RpgProblemText(recognition.Problem));
+    }
+    if (!AItem.Outcome.empty()) line += "  →  " + AItem.Outcome;
+    return line;
+}
+
+int32_t RpgImportReadyCount(const std::vector<TRpgImportItem>& AItems)
+{
+    int32_t count = 0;
+    for (const TRpgImportItem& item : AItems)
+        if (item.Recognition.Ok()) ++count;
+    return count;
+}
+
+std::string RpgImportCountText(const std::vector<TRpgImportItem>& AItems)
+{
+    return TranslateFmt("%d file, %d da importare", static_cast<int32_t>(AItems.size()), RpgImportReadyCount(AItems));
+}
+
+std::string RpgImportDestination(const std::string& AText) { return TrimBlanks(AText); }
+
+std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, const std::string& ADestination,
+                                  bool AWriteGodot, bool AWriteQuillmere)
+{
+    const std::string typed = RpgImportDestination(ADestination);
+    if (typed.empty()) return Translate("Scegli la cartella di destinazione");
+    const std::string destination = FullPath(typed).string();
+    for (const TRpgImportItem& item : AItems) {
+        const bool refused = item.Root.empty()
+                                 ? SameFolder(destination, fs::path(item.FileName).parent_path().string())
+                                 : IsPathInside(destination, item.Root);
+        if (refused)
+            return Translate("La destinazione non può essere una cartella da importare né stare dentro una di esse: i file scritti potrebbero sostituire gli originali.");
+    }
+    if (!AWriteGodot && !AWriteQuillmere) return Translate("Scegli almeno un tipo di file da scrivere");
+    return {};
+}
+
+std::string RpgImportEndText(int32_t AWritten, int32_t ASkipped, const std::string& ADestination, bool AStopped)
+{
+    if (AStopped) return TranslateFmt("Fermato: %d tileset scritti in %s", AWritten, ADestination);
+    return TranslateFmt("Fatto: %d tileset scritti in %s, %d file saltati", AWritten, ADestination, ASkipped);
+}
+
+// ---- The run ----------------------------------------------------------------------------------
+
+TRpgImportRun::TRpgImportRun(std::vector<TRpgImportItem> AItems, TRpgImportOptions AOptions,
+                             std::string ADestination, TRpgImportRunEvents AEvents)
+    : FItems(std::move(AItems)), FOptions(std::move(AOptions)), FDestination(std::move(ADestination)),
+      FEvents(std::move(AEvents))
+{
+}
+
+TRpgImportRun::~TRpgImportRun()
+{
+    FCancel = true;
+    Wait();
+}
+
+void TRpgImportRun::Start()
+{
+    if (FThread.joinable()) return;
+    FThread = std::thread([this] { Execute(); });
+}
+
+void TRpgImportRun::Wait()
+{
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+}
+
+void TRpgImportRun::Execute()
+{
+    int32_t written = 0, skipped = 0;
+    TRpgDuplicateRegister duplicates;
+    for (size_t i = 0; i < FItems.size() && !FCancel; ++i) {
+        const TRpgImportItem& item = FItems[i];
+        TRpgImportOptions options = FOptions;
+        options.Format = item.Format;
+        TRpgImportResult result;
+        try {
+            result = ImportRpgMakerSheet(item.FileName, item.Forced, options,
+                                         RpgDestinationBase(item.FileName, item.Root, FDestination), &duplicates);
+        } catch (const std::exception& error) {
+            // The import reports its own failures; anything else still ends only this file.
+            result.Status = TRpgImportStatus::Failed;
+            result.Error = error.what();
+        }
+        if (result.Status == TRpgImportStatus::Written) ++written;
+        else if (result.Status != TRpgImportStatus::Duplicate) ++skipped;
+        if (FEvents.FileDone) FEvents.FileDone(static_cast<int32_t>(i), result);
+    }
+    const bool stopped = FCancel;
+    FFinished = true;
+    if (FEvents.Finished) FEvents.Finished(written, skipped, stopped);
+}
+
+} // namespace qm

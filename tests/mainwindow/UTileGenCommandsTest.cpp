@@ -1,0 +1,266 @@
+// The tile generation commands and the map mode's clipboard commands on the real window in
+// capture mode: dialogs answered with keys and clicks, the result compared with the window-free
+// operation on a copy of the same document, one undo step each, undo restoring exactly.
+
+#include "mainwindow/UFormMain.h"
+#include "MainWindowTestUtils.h"
+
+#include "files/UProjectFile.h"
+#include "model/UHistory.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "shell/ui/DialogTestUtils.h"
+#include "tilegen/TileGenTestDocs.h"
+#include "tilegen/UTileOps.h"
+#include "tilegen/UTileTemplates.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/ui/UFormRpgMakerImport.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "tools/TilesetTestDocs.h"
+#include "tools/UToolBase.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "views/UPixelCanvasView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+
+namespace qm {
+namespace {
+
+using test::WithModal;
+
+std::string TextOf(const TSpriteDocument& ADocument) { return TProjectSerializer::SaveToText(ADocument, ""); }
+
+class TileGenCommands : public test::TMainWindowTest {
+protected:
+    void Open(const TSpriteDocument& ADocument)
+    {
+        StartForm(true);
+        Form->resize(1280, 900);
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Form->OpenDocument(CloneDocument(ADocument), "");
+        QApplication::processEvents();
+    }
+    QAction* Menu(const std::string& APath) const { return test::FindMenuAction(*Form, APath); }
+    void PressCell(int32_t AColumn, int32_t ARow, int32_t ACell)
+    {
+        Form->SelectTool(Form->Registry()->Find("hand"));
+        TPixelCanvasView* canvas = Form->CanvasView();
+        const TPointF p = canvas->DocToLocal(AColumn * ACell + 1.5, ARow * ACell + 1.5);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPointF(p.X, p.Y).toPoint());
+    }
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
+        QTest::keyClick(target, AKey, AModifiers);
+    }
+};
+
+TEST_F(TileGenCommands, TilesFromPiecesNeedATerrainSetAndMatchTheOperation)
+{
+    // A tileset without terrain sets has no current set: nothing at all, no dialog, no message.
+    test::TTileDoc bare(TTerrainMode::CornersAndSides, 4, 4, 12, 4);
+    bare.Prepare([](TTileset& ATileset) { ATileset.TerrainSets().clear(); });
+    Open(bare.Document);
+    QAction* entry = Menu("Tileset/Genera/Tile dai pezzi…");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    ASSERT_EQ(Form->Context()->TerrainSet(), -1);
+    entry->trigger();
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_EQ(Status(), "");
+
+    test::TTileDoc pieces(TTerrainMode::CornersAndSides, 4, 4, 12, 4);
+    for (int32_t k = 0; k < 5; ++k) pieces.DrawPiece(TTileTemplate::PiecesBlob, k, k, 0);
+    // A tile drawn earlier with the bits of one of the blob's combinations: "replace" draws it again.
+    {
+        const auto blob = BuildTemplateTileset(TTileTemplate::Blob47, "");
+        const TPoint at = blob->TilePositions()[20];
+        pieces.Draw(6, 0, 9);
+        pieces.SetTile(6, 0, blob->Tile(at.X, at.Y)->Bits);
+    }
+    Form->OpenDocument(CloneDocument(pieces.Document), "");
+    QApplication::processEvents();
+    const std::string before = TextOf(*Form->Document());
+    ASSERT_EQ(Form->Context()->TerrainSet(), 0);
+
+    // Cancelled: nothing changes.
+    WithModal([](QDialog& ADialog) { test::TypeKey(ADialog, Qt::Key_Escape); }, [&] {
+        entry->trigger();
+        return 0;
+    });
+    EXPECT_FALSE(Form->History()->CanUndo());
+
+    // With "replace" ticked by a click the tiles already drawn are written again too.
+    WithModal(
+        [](QDialog& ADialog) {
+            EXPECT_EQ(ADialog.windowTitle(), "Genera le tile dai pezzi");
+            auto* replace = ADialog.findChild<QCheckBox*>();
+            ASSERT_NE(replace, nullptr);
+            EXPECT_FALSE(replace->isChecked());
+            QTest::mouseClick(replace, Qt::LeftButton, {}, QPoint(6, replace->height() / 2));
+            EXPECT_TRUE(replace->isChecked());
+            QTest::mouseClick(test::ButtonNamed(ADialog, "Genera"), Qt::LeftButton);
+        },
+        [&] {
+            entry->trigger();
+            return 0;
+        });
+    const int32_t expected = TTileOps(pieces.Document, pieces.History).GenerateTiles(0, true);
+    EXPECT_EQ(Status(), "Tile generate: " + std::to_string(expected));
+    EXPECT_EQ(TextOf(*Form->Document()), TextOf(pieces.Document));
+    EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
+    Form->ActUndo();
+    EXPECT_EQ(TextOf(*Form->Document()), before);
+}
+
+TEST_F(TileGenCommands, TransformedCopyProposesTheNextCellAndShowsTheTarget)
+{
+    test::TTileDoc doc(TTerrainMode::Sides, 4, 4, 3, 2);
+    doc.Draw(2, 1, 3);
+    Open(doc.Document);
+    const std::string before = TextOf(*Form->Document());
+    QAction* entry = Menu("Tileset/Genera/Copia trasformata…");
+    ASSERT_NE(entry, nullptr);
+
+    // The current tile in the last column proposes column 0 of the same row; the copy is
+    // mirrored into (1, 0) instead.
+    PressCell(2, 1, 4);
+    ASSERT_EQ(Form->CurrentTile(), (TPoint{2, 1}));
+    WithModal(
+        [](QDialog& ADialog) {
+            EXPECT_EQ(ADialog.windowTitle(), "Copia trasformata");
+            auto* fromColumn = ADialog.findChild<QSpinBox*>("FromColumn");
+            auto* toColumn = ADialog.findChild<QSpinBox*>("ToColumn");
+            auto* toRow = ADialog.findChild<QSpinBox*>("ToRow");
+            EXPECT_EQ(fromColumn->value(), 2);
+            EXPECT_EQ(ADialog.findChild<QSpinBox*>("FromRow")->value(), 1);
+            EXPECT_EQ(toColumn->value(), 0);
+            EXPECT_EQ(toRow->value(), 1);
+            test::TypeValue(toColumn, 1);
+            test::TypeValue(toRow, 0);
+            test::ChooseItem(ADialog.findChild<QComboBox*>("Transform"), 3);
+            QTest::mouseClick(test::ButtonNamed(ADialog, "Copia"), Qt::LeftButton);
+        },
+        [&] {
+            entry->trigger();
+            return 0;
+        });
+    TTileOps(doc.Document, doc.History).CopyTransformed({2, 1}, {1, 0}, TTileTransform::FlipH);
+    EXPECT_EQ(TextOf(*Form->Document()), TextOf(doc.Document));
+    EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
+    EXPECT_EQ(Form->PanelTile(), (TPoint{1, 0}));
+    EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
+    Form->ActUndo();
+    EXPECT_EQ(TextOf(*Form->Document()), before);
+}
+
+TEST_F(TileGenCommands, AQuarterTurnOfTallTilesIsRefusedAndTheCurrentTileStays)
+{
+    test::TTileDoc doc(TTerrainMode::Sides, 4, 8, 3, 1);
+    doc.Draw(0, 0, 1);
+    Open(doc.Document);
+    WithModal([](QDialog& ADialog) { QTest::keyClick(&ADialog, Qt::Key_Return); }, [&] {
+        Menu("Tileset/Genera/Copia trasformata…")->trigger();
+        return 0;
+    });
+    EXPECT_EQ(Status(), "Le rotazioni di 90° vogliono tile quadrate");
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_EQ(Form->CurrentTile(), (TPoint{-1, -1}));
+}
+
+TEST_F(TileGenCommands, TheRpgMakerWindowOpensFromTheImportMenu)
+{
+    test::TTileDoc doc(TTerrainMode::Sides, 4, 4, 3, 1);
+    Open(doc.Document);
+    QAction* entry = Menu("File/Importa/Tileset RPG Maker…");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    WithModal(
+        [](QDialog& ADialog) {
+            EXPECT_NE(dynamic_cast<TFormRpgMakerImport*>(&ADialog), nullptr);
+            EXPECT_EQ(ADialog.windowTitle(), "Importa tileset RPG Maker");
+            EXPECT_EQ(ADialog.findChild<QLineEdit*>("Destination")->text(), "");
+            QTest::mouseClick(test::ButtonNamed(ADialog, "Chiudi"), Qt::LeftButton);
+        },
+        [&] {
+            entry->trigger();
+            return 0;
+        });
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(TileGenCommands, InMapModeTheClipboardCommandsActOnMapCells)
+{
+    test::TTileDoc doc(TTerrainMode::Sides, 4, 4, 3, 2);
+    doc.Draw(0, 0, 1);
+    doc.Draw(1, 0, 2);
+    doc.Prepare([](TTileset& ATileset) {
+        ATileset.Map().Resize(6, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x) ATileset.Map().SetCell(x, y, TMapCell::Create((x + y) % 2, 0, 0));
+    });
+    Open(doc.Document);
+    Form->SetMapMode(true);
+    TMapToolContext& map = *Form->MapContext();
+    const std::vector<TMapCell> cells = Form->Document()->Tileset()->Map().CellData();
+
+    // Copy with an empty selection does nothing; select all covers the map.
+    const TMapPattern brush = map.Brush();
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(map.Brush().SameAs(brush));
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(map.Selection(), (TRect{0, 0, 6, 4}));
+    Key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(map.Selection().IsEmpty());
+
+    // Copy: the selected cells become the brush; paste chooses the brush tool.
+    map.SetSelection({1, 1, 3, 2});
+    Form->SelectTool(Form->MapRegistry()->Find("map-select"));
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Status(), "Celle copiate nel pennello della mappa");
+    EXPECT_EQ(map.Brush().Width, 2);
+    EXPECT_EQ(map.Brush().Height, 1);
+    EXPECT_EQ(map.Brush().Cells, (std::vector<TMapCell>{TMapCell::Create(0, 0, 0), TMapCell::Create(1, 0, 0)}));
+    EXPECT_FALSE(Form->History()->CanUndo());
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Form->MapView()->GetTool()->GetId(), "map-brush");
+
+    // Cut: the brush takes the cells, which empty in one step; undo brings them back.
+    map.SetSelection({4, 2, 6, 4});
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(map.Brush().Width, 2);
+    EXPECT_EQ(map.Brush().Height, 2);
+    const TTileMap& current = Form->Document()->Tileset()->Map();
+    EXPECT_TRUE(current.GetCell(5, 3).IsEmpty());
+    EXPECT_EQ(current.GetCell(3, 3), TMapCell::Create(0, 0, 0));
+    EXPECT_EQ(Form->History()->UndoDescription(), "Taglia");
+    Form->ActUndo();
+    EXPECT_EQ(Form->Document()->Tileset()->Map().CellData(), cells);
+
+    // Clear through the menu: one step with the map's own description.
+    map.SetSelection({0, 0, 1, 1});
+    Menu("Modifica/Cancella  (Canc)")->trigger();
+    EXPECT_TRUE(Form->Document()->Tileset()->Map().GetCell(0, 0).IsEmpty());
+    EXPECT_EQ(Form->History()->UndoDescription(), "Svuota la selezione della mappa");
+    EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
+
+    // Back in pixel mode select all selects pixels again, and the map selection stays.
+    Form->SetMapMode(false);
+    Form->ActSelectAll();
+    EXPECT_FALSE(Form->Document()->Selection().IsEmpty());
+    EXPECT_EQ(map.Selection(), (TRect{0, 0, 1, 1}));
+}
+
+} // namespace
+} // namespace qm

@@ -1,0 +1,270 @@
+// The RPG Maker import window driven with clicks and keys: files and folders through their
+// dialogs, the recognition corrected in the list, the refused starts, a run into a temporary
+// folder read back by pngcheck and our project reader, and a stop between two files.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RpgSheetSupport.h"
+#include "algorithms/UPngTestSupport.h"
+#include "files/UProjectFile.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "shell/ui/DialogTestUtils.h"
+#include "tilemaps/ui/UFormRpgMakerImport.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WithModal;
+
+class RpgMakerImportForm : public test::TItalianUiTest {
+protected:
+    void SetUp() override
+    {
+        test::TItalianUiTest::SetUp();
+        Folder = test::MakeTestFolder("qm-rpgform");
+        Form = std::make_unique<TFormRpgMakerImport>(nullptr, test::Theme(), "");
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        std::error_code error;
+        fs::remove_all(Folder, error);
+    }
+    std::string Sheet(const std::string& AName, TRpgTileType AType, int32_t AVariant = 0) const
+    {
+        TRgbaImage image = test::FullSheet(AType, 16);
+        image.Row(0)[0] = MakeAlphaColor(static_cast<uint8_t>(AVariant), 7, 7, 255);
+        const fs::path path = Folder / AName;
+        fs::create_directories(path.parent_path());
+        WritePngFileSafely(path.string(), image);
+        return path.string();
+    }
+    std::string Path(const std::string& AName) const { return (Folder / AName).string(); }
+    template <typename T> T* Child(const char* AName) const { return Form->findChild<T*>(AName); }
+    void Click(const char* AName) { QTest::mouseClick(Child<QPushButton>(AName), Qt::LeftButton); }
+    std::string Line(int ARow) const { return Form->List()->item(ARow)->text().toStdString(); }
+    std::string Status() const { return Form->Status()->text().toStdString(); }
+    // Clicks a button that opens a file or folder dialog and answers it.
+    void Answer(const char* AButton, const std::string& AAnswer)
+    {
+        WithModal(
+            [&](QDialog& ADialog) {
+                // Put into the name field at once (typed, its completer would take the Enter).
+                auto* edit = ADialog.findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(edit, nullptr);
+                edit->setFocus();
+                edit->setText(QString::fromStdString(AAnswer));
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            [&] {
+            Click(AButton);
+            return 0;
+        });
+    }
+    // The text of the message box that clicking the button shows (empty when none shows).
+    std::string MessageOf(const char* AButton)
+    {
+        std::string text;
+        WithModal(
+            [&](QDialog& ABox) {
+                if (auto* box = qobject_cast<QMessageBox*>(&ABox)) text = box->text().toStdString();
+                ABox.reject();
+            },
+            [&] {
+                Click(AButton);
+                return 0;
+            });
+        return text;
+    }
+    void SelectRow(int ARow)
+    {
+        QListWidget* list = Form->List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(ARow)).center());
+    }
+
+    fs::path Folder;
+    std::unique_ptr<TFormRpgMakerImport> Form;
+};
+
+TEST_F(RpgMakerImportForm, CollectsFilesAndFoldersAndCorrectsTheRecognition)
+{
+    Sheet("tiles/outside/Outside_A2.png", TRpgTileType::A2);
+    Sheet("tiles/Inside_B.png", TRpgTileType::BE);
+    const std::string water = Sheet("loose/water.png", TRpgTileType::A2, 1);
+    const std::string dungeon = Sheet("loose/Dungeon_B.png", TRpgTileType::BE, 2);
+    EXPECT_EQ(Status(), "");
+    EXPECT_FALSE(Child<QComboBox>("Format")->isEnabled());
+
+    // Two files at once: the destination becomes the subfolder "godot" of their folder.
+    Answer("AddFiles", "\"" + water + "\" \"" + dungeon + "\"");
+    ASSERT_EQ(Form->Items().size(), 2u);
+    EXPECT_EQ(Child<QLineEdit>("Destination")->text().toStdString(), Path("loose/godot"));
+    // A folder with its subfolders; the typed destination stays.
+    Answer("AddFolder", Path("tiles"));
+    ASSERT_EQ(Form->List()->count(), 4);
+    EXPECT_EQ(Line(2), "tiles/Inside_B.png  —  B–E · 16 px");
+    EXPECT_EQ(Line(3), "tiles/outside/Outside_A2.png  —  A2 · 16 px");
+    EXPECT_EQ(Child<QLineEdit>("Destination")->text().toStdString(), Path("loose/godot"));
+    EXPECT_EQ(Status(), "4 file, 3 da importare");
+
+    // The sheet of A1/A2 size without a type in its name becomes an A2 sheet by choice.
+    const std::string sorted = Line(0).find("Dungeon_B") != std::string::npos ? Line(1) : Line(0);
+    const int waterRow = Line(0).find("water") != std::string::npos ? 0 : 1;
+    EXPECT_EQ(sorted, water + "  —  A1 o A2: il nome non lo dice, scegli il tipo");
+    SelectRow(waterRow);
+    ASSERT_TRUE(Child<QComboBox>("Type")->isEnabled());
+    EXPECT_EQ(Child<QComboBox>("Type")->currentText(), "Dal nome");
+    test::ChooseItem(Child<QComboBox>("Type"), 2);
+    EXPECT_EQ(Line(waterRow), water + "  —  A2 · 16 px");
+    EXPECT_EQ(Status(), "4 file, 4 da importare");
+    EXPECT_EQ(Form->List()->currentRow(), waterRow);
+
+    // "16 px" fits, "MV/MZ 48 px" does not: the line says so and the count drops.
+    SelectRow(3);
+    EXPECT_EQ(Child<QComboBox>("Type")->currentIndex(), 0);
+    test::ChooseItem(Child<QComboBox>("Format"), 1);
+    EXPECT_EQ(Line(3), "tiles/outside/Outside_A2.png  —  disposizione non riconosciuta");
+    EXPECT_EQ(Status(), "4 file, 3 da importare");
+    SelectRow(waterRow);
+    EXPECT_EQ(Child<QComboBox>("Format")->currentIndex(), 0);
+    EXPECT_EQ(Child<QComboBox>("Type")->currentIndex(), 2);
+
+    // Adding the folder again changes nothing; "Svuota" empties the list.
+    Answer("AddFolder", Path("tiles"));
+    EXPECT_EQ(Form->List()->count(), 4);
+    Click("Clear");
+    EXPECT_EQ(Form->List()->count(), 0);
+    EXPECT_EQ(Status(), "0 file, 0 da importare");
+}
+
+TEST_F(RpgMakerImportForm, RefusedStartsWriteNothing)
+{
+    Sheet("src/Town_B.png", TRpgTileType::BE);
+    Form->AddPath(Path("src"), true);
+    auto* destination = Child<QLineEdit>("Destination");
+    EXPECT_EQ(destination->text().toStdString(), Path("src") + "-godot");
+
+    const std::string inside = Translate(
+        "La destinazione non può essere una cartella da importare né stare dentro una di esse: i file scritti potrebbero sostituire gli originali.");
+    destination->setText("   ");
+    EXPECT_EQ(MessageOf("Import"), "Scegli la cartella di destinazione");
+    destination->setText(QString::fromStdString(Path("src/out")));
+    EXPECT_EQ(MessageOf("Import"), inside);
+    destination->setText(QString::fromStdString(Path("out")));
+    QTest::mouseClick(Child<QCheckBox>("Godot"), Qt::LeftButton);
+    QTest::mouseClick(Child<QCheckBox>("Quillmere"), Qt::LeftButton);
+    QTest::mouseClick(Child<QCheckBox>("Scene"), Qt::LeftButton);
+    EXPECT_EQ(MessageOf("Import"), "Scegli almeno un tipo di file da scrivere");
+    EXPECT_FALSE(Form->Running());
+    EXPECT_FALSE(fs::exists(Path("out")));
+    EXPECT_FALSE(fs::exists(Path("src/out")));
+}
+
+TEST_F(RpgMakerImportForm, ImportsIntoTheDestinationAndReportsEachFile)
+{
+    Sheet("src/Town_B.png", TRpgTileType::BE, 1);
+    Sheet("src/sub/Field_A2.png", TRpgTileType::A2, 2);
+    Sheet("src/sub/Copy_B.png", TRpgTileType::BE, 1);  // the art of Town_B again
+    std::ofstream(Path("src/sub/zz_broken_B.png")) << "no picture";
+    Form->AddPath(Path("src"), true);
+    ASSERT_EQ(Form->Items().size(), 4u);
+    QTest::mouseClick(Child<QCheckBox>("Scene"), Qt::LeftButton);
+    Click("Import");
+    // The click returned at once: the run goes on behind a window that cannot be closed.
+    EXPECT_TRUE(Form->Running());
+    EXPECT_FALSE(Child<QPushButton>("Close")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>("AddFolder")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>("Stop")->isEnabled());
+    Form->reject();
+    Form->close();
+    EXPECT_TRUE(Form->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 120000));
+
+    const std::string out = Path("src") + "-godot";
+    EXPECT_EQ(Status(), "Fatto: 2 tileset scritti in " + out + ", 1 file saltati");
+    EXPECT_EQ(Form->Progress()->value(), 4);
+    EXPECT_TRUE(Child<QPushButton>("Close")->isEnabled());
+    EXPECT_EQ(Line(0).rfind("src/Town_B.png  —  B–E · 16 px  →  256 tile", 0), 0u) << Line(0);
+    EXPECT_NE(Line(1).find("src/sub/Copy_B.png  —  B–E · 16 px  →  doppione di Town_B"), std::string::npos) << Line(1);
+    EXPECT_NE(Line(2).find("src/sub/Field_A2.png  —  A2 · 16 px  →  "), std::string::npos) << Line(2);
+    EXPECT_EQ(Line(3), "src/sub/zz_broken_B.png  —  non è un PNG leggibile  →  saltato: non è un PNG leggibile");
+
+    // The outputs mirror the subfolders; the atlases pass pngcheck, the documents read back.
+    for (const char* base : {"Town_B", "sub/Field_A2"}) {
+        const fs::path stem = fs::path(out) / base;
+        for (const char* extension : {".png", ".tres", ".quillmere"})
+            EXPECT_TRUE(fs::exists(stem.string() + extension)) << stem << extension;
+        EXPECT_TRUE(test::PngcheckAccepts(stem.string() + ".png")) << stem;
+        const std::unique_ptr<TSpriteDocument> document = LoadProjectFile(stem.string() + ".quillmere");
+        ASSERT_TRUE(document && document->IsTileset()) << stem;
+    }
+    // The test scene needs terrains: the A2 sheet has them, the B sheet none.
+    EXPECT_TRUE(fs::exists(fs::path(out) / "sub" / "Field_A2-map.tscn"));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "Town_B-map.tscn"));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "sub" / "Copy_B.png"));
+    EXPECT_EQ(test::MagickPixels(fs::path(out) / "Town_B.png").size(), 256u * 256u);
+}
+
+TEST_F(RpgMakerImportForm, StopEndsTheRunAfterTheFileInProgress)
+{
+    for (int i = 0; i < 10; ++i) Sheet("src/Set" + std::to_string(i) + "_B.png", TRpgTileType::BE, i);
+    Form->AddPath(Path("src"), false);
+    QTest::mouseClick(Child<QCheckBox>("Godot"), Qt::LeftButton);
+    const std::vector<std::string> before = [&] {
+        std::vector<std::string> lines;
+        for (int i = 0; i < Form->List()->count(); ++i) lines.push_back(Line(i));
+        return lines;
+    }();
+    // "Ferma" pressed as the third file is reported: the run goes no further.
+    QObject::connect(Form->Progress(), &QProgressBar::valueChanged, Form.get(), [this](int AValue) {
+        if (AValue == 3) QTest::mouseClick(Child<QPushButton>("Stop"), Qt::LeftButton);
+    });
+    Click("Import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 120000));
+    EXPECT_EQ(Status(), "Fermato: 3 tileset scritti in " + Path("src") + "-godot");
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Form->Items()[static_cast<size_t>(i)].Done, i < 3) << i;
+        if (i >= 3) {
+            EXPECT_EQ(Line(i), before[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(fs::exists(Path("src-godot/Set" + std::to_string(i) + "_B.quillmere")), i < 3) << i;
+    }
+    // An empty list runs at once to the completion text.
+    Click("Clear");
+    Click("Import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 60000));
+    EXPECT_EQ(Status(), "Fatto: 0 tileset scritti in " + Path("src") + "-godot, 0 file saltati");
+}
+
+TEST_F(RpgMakerImportForm, AWindowDestroyedDuringARunStopsItAfterTheFileInProgress)
+{
+    for (int i = 0; i < 3; ++i) Sheet("src/Set" + std::to_string(i) + "_B.png", TRpgTileType::BE, i);
+    Form->AddPath(Path("src"), false);
+    Click("Import");
+    ASSERT_TRUE(Form->Running());
+    // The worker may not have begun the first file yet; it never goes past it.
+    Form.reset();
+    EXPECT_FALSE(fs::exists(Path("src-godot/Set1_B.quillmere")));
+    EXPECT_FALSE(fs::exists(Path("src-godot/Set2_B.quillmere")));
+}
+
+} // namespace
+} // namespace qm
