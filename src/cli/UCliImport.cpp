@@ -80,9 +80,10 @@ int RunImportCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConso
     if (error) throw ECliUsage(TranslateFmt("Impossibile creare la cartella %s: %s", destination, error.message()));
 
     TRpgDuplicateRegister duplicates;
+    std::set<std::string> taken;
     int code = 0;
     for (const TSheetEntry& sheet : sheets) {
-        const std::string base = RpgDestinationBase(sheet.Path, sheet.Root, destination);
+        const std::string base = UniqueRpgDestinationBase(RpgDestinationBase(sheet.Path, sheet.Root, destination), taken);
         const TRpgImportResult result = ImportRpgMakerSheet(sheet.Path, forced, options, base, &duplicates);
         std::string line = fmt::format("{}: {} {} px", sheet.Path, RpgTileTypeName(result.Recognition.FileType),
                                        result.Recognition.Cell);

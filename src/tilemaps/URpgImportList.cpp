@@ -164,6 +164,7 @@ void TRpgImportRun::Execute()
 {
     int32_t written = 0, skipped = 0;
     TRpgDuplicateRegister duplicates;
+    std::set<std::string> taken;
     for (size_t i = 0; i < FItems.size() && !FCancel; ++i) {
         const TRpgImportItem& item = FItems[i];
         TRpgImportOptions options = FOptions;
@@ -171,7 +172,9 @@ void TRpgImportRun::Execute()
         TRpgImportResult result;
         try {
             result = ImportRpgMakerSheet(item.FileName, item.Forced, options,
-                                         RpgDestinationBase(item.FileName, item.Root, FDestination), &duplicates);
+                                         UniqueRpgDestinationBase(RpgDestinationBase(item.FileName, item.Root, FDestination),
+                                                                  taken),
+                                         &duplicates);
         } catch (const std::exception& error) {
             // The import reports its own failures; anything else still ends only this file.
             result.Status = TRpgImportStatus::Failed;

@@ -357,6 +357,14 @@ std::string RpgDestinationBase(const std::string& AFileName, const std::string& 
     return (base / file.stem()).string();
 }
 
+std::string UniqueRpgDestinationBase(const std::string& ABase, std::set<std::string>& ATaken)
+{
+    std::string base = ABase;
+    for (int32_t n = 2; ATaken.contains(base); ++n) base = ABase + "-" + std::to_string(n);
+    ATaken.insert(base);
+    return base;
+}
+
 bool IsPathInside(const std::string& APath, const std::string& AFolder)
 {
     std::error_code error;

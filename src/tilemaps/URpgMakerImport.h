@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ std::string RpgImportSummary(const TRpgImportResult& AResult);
 // and the file name without extension.
 std::string RpgDestinationBase(const std::string& AFileName, const std::string& ARoot,
                                const std::string& ADestination);
+// ABase, or ABase with "-2", "-3" … when an earlier sheet of the same run took it already: two
+// sheets of one name from different folders must not write over each other. Records the answer
+// in ATaken.
+std::string UniqueRpgDestinationBase(const std::string& ABase, std::set<std::string>& ATaken);
 // Both paths made canonical (as far as they exist), compared exactly: a folder counts as inside
 // itself.
 bool IsPathInside(const std::string& APath, const std::string& AFolder);

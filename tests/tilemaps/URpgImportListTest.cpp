@@ -215,5 +215,31 @@ TEST_F(RpgImportList, ARunStopsAfterTheFileInProgressAndCountsDuplicatesApart)
     EXPECT_FALSE(stopped);
 }
 
+// Two sheets of one name from different folders, added on their own, both reach the
+// destination: the second is written under a numbered name instead of over the first.
+TEST_F(RpgImportList, SheetsOfOneNameFromDifferentFoldersDoNotOverwriteEachOther)
+{
+    std::vector<TRpgImportItem> items;
+    AddRpgImportFile(items, Sheet("a/Outside_B.png", TRpgTileType::BE, 1), "");
+    AddRpgImportFile(items, Sheet("b/Outside_B.png", TRpgTileType::BE, 2), "");
+    AddRpgImportFile(items, Sheet("c/Outside_B.png", TRpgTileType::BE, 3), "");
+    TRpgImportOptions options;
+    options.WriteGodot = false;
+    std::vector<std::vector<std::string>> files;
+    TRpgImportRunEvents events;
+    events.FileDone = [&](int32_t, const TRpgImportResult& AResult) { files.push_back(AResult.Files); };
+    TRpgImportRun(items, options, Path("out"), events).Execute();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], std::vector<std::string>{Path("out/Outside_B.quillmere")});
+    EXPECT_EQ(files[1], std::vector<std::string>{Path("out/Outside_B-2.quillmere")});
+    EXPECT_EQ(files[2], std::vector<std::string>{Path("out/Outside_B-3.quillmere")});
+    for (const auto& written : files) EXPECT_TRUE(fs::exists(written[0]));
+
+    std::set<std::string> taken{"x/a"};
+    EXPECT_EQ(UniqueRpgDestinationBase("x/b", taken), "x/b");
+    EXPECT_EQ(UniqueRpgDestinationBase("x/a", taken), "x/a-2");
+    EXPECT_EQ(UniqueRpgDestinationBase("x/a", taken), "x/a-3");
+}
+
 } // namespace
 } // namespace qm
