@@ -1106,6 +1106,21 @@ public:
 private:
     std::unordered_map<std::string, std::function<void()>> FromSampleMenuCommands();
     std::shared_ptr<TSampleTilesetOptions> FSampleOptions;
+    // Godot exports of the File menu and the nine-slice preview.
+    std::unordered_map<std::string, std::function<void()>> GodotMenuCommands();
+    // The command's own check (false: nothing to do, or the reason shown), then the floating
+    // selection committed and the tool edit cancelled.
+    bool BeginGodotExport(TExportKind AKind);
+    // Asks for the file, runs the target at once, reports it and keeps it when asked.
+    void FinishGodotExport(TExportTarget ATarget, bool ARemember);
+    void ActExportGodotAnimations();
+    void ActExportStyleBox();
+    void ActExportGodotPalette();
+    void ActExportParallax();
+    // The cell the nine-slice preview edits: -1 for a document that is no sheet, else the cell
+    // last clicked when it still exists, else cell 0.
+    int32_t CurrentNineSliceCell() const;
+    void ActNineSlicePreview();
 };
 
 } // namespace qm

@@ -104,6 +104,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(CommandStateMenuCommands());
     commands.merge(SheetMenuCommands());
     commands.merge(TileGenMenuCommands());
+    commands.merge(GodotMenuCommands());
     return commands;
 }
 

@@ -3,11 +3,13 @@
 #define ReadBytes ReadPngBytes
 #define WriteBytes WritePngBytes
 #include "export/FontTestSupport.h"
+#include "export/GodotTestSupport.h"
 #include "export/TileExportTestSupport.h"
 #undef ReadBytes
 #undef WriteBytes
 
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 
 #include "model/UExportTargets.h"
 #include "model/UNineSlice.h"
@@ -33,33 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qm::test;
-
-// Answers the modal dialogs ARun opens, one after another, with AActs in order.
-void AnswerModals(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QPointer<QWidget> handled = QApplication::activeModalWidget();
-    size_t next = 0;
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == handled || next >= AActs.size()) return;
-        handled = dialog;
-        AActs[next++](*dialog);
-    });
-    timer->start();
-    ARun();
-    timer->stop();
-    timer->deleteLater();
-    EXPECT_EQ(next, AActs.size()) << "every expected dialog showed";
-}
-
-void Click(QDialog& ADialog, const char* AText)
-{
-    QPushButton* button = ButtonNamed(ADialog, AText);
-    ASSERT_TRUE(button) << AText;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // In the open targets dialog: "Aggiungi…", the kind chosen by its caption, the path typed, OK.
 void AddTarget(QDialog& ATargets, const std::string& ACaption, const std::string& APath)
@@ -112,19 +87,34 @@ std::string ReaderVerdict(const std::string& AFile)
         const std::string verdict = LdtkSchemaVerdict({AFile});
         return verdict == "ok" ? "" : verdict;
     }
-    // Godot texts: a resource or scene header on the first line.
+    // Godot texts: read by the export tests' checker, which follows every file they name.
+    if (extension == ".tres" || extension == ".tscn") {
+        const std::string verdict = GodotReferenceCheck(AFile);
+        return verdict == "ok\n" ? "" : verdict;
+    }
     const std::string text = ReadBytes(AFile);
-    if (extension == ".tres" || extension == ".tscn") return text.starts_with("[gd_") ? "" : "no Godot header in " + AFile;
     return text.empty() ? "empty " + AFile : "";
 }
 
 class ExportTargetCommands : public TMainWindowTest {
 protected:
+    // Three frames on two layers with parallax settings: the sky scrolls slowly and repeats,
+    // the hills lie lower.
     void OpenAnimation()
     {
         auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 3);
         document->Cel(0, 0).SetPixel(1, 1, 1);
         document->Cel(0, 1).SetPixel(2, 2, 2);
+        TLayerParallax sky = TLayerParallax::Default();
+        sky.FactorX = 20;
+        sky.RepeatX = true;
+        document->GetLayer(0).SetName("Cielo");
+        document->GetLayer(0).SetParallax(sky);
+        TLayerParallax hills = TLayerParallax::Default();
+        hills.FactorX = 50;
+        hills.OffsetY = 2;
+        document->AddLayer("Colline", 1).SetParallax(hills);
+        document->Cel(1, 2).SetPixel(0, 3, 3);
         document->AddTag("corsa", 0, 1, TAnimDirection::Forward);
         Form->OpenDocument(std::move(document), "");
     }
@@ -144,7 +134,8 @@ TEST_F(ExportTargetCommands, TargetsOfEveryKindAreMadeInTheDialogsRunNowAndOnSav
     const std::vector<std::pair<std::string, std::string>> kinds = {
         {"PNG", "one.png"},        {"Spritesheet con JSON", "sheet.png"}, {"GIF animata", "anim.gif"},
         {"Sequenza di PNG", "seq.png"}, {"Godot SpriteFrames", "frames.tres"}, {"Aseprite", "copy.aseprite"},
-        {"Godot: animazioni con hitbox", "hero.tres"}, {"Godot: palette con shader", "pal.tres"}};
+        {"Godot: animazioni con hitbox", "hero.tres"}, {"Godot: palette con shader", "pal.tres"},
+        {"Godot: sfondo con parallasse", "bg.tscn"}};
     OpenTargets([&](TFormExportTargets& ADialog) {
         EXPECT_TRUE(ADialog.Detail()->text().startsWith("Nessuna destinazione."));
         EXPECT_FALSE(ButtonNamed(ADialog, "Esporta ora")->isEnabled());
@@ -165,6 +156,15 @@ TEST_F(ExportTargetCommands, TargetsOfEveryKindAreMadeInTheDialogsRunNowAndOnSav
         ASSERT_TRUE(outcome.Ok()) << outcome.Error;
         for (const std::string& file : outcome.Files) EXPECT_EQ(ReaderVerdict(file), "");
     }
+    // The parallax background: one picture per layer beside the scene, which carries the
+    // layers' factors.
+    TExportTarget background = TExportTarget::Default(TExportKind::GodotParallax);
+    background.Path = File("out/bg.tscn");
+    const TExportOutcome& parallax = Form->ActiveSession()->ExportOutcomes.at(ExportTargetKey(background));
+    EXPECT_EQ(parallax.Files, (std::vector<std::string>{File("out/bg.tscn"), File("out/bg_Cielo.png"), File("out/bg_Colline.png")}));
+    const std::string scene = ReadBytes(File("out/bg.tscn"));
+    EXPECT_NE(scene.find("scroll_scale = Vector2(0.2, 1.0)"), std::string::npos) << scene;
+    EXPECT_NE(scene.find("scroll_scale = Vector2(0.5, 1.0)"), std::string::npos) << scene;
     // One undo step put the targets in; undoing takes them all away.
     Form->History()->Undo();
     EXPECT_EQ(Form->Document()->ExportTargets().Count(), 0);
@@ -173,7 +173,7 @@ TEST_F(ExportTargetCommands, TargetsOfEveryKindAreMadeInTheDialogsRunNowAndOnSav
     // Saving runs them again; the project file carries them.
     for (const auto& entry : fs::directory_iterator(File("out"))) fs::remove_all(entry.path());
     ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
-    EXPECT_EQ(Status(), "Salvato; 8 export aggiornati");
+    EXPECT_EQ(Status(), "Salvato; 9 export aggiornati");
     for (const auto& [key, outcome] : Form->ActiveSession()->ExportOutcomes)
         for (const std::string& file : outcome.Files) {
             EXPECT_TRUE(fs::exists(file)) << file;

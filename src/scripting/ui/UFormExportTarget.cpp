@@ -3,6 +3,7 @@
 #include "algorithms/UCompositor.h"
 #include "export/UExportDialogRules.h"
 #include "export/UExportRunner.h"
+#include "export/UGodotExportDialogRules.h"
 #include "export/ui/UFormPaletteCycles.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
@@ -72,8 +73,7 @@ TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, T
     FAnimBoxes = builder.AddCheck(Translate("Box come aree (Area2D)"), ATarget.AnimBoxes);
     FAnimPoints = builder.AddCheck(Translate("Punti come marker (Marker2D)"), ATarget.AnimPoints);
     FAnimEvents = builder.AddCheck(Translate("Eventi come segnale frame_event"), ATarget.AnimEvents);
-    FOccluders = builder.AddCombo(Translate("Occlusione per le luci"),
-                                  {Translate("Nessuna"), Translate("Dalle collisioni"), Translate("Dalla trasparenza")},
+    FOccluders = builder.AddCombo(Translate("Occlusione per le luci"), OccluderSourceItems(),
                                   std::clamp(static_cast<int>(ATarget.Occluders), 0, 2));
     FTolerance = builder.AddSpin(Translate("Semplifica (px)"), 0, 16, ATarget.OccluderTolerance);
     builder.Finish("OK");
