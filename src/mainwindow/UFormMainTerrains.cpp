@@ -129,6 +129,7 @@ void TFormMain::TilesetHistoryChanged()
     UpdateTilesetPanels();
     RefreshTerrainSets();
     RefreshTileProps();
+    RefreshDataEditor();
 }
 
 void TFormMain::UpdateTilesetPanels()
