@@ -143,6 +143,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     InitViewCommands();
     InitEditingCommands();
     InitTilesetPanels();
+    InitGameDataEditor();
     InitExportTargetCommands();
     BindSupportCommands();
     RebuildRecentMenu();

@@ -99,6 +99,9 @@ struct TTerrainGenParams;
 
 // Batch and import commands
 class TFormBatch;
+// Tileset exports
+class TFormGodotExport;
+enum class TTilesetExportFormat;
 class TPalette;
 struct TBatchOptions;
 struct TBatchResult;
@@ -622,6 +625,31 @@ public:
     void ActGenerateTiles();
     void ActCopyTransformed();
     void ActImportRpgMaker();
+    // Game-data coordinate editor, layer parallax and the tileset's physics and data layers
+    // (UFormMainGameData.cpp).
+    void RefreshDataEditor();
+    void DataEditorChange();
+    void ActLayerParallax();
+    void ActParallaxPreview();
+    void ActNewPhysicsLayer();
+    void ActDeletePhysicsLayer();
+    void ActNewDataLayer();
+    void ActDeleteDataLayer();
+    void ActCollisionsFromAlpha();
+    // The tileset cell under the pointer goes to the tile panel while no tile is chosen.
+    void TileHover(int32_t X, int32_t Y, bool AInside);
+    QWidget* DataEditor() const { return FDataEditor; }
+    QLabel* DataCaption() const { return FDataCaption; }
+    QSpinBox* DataX() const { return FDataX; }
+    QSpinBox* DataY() const { return FDataY; }
+    QSpinBox* DataW() const { return FDataW; }
+    QSpinBox* DataH() const { return FDataH; }
+    // Tileset exports for Godot, Tiled and LDtk and the test map as PNG (UFormMainTilesetExport.cpp).
+    std::unique_ptr<TFormGodotExport> TilesetExportDialog(TTilesetExportFormat AFormat);
+    void ActExportGodotTileset();
+    void ActExportTiled();
+    void ActExportLdtk();
+    void ActExportMapPng();
     // Image size, rotation, array, outline and stamp commands (UFormMainImage.cpp).
     void ActCanvasSize();
     void ActResizeDocument();
@@ -1040,6 +1068,13 @@ private:
     std::string FDataSignature;
     int32_t FSeamDepth = 0;
     TPoint FPanelTile{-1, -1};
+    // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.
+    std::unordered_map<std::string, std::function<void()>> GameDataMenuCommands();
+    std::unordered_map<std::string, std::function<void()>> TilesetExportMenuCommands();
+    void InitGameDataEditor();
+    QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
+    QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
+    bool FUpdatingDataEditor = false;
     std::set<const QAction*> FServedTilesetActions;
     // Procedural terrain: the generator dialog's last confirmed settings, kept while the window lives.
     std::unordered_map<std::string, std::function<void()>> TerrainGenMenuCommands();

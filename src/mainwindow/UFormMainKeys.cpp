@@ -355,6 +355,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
     // The isometric bar shows the plane, level and face colours of the context.
     if (AEvent.Kind == TToolContextEventKind::Iso || AEvent.Kind == TToolContextEventKind::Colors)
         UpdateIsoPanel();
+    RefreshDataEditor();
 }
 
 void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
@@ -363,6 +364,7 @@ void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
         PointerStatusText(FContext ? FContext->Document() : nullptr, X, Y, AInside, FContext ? FContext->IsoLevel() : 0);
     FSheetCell = status.SheetCell;
     if (FStatusPos) FStatusPos->setText(QString::fromStdString(status.Text));
+    TileHover(X, Y, AInside);
 }
 
 void TFormMain::CanvasZoomChange()

@@ -105,6 +105,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(SheetMenuCommands());
     commands.merge(TileGenMenuCommands());
     commands.merge(GodotMenuCommands());
+    commands.merge(GameDataMenuCommands());
+    commands.merge(TilesetExportMenuCommands());
     return commands;
 }
 

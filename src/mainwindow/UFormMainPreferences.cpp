@@ -287,6 +287,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     RetranslateIsoPanel();
     UpdateIsolatedStatus();
     ShowTileInPanel(FPanelTile);
+    RefreshDataEditor();
     RefreshTerrainSets();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();

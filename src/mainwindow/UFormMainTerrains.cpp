@@ -129,6 +129,7 @@ void TFormMain::TilesetHistoryChanged()
     // The panels, tab bar and commands that follow the document's kind, the terrain sets with them.
     UpdateDocumentActions();
     RefreshTileProps();
+    RefreshDataEditor();
 }
 
 // ---- Terrain sets and terrains ---------------------------------------------------------------

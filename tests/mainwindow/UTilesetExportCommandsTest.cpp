@@ -1,0 +1,249 @@
+// The tileset exports of the File menu, driven on the real window in capture mode: the files
+// are read back by the independent readers of the export tests (xmllint with the Tiled schema,
+// Tiled's own map rasteriser, jsonschema with the LDtk schema, pngcheck and ImageMagick).
+
+// The export tests' byte helpers are renamed here: the main window's test helpers have their
+// own of the same names.
+#define ReadBytes ReadPngBytes
+#define WriteBytes WritePngBytes
+#include "export/TileExportTestSupport.h"
+#undef ReadBytes
+#undef WriteBytes
+
+#include "MainWindowTestUtils.h"
+
+#include "algorithms/UPngReader.h"
+#include "export/UFrameImages.h"
+#include "export/UGodotTileset.h"
+#include "export/ULdtkExport.h"
+#include "export/UTileMapImage.h"
+#include "export/UTiledExport.h"
+#include "export/ui/UFormGodotExport.h"
+#include "model/UExportTargets.h"
+#include "shell/UAppInfo.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+
+// Answers the modal dialogs ARun opens, one after another; returns how many were answered.
+size_t AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
+{
+    QTimer timer;
+    timer.setInterval(5);
+    QPointer<QWidget> handled = QApplication::activeModalWidget();
+    size_t next = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == handled || next >= AActs.size()) return;
+        handled = dialog;
+        AActs[next++](*dialog);
+    });
+    timer.start();
+    ARun();
+    return next;
+}
+
+void Press(QDialog& ADialog, const char* AText)
+{
+    QPushButton* button = ButtonNamed(ADialog, AText);
+    ASSERT_TRUE(button) << AText;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Ticks "Aggiorna a ogni salvataggio" with the mouse.
+void TickUpdateOnSave(QDialog& ADialog)
+{
+    for (QCheckBox* check : ADialog.findChildren<QCheckBox*>())
+        if (check->text() == "Aggiorna a ogni salvataggio") {
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, 12));
+            return;
+        }
+    ADD_FAILURE() << "no update-on-save box";
+}
+
+class TilesetExportCommands : public TMainWindowTest {
+protected:
+    // The export tests' tileset with a 3 x 2 test map, exporting to Folder/out under "tiles".
+    void OpenTileset(bool AWithSettings = true)
+    {
+        TTileset tileset;
+        tileset.Map().Resize(3, 2);
+        tileset.Map().SetCell(0, 0, TMapCell::Create(0, 0, 0));
+        tileset.Map().SetCell(1, 0, TMapCell::Create(1, 0, TMapCell::kFlipHorizontal));
+        tileset.Map().SetCell(2, 1, TMapCell::Create(3, 1, 0));
+        if (AWithSettings) tileset.GodotExport = TileExportSettings(Out(), "tiles");
+        Form->OpenDocument(MakeTileDocument(tileset), "");
+    }
+    std::string Out() const { return (Folder / "out").string(); }
+    std::string OutFile(const std::string& AName) const { return (Folder / "out" / AName).string(); }
+    QAction* Menu(const std::string& APath) const
+    {
+        QAction* action = FindMenuAction(*Form, APath);
+        EXPECT_TRUE(action && action->isEnabled()) << APath;
+        return action;
+    }
+    int32_t Targets() const { return Form->Document()->ExportTargets().Count(); }
+};
+
+TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTargets)
+{
+    QM_REQUIRE_TOOL("xmllint");
+    StartForm(true);
+    OpenTileset();
+
+    // Godot, kept as a target: the settings confirmed become the tileset's own.
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
+                               TickUpdateOnSave(ADialog);
+                               Press(ADialog, "Esporta");
+                           }},
+                           [&] { Menu("File/Esporta per Godot/Tileset…")->trigger(); }),
+              1u);
+    const TGodotExportFiles godot = GodotExportFiles(TileExportSettings(Out(), "tiles"));
+    EXPECT_EQ(Status(), "Tileset per Godot esportato in " + godot.Tres);
+    EXPECT_TRUE(ReadBytes(godot.Tres).starts_with("[gd_resource type=\"TileSet\""));
+    EXPECT_TRUE(PngcheckAccepts(godot.Png));
+    EXPECT_EQ(Form->Document()->Tileset()->GodotExport.Folder, Out());
+    ASSERT_EQ(Targets(), 1);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Kind, TExportKind::GodotTileset);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
+
+    // Tiled: the tileset and the map pass the Tiled schema, and Tiled's own rasteriser draws the
+    // map as our map picture does.
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
+                               TickUpdateOnSave(ADialog);
+                               Press(ADialog, "Esporta");
+                           }},
+                           [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
+              1u);
+    const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
+    EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + tiled.Tsx);
+    EXPECT_EQ(TiledSchemaVerdict(tiled.Tsx), "ok");
+    EXPECT_EQ(TiledSchemaVerdict(tiled.Tmx), "ok");
+    if (HasTool("tmxrasterizer")) {
+        const std::string rendered = (Folder / "rendered.png").string();
+        const TCommandResult r = RunCommand("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + ShellQuote(Folder.string()) +
+                                            " tmxrasterizer --no-smoothing " + ShellQuote(tiled.Tmx) + " " +
+                                            ShellQuote(rendered) + " >&2");
+        ASSERT_EQ(r.Status, 0);
+        const TRgbaImage theirs = LoadPngFile(rendered);
+        const TRgbaImage ours = RenderTileMapImage(*Form->Document());
+        ASSERT_EQ(theirs.Width, ours.Width);
+        ASSERT_EQ(theirs.Height, ours.Height);
+        for (int32_t y = 0; y < ours.Height; ++y)
+            for (int32_t x = 0; x < ours.Width; ++x) {
+                const TAlphaColor a = theirs.GetPixel(x, y), b = ours.GetPixel(x, y);
+                if ((a >> 24) == 0 && (b >> 24) == 0) continue;
+                ASSERT_EQ(a, b) << "at " << x << ", " << y;
+            }
+    }
+
+    // LDtk: no warnings for this tileset, so the dialog comes first.
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
+                               TickUpdateOnSave(ADialog);
+                               Press(ADialog, "Esporta");
+                           }},
+                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
+              1u);
+    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "tiles"));
+    EXPECT_EQ(Status(), "Progetto LDtk esportato in " + ldtk.Ldtk);
+    EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
+    ASSERT_EQ(Targets(), 3);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(1).Kind, TExportKind::Tiled);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(2).Kind, TExportKind::Ldtk);
+
+    // Saving runs the three targets again.
+    for (const std::string& file : {godot.Tres, tiled.Tsx, ldtk.Ldtk}) fs::remove(file);
+    ASSERT_TRUE(Form->SaveTo(File("tiles.quillmere")));
+    for (const std::string& file : {godot.Tres, tiled.Tsx, ldtk.Ldtk}) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
+}
+
+TEST_F(TilesetExportCommands, AnUnsavedTilesetProposesTheDocumentsFolderAndTileset)
+{
+    StartForm(true);
+    OpenTileset(false);
+    std::unique_ptr<TFormGodotExport> dialog = Form->TilesetExportDialog(TTilesetExportFormat::Tiled);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->GetSettings().Folder, DocumentsFolder());
+    EXPECT_EQ(dialog->GetSettings().Name, "tileset");
+    // A document that is no tileset gets no dialog.
+    Form->OpenDocument(MakeDocument(TDocumentKind::Static, 4, 4), "");
+    EXPECT_EQ(Form->TilesetExportDialog(TTilesetExportFormat::Godot), nullptr);
+}
+
+TEST_F(TilesetExportCommands, LdtkWarningsAskFirstAndCancelEndsTheCommand)
+{
+    StartForm(true);
+    OpenTileset();
+    // An animated tile cannot be kept by LDtk.
+    TTileset animated;
+    animated.Assign(*Form->Document()->Tileset());
+    animated.EnsureTile(0, 0).SetFrames(2, 100);
+    Form->Document()->SetTileset(&animated);
+    QAction* action = Menu("File/Esporta/Tileset per LDtk…");
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& AReport) {
+                               EXPECT_EQ(AReport.windowTitle().toStdString(), "Esporta il tileset per LDtk");
+                               Press(AReport, "Annulla");
+                           },
+                            [&](QDialog& AUnexpected) { AUnexpected.reject(); }},
+                           [&] { action->trigger(); }),
+              1u);
+    EXPECT_FALSE(fs::exists(OutFile("tiles.ldtk")));
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& AReport) { Press(AReport, "Continua"); },
+                            [&](QDialog& ADialog) { Press(ADialog, "Esporta"); }},
+                           [&] { action->trigger(); }),
+              2u);
+    EXPECT_EQ(LdtkSchemaVerdict({OutFile("tiles.ldtk")}), "ok");
+    EXPECT_EQ(Targets(), 0) << "not kept without update on save";
+}
+
+TEST_F(TilesetExportCommands, TheTestMapAsPngIsReadBackAndKeptOnceAsATarget)
+{
+    QM_REQUIRE_TOOL("pngcheck");
+    QM_REQUIRE_TOOL("identify");
+    StartForm(true);
+    OpenTileset();
+    QAction* action = Menu("File/Esporta/Mappa di prova in PNG…");
+    const std::string path = File("map.png");
+    const auto exportMap = [&](int AScale) {
+        std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
+                                 TypeValue(ADialog.findChild<QSpinBox*>("Scale"), AScale);
+                                 QTest::mouseClick(ADialog.findChild<QCheckBox*>("Update"), Qt::LeftButton, {}, QPoint(8, 12));
+                                 Press(ADialog, "Esporta…");
+                             },
+                             [&](QDialog& AFiles) {
+                                 // An unsaved tileset offers no file name.
+                                 EXPECT_EQ(AFiles.findChild<QLineEdit*>("fileNameEdit")->text().toStdString(), "");
+                                 AnswerFileDialog(AFiles, path);
+                             }};
+        return AnswerInTurn(acts, [&] { action->trigger(); });
+    };
+    EXPECT_EQ(exportMap(2), 2u);
+    EXPECT_EQ(Status(), "Mappa esportata in " + path);
+    EXPECT_TRUE(PngcheckAccepts(path));
+    const TRgbaImage map = RenderTileMapImage(*Form->Document());
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(path)).Output,
+              std::to_string(map.Width * 2) + "x" + std::to_string(map.Height * 2));
+    const TRgbaImage read = LoadPngFile(path);
+    EXPECT_EQ(read.GetPixel(0, 0), map.GetPixel(0, 0));
+    ASSERT_EQ(Targets(), 1);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Kind, TExportKind::MapPng);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 2);
+    // The same path again leaves one target, updated.
+    fs::remove(path);  // no question about replacing the file
+    EXPECT_EQ(exportMap(3), 2u);
+    ASSERT_EQ(Targets(), 1);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 3);
+}
+
+} // namespace
+} // namespace qm
