@@ -231,6 +231,7 @@ void TFormMain::ReleaseViews()
         view->SetContext(nullptr);
     }
     ReleaseTilesetPanels();
+    ReleaseFontPanel();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);
