@@ -147,6 +147,7 @@ void TFormMain::BuildFontPanel(QWidget* AParent)
 
     FFontText = new QLineEdit(Q(FontSampleToEdit(DefaultFontSample())));
     FFontText->setObjectName("FontText");
+    FFontText->setCursorPosition(0);
     FFontText->resize(200, 24);
     FFontText->setToolTip(Q(Translate("Testo di prova, scritto con i caratteri del font; \\n va a capo")));
     FFontSection->AddContent(FFontText, QMargins(0, 6, 0, 0));

@@ -34,7 +34,11 @@ const TGlyphPicture kGlyphs[] = {
     {U'o', {"...", ".#.", "#.#", "#.#", ".#."}}, {U'c', {"...", ".##", "#..", "#..", ".##"}},
     {U'f', {".##", "#..", "##.", "#..", "#.."}}, {U'n', {"...", "##.", "#.#", "#.#", "#.#"}},
     {U't', {"#..", "##.", "#..", "#..", ".##"}}, {U's', {"...", ".##", ".#.", "..#", "##."}},
-    {U'a', {"...", "##.", ".##", "#.#", ".##"}}, {U' ', {"...", "...", "...", "...", "..."}},
+    {U'a', {"...", "##.", ".##", "#.#", ".##"}}, {U'h', {"#..", "#..", "##.", "#.#", "#.#"}},
+    {U'q', {"...", ".##", "#.#", ".##", "..#"}}, {U'u', {"...", "#.#", "#.#", "#.#", ".##"}},
+    {U'i', {".#.", "...", ".#.", ".#.", ".#."}}, {U'k', {"#..", "#.#", "##.", "#.#", "#.#"}},
+    {U'j', {"..#", "...", "..#", "#.#", ".#."}}, {U'm', {"...", "##.", "###", "#.#", "#.#"}},
+    {U'p', {"...", "##.", "#.#", "##.", "#.."}}, {U' ', {"...", "...", "...", "...", "..."}},
     {U'W', {"...", "...", "...", "...", "..."}}, {U'Q', {"...", "...", "...", "...", "..."}},
 };
 
@@ -44,8 +48,7 @@ std::unique_ptr<TSpriteDocument> SampleFont()
     const int32_t count = static_cast<int32_t>(std::size(kGlyphs));
     const int32_t rows = (count + kColumns - 1) / kColumns;
     auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, kCell * kColumns, kCellHeight * rows);
-    document->Palette().Add(0xFFF4E9D0, "carta");
-    document->Palette().Add(0xFF2B2D42, "inchiostro");
+    document->Palette().Add(0xFFE8743B, "arancio");
     const TSheetLayout layout = TSheetLayout::Create(kCell, kCellHeight, kColumns, rows, 0, 0);
     document->SetSheet(layout);
     TBitmapFont font(kCell, kCellHeight);
@@ -54,7 +57,7 @@ std::unique_ptr<TSpriteDocument> SampleFont()
         const TRect cell = layout.CellRect(i);
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 3; ++x)
-                if (kGlyphs[i].Rows[y][x] == '#') document->Cel(0, 0).SetPixel(cell.Left + x, cell.Top + 1 + y, 2);
+                if (kGlyphs[i].Rows[y][x] == '#') document->Cel(0, 0).SetPixel(cell.Left + x, cell.Top + 1 + y, 1);
     }
     font.SetBaseline(6);
     font.SetLineHeight(8);
