@@ -232,6 +232,7 @@ void TFormMain::ReleaseViews()
         view->SetContext(nullptr);
     }
     ReleaseTilesetPanels();
+    ReleaseFontPanel();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);

@@ -56,6 +56,7 @@ namespace qm {
 
 class TColorPairView;
 class TFrameDataPanel;
+class TFontPreview;
 class TTerrainPanel;
 class TTileInfo;
 class TDirectionRose;
@@ -736,6 +737,27 @@ public:
     TDirectionRose* DirectionRose() const { return FDirectionRose; }
     QComboBox* DirectionCombo() const { return FDirectionCombo; }
     QLabel* StatusFrame() const { return FStatusFrame; }
+    // Bitmap-font panel and commands (UFormMainFont.cpp): the "Font" side panel of font
+    // documents, its sample-text preview, and the font commands.
+    void BuildFontPanel(QWidget* AParent);
+    // Shows the panel (and enables the font commands) only for a font document, then refreshes it.
+    void UpdateFontPanel();
+    void RefreshFontPanel();
+    void BindFontPanel();
+    void ReleaseFontPanel();
+    void FontMetricChange();
+    void FontAdvanceChange();
+    void FontKernChange(QObject* ASender);
+    void FontTextChange();
+    void ActAddCharacters();
+    void ActRemoveCharacter();
+    void ActExportBmFont();
+    int32_t FontCell() const { return FFontCell; }
+    TSidePanel* FontSection() const { return FFontSection; }
+    TFontPreview* FontPreview() const { return FFontPreview; }
+    // The dialogs of "Aggiungi caratteri…" and of the BMFont export, as the commands show them.
+    static std::unique_ptr<QDialog> NewAddCharactersDialog(QWidget* AOwner, IThemePtr ATheme);
+    static std::unique_ptr<QDialog> NewBmFontExportDialog(QWidget* AOwner, IThemePtr ATheme);
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -1156,6 +1178,16 @@ private:
     // last clicked when it still exists, else cell 0.
     int32_t CurrentNineSliceCell() const;
     void ActNineSlicePreview();
+    // Bitmap-font panel and commands.
+    std::unordered_map<std::string, std::function<void()>> FontMenuCommands();
+    TSidePanel* FFontSection = nullptr;
+    TFontPreview* FFontPreview = nullptr;
+    QLineEdit *FFontText = nullptr, *FFontKernChar = nullptr;
+    QSpinBox *FFontBaseline = nullptr, *FFontLineHeight = nullptr, *FFontSpacing = nullptr;
+    QSpinBox *FFontSpaceWidth = nullptr, *FFontAdvance = nullptr, *FFontKern = nullptr;
+    QCheckBox *FFontMono = nullptr, *FFontAutoAdvance = nullptr;
+    QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr;
+    bool FFontUpdating = false;
 };
 
 } // namespace qm

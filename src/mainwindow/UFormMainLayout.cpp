@@ -314,6 +314,8 @@ void TFormMain::BuildPanels()
     FTileSection->AddContent(FDataRows);
     FTileSection->hide();
 
+    BuildFontPanel(FPanelContent);
+
     FDirectionSection = AddSidePanel(FPanelContent, "directions", TIconId::Symmetry, Translate("Direzioni"));
     HeaderTool(FDirectionSection,
                AddIconButton(nullptr, TIconId::Pencil, Translate("Rinomina l'animazione"), [this] { ActRenameAnimation(); }))

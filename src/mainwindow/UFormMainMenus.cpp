@@ -107,6 +107,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
+    commands.merge(FontMenuCommands());
     return commands;
 }
 

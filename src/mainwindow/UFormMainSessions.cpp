@@ -206,6 +206,7 @@ void TFormMain::BindActiveSession()
     UpdateViewActions();
     BindMapViews();
     BindTilesetPanels();
+    BindFontPanel();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)
@@ -389,6 +390,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateIsoPanel();
     UpdateViewActions();
     TilesetHistoryChanged();
+    UpdateFontPanel();
 }
 
 void TFormMain::showEvent(QShowEvent* AEvent)

@@ -278,7 +278,10 @@ void TFormMain::CanvasPress(int32_t X, int32_t Y, bool AInside)
     if (!AInside || !FDocument) return;
     if (const TBitmapFont* font = FDocument->Font()) {
         const int32_t cell = FDocument->NineSliceCellAt(X, Y);
-        if (cell >= 0 && cell < font->Count() && cell != FFontCell) FFontCell = cell;
+        if (cell >= 0 && cell < font->Count() && cell != FFontCell) {
+            FFontCell = cell;
+            RefreshFontPanel();
+        }
     }
     if (FDocument->Sheet().IsSheet()) {
         const int32_t cell = FDocument->NineSliceCellAt(X, Y);

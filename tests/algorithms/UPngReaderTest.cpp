@@ -126,7 +126,7 @@ TEST(PngReader, MatchesImageMagickInEveryLayout)
                 ShellQuote(file.string());
             ASSERT_EQ(RunCommand(command).Status, 0) << command;
 
-            const auto bytes = ReadBytes(file);
+            const auto bytes = ToBytes(ReadBytes(file));
             ASSERT_GT(bytes.size(), 29u);
             ASSERT_EQ(bytes[24], c.depth);
             ASSERT_EQ(bytes[25], c.colorType);

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include "algorithms/UPngWriter.h"
+#include "support/ByteFiles.h"
 #include "model/UCoreTypes.h"
 
 namespace qm::test {
@@ -78,20 +79,6 @@ inline bool HasTool(const std::string& AName)
 // Fails the calling test with a clear message when an independent checker is missing.
 #define QM_REQUIRE_TOOL(name) \
     ASSERT_TRUE(::qm::test::HasTool(name)) << (name) << " is not installed: run scripts/setup"
-
-inline std::vector<uint8_t> ReadBytes(const fs::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const fs::path& APath, const std::vector<uint8_t>& ABytes)
-{
-    std::ofstream out(APath, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(ABytes.data()), static_cast<std::streamsize>(ABytes.size()));
-}
-
-inline std::vector<uint8_t> ToBytes(const std::string& AText) { return {AText.begin(), AText.end()}; }
 
 // ImageMagick's own decoding of a picture file as straight 8-bit ARGB words.
 inline std::vector<TAlphaColor> MagickPixels(const fs::path& APath)

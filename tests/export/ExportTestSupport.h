@@ -34,11 +34,7 @@ inline std::unique_ptr<TSpriteDocument> MakeDocument(TDocumentKind AKind, int32_
     return document;
 }
 
-inline std::string ReadText(const std::filesystem::path& APath)
-{
-    std::ifstream in(APath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::string ReadText(const std::filesystem::path& APath) { return ReadBytes(APath); }
 
 // Runs a Python 3 program with arguments; its standard output comes back.
 inline TCommandResult RunPython(const std::string& AProgram, const std::vector<std::string>& AArguments = {})

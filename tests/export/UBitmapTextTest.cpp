@@ -91,5 +91,22 @@ TEST_F(BitmapText, ScaleRepeatsEveryPixel)
         for (int32_t x = 0; x < big.Width; ++x) ASSERT_EQ(big.GetPixel(x, y), small.GetPixel(x / 3, y / 3));
 }
 
+// The preview draws a text of any length: its picture stops at the size it asks for, the glyphs
+// inside it unchanged, and a picture too large for an export is refused before it is made.
+TEST_F(BitmapText, DrawingStopsAtTheGivenSize)
+{
+    const TBitmapTextLayout text = LayOutBitmapText(FSheet, FDocument->Sheet(), *FFont, "AB\nAB");
+    EXPECT_EQ(text.Width, 8);
+    EXPECT_EQ(text.Height, 14);
+    const TRgbaImage cut = DrawBitmapText(FSheet, FDocument->Sheet(), text, 4, 3);
+    ASSERT_EQ(cut.Width, 4);
+    ASSERT_EQ(cut.Height, 3);
+    EXPECT_EQ(cut.GetPixel(1, 1), kRed);
+    EXPECT_EQ(cut.GetPixel(3, 0), kGreen);
+    const std::string wide(300000, 'B');
+    EXPECT_EQ(LayOutBitmapText(FSheet, FDocument->Sheet(), *FFont, wide).Width, 300000 * 5);
+    EXPECT_THROW(Compose(wide), ESpriteError);
+}
+
 } // namespace
 } // namespace qm

@@ -8,59 +8,13 @@ namespace {
 
 using namespace qm::test;
 
-// An independent reader of the AngelCode text format: every line is a tag followed by
-// key=value pairs whose values may be quoted. It checks the counts, the page file and that
-// every glyph lies on the page, then prints one canonical line per char, kerning and page.
-const char* kFntReader = R"(
-import os, struct, sys
-def pairs(rest):
-    out, i = {}, 0
-    while i < len(rest):
-        while i < len(rest) and rest[i] == ' ': i += 1
-        if i >= len(rest): break
-        eq = rest.index('=', i)
-        key = rest[i:eq]; i = eq + 1
-        if rest[i] == '"':
-            end = rest.index('"', i + 1); value = rest[i + 1:end]; i = end + 1
-        else:
-            end = rest.find(' ', i); end = len(rest) if end < 0 else end
-            value = rest[i:end]; i = end
-        out[key] = value
-    return out
-path = sys.argv[1]
-data = open(path, 'rb').read()
-assert b'\r' not in data and data.endswith(b'\n')
-lines = data.decode('utf-8').split('\n')[:-1]
-tags = [(l.split(' ', 1)[0], pairs(l.split(' ', 1)[1] if ' ' in l else '')) for l in lines]
-kinds = [t for t, _ in tags]
-assert kinds[:4] == ['info', 'common', 'page', 'chars'], kinds
-common = tags[1][1]; page = tags[2][1]
-chars = [p for t, p in tags if t == 'char']
-assert int(tags[3][1]['count']) == len(chars)
-kernings = [p for t, p in tags if t == 'kerning']
-counts = [p for t, p in tags if t == 'kernings']
-assert (len(counts) == 1 and int(counts[0]['count']) == len(kernings)) or (not counts and not kernings)
-png = open(os.path.join(os.path.dirname(path), page['file']), 'rb').read()
-w, h = struct.unpack('>II', png[16:24])
-assert (w, h) == (int(common['scaleW']), int(common['scaleH'])), (w, h)
-print('face', tags[0][1]['face'], 'size', tags[0][1]['size'], 'spacing', tags[0][1]['spacing'])
-print('common', common['lineHeight'], common['base'], w, h, common['pages'])
-print('page', page['id'], page['file'])
-for c in chars:
-    x, y, cw, ch = (int(c[k]) for k in ('x', 'y', 'width', 'height'))
-    assert 0 <= x and 0 <= y and x + cw <= w and y + ch <= h
-    print('char', c['id'], x, y, cw, ch, c['xoffset'], c['yoffset'], c['xadvance'], c['page'], c['chnl'])
-for k in kernings:
-    print('kerning', k['first'], k['second'], k['amount'])
-)";
-
 TEST(BmFontExport, AnIndependentReaderAgreesOnEveryCharKerningAndPage)
 {
     auto document = MakeFontDocument();
     TTempDir folder;
     const std::string path = (folder / "font.fnt").string();
     ExportBmFont(*document, path, 2);
-    const TCommandResult r = RunPython(kFntReader, {path});
+    const TCommandResult r = ReadBmFontIndependently(path);
     ASSERT_EQ(r.Status, 0) << r.Output;
     EXPECT_EQ(r.Output,
               "face font size 12 spacing 1,1\n"

@@ -143,7 +143,7 @@ TEST_F(ExportRunner, AsepriteTargetsWriteTheDocument)
     const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Aseprite, "hero.aseprite"));
     ASSERT_TRUE(outcome.Ok()) << outcome.Error;
     EXPECT_EQ(outcome.Files, std::vector<std::string>{Out("hero.aseprite")});
-    EXPECT_EQ(ReadBytes(Out("hero.aseprite")), EncodeAseprite(*FDocument));
+    EXPECT_EQ(ToBytes(ReadBytes(Out("hero.aseprite"))), EncodeAseprite(*FDocument));
     std::vector<TAsepriteNote> notes;
     EXPECT_EQ(LoadAsepriteFile(Out("hero.aseprite"), notes)->FrameCount(), FDocument->FrameCount());
 }

@@ -58,7 +58,7 @@ TEST(FramePng, RgbaAndIndexedFilesReadBackThroughIndependentReaders)
         EXPECT_EQ(AlphaOf(pixels[2]), 0);
     }
     // The indexed palette: Count + 1 entries, entry 0 transparent.
-    const auto chunks = ChunksOf(ReadBytes(indexed));
+    const auto chunks = ChunksOf(ToBytes(ReadBytes(indexed)));
     for (const TChunk& chunk : chunks) {
         if (chunk.Type == "PLTE") {
             EXPECT_EQ(chunk.Data.size(), 5u * 3u);

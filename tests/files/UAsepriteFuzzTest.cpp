@@ -20,7 +20,7 @@ std::vector<std::vector<uint8_t>> Seeds()
 {
     std::vector<std::vector<uint8_t>> seeds;
     const std::filesystem::path corpus = std::filesystem::path(QM_SOURCE_DIR) / "tests/fuzz/corpus/aseprite";
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) seeds.push_back(test::ReadBytes(entry.path()));
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) seeds.push_back(test::ToBytes(test::ReadBytes(entry.path())));
     std::sort(seeds.begin(), seeds.end());
     // Beside the writer's indexed files: a colour file with links, groups, a reference layer
     // and slices, and a grey file with a tilemap, so damage reaches those paths too.

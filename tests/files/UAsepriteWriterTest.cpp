@@ -262,7 +262,7 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const auto d = RichDocument();
     SaveAsepriteFile(*d, path);
-    EXPECT_EQ(ReadBytes(path), EncodeAseprite(*d));
+    EXPECT_EQ(ToBytes(ReadBytes(path)), EncodeAseprite(*d));
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // A save that fails part-way (the disk fills up) leaves the old file whole and no temporary file.
     const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] {
@@ -270,7 +270,7 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     });
     ASSERT_TRUE(run.Finished);
     EXPECT_TRUE(run.Raised);
-    EXPECT_EQ(ReadBytes(path), EncodeAseprite(*d));
+    EXPECT_EQ(ToBytes(ReadBytes(path)), EncodeAseprite(*d));
     EXPECT_EQ(test::FolderNames(fs::path(path).parent_path()), std::vector<std::string>{"a.aseprite"});
     std::vector<TAsepriteNote> notes;
     EXPECT_EQ(LoadAsepriteFile(path, notes)->Palette().Name(), "a");

@@ -106,7 +106,7 @@ TEST_F(ImageImport, EveryPngKindMadeByImageMagick)
         const TFixture& k = fixtures[i];
         SCOPED_TRACE(testing::Message() << "colour type " << k.Type << ", depth " << k.Depth
                                         << (k.Interlaced ? ", interlaced" : ""));
-        const auto header = ChunksOf(ReadBytes(k.Path)).front().Data;
+        const auto header = ChunksOf(ToBytes(ReadBytes(k.Path))).front().Data;
         ASSERT_EQ(header[8], k.Depth);
         ASSERT_EQ(header[9], k.Type);
         ASSERT_EQ(header[12], k.Interlaced ? 1 : 0);

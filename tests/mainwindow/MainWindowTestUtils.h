@@ -10,6 +10,8 @@
 #include "model/USnapshotCommand.h"
 #include "model/USpriteDocument.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "support/ByteFiles.h"
+#include "support/UndoSteps.h"
 #include "views/core/UDocumentSession.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +35,6 @@
 #include <vector>
 
 namespace qm::test {
-
-inline std::string ReadBytes(const std::filesystem::path& AFile)
-{
-    std::ifstream in(AFile, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteBytes(const std::filesystem::path& AFile, const std::string& ABytes)
-{
-    std::ofstream out(AFile, std::ios::binary | std::ios::trunc);
-    out << ABytes;
-}
 
 // One undoable step on the window's active document: its palette is renamed.
 inline void EditActive(TFormMain& AForm, const std::string& AName = "edited")

@@ -1,12 +1,7 @@
-// The export tests' documents and independent readers. Their byte helpers are renamed here:
-// the main window's test helpers have their own of the same names.
-#define ReadBytes ReadPngBytes
-#define WriteBytes WritePngBytes
+// The export tests' documents and independent readers.
 #include "export/FontTestSupport.h"
 #include "export/GodotTestSupport.h"
 #include "export/TileExportTestSupport.h"
-#undef ReadBytes
-#undef WriteBytes
 
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
@@ -91,6 +86,10 @@ std::string ReaderVerdict(const std::string& AFile)
     if (extension == ".tres" || extension == ".tscn") {
         const std::string verdict = GodotReferenceCheck(AFile);
         return verdict == "ok\n" ? "" : verdict;
+    }
+    if (extension == ".fnt") {
+        const TCommandResult r = ReadBmFontIndependently(AFile);
+        return r.Status == 0 ? "" : "BMFont reader: " + r.Output;
     }
     const std::string text = ReadBytes(AFile);
     return text.empty() ? "empty " + AFile : "";
@@ -223,6 +222,16 @@ TEST_F(ExportTargetCommands, TileFontAndNineSliceKindsAreMadeAndRunFromTheDialog
             for (const std::string& file : outcome.Files) EXPECT_EQ(ReaderVerdict(file), "");
         }
     }
+    // The font's description names its glyphs, advances and kerning as the document has them.
+    const TCommandResult font = ReadBmFontIndependently(File("out/font.fnt"));
+    EXPECT_EQ(font.Output,
+              "face font size 6 spacing 1,1\n"
+              "common 7 5 7 6 1\n"
+              "page 0 font.png\n"
+              "char 65 5 0 2 4 1 1 4 0 15\n"
+              "char 32 0 0 0 0 0 0 3 0 15\n"
+              "char 66 0 0 4 6 0 0 5 0 15\n"
+              "kerning 65 66 -1\n");
 }
 
 // An exporter script as a target: chosen in the kind list, its parameter set in the parameter

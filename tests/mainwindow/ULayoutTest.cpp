@@ -118,14 +118,13 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(canvas.top(), InForm(tabs).bottom() + 1);
 
     EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
-    EXPECT_EQ(Form->SidePanels().size(), 10u) << "every panel but the font panel";
+    EXPECT_EQ(Form->SidePanels().size(), 11u);
     EXPECT_EQ(Panel("preview")->GetTitle(), Translate("Anteprima"));
     EXPECT_EQ(Panel("layers")->GetIcon(), TIconId::PanelLayers);
-    EXPECT_EQ(Panel("font"), nullptr);
     EXPECT_EQ(Panel("Layers"), nullptr) << "ids compare exactly";
     QWidget* content = Form->PanelScroll()->widget();
     for (const char* id : {"preview", "colors"}) EXPECT_EQ(Panel(id)->parentWidget(), Form->PanelScroll()->parentWidget());
-    for (const char* id : {"map-tiles", "terrains", "tile", "directions"}) {
+    for (const char* id : {"map-tiles", "terrains", "tile", "font", "directions"}) {
         EXPECT_EQ(Panel(id)->parentWidget(), content) << id;
         EXPECT_TRUE(Panel(id)->isHidden()) << id;
     }

@@ -38,14 +38,7 @@ namespace {
 
 using test::WithModal;
 
-// How many steps the history can undo (undone and redone again to count them).
-inline int32_t UndoSteps(THistory& AHistory)
-{
-    int32_t count = 0;
-    for (; AHistory.CanUndo(); ++count) AHistory.Undo();
-    for (int32_t i = 0; i < count; ++i) AHistory.Redo();
-    return count;
-}
+using test::UndoSteps;
 
 class TerrainCommands : public testing::Test {
 protected:

@@ -7,20 +7,14 @@
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "support/UndoSteps.h"
 #include "tilemaps/UTilesetPanelRules.h"
 #include "tools/UTilesetOps.h"
 
 namespace qm {
 namespace {
 
-// How many steps the history can undo (undone and redone again to count them).
-inline int32_t UndoSteps(THistory& AHistory)
-{
-    int32_t count = 0;
-    for (; AHistory.CanUndo(); ++count) AHistory.Undo();
-    for (int32_t i = 0; i < count; ++i) AHistory.Redo();
-    return count;
-}
+using test::UndoSteps;
 
 class TilesetPanelRulesTest : public ::testing::Test {
 protected:

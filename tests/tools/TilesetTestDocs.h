@@ -7,20 +7,9 @@
 
 #include "model/UHistory.h"
 #include "model/USpriteDocument.h"
+#include "support/UndoSteps.h"
 
 namespace qm::test {
-
-// The number of undo steps; undoes them all and redoes them again to count.
-inline int32_t UndoSteps(THistory& AHistory)
-{
-    int32_t steps = 0;
-    while (AHistory.CanUndo()) {
-        AHistory.Undo();
-        ++steps;
-    }
-    for (int32_t i = 0; i < steps; ++i) AHistory.Redo();
-    return steps;
-}
 
 // A 64 x 48 tileset sheet of 4 x 3 cells of 16 x 16 pixels. Terrain sets: 0 CornersAndSides
 // (Erba, Terra), 1 Corners (Acqua), 2 Sides (Muro); physics layers "terra" and "acqua".

@@ -1,0 +1,394 @@
+// The "Font" side panel of font documents: the font's metrics, the chosen glyph's advance and
+// kerning, the kerning pairs that name it, the empty-glyph warning and the sample-text preview;
+// adding and removing characters; and the BMFont export.
+
+#include "mainwindow/UFormMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "model/UBitmapFont.h"
+#include "model/UExportTargets.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "operations/UFontOps.h"
+#include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UThemeRemap.h"
+#include "tools/UToolContext.h"
+#include "views/UBoundView.h"
+#include "views/UDockLayout.h"
+#include "views/UFontPreview.h"
+#include "views/USidePanel.h"
+#include "views/core/UFontPanelRules.h"
+
+namespace qm {
+
+namespace {
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+// Marks the panel's own labels, which paint themselves in a colour of the theme.
+constexpr const char* kFontLabelProperty = "qmFontLabel";
+
+// A one-line label that shows its text cut with an ellipsis when it does not fit; text() keeps
+// the whole text, so the language switch finds its source.
+class TFontPanelLabel : public QLabel {
+public:
+    explicit TFontPanelLabel(QWidget* AParent = nullptr) : QLabel(AParent) {}
+    void SetColor(TAlphaColor AColor)
+    {
+        FColor = AColor;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(ToQColor(FColor));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, area.width())));
+    }
+
+private:
+    TAlphaColor FColor = 0xFF000000u;
+};
+
+TFontPanelLabel* NewFontLabel(QWidget* AParent, const TThemeTokens& ATokens, TAlphaColor AColor)
+{
+    auto* label = new TFontPanelLabel(AParent);
+    label->setProperty(kFontLabelProperty, true);
+    label->setFont(ThemeFont(ATokens.Fonts.UIFamily, 11));
+    label->SetColor(AColor);
+    return label;
+}
+
+QWidget* AddFontRow(TSidePanel* APanel)
+{
+    auto* row = new QWidget;
+    row->resize(200, 24);
+    DockLayoutOf(row);
+    APanel->AddContent(row, QMargins(0, 6, 0, 0));
+    return row;
+}
+
+QSpinBox* AddFontSpin(QWidget* ARow, const TThemeTokens& ATokens, const std::string& ACaption, int AMin, int AMax)
+{
+    TFontPanelLabel* caption = NewFontLabel(ARow, ATokens, ATokens.Colors.TextMuted);
+    caption->setText(Q(ACaption));
+    caption->resize(96, 24);
+    Dock(caption, TDockAlign::Left, QMargins(0, 0, 4, 0));
+    auto* spin = new QSpinBox(ARow);
+    spin->resize(84, 24);
+    spin->setRange(AMin, AMax);
+    // The edit is one step when it is confirmed, not one per typed digit.
+    spin->setKeyboardTracking(false);
+    Dock(spin, TDockAlign::Left);
+    return spin;
+}
+
+TFontPanelLabel* AddFontInfoLabel(TSidePanel* APanel, const TThemeTokens& ATokens, TAlphaColor AColor,
+                                  int ATopMargin = 6)
+{
+    TFontPanelLabel* label = NewFontLabel(nullptr, ATokens, AColor);
+    label->resize(200, 18);
+    APanel->AddContent(label, QMargins(0, ATopMargin, 0, 0));
+    return label;
+}
+
+QCheckBox* AddFontCheck(TSidePanel* APanel, const std::string& ACaption, int ATopMargin)
+{
+    auto* check = new QCheckBox(Q(ACaption));
+    check->resize(200, 22);
+    APanel->AddContent(check, QMargins(0, ATopMargin, 0, 0));
+    return check;
+}
+
+} // namespace
+
+std::unordered_map<std::string, std::function<void()>> TFormMain::FontMenuCommands()
+{
+    return {{"ActExportBmFont", [this] { ActExportBmFont(); }}};
+}
+
+void TFormMain::BuildFontPanel(QWidget* AParent)
+{
+    const TThemeTokens tokens = FTheme->GetTokens();
+    FFontSection = AddSidePanel(AParent, "font", TIconId::Font, Translate("Font"));
+    QToolButton* add = AddIconButton(nullptr, TIconId::Plus, Translate("Aggiungi caratteri…"), [this] { ActAddCharacters(); });
+    add->setObjectName("FontAddCharacters");
+    QToolButton* remove =
+        AddIconButton(nullptr, TIconId::Trash, Translate("Togli il carattere scelto"), [this] { ActRemoveCharacter(); });
+    remove->setObjectName("FontRemoveCharacter");
+    for (QToolButton* button : {add, remove}) {
+        FFontSection->AddTool(button);
+        DockLayoutOf(FFontSection->Tools()).SetMargins(button, QMargins(0, 0, 2, 0));
+    }
+    FFontSection->Realign();
+
+    FFontPreview = new TFontPreview;
+    FFontPreview->setObjectName("FontPreview");
+    FFontPreview->SetTheme(FTheme);
+    FFontPreview->SetContext(FContext);
+    FFontPreview->SetText(DefaultFontSample());
+    FFontSection->AddContent(FFontPreview, QMargins(0, 8, 0, 0));
+
+    FFontText = new QLineEdit(Q(FontSampleToEdit(DefaultFontSample())));
+    FFontText->setObjectName("FontText");
+    FFontText->setCursorPosition(0);
+    FFontText->resize(200, 24);
+    FFontText->setToolTip(Q(Translate("Testo di prova, scritto con i caratteri del font; \\n va a capo")));
+    FFontSection->AddContent(FFontText, QMargins(0, 6, 0, 0));
+    connect(FFontText, &QLineEdit::textChanged, this, [this] { FontTextChange(); });
+
+    FFontBaseline = AddFontSpin(AddFontRow(FFontSection), tokens, Translate("Linea di base"), 0, 4096);
+    FFontBaseline->setToolTip(Q(Translate("Righe dall'alto della cella")));
+    FFontLineHeight = AddFontSpin(AddFontRow(FFontSection), tokens, Translate("Altezza riga"), 1, 4096);
+    FFontSpacing = AddFontSpin(AddFontRow(FFontSection), tokens, Translate("Spaziatura"), -64, 64);
+    FFontSpacing->setToolTip(Q(Translate("Pixel tra una lettera e la successiva")));
+    FFontSpaceWidth = AddFontSpin(AddFontRow(FFontSection), tokens, Translate("Spazio"), 0, 4096);
+    FFontSpaceWidth->setToolTip(Q(Translate("Larghezza dello spazio")));
+    FFontMono = AddFontCheck(FFontSection, Translate("Monospaziato"), 6);
+
+    FFontCharLabel = AddFontInfoLabel(FFontSection, tokens, tokens.Colors.TextMuted, 10);
+    FFontAdvance = AddFontSpin(AddFontRow(FFontSection), tokens, Translate("Avanzamento"), 0, 4096);
+    FFontAutoAdvance = AddFontCheck(FFontSection, Translate("Avanzamento automatico"), 4);
+
+    QWidget* kernRow = AddFontRow(FFontSection);
+    FFontKernChar = new QLineEdit(kernRow);
+    FFontKernChar->resize(36, 24);
+    FFontKernChar->setMaxLength(2);
+    FFontKernChar->setPlaceholderText(Q(Translate("car.")));
+    FFontKernChar->setToolTip(Q(Translate("Carattere che segue quello scelto")));
+    Dock(FFontKernChar, TDockAlign::Left, QMargins(0, 0, 4, 0));
+    TFontPanelLabel* kernCaption = NewFontLabel(kernRow, tokens, tokens.Colors.TextMuted);
+    kernCaption->setText(Q(Translate("Crenatura")));
+    kernCaption->resize(64, 24);
+    Dock(kernCaption, TDockAlign::Left, QMargins(0, 0, 4, 0));
+    FFontKern = new QSpinBox(kernRow);
+    FFontKern->resize(84, 24);
+    FFontKern->setRange(-64, 64);
+    FFontKern->setKeyboardTracking(false);
+    Dock(FFontKern, TDockAlign::Left);
+    FFontKernList = AddFontInfoLabel(FFontSection, tokens, tokens.Colors.TextMuted);
+    FFontWarning = AddFontInfoLabel(FFontSection, tokens, tokens.Overlay.Warning);
+    FFontWarning->hide();
+
+    const std::vector<std::pair<QSpinBox*, const char*>> names = {
+        {FFontBaseline, "FontBaseline"}, {FFontLineHeight, "FontLineHeight"}, {FFontSpacing, "FontSpacing"},
+        {FFontSpaceWidth, "FontSpaceWidth"}, {FFontAdvance, "FontAdvance"}, {FFontKern, "FontKern"}};
+    for (const auto& [spin, name] : names) spin->setObjectName(name);
+    FFontMono->setObjectName("FontMono");
+    FFontAutoAdvance->setObjectName("FontAutoAdvance");
+    FFontKernChar->setObjectName("FontKernChar");
+    FFontCharLabel->setObjectName("FontCharLabel");
+    FFontKernList->setObjectName("FontKernList");
+    FFontWarning->setObjectName("FontWarning");
+
+    for (QSpinBox* spin : {FFontBaseline, FFontLineHeight, FFontSpacing, FFontSpaceWidth})
+        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this] { FontMetricChange(); });
+    connect(FFontMono, &QCheckBox::toggled, this, [this] { FontMetricChange(); });
+    connect(FFontAdvance, qOverload<int>(&QSpinBox::valueChanged), this, [this] { FontAdvanceChange(); });
+    connect(FFontAutoAdvance, &QCheckBox::toggled, this, [this] { FontAdvanceChange(); });
+    connect(FFontKernChar, &QLineEdit::textChanged, this, [this] { FontKernChange(FFontKernChar); });
+    connect(FFontKern, qOverload<int>(&QSpinBox::valueChanged), this, [this] { FontKernChange(FFontKern); });
+
+    // The labels paint in the theme's colours.
+    FTheme->Subscribe(FFontSection, [this](ITheme& ATheme) {
+        const TThemeTokens current = ATheme.GetTokens();
+        for (QLabel* child : FFontSection->findChildren<QLabel*>()) {
+            if (!child->property(kFontLabelProperty).toBool()) continue;
+            auto* label = static_cast<TFontPanelLabel*>(child);
+            label->setFont(ThemeFont(current.Fonts.UIFamily, 11));
+            label->SetColor(label == FFontWarning ? current.Overlay.Warning : current.Colors.TextMuted);
+        }
+    });
+    connect(FFontSection, &QObject::destroyed, this,
+            [theme = FTheme, section = static_cast<void*>(FFontSection)] { theme->Unsubscribe(section); });
+    FFontSection->hide();
+}
+
+void TFormMain::BindFontPanel()
+{
+    if (FFontPreview) {
+        FFontPreview->SetDocument(FDocument);
+        FFontPreview->SetContext(FContext);
+    }
+    UpdateFontPanel();
+}
+
+void TFormMain::ReleaseFontPanel()
+{
+    if (!FFontPreview) return;
+    FFontPreview->SetDocument(nullptr);
+    FFontPreview->SetContext(nullptr);
+}
+
+void TFormMain::UpdateFontPanel()
+{
+    const bool font = FDocument && FDocument->IsFont();
+    if (FActExportBmFont) FActExportBmFont->setEnabled(font);
+    if (!FFontSection) return;
+    if (FFontSection->isHidden() == font) {
+        FFontSection->setVisible(font);
+        ApplyPanelOrder();
+    }
+    RefreshFontPanel();
+}
+
+void TFormMain::RefreshFontPanel()
+{
+    if (!FFontSection || !FDocument || !FDocument->IsFont() || FFontUpdating) return;
+    FFontUpdating = true;
+    const auto done = qScopeGuard([this] { FFontUpdating = false; });
+    const TFontPanelState state = FontPanelState(*FDocument, FFontCell, FFontKernChar->text().toStdString());
+    FFontCell = state.Cell;
+    FFontBaseline->setMaximum(state.BaselineMax);
+    FFontBaseline->setValue(state.Baseline);
+    FFontLineHeight->setValue(state.LineHeight);
+    FFontSpacing->setValue(state.Spacing);
+    FFontSpaceWidth->setValue(state.SpaceWidth);
+    FFontMono->setChecked(state.Monospace);
+    FFontCharLabel->setText(Q(state.GlyphLabel));
+    if (state.HasGlyph) {
+        FFontAdvance->setValue(state.Advance);
+        FFontAutoAdvance->setChecked(state.AutoAdvance);
+        FFontAdvance->setEnabled(state.AdvanceEnabled);
+        FFontAutoAdvance->setEnabled(state.AutoAdvanceEnabled);
+        FFontKern->setValue(state.Kerning);
+        FFontKern->setEnabled(state.KerningEnabled);
+        FFontKernList->setText(Q(state.KerningList));
+    }
+    FFontWarning->setText(Q(state.Warning));
+    FFontWarning->setToolTip(Q(state.Warning));
+    if (FFontWarning->isHidden() == state.WarningVisible) {
+        FFontWarning->setVisible(state.WarningVisible);
+        FFontSection->Realign();
+    }
+}
+
+void TFormMain::FontMetricChange()
+{
+    if (FFontUpdating || !FDocument || !FDocument->IsFont()) return;
+    TFontMetricValues values;
+    values.Baseline = FFontBaseline->value();
+    values.LineHeight = FFontLineHeight->value();
+    values.Spacing = FFontSpacing->value();
+    values.SpaceWidth = FFontSpaceWidth->value();
+    values.Monospace = FFontMono->isChecked();
+    TFontOps(*FDocument, *FHistory).Edit(Translate("Metriche del font"),
+                                         [values](TBitmapFont& AFont) { ApplyFontMetrics(AFont, values); });
+}
+
+void TFormMain::FontAdvanceChange()
+{
+    if (FFontUpdating || !FDocument || !FDocument->IsFont() || FFontCell >= FDocument->Font()->Count()) return;
+    TFontOps(*FDocument, *FHistory).SetAdvance(FFontCell, FFontAutoAdvance->isChecked() ? -1 : FFontAdvance->value());
+}
+
+void TFormMain::FontKernChange(QObject* ASender)
+{
+    if (FFontUpdating || !FDocument || !FDocument->IsFont() || FFontCell >= FDocument->Font()->Count()) return;
+    if (ASender == FFontKernChar) {
+        RefreshFontPanel();
+        return;
+    }
+    const int32_t second = KerningSecondOf(FFontKernChar->text().toStdString());
+    if (second < 0) return;
+    const int32_t first = FDocument->Font()->GetGlyph(FFontCell).CodePoint;
+    TFontOps(*FDocument, *FHistory).SetKerning(first, second, FFontKern->value());
+}
+
+void TFormMain::FontTextChange()
+{
+    if (FFontPreview) FFontPreview->SetText(FontSampleFromEdit(FFontText->text().toStdString()));
+}
+
+std::unique_ptr<QDialog> TFormMain::NewAddCharactersDialog(QWidget* AOwner, IThemePtr ATheme)
+{
+    auto form = std::make_unique<QDialog>(AOwner);
+    constexpr int kWidth = 460;
+    TDialogBuilder builder(form.get(), std::move(ATheme), Translate("Aggiungi caratteri"), kWidth, 110);
+    QLineEdit* edit = builder.AddEdit(Translate("Caratteri"), "");
+    edit->setPlaceholderText(Q(Translate("Scrivi i caratteri da aggiungere")));
+    QLabel* note = builder.AddLabel(Translate("Quelli che il font ha già si saltano; le celle nuove vanno in fondo."), true);
+    note->setGeometry(16, static_cast<int>(builder.Y()), kWidth - 32, 24);
+    builder.Gap(28);
+    builder.Finish("Aggiungi");
+    return form;
+}
+
+std::unique_ptr<QDialog> TFormMain::NewBmFontExportDialog(QWidget* AOwner, IThemePtr ATheme)
+{
+    auto form = std::make_unique<QDialog>(AOwner);
+    TDialogBuilder builder(form.get(), std::move(ATheme), Translate("Esporta il font (BMFont)"), 440, 150);
+    builder.AddSpin(Translate("Scala"), 1, 16, 1);
+    builder.AddCheck(Translate("Aggiorna a ogni salvataggio"), false);
+    builder.Gap(4);
+    builder.Finish("Esporta");
+    return form;
+}
+
+void TFormMain::ActAddCharacters()
+{
+    if (!FDocument || !FDocument->IsFont()) return;
+    CommitFloating();
+    if (FContext) FContext->CancelEdit();
+    const std::unique_ptr<QDialog> form = NewAddCharactersDialog(this, FTheme);
+    QLineEdit* edit = form->findChild<QLineEdit*>();
+    if (form->exec() != QDialog::Accepted) return;
+    try {
+        const int32_t added = TFontOps(*FDocument, *FHistory).AddCharacters(StringToCodePoints(edit->text().toStdString()));
+        SetStatusMessage(TranslateFmt("Caratteri aggiunti: %d", added));
+    } catch (const ESpriteError& e) {
+        ShowError(e.what());
+    }
+}
+
+void TFormMain::ActRemoveCharacter()
+{
+    if (!FDocument || !FDocument->IsFont() || FDocument->Font()->Count() <= 1) return;
+    CommitFloating();
+    if (FContext) FContext->CancelEdit();
+    TFontOps(*FDocument, *FHistory).RemoveCharacter(std::clamp(FFontCell, 0, FDocument->Font()->Count() - 1));
+}
+
+void TFormMain::ActExportBmFont()
+{
+    if (!FDocument || !FDocument->IsFont()) return;
+    CommitFloating();
+    if (FContext) FContext->CancelEdit();
+    TExportTarget target = TExportTarget::Default(TExportKind::BmFont);
+    const std::unique_ptr<QDialog> form = NewBmFontExportDialog(this, FTheme);
+    QSpinBox* scale = form->findChild<QSpinBox*>();
+    QCheckBox* remember = form->findChild<QCheckBox*>();
+    if (form->exec() != QDialog::Accepted) return;
+    target.Scale = scale->value();
+    const std::string proposed =
+        FFileName.empty() ? std::string() : std::filesystem::path(FFileName).replace_extension(".fnt").string();
+    const std::string path =
+        ChooseSaveFile(this, Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", DefaultDialogFolder(), proposed);
+    if (path.empty()) return;
+    try {
+        target.Path = path;
+        ExportNow(target);
+        SetStatusMessage(Translate("Font esportato in ") + path);
+        if (remember->isChecked()) RememberExportTarget(target);
+    } catch (const std::exception& e) {
+        ShowError(Translate("Impossibile esportare il font: ") + e.what());
+    }
+}
+
+} // namespace qm
