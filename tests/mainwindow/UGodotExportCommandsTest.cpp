@@ -1,11 +1,7 @@
 // The Godot export option dialogs driven by the user, the File menu's Godot exports writing
 // files that the export tests' readers accept, targets kept and run again on save, and the
 // nine-slice preview's undo steps.
-#define ReadBytes ReadPngBytes
-#define WriteBytes WritePngBytes
 #include "export/GodotTestSupport.h"
-#undef ReadBytes
-#undef WriteBytes
 
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
