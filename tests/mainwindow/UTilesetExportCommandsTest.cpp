@@ -2,13 +2,7 @@
 // are read back by the independent readers of the export tests (xmllint with the Tiled schema,
 // Tiled's own map rasteriser, jsonschema with the LDtk schema, pngcheck and ImageMagick).
 
-// The export tests' byte helpers are renamed here: the main window's test helpers have their
-// own of the same names.
-#define ReadBytes ReadPngBytes
-#define WriteBytes WritePngBytes
 #include "export/TileExportTestSupport.h"
-#undef ReadBytes
-#undef WriteBytes
 
 #include "MainWindowTestUtils.h"
 
