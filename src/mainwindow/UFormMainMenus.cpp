@@ -99,6 +99,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
+    commands.merge(ProjectMenuCommands());
     return commands;
 }
 
