@@ -1086,6 +1086,14 @@ private:
     std::unique_ptr<TThumbnailLoader> FThumbLoader;
     // Deliveries of the loader are queued calls on this object: freeing it drops those pending.
     QObject* FThumbReceiver = nullptr;
+    struct TPendingThumbnail {
+        std::string Key;
+        TRgbaImage Image;
+        bool Ok = false;
+    };
+    std::vector<TPendingThumbnail> FThumbPending;
+    void QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk);
+    void FlushThumbnails();
 };
 
 } // namespace qm

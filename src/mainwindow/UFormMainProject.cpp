@@ -5,7 +5,9 @@
 #include "mainwindow/UFormMain.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -31,6 +33,8 @@ bool FolderExists(const std::string& AFolder)
 
 // The largest side of a project panel thumbnail.
 constexpr int32_t kThumbnailSize = 64;
+// How long one turn of the event loop may spend handing thumbnails to the panel.
+constexpr qint64 kThumbnailTurnMs = 4;
 
 } // namespace
 
@@ -71,6 +75,7 @@ void TFormMain::ReleaseProjectPanel()
 {
     // The worker is joined before the receiver of its calls goes.
     FThumbLoader.reset();
+    FThumbPending.clear();
     delete FThumbReceiver;
     FThumbReceiver = nullptr;
 }
@@ -186,14 +191,34 @@ void TFormMain::ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries
         QObject* receiver = FThumbReceiver;
         FThumbLoader = std::make_unique<TThumbnailLoader>(
             kThumbnailSize,
-            [this](const std::string& AKey, const TRgbaImage& AImage, bool AOk) {
-                if (FProjectPanel) FProjectPanel->SetThumbnail(AKey, AImage, AOk);
-            },
+            [this](const std::string& AKey, const TRgbaImage& AImage, bool AOk) { QueueThumbnail(AKey, AImage, AOk); },
             [receiver](std::function<void()> ACall) {
                 QMetaObject::invokeMethod(receiver, std::move(ACall), Qt::QueuedConnection);
             });
     }
     FThumbLoader->Request(AEntries);
+}
+
+void TFormMain::QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk)
+{
+    // Deliveries that arrive in a burst are handed on a few milliseconds' worth per turn of the
+    // event loop, so that a folder of thousands never holds the window up.
+    FThumbPending.push_back({AKey, AImage, AOk});
+    if (FThumbPending.size() > 1) return;
+    QTimer::singleShot(0, FThumbReceiver, [this] { FlushThumbnails(); });
+}
+
+void TFormMain::FlushThumbnails()
+{
+    QElapsedTimer clock;
+    clock.start();
+    size_t done = 0;
+    while (done < FThumbPending.size() && clock.elapsed() < kThumbnailTurnMs) {
+        const TPendingThumbnail& item = FThumbPending[done++];
+        if (FProjectPanel) FProjectPanel->SetThumbnail(item.Key, item.Image, item.Ok);
+    }
+    FThumbPending.erase(FThumbPending.begin(), FThumbPending.begin() + static_cast<std::ptrdiff_t>(done));
+    if (!FThumbPending.empty()) QTimer::singleShot(0, FThumbReceiver, [this] { FlushThumbnails(); });
 }
 
 } // namespace qm
