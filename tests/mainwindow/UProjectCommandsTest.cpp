@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include "algorithms/UPngWriter.h"
@@ -193,8 +194,8 @@ TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
     }
     TPalette palette;
     for (uint32_t i = 0; i < 3; ++i) palette.Add(0xFF102030u + i, "");
-    SavePaletteFile(File("RAMP.GPL"), palette, {});
     palette.Add(0xFFFFFFFFu, "");
+    SavePaletteFile(File("RAMP.GPL"), palette, {});
     SavePaletteFile(File("ramp.hex"), palette, {});
     Form->SetProjectFolder(Folder.string());
     Form->SetProjectPanelVisible(true);
@@ -219,7 +220,16 @@ TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
     // A .GPL palette asks before linking; cancelling changes nothing.
     WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { DoubleClick("RAMP.GPL"); });
     EXPECT_FALSE(Form->Document()->Palette().Linked());
-    WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { DoubleClick("RAMP.GPL"); });
+    // The link's own question (which colours count) follows; both are answered with OK.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
+            dialog->accept();
+    });
+    answer.start();
+    DoubleClick("RAMP.GPL");
+    answer.stop();
     EXPECT_TRUE(Form->Document()->Palette().Linked());
     EXPECT_EQ(Form->Document()->Palette().LinkPath(), File("RAMP.GPL"));
 }
