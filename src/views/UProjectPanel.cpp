@@ -294,7 +294,7 @@ void TProjectPanel::FolderButtonClick()
             if (OnNavigate) OnNavigate(*this, folder);
         });
     FFolderMenu->addSeparator();
-    FFolderMenu->addAction(Q(Translate("Scegli cartella\u2026")), this, [this] {
+    FFolderMenu->addAction(Q(Translate("Scegli cartella…")), this, [this] {
         if (OnChooseFolder) OnChooseFolder(*this);
     });
     QToolButton* button = FButtons.front();
@@ -328,7 +328,7 @@ void TProjectPanel::ListContext(int32_t, QPoint AScreenPoint)
         TProjectAction Action;
     } items[] = {{Translate("Apri"), TProjectAction::Open},
                  {Translate("Riesporta le destinazioni"), TProjectAction::Reexport},
-                 {Translate("Operazioni in blocco\u2026"), TProjectAction::Batch},
+                 {Translate("Operazioni in blocco…"), TProjectAction::Batch},
                  {Translate("Collega la palette al documento attivo"), TProjectAction::LinkPalette},
                  {Translate("Mostra nella cartella del sistema"), TProjectAction::Reveal}};
     for (const auto& item : items) {
