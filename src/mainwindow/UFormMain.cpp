@@ -5,6 +5,7 @@
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "files/UThumbnailLoader.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -171,6 +172,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
+    // The panel shows itself again through the command, which sets the flag once more.
+    if (FPreferences->ProjectPanelVisible) {
+        FPreferences->ProjectPanelVisible = false;
+        SetProjectPanelVisible(true);
+    }
     EnableDialogTabOrder(this);
     // Overrides stored under former menu paths follow their commands before they apply.
     MigrateActionPaths(FPreferences->ActionShortcuts(), ActionIds());
@@ -196,6 +202,8 @@ TFormMain::~TFormMain()
     FAutosaveWriter.reset();
     DisableDialogTabOrder();
     SaveState();
+    // The thumbnail worker ends (joined) before anything it could report to goes.
+    ReleaseProjectPanel();
     FRecovery.reset();
     FTheme->Unsubscribe(this);
     ReleaseViews();

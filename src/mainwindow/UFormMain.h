@@ -93,6 +93,11 @@ class TAnimationPlayer;
 class TAnimationPlayerTimer;
 class TSpriteFrame;
 class TPixelIcon;
+// Project folder panel
+class TProjectPanel;
+class TThumbnailLoader;
+struct TProjectEntry;
+enum class TProjectAction;
 enum class TCelAction;
 enum class TFacing : uint8_t;
 // Procedural terrain
@@ -1188,6 +1193,43 @@ private:
     QCheckBox *FFontMono = nullptr, *FFontAutoAdvance = nullptr;
     QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr;
     bool FFontUpdating = false;
+
+    // Project folder panel and its commands (UFormMainProject.cpp).
+public:
+    TProjectPanel* ProjectPanel() const { return FProjectPanel; }
+    TThumbnailLoader* ThumbLoader() const { return FThumbLoader.get(); }
+    bool ProjectPanelVisible() const;
+    void ActProjectFolder();
+    void SetProjectPanelVisible(bool AVisible);
+    // Remembers the folder (first among the recent ones) and shows it.
+    void SetProjectFolder(const std::string& AFolder);
+    // Lists the project folder again while the panel is visible.
+    void RefreshProjectPanel();
+    void ProjectChooseFolder();
+    void ProjectNavigate(const std::string& APath);
+    void ProjectOpenEntry(const TProjectEntry& AEntry);
+    void ProjectAction(TProjectAction AAction, const std::vector<TProjectEntry>& AEntries);
+    void ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries);
+    void ProjectQueryState(const std::string& APath, bool& AOpen, bool& AModified) const;
+
+private:
+    void BuildProjectPanel();
+    void ReleaseProjectPanel();
+    // The panel's width (while shown) and view mode into the preferences.
+    void SaveProjectPanelPreferences();
+    std::unordered_map<std::string, std::function<void()>> ProjectMenuCommands();
+    TProjectPanel* FProjectPanel = nullptr;
+    std::unique_ptr<TThumbnailLoader> FThumbLoader;
+    // Deliveries of the loader are queued calls on this object: freeing it drops those pending.
+    QObject* FThumbReceiver = nullptr;
+    struct TPendingThumbnail {
+        std::string Key;
+        TRgbaImage Image;
+        bool Ok = false;
+    };
+    std::vector<TPendingThumbnail> FThumbPending;
+    void QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk);
+    void FlushThumbnails();
 };
 
 } // namespace qm

@@ -76,6 +76,7 @@ void TFormMain::OpenBatch(const std::vector<std::string>& APaths)
     FBatchForm = nullptr;
     UpdateTitle();
     UpdateUndoActions();
+    RefreshProjectPanel();
 }
 
 TBatchResult TFormMain::ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
@@ -177,6 +178,7 @@ void TFormMain::ActUndoBatch()
     for (const TBatchResult& result : results) lines.push_back(NameOnly(result.Path) + ": " + BatchStatusText(result));
     ShowImportReport(this, FTheme, Translate("Annulla l'ultima operazione in blocco"), Translate("Esito per ogni file:"),
                      lines, false, TrNoop("OK"));
+    RefreshProjectPanel();
 }
 
 void TFormMain::ActImportPngSequence()

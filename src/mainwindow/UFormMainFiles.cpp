@@ -205,6 +205,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
             status += " · " + synced;
     if (!held.empty()) status += " · " + held;
     SetStatusMessage(status);
+    RefreshProjectPanel();
     return true;
 }
 

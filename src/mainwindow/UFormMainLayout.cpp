@@ -34,6 +34,7 @@
 #include "tilemaps/ui/UTileMapView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
+#include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
@@ -215,6 +216,9 @@ void TFormMain::BuildPanels()
     FToolbox->SetTheme(FTheme);
     FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     FToolbox->SetRegistry(FRegistry.get());
+
+    // 7. Project folder panel, right of the tool column, hidden at start.
+    BuildProjectPanel();
 
     // 8. Right-hand column.
     FRightColumn = AddBar(FRoot, TDockAlign::Right, 264, TFillRect::SideLeft);
@@ -462,7 +466,7 @@ void TFormMain::BuildPanels()
     BuildMapViews();
 
     // 10. Order and preferences.
-    StackInOrder({FToolPanel});
+    StackInOrder({FToolPanel, FProjectPanel});
     StackInOrder({FStatusPos, FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated});
     ApplyPanelOrder();
     FTheme->Subscribe(FRoot, [this](ITheme&) { ApplyLayoutColors(); });

@@ -108,6 +108,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
     commands.merge(FontMenuCommands());
+    commands.merge(ProjectMenuCommands());
     return commands;
 }
 

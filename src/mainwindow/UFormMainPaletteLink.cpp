@@ -273,6 +273,7 @@ bool TFormMain::SaveLinkedPalette()
 void TFormMain::FormActivate()
 {
     if (FOptions.CaptureMode || !FActive) return;
+    RefreshProjectPanel();
     if (const std::string notice = CheckPaletteLink(FActive, false, false); !notice.empty()) SetStatusMessage(notice);
 }
 

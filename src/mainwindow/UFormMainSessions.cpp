@@ -23,6 +23,7 @@
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
+#include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
 #include "views/UTimelineView.h"
 #include "views/core/USessionTexts.h"
@@ -341,6 +342,7 @@ void TFormMain::RefreshTabs()
     }
     if (signature == FTabsSignature) return;
     FTabsSignature = signature;
+    if (FProjectPanel) FProjectPanel->RefreshStates();
     FDocTabs->SetTabs(items, IndexOfSession(FSessions, FActive));
 
     if (FWindowMenu) {

@@ -347,6 +347,7 @@ void TFormMain::SaveViewPreferences()
     p.LockGuides = FCanvasView->GetGuidesLocked();
     p.SnapToGuides = FActSnapGuides && FActSnapGuides->isChecked();
     p.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
+    SaveProjectPanelPreferences();
 }
 
 void TFormMain::UpdateViewActions()

@@ -1,0 +1,252 @@
+#include "files/UThumbnailLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include "algorithms/UPngWriter.h"
+#include "files/UAsepriteWriter.h"
+#include "files/UProjectFile.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "operations/UPaletteFiles.h"
+#include "ProjectTestUtils.h"
+
+namespace qm {
+namespace {
+
+using test::TScratchFolder;
+
+TProjectEntry EntryOf(const std::string& APath)
+{
+    TProjectEntry entry;
+    entry.Path = APath;
+    entry.Name = std::filesystem::path(APath).filename().string();
+    EXPECT_TRUE(EntryKindFromFile(entry.Name, entry.Kind)) << APath;
+    entry.Size = static_cast<int64_t>(std::filesystem::file_size(APath));
+    return entry;
+}
+
+std::string WritePng(const std::string& APath, int32_t AWidth, int32_t AHeight, TAlphaColor AColor)
+{
+    std::vector<TAlphaColor> pixels(static_cast<size_t>(AWidth * AHeight), AColor);
+    std::ofstream out(APath, std::ios::binary);
+    WritePngRgba(out, AWidth, AHeight, pixels);
+    return APath;
+}
+
+// A grey PNG of one bit per pixel, all black: small on disk however large.
+std::string OneBitPng(uint32_t AWidth, uint32_t AHeight)
+{
+    const auto be = [](uint32_t AValue) {
+        return std::string{static_cast<char>(AValue >> 24), static_cast<char>(AValue >> 16), static_cast<char>(AValue >> 8),
+                           static_cast<char>(AValue)};
+    };
+    const auto chunk = [&](const std::string& AType, const std::string& AData) {
+        const std::string body = AType + AData;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return be(static_cast<uint32_t>(AData.size())) + body + be(static_cast<uint32_t>(crc));
+    };
+    const std::string raw(static_cast<size_t>(AHeight) * (1 + (AWidth + 7) / 8), '\0');
+    std::string packed(compressBound(raw.size()), '\0');
+    uLongf packedSize = packed.size();
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 9);
+    packed.resize(packedSize);
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", be(AWidth) + be(AHeight) + std::string("\x01\0\0\0\0", 5)) +
+           chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+std::unique_ptr<TSpriteDocument> RedSquare()
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 8);
+    document->Palette().Add(0xFFFF0000u, "red");
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 16; ++x) document->Cel(0, 0).SetPixel(x, y, 1);
+    return document;
+}
+
+TEST(ThumbnailLoader, RendersEachKindFittedTo64)
+{
+    TScratchFolder folder;
+    SaveProjectFile(*RedSquare(), folder / "hero.quillmere");
+    SaveAsepriteFile(*RedSquare(), folder / "hero.aseprite");
+    WritePng(folder / "wide.png", 200, 100, 0xFF00FF00u);
+    TPalette palette;
+    for (int i = 0; i < 9; ++i) palette.Add(0xFF0000FFu, "");
+    SavePaletteFile(folder / "ramp.gpl", palette, {});
+    SavePaletteFile(folder / "ramp.hex", palette, {});
+    const struct {
+        const char* Name;
+        int32_t Width, Height;
+        TAlphaColor Corner;
+    } cases[] = {{"hero.quillmere", 64, 32, 0xFFFF0000u},
+                 {"hero.aseprite", 64, 32, 0xFFFF0000u},
+                 {"wide.png", 64, 32, 0xFF00FF00u},
+                 {"ramp.gpl", 64, 16, 0xFF0000FFu},
+                 {"ramp.hex", 64, 16, 0xFF0000FFu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRgbaImage image = RenderThumbnail(EntryOf(folder / c.Name), 64);
+        EXPECT_EQ(image.Width, c.Width);
+        EXPECT_EQ(image.Height, c.Height);
+        EXPECT_EQ(image.GetPixel(0, 0), c.Corner);
+    }
+}
+
+TEST(ThumbnailLoader, DamagedEmptyHugeAndOddFilesRaiseInsteadOfRendering)
+{
+    TScratchFolder folder;
+    test::WriteWholeFile(folder / "empty.gpl", "GIMP Palette\nName: none\n#\n");
+    test::WriteWholeFile(folder / "broken.png", "\x89PNG\r\n\x1a\n garbage");
+    test::WriteWholeFile(folder / "broken.quillmere", "{\"format\": ");
+    test::WriteWholeFile(folder / "broken.aseprite", std::string(200, '\x01'));
+    // A PNG whose header claims 30000 x 30000 pixels with no data behind them.
+    std::string header = "\x89PNG\r\n\x1a\n" + std::string("\0\0\0\rIHDR", 8) + std::string("\0\0\x75\x30\0\0\x75\x30", 8) +
+                         std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');
+    test::WriteWholeFile(folder / "claims.png", header);
+    // A well-formed picture of 4100 x 4100 pixels (a few kilobytes, one bit per pixel), which
+    // would decode to 64 MiB just for a stamp-sized preview.
+    test::WriteWholeFile(folder / "large.png", OneBitPng(4100, 4100));
+    // A well-formed picture followed by more bytes than a preview may read (sparse: no disk).
+    const std::string huge = WritePng(folder / "huge.png", 4, 4, 0xFF000000u);
+    ASSERT_EQ(::truncate(huge.c_str(), kMaxThumbnailFileBytes + 1), 0);
+    const std::string hugeProject = folder / "huge.quillmere";
+    test::WriteWholeFile(hugeProject, "{");
+    ASSERT_EQ(::truncate(hugeProject.c_str(), kMaxThumbnailFileBytes + 1), 0);
+    for (const char* name : {"empty.gpl", "broken.png", "broken.quillmere", "broken.aseprite", "claims.png", "large.png",
+                             "huge.png", "huge.quillmere"}) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(RenderThumbnail(EntryOf(folder / name), 64));
+    }
+    TProjectEntry gone{"gone.png", folder / "gone.png", TProjectEntryKind::Image, 5, 1};
+    EXPECT_ANY_THROW(RenderThumbnail(gone, 64));
+    TProjectEntry sub{"sub", folder.Path, TProjectEntryKind::Folder, 0, 0};
+    EXPECT_ANY_THROW(RenderThumbnail(sub, 64));
+}
+
+// The window's queue of pending calls as the tests see it: calls wait until the test runs them.
+struct TCallQueue {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::vector<std::function<void()>> Calls;
+    void Post(std::function<void()> ACall)
+    {
+        {
+            std::lock_guard lock(Lock);
+            Calls.push_back(std::move(ACall));
+        }
+        Changed.notify_all();
+    }
+    void WaitFor(size_t ACount)
+    {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Calls.size() >= ACount; });
+    }
+    void RunAll()
+    {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard lock(Lock);
+            calls.swap(Calls);
+        }
+        for (auto& call : calls) call();
+    }
+    size_t Count()
+    {
+        std::lock_guard lock(Lock);
+        return Calls.size();
+    }
+};
+
+TEST(ThumbnailLoader, DeliversOnTheWindowThreadWithFailuresAsPlaceholders)
+{
+    TScratchFolder folder;
+    const TProjectEntry good = EntryOf(WritePng(folder / "good.png", 8, 8, 0xFF112233u));
+    test::WriteWholeFile(folder / "bad.png", "not a png at all");
+    const TProjectEntry bad = EntryOf(folder / "bad.png");
+    TProjectEntry sub{"sub", folder.Path, TProjectEntryKind::Folder, 0, 0};
+    TCallQueue queue;
+    std::vector<std::tuple<std::string, int32_t, bool>> received;
+    {
+        TThumbnailLoader loader(
+            64, [&](const std::string& AKey, const TRgbaImage& AImage, bool AOk) { received.emplace_back(AKey, AImage.Width, AOk); },
+            [&](std::function<void()> ACall) { queue.Post(std::move(ACall)); });
+        loader.Request({sub, bad, good});
+        queue.WaitFor(2);
+        EXPECT_TRUE(received.empty());  // nothing arrives behind the window's back
+        queue.RunAll();
+    }
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], std::make_tuple(bad.Key(), 1, false));
+    EXPECT_EQ(received[1], std::make_tuple(good.Key(), 64, true));
+}
+
+TEST(ThumbnailLoader, ANewRequestDropsTheUnstartedWork)
+{
+    TScratchFolder folder;
+    std::vector<TProjectEntry> entries;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) entries.push_back(EntryOf(WritePng(folder / name, 4, 4, 0xFF000000u)));
+    // The first delivery holds the worker until the second request is in.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool posted = false, released = false;
+    TCallQueue queue;
+    std::vector<std::string> keys;
+    {
+        TThumbnailLoader loader(
+            64, [&](const std::string& AKey, const TRgbaImage&, bool) { keys.push_back(AKey); },
+            [&](std::function<void()> ACall) {
+                std::unique_lock hold(lock);
+                if (!posted) {
+                    posted = true;
+                    changed.notify_all();
+                    changed.wait(hold, [&] { return released; });
+                }
+                queue.Post(std::move(ACall));
+            });
+        loader.Request({entries[0], entries[1]});
+        {
+            std::unique_lock hold(lock);
+            changed.wait(hold, [&] { return posted; });
+        }
+        loader.Request({entries[2], entries[3]});
+        {
+            std::lock_guard hold(lock);
+            released = true;
+        }
+        changed.notify_all();
+        queue.WaitFor(3);
+        queue.RunAll();
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{entries[0].Key(), entries[2].Key(), entries[3].Key()}));
+}
+
+TEST(ThumbnailLoader, NothingArrivesAfterTheLoaderIsGone)
+{
+    TScratchFolder folder;
+    std::vector<TProjectEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(EntryOf(WritePng(folder / ("p" + std::to_string(i) + ".png"), 32, 32, 0xFF000000u)));
+    TCallQueue queue;
+    int received = 0;
+    auto loader = std::make_unique<TThumbnailLoader>(
+        64, [&](const std::string&, const TRgbaImage&, bool) { ++received; },
+        [&](std::function<void()> ACall) { queue.Post(std::move(ACall)); });
+    loader->Request(entries);
+    queue.WaitFor(1);
+    loader.reset();  // returns once the worker has ended
+    const size_t pending = queue.Count();
+    EXPECT_GE(pending, 1u);
+    queue.RunAll();
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(queue.Count(), 0u);
+}
+
+} // namespace
+} // namespace qm

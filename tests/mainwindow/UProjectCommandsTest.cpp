@@ -1,0 +1,349 @@
+#include "MainWindowTestUtils.h"
+
+#include <QListWidget>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+
+#include "algorithms/UPngWriter.h"
+#include "files/UProjectFile.h"
+#include "files/UThumbnailLoader.h"
+#include "model/UExportTargets.h"
+#include "model/UPalette.h"
+#include "operations/UPaletteFiles.h"
+#include "shell/ui/UShellOpen.h"
+#include "views/UProjectFileList.h"
+#include "views/UProjectPanel.h"
+#include "views/UToolbox.h"
+
+namespace qm {
+namespace {
+
+using test::TMainWindowTest;
+using test::WithModal;
+namespace fs = std::filesystem;
+
+// A 4 x 4 picture with one red pixel; each target path gets a PNG export target.
+void WriteProject(const std::string& AFileName, const std::vector<std::string>& ATargets = {})
+{
+    TSpriteDocument document(TDocumentKind::Static, 4, 4);
+    document.Palette().Add(0xFFFF0000u, "red");
+    document.Cel(0, 0).SetPixel(1, 1, 1);
+    TExportTargets targets;
+    for (const std::string& path : ATargets) {
+        TExportTarget target = TExportTarget::Default(TExportKind::Png);
+        target.Path = path;
+        targets.Add(target);
+    }
+    document.SetExportTargets(targets);
+    SaveProjectFile(document, AFileName);
+}
+
+// Lets the event loop run until the condition holds (the worker delivers through it).
+bool WaitUntil(const std::function<bool()>& ACondition)
+{
+    for (int i = 0; i < 4000 && !ACondition(); ++i) QTest::qWait(5);
+    return ACondition();
+}
+
+class ProjectCommands : public TMainWindowTest {
+protected:
+    void StartWithPanel(bool ACapture = true)
+    {
+        StartForm(ACapture);
+        Form->show();
+        Panel = Form->ProjectPanel();
+        ASSERT_NE(Panel, nullptr);
+        ASSERT_TRUE(Panel->isHidden());
+    }
+    QAction* MenuItem() { return test::FindMenuAction(*Form, "Finestra/Cartella di progetto"); }
+    int IndexOf(const std::string& AName)
+    {
+        const auto& entries = Panel->List()->Entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].Name == AName) return static_cast<int>(i);
+        return -1;
+    }
+    QPoint CentreOf(const std::string& AName)
+    {
+        const int index = IndexOf(AName);
+        EXPECT_GE(index, 0) << AName;
+        return Panel->List()->ItemRect(index).center().toPoint();
+    }
+    void DoubleClick(const std::string& AName)
+    {
+        QTest::mouseClick(Panel->List(), Qt::LeftButton, {}, CentreOf(AName));
+        QTest::mouseDClick(Panel->List(), Qt::LeftButton, {}, CentreOf(AName));
+    }
+    // Selects the names (Ctrl for all but the first) and chooses a context item by its action.
+    void ContextAction(const std::vector<std::string>& ANames, TProjectAction AAction)
+    {
+        for (size_t i = 0; i < ANames.size(); ++i)
+            QTest::mouseClick(Panel->List(), Qt::LeftButton, i == 0 ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                              CentreOf(ANames[i]));
+        QTest::mouseClick(Panel->List(), Qt::RightButton, {}, CentreOf(ANames.front()));
+        QMenu* menu = Panel->ContextMenu();
+        menu->hide();
+        for (QAction* item : menu->actions())
+            if (item->data().toInt() == static_cast<int>(AAction)) {
+                ASSERT_TRUE(item->isEnabled());
+                item->trigger();
+                return;
+            }
+        FAIL() << "no such item";
+    }
+    TProjectPanel* Panel = nullptr;
+};
+
+TEST_F(ProjectCommands, TheMenuItemShowsThePanelBesideTheToolsAndRemembersWidthAndMode)
+{
+    StartWithPanel();
+    QAction* item = MenuItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Panel->isVisible());
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(Form->Preferences().ProjectPanelVisible);
+    EXPECT_EQ(Panel->width(), 240);
+    EXPECT_EQ(Panel->mapTo(Form.get(), QPoint(0, 0)).x(), Form->ToolPanel()->mapTo(Form.get(), QPoint(0, 0)).x() + 80);
+    QTest::mouseClick(Panel->ViewButton(), Qt::LeftButton);
+    EXPECT_TRUE(Form->Preferences().ProjectPanelList);
+    Panel->resize(300, Panel->height());
+    // The panel's own close button hides it; width and mode come back with it.
+    QTest::mouseClick(Panel->HeaderButtons().back(), Qt::LeftButton);
+    EXPECT_TRUE(Panel->isHidden());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(Form->Preferences().ProjectPanelVisible);
+    EXPECT_EQ(Form->Preferences().ProjectPanelWidth, 300);
+    Panel->SetViewMode(TProjectViewMode::Grid);
+    item->trigger();
+    EXPECT_EQ(Panel->width(), 300);
+    EXPECT_EQ(Panel->GetViewMode(), TProjectViewMode::List);
+}
+
+TEST_F(ProjectCommands, FolderChoiceIsRememberedAndAMissingFolderIsReported)
+{
+    StartWithPanel();
+    fs::create_directories(Folder / "art" / "heroes");
+    WriteProject(File("art/hero.quillmere"));
+    Form->SetProjectPanelVisible(true);
+    WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, (Folder / "art").string()); },
+              [&] { QTest::mouseClick(Panel->HeaderButtons().front(), Qt::LeftButton); });
+    EXPECT_EQ(Form->Preferences().ProjectFolder, (Folder / "art").string());
+    EXPECT_EQ(Form->Preferences().ProjectFolders, std::vector<std::string>{(Folder / "art").string()});
+    EXPECT_EQ(Panel->Folder(), (Folder / "art").string());
+    ASSERT_EQ(Panel->List()->Entries().size(), 2u);
+    // Opening the sub-folder navigates there; the trailing "/" is not stored.
+    DoubleClick("heroes");
+    EXPECT_EQ(Form->Preferences().ProjectFolder, (Folder / "art" / "heroes").string());
+    Form->SetProjectFolder((Folder / "art").string() + "/");
+    EXPECT_EQ(Form->Preferences().ProjectFolder, (Folder / "art").string());
+    EXPECT_EQ(Form->Preferences().ProjectFolders.size(), 2u);
+    Form->SetProjectFolder("/");
+    EXPECT_EQ(Form->Preferences().ProjectFolder, "/");
+    // The file dialogs start in the project folder while the document has no file.
+    Form->SetProjectFolder((Folder / "art").string());
+    EXPECT_EQ(Form->DefaultDialogFolder(), (Folder / "art").string());
+    fs::remove_all(Folder / "art");
+    Form->RefreshProjectPanel();
+    EXPECT_EQ(Status(), "La cartella di progetto non esiste più: " + (Folder / "art").string());
+    EXPECT_TRUE(Panel->List()->Entries().empty());
+    EXPECT_EQ(Form->DefaultDialogFolder(), "");
+}
+
+TEST_F(ProjectCommands, ThumbnailsArriveFromTheWorkerAndDamagedFilesKeepTheirIcon)
+{
+    StartWithPanel();
+    WriteProject(File("hero.quillmere"));
+    test::WriteBytes(Folder / "broken.png", "\x89PNG\r\n\x1a\nnothing");
+    test::WriteBytes(Folder / "broken.quillmere", "{\"version\": 9, \"layers\": [");
+    Form->SetProjectPanelVisible(true);
+    EXPECT_EQ(Form->ThumbLoader(), nullptr);  // no folder, nothing to render
+    Form->SetProjectFolder(Folder.string());
+    TThumbnailLoader* loader = Form->ThumbLoader();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->MaxSize(), 64);
+    const auto& entries = Panel->List()->Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(entries.begin(), entries.end(), [&](const TProjectEntry& AEntry) {
+            return Panel->List()->HasThumbnail(AEntry.Key());
+        });
+    }));
+    EXPECT_TRUE(Panel->List()->HasFailed(entries[0].Key()));   // broken.png
+    EXPECT_TRUE(Panel->List()->HasFailed(entries[1].Key()));   // broken.quillmere
+    EXPECT_FALSE(Panel->List()->HasFailed(entries[2].Key()));  // hero.quillmere
+    EXPECT_EQ(Panel->List()->ThumbnailCount(), 1u);
+    // A later listing reuses the loader; hiding the panel frees it.
+    Form->RefreshProjectPanel();
+    EXPECT_EQ(Form->ThumbLoader(), loader);
+    Form->SetProjectPanelVisible(false);
+    EXPECT_EQ(Form->ThumbLoader(), nullptr);
+}
+
+TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
+{
+    StartWithPanel();
+    WriteProject(File("hero.quillmere"));
+    {
+        std::ofstream png(File("tree.png"), std::ios::binary);
+        const std::vector<TAlphaColor> pixels(6, 0xFF00FF00u);
+        WritePngRgba(png, 3, 2, pixels);
+    }
+    TPalette palette;
+    for (uint32_t i = 0; i < 3; ++i) palette.Add(0xFF102030u + i, "");
+    palette.Add(0xFFFFFFFFu, "");
+    SavePaletteFile(File("RAMP.GPL"), palette, {});
+    SavePaletteFile(File("ramp.hex"), palette, {});
+    Form->SetProjectFolder(Folder.string());
+    Form->SetProjectPanelVisible(true);
+    DoubleClick("hero.quillmere");
+    ASSERT_EQ(Form->Sessions().size(), 1u);  // it took the place of the blank document
+    EXPECT_EQ(Form->FileName(), File("hero.quillmere"));
+    DoubleClick("hero.quillmere");  // already open: its tab again, no second one
+    EXPECT_EQ(Form->Sessions().size(), 1u);
+    // A picture is imported as a new document (after the import's own question).
+    WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { DoubleClick("tree.png"); });
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Form->Document()->Width(), 3);
+    EXPECT_TRUE(Form->FileName().empty());
+    // A .hex palette is applied through the palette command, one undo step.
+    const int32_t before = Form->Document()->Palette().Count();
+    WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { DoubleClick("ramp.hex"); });
+    EXPECT_EQ(Form->Document()->Palette().Count(), 4);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Applica la palette");
+    Form->ActUndo();
+    EXPECT_EQ(Form->Document()->Palette().Count(), before);
+    EXPECT_FALSE(Form->Document()->Palette().Linked());
+    // A .GPL palette asks before linking; cancelling changes nothing.
+    WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { DoubleClick("RAMP.GPL"); });
+    EXPECT_FALSE(Form->Document()->Palette().Linked());
+    // The link's own question (which colours count) follows; both are answered with OK.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
+            dialog->accept();
+    });
+    answer.start();
+    DoubleClick("RAMP.GPL");
+    answer.stop();
+    EXPECT_TRUE(Form->Document()->Palette().Linked());
+    EXPECT_EQ(Form->Document()->Palette().LinkPath(), File("RAMP.GPL"));
+}
+
+TEST_F(ProjectCommands, ReexportRunsTheProjectsOfTheSelectionAndSkipsOtherKinds)
+{
+    StartWithPanel();
+    WriteProject(File("a.quillmere"), {File("out/a.png")});
+    WriteProject(File("b.quillmere"), {File("out/b.png")});
+    fs::create_directories(Folder / "out");
+    test::WriteBytes(Folder / "c.png", test::ReadBytes(Folder / "a.quillmere"));  // not even a picture
+    Form->SetProjectFolder(Folder.string());
+    Form->SetProjectPanelVisible(true);
+    ContextAction({"a.quillmere", "b.quillmere", "c.png"}, TProjectAction::Reexport);
+    EXPECT_TRUE(fs::exists(Folder / "out" / "a.png"));
+    EXPECT_TRUE(fs::exists(Folder / "out" / "b.png"));
+    EXPECT_EQ(Status(), "b.quillmere: 1 export aggiornati, 0 non riusciti");
+    EXPECT_EQ(Form->Sessions().size(), 1u);  // re-exported without opening
+    // The listing was refreshed: the output folder shows up.
+    EXPECT_GE(IndexOf("out"), 0);
+}
+
+TEST_F(ProjectCommands, RevealAsksTheFileManagerForExactlyOneFile)
+{
+    StartWithPanel();
+    WriteProject(File("a quillmere; rm -rf x.quillmere"));
+    WriteProject(File("b.quillmere"));
+    std::vector<std::string> shown;
+    SetFileManagerCaller([&](const std::string& AUrl) {
+        shown.push_back(AUrl);
+        return true;
+    });
+    Form->SetProjectFolder(Folder.string());
+    Form->SetProjectPanelVisible(true);
+    ContextAction({"a quillmere; rm -rf x.quillmere"}, TProjectAction::Reveal);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(QUrl(QString::fromStdString(shown[0])).toLocalFile().toStdString(), File("a quillmere; rm -rf x.quillmere"));
+    // With two entries the item is disabled and the command does nothing.
+    Form->ProjectAction(TProjectAction::Reveal, Panel->List()->Entries());
+    EXPECT_EQ(shown.size(), 1u);
+    // Neither the file manager nor the folder opener answering is an error the user sees.
+    SetFileManagerCaller([](const std::string&) { return false; });
+    SetUrlOpener([](const std::string&) { return false; });
+    ContextAction({"b.quillmere"}, TProjectAction::Reveal);
+    EXPECT_EQ(Status(), "Impossibile aprire la cartella del sistema");
+    SetFileManagerCaller({});
+    SetUrlOpener({});
+}
+
+TEST_F(ProjectCommands, OpenAndModifiedMarksFollowTheTabs)
+{
+    StartWithPanel();
+    WriteProject(File("a.quillmere"));
+    WriteProject(File("b.quillmere"));
+    Form->SetProjectFolder(Folder.string());
+    Form->SetProjectPanelVisible(true);
+    Form->OpenFile(File("a.quillmere"));
+    test::EditActive(*Form);
+    bool open = false, modified = false;
+    Form->ProjectQueryState(File("a.quillmere"), open, modified);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(modified);
+    Form->ProjectQueryState(File("b.quillmere"), open, modified);
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(modified);
+}
+
+TEST_F(ProjectCommands, BatchActionHandsTheProjectFilesToTheBatchWindow)
+{
+    StartWithPanel();
+    WriteProject(File("a.quillmere"));
+    WriteProject(File("b.quillmere"));
+    WriteProject(File("c.png"));
+    Form->SetProjectFolder(Folder.string());
+    Form->SetProjectPanelVisible(true);
+    QStringList listed;
+    WithModal(
+        [&](QDialog& ADialog) {
+            for (QListWidget* list : ADialog.findChildren<QListWidget*>())
+                for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+            ADialog.reject();
+        },
+        [&] { ContextAction({"a.quillmere", "c.png", "b.quillmere"}, TProjectAction::Batch); });
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_TRUE(listed[0].contains("a.quillmere"));
+    EXPECT_TRUE(listed[1].contains("b.quillmere"));
+}
+
+TEST_F(ProjectCommands, TheSavedStateShowsThePanelAtStartAndActivationRefreshesIt)
+{
+    ::setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+    fs::create_directories(Folder / "art");
+    WriteProject(File("art/a.quillmere"));
+    {
+        StartWithPanel(false);
+        Form->SetProjectFolder((Folder / "art").string());
+        Form->SetProjectPanelVisible(true);
+        QTest::mouseClick(Panel->ViewButton(), Qt::LeftButton);
+        Panel->resize(333, Panel->height());
+        Form->close();
+        Form.reset();
+    }
+    StartForm(false);
+    Panel = Form->ProjectPanel();
+    EXPECT_FALSE(Panel->isHidden());
+    EXPECT_EQ(Panel->width(), 333);
+    EXPECT_EQ(Panel->GetViewMode(), TProjectViewMode::List);
+    EXPECT_EQ(Panel->Folder(), (Folder / "art").string());
+    ASSERT_EQ(Panel->List()->Entries().size(), 1u);
+    WriteProject(File("art/b.quillmere"));
+    Form->FormActivate();
+    EXPECT_EQ(Panel->List()->Entries().size(), 2u);
+    Form->close();
+}
+
+} // namespace
+} // namespace qm
