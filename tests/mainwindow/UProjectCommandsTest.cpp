@@ -107,7 +107,9 @@ TEST_F(ProjectCommands, TheMenuItemShowsThePanelBesideTheToolsAndRemembersWidthA
     EXPECT_TRUE(item->isChecked());
     EXPECT_TRUE(Form->Preferences().ProjectPanelVisible);
     EXPECT_EQ(Panel->width(), 240);
-    EXPECT_EQ(Panel->mapTo(Form.get(), QPoint(0, 0)).x(), Form->ToolPanel()->mapTo(Form.get(), QPoint(0, 0)).x() + 80);
+    // Right of the tool column, whose width follows the tools the document kind shows.
+    EXPECT_EQ(Panel->mapTo(Form.get(), QPoint(0, 0)).x(),
+              Form->ToolPanel()->mapTo(Form.get(), QPoint(0, 0)).x() + Form->ToolPanel()->width());
     QTest::mouseClick(Panel->ViewButton(), Qt::LeftButton);
     EXPECT_TRUE(Form->Preferences().ProjectPanelList);
     Panel->resize(300, Panel->height());
