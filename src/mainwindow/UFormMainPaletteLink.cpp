@@ -73,6 +73,8 @@ void TFormMain::ActLinkPalette()
                          Translate("Collega a un file di palette"));
     if (chosen.empty()) return;
     LinkPaletteFile(fs::path(chosen).replace_extension(".gpl").string());
+    // The palette file may be new in the project folder.
+    RefreshProjectPanel();
 }
 
 void TFormMain::LinkPaletteFile(const std::string& APath)
