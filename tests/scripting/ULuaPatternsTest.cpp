@@ -227,6 +227,11 @@ TEST(LuaPatterns, TheScratchCopyStaysUnderTheCap)
 // thread the child does not have), as in the test and recovery children.
 TEST(LuaPatterns, AForkedProcessStillCutsOffEndlessSearches)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator does not take its locks across fork: a child forked while another
+    // thread of the parent allocates can wait for ever on its first allocation.
+    GTEST_SKIP() << "the address sanitizer's allocator is not safe across fork with threads running";
+#endif
     {
         TLuaRuntime runtime;
         EXPECT_EQ(runtime.Evaluate("return ('abc'):find('b')"), "2");
