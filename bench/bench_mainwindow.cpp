@@ -82,6 +82,9 @@ void BM_AutosaveStall(benchmark::State& AState)
             return true;
         });
         ++step;
+        // The edit's own repaints (canvas, preview, film strip) are done before the measure: the
+        // stall measured is the autosave's.
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
         qint64 last = 0;
