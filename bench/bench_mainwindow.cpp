@@ -2,8 +2,13 @@
 // modified and the autosave tick runs inside the event loop. A 1 ms timer measures the gaps
 // between its turns until the snapshot is on disk; "max_stall_ms" is the longest gap (the window
 // cannot answer input for that long), "tick_ms" the time of the tick itself (the capture), and
-// the iteration time covers the whole write. Run on 2 cores with taskset -c 0,1 for the figure
-// of record.
+// the iteration time covers the whole write. A gap also holds the time the window's thread
+// waits for a processor, which the machine decides: "idle_max_stall_ms" is the same measure over
+// an equally long stretch with nothing written, the floor the machine itself sets, and
+// "max_event_ms" the longest single event the window handled while the snapshot was written,
+// which is the window's own share of a stall. "stalls_over_16ms" and "idle_stalls_over_16ms"
+// count the gaps over 16 ms in each. Run on 2 cores with taskset for the figure of
+// record.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <vector>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +38,40 @@ using namespace qm;
 
 namespace {
 
+// The application of the benchmarks: it can time every event it hands out, so a stall can be
+// told apart as the window's own work or a wait for the processor.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    // Starts (or, with false, stops) timing; LongestEvent answers the longest event since.
+    void TimeEvents(bool AOn)
+    {
+        FTiming = AOn;
+        FLongest = 0;
+    }
+    double LongestEvent() const { return FLongest; }
+
+    bool notify(QObject* AReceiver, QEvent* AEvent) override
+    {
+        if (!FTiming || FDepth > 0) return QApplication::notify(AReceiver, AEvent);
+        ++FDepth;
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(AReceiver, AEvent);
+        FLongest = std::max(FLongest, clock.nsecsElapsed() / 1e6);
+        --FDepth;
+        return result;
+    }
+
+private:
+    bool FTiming = false;
+    int FDepth = 0;
+    double FLongest = 0;
+};
+
+TTimedApplication* GApplication = nullptr;
+
 QApplication& Application()
 {
     static int argc = 1;
@@ -39,12 +79,13 @@ QApplication& Application()
     static char* argv[] = {name, nullptr};
     // Never destroyed: at exit Qt's own statics (the input devices among them) are gone before
     // a static application would be, and its destructor would touch them.
-    static QApplication* app = [] {
+    static QApplication* app = []() -> QApplication* {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         // Settings and recovery snapshots go to a folder of the benchmark's own.
         std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        return new QApplication(argc, argv);
+        GApplication = new TTimedApplication(argc, argv);
+        return GApplication;
     }();
     return *app;
 }
@@ -66,6 +107,53 @@ std::unique_ptr<TSpriteDocument> MakeAnimation()
     return document;
 }
 
+struct TStalls {
+    double Longest = 0; // longest gap between the pulse's turns, ms
+    int Over16 = 0;     // gaps longer than 16 ms
+    double Elapsed = 0; // ms
+};
+
+// Runs the event loop with a 1 ms pulse: AFirst runs at the first turn, and the loop ends at the
+// first later turn where ADone answers true.
+TStalls MeasureStalls(const std::function<void()>& AFirst, const std::function<bool(double)>& ADone)
+{
+    TStalls result;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    bool started = false;
+    QEventLoop loop;
+    QTimer pulse;
+    pulse.setInterval(1);
+    pulse.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double gap = (now - last) / 1e6;
+        result.Longest = std::max(result.Longest, gap);
+        if (gap > 16) ++result.Over16;
+        last = now;
+        if (!started) {
+            started = true;
+            AFirst();
+        } else if (ADone(clock.nsecsElapsed() / 1e6)) {
+            loop.quit();
+        }
+    });
+    pulse.start();
+    loop.exec();
+    result.Elapsed = clock.nsecsElapsed() / 1e6;
+    return result;
+}
+
+// Lets the window finish what an edit set off (repaints, the film strip's and the preview's
+// deferred updates) before a measure starts.
+void Settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void BM_AutosaveStall(benchmark::State& AState)
 {
     Application();
@@ -74,7 +162,11 @@ void BM_AutosaveStall(benchmark::State& AState)
     form.show();
     form.OpenDocument(MakeAnimation(), "");
     double worstStall = 0;
+    double worstIdle = 0;
+    double worstEvent = 0;
     double worstTick = 0;
+    int over16 = 0;
+    int idleOver16 = 0;
     int step = 0;
     for (auto _ : AState) {
         RunWithSnapshot(*form.Document(), *form.History(), "bench", [&] {
@@ -82,39 +174,37 @@ void BM_AutosaveStall(benchmark::State& AState)
             return true;
         });
         ++step;
-        // The edit's own repaints (canvas, preview, film strip) are done before the measure: the
-        // stall measured is the autosave's.
-        for (int i = 0; i < 20; ++i) QApplication::processEvents();
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        double stall = 0;
+        // The edit's own repaints and deferred updates are done before the measure: the stall
+        // measured is the autosave's.
+        Settle();
         double tick = 0;
-        bool started = false;
-        QEventLoop loop;
-        QTimer pulse;
-        pulse.setInterval(1);
-        QObject::connect(&pulse, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            stall = std::max(stall, (now - last) / 1e6);
-            last = now;
-            if (!started) {
-                started = true;
-                const qint64 before = clock.nsecsElapsed();
+        GApplication->TimeEvents(true);
+        const TStalls writing = MeasureStalls(
+            [&] {
+                QElapsedTimer clock;
+                clock.start();
                 form.AutosaveTick();
-                tick = (clock.nsecsElapsed() - before) / 1e6;
-            } else if (!form.AutosaveBusy()) {
-                loop.quit();
-            }
-        });
-        last = clock.nsecsElapsed();
-        pulse.start();
-        loop.exec();
-        worstStall = std::max(worstStall, stall);
+                tick = clock.nsecsElapsed() / 1e6;
+            },
+            [&](double) { return !form.AutosaveBusy(); });
+        worstEvent = std::max(worstEvent, GApplication->LongestEvent());
+        GApplication->TimeEvents(false);
+        // The same stretch again with nothing written: what the machine alone costs.
+        AState.PauseTiming();
+        const TStalls idle = MeasureStalls([] {}, [&](double AElapsed) { return AElapsed >= writing.Elapsed; });
+        AState.ResumeTiming();
+        worstStall = std::max(worstStall, writing.Longest);
+        over16 += writing.Over16;
+        idleOver16 += idle.Over16;
+        worstIdle = std::max(worstIdle, idle.Longest);
         worstTick = std::max(worstTick, tick);
     }
     AState.counters["max_stall_ms"] = worstStall;
+    AState.counters["idle_max_stall_ms"] = worstIdle;
+    AState.counters["max_event_ms"] = worstEvent;
     AState.counters["tick_ms"] = worstTick;
+    AState.counters["stalls_over_16ms"] = over16;
+    AState.counters["idle_stalls_over_16ms"] = idleOver16;
 }
 BENCHMARK(BM_AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
