@@ -47,25 +47,30 @@ QString SpinArrowStyle(const TThemeTokens& ATokens)
         }
     }
     // Check boxes: a box in the input colour, and when ticked the accent with a tick drawn in the
-    // colour that stands on the accent.
+    // colour that stands on the accent; a disabled ticked box keeps its tick, greyed.
     const TThemeColors& c = ATokens.Colors;
-    const QString tick = folder.filePath(QString("tick-%1.png").arg(c.OnAccent, 8, 16, QChar('0')));
-    if (!QFile::exists(tick)) {
-        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ToQColor(c.OnAccent), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5)}));
-        painter.end();
-        image.save(tick, "PNG");
-    }
+    const auto tickPicture = [&](TAlphaColor AColor) {
+        const QString file = folder.filePath(QString("tick-%1.png").arg(AColor, 8, 16, QChar('0')));
+        if (!QFile::exists(file)) {
+            QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(ToQColor(AColor), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5)}));
+            painter.end();
+            image.save(file, "PNG");
+        }
+        return file;
+    };
     const auto name = [](TAlphaColor AColor) { return ToQColor(AColor).name(QColor::HexArgb); };
     rules += QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px; "
                      "background-color: %2; }\n"
                      "QCheckBox::indicator:checked { border: 1px solid %3; background-color: %3; image: url(%4); }\n"
-                     "QCheckBox::indicator:disabled { border: 1px solid %5; }\n")
-                 .arg(name(c.TextMuted), name(c.BgInput), name(c.Accent), tick, name(c.Line));
+                     "QCheckBox::indicator:disabled { border: 1px solid %5; }\n"
+                     "QCheckBox::indicator:checked:disabled { background-color: %5; image: url(%6); }\n")
+                 .arg(name(c.TextMuted), name(c.BgInput), name(c.Accent), tickPicture(c.OnAccent), name(c.Line),
+                      tickPicture(c.TextMuted));
     return rules;
 }
 
