@@ -84,8 +84,16 @@ void TFormMain::ApplyShortcutOverrides()
             action->setShortcut(ShortcutToKeySequence(EffectiveShortcut(info, overrides)));
         }
     }
+    // The toolbox shows the tools' letters; built again only when one of them changed, since
+    // each build makes and styles every button anew (several times over at start-up otherwise).
+    const auto toolKeys = [this] {
+        std::vector<char16_t> keys;
+        for (int32_t i = 0; i < FRegistry->GetCount(); ++i) keys.push_back(FRegistry->GetEntry(i).Shortcut);
+        return keys;
+    };
+    const std::vector<char16_t> before = toolKeys();
     ApplyToolOverrides(*FRegistry, FPreferences->ToolShortcuts());
-    if (FToolbox) {
+    if (FToolbox && toolKeys() != before) {
         FToolbox->Rebuild();
         if (FCanvasView && FCanvasView->GetTool()) FToolbox->SetActiveTool(FCanvasView->GetTool());
     }

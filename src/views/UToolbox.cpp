@@ -189,12 +189,14 @@ void TToolbox::Rebuild()
 
     const TThemeTokens tokens = Tokens();
     // The pressed tool shows in the accent colour, its glyph in the colour drawn on the accent.
-    setStyleSheet(QString("QToolButton { border: none; border-radius: %1px; background: transparent; }"
-                          "QToolButton:hover { background: %2; }"
-                          "QToolButton:checked { background: %3; }")
-                      .arg(tokens.Metrics.RadiusButton)
-                      .arg(ToQColor(tokens.Colors.BgHover).name(QColor::HexArgb),
-                           ToQColor(tokens.Colors.Accent).name(QColor::HexArgb)));
+    const QString sheet = QString("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                                  "QToolButton:hover { background: %2; }"
+                                  "QToolButton:checked { background: %3; }")
+                              .arg(tokens.Metrics.RadiusButton)
+                              .arg(ToQColor(tokens.Colors.BgHover).name(QColor::HexArgb),
+                                   ToQColor(tokens.Colors.Accent).name(QColor::HexArgb));
+    // Setting a sheet polishes the whole box again, the buttons still on their way out included.
+    if (styleSheet() != sheet) setStyleSheet(sheet);
     const int32_t b = static_cast<int32_t>(std::lround(tokens.Metrics.ToolButtonSize));
     const TToolboxGrid grid = LayoutToolbox(*FRegistry, FFlyoutChoice, FHiddenGroups, width(), b,
                                             tokens.Metrics.Space2, static_cast<bool>(FOnRecordClick));

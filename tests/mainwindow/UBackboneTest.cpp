@@ -17,6 +17,7 @@
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolOptionsBar.h"
+#include "views/UToolbox.h"
 #include "views/UFormSaveChanges.h"
 #include "views/core/UDocumentSession.h"
 
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
@@ -154,6 +156,15 @@ TEST_F(Backbone, RebindingACommandAndAToolWorksAtOnceAndAfterRestart)
             return 0;
         });
         EXPECT_TRUE(opened);
+        // The toolbox names the tool's new letter.
+        const QString pencil = QString::fromStdString(Form->Registry()->Find("pencil")->GetName());
+        int named = 0;
+        for (const QToolButton* button : Form->Toolbox()->findChildren<QToolButton*>())
+            if (!button->isHidden() && button->toolTip().startsWith(pencil + " ")) {
+                ++named;
+                EXPECT_TRUE(button->toolTip().contains("(Q)")) << button->toolTip().toStdString();
+            }
+        EXPECT_EQ(named, 1);
         // The tool's new letter selects it.
         Form->SelectTool(Form->Registry()->Find("eraser"));
         Key(Qt::Key_Q);
