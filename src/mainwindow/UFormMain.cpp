@@ -18,6 +18,7 @@
 #include "shell/UFontCatalog.h"
 #include "shell/UPreferenceApply.h"
 #include "shell/UThemeCatalog.h"
+#include "shell/ui/UFirstPaint.h"
 #include "shell/ui/USingleInstanceWin.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UTabOrder.h"
@@ -168,7 +169,9 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                          Translate(", si riparte da quelle predefinite"));
     }
 
-    if (!FOptions.PerfTarget.empty()) QTimer::singleShot(1, this, [this] { PerfTimer(); });
+    // The capture starts once the window is up and painted: its start-up figure is the time to
+    // the first painted window.
+    if (!FOptions.PerfTarget.empty()) RunAfterFirstPaint(this, [this] { PerfTimer(); });
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});

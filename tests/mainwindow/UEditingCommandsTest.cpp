@@ -609,7 +609,7 @@ TEST_F(EditingCommands, CopyAndPasteKeepIndicesAndForeignPicturesAreMappedWithin
     EXPECT_EQ(Form->History()->UndoDescription(), "Incolla");
     EXPECT_EQ(Doc().Cel(0, 0).GetPixel(10, 10), 3);
     EXPECT_EQ(Doc().Cel(0, 0).GetPixel(11, 10), 7);
-    QTRY_COMPARE(Form->CanvasView()->GetTool()->GetId(), tool);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->CanvasView()->GetTool()->GetId() == tool; }, 5000));
 
     // As in another editor process (only the system clipboard): the same colours give the same
     // indices, at the corner.

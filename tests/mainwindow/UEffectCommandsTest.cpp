@@ -106,7 +106,7 @@ protected:
                 ChangeOneParameter(*form, AEffect);
                 chosen = form->GetSettings();
                 EXPECT_FALSE(chosen == before) << AEffect.Id();
-                QTRY_VERIFY_WITH_TIMEOUT(!form->PreviewPending(), 30000);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !form->PreviewPending(); }, 30000));
                 EXPECT_TRUE(form->OkButton()->isEnabled()) << AEffect.Id() << ": " << form->Info()->text().toStdString();
                 QTest::mouseClick(form->OkButton(), Qt::LeftButton);
             },

@@ -144,7 +144,7 @@ TEST_F(FilmStripTest, ThumbnailsAreCachedPerFrameAndRefreshedOnlyWhereStale)
     EXPECT_TRUE(Strip.RefreshPending());
     const int32_t edited = F.Document->GetFrame(F.Context.EditFrame()).Id();
     EXPECT_FALSE(Strip.CachedThumbnail(edited).isNull()) << "a stroke waits for the pause";
-    QTRY_VERIFY_WITH_TIMEOUT(Strip.CachedThumbnail(edited).isNull(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Strip.CachedThumbnail(edited).isNull(); }, 2000));
     F.Context.CancelEdit();
 }
 

@@ -105,7 +105,7 @@ TEST_F(PaletteViewTest, UsageMarksWaitForTheScanButPaletteChangesShowAtOnce)
     F.Document->NotifyPixelsChanged(0, 0, {1, 1, 2, 2});
     EXPECT_FALSE(View.IsUsed(3));
     EXPECT_TRUE(View.UsageScanPending());
-    QTRY_VERIFY_WITH_TIMEOUT(View.IsUsed(3), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return View.IsUsed(3); }, 2000));
     F.Document->Cel(0, 0).SetPixel(2, 2, 4);
     F.Document->Palette().SetColor(1, 0xFF123456);
     EXPECT_TRUE(View.IsUsed(4));

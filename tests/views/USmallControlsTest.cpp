@@ -128,7 +128,7 @@ TEST(AnimationPlayerTimerTest, TheQtTimerStepsThePlayerAndStopsWithIt)
     player.Play(0);
     EXPECT_TRUE(driver.Timer().isActive());
     EXPECT_EQ(driver.Timer().interval(), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(!player.GetPlaying(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player.GetPlaying(); }, 2000));
     EXPECT_EQ(frames, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_FALSE(driver.Timer().isActive());
 }

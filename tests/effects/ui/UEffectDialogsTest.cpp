@@ -52,7 +52,7 @@ QCheckBox* CheckNamed(QDialog& AForm, const std::string& AText)
 
 void WaitForPreview(const TFormEffect& AForm)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!AForm.PreviewPending(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.PreviewPending(); }, 20000));
 }
 
 class EffectDialogs : public TItalianUiTest {
@@ -160,7 +160,7 @@ TEST_F(EffectDialogs, PreviewRendersOffTheWindowThreadAndOnlyTheNewestIsShown)
     } openGate;
     form.show();
     // The render is stuck in the worker, and still the window answers the mouse and keys.
-    QTRY_VERIFY_WITH_TIMEOUT(gRenders.load() >= 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gRenders.load() >= 1; }, 20000));
     auto* size = qobject_cast<QSpinBox*>(form.ParamControl(0));
     ASSERT_NE(size, nullptr);
     size->setFocus();
@@ -193,7 +193,7 @@ TEST_F(EffectDialogs, AnimatedEffectPlaysItsFramesAndEditingKeepsTheFrameMode)
         EXPECT_EQ(form.Preview().Pictures.size(), 8u);
         // The animation runs: the shown step moves on by itself.
         const int32_t first = form.Shown();
-        QTRY_VERIFY_WITH_TIMEOUT(form.Shown() != first, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Shown() != first; }, 20000));
         QTest::mouseClick(ButtonNamed(form, "Pausa"), Qt::LeftButton);
         EXPECT_NE(ButtonNamed(form, "Riproduci"), nullptr);
     }
@@ -242,7 +242,7 @@ TEST_F(EffectDialogs, ManyParametersScrollAndValidationDisablesApply)
 
 void WaitForCombinationPreview(const TFormEffectCombinations& AForm)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!AForm.PreviewPending(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.PreviewPending(); }, 20000));
 }
 
 TEST_F(EffectDialogs, CombinationListPreviewAndButtons)
@@ -260,7 +260,7 @@ TEST_F(EffectDialogs, CombinationListPreviewAndButtons)
     WaitForCombinationPreview(form);
     EXPECT_GT(form.PictureCount(), 1);
     const int32_t first = form.Shown();
-    QTRY_VERIFY_WITH_TIMEOUT(form.Shown() != first, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Shown() != first; }, 20000));
 
     // The personal row: its effects that exist, and the refusal.
     const QRect row = form.List()->visualItemRect(form.List()->item(4));

@@ -1,6 +1,7 @@
 #include "mainwindow/UFormMain.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UFirstPaint.h"
 #include "shell/ui/UTabOrder.h"
 #include "shell/ui/UThemeRemap.h"
 #include "shell/ui/UWindowPlacement.h"
@@ -10,11 +11,88 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
 using namespace qm;
+
+namespace {
+
+// Counts its paint events; opaque, so a parent it covers gets none of its own.
+class TCountingPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+    int Paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        ++Paints;
+        QPainter(this).fillRect(rect(), Qt::darkGray);
+    }
+};
+
+} // namespace
+
+TEST(FirstPaint, TheCallWaitsForTheWindowsFirstPaintEvenWhenChildrenCoverIt)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* left = new TCountingPanel(&window);
+    left->setAttribute(Qt::WA_OpaquePaintEvent);
+    left->setGeometry(0, 0, 100, 100);
+    auto* right = new TCountingPanel(&window);
+    right->setAttribute(Qt::WA_OpaquePaintEvent);
+    right->setGeometry(100, 0, 100, 100);
+    int calls = 0;
+    int paintedAtCall = -1;
+    RunAfterFirstPaint(&window, [&] {
+        ++calls;
+        paintedAtCall = left->Paints + right->Paints;
+    });
+    // Events alone, with the window not shown yet, do not run it.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+    window.show();
+    // As at start-up, where building the window takes a while after the request: a timer set
+    // with the request would be due before the window's first paint.
+    QElapsedTimer due;
+    due.start();
+    while (due.elapsed() < 5) {
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+    // Both children were painted in the pass before the call.
+    EXPECT_EQ(paintedAtCall, 2);
+    left->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Paints >= 2; }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FirstPaint, AWindowNeverShownRunsItAfterTheTimeoutAndADestroyedOneNever)
+{
+    QWidget hidden;
+    bool ran = false;
+    RunAfterFirstPaint(&hidden, [&] { ran = true; }, 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 5000));
+
+    bool ranForGone = false;
+    {
+        QWidget gone;
+        RunAfterFirstPaint(&gone, [&] { ranForGone = true; }, 20);
+    }
+    // The timeout of the destroyed window has passed once this one has fired.
+    QWidget later;
+    bool laterRan = false;
+    RunAfterFirstPaint(&later, [&] { laterRan = true; }, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterRan; }, 5000));
+    EXPECT_FALSE(ranForGone);
+}
 
 TEST(TabOrder, DialogsWalkInReadingOrderAndFocusTheFirstEnabledStop)
 {
