@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -337,36 +336,7 @@ void TFormEffect::LoadSettings(const TEffectSettings& S)
 
 void TFormEffect::LimitHeight()
 {
-    if (height() <= kMaxHeight) return;
-    const int limit = height() - 44;
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("EffectRows");
-    scroll->setGeometry(0, 0, kLeftWidth, 628);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(false);
-    auto* content = new QWidget;
-    content->setObjectName("EffectRowsContent");
-    content->setAttribute(Qt::WA_StyledBackground, false);
-    int bottom = 0;
-    for (QObject* child : children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget == scroll || widget == FBox || widget == FInfo) continue;
-        const QRect bounds = widget->geometry();
-        if (bounds.x() >= kLeftWidth || bounds.y() + bounds.height() > limit - 4) continue;
-        widget->setParent(content);
-        widget->setGeometry(bounds.x(), bounds.y(), bounds.x() + bounds.width() > 410 ? 410 - bounds.x() : bounds.width(),
-                            bounds.height());
-        widget->show();
-        bottom = std::max(bottom, bounds.y() + bounds.height());
-    }
-    content->resize(kLeftWidth - 20, bottom + 8);
-    scroll->setWidget(content);
-    // OK and Cancel sit on the old bottom row.
-    const int buttonsY = height() - 44;
-    SetDialogClientSize(this, width(), kMaxHeight);
-    for (auto* button : findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
-        if (button->y() == buttonsY) button->move(button->x(), 636);
+    ScrollDialogColumn(this, kLeftWidth, 410, kMaxHeight, "EffectRows", {FBox, FInfo});
 }
 
 void TFormEffect::UpdateEnabled()

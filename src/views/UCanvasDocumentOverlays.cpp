@@ -170,7 +170,7 @@ void TPixelCanvasView::PaintTerrainOverlay(QPainter& APainter, const TTileset& A
         const TPointF b = FView.DocToLocal(R.Right, R.Bottom);
         return QRectF(QPointF(a.X, a.Y), QPointF(b.X, b.Y));
     };
-    for (const TPoint& position : ATileset.TilePositions()) {
+    for (const TPoint& position : SheetTilePositions(ATileset, sheet)) {
         const TTileInfo* tile = ATileset.Tile(position.X, position.Y);
         const TTerrainSet* set = ATileset.TerrainSetOf(tile);
         const TRect cell = sheet.CellRect(position.X, position.Y);
@@ -258,7 +258,7 @@ void TPixelCanvasView::PaintTileExtras(QPainter& APainter, const TThemeTokens& A
         }
     }
     if (!FShowCollisions) return;
-    for (const TPoint& position : ATileset.TilePositions()) {
+    for (const TPoint& position : SheetTilePositions(ATileset, sheet)) {
         const TTileInfo* tile = ATileset.Tile(position.X, position.Y);
         if (!tile) continue;
         const TRect cell = sheet.CellRect(position.X, position.Y);

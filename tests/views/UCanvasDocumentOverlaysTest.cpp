@@ -255,6 +255,39 @@ TEST_F(CanvasOverlayTest, SeamMarksAndTerrainFillsOnlyOnTheEditingCanvasAndAbove
     EXPECT_TRUE(View.GetSeamMarks().empty());
 }
 
+TEST_F(CanvasOverlayTest, TerrainMarksOfTilesBeyondTheSheetAreNotDrawn)
+{
+    // A sheet of 4 x 4 cells whose tileset still holds tiles right of and below it, as after the
+    // sheet was made smaller: their cells lie in the surround beside the document.
+    Doc.SetSheet(TSheetLayout::Create(4, 4, 4, 4, 0, 0));
+    TTileset tileset;
+    auto set = TTerrainSet::Create(TTerrainMode::CornersAndSides);
+    set->Terrains().push_back(TTerrain::Create("Erba", 0));
+    tileset.TerrainSets().push_back(std::move(set));
+    for (const TPoint& cell : {TPoint{1, 1}, TPoint{4, 1}, TPoint{1, 4}, TPoint{4, 4}}) {
+        TTileInfo& tile = tileset.EnsureTile(cell.X, cell.Y);
+        tile.TerrainSet = 0;
+        tile.Terrain = 0;
+    }
+    Doc.SetTileset(&tileset);
+
+    for (const TTerrainOverlay mode : {TTerrainOverlay::Filled, TTerrainOverlay::Outline}) {
+        View.SetTerrainOverlay(TTerrainOverlay::Hidden);
+        const QImage hidden = Shot();
+        View.SetTerrainOverlay(mode);
+        const QImage shown = Shot();
+        // The tile on the sheet is marked; every device pixel right of and below the document
+        // stays as it was.
+        const TPointF corner = View.DocToLocal(16, 16);
+        int32_t inside = 0, outside = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != hidden.pixel(x, y)) ++(x >= corner.X || y >= corner.Y ? outside : inside);
+        EXPECT_GT(inside, 0) << "overlay " << static_cast<int>(mode);
+        EXPECT_EQ(outside, 0) << "marks outside the document, overlay " << static_cast<int>(mode);
+    }
+}
+
 TEST_F(CanvasOverlayTest, RepaintingPartOfTheCanvasDrawsTheSameOverlaysThere)
 {
     const TSheetLayout sheet = TSheetLayout::Create(3, 3, 5, 5, 0, 0);

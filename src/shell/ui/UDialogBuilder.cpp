@@ -12,10 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <limits>
 
 namespace qm {
 
@@ -86,6 +90,56 @@ void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::s
     const int cw = AForm->width(), ch = AForm->height();
     AddDialogButton(AForm, ACancelText, QRect(cw - 216, ch - 44, 96, 28), false);
     AddDialogButton(AForm, AOkText, QRect(cw - 112, ch - 44, 96, 28), true);
+}
+
+int DialogClientHeightLimit(const QWidget* AOwner)
+{
+    // The frame is not known before the window is shown: room for a title bar and a border.
+    constexpr int kFrameRoom = 48;
+    const QScreen* screen = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return std::numeric_limits<int>::max();
+    return std::max(200, screen->availableGeometry().height() - kFrameRoom);
+}
+
+QScrollArea* ScrollDialogColumn(QDialog* AForm, int AColumnWidth, int ARowRight, int AMaxHeight, const char* AName,
+                                const std::vector<QWidget*>& AKeep)
+{
+    if (AForm->height() <= AMaxHeight) return nullptr;
+    const int buttonsY = AForm->height() - 44;
+    auto* scroll = new QScrollArea(AForm);
+    scroll->setObjectName(AName);
+    scroll->setGeometry(0, 0, AColumnWidth, AMaxHeight - 52);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(false);
+    // Tab walks the rows themselves; the area scrolls to each one that takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    // Made inside the dialog, so the rows moved into it keep their places in its tab order.
+    auto* content = new QWidget(scroll->viewport());
+    content->setObjectName(QString(AName) + "Content");
+    content->setAttribute(Qt::WA_StyledBackground, false);
+    int right = 0, bottom = 0;
+    // A copy: moving a row takes it out of the form's own list.
+    const QObjectList children = AForm->children();
+    for (QObject* child : children) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget == scroll || std::find(AKeep.begin(), AKeep.end(), widget) != AKeep.end()) continue;
+        QRect bounds = widget->geometry();
+        if (bounds.x() >= AColumnWidth || bounds.bottom() + 1 > buttonsY - 4) continue;
+        if (bounds.right() + 1 > ARowRight) bounds.setRight(ARowRight - 1);
+        const bool shown = widget->isVisibleTo(AForm);
+        widget->setParent(content);
+        widget->setGeometry(bounds);
+        widget->setVisible(shown);
+        right = std::max(right, bounds.right() + 1);
+        bottom = std::max(bottom, bounds.bottom() + 1);
+    }
+    content->resize(right, bottom + 8);
+    scroll->setWidget(content);
+    SetDialogClientSize(AForm, AForm->width(), AMaxHeight);
+    for (auto* button : AForm->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->y() == buttonsY) button->move(button->x(), AMaxHeight - 44);
+    return scroll;
 }
 
 TDialogBuilder::TDialogBuilder(QDialog* AForm, IThemePtr ATheme, const std::string& ATitle, double AClientWidth,

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QWidget;
 
@@ -42,6 +43,18 @@ void SetTextColor(QWidget* AWidget, TAlphaColor AColor);
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept);
 // Cancel at (CW - 216, CH - 44) and OK at (CW - 112, CH - 44), each 96 x 28; texts as given.
 void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::string& ACancelText);
+
+// The tallest client area a dialog opened over AOwner (or, without one, on the primary screen)
+// may have: the screen's available height less room for the window's title bar and border.
+int DialogClientHeightLimit(const QWidget* AOwner);
+// A dialog with a column of rows on its left and its buttons on the bottom row, when its client
+// area is taller than AMaxHeight: the rows of the column (the direct children left of
+// AColumnWidth that end above the buttons, but those in AKeep) move into a scroll area named
+// AName, as wide as the column; the client area becomes AMaxHeight high and the buttons move to
+// its new bottom. Rows reaching past ARowRight are narrowed to end there, leaving room for the
+// scroll bar. Null, and nothing changed, when the dialog is not that tall.
+QScrollArea* ScrollDialogColumn(QDialog* AForm, int AColumnWidth, int ARowRight, int AMaxHeight, const char* AName,
+                                const std::vector<QWidget*>& AKeep = {});
 
 class TDialogBuilder {
 public:

@@ -201,6 +201,8 @@ TFormTerrainGen::TFormTerrainGen(QWidget* AOwner, const IThemePtr& ATheme, const
     // The two groups share their rows; one of them shows at a time.
     FTextureGroup = GroupRows(this, MadeBetween(beforeTexture, beforeSimple), groupTop, textureHeight, "TextureGroup");
     FSimpleGroup = GroupRows(this, MadeBetween(beforeSimple, afterGroups), groupTop, simpleHeight, "SimpleGroup");
+    // On a screen too low for every row the rows scroll; the preview and the buttons stay in view.
+    ScrollDialogColumn(this, kColumnWidth, kColumnWidth - 16, DialogClientHeightLimit(AOwner), "TerrainGenRows");
 
     const int clientHeight = height();
     auto* caption = new QLabel(Q(Translate("Anteprima")), this);

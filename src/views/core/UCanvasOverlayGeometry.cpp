@@ -97,11 +97,20 @@ std::vector<TRect> SheetGapRects(const TSheetLayout& ASheet, int32_t AWidth, int
     return gaps;
 }
 
+std::vector<TPoint> SheetTilePositions(const TTileset& ATileset, const TSheetLayout& ASheet)
+{
+    std::vector<TPoint> positions;
+    if (!ASheet.IsSheet()) return positions;
+    for (const TPoint& position : ATileset.TilePositions())
+        if (position.X >= 0 && position.X < ASheet.Columns && position.Y >= 0 && position.Y < ASheet.Rows)
+            positions.push_back(position);
+    return positions;
+}
+
 std::vector<TTileFrameCell> TileFrameCells(const TTileset& ATileset, const TSheetLayout& ASheet)
 {
     std::vector<TTileFrameCell> cells;
-    if (!ASheet.IsSheet()) return cells;
-    for (const TPoint& position : ATileset.TilePositions()) {
+    for (const TPoint& position : SheetTilePositions(ATileset, ASheet)) {
         const TTileInfo* tile = ATileset.Tile(position.X, position.Y);
         if (!tile) continue;
         for (int32_t k = 1; k < tile->Frames && position.X + k < ASheet.Columns; ++k)

@@ -54,6 +54,11 @@ TAlphaColor TerrainSlotColor(const TTerrainSet& ASet, int32_t ATerrain);
 // nor margin (or is no sheet).
 std::vector<TRect> SheetGapRects(const TSheetLayout& ASheet, int32_t AWidth, int32_t AHeight);
 
+// The tiles of the tileset whose cell lies on the sheet, in TilePositions order. Entries at a
+// column or row past the sheet's last (the sheet was made smaller after they were made) lie
+// outside the document: the overlays show nothing of them.
+std::vector<TPoint> SheetTilePositions(const TTileset& ATileset, const TSheetLayout& ASheet);
+
 // A sheet cell that shows frame Frame (counted from 1) of the animated tile to its left.
 struct TTileFrameCell {
     TRect Cell;

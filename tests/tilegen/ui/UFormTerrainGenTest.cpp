@@ -9,6 +9,7 @@
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "shell/ui/UTabOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 
@@ -102,6 +105,75 @@ protected:
     std::vector<std::string> Titles;
     TAlphaColor PickAnswer = 0;
 };
+
+// The dialog fits the screen it opens on (a low one scrolls the rows of the settings), every
+// control of both row groups can be brought fully into view, by Tab as well, and OK confirms.
+TEST_F(FormTerrainGen, FitsItsScreenWithEveryControlReachable)
+{
+    // The editor orders every dialog's tabs by position when it shows and focuses the first control.
+    EnableDialogTabOrder(nullptr);
+    struct TTabOrderOff {
+        ~TTabOrderOff() { DisableDialogTabOrder(); }
+    } tabOrderOff;
+    for (const TTerrainStyle style : {TTerrainStyle::GrassOnDirt, TerrainStylesOfCategory(TTerrainCategory::Simple)[0]}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        Open(TTerrainGenParams::Default(style));
+        // The whole frame fits the screen's height, and its width where the screen is wider than
+        // the dialog's fixed width (the offscreen platform's own screen is not).
+        const QRect available = Form->screen()->availableGeometry();
+        const QRect frame = Form->frameGeometry();
+        EXPECT_GE(frame.top(), available.top());
+        EXPECT_LE(frame.bottom(), available.bottom()) << frame.height() << " pixels high on a screen of " << available.height();
+        if (available.width() >= frame.width()) {
+            EXPECT_TRUE(available.contains(frame));
+        }
+
+        // From the first row, where the dialog opens, Tab walks down to the last one, each
+        // control it reaches in full view.
+        QComboBox* first = InRow<QComboBox>("Modello");
+        QElapsedTimer clock;
+        clock.start();
+        while (QApplication::focusWidget() != first && clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(QApplication::focusWidget(), first) << "the dialog opens with the focus on the first row";
+        QCheckBox* last = Named<QCheckBox>("Usa solo i colori della palette");
+        for (int i = 0; i < 60 && QApplication::focusWidget() != last; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->visibleRegion(), QRegion(focused->rect())) << focused->metaObject()->className();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), last);
+        EXPECT_EQ(last->visibleRegion(), QRegion(last->rect()));
+
+        // Every control of the rows, the preview and the buttons can be scrolled fully into view.
+        auto* scroll = Form->findChild<QScrollArea*>();
+        QWidget* content = scroll ? scroll->widget() : nullptr;
+        std::vector<QWidget*> containers = {Form.get(), content, Form->findChild<QWidget*>("TextureGroup"),
+                                            Form->findChild<QWidget*>("SimpleGroup")};
+        int controls = 0;
+        for (QWidget* widget : Form->findChildren<QWidget*>()) {
+            if (std::find(containers.begin(), containers.end(), widget) != containers.end() || widget == scroll ||
+                std::find(containers.begin(), containers.end(), widget->parentWidget()) == containers.end() ||
+                !widget->isVisibleTo(Form.get()))
+                continue;
+            if (content && content->isAncestorOf(widget)) scroll->ensureWidgetVisible(widget, 0, 0);
+            const QRect inForm(widget->mapTo(Form.get(), QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(Form->rect().contains(inForm)) << widget->metaObject()->className() << " at " << inForm.y();
+            EXPECT_EQ(widget->visibleRegion(), QRegion(widget->rect()))
+                << widget->metaObject()->className() << " cut at " << inForm.y();
+            ++controls;
+        }
+        EXPECT_GT(controls, 40);
+
+        QPushButton* ok = ButtonNamed(*Form, "Genera");
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(Form->result(), QDialog::Accepted);
+        EXPECT_FALSE(Form->isVisible());
+        Form.reset();
+    }
+}
 
 TEST_F(FormTerrainGen, OpensWithTheSettingsAndAPreview)
 {

@@ -114,6 +114,25 @@ TEST(CanvasOverlayGeometry, AnimationFrameCellsStopAtTheLastColumn)
     EXPECT_EQ(cells[0].Cell, sheet.CellRect(7, 1));
 }
 
+TEST(CanvasOverlayGeometry, OnlyTilesOnTheSheetAreShown)
+{
+    // A sheet of 4 x 2 cells whose tileset still holds entries past its last column and row.
+    const TSheetLayout sheet = TSheetLayout::Create(4, 4, 4, 2, 0, 0);
+    TTileset tileset;
+    for (const TPoint& cell : {TPoint{0, 0}, TPoint{3, 1}, TPoint{4, 0}, TPoint{1, 2}, TPoint{6, 5}})
+        tileset.EnsureTile(cell.X, cell.Y).SetFrames(2, 100);
+    const std::vector<TPoint> shown = SheetTilePositions(tileset, sheet);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], (TPoint{0, 0}));
+    EXPECT_EQ(shown[1], (TPoint{3, 1}));
+    EXPECT_TRUE(SheetTilePositions(tileset, TSheetLayout::None()).empty());
+
+    // Later frames are shown only for tiles on the sheet, and only in its columns.
+    const std::vector<TTileFrameCell> frames = TileFrameCells(tileset, sheet);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].Cell, sheet.CellRect(1, 0));
+}
+
 TEST(CanvasOverlayGeometry, GridRangesAndZoomThresholds)
 {
     // 10 pixels of 4-pixel cells: lines or dots 0..3, the last one cell past the border.
