@@ -847,7 +847,17 @@ std::string TLuaRuntime::ArgString(int32_t AIndex)
 {
     if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
     ChargeTransient(L_.lua_rawlen(FCurrent, AIndex));
-    return StringAt(AIndex);
+    return std::string(ArgText(AIndex));
+}
+
+std::string_view TLuaRuntime::ArgText(int32_t AIndex)
+{
+    if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
+    size_t length = 0;
+    const char* text = L_.lua_tolstring(FCurrent, AIndex, &length);
+    const std::string_view view(text, length);
+    if (!IsValidUtf8(view)) throw std::runtime_error(Translate("testo non in UTF-8"));
+    return view;
 }
 
 int64_t TLuaRuntime::ArgInteger(int32_t AIndex)
