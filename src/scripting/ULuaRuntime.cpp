@@ -18,6 +18,12 @@
 #include "scripting/ULuaPatterns.h"
 #include "scripting/UScriptRegex.h"
 
+#if defined(__linux__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace qm {
 
 namespace {
@@ -294,6 +300,27 @@ TLuaRuntime::~TLuaRuntime()
     FState = nullptr;
 }
 
+namespace {
+
+// A large block of the Lua heap (a long array, a long text) is first written all at once by
+// Lua, in one step no stop check can enter; in small pages every 4 KiB of it is a page fault
+// of its own. Large pages, where the system has them, make that step hundreds of times
+// shorter. The advice covers every page of the block, so that the block stays one mapping and
+// can still grow in place.
+void AdviseLargePages([[maybe_unused]] void* ABlock, [[maybe_unused]] size_t ASize)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kLargeBlock = size_t{4} << 20;
+    if (ASize < kLargeBlock) return;
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(ABlock) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(ABlock) + ::malloc_usable_size(ABlock) + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
+} // namespace
+
 void* TLuaRuntime::Allocate(void* ABlock, size_t AOldSize, size_t ANewSize)
 {
     TScriptBudget& budget = *FBudget;
@@ -309,6 +336,7 @@ void* TLuaRuntime::Allocate(void* ABlock, size_t AOldSize, size_t ANewSize)
     if (ANewSize > AOldSize && FEnforceCap && budget.Total() - AOldSize + ANewSize > budget.Limit) return nullptr;
     void* block = std::realloc(ABlock, ANewSize);
     if (!block) return nullptr;
+    if (ANewSize > AOldSize) AdviseLargePages(block, ANewSize);
     budget.Lua = budget.Lua - AOldSize + ANewSize;
     // Large blocks mean slow instructions (long texts joined or repeated): when the limits
     // have not been checked for a while, the main thread's hook fires at its next instruction.
@@ -847,7 +875,17 @@ std::string TLuaRuntime::ArgString(int32_t AIndex)
 {
     if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
     ChargeTransient(L_.lua_rawlen(FCurrent, AIndex));
-    return StringAt(AIndex);
+    return std::string(ArgText(AIndex));
+}
+
+std::string_view TLuaRuntime::ArgText(int32_t AIndex)
+{
+    if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
+    size_t length = 0;
+    const char* text = L_.lua_tolstring(FCurrent, AIndex, &length);
+    const std::string_view view(text, length);
+    if (!IsValidUtf8(view)) throw std::runtime_error(Translate("testo non in UTF-8"));
+    return view;
 }
 
 int64_t TLuaRuntime::ArgInteger(int32_t AIndex)

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
@@ -245,12 +248,16 @@ void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
     L_.lua_settop(L, top);
 }
 
+// Characters read between two looks at the time limit and the stop.
+constexpr uint32_t kCharsPerCheckpoint = 65536;
+
 // Deepest bracket nesting of a JSON text, strings skipped; stops counting past ALimit.
-int32_t NestingDepth(const std::string& AText, int32_t ALimit)
+int32_t NestingDepth(std::string_view AText, int32_t ALimit)
 {
     int32_t depth = 0, deepest = 0;
     bool inString = false;
     for (size_t i = 0; i < AText.size(); ++i) {
+        if ((i & (kCharsPerCheckpoint - 1)) == 0) ScriptCheckpoint();
         const char c = AText[i];
         if (inString) {
             if (c == '\\') ++i;
@@ -269,65 +276,195 @@ int32_t NestingDepth(const std::string& AText, int32_t ALimit)
 
 using TJson = nlohmann::ordered_json;
 
-void PushJsonValue(TLuaRuntime& ARuntime, const TJson& AValue, int32_t ADepth)
-{
-    if (ADepth > kMaxDecodeDepth) throw TooDeep();
-    lua_State* L = ARuntime.Current();
-    ARuntime.EnsureStack(6);
-    ARuntime.CheckMemory();
-    static thread_local uint32_t steps = 0;
-    ScriptCheckpointEvery(steps, 256);
-    switch (AValue.type()) {
-    case TJson::value_t::null: PushJsonNull(ARuntime); break;
-    case TJson::value_t::boolean: ARuntime.PushBoolean(AValue.get<bool>()); break;
-    case TJson::value_t::number_integer: ARuntime.PushInteger(AValue.get<int64_t>()); break;
-    case TJson::value_t::number_unsigned: {
-        const uint64_t value = AValue.get<uint64_t>();
-        if (value <= static_cast<uint64_t>(INT64_MAX)) ARuntime.PushInteger(static_cast<int64_t>(value));
-        else ARuntime.PushNumber(static_cast<double>(value));
-        break;
+// The text as the reader takes it, one character at a time: long stretches without a value
+// (white space, one long string) still hear the time limit and the stop.
+class TTextCursor {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TTextCursor() = default;
+    TTextCursor(const char* APosition, uint32_t* ASteps) : FPosition(APosition), FSteps(ASteps) {}
+    reference operator*() const { return *FPosition; }
+    TTextCursor& operator++()
+    {
+        ++FPosition;
+        ScriptCheckpointEvery(*FSteps, kCharsPerCheckpoint);
+        return *this;
     }
-    case TJson::value_t::number_float: ARuntime.PushNumber(AValue.get<double>()); break;
-    case TJson::value_t::string: ARuntime.PushString(AValue.get_ref<const std::string&>()); break;
-    case TJson::value_t::array: {
-        L_.lua_getfield(L, LUA_REGISTRYINDEX, "quillmere.json.array");
-        ARuntime.CallProtected(0, 1);
-        lua_Integer i = 0;
-        for (const TJson& element : AValue) {
-            PushJsonValue(ARuntime, element, ADepth + 1);
-            L_.lua_rawseti(L, -2, ++i);
+    TTextCursor operator++(int)
+    {
+        TTextCursor before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TTextCursor& AOther) const { return FPosition == AOther.FPosition; }
+
+private:
+    const char* FPosition = nullptr;
+    uint32_t* FSteps = nullptr;
+};
+
+// Builds the Lua value while the reader goes through the text: every value is pushed as it is
+// read and stored into its container at once, so no tree of the whole text is ever held, and
+// a stop or a failure leaves nothing to take apart but the Lua values (collected with the
+// state). The reader calls one member per event, in text order.
+class TJsonBuilder {
+public:
+    explicit TJsonBuilder(TLuaRuntime& ARuntime) : FRuntime(ARuntime), FL(ARuntime.Current()) {}
+
+    // A value inside more containers than decoding allows; found while reading, raised only
+    // when the whole text has been read, so that a text that is not JSON says so first.
+    bool WentTooDeep() const { return FTooDeep; }
+
+    bool null()
+    {
+        return Scalar([&] { PushJsonNull(FRuntime); });
+    }
+    bool boolean(bool AValue)
+    {
+        return Scalar([&] { FRuntime.PushBoolean(AValue); });
+    }
+    bool number_integer(TJson::number_integer_t AValue)
+    {
+        return Scalar([&] { FRuntime.PushInteger(AValue); });
+    }
+    // Past the signed 64-bit range a number is a float.
+    bool number_unsigned(TJson::number_unsigned_t AValue)
+    {
+        return Scalar([&] {
+            if (AValue <= static_cast<uint64_t>(INT64_MAX)) FRuntime.PushInteger(static_cast<int64_t>(AValue));
+            else FRuntime.PushNumber(static_cast<double>(AValue));
+        });
+    }
+    bool number_float(TJson::number_float_t AValue, const TJson::string_t&)
+    {
+        return Scalar([&] { FRuntime.PushNumber(AValue); });
+    }
+    bool string(TJson::string_t& AValue)
+    {
+        return Scalar([&] { FRuntime.PushString(AValue); });
+    }
+    bool binary(TJson::binary_t&) { return true; }
+    bool start_array(std::size_t)
+    {
+        if (Begin()) Open("quillmere.json.array", false);
+        return true;
+    }
+    bool end_array()
+    {
+        if (!FTooDeep) Close();
+        return true;
+    }
+    bool start_object(std::size_t)
+    {
+        if (Begin()) Open("quillmere.json.object", true);
+        return true;
+    }
+    // The key stays on the stack under its value until the value is stored.
+    bool key(TJson::string_t& AKey)
+    {
+        if (FTooDeep) return true;
+        TLevel& level = FLevels.back();
+        FRuntime.PushString(AKey);
+        L_.lua_pushvalue(FL, -1);
+        level.KeyPresent = L_.lua_rawget(FL, level.Table) != LUA_TNIL;
+        FRuntime.Pop(1);
+        return true;
+    }
+    bool end_object()
+    {
+        if (!FTooDeep) Close();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& AError)
+    {
+        throw std::runtime_error(TranslateFmt("JSON non valido: %s", AError.what()));
+    }
+
+private:
+    struct TLevel {
+        int Table = 0;
+        int Order = 0;  // the object's order list on the stack, 0 for none
+        lua_Integer Count = 0;
+        bool Object = false;
+        bool KeyPresent = false;
+    };
+
+    template <typename TPush>
+    bool Scalar(TPush APush)
+    {
+        if (Begin()) {
+            APush();
+            Place();
         }
-        break;
+        return true;
     }
-    case TJson::value_t::object: {
-        L_.lua_getfield(L, LUA_REGISTRYINDEX, "quillmere.json.object");
-        ARuntime.CallProtected(0, 1);
-        // What the object's __newindex does, without running Lua from native code: a new key
-        // joins the order list, a present one only changes its value.
-        const int table = L_.lua_gettop(L);
-        int order = 0;
-        if (L_.lua_getmetatable(L, table)) {
-            if (ARuntime.GetField(-1, "__order") == LUA_TTABLE) order = L_.lua_gettop(L);
-            else ARuntime.Pop(1);
+
+    // Before every value: its depth, the cap, and now and then the time limit and the stop.
+    bool Begin()
+    {
+        if (FTooDeep) return false;
+        if (FLevels.size() > static_cast<size_t>(kMaxDecodeDepth)) {
+            FTooDeep = true;
+            return false;
         }
-        for (const auto& [key, value] : AValue.items()) {
-            ARuntime.PushString(key);
-            const bool present = L_.lua_rawget(L, table) != LUA_TNIL;
-            ARuntime.Pop(1);
-            ARuntime.PushString(key);
-            PushJsonValue(ARuntime, value, ADepth + 1);
-            L_.lua_rawset(L, table);
-            if (!present && order) {
-                ARuntime.PushString(key);
-                L_.lua_rawseti(L, order, static_cast<lua_Integer>(L_.lua_rawlen(L, order) + 1));
-            }
+        FRuntime.EnsureStack(6);
+        FRuntime.CheckMemory();
+        ScriptCheckpointEvery(FSteps, 256);
+        return true;
+    }
+
+    // A new table from the registry's maker (a script that replaces quillmere.json.object or
+    // array does not change what decoding builds).
+    void Open(const char* AMaker, bool AObject)
+    {
+        L_.lua_getfield(FL, LUA_REGISTRYINDEX, AMaker);
+        FRuntime.CallProtected(0, 1);
+        TLevel level;
+        level.Table = L_.lua_gettop(FL);
+        level.Object = AObject;
+        if (AObject && L_.lua_getmetatable(FL, level.Table)) {
+            if (FRuntime.GetField(-1, "__order") == LUA_TTABLE) level.Order = L_.lua_gettop(FL);
+            else FRuntime.Pop(1);
         }
-        L_.lua_settop(L, table);
-        break;
+        FLevels.push_back(level);
     }
-    default: PushJsonNull(ARuntime); break;
+
+    void Close()
+    {
+        L_.lua_settop(FL, FLevels.back().Table);
+        FLevels.pop_back();
+        Place();
     }
-}
+
+    // Stores the value on top into the container being read; the outermost value stays.
+    // What an object's __newindex does, without running Lua from native code: a new key joins
+    // the order list, a present one only changes its value.
+    void Place()
+    {
+        if (FLevels.empty()) return;
+        TLevel& level = FLevels.back();
+        if (!level.Object) {
+            L_.lua_rawseti(FL, level.Table, ++level.Count);
+            return;
+        }
+        if (!level.KeyPresent && level.Order) {
+            L_.lua_pushvalue(FL, -2);
+            L_.lua_rawseti(FL, level.Order, static_cast<lua_Integer>(L_.lua_rawlen(FL, level.Order) + 1));
+        }
+        L_.lua_rawset(FL, level.Table);
+    }
+
+    TLuaRuntime& FRuntime;
+    lua_State* FL;
+    std::vector<TLevel> FLevels;
+    uint32_t FSteps = 0;
+    bool FTooDeep = false;
+};
 
 } // namespace
 
@@ -347,28 +484,19 @@ int32_t JsonEncodeFunction(TLuaRuntime& ARuntime)
 
 int32_t JsonDecodeFunction(TLuaRuntime& ARuntime)
 {
-    const std::string text = ARuntime.ArgString(1);
+    // Read where Lua keeps it: the argument stays on the stack for the whole call.
+    const std::string_view text = ARuntime.ArgText(1);
     if (NestingDepth(text, kMaxDecodeDepth + 1) > kMaxDecodeDepth + 1) throw TooDeep();
-    // The parsed tree takes up to about twenty bytes for every byte of text ("[]," is a 16-byte
-    // value in its parent's storage, which may be twice as large as it needs, and a 32-byte
-    // container block).
-    ARuntime.ChargeTransient(24 * static_cast<uint64_t>(text.size()));
+    // The reader holds the raw text since its last string or number and the text of the token
+    // it reads: each may be as long as the whole text, in blocks that grow by doubling.
+    ARuntime.ChargeTransient(4 * static_cast<uint64_t>(text.size()));
     ScriptCheckpoint();
-    TJson value;
-    try {
-        // The parser asks after every value whether to keep it: there the time limit and the
-        // stop are heard.
-        uint32_t steps = 0;
-        value = TJson::parse(text, [&steps](int, TJson::parse_event_t, TJson&) {
-            ScriptCheckpointEvery(steps, 4096);
-            return true;
-        });
-    } catch (const TJson::exception& E) {
-        throw std::runtime_error(TranslateFmt("JSON non valido: %s", E.what()));
-    }
     const int top = L_.lua_gettop(ARuntime.Current());
     try {
-        PushJsonValue(ARuntime, value, 0);
+        TJsonBuilder builder(ARuntime);
+        uint32_t chars = 0;
+        TJson::sax_parse(TTextCursor(text.data(), &chars), TTextCursor(text.data() + text.size(), &chars), &builder);
+        if (builder.WentTooDeep()) throw TooDeep();
     } catch (...) {
         L_.lua_settop(ARuntime.Current(), top);
         throw;

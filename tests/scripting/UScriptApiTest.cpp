@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
@@ -88,6 +89,59 @@ TEST(ScriptApi, JsonDecodeKeepsKindsOrderAndNull)
               "t.lua, riga 1: JSON: annidamento troppo profondo (o tabella che contiene sé stessa)");
     EXPECT_EQ(f.Error("quillmere.json.decode(string.rep('[', 100000))"),
               "t.lua, riga 1: JSON: annidamento troppo profondo (o tabella che contiene sé stessa)");
+}
+
+// Decoded texts read back through the compact encoder: escapes, number kinds, nesting and
+// repeated keys survive exactly.
+TEST(ScriptApi, JsonDecodeReadsEveryFormOfTheText)
+{
+    TScriptFixture f;
+    const struct {
+        const char* Text;
+        const char* Encoded;
+    } cases[] = {
+        {R"("a\"b\\c\/d\b\f\n\r\t")", R"("a\"b\\c/d\b\f\n\r\t")"},
+        {R"("\u00e8\u20AC\ud83d\ude00 è")", R"("\u00E8\u20AC\uD83D\uDE00 \u00E8")"},
+        {R"("\u0000x\u001f")", R"("\u0000x\u001F")"},
+        {R"([0, -0, 1.5e3, -0.0, 1E-7, 0.1])", "[0,0,1500.0,-0.0,1E-7,0.1]"},
+        {"[-9223372036854775808, 9223372036854775807, -9223372036854775809, 18446744073709551615]",
+         "[-9223372036854775808,9223372036854775807,-9.22337203685478E18,1.84467440737096E19]"},
+        {R"({"a":[1,{"b":null,"a":true}],"a":false,"c":{"d":[[],{}]},"":"e"})", R"({"a":false,"c":{"d":[[],{}]},"":"e"})"},
+        {" \n\t[ 1 , \"x\" , [ ] ] \r\n", R"([1,"x",[]])"},
+        {"null", "null"},
+        {"true", "true"},
+        {"\"\"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(f.Eval(std::string("return quillmere.json.encode(quillmere.json.decode([==[") + c.Text + "]==]))"),
+                  c.Encoded);
+    }
+    EXPECT_EQ(f.Eval("local t = quillmere.json.decode('[1, 1.0, 1e3, 9223372036854775808, -9223372036854775808]') "
+                     "local s = '' for i = 1, #t do s = s .. math.type(t[i]) end return s"),
+              "integerfloatfloatfloatinteger");
+    // A depth of 201 holds only empty containers: a value inside the deepest one is too deep.
+    EXPECT_EQ(f.Error("quillmere.json.decode(string.rep('[', 201) .. '1' .. string.rep(']', 201))"),
+              "t.lua, riga 1: JSON: annidamento troppo profondo (o tabella che contiene sé stessa)");
+    // The reader's own message follows "JSON non valido: ", word for word, and a failed decode
+    // leaves the stack as it was.
+    const char* invalid[] = {"",         "[1,",      "1 2",        R"({"a" 1})", "[1,]",    R"("\ud800")",
+                             R"("\x")",  "01",       "1e400",      "[1] x",      R"("abc)", "\"a\tb\"",
+                             "{\"a\":1", "[1,2,3}", "nul",        "[\"\\u12\"]"};
+    for (const char* text : invalid) {
+        SCOPED_TRACE(text);
+        std::string expected;
+        try {
+            const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text);
+            ADD_FAILURE() << "read as " << parsed.dump();
+        } catch (const nlohmann::ordered_json::exception& E) {
+            expected = std::string("t.lua, riga 1: JSON non valido: ") + E.what();
+        }
+        ASSERT_NE(expected, "");
+        EXPECT_EQ(f.Error(std::string("quillmere.json.decode([==[") + text + "]==])"), expected);
+        EXPECT_EQ(f.Eval(std::string("return select('#', pcall(quillmere.json.decode, [==[") + text + "]==]))"), "2");
+    }
+    EXPECT_EQ(f.Error("quillmere.json.decode('[\"\\255\"]')"), "t.lua, riga 1: testo non in UTF-8");
 }
 
 TEST(ScriptApi, JsonObjectsRememberTheOrderOfFirstAssignment)
