@@ -15,7 +15,7 @@ namespace {
 class TFirstPaintWatch : public QObject {
 public:
     TFirstPaintWatch(QWidget* AWindow, std::function<void()> ACall, int ATimeoutMs)
-        : QObject(AWindow), FWindow(AWindow), FCall(std::move(ACall))
+        : QObject(AWindow), FCall(std::move(ACall))
     {
         QCoreApplication::instance()->installEventFilter(this);
         QTimer::singleShot(ATimeoutMs, this, [this] { Fire(); });
@@ -25,7 +25,7 @@ public:
     {
         if (AEvent->type() != QEvent::Paint || FPainted) return false;
         const auto* widget = qobject_cast<QWidget*>(AWatched);
-        if (widget && widget->window() == FWindow) {
+        if (widget && widget->window() == parent()) {
             FPainted = true;
             QCoreApplication::instance()->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] { Fire(); });
@@ -44,7 +44,6 @@ private:
         call();
     }
 
-    QWidget* FWindow;
     std::function<void()> FCall;
     bool FPainted = false;
 };
