@@ -25,6 +25,13 @@ std::string PathFolder(const std::string& APath) { return fs::path(APath).parent
 
 std::string PathFileName(const std::string& APath) { return fs::path(APath).filename().string(); }
 
+std::string AbsolutePath(const std::string& APath)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(APath, error);
+    return error ? APath : absolute.lexically_normal().string();
+}
+
 std::string PathBaseName(const std::string& APath) { return fs::path(APath).stem().string(); }
 
 std::string PathWithoutExtension(const std::string& APath)

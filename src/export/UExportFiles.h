@@ -29,6 +29,9 @@ std::string ChangePathExtension(const std::string& APath, const std::string& AEx
 std::string PathExtension(const std::string& APath);
 // AFolder + "/" + AName; AName alone when AFolder is empty.
 std::string JoinPath(const std::string& AFolder, const std::string& AName);
+// The path against the current folder with "." and ".." folded away; as given when it cannot
+// be made absolute.
+std::string AbsolutePath(const std::string& APath);
 
 // The names of the files one export run writes, made distinct so that no file of the run
 // replaces another: the first of equal names keeps it (an earlier export's file keeps its

@@ -1,6 +1,7 @@
 #include "export/UGodotExportDialogRules.h"
 
 #include "export/UExportDialogRules.h"
+#include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
 #include "export/UGodotPalette.h"
 #include "export/UGodotTileset.h"
@@ -11,19 +12,16 @@
 #include "model/UTextUtils.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace qm {
 
 namespace {
 
-std::string FileNameOf(const std::string& APath) { return std::filesystem::path(APath).filename().string(); }
-
 void AppendName(std::string& AList, const std::string& APath)
 {
     if (APath.empty()) return;
     if (!AList.empty()) AList += "   ";
-    AList += FileNameOf(APath);
+    AList += PathFileName(APath);
 }
 
 } // namespace

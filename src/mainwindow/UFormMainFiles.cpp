@@ -3,6 +3,7 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
 #include "export/UFrameImages.h"
 #include "files/UAsepriteReader.h"
@@ -44,15 +45,6 @@ std::string FileNameOnly(const std::string& APath)
     return std::filesystem::path(APath).filename().string();
 }
 
-// Paths from a command line or another launch are kept absolute, so the session's file stays
-// the same file whatever the current folder becomes.
-std::string AbsolutePath(const std::string& APath)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(APath, error);
-    return error ? APath : absolute.lexically_normal().string();
-}
-
 } // namespace
 
 void TFormMain::ActNew()
@@ -91,6 +83,7 @@ void TFormMain::OpenFile(const std::string& APath)
         ShowError(OpenPathRefusal(check, APath));
         return;
     }
+    // Kept absolute, so the session's file stays the same file whatever the current folder becomes.
     const std::string path = AbsolutePath(APath);
     switch (ClassifyOpenFile(path)) {
     case TOpenFileKind::Aseprite: ImportAsepriteFile(path); return;

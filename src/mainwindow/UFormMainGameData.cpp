@@ -121,7 +121,7 @@ void TFormMain::DataEditorChange()
     if (selection.IsNone()) return;
     const int32_t frame = FContext->FrameIndex();
     const int32_t x = FDataX->value(), y = FDataY->value();
-    const int32_t w = std::max(1, FDataW->value()), h = std::max(1, FDataH->value());
+    const int32_t w = FDataW->value(), h = FDataH->value();
     TSpriteDocument& document = *FDocument;
     RunDocumentCommand([&] {
         TFrameDataOps(document, *FHistory).Edit(Translate("Coordinate del dato"), [&](TFrameDataState& AState) {

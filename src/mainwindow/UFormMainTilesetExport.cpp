@@ -3,6 +3,7 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "export/UExportFiles.h"
 #include "export/UFrameImages.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
@@ -25,13 +26,6 @@ namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string AbsolutePath(const std::string& APath)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(APath, error);
-    return error ? APath : absolute.lexically_normal().string();
-}
 
 // A target of AKind for a tileset export at APath with the settings' scale and scene.
 TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const TGodotExportSettings& ASettings)
@@ -132,8 +126,7 @@ void TFormMain::ActExportTiled()
 void TFormMain::ActExportLdtk()
 {
     if (!FDocument || !FDocument->IsTileset()) return;
-    std::vector<std::string> warnings;
-    for (const std::string& line : LdtkExportWarnings(*FDocument)) warnings.push_back(line);
+    const std::vector<std::string> warnings = LdtkExportWarnings(*FDocument);
     if (!warnings.empty() &&
         !ShowImportReport(this, FTheme, Translate("Esporta il tileset per LDtk"),
                           Translate("Il progetto LDtk non conserva o approssima:"), warnings, true, Translate("Continua")))

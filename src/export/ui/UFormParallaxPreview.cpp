@@ -4,6 +4,7 @@
 #include "model/USpriteDocument.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UThemeRemap.h"
+#include "views/UBoundView.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,8 +12,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace qm {
 
@@ -41,27 +40,6 @@ private:
 };
 
 } // namespace
-
-QImage RgbaToBitmap(const TRgbaImage& AImage)
-{
-    const int w = std::max(1, AImage.Width);
-    const int h = std::max(1, AImage.Height);
-    QImage bitmap(w, h, QImage::Format_ARGB32_Premultiplied);
-    bitmap.fill(0);
-    for (int y = 0; y < AImage.Height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(bitmap.scanLine(y));
-        const TAlphaColor* source = AImage.Row(y);
-        for (int x = 0; x < AImage.Width; ++x) {
-            const uint32_t c = source[x];
-            const uint32_t a = c >> 24;
-            const uint32_t r = ((c >> 16) & 0xFF) * a / 255;
-            const uint32_t g = ((c >> 8) & 0xFF) * a / 255;
-            const uint32_t b = (c & 0xFF) * a / 255;
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    return bitmap;
-}
 
 TFormParallaxPreview::TFormParallaxPreview(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument,
                                            int32_t AFrame)
@@ -100,7 +78,7 @@ TFormParallaxPreview::TFormParallaxPreview(QWidget* AOwner, const IThemePtr& ATh
     close->setAutoDefault(false);
 
     FLayers = BuildParallaxPreviewLayers(ADocument, AFrame);
-    for (const TParallaxPreviewLayer& layer : FLayers) FBitmaps.push_back(RgbaToBitmap(layer.Image));
+    for (const TParallaxPreviewLayer& layer : FLayers) FBitmaps.push_back(PremultipliedImage(layer.Image));
     FInfo->setText(QString::fromStdString(ParallaxPreviewInfo(FLayers)));
 
     FTimer = new QTimer(this);

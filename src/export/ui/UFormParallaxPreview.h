@@ -19,10 +19,6 @@ class QTimer;
 namespace qm {
 
 class TSpriteDocument;
-struct TRgbaImage;
-
-// The picture with premultiplied colour (each channel times alpha / 255), at least 1 x 1.
-QImage RgbaToBitmap(const TRgbaImage& AImage);
 
 class TFormParallaxPreview : public QDialog {
     Q_OBJECT
