@@ -65,7 +65,8 @@ TFormParallaxPreview::TFormParallaxPreview(QWidget* AOwner, const IThemePtr& ATh
     FPlay->setGeometry(384, 406, 110, 28);
     FPlay->setAutoDefault(false);
     connect(FPlay, &QPushButton::clicked, this, [this] {
-        FPlay->setText(QString::fromStdString(Playing() ? Translate("Riproduci") : Translate("Pausa")));
+        FPlaying = !FPlaying;
+        FPlay->setText(QString::fromStdString(FPlaying ? Translate("Pausa") : Translate("Riproduci")));
     });
     FInfo = new QLabel(this);
     FInfo->setObjectName("Info");
@@ -92,10 +93,7 @@ TFormParallaxPreview::~TFormParallaxPreview()
     FTimer->stop();
 }
 
-bool TFormParallaxPreview::Playing() const
-{
-    return FPlay->text().toStdString() == Translate("Pausa");
-}
+bool TFormParallaxPreview::Playing() const { return FPlaying; }
 
 double TFormParallaxPreview::PixelSize() const
 {

@@ -56,6 +56,7 @@ private:
     QWidget* FBox = nullptr;
     QSpinBox* FSpeed = nullptr;
     QPushButton* FPlay = nullptr;
+    bool FPlaying = true;
     QLabel* FInfo = nullptr;
     QTimer* FTimer = nullptr;
     TParallaxView FView;
