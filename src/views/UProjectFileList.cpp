@@ -64,7 +64,7 @@ void TProjectFileList::SetThumbnail(const std::string& AKey, const TRgbaImage& A
         FThumbs[AKey] = PremultipliedImage(AImage);
         FFailed.erase(AKey);
     } else {
-        FFailed[AKey] = true;
+        FFailed.insert(AKey);
     }
     update();
 }
@@ -79,7 +79,7 @@ void TProjectFileList::DropUnusedThumbnails(const std::vector<TProjectEntry>& AK
     std::unordered_set<std::string> keep;
     for (const TProjectEntry& entry : AKeep) keep.insert(entry.Key());
     std::erase_if(FThumbs, [&](const auto& AItem) { return keep.count(AItem.first) == 0; });
-    std::erase_if(FFailed, [&](const auto& AItem) { return keep.count(AItem.first) == 0; });
+    std::erase_if(FFailed, [&](const std::string& AKey) { return keep.count(AKey) == 0; });
 }
 
 int32_t TProjectFileList::ColumnCount() const { return ProjectListColumns(FViewMode, width()); }

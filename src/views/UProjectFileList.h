@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QImage>
@@ -66,7 +67,7 @@ private:
     std::vector<TProjectEntry> FEntries;
     TProjectSelection FSelection;
     std::unordered_map<std::string, QImage> FThumbs;
-    std::unordered_map<std::string, bool> FFailed;
+    std::unordered_set<std::string> FFailed;
     std::map<int, QImage> FIcons;
     TProjectViewMode FViewMode = TProjectViewMode::Grid;
 };

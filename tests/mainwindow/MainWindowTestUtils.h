@@ -4,6 +4,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "files/UProjectFile.h"
+#include "model/UExportTargets.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -81,6 +83,22 @@ inline QAction* FindMenuAction(const TFormMain& AForm, const std::string& APath)
     return found;
 }
 
+// A project file of a 4 x 4 picture with one red pixel; each target path gets a PNG export target.
+inline void WriteProject(const std::string& AFileName, const std::vector<std::string>& ATargets = {})
+{
+    TSpriteDocument document(TDocumentKind::Static, 4, 4);
+    document.Palette().Add(0xFFFF0000u, "red");
+    document.Cel(0, 0).SetPixel(1, 1, 1);
+    TExportTargets targets;
+    for (const std::string& path : ATargets) {
+        TExportTarget target = TExportTarget::Default(TExportKind::Png);
+        target.Path = path;
+        targets.Add(target);
+    }
+    document.SetExportTargets(targets);
+    SaveProjectFile(document, AFileName);
+}
+
 // The window's sessions' titles in tab order.
 inline std::vector<std::string> SessionTitles(const TFormMain& AForm)
 {
@@ -110,6 +128,30 @@ protected:
 
     std::filesystem::path Folder;
     std::unique_ptr<TFormMain> Form;
+};
+
+// A window in capture mode showing one document, shown and active, for tests that drive it with
+// mouse and key events.
+class TDocumentWindowTest : public testing::Test {
+protected:
+    void Start(std::unique_ptr<TSpriteDocument> ADocument)
+    {
+        Document = ADocument.get();
+        const std::vector<std::string> args = {"--capture=test"};
+        Form = std::make_unique<TFormMain>(&args);
+        SetLanguage("it");
+        Form->OpenDocument(std::move(ADocument), "");
+        Form->resize(1280, 800);
+        Form->show();
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        Context = Form->Context();
+    }
+    void TearDown() override { Form.reset(); }
+
+    std::unique_ptr<TFormMain> Form;
+    TSpriteDocument* Document = nullptr;
+    TToolContext* Context = nullptr;
 };
 
 } // namespace qm::test

@@ -28,22 +28,8 @@ namespace {
 
 using test::TMainWindowTest;
 using test::WithModal;
+using test::WriteProject;
 namespace fs = std::filesystem;
-
-// A project file of a 4 x 4 picture with the given export targets.
-void WriteProject(const std::string& AFileName, const std::vector<std::string>& ATargets = {})
-{
-    TSpriteDocument document(TDocumentKind::Static, 4, 4);
-    document.Cel(0, 0).SetPixel(1, 1, 1);
-    TExportTargets targets;
-    for (const std::string& path : ATargets) {
-        TExportTarget target = TExportTarget::Default(TExportKind::Png);
-        target.Path = path;
-        targets.Add(target);
-    }
-    document.SetExportTargets(targets);
-    SaveProjectFile(document, AFileName);
-}
 
 std::vector<fs::path> FilesIn(const fs::path& AFolder, const std::string& AExtension)
 {

@@ -4,6 +4,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 
 #include "export/ui/UFormParallaxPreview.h"
 #include "model/UHistory.h"
@@ -34,25 +35,12 @@
 namespace qm {
 namespace {
 
-using test::ButtonNamed;
+using test::Click;
 using test::TypeValue;
 using test::WithModal;
 
-class GameDataCommands : public testing::Test {
+class GameDataCommands : public test::TDocumentWindowTest {
 protected:
-    void Start(std::unique_ptr<TSpriteDocument> ADocument)
-    {
-        Document = ADocument.get();
-        const std::vector<std::string> args = {"--capture=test"};
-        Form = std::make_unique<TFormMain>(&args);
-        SetLanguage("it");
-        Form->OpenDocument(std::move(ADocument), "");
-        Form->resize(1280, 800);
-        Form->show();
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Context = Form->Context();
-    }
     // A tileset of 4 x 2 cells of 4 x 4 pixels; the cells of the first row are drawn, with a
     // transparent right half in cell (1, 0).
     void StartTileset()
@@ -66,7 +54,6 @@ protected:
         document->SetTileset(tileset.get());
         Start(std::move(document));
     }
-    void TearDown() override { Form.reset(); }
 
     QAction* Menu(const std::string& APath) const
     {
@@ -85,24 +72,7 @@ protected:
         QTest::mouseClick(Form->CanvasView(), Qt::LeftButton, Qt::NoModifier, CanvasPoint(AColumn * 4 + 1.5, ARow * 4 + 1.5));
     }
     std::string Undo() const { return Form->History()->CanUndo() ? Form->History()->UndoDescription() : ""; }
-    int32_t UndoSteps() const
-    {
-        THistory& history = *Form->History();
-        int32_t count = 0;
-        for (; history.CanUndo(); ++count) history.Undo();
-        for (int32_t i = 0; i < count; ++i) history.Redo();
-        return count;
-    }
-    static void Press(QDialog& ADialog, const char* AText)
-    {
-        QPushButton* button = ButtonNamed(ADialog, AText);
-        ASSERT_TRUE(button) << AText;
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-
-    std::unique_ptr<TFormMain> Form;
-    TSpriteDocument* Document = nullptr;
-    TToolContext* Context = nullptr;
+    int32_t UndoSteps() const { return test::UndoSteps(*Form->History()); }
 };
 
 // ---- Coordinate editor -----------------------------------------------------------------------
@@ -192,7 +162,7 @@ TEST_F(GameDataCommands, TheParallaxDialogEditsTheCurrentLayerInOneStep)
             EXPECT_EQ(offsetX->value(), -4096);
             TypeValue(ADialog.findChild<QSpinBox*>("AutoX"), -12);
             QTest::mouseClick(ADialog.findChild<QCheckBox*>("RepeatX"), Qt::LeftButton, {}, QPoint(8, 12));
-            Press(ADialog, "OK");
+            Click(ADialog, "OK");
         },
         [&] { action->trigger(); });
     const TLayerParallax& parallax = Document->GetLayer(0).Parallax();
@@ -271,7 +241,7 @@ TEST_F(GameDataCommands, ThePreviewMovesLayersByTheirFactorsAndMarksSeams)
             QTest::mouseClick(preview.PlayButton(), Qt::LeftButton);
             preview.Tick();
             EXPECT_NEAR(preview.View().CamX, camera + 2.99, 1e-9);
-            Press(ADialog, "Chiudi");
+            Click(ADialog, "Chiudi");
         },
         [&] { action->trigger(); });
     EXPECT_EQ(UndoSteps(), 0) << "the preview changes nothing";
@@ -288,7 +258,7 @@ TEST_F(GameDataCommands, PhysicsAndDataLayersAreAddedAndDeletedOneStepEach)
             EXPECT_EQ(ADialog.windowTitle().toStdString(), "Livello fisico");
             EXPECT_EQ(ADialog.findChild<QLineEdit*>("Name")->text().toStdString(), "Fisica 1");
             TypeValue(ADialog.findChild<QSpinBox*>("Layer"), 3);
-            Press(ADialog, "OK");
+            Click(ADialog, "OK");
         },
         [&] { Menu("Tileset/Collisioni e dati/Nuovo livello fisico…")->trigger(); });
     ASSERT_EQ(Document->Tileset()->PhysicsLayers().size(), 1u);
@@ -301,7 +271,7 @@ TEST_F(GameDataCommands, PhysicsAndDataLayersAreAddedAndDeletedOneStepEach)
         [&](QDialog& ADialog) {
             EXPECT_EQ(ADialog.findChild<QLineEdit*>("Name")->text().toStdString(), "Dato 1");
             EXPECT_EQ(ADialog.findChild<QComboBox*>("Kind")->currentText().toStdString(), "Intero");
-            Press(ADialog, "OK");
+            Click(ADialog, "OK");
         },
         [&] { Menu("Tileset/Collisioni e dati/Nuovo livello di dati…")->trigger(); });
     ASSERT_EQ(Document->Tileset()->DataLayers().size(), 1u);
@@ -314,7 +284,7 @@ TEST_F(GameDataCommands, PhysicsAndDataLayersAreAddedAndDeletedOneStepEach)
     WithModal(
         [&](QDialog& ADialog) {
             EXPECT_EQ(ADialog.windowTitle().toStdString(), "Elimina un livello di dati");
-            Press(ADialog, "Elimina");
+            Click(ADialog, "Elimina");
         },
         [&] { Menu("Tileset/Collisioni e dati/Elimina un livello di dati…")->trigger(); });
     EXPECT_TRUE(Document->Tileset()->DataLayers().empty());
@@ -326,7 +296,7 @@ TEST_F(GameDataCommands, PhysicsAndDataLayersAreAddedAndDeletedOneStepEach)
     WithModal([](QDialog& ADialog) { QTest::keyClick(&ADialog, Qt::Key_Escape); },
               [&] { Menu("Tileset/Collisioni e dati/Elimina un livello fisico…")->trigger(); });
     EXPECT_EQ(Document->Tileset()->PhysicsLayers().size(), 1u);
-    WithModal([&](QDialog& ADialog) { Press(ADialog, "Elimina"); },
+    WithModal([&](QDialog& ADialog) { Click(ADialog, "Elimina"); },
               [&] { Menu("Tileset/Collisioni e dati/Elimina un livello fisico…")->trigger(); });
     EXPECT_TRUE(Document->Tileset()->PhysicsLayers().empty());
     EXPECT_EQ(Undo(), "Elimina il livello fisico");
@@ -349,9 +319,9 @@ TEST_F(GameDataCommands, CollisionsFromTransparencyAskForALayerFirstAndFollowThe
                     ++shown;
                     EXPECT_EQ(ACollisions.windowTitle().toStdString(), "Collisioni dalla trasparenza");
                     EXPECT_EQ(ACollisions.findChild<QComboBox*>("Tiles")->currentIndex(), 1);
-                    Press(ACollisions, "OK");
+                    Click(ACollisions, "OK");
                 },
-                [&] { Press(ALayer, "OK"); });
+                [&] { Click(ALayer, "OK"); });
         },
         [&] { action->trigger(); });
     EXPECT_EQ(shown, 2);

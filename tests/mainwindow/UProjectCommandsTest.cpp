@@ -21,30 +21,8 @@ namespace {
 
 using test::TMainWindowTest;
 using test::WithModal;
+using test::WriteProject;
 namespace fs = std::filesystem;
-
-// A 4 x 4 picture with one red pixel; each target path gets a PNG export target.
-void WriteProject(const std::string& AFileName, const std::vector<std::string>& ATargets = {})
-{
-    TSpriteDocument document(TDocumentKind::Static, 4, 4);
-    document.Palette().Add(0xFFFF0000u, "red");
-    document.Cel(0, 0).SetPixel(1, 1, 1);
-    TExportTargets targets;
-    for (const std::string& path : ATargets) {
-        TExportTarget target = TExportTarget::Default(TExportKind::Png);
-        target.Path = path;
-        targets.Add(target);
-    }
-    document.SetExportTargets(targets);
-    SaveProjectFile(document, AFileName);
-}
-
-// Lets the event loop run until the condition holds (the worker delivers through it).
-bool WaitUntil(const std::function<bool()>& ACondition)
-{
-    for (int i = 0; i < 4000 && !ACondition(); ++i) QTest::qWait(5);
-    return ACondition();
-}
 
 class ProjectCommands : public TMainWindowTest {
 protected:
@@ -169,11 +147,14 @@ TEST_F(ProjectCommands, ThumbnailsArriveFromTheWorkerAndDamagedFilesKeepTheirIco
     EXPECT_EQ(loader->MaxSize(), 64);
     const auto& entries = Panel->List()->Entries();
     ASSERT_EQ(entries.size(), 3u);
-    ASSERT_TRUE(WaitUntil([&] {
-        return std::all_of(entries.begin(), entries.end(), [&](const TProjectEntry& AEntry) {
-            return Panel->List()->HasThumbnail(AEntry.Key());
-        });
-    }));
+    // The worker delivers through the event loop.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(entries.begin(), entries.end(), [&](const TProjectEntry& AEntry) {
+                return Panel->List()->HasThumbnail(AEntry.Key());
+            });
+        },
+        20000));
     EXPECT_TRUE(Panel->List()->HasFailed(entries[0].Key()));   // broken.png
     EXPECT_TRUE(Panel->List()->HasFailed(entries[1].Key()));   // broken.quillmere
     EXPECT_FALSE(Panel->List()->HasFailed(entries[2].Key()));  // hero.quillmere

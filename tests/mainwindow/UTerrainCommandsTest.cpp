@@ -40,21 +40,8 @@ using test::WithModal;
 
 using test::UndoSteps;
 
-class TerrainCommands : public testing::Test {
+class TerrainCommands : public test::TDocumentWindowTest {
 protected:
-    void Start(std::unique_ptr<TSpriteDocument> ADocument)
-    {
-        Document = ADocument.get();
-        const std::vector<std::string> args = {"--capture=test"};
-        Form = std::make_unique<TFormMain>(&args);
-        SetLanguage("it");
-        Form->OpenDocument(std::move(ADocument), "");
-        Form->resize(1280, 800);
-        Form->show();
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        Context = Form->Context();
-    }
     // A tileset of 10 x 4 cells of 4 x 4 pixels, every cell filled.
     void StartTileset()
     {
@@ -67,7 +54,6 @@ protected:
         document->SetTileset(tileset.get());
         Start(std::move(document));
     }
-    void TearDown() override { Form.reset(); }
 
     // The header tool of a side panel with that icon (the hints are in the language the window
     // started with).
@@ -93,10 +79,6 @@ protected:
         return *Document->Tileset()->TerrainSets()[static_cast<size_t>(AIndex)];
     }
     std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
-
-    std::unique_ptr<TFormMain> Form;
-    TSpriteDocument* Document = nullptr;
-    TToolContext* Context = nullptr;
 };
 
 TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
