@@ -19,11 +19,8 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace qm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -274,9 +271,7 @@ void TFormRpgMakerImport::ImportClick()
         Message(problem);
         return;
     }
-    std::error_code error;
-    const fs::path full = fs::absolute(Destination(), error);
-    FRunDestination = (error ? fs::path(Destination()) : full).lexically_normal().string();
+    FRunDestination = RpgImportRunDestination(FDest->text().toStdString());
 
     TRpgImportOptions options = TRpgImportOptions::Default();
     options.ArtSize = FSize->currentIndex() == 0;
