@@ -1112,6 +1112,19 @@ TRgbaImage ReadPng(std::istream& AStream)
     return TPngDecoder(source).Decode();
 }
 
+bool ReadPngHeaderSize(std::istream& AStream, uint32_t& AWidth, uint32_t& AHeight)
+{
+    std::array<uint8_t, 24> header{};
+    AStream.read(reinterpret_cast<char*>(header.data()), header.size());
+    if (AStream.gcount() != static_cast<std::streamsize>(header.size())) return false;
+    if (!std::equal(kPngSignature.begin(), kPngSignature.end(), header.begin()) ||
+        std::memcmp(header.data() + 12, "IHDR", 4) != 0)
+        return false;
+    AWidth = ReadBigEndian32(header.data() + 16);
+    AHeight = ReadBigEndian32(header.data() + 20);
+    return true;
+}
+
 TRgbaImage LoadPngFile(const std::string& AFileName)
 {
     const int fd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);

@@ -30,6 +30,11 @@ TRgbaImage ReadPng(std::istream& AStream);
 // throws std::system_error naming the file; the file is closed on every path.
 TRgbaImage LoadPngFile(const std::string& AFileName);
 
+// The picture size a PNG's header announces, read from the stream's first 24 bytes before
+// anything is decoded. False for a stream too short or not starting with the signature and
+// IHDR: the decoder is the one to name what is wrong with it.
+bool ReadPngHeaderSize(std::istream& AStream, uint32_t& AWidth, uint32_t& AHeight);
+
 // Undoes the row filters of one image or Adam7 pass that starts at APosition in AData and
 // returns its AHeight rows of (AWidth * ABitsPerPixel + 7) / 8 bytes, filter bytes removed.
 // APosition moves past the rows consumed. Empty result for an empty pass.

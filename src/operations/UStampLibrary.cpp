@@ -46,24 +46,14 @@ bool LessIgnoringAsciiCase(const std::string& A, const std::string& B)
     return a != b ? a < b : A < B;
 }
 
-uint32_t BigEndian32(const unsigned char* AData)
-{
-    return (static_cast<uint32_t>(AData[0]) << 24) | (static_cast<uint32_t>(AData[1]) << 16) |
-           (static_cast<uint32_t>(AData[2]) << 8) | static_cast<uint32_t>(AData[3]);
-}
-
 // The picture size the PNG header announces, checked before anything is decoded. A file that
 // does not start like a PNG is left to the decoder, which names the fault.
 void CheckStampHeader(const std::string& AFileName)
 {
     std::ifstream in(AFileName, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), AFileName);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof header)) return;
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (std::memcmp(header, signature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0) return;
-    if (BigEndian32(header + 16) > kMaxStampSide || BigEndian32(header + 20) > kMaxStampSide) StampTooLarge();
+    uint32_t width = 0, height = 0;
+    if (ReadPngHeaderSize(in, width, height) && (width > kMaxStampSide || height > kMaxStampSide)) StampTooLarge();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "tilegen/USampleDialog.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <exception>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "algorithms/UPngReader.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
+#include "model/UTextUtils.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -26,21 +26,6 @@ TSampleKind KindOfItem(int32_t AItem)
 TSampleEdgeParams KindDefaults(int32_t AKindItem)
 {
     return TSampleEdgeParams::Default(EdgeStyleForKind(KindOfItem(ItemOrZero(AKindItem))));
-}
-
-std::string Trimmed(const std::string& AText)
-{
-    const auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    size_t first = 0, last = AText.size();
-    while (first < last && blank(static_cast<unsigned char>(AText[first]))) ++first;
-    while (last > first && blank(static_cast<unsigned char>(AText[last - 1]))) --last;
-    return AText.substr(first, last - first);
-}
-
-uint32_t BigEndian32(const unsigned char* AData)
-{
-    return (static_cast<uint32_t>(AData[0]) << 24) | (static_cast<uint32_t>(AData[1]) << 16) |
-           (static_cast<uint32_t>(AData[2]) << 8) | static_cast<uint32_t>(AData[3]);
 }
 
 } // namespace
@@ -67,7 +52,7 @@ TSampleTilesetOptions SampleOptionsFromValues(const TSampleDialogValues& AValues
                        : AValues.Template == 2 ? TTileTemplate::Sides16
                                                : TTileTemplate::Blob47;
     options.TileSize = AValues.TileSize & ~1;
-    options.TerrainName = Trimmed(AValues.TerrainName);
+    options.TerrainName = TrimBlanks(AValues.TerrainName);
     options.OutsideColor = AValues.OutsideColor;
     options.Variants = AValues.Variants;
     options.Seed = static_cast<uint32_t>(std::max(AValues.Seed, 1));
@@ -240,16 +225,11 @@ TRgbaImage LoadSamplePicture(const std::string& AFileName)
 {
     {
         std::ifstream file(AFileName, std::ios::binary);
-        std::array<unsigned char, 24> head{};
-        if (file && file.read(reinterpret_cast<char*>(head.data()), head.size())) {
-            static constexpr std::array<unsigned char, 8> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-            const bool png = std::equal(signature.begin(), signature.end(), head.begin()) && head[12] == 'I' &&
-                             head[13] == 'H' && head[14] == 'D' && head[15] == 'R';
-            const uint32_t width = BigEndian32(head.data() + 16), height = BigEndian32(head.data() + 20);
-            if (png && (width > static_cast<uint32_t>(kMaxSampleSide) || height > static_cast<uint32_t>(kMaxSampleSide)))
-                throw ESpriteError(TranslateFmt("Il campione è troppo grande: %d × %d pixel (al massimo %d per lato).",
-                                                static_cast<int64_t>(width), static_cast<int64_t>(height), kMaxSampleSide));
-        }
+        uint32_t width = 0, height = 0;
+        if (file && ReadPngHeaderSize(file, width, height) &&
+            (width > static_cast<uint32_t>(kMaxSampleSide) || height > static_cast<uint32_t>(kMaxSampleSide)))
+            throw ESpriteError(TranslateFmt("Il campione è troppo grande: %d × %d pixel (al massimo %d per lato).",
+                                            static_cast<int64_t>(width), static_cast<int64_t>(height), kMaxSampleSide));
     }
     // Anything else, a file that is no PNG included, is the reader's to refuse.
     return LoadPngFile(AFileName);

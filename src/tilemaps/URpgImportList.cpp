@@ -111,12 +111,13 @@ std::string RpgImportCountText(const std::vector<TRpgImportItem>& AItems)
 
 std::string RpgImportDestination(const std::string& AText) { return TrimBlanks(AText); }
 
+std::string RpgImportRunDestination(const std::string& AText) { return FullPath(RpgImportDestination(AText)).string(); }
+
 std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, const std::string& ADestination,
                                   bool AWriteGodot, bool AWriteQuillmere)
 {
-    const std::string typed = RpgImportDestination(ADestination);
-    if (typed.empty()) return Translate("Scegli la cartella di destinazione");
-    const std::string destination = FullPath(typed).string();
+    if (RpgImportDestination(ADestination).empty()) return Translate("Scegli la cartella di destinazione");
+    const std::string destination = RpgImportRunDestination(ADestination);
     for (const TRpgImportItem& item : AItems) {
         const bool refused = item.Root.empty()
                                  ? SameFolder(destination, fs::path(item.FileName).parent_path().string())

@@ -48,6 +48,8 @@ std::string RpgImportCountText(const std::vector<TRpgImportItem>& AItems);
 
 // The destination edit's text without leading and trailing blanks and control characters.
 std::string RpgImportDestination(const std::string& AText);
+// The folder a run writes to: that text made absolute, "." and ".." folded away.
+std::string RpgImportRunDestination(const std::string& AText);
 // Why a run may not start (translated), or empty: no destination, a destination inside a folder
 // to import or equal to the folder of a single file, no output chosen. ADestination as typed.
 std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, const std::string& ADestination,

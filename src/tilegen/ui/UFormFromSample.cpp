@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWheelEvent>
@@ -64,8 +65,6 @@ TFormFromSample::TFormFromSample(QWidget* AOwner, IThemePtr ATheme, const std::s
     FTimer->setInterval(60);
     connect(FTimer, &QTimer::timeout, this, [this] { RebuildPreview(false); });
     FWorker = std::make_unique<TPreviewWorker>();
-    FZoom = 1;
-    FShownView = -1;
     FLoading = false;
     UpdateControls();
     FInfo->setText(Q(Translate("Lettura del campione…")));
@@ -369,8 +368,7 @@ TSampleTilesetOptions TFormFromSample::Options() const { return SampleOptionsFro
 
 void TFormFromSample::LoadOptions(const TSampleTilesetOptions& AOptions)
 {
-    const bool loading = FLoading;
-    FLoading = true;
+    const QScopedValueRollback loading(FLoading, true);
     const TSampleDialogValues v = SampleValuesFromOptions(AOptions, FOutlineColor);
     FPitch->setValue(v.Pitch);
     FArtSide->setValue(v.ArtSide);
@@ -401,16 +399,13 @@ void TFormFromSample::LoadOptions(const TSampleTilesetOptions& AOptions)
     FWear->setValue(v.Wear);
     FCap->setValue(v.Cap);
     FPlinth->setValue(v.Plinth);
-    FLoading = loading;
     ShowShape();
 }
 
 void TFormFromSample::ShowShape()
 {
-    const bool loading = FLoading;
-    FLoading = true;
+    const QScopedValueRollback loading(FLoading, true);
     FShape->setCurrentIndex(SampleEdgeShape(Values()));
-    FLoading = loading;
 }
 
 void TFormFromSample::UpdateControls()

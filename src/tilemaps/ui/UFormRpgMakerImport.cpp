@@ -15,31 +15,16 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace qm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
-// Sets a flag for the lifetime of the guard.
-class TUpdating {
-public:
-    explicit TUpdating(bool& AFlag) : FFlag(AFlag), FWas(AFlag) { FFlag = true; }
-    ~TUpdating() { FFlag = FWas; }
-    TUpdating(const TUpdating&) = delete;
-    TUpdating& operator=(const TUpdating&) = delete;
-
-private:
-    bool& FFlag;
-    bool FWas;
-};
 
 constexpr int kTypeCount = 7;
 
@@ -241,7 +226,7 @@ void TFormRpgMakerImport::TypeChange()
 void TFormRpgMakerImport::Refresh()
 {
     {
-        TUpdating updating(FUpdating);
+        const QScopedValueRollback updating(FUpdating, true);
         const int selected = FList->currentRow();
         FList->clear();
         for (const TRpgImportItem& item : FItems) FList->addItem(Q(RpgImportLine(item)));
@@ -258,7 +243,7 @@ void TFormRpgMakerImport::UpdateSelection()
     FFormat->setEnabled(selected && !FRunning);
     FType->setEnabled(selected && !FRunning);
     if (!selected) return;
-    TUpdating updating(FUpdating);
+    const QScopedValueRollback updating(FUpdating, true);
     const TRpgImportItem& item = FItems[static_cast<size_t>(row)];
     FFormat->setCurrentIndex(static_cast<int>(item.Format));
     FType->setCurrentIndex(static_cast<int>(item.Forced));
@@ -286,9 +271,7 @@ void TFormRpgMakerImport::ImportClick()
         Message(problem);
         return;
     }
-    std::error_code error;
-    const fs::path full = fs::absolute(Destination(), error);
-    FRunDestination = (error ? fs::path(Destination()) : full).lexically_normal().string();
+    FRunDestination = RpgImportRunDestination(FDest->text().toStdString());
 
     TRpgImportOptions options = TRpgImportOptions::Default();
     options.ArtSize = FSize->currentIndex() == 0;
