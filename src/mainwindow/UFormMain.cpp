@@ -132,6 +132,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FLibrary = std::make_unique<TPaletteLibrary>();
     LoadPaletteLibrary();
 
+    CreateParts();
     BuildPanels();
     InitKeyHandling();
     FStatus = FStatusMessage;
@@ -140,6 +141,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildMenus();
     // The registry first: the effect menus append their own entries to it.
     BuildActionRegistry();
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->MenusBuilt();
     BindEffectEvents();
     RebuildScriptMenu();
     InitViewCommands();
@@ -211,6 +213,7 @@ TFormMain::~TFormMain()
     FTheme->Unsubscribe(this);
     ReleaseViews();
     ReleasePanels();
+    FParts.clear();
     FDocTabs = nullptr;
     FPaletteView = nullptr;
     FFilmStrip = nullptr;
@@ -243,7 +246,7 @@ void TFormMain::ReleaseViews()
         view->SetContext(nullptr);
     }
     ReleaseTilesetPanels();
-    ReleaseFontPanel();
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->Release();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);
@@ -392,6 +395,11 @@ void TFormMain::closeEvent(QCloseEvent* AEvent)
         AEvent->ignore();
         return;
     }
+    for (const std::unique_ptr<TWindowPart>& part : FParts)
+        if (!part->CloseRequested()) {
+            AEvent->ignore();
+            return;
+        }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {

@@ -9,6 +9,8 @@
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
 #include "views/core/UViewFilters.h"
+#include "mainwindow/UWindowHost.h"
+#include "mainwindow/UWindowPart.h"
 #include "model/UGridSettings.h"
 #include "operations/UEditingCommandRules.h"
 #include "operations/UEditOps.h"
@@ -56,7 +58,6 @@ namespace qm {
 
 class TColorPairView;
 class TFrameDataPanel;
-class TFontPreview;
 class TTerrainPanel;
 class TTileInfo;
 class TDirectionRose;
@@ -120,29 +121,18 @@ enum class TImageImportMode;
 // was never saved.
 std::string SaveChangesLocation(const TDocumentSession& ASession);
 
-// What the command line asks of the window besides the paths to open.
-struct TStartOptions {
-    bool CaptureMode = false;     // "--capture=": the user's settings are neither read nor written
-    std::string CaptureTarget;
-    std::string PerfTarget;       // "--perf="
-    std::string Theme;            // "--theme="
-    std::string UIFont;           // "--ui-font="
-    std::string MonoFont;         // "--mono-font="
-    std::vector<std::string> Paths;
-};
-
 TStartOptions ParseStartOptions(const std::vector<std::string>& AArgs);
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, public IWindowHost {
     Q_OBJECT
 public:
     // Reads the command line itself (QCoreApplication::arguments) unless given the arguments.
     explicit TFormMain(const std::vector<std::string>* AArgs = nullptr);
     ~TFormMain() override;
 
-    TPreferences& Preferences() { return *FPreferences; }
-    std::shared_ptr<TTheme> Theme() const { return FTheme; }
-    const TStartOptions& StartOptions() const { return FOptions; }
+    TPreferences& Preferences() override { return *FPreferences; }
+    std::shared_ptr<TTheme> Theme() const override { return FTheme; }
+    const TStartOptions& StartOptions() const override { return FOptions; }
     // Files handed over by later launches, in the order they arrived.
     const std::vector<std::string>& ReceivedFiles() const { return FReceivedFiles; }
 
@@ -153,16 +143,22 @@ public:
 
     // Command guards: document and palette commands run their edit through these; each returns
     // false after showing an expected refusal (ESpriteError), other exceptions pass on.
-    bool RunDocumentCommand(const std::function<void()>& AEdit);
+    bool RunDocumentCommand(const std::function<void()>& AEdit) override;
     bool RunPaletteCommand(const std::function<void()>& AEdit);
     // Puts floating selection content down as one step under its own description.
     void CommitFloating();
     // An error text (already translated): a dialog, or the status bar in capture mode.
-    void ShowError(const std::string& AText);
+    void ShowError(const std::string& AText) override;
     // Main window layout and side panels
     TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
+    TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) override;
+    QWidget* DialogOwner() override { return this; }
+    void PrepareCommand() override;
+    void FilesWritten() override;
+    // The window's parts in the order they hear its lifecycle.
+    const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     TSidePanel* FindSidePanel(const std::string& AId) const;
-    void ApplyPanelOrder();
+    void ApplyPanelOrder() override;
     void ResetPanelLayout();
     void UpdateKeyHints();
     const std::vector<std::string>& PanelOrder() const { return FPanelOrder; }
@@ -182,7 +178,7 @@ public:
     void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
     // Every command that makes a new document shows it through here: it takes the place of the
     // untouched blank document, or opens a new tab.
-    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
     void ActivateSession(TDocumentSession* ASession);
     // The activation the user asks for.
     void SwitchToSession(TDocumentSession* ASession);
@@ -205,13 +201,13 @@ public:
     void UpdatePaletteInfo();
     void UpdateGroupActions();
     const TSessionList& Sessions() const { return FSessions; }
-    TDocumentSession* ActiveSession() const { return FActive; }
-    TSpriteDocument* Document() const { return FDocument; }
-    THistory* History() const { return FHistory; }
-    const std::string& FileName() const { return FFileName; }
-    TToolContext* Context() const { return FContext; }
+    TDocumentSession* ActiveSession() const override { return FActive; }
+    TSpriteDocument* Document() const override { return FDocument; }
+    THistory* History() const override { return FHistory; }
+    const std::string& FileName() const override { return FFileName; }
+    TToolContext* Context() const override { return FContext; }
     TToolRegistry* Registry() const { return FRegistry.get(); }
-    TMapToolContext* MapContext() const { return FMapContext.get(); }
+    TMapToolContext* MapContext() const override { return FMapContext.get(); }
     TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
     TPaletteLibrary* Library() const { return FLibrary.get(); }
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
@@ -219,7 +215,7 @@ public:
     TPaletteView* PaletteView() const { return FPaletteView; }
     TFilmStrip* FilmStrip() const { return FFilmStrip; }
     TTimelineView* TimelineView() const { return FTimeline; }
-    void SetStatusMessage(const std::string& AText);
+    void SetStatusMessage(const std::string& AText) override;
 
     // Start-up builders for the menu code.
     // An action captioned with the translation of ASource (remembered for re-translation).
@@ -255,7 +251,7 @@ public:
     // their destinations) and returns the summary for the status line.
     std::string ReexportAll();
     void AddRecentFile(const std::string& AFileName);
-    std::string DefaultDialogFolder() const;
+    std::string DefaultDialogFolder() const override;
 
     // Close query and unexpected errors. AppException gets every exception that escapes an event
     // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
@@ -326,7 +322,8 @@ public:
     const std::vector<TActionInfo>& ActionInfos() const { return FActionInfos; }
     QAction* ActionOf(const TActionInfo& AInfo) const;
     // The registered action with that identifier, or null.
-    QAction* FindAction(const std::string& AId) const;
+    QAction* FindAction(const std::string& AId) const override;
+    std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
     std::vector<std::string> ActionIds() const;
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
@@ -742,27 +739,6 @@ public:
     TDirectionRose* DirectionRose() const { return FDirectionRose; }
     QComboBox* DirectionCombo() const { return FDirectionCombo; }
     QLabel* StatusFrame() const { return FStatusFrame; }
-    // Bitmap-font panel and commands (UFormMainFont.cpp): the "Font" side panel of font
-    // documents, its sample-text preview, and the font commands.
-    void BuildFontPanel(QWidget* AParent);
-    // Shows the panel (and enables the font commands) only for a font document, then refreshes it.
-    void UpdateFontPanel();
-    void RefreshFontPanel();
-    void BindFontPanel();
-    void ReleaseFontPanel();
-    void FontMetricChange();
-    void FontAdvanceChange();
-    void FontKernChange(QObject* ASender);
-    void FontTextChange();
-    void ActAddCharacters();
-    void ActRemoveCharacter();
-    void ActExportBmFont();
-    int32_t FontCell() const { return FFontCell; }
-    TSidePanel* FontSection() const { return FFontSection; }
-    TFontPreview* FontPreview() const { return FFontPreview; }
-    // The dialogs of "Aggiungi caratteri…" and of the BMFont export, as the commands show them.
-    static std::unique_ptr<QDialog> NewAddCharactersDialog(QWidget* AOwner, IThemePtr ATheme);
-    static std::unique_ptr<QDialog> NewBmFontExportDialog(QWidget* AOwner, IThemePtr ATheme);
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -776,6 +752,9 @@ protected:
 private:
     void ApplyTheme(ITheme& ATheme);
     void SaveState();
+    // Fills FParts, in the order their hooks run.
+    void CreateParts();
+    std::vector<std::unique_ptr<TWindowPart>> FParts;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -905,7 +884,6 @@ private:
     int32_t FUntitledCount = 0;
     std::string FTabsSignature;
     TPoint FCurrentTile{-1, -1};
-    int32_t FFontCell = 0;
     int32_t FSheetCell = -1;
     int32_t FNineSliceCell = -1;
     TFilmStrip* FFilmStrip = nullptr;
@@ -969,7 +947,7 @@ private:
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
     QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
-    QAction *FActExportParallax = nullptr, *FActExportBmFont = nullptr, *FActEditEffect = nullptr;
+    QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
@@ -1010,9 +988,9 @@ public:
     TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
     // Runs the target for the active document; a failed outcome raises ESpriteError with its text.
-    void ExportNow(const TExportTarget& ATarget);
+    void ExportNow(const TExportTarget& ATarget) override;
     // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
-    void RememberExportTarget(const TExportTarget& ATarget);
+    void RememberExportTarget(const TExportTarget& ATarget) override;
     void ReexportProjectFile(const std::string& AFileName);
     void StatusMessageClick();
     bool ExportFailed() const { return FExportFailed; }
@@ -1183,16 +1161,6 @@ private:
     // last clicked when it still exists, else cell 0.
     int32_t CurrentNineSliceCell() const;
     void ActNineSlicePreview();
-    // Bitmap-font panel and commands.
-    std::unordered_map<std::string, std::function<void()>> FontMenuCommands();
-    TSidePanel* FFontSection = nullptr;
-    TFontPreview* FFontPreview = nullptr;
-    QLineEdit *FFontText = nullptr, *FFontKernChar = nullptr;
-    QSpinBox *FFontBaseline = nullptr, *FFontLineHeight = nullptr, *FFontSpacing = nullptr;
-    QSpinBox *FFontSpaceWidth = nullptr, *FFontAdvance = nullptr, *FFontKern = nullptr;
-    QCheckBox *FFontMono = nullptr, *FFontAutoAdvance = nullptr;
-    QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr;
-    bool FFontUpdating = false;
 
     // Project folder panel and its commands (UFormMainProject.cpp).
 public:

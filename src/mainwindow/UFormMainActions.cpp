@@ -117,3 +117,16 @@ void TFormMain::EditShortcuts()
 }
 
 } // namespace qm
+
+namespace qm {
+
+std::vector<QAction*> TFormMain::CommandActions(const std::string& ACommand) const
+{
+    std::vector<QAction*> actions;
+    const std::vector<TMenuRow>& rows = MainMenuRows();
+    for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i)
+        if (FRowActions[i] && ACommand == rows[i].Command) actions.push_back(FRowActions[i]);
+    return actions;
+}
+
+} // namespace qm

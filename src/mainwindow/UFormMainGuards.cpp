@@ -14,10 +14,15 @@ void TFormMain::CommitFloating()
     if (FContext && FContext->IsFloating()) FContext->CommitFloating("");
 }
 
-bool TFormMain::RunDocumentCommand(const std::function<void()>& AEdit)
+void TFormMain::PrepareCommand()
 {
     CommitFloating();
     if (FContext) FContext->CancelEdit();
+}
+
+bool TFormMain::RunDocumentCommand(const std::function<void()>& AEdit)
+{
+    PrepareCommand();
     const TGuardOutcome outcome = GuardDocumentEdit(AEdit);
     if (!outcome.Succeeded) SetStatusMessage(outcome.Message);
     return outcome.Succeeded;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "mainwindow/parts/UPartWidgets.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UPanelOrder.h"
@@ -46,21 +47,6 @@ namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
-// A label with its own colour, family and pixel size, as the status fields and captions use.
-void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlphaColor AColor)
-{
-    ALabel->setFont(ThemeFont(AFamily, ASize));
-    ALabel->setStyleSheet(QString("color: %1; background: transparent;").arg(ToQColor(AColor).name(QColor::HexArgb)));
-}
-
-QWidget* NewRow(QWidget* AParent, int32_t AHeight)
-{
-    auto* row = new QWidget(AParent);
-    row->resize(200, AHeight);
-    DockLayoutOf(row);
-    return row;
-}
-
 } // namespace
 
 TFillRect* TFormMain::AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides)
@@ -88,24 +74,7 @@ QLabel* TFormMain::AddStatusLabel(QWidget* ABar, int32_t AWidth)
 QToolButton* TFormMain::AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint,
                                       std::function<void()> AOnClick)
 {
-    auto* button = new QToolButton(AParent);
-    button->resize(26, 24);
-    button->setAutoRaise(true);
-    button->setToolTip(Q(AHint));
-    button->setFocusPolicy(Qt::NoFocus);
-    auto* icon = new TPixelIcon(button);
-    icon->SetIcon(AIcon);
-    icon->SetTheme(FTheme);
-    Dock(icon, TDockAlign::Center);
-    button->setProperty("qmIcon", QVariant::fromValue(static_cast<void*>(icon)));
-    if (AParent) Dock(button, TDockAlign::Left, QMargins(0, 0, 2, 0));
-    // Commands whose handlers are not part of this window yet stay disabled rather than pretend.
-    if (AOnClick) connect(button, &QToolButton::clicked, this, [AOnClick] { AOnClick(); });
-    else {
-        button->setEnabled(false);
-        icon->SetColorRole(TIconColorRole::TextMuted);
-    }
-    return button;
+    return NewIconButton(AParent, FTheme, AIcon, AHint, std::move(AOnClick));
 }
 
 TSidePanel* TFormMain::AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle)
@@ -130,17 +99,12 @@ namespace {
 
 std::string PanelId(const TSidePanel* APanel) { return APanel->property("qmPanelId").toString().toStdString(); }
 
-// Moves the control into the panel's header tools, right of the ones before it.
-template <typename TControl>
-TControl* HeaderTool(TSidePanel* APanel, TControl* AButton, int32_t ARightMargin = 2)
-{
-    APanel->AddTool(AButton);
-    DockLayoutOf(APanel->Tools()).SetMargins(AButton, QMargins(0, 0, ARightMargin, 0));
-    APanel->Realign();
-    return AButton;
-}
-
 } // namespace
+
+TSidePanel* TFormMain::AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle)
+{
+    return AddSidePanel(FPanelContent, AId, AIcon, ATitle);
+}
 
 TSidePanel* TFormMain::FindSidePanel(const std::string& AId) const
 {
@@ -318,7 +282,7 @@ void TFormMain::BuildPanels()
     FTileSection->AddContent(FDataRows);
     FTileSection->hide();
 
-    BuildFontPanel(FPanelContent);
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->BuildWidgets();
 
     FDirectionSection = AddSidePanel(FPanelContent, "directions", TIconId::Symmetry, Translate("Direzioni"));
     HeaderTool(FDirectionSection,

@@ -107,8 +107,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
-    commands.merge(FontMenuCommands());
     commands.merge(ProjectMenuCommands());
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;
 }
 
@@ -159,7 +159,6 @@ void TFormMain::BuildMenus()
         {"FActExportGodotAnimations", &TFormMain::FActExportGodotAnimations},
         {"FActExportStyleBox", &TFormMain::FActExportStyleBox},
         {"FActExportParallax", &TFormMain::FActExportParallax},
-        {"FActExportBmFont", &TFormMain::FActExportBmFont},
         {"FActEditEffect", &TFormMain::FActEditEffect},
         {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };

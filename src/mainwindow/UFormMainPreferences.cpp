@@ -289,6 +289,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     ShowTileInPanel(FPanelTile);
     RefreshDataEditor();
     RefreshTerrainSets();
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();
     UpdateAnimationPanel();

@@ -171,7 +171,6 @@ void TFormMain::BindActiveSession()
     FHistory = &FActive->History();
     FFileName = FActive->FileName();
     FContext->SetHistory(FHistory);
-    FFontCell = 0;
     FCurrentTile = {-1, -1};
     FSheetCell = -1;
     FNineSliceCell = -1;
@@ -207,7 +206,7 @@ void TFormMain::BindActiveSession()
     UpdateViewActions();
     BindMapViews();
     BindTilesetPanels();
-    BindFontPanel();
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->SessionBound();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)
@@ -392,7 +391,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateIsoPanel();
     UpdateViewActions();
     TilesetHistoryChanged();
-    UpdateFontPanel();
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();
 }
 
 void TFormMain::showEvent(QShowEvent* AEvent)

@@ -275,14 +275,8 @@ void TFormMain::ShowSeamReport(const std::string& ASummary, const std::vector<st
 
 void TFormMain::CanvasPress(int32_t X, int32_t Y, bool AInside)
 {
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->CanvasPress(X, Y, AInside);
     if (!AInside || !FDocument) return;
-    if (const TBitmapFont* font = FDocument->Font()) {
-        const int32_t cell = FDocument->NineSliceCellAt(X, Y);
-        if (cell >= 0 && cell < font->Count() && cell != FFontCell) {
-            FFontCell = cell;
-            RefreshFontPanel();
-        }
-    }
     if (FDocument->Sheet().IsSheet()) {
         const int32_t cell = FDocument->NineSliceCellAt(X, Y);
         if (cell >= 0) FNineSliceCell = cell;

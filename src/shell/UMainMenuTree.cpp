@@ -102,7 +102,7 @@ std::vector<TMenuRow> BuildRows()
         Act(2, TrNoop("GIF animata…"), "ActExportGif"),
         Act(2, TrNoop("Sequenza di PNG…"), "ActExportSequence"),
         Act(2, TrNoop("Foglio con JSON…"), "ActExportSheetDocument", 0, "FActExportSheetDocument"),
-        Act(2, TrNoop("Font BMFont…"), "ActExportBmFont", 0, "FActExportBmFont"),
+        Act(2, TrNoop("Font BMFont…"), "ActExportBmFont"),
         Act(2, TrNoop("Aseprite…"), "ActExportAseprite"),
         Sep(2),
         Tileset(Act(2, TrNoop("Tileset per Tiled…"), "ActExportTiled")),

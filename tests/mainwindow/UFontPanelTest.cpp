@@ -4,6 +4,9 @@
 #include "export/FontTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UFontPart.h"
 
 #include "model/UBitmapFont.h"
 #include "model/UExportTargets.h"
@@ -36,12 +39,13 @@ protected:
     template <typename TControl>
     TControl* Control(const char* AName) const
     {
-        auto* control = Form->FontSection()->findChild<TControl*>(AName);
+        auto* control = FontPart().FontSection()->findChild<TControl*>(AName);
         EXPECT_NE(control, nullptr) << AName;
         return control;
     }
     std::string LabelText(const char* AName) const { return Control<QLabel>(AName)->text().toStdString(); }
     const TBitmapFont& Font() const { return *Form->Document()->Font(); }
+    TFontPart& FontPart() const { return PartOf<TFontPart>(*Form); }
     int UndoCount() const { return UndoSteps(*Form->History()); }
     // One edit of the panel: exactly one undo step, and undo gives the font back as it was.
     void ExpectOneStepUndoneExactly(const std::function<void()>& AEdit, const std::function<void()>& ACheck)
@@ -68,13 +72,13 @@ protected:
         auto* check = Control<QCheckBox>(AName);
         QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
     }
-    QToolButton* HeaderButton(const char* AName) const { return Form->FontSection()->findChild<QToolButton*>(AName); }
+    QToolButton* HeaderButton(const char* AName) const { return FontPart().FontSection()->findChild<QToolButton*>(AName); }
 };
 
 TEST_F(FontPanel, ShowsOnlyForFontsAndFillsFromTheFont)
 {
     OpenFont();
-    EXPECT_TRUE(Form->FontSection()->isVisible());
+    EXPECT_TRUE(FontPart().FontSection()->isVisible());
     EXPECT_TRUE(FindMenuAction(*Form, "File/Esporta/Font BMFont…")->isEnabled());
     EXPECT_EQ(Control<QSpinBox>("FontBaseline")->value(), 5);
     EXPECT_EQ(Control<QSpinBox>("FontBaseline")->maximum(), 6);
@@ -85,14 +89,14 @@ TEST_F(FontPanel, ShowsOnlyForFontsAndFillsFromTheFont)
     // The sample's second line stays as it is; the edit writes its line break as backslash n.
     const std::string sample = Control<QLineEdit>("FontText")->text().toStdString();
     EXPECT_TRUE(sample.ends_with("\\nAVATAR 0123")) << sample;
-    EXPECT_EQ(Form->FontPreview()->Text(), FontSampleFromEdit(sample));
+    EXPECT_EQ(FontPart().FontPreview()->Text(), FontSampleFromEdit(sample));
 
     // A picture that is no font hides the panel and disables the export; back again, it shows.
     Form->OpenDocument(MakeDocument(TDocumentKind::Static, 8, 8), "");
-    EXPECT_FALSE(Form->FontSection()->isVisible());
+    EXPECT_FALSE(FontPart().FontSection()->isVisible());
     EXPECT_FALSE(FindMenuAction(*Form, "File/Esporta/Font BMFont…")->isEnabled());
     Form->SwitchToSession(Form->Sessions().front().get());
-    EXPECT_TRUE(Form->FontSection()->isVisible());
+    EXPECT_TRUE(FontPart().FontSection()->isVisible());
 }
 
 TEST_F(FontPanel, MetricAdvanceAndKerningEditsAreOneUndoStepEach)
@@ -141,7 +145,7 @@ TEST_F(FontPanel, AClickOnAGlyphCellChoosesItAndTheSampleTextFeedsThePreview)
 {
     OpenFont();
     ClickGlyphCell(2);
-    EXPECT_EQ(Form->FontCell(), 2);
+    EXPECT_EQ(FontPart().FontCell(), 2);
     EXPECT_EQ(LabelText("FontCharLabel"), "Carattere «B» · U+0042 · cella 2");
     EXPECT_EQ(Control<QSpinBox>("FontAdvance")->value(), 5);
     EXPECT_TRUE(Control<QSpinBox>("FontAdvance")->isEnabled());
@@ -151,8 +155,8 @@ TEST_F(FontPanel, AClickOnAGlyphCellChoosesItAndTheSampleTextFeedsThePreview)
     text->setFocus();
     text->selectAll();
     QTest::keyClicks(text, "AB\\nBA");
-    EXPECT_EQ(Form->FontPreview()->Text(), "AB\nBA");
-    EXPECT_EQ(Form->FontPreview()->Bitmap().height(), 14);
+    EXPECT_EQ(FontPart().FontPreview()->Text(), "AB\nBA");
+    EXPECT_EQ(FontPart().FontPreview()->Bitmap().height(), 14);
 }
 
 TEST_F(FontPanel, HeaderButtonsAddAndRemoveCharacters)

@@ -4,6 +4,8 @@
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UFontPart.h"
+#include "tests/support/WindowParts.h"
 #include "model/UBitmapFont.h"
 #include "model/UPalette.h"
 #include "model/USheetLayout.h"
@@ -74,10 +76,10 @@ std::unique_ptr<QWidget> FontPanel(TFormMain& AMain)
 {
     AMain.OpenDocument(SampleFont(), "");
     TDocumentSession* session = AMain.ActiveSession();
-    AMain.UpdateFontPanel();
-    if (auto* kern = AMain.FontSection()->findChild<QLineEdit*>("FontKernChar")) kern->setText("V");
+    test::PartOf<TFontPart>(AMain).UpdateFontPanel();
+    if (auto* kern = test::PartOf<TFontPart>(AMain).FontSection()->findChild<QLineEdit*>("FontKernChar")) kern->setText("V");
     QApplication::processEvents();
-    auto picture = std::make_unique<TPictureWidget>(AMain.FontSection()->grab());
+    auto picture = std::make_unique<TPictureWidget>(test::PartOf<TFontPart>(AMain).FontSection()->grab());
     AMain.CloseSession(session);
     return picture;
 }
@@ -87,9 +89,9 @@ std::vector<TScreenshotWindow> FontWindows()
     return {
         {"main-font-panel", FontPanel},
         {"font-add-characters",
-         [](TFormMain& AMain) -> std::unique_ptr<QWidget> { return TFormMain::NewAddCharactersDialog(nullptr, AMain.Theme()); }},
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> { return TFontPart::NewAddCharactersDialog(nullptr, AMain.Theme()); }},
         {"font-export-bmfont",
-         [](TFormMain& AMain) -> std::unique_ptr<QWidget> { return TFormMain::NewBmFontExportDialog(nullptr, AMain.Theme()); }},
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> { return TFontPart::NewBmFontExportDialog(nullptr, AMain.Theme()); }},
     };
 }
 

@@ -2,7 +2,10 @@
 // kerning, the kerning pairs that name it, the empty-glyph warning and the sample-text preview;
 // adding and removing characters; and the BMFont export.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UFontPart.h"
+
+#include "mainwindow/parts/UPartWidgets.h"
+#include "shell/UTheme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -118,19 +121,20 @@ QCheckBox* AddFontCheck(TSidePanel* APanel, const std::string& ACaption, int ATo
 
 } // namespace
 
-std::unordered_map<std::string, std::function<void()>> TFormMain::FontMenuCommands()
+void TFontPart::AddMenuCommands(TMenuCommands& ACommands)
 {
-    return {{"ActExportBmFont", [this] { ActExportBmFont(); }}};
+    ACommands.emplace("ActExportBmFont", [this] { ActExportBmFont(); });
 }
 
-void TFormMain::BuildFontPanel(QWidget* AParent)
+void TFontPart::BuildWidgets()
 {
-    const TThemeTokens tokens = FTheme->GetTokens();
-    FFontSection = AddSidePanel(AParent, "font", TIconId::Font, Translate("Font"));
-    QToolButton* add = AddIconButton(nullptr, TIconId::Plus, Translate("Aggiungi caratteri…"), [this] { ActAddCharacters(); });
+    const std::shared_ptr<TTheme> theme = FHost.Theme();
+    const TThemeTokens tokens = theme->GetTokens();
+    FFontSection = FHost.AddSidePanel("font", TIconId::Font, Translate("Font"));
+    QToolButton* add = NewIconButton(nullptr, theme, TIconId::Plus, Translate("Aggiungi caratteri…"), [this] { ActAddCharacters(); });
     add->setObjectName("FontAddCharacters");
     QToolButton* remove =
-        AddIconButton(nullptr, TIconId::Trash, Translate("Togli il carattere scelto"), [this] { ActRemoveCharacter(); });
+        NewIconButton(nullptr, theme, TIconId::Trash, Translate("Togli il carattere scelto"), [this] { ActRemoveCharacter(); });
     remove->setObjectName("FontRemoveCharacter");
     for (QToolButton* button : {add, remove}) {
         FFontSection->AddTool(button);
@@ -140,8 +144,8 @@ void TFormMain::BuildFontPanel(QWidget* AParent)
 
     FFontPreview = new TFontPreview;
     FFontPreview->setObjectName("FontPreview");
-    FFontPreview->SetTheme(FTheme);
-    FFontPreview->SetContext(FContext);
+    FFontPreview->SetTheme(theme);
+    FFontPreview->SetContext(FHost.Context());
     FFontPreview->SetText(DefaultFontSample());
     FFontSection->AddContent(FFontPreview, QMargins(0, 8, 0, 0));
 
@@ -151,7 +155,7 @@ void TFormMain::BuildFontPanel(QWidget* AParent)
     FFontText->resize(200, 24);
     FFontText->setToolTip(Q(Translate("Testo di prova, scritto con i caratteri del font; \\n va a capo")));
     FFontSection->AddContent(FFontText, QMargins(0, 6, 0, 0));
-    connect(FFontText, &QLineEdit::textChanged, this, [this] { FontTextChange(); });
+    QObject::connect(FFontText, &QLineEdit::textChanged, FFontText, [this] { FontTextChange(); });
 
     FFontBaseline = AddFontSpin(AddFontRow(FFontSection), tokens, Translate("Linea di base"), 0, 4096);
     FFontBaseline->setToolTip(Q(Translate("Righe dall'alto della cella")));
@@ -198,15 +202,15 @@ void TFormMain::BuildFontPanel(QWidget* AParent)
     FFontWarning->setObjectName("FontWarning");
 
     for (QSpinBox* spin : {FFontBaseline, FFontLineHeight, FFontSpacing, FFontSpaceWidth})
-        connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this] { FontMetricChange(); });
-    connect(FFontMono, &QCheckBox::toggled, this, [this] { FontMetricChange(); });
-    connect(FFontAdvance, qOverload<int>(&QSpinBox::valueChanged), this, [this] { FontAdvanceChange(); });
-    connect(FFontAutoAdvance, &QCheckBox::toggled, this, [this] { FontAdvanceChange(); });
-    connect(FFontKernChar, &QLineEdit::textChanged, this, [this] { FontKernChange(FFontKernChar); });
-    connect(FFontKern, qOverload<int>(&QSpinBox::valueChanged), this, [this] { FontKernChange(FFontKern); });
+        QObject::connect(spin, qOverload<int>(&QSpinBox::valueChanged), spin, [this] { FontMetricChange(); });
+    QObject::connect(FFontMono, &QCheckBox::toggled, FFontMono, [this] { FontMetricChange(); });
+    QObject::connect(FFontAdvance, qOverload<int>(&QSpinBox::valueChanged), FFontAdvance, [this] { FontAdvanceChange(); });
+    QObject::connect(FFontAutoAdvance, &QCheckBox::toggled, FFontAutoAdvance, [this] { FontAdvanceChange(); });
+    QObject::connect(FFontKernChar, &QLineEdit::textChanged, FFontKernChar, [this] { FontKernChange(FFontKernChar); });
+    QObject::connect(FFontKern, qOverload<int>(&QSpinBox::valueChanged), FFontKern, [this] { FontKernChange(FFontKern); });
 
     // The labels paint in the theme's colours.
-    FTheme->Subscribe(FFontSection, [this](ITheme& ATheme) {
+    theme->Subscribe(FFontSection, [this](ITheme& ATheme) {
         const TThemeTokens current = ATheme.GetTokens();
         for (QLabel* child : FFontSection->findChildren<QLabel*>()) {
             if (!child->property(kFontLabelProperty).toBool()) continue;
@@ -215,45 +219,73 @@ void TFormMain::BuildFontPanel(QWidget* AParent)
             label->SetColor(label == FFontWarning ? current.Overlay.Warning : current.Colors.TextMuted);
         }
     });
-    connect(FFontSection, &QObject::destroyed, this,
-            [theme = FTheme, section = static_cast<void*>(FFontSection)] { theme->Unsubscribe(section); });
+    QObject::connect(FFontSection, &QObject::destroyed, FFontSection,
+            [theme, section = static_cast<void*>(FFontSection)] { theme->Unsubscribe(section); });
     FFontSection->hide();
 }
 
-void TFormMain::BindFontPanel()
+TSpriteDocument* TFontPart::FontDocument() const
 {
+    TSpriteDocument* document = FHost.Document();
+    return document && document->IsFont() ? document : nullptr;
+}
+
+bool TFontPart::GlyphChosen() const
+{
+    const TSpriteDocument* document = FontDocument();
+    return document && FFontCell < document->Font()->Count();
+}
+
+TFontOps TFontPart::Ops() const { return TFontOps(*FHost.Document(), *FHost.History()); }
+
+void TFontPart::SessionBound()
+{
+    FFontCell = 0;
     if (FFontPreview) {
-        FFontPreview->SetDocument(FDocument);
-        FFontPreview->SetContext(FContext);
+        FFontPreview->SetDocument(FHost.Document());
+        FFontPreview->SetContext(FHost.Context());
     }
     UpdateFontPanel();
 }
 
-void TFormMain::ReleaseFontPanel()
+void TFontPart::CanvasPress(int32_t X, int32_t Y, bool AInside)
+{
+    const TSpriteDocument* document = FHost.Document();
+    if (!AInside || !document) return;
+    if (const TBitmapFont* font = document->Font()) {
+        const int32_t cell = document->NineSliceCellAt(X, Y);
+        if (cell >= 0 && cell < font->Count() && cell != FFontCell) {
+            FFontCell = cell;
+            RefreshFontPanel();
+        }
+    }
+}
+
+void TFontPart::Release()
 {
     if (!FFontPreview) return;
     FFontPreview->SetDocument(nullptr);
     FFontPreview->SetContext(nullptr);
 }
 
-void TFormMain::UpdateFontPanel()
+void TFontPart::UpdateFontPanel()
 {
-    const bool font = FDocument && FDocument->IsFont();
-    if (FActExportBmFont) FActExportBmFont->setEnabled(font);
+    const bool font = FontDocument() != nullptr;
+    if (QAction* exportFont = FHost.CommandAction("ActExportBmFont")) exportFont->setEnabled(font);
     if (!FFontSection) return;
     if (FFontSection->isHidden() == font) {
         FFontSection->setVisible(font);
-        ApplyPanelOrder();
+        FHost.ApplyPanelOrder();
     }
     RefreshFontPanel();
 }
 
-void TFormMain::RefreshFontPanel()
+void TFontPart::RefreshFontPanel()
 {
-    if (!FFontSection || !FDocument || !FDocument->IsFont() || FFontUpdating) return;
+    if (!FFontSection || !FontDocument() || FFontUpdating) return;
     FFontUpdating = true;
     const auto done = qScopeGuard([this] { FFontUpdating = false; });
-    const TFontPanelState state = FontPanelState(*FDocument, FFontCell, FFontKernChar->text().toStdString());
+    const TFontPanelState state = FontPanelState(*FHost.Document(), FFontCell, FFontKernChar->text().toStdString());
     FFontCell = state.Cell;
     FFontBaseline->setMaximum(state.BaselineMax);
     FFontBaseline->setValue(state.Baseline);
@@ -279,44 +311,43 @@ void TFormMain::RefreshFontPanel()
     }
 }
 
-void TFormMain::FontMetricChange()
+void TFontPart::FontMetricChange()
 {
-    if (FFontUpdating || !FDocument || !FDocument->IsFont()) return;
+    if (FFontUpdating || !FontDocument()) return;
     TFontMetricValues values;
     values.Baseline = FFontBaseline->value();
     values.LineHeight = FFontLineHeight->value();
     values.Spacing = FFontSpacing->value();
     values.SpaceWidth = FFontSpaceWidth->value();
     values.Monospace = FFontMono->isChecked();
-    TFontOps(*FDocument, *FHistory).Edit(Translate("Metriche del font"),
-                                         [values](TBitmapFont& AFont) { ApplyFontMetrics(AFont, values); });
+    Ops().Edit(Translate("Metriche del font"), [values](TBitmapFont& AFont) { ApplyFontMetrics(AFont, values); });
 }
 
-void TFormMain::FontAdvanceChange()
+void TFontPart::FontAdvanceChange()
 {
-    if (FFontUpdating || !FDocument || !FDocument->IsFont() || FFontCell >= FDocument->Font()->Count()) return;
-    TFontOps(*FDocument, *FHistory).SetAdvance(FFontCell, FFontAutoAdvance->isChecked() ? -1 : FFontAdvance->value());
+    if (FFontUpdating || !GlyphChosen()) return;
+    Ops().SetAdvance(FFontCell, FFontAutoAdvance->isChecked() ? -1 : FFontAdvance->value());
 }
 
-void TFormMain::FontKernChange(QObject* ASender)
+void TFontPart::FontKernChange(QObject* ASender)
 {
-    if (FFontUpdating || !FDocument || !FDocument->IsFont() || FFontCell >= FDocument->Font()->Count()) return;
+    if (FFontUpdating || !GlyphChosen()) return;
     if (ASender == FFontKernChar) {
         RefreshFontPanel();
         return;
     }
     const int32_t second = KerningSecondOf(FFontKernChar->text().toStdString());
     if (second < 0) return;
-    const int32_t first = FDocument->Font()->GetGlyph(FFontCell).CodePoint;
-    TFontOps(*FDocument, *FHistory).SetKerning(first, second, FFontKern->value());
+    const int32_t first = FontDocument()->Font()->GetGlyph(FFontCell).CodePoint;
+    Ops().SetKerning(first, second, FFontKern->value());
 }
 
-void TFormMain::FontTextChange()
+void TFontPart::FontTextChange()
 {
     if (FFontPreview) FFontPreview->SetText(FontSampleFromEdit(FFontText->text().toStdString()));
 }
 
-std::unique_ptr<QDialog> TFormMain::NewAddCharactersDialog(QWidget* AOwner, IThemePtr ATheme)
+std::unique_ptr<QDialog> TFontPart::NewAddCharactersDialog(QWidget* AOwner, std::shared_ptr<ITheme> ATheme)
 {
     auto form = std::make_unique<QDialog>(AOwner);
     constexpr int kWidth = 460;
@@ -330,7 +361,7 @@ std::unique_ptr<QDialog> TFormMain::NewAddCharactersDialog(QWidget* AOwner, IThe
     return form;
 }
 
-std::unique_ptr<QDialog> TFormMain::NewBmFontExportDialog(QWidget* AOwner, IThemePtr ATheme)
+std::unique_ptr<QDialog> TFontPart::NewBmFontExportDialog(QWidget* AOwner, std::shared_ptr<ITheme> ATheme)
 {
     auto form = std::make_unique<QDialog>(AOwner);
     TDialogBuilder builder(form.get(), std::move(ATheme), Translate("Esporta il font (BMFont)"), 440, 150);
@@ -341,53 +372,51 @@ std::unique_ptr<QDialog> TFormMain::NewBmFontExportDialog(QWidget* AOwner, IThem
     return form;
 }
 
-void TFormMain::ActAddCharacters()
+void TFontPart::ActAddCharacters()
 {
-    if (!FDocument || !FDocument->IsFont()) return;
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
-    const std::unique_ptr<QDialog> form = NewAddCharactersDialog(this, FTheme);
+    if (!FontDocument()) return;
+    FHost.PrepareCommand();
+    const std::unique_ptr<QDialog> form = NewAddCharactersDialog(FHost.DialogOwner(), FHost.Theme());
     QLineEdit* edit = form->findChild<QLineEdit*>();
     if (form->exec() != QDialog::Accepted) return;
     try {
-        const int32_t added = TFontOps(*FDocument, *FHistory).AddCharacters(StringToCodePoints(edit->text().toStdString()));
-        SetStatusMessage(TranslateFmt("Caratteri aggiunti: %d", added));
+        const int32_t added = Ops().AddCharacters(StringToCodePoints(edit->text().toStdString()));
+        FHost.SetStatusMessage(TranslateFmt("Caratteri aggiunti: %d", added));
     } catch (const ESpriteError& e) {
-        ShowError(e.what());
+        FHost.ShowError(e.what());
     }
 }
 
-void TFormMain::ActRemoveCharacter()
+void TFontPart::ActRemoveCharacter()
 {
-    if (!FDocument || !FDocument->IsFont() || FDocument->Font()->Count() <= 1) return;
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
-    TFontOps(*FDocument, *FHistory).RemoveCharacter(std::clamp(FFontCell, 0, FDocument->Font()->Count() - 1));
+    const TSpriteDocument* document = FontDocument();
+    if (!document || document->Font()->Count() <= 1) return;
+    FHost.PrepareCommand();
+    Ops().RemoveCharacter(std::clamp(FFontCell, 0, document->Font()->Count() - 1));
 }
 
-void TFormMain::ActExportBmFont()
+void TFontPart::ActExportBmFont()
 {
-    if (!FDocument || !FDocument->IsFont()) return;
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
+    if (!FontDocument()) return;
+    FHost.PrepareCommand();
     TExportTarget target = TExportTarget::Default(TExportKind::BmFont);
-    const std::unique_ptr<QDialog> form = NewBmFontExportDialog(this, FTheme);
+    const std::unique_ptr<QDialog> form = NewBmFontExportDialog(FHost.DialogOwner(), FHost.Theme());
     QSpinBox* scale = form->findChild<QSpinBox*>();
     QCheckBox* remember = form->findChild<QCheckBox*>();
     if (form->exec() != QDialog::Accepted) return;
     target.Scale = scale->value();
     const std::string proposed =
-        FFileName.empty() ? std::string() : std::filesystem::path(FFileName).replace_extension(".fnt").string();
+        FHost.FileName().empty() ? std::string() : std::filesystem::path(FHost.FileName()).replace_extension(".fnt").string();
     const std::string path =
-        ChooseSaveFile(this, Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", DefaultDialogFolder(), proposed);
+        ChooseSaveFile(FHost.DialogOwner(), Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", FHost.DefaultDialogFolder(), proposed);
     if (path.empty()) return;
     try {
         target.Path = path;
-        ExportNow(target);
-        SetStatusMessage(Translate("Font esportato in ") + path);
-        if (remember->isChecked()) RememberExportTarget(target);
+        FHost.ExportNow(target);
+        FHost.SetStatusMessage(Translate("Font esportato in ") + path);
+        if (remember->isChecked()) FHost.RememberExportTarget(target);
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile esportare il font: ") + e.what());
+        FHost.ShowError(Translate("Impossibile esportare il font: ") + e.what());
     }
 }
 

@@ -1,0 +1,20 @@
+// The window's parts: the one list of them, in the order their lifecycle hooks run.
+
+#include "mainwindow/UFormMain.h"
+
+#include "mainwindow/parts/UFontPart.h"
+
+namespace qm {
+
+void TFormMain::CreateParts()
+{
+    FParts.push_back(std::make_unique<TFontPart>(*this));
+}
+
+void TFormMain::FilesWritten()
+{
+    RefreshProjectPanel();
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->FilesWritten();
+}
+
+} // namespace qm

@@ -1,0 +1,95 @@
+#pragma once
+// What the main window offers the parts it hosts, and nothing else: a part reaches the window
+// only through this interface (never through the window's own header).
+
+#include "views/core/UIconSet.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace qm {
+
+class TDocumentSession;
+class THistory;
+class TMapToolContext;
+class TPixelCanvasView;
+class TPreferences;
+class TSidePanel;
+class TSpriteDocument;
+class TTheme;
+class TToolContext;
+struct TExportTarget;
+
+// What the command line asks of the window besides the paths to open.
+struct TStartOptions {
+    bool CaptureMode = false;     // "--capture=": the user's settings are neither read nor written
+    std::string CaptureTarget;
+    std::string PerfTarget;       // "--perf="
+    std::string Theme;            // "--theme="
+    std::string UIFont;           // "--ui-font="
+    std::string MonoFont;         // "--mono-font="
+    std::vector<std::string> Paths;
+};
+
+class IWindowHost {
+public:
+    // The active session; all null (and "") while no document is bound.
+    virtual TDocumentSession* ActiveSession() const = 0;
+    virtual TSpriteDocument* Document() const = 0;
+    virtual THistory* History() const = 0;
+    virtual const std::string& FileName() const = 0;
+    virtual TToolContext* Context() const = 0;
+    virtual TMapToolContext* MapContext() const = 0;
+
+    virtual std::shared_ptr<TTheme> Theme() const = 0;
+    virtual TPreferences& Preferences() = 0;
+    virtual const TStartOptions& StartOptions() const = 0;
+    // The owner of the dialogs a part opens.
+    virtual QWidget* DialogOwner() = 0;
+
+    // Before a command changes the document: floating content is put down as a step of its own
+    // and the tool's edit in progress is cancelled.
+    virtual void PrepareCommand() = 0;
+    // Runs the edit after PrepareCommand; false after an expected refusal, shown on the status line.
+    virtual bool RunDocumentCommand(const std::function<void()>& AEdit) = 0;
+    virtual void SetStatusMessage(const std::string& AText) = 0;
+    // An error text (already translated): a dialog, or the status line in capture mode.
+    virtual void ShowError(const std::string& AText) = 0;
+    virtual std::string DefaultDialogFolder() const = 0;
+    // Shows a new document: in place of the untouched blank one, or in a new tab.
+    virtual void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) = 0;
+
+    // A side panel in the right-hand column's scrolling area, under its stable identifier.
+    virtual TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) = 0;
+    // Re-stacks the side panels after one was shown or hidden.
+    virtual void ApplyPanelOrder() = 0;
+    // The registered action of a command by its registry identifier (the source captions of its
+    // menu path joined by "/"), or null.
+    virtual QAction* FindAction(const std::string& AId) const = 0;
+    // The actions the menu rows of a command made ("ActExportBmFont"), in menu order: one for most
+    // commands, one per member for a radio group. Empty before the menus are built.
+    virtual std::vector<QAction*> CommandActions(const std::string& ACommand) const = 0;
+    QAction* CommandAction(const std::string& ACommand) const
+    {
+        const std::vector<QAction*> actions = CommandActions(ACommand);
+        return actions.empty() ? nullptr : actions.front();
+    }
+
+    // Runs an export target for the active document at once (a failed outcome raises ESpriteError
+    // with its text) and keeps a target with the document as one undoable step.
+    virtual void ExportNow(const TExportTarget& ATarget) = 0;
+    virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
+    // Files were written: the parts that list files look again.
+    virtual void FilesWritten() = 0;
+
+protected:
+    ~IWindowHost() = default;
+};
+
+} // namespace qm

@@ -1,0 +1,73 @@
+#pragma once
+// The "Font" side panel of font documents and the font commands: the font's metrics, the chosen
+// glyph's advance and kerning, the kerning pairs that name it, the empty-glyph warning and the
+// sample-text preview; adding and removing characters; and the BMFont export.
+
+#include "mainwindow/UWindowPart.h"
+
+#include <memory>
+
+class QCheckBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QSpinBox;
+
+namespace qm {
+
+class ITheme;
+class TFontPreview;
+class TFontOps;
+class TSidePanel;
+class TSpriteDocument;
+
+class TFontPart final : public TWindowPart {
+public:
+    explicit TFontPart(IWindowHost& AHost) : TWindowPart(AHost) {}
+
+    void AddMenuCommands(TMenuCommands& ACommands) override;
+    void BuildWidgets() override;
+    void SessionBound() override;
+    void DocumentChanged() override { UpdateFontPanel(); }
+    void CanvasPress(int32_t X, int32_t Y, bool AInside) override;
+    void Release() override;
+
+    // Shows the panel (and enables the font commands) only for a font document, then refreshes it.
+    void UpdateFontPanel();
+    void RefreshFontPanel();
+    void ActAddCharacters();
+    void ActRemoveCharacter();
+    void ActExportBmFont();
+    // The glyph the panel shows.
+    int32_t FontCell() const { return FFontCell; }
+    TSidePanel* FontSection() const { return FFontSection; }
+    TFontPreview* FontPreview() const { return FFontPreview; }
+
+    // The dialogs of "Aggiungi caratteri…" and of the BMFont export, as the commands show them.
+    static std::unique_ptr<QDialog> NewAddCharactersDialog(QWidget* AOwner, std::shared_ptr<ITheme> ATheme);
+    static std::unique_ptr<QDialog> NewBmFontExportDialog(QWidget* AOwner, std::shared_ptr<ITheme> ATheme);
+
+private:
+    // The active document when it is a font, else null.
+    TSpriteDocument* FontDocument() const;
+    // A font document whose chosen glyph exists.
+    bool GlyphChosen() const;
+    TFontOps Ops() const;
+    void FontMetricChange();
+    void FontAdvanceChange();
+    void FontKernChange(QObject* ASender);
+    void FontTextChange();
+
+    int32_t FFontCell = 0;
+    TSidePanel* FFontSection = nullptr;
+    TFontPreview* FFontPreview = nullptr;
+    QLineEdit *FFontText = nullptr, *FFontKernChar = nullptr;
+    QSpinBox *FFontBaseline = nullptr, *FFontLineHeight = nullptr, *FFontSpacing = nullptr;
+    QSpinBox *FFontSpaceWidth = nullptr, *FFontAdvance = nullptr, *FFontKern = nullptr;
+    QCheckBox *FFontMono = nullptr, *FFontAutoAdvance = nullptr;
+    QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr;
+    bool FFontUpdating = false;
+};
+
+} // namespace qm

@@ -1,0 +1,38 @@
+#pragma once
+// Small widget builders that the window and its parts share.
+
+#include "model/UCoreTypes.h"
+#include "views/core/UIconSet.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QToolButton;
+class QWidget;
+
+namespace qm {
+
+class TSidePanel;
+class TTheme;
+
+// A label with its own colour, family and pixel size, as the status fields and captions use.
+void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlphaColor AColor);
+// A row of the given height whose children dock.
+QWidget* NewRow(QWidget* AParent, int32_t AHeight);
+// A flat button showing a themed icon, docked left in AParent when there is one. Without a
+// handler it stays disabled rather than pretend.
+QToolButton* NewIconButton(QWidget* AParent, const std::shared_ptr<TTheme>& ATheme, TIconId AIcon,
+                           const std::string& AHint, std::function<void()> AOnClick);
+// Moves the control into the panel's header tools, right of the ones before it.
+void AddHeaderTool(TSidePanel* APanel, QWidget* AControl, int32_t ARightMargin = 2);
+
+template <typename TControl>
+TControl* HeaderTool(TSidePanel* APanel, TControl* AControl, int32_t ARightMargin = 2)
+{
+    AddHeaderTool(APanel, AControl, ARightMargin);
+    return AControl;
+}
+
+} // namespace qm
