@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <set>
+
 namespace qm {
 namespace {
 
@@ -214,6 +216,20 @@ TEST_F(Menus, ItemsWithoutACommandYetAndTheKeysOnlyItemAreDisabled)
     // Triggering a disabled entry runs nothing and is not recorded as the last command.
     Find("Animazione/Sposta il contenuto del frame  (Ctrl+Alt+frecce)")->trigger();
     EXPECT_EQ(Form->LastAction(), "");
+}
+
+// A row whose command no part serves would sit in the menu disabled for good: every action row has
+// a handler, but the row that only names the keys its caption tells.
+TEST_F(Menus, EveryMenuRowHasAHandler)
+{
+    std::set<std::string> served;
+    const std::vector<TMenuRow>& rows = MainMenuRows();
+    for (const TActionInfo& info : Form->ActionInfos())
+        if (info.Row >= 0) served.insert(rows[static_cast<size_t>(info.Row)].Command);
+    for (const TMenuRow& row : rows) {
+        if (row.Kind != TMenuRowKind::Action || (row.Flags & MenuRowFlags::NeverEnabled) != 0) continue;
+        EXPECT_TRUE(served.contains(row.Command)) << row.Caption << " (" << row.Command << ")";
+    }
 }
 
 TEST_F(Menus, TheEffectsMenuListsTheRegisteredEffectsByFamily)
