@@ -28,6 +28,8 @@
 #include <string>
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+#include "../tests/support/WindowParts.h"
 #include "model/UHistory.h"
 #include "model/USpriteFrame.h"
 #include "views/core/UAnimationPlayer.h"
@@ -240,7 +242,7 @@ void BM_PlaybackTiming(benchmark::State& AState)
     // The window as the user sees it before pressing Play: laid out, painted, thumbnails made.
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     TSpriteDocument& document = *form.Document();
-    TAnimationPlayer& player = *form.Player();
+    TAnimationPlayer& player = *test::PartOf<TAnimationPart>(form).Player();
     std::vector<double> errors;
     for (auto _ : AState) {
         std::vector<std::pair<int32_t, qint64>> shown;
@@ -259,7 +261,7 @@ void BM_PlaybackTiming(benchmark::State& AState)
             if (!ASender.GetPlaying()) loop.quit();
         };
         form.GoToFrame(0);
-        form.ActPlayStop();
+        test::PartOf<TAnimationPart>(form).ActPlayStop();
         loop.exec();
         player.OnFrame = original;
         player.OnStateChange = originalState;

@@ -6,6 +6,7 @@
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "files/UThumbnailLoader.h"
+#include "mainwindow/parts/UAnimationPart.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -30,16 +31,12 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UColorPairView.h"
-#include "views/UFilmStrip.h"
 #include "views/ULayerPanel.h"
 #include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
-#include "views/UTimelineView.h"
 #include "model/USpriteFrame.h"
-#include "views/UAnimationPlayerTimer.h"
-#include "views/core/UAnimationPlayer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,12 +133,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildPanels();
     InitKeyHandling();
     FStatus = FStatusMessage;
-    BuildAnimationPanel(FCentre);
-    BuildRecordBar(FCentre);
     BuildMenus();
     // The registry first: the effect menus append their own entries to it.
     BuildActionRegistry();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->MenusBuilt();
+    BindRecordButton();
     BindEffectEvents();
     RebuildScriptMenu();
     InitViewCommands();
@@ -194,13 +190,7 @@ TFormMain::~TFormMain()
 {
     qApp->removeEventFilter(this);
     // The player's timer and handlers go before the views they drive.
-    if (FPlayer) {
-        FPlayer->OnStateChange = nullptr;
-        FPlayer->OnFrame = nullptr;
-        FPlayer->Stop();
-    }
-    delete FPlayerTimer;
-    FPlayerTimer = nullptr;
+    if (FAnimation) FAnimation->ReleasePlayer();
     StopListening();
     if (FAutosaveTimer) FAutosaveTimer->stop();
     FinishAutosaveWrites();
@@ -213,11 +203,10 @@ TFormMain::~TFormMain()
     FTheme->Unsubscribe(this);
     ReleaseViews();
     ReleasePanels();
+    FAnimation = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FPaletteView = nullptr;
-    FFilmStrip = nullptr;
-    FTimeline = nullptr;
     FLibrary.reset();
     FRegistry.reset();
     FMapRegistry.reset();
@@ -240,7 +229,7 @@ void TFormMain::ReleaseViews()
         canvas->SetContext(nullptr);
     }
     for (TBoundView* view :
-         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair, FFilmStrip, FTimeline}) {
+         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair}) {
         if (!view) continue;
         view->SetDocument(nullptr);
         view->SetContext(nullptr);

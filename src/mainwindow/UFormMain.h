@@ -60,11 +60,9 @@ class TColorPairView;
 class TFrameDataPanel;
 class TTerrainPanel;
 class TTileInfo;
-class TDirectionRose;
 class TDocumentTabs;
 class TLayerPanel;
 class TPaletteGroupsView;
-class TFilmStrip;
 class TMapToolContext;
 class TMapPreview;
 class TFormTileReport;
@@ -81,7 +79,6 @@ class TPixelCanvasView;
 class TAutosaveWriter;
 class TRecoveryStore;
 class TSidePanel;
-class TTimelineView;
 class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
@@ -90,17 +87,12 @@ class TFormScriptEditor;
 class TScriptInfo;
 struct TScriptRunReport;
 enum class TSymmetryMode;
-class TAnimationPlayer;
-class TAnimationPlayerTimer;
-class TSpriteFrame;
-class TPixelIcon;
+class TAnimationPart;
 // Project folder panel
 class TProjectPanel;
 class TThumbnailLoader;
 struct TProjectEntry;
 enum class TProjectAction;
-enum class TCelAction;
-enum class TFacing : uint8_t;
 // Procedural terrain
 struct TTerrainGenParams;
 
@@ -146,7 +138,7 @@ public:
     bool RunDocumentCommand(const std::function<void()>& AEdit) override;
     bool RunPaletteCommand(const std::function<void()>& AEdit);
     // Puts floating selection content down as one step under its own description.
-    void CommitFloating();
+    void CommitFloating() override;
     // An error text (already translated): a dialog, or the status bar in capture mode.
     void ShowError(const std::string& AText) override;
     // Main window layout and side panels
@@ -213,8 +205,6 @@ public:
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     TPaletteView* PaletteView() const { return FPaletteView; }
-    TFilmStrip* FilmStrip() const { return FFilmStrip; }
-    TTimelineView* TimelineView() const { return FTimeline; }
     void SetStatusMessage(const std::string& AText) override;
 
     // Start-up builders for the menu code.
@@ -676,68 +666,21 @@ public:
     void ActExportAseprite();
     // The batch window open now, or null.
     TFormBatch* BatchForm() const { return FBatchForm; }
-    // Animation panel, playback and frame recording (UFormMainAnimation.cpp); frame, tag and
-    // direction commands (UFormMainFrames.cpp).
-    void BuildAnimationPanel(QWidget* AParent);
-    void BuildRecordBar(QWidget* AParent);
-    void UpdateAnimationPanel();
-    void UpdateFrameControls();
-    void GoToFrame(int32_t AIndex);
-    // The film strip's range when it holds the current frame, else the current frame; always true.
-    bool SelectedFrames(int32_t& AFirst, int32_t& ALast) const;
-    void PlayerFrame(int32_t AFrame);
-    void PlayerStateChange();
-    void FilmStripSelect(int32_t AFrame, bool AExtend);
-    void FilmStripDoubleClick(int32_t AFrame);
-    void TimelineSelectCel(int32_t ALayer, int32_t AFrame);
-    void SpeedComboChange();
-    void RangeComboChange();
-    void LoopButtonClick();
-    void ActPlayStop();
-    void ActFirstFrame();
-    void ActPreviousFrame();
-    void ActNextFrame();
-    void ActLastFrame();
-    void DurationChange();
-    void SetRecording(bool ARecording);
-    void ActRecord();
-    void ActCaptureFrame();
-    void ActNewFrame();
-    void ActDuplicateFrame();
-    void ActDuplicateFrameLinked();
-    void ActDeleteFrame();
-    void ActMoveFramesEarlier();
-    void ActMoveFramesLater();
-    void FilmStripMove(int32_t AFrom, int32_t ATo, int32_t ADest);
-    void ActFrameDuration();
-    void ActCopyFrames();
-    void ActPasteFrames();
-    void ActCopyPreviousFrame();
-    void ActFlipFramesHorizontal();
-    void ActFlipFramesVertical();
-    void FlipSelectedFrames(bool AHorizontal);
-    void TimelineCelAction(TCelAction AAction, int32_t ALayer, int32_t AFrame, const std::vector<int32_t>& AFrames);
-    void ActNewTag();
-    void ActEditTag();
-    void ActDeleteTag();
-    void ActDirections();
-    void ActRecognizeDirections();
-    void ActConvertToAnimation();
-    void DirectionPick(TFacing AFacing);
-    void ActRenameAnimation();
-    void DirectionComboChange();
-    void UpdateDirectionSection();
-    int32_t CountLinkedOutside(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) const;
-    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers);
+    // The animation part's share of the host (UFormMainAnimationHost.cpp).
+    QWidget* CentreArea() const override { return FCentre; }
+    void SetFrameStatus(const std::string& AText) override;
+    void SetPreviewFrame(int32_t AFrame) override;
+    void SetPreviewMirrored(bool AMirrored) override;
+    void StopPlayback() override;
+    void GoToFrame(int32_t AIndex) override;
+    bool OnionEnabled() const override;
+    void SetOnionEnabled(bool AEnabled) override;
+    void SelectedFrames(int32_t& AFirst, int32_t& ALast) const override;
+    int32_t PlaybackRangeIndex() const override;
+    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) override;
+    // The menu's onion check (the animation panel's button follows it).
+    void SetOnionChecked(bool AEnabled);
     bool HasDirectionalAnimations() const;
-    TAnimationPlayer* Player() const { return FPlayer.get(); }
-    QWidget* AnimPanel() const { return FAnimPanel; }
-    QWidget* RecordBar() const { return FRecordBar; }
-    bool IsRecording() const { return FRecording; }
-    bool MirrorPlaying() const { return FMirrorPlaying; }
-    size_t FrameClipboardCount() const { return FFrameClipboard.size(); }
-    TDirectionRose* DirectionRose() const { return FDirectionRose; }
-    QComboBox* DirectionCombo() const { return FDirectionCombo; }
     QLabel* StatusFrame() const { return FStatusFrame; }
 
 protected:
@@ -754,7 +697,11 @@ private:
     void SaveState();
     // Fills FParts, in the order their hooks run.
     void CreateParts();
+    // The tool column's record button runs the "Registra frame" command and shows its check.
+    void BindRecordButton();
     std::vector<std::unique_ptr<TWindowPart>> FParts;
+    // The parts the spine itself tells about its own events.
+    TAnimationPart* FAnimation = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -811,9 +758,6 @@ private:
     QLineEdit* FDurationsEdit = nullptr;
     QLabel* FCollisionsLabel = nullptr;
     QWidget* FDataRows = nullptr;
-    TSidePanel* FDirectionSection = nullptr;
-    QComboBox* FDirectionCombo = nullptr;
-    TDirectionRose* FDirectionRose = nullptr;
     TSidePanel* FFrameDataSection = nullptr;
     QWidget* FDataEditor = nullptr;
     QLabel* FDataCaption = nullptr;
@@ -886,8 +830,6 @@ private:
     TPoint FCurrentTile{-1, -1};
     int32_t FSheetCell = -1;
     int32_t FNineSliceCell = -1;
-    TFilmStrip* FFilmStrip = nullptr;
-    TTimelineView* FTimeline = nullptr;
     QMenu* FWindowMenu = nullptr;
     int32_t FWindowFixedCount = 0;
     QAction* FActNextTab = nullptr;
@@ -939,8 +881,8 @@ private:
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
-    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRecord = nullptr;
-    QAction *FActCaptureFrame = nullptr, *FActRotations = nullptr, *FActSheetLayout = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
+    QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
@@ -1115,28 +1057,6 @@ private:
     QWidget* FScriptBlocker = nullptr;
     TFormScriptEditor* FScriptEditor = nullptr;
     bool FCloseAfterScript = false;
-    // Animation panel, playback and frame recording; frame, tag and direction commands.
-    // Asks for one line of text; false when cancelled. The answer comes back trimmed.
-    bool AskText(const std::string& ATitle, const std::string& APrompt, std::string& AValue);
-    void SetOnionChecked(bool AEnabled);
-    std::unique_ptr<TAnimationPlayer> FPlayer;
-    TAnimationPlayerTimer* FPlayerTimer = nullptr;
-    TFillRect* FAnimPanel = nullptr;
-    TPixelIcon* FPlayIcon = nullptr;
-    QToolButton* FLoopButton = nullptr;
-    QToolButton* FOnionButton = nullptr;
-    QComboBox* FSpeedCombo = nullptr;
-    QComboBox* FRangeCombo = nullptr;
-    QSpinBox* FDurationSpin = nullptr;
-    QCheckBox* FCopyPrevious = nullptr;
-    std::vector<std::unique_ptr<TSpriteFrame>> FFrameClipboard;
-    bool FUpdatingAnimation = false;
-    bool FMirrorPlaying = false;
-    bool FRecording = false;
-    int32_t FRecordPrevId = -1;
-    bool FRecordOnionBefore = false;
-    TFillRect* FRecordBar = nullptr;
-    QComboBox* FRecordWhere = nullptr;
     // Tileset from a sample: the command and the options last confirmed in its dialog (kept for
     // the life of the window, never in the preferences).
 public:

@@ -18,7 +18,6 @@
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UShortcutKeys.h"
 #include "tools/UToolContext.h"
-#include "views/UFilmStrip.h"
 #include "views/ULayerPanel.h"
 
 #include <QAction>
@@ -210,14 +209,7 @@ void TFormMain::ApplyEffect(const TEffect& AEffect)
     TEffectSettings settings = InitialEffectSettings(AEffect, *FDocument, frame, stored != remembered.end(),
                                                      stored != remembered.end() ? stored->second : std::string());
     // The film strip's range when the current frame lies inside it, else the current frame.
-    settings.SelectedFrom = settings.SelectedTo = frame;
-    if (FFilmStrip) {
-        const int32_t from = FFilmStrip->GetRangeFrom(), to = FFilmStrip->GetRangeTo();
-        if (frame >= from && frame <= to && to < FDocument->FrameCount()) {
-            settings.SelectedFrom = from;
-            settings.SelectedTo = to;
-        }
-    }
+    SelectedFrames(settings.SelectedFrom, settings.SelectedTo);
     const uint64_t identity = FDocument->Identity();
     {
         TFormEffect dialog(this, FTheme, *FDocument, AEffect, settings, layer, frame, false);

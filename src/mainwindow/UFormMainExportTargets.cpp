@@ -262,8 +262,7 @@ void TFormMain::ActExportGodotFrames()
 
 int32_t TFormMain::GifRangeIndex() const
 {
-    // The animation panel's range box: 0 for every frame, else the tag's index + 1.
-    return FRangeCombo ? std::max(0, FRangeCombo->currentIndex()) : 0;
+    return PlaybackRangeIndex();
 }
 
 void TFormMain::ActExportGif()

@@ -3,6 +3,7 @@
 // the small commands Undo, Redo, zoom, fit and pixel grid.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -202,8 +203,8 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
     }
     case TWindowKeyCommand::PreviousFrame:
     case TWindowKeyCommand::NextFrame:
-        if (decision.Command == TWindowKeyCommand::NextFrame) ActNextFrame();
-        else ActPreviousFrame();
+        if (decision.Command == TWindowKeyCommand::NextFrame) FAnimation->ActNextFrame();
+        else FAnimation->ActPreviousFrame();
         return true;
     case TWindowKeyCommand::Swallow: return true;
     case TWindowKeyCommand::ToolKey:
@@ -333,7 +334,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         UpdateColorLabel();
         break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
-    case TToolContextEventKind::Frame: UpdateFrameControls(); break;
+    case TToolContextEventKind::Frame: FAnimation->UpdateFrameControls(); break;
     case TToolContextEventKind::EditEnded:
         if (FToolBeforePaste && !FContext->IsFloating()) {
             std::shared_ptr<ITool> previous = std::move(FToolBeforePaste);
@@ -392,7 +393,7 @@ void TFormMain::FocusNextArea(bool AForward)
             break;
         }
     QWidget* const canvas = FMapMode && FMapView ? static_cast<QWidget*>(FMapView) : FCanvasView;
-    QWidget* const areas[] = {FOptionsBar, FToolbox, canvas, firstPanel, FFilmStrip};
+    QWidget* const areas[] = {FOptionsBar, FToolbox, canvas, firstPanel, FAnimation->FilmStrip()};
     const int32_t count = static_cast<int32_t>(std::size(areas));
     int32_t current = 2;
     const QWidget* focus = QApplication::focusWidget();

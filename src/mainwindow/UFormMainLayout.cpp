@@ -26,7 +26,6 @@
 #include "tilemaps/ui/UFrameDataPanel.h"
 #include "tilemaps/ui/UTerrainPanel.h"
 #include "views/UColorPairView.h"
-#include "views/UDirectionRose.h"
 #include "views/UDocumentTabs.h"
 #include "views/ULayerPanel.h"
 #include "views/UNormalPicker.h"
@@ -51,14 +50,7 @@ QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 TFillRect* TFormMain::AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides)
 {
-    const TThemeTokens tokens = FTheme->GetTokens();
-    auto* bar = new TFillRect(AParent, tokens.Colors.BgPanel, tokens.Colors.Line, ASides);
-    if (AAlign == TDockAlign::Top || AAlign == TDockAlign::Bottom || AAlign == TDockAlign::MostTop)
-        bar->resize(100, ASize);
-    else
-        bar->resize(ASize, 100);
-    Dock(bar, AAlign);
-    return bar;
+    return NewBar(AParent, FTheme->GetTokens(), AAlign, ASize, ASides);
 }
 
 QLabel* TFormMain::AddStatusLabel(QWidget* ABar, int32_t AWidth)
@@ -283,21 +275,6 @@ void TFormMain::BuildPanels()
     FTileSection->hide();
 
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->BuildWidgets();
-
-    FDirectionSection = AddSidePanel(FPanelContent, "directions", TIconId::Symmetry, Translate("Direzioni"));
-    HeaderTool(FDirectionSection,
-               AddIconButton(nullptr, TIconId::Pencil, Translate("Rinomina l'animazione"), [this] { ActRenameAnimation(); }))
-        ->setObjectName("RenameAnimationButton");
-    FDirectionCombo = new QComboBox;
-    FDirectionCombo->resize(200, 24);
-    FDirectionSection->AddContent(FDirectionCombo, QMargins(0, 8, 0, 0));
-    FDirectionRose = new TDirectionRose;
-    FDirectionSection->AddContent(FDirectionRose, QMargins(0, 6, 0, 0));
-    FDirectionRose->SetTheme(FTheme);
-    FDirectionRose->SetContext(FContext);
-    FDirectionRose->OnPick = [this](TDirectionRose&, TFacing AFacing) { DirectionPick(AFacing); };
-    connect(FDirectionCombo, &QComboBox::currentIndexChanged, this, [this] { DirectionComboChange(); });
-    FDirectionSection->hide();
 
     FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
     HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo tipo di dato"), [this] { ActNewFrameDataType(); }));

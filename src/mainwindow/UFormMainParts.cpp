@@ -2,6 +2,7 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
 
 namespace qm {
@@ -9,6 +10,9 @@ namespace qm {
 void TFormMain::CreateParts()
 {
     FParts.push_back(std::make_unique<TFontPart>(*this));
+    auto animation = std::make_unique<TAnimationPart>(*this);
+    FAnimation = animation.get();
+    FParts.push_back(std::move(animation));
 }
 
 void TFormMain::FilesWritten()

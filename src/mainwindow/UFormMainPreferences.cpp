@@ -292,7 +292,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();
-    UpdateAnimationPanel();
+    if (FDocument) UpdateSizeStatus();
     if (FToolbox) FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     if (FToolbox) FToolbox->Rebuild();
     if (FCanvasView && FCanvasView->GetTool()) SelectTool(FCanvasView->GetTool());

@@ -2,6 +2,7 @@
 // the window title, the undo captions and the refreshes that follow every history change.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
 
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
@@ -16,7 +17,6 @@
 #include "views/UColorPairView.h"
 #include "views/UDirectionRose.h"
 #include "views/UDocumentTabs.h"
-#include "views/UFilmStrip.h"
 #include "views/ULayerPanel.h"
 #include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
@@ -25,9 +25,7 @@
 #include "views/UPixelIcon.h"
 #include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
-#include "views/UTimelineView.h"
 #include "views/core/USessionTexts.h"
-#include "views/core/UAnimationPlayer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -117,7 +115,7 @@ void TFormMain::SwitchToSession(TDocumentSession* ASession)
 void TFormMain::DeactivateSession()
 {
     if (!FActive) return;
-    SetRecording(false);
+    FAnimation->SetRecording(false);
     CommitFloating();
     if (FCanvasView) {
         // Taking the tool away cancels its drag or open edit; it comes back at once.
@@ -127,7 +125,7 @@ void TFormMain::DeactivateSession()
     }
     FContext->CancelEdit();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
-    if (FPlayer) FPlayer->Stop();
+    StopPlayback();
     SaveViewState();
 }
 
@@ -174,7 +172,6 @@ void TFormMain::BindActiveSession()
     FCurrentTile = {-1, -1};
     FSheetCell = -1;
     FNineSliceCell = -1;
-    if (FPlayer) FPlayer->SetDocument(FDocument);
 
     FContext->SetDocument(FDocument);
     if (FCanvasView) FCanvasView->SetDocument(FDocument);
@@ -185,11 +182,9 @@ void TFormMain::BindActiveSession()
         FMapContext->SetBrush(TMapPattern::Single(TMapCell::Create(0, 0, 0)));
     }
     if (FPaletteView) FPaletteView->SetDocument(FDocument);
-    if (FFilmStrip) FFilmStrip->SetDocument(FDocument);
-    if (FTimeline) FTimeline->SetDocument(FDocument);
-    for (TBoundView* panel : std::initializer_list<TBoundView*>{FLayerPanel, FGroupsView, FColorPair, FDirectionRose})
+    for (TBoundView* panel : std::initializer_list<TBoundView*>{FLayerPanel, FGroupsView, FColorPair})
         if (panel) panel->SetDocument(FDocument);
-    UpdateAnimationPanel();
+    UpdateSizeStatus();
     UpdateLayerControls();
 
     // An empty notice leaves the message standing (a warning from start-up stays readable).
@@ -236,7 +231,8 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     ApplyTestLight(AState.TestLight);
     SetCurrentTile(AState.CurrentTile);
     if (FMapView) FMapView->SetViewport(AState.MapZoom, AState.MapOrigin);
-    UpdateAnimationPanel();
+    UpdateSizeStatus();
+    FAnimation->UpdateAnimationPanel();
     if (FMapContext) {
         if (!AState.MapBrushCells.empty()) {
             TMapPattern brush;
@@ -385,7 +381,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
         if (&session->History() == &ASender) session->AutosaveDirty = true;
     UpdateTitle();
     UpdateUndoActions();
-    UpdateAnimationPanel();
+    if (FDocument) UpdateSizeStatus();
     UpdateLayerControls();
     UpdatePaletteInfo();
     UpdateIsoPanel();

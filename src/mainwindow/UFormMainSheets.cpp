@@ -25,7 +25,6 @@
 #include "tilemaps/ui/UTileDialogs.h"
 #include "tools/UToolContext.h"
 #include "views/UPixelCanvasView.h"
-#include "views/core/UAnimationPlayer.h"
 
 #include <QAction>
 #include <QDialog>
@@ -124,7 +123,7 @@ void TFormMain::ActSheetToAnimation()
 void TFormMain::ActFramesToSheet()
 {
     if (!FDocument || FDocument->Kind() != TDocumentKind::Animation) return;
-    if (FPlayer) FPlayer->Stop();
+    StopPlayback();
     CommitFloating();
     if (FContext) FContext->CancelEdit();
     const int32_t frames = FDocument->FrameCount();

@@ -2,6 +2,7 @@
 // the test light, the two normals-layer commands, the overlays of the canvas and wrapped drawing.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
 
 #include "algorithms/UCompositor.h"
 #include "model/UGridSettings.h"
@@ -11,7 +12,6 @@
 #include "operations/ui/UFormOnionSettings.h"
 #include "shell/ui/UFormGuidePosition.h"
 #include "tools/UToolContext.h"
-#include "views/UFilmStrip.h"
 #include "views/UPaletteGroupsView.h"
 #include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
@@ -123,7 +123,7 @@ void TFormMain::ApplyCheckView(TCheckView AView, bool AShowIsolated)
 {
     for (TPixelCanvasView* canvas : {FCanvasView, FPreview})
         if (canvas) canvas->SetCheckView(AView);
-    if (FFilmStrip) FFilmStrip->SetCheckView(AView);
+    FAnimation->SetCheckView(AView);
     if (FPaletteView) FPaletteView->SetCheckView(AView);
     if (FGroupsView) FGroupsView->SetCheckView(AView);
     CheckGroupMember(FActCheckViews, static_cast<int32_t>(AView));

@@ -4,6 +4,7 @@
 
 #include "views/core/UIconSet.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,33 @@ public:
     virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
     // Files were written: the parts that list files look again.
     virtual void FilesWritten() = 0;
+
+    // The animation panel and the frame commands.
+    // Puts floating selection content down as a step of its own (the tool's edit goes on).
+    virtual void CommitFloating() = 0;
+    // The area round the canvas: the animation panel docks to its bottom, the record bar to its top.
+    virtual QWidget* CentreArea() const = 0;
+    // The status bar's frame field ("" empties it).
+    virtual void SetFrameStatus(const std::string& AText) = 0;
+    // What the preview shows while the player plays: frame AFrame (-1: the current frame again),
+    // mirrored or not.
+    virtual void SetPreviewFrame(int32_t AFrame) = 0;
+    virtual void SetPreviewMirrored(bool AMirrored) = 0;
+    // The canvas's onion skin; the menu's check follows it.
+    virtual bool OnionEnabled() const = 0;
+    virtual void SetOnionEnabled(bool AEnabled) = 0;
+    // Playback stops; the preview shows the current frame again.
+    virtual void StopPlayback() = 0;
+    // Goes to frame AIndex (kept within the document), floating content put down first.
+    virtual void GoToFrame(int32_t AIndex) = 0;
+    // The frames a frame command works on: the film strip's range when it holds the current frame,
+    // else the current frame.
+    virtual void SelectedFrames(int32_t& AFirst, int32_t& ALast) const = 0;
+    // The animation panel's playback range: 0 for every frame, else the tag's index + 1.
+    virtual int32_t PlaybackRangeIndex() const = 0;
+    // Tells on the status line how many frames outside AFrames an edit of them changed through
+    // cels they share on ALayers.
+    virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
 
 protected:
     ~IWindowHost() = default;

@@ -4,6 +4,9 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UAnimationPart.h"
 
 #include "files/UProjectFile.h"
 #include "model/UAnimTags.h"
@@ -62,6 +65,7 @@ protected:
         Form->CanvasView()->setFocus();
     }
     TSpriteDocument& Doc() { return *Form->Document(); }
+    TAnimationPart& Animation() const { return test::PartOf<TAnimationPart>(*Form); }
     int32_t Current() { return Form->Context()->FrameIndex(); }
     template <typename T>
     T* Child(const char* AName)
@@ -81,13 +85,13 @@ protected:
     // A click on a frame's thumbnail in the film strip.
     void ClickFrame(int32_t AFrame, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
     {
-        TFilmStrip* strip = Form->FilmStrip();
+        TFilmStrip* strip = Animation().FilmStrip();
         QTest::mouseClick(strip, Qt::LeftButton, AModifiers, strip->ThumbRect(AFrame).center().toPoint());
     }
     void ClickCel(int32_t ALayer, int32_t AFrame, Qt::MouseButton AButton = Qt::LeftButton,
                   Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
     {
-        TTimelineView* timeline = Form->TimelineView();
+        TTimelineView* timeline = Animation().TimelineView();
         QTest::mouseClick(timeline, AButton, AModifiers, timeline->CelRect(ALayer, AFrame).center().toPoint());
     }
     // Types a duration into the panel's spin and confirms it with Enter.
@@ -143,10 +147,10 @@ TEST_F(AnimationPanel, FourFrameAnimationMadeThroughTheWindowPlaysSavesAndReload
 {
     StartForm(true);
     Show();
-    ASSERT_FALSE(Form->AnimPanel()->isVisible());
+    ASSERT_FALSE(Animation().AnimPanel()->isVisible());
     Choose("Animazione/Converti in animazione");
     ASSERT_EQ(Doc().Kind(), TDocumentKind::Animation);
-    ASSERT_TRUE(Form->AnimPanel()->isVisible());
+    ASSERT_TRUE(Animation().AnimPanel()->isVisible());
     // Alt+N three times, then a frame from the panel's button: the last one copies its frame.
     Form->CanvasView()->setFocus();
     for (int i = 0; i < 2; ++i) QTest::keyClick(Form->CanvasView(), Qt::Key_N, Qt::AltModifier);
@@ -195,7 +199,7 @@ TEST_F(AnimationPanel, FourFrameAnimationMadeThroughTheWindowPlaysSavesAndReload
     // Playing shows the frames in turn in the preview, each for its own duration, while the
     // canvas stays on the edited frame.
     ClickFrame(0);
-    TAnimationPlayer& player = *Form->Player();
+    TAnimationPlayer& player = *Animation().Player();
     std::vector<std::pair<int32_t, int32_t>> shown;
     const auto original = player.OnFrame;
     player.OnFrame = [&](TAnimationPlayer& ASender, int32_t AFrame) {
@@ -208,7 +212,7 @@ TEST_F(AnimationPanel, FourFrameAnimationMadeThroughTheWindowPlaysSavesAndReload
     Click("PlayButton");
     EXPECT_FALSE(player.GetPlaying());
     EXPECT_EQ(Form->PreviewView()->GetFrameOverride(), -1);
-    EXPECT_EQ(Form->FilmStrip()->GetPlayingFrame(), -1);
+    EXPECT_EQ(Animation().FilmStrip()->GetPlayingFrame(), -1);
     EXPECT_EQ(Current(), 0);
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(shown[i].first, static_cast<int32_t>(i % 4));
@@ -258,12 +262,12 @@ TEST_F(AnimationPanel, StripAndTimelineChooseFramesAndCels)
     EXPECT_EQ(Current(), 7);
 
     // The strip's own keys move the current frame; the panel and status bar follow.
-    Form->FilmStrip()->setFocus();
-    QTest::keyClick(Form->FilmStrip(), Qt::Key_Left);
+    Animation().FilmStrip()->setFocus();
+    QTest::keyClick(Animation().FilmStrip(), Qt::Key_Left);
     EXPECT_EQ(Current(), 6);
     EXPECT_EQ(Form->StatusFrame()->text().toStdString(), "frame 7/8");
-    EXPECT_EQ(Form->FilmStrip()->GetRangeFrom(), 6);
-    QTest::keyClick(Form->FilmStrip(), Qt::Key_Right);
+    EXPECT_EQ(Animation().FilmStrip()->GetRangeFrom(), 6);
+    QTest::keyClick(Animation().FilmStrip(), Qt::Key_Right);
     EXPECT_EQ(Current(), 7);
 
     // Navigation buttons wrap round.
@@ -276,7 +280,7 @@ TEST_F(AnimationPanel, StripAndTimelineChooseFramesAndCels)
     Click("LastFrameButton");
     EXPECT_EQ(Current(), 7);
     // One layer row per layer up to five.
-    EXPECT_EQ(Form->AnimPanel()->height(), Form->FilmStrip()->PreferredHeight() + 36 + 8 + 3 * 18 + 8);
+    EXPECT_EQ(Animation().AnimPanel()->height(), Animation().FilmStrip()->PreferredHeight() + 36 + 8 + 3 * 18 + 8);
 }
 
 TEST_F(AnimationPanel, DurationSpinSetsTheSelectedFramesInOneStepAndItsRefreshRecordsNone)
@@ -299,8 +303,8 @@ TEST_F(AnimationPanel, DurationSpinSetsTheSelectedFramesInOneStepAndItsRefreshRe
     ClickFrame(2);
     const auto dialog = [&](const std::string& AText) {
         Answer(AText, true, [&] {
-            QTest::mouseDClick(Form->FilmStrip(), Qt::LeftButton, {},
-                               Form->FilmStrip()->ThumbRect(2).center().toPoint());
+            QTest::mouseDClick(Animation().FilmStrip(), Qt::LeftButton, {},
+                               Animation().FilmStrip()->ThumbRect(2).center().toPoint());
         });
     };
     dialog(" 120 ");
@@ -323,8 +327,8 @@ TEST_F(AnimationPanel, FrameCommandsSelectWhatTheyMadeAndGoThere)
     Click("DeleteFrameButton");
     EXPECT_EQ(Doc().FrameCount(), 5);
     EXPECT_EQ(Current(), 4);
-    EXPECT_EQ(Form->FilmStrip()->GetRangeFrom(), 4);
-    EXPECT_EQ(Form->FilmStrip()->GetRangeTo(), 4);
+    EXPECT_EQ(Animation().FilmStrip()->GetRangeFrom(), 4);
+    EXPECT_EQ(Animation().FilmStrip()->GetRangeTo(), 4);
 
     // Copy 2..4, paste on frame 0: the copies become frames 1..3; a second paste follows frame 1.
     ClickFrame(2);
@@ -335,8 +339,8 @@ TEST_F(AnimationPanel, FrameCommandsSelectWhatTheyMadeAndGoThere)
     Choose("Animazione/Incolla i frame");
     EXPECT_EQ(Doc().FrameCount(), 8);
     EXPECT_EQ(Current(), 1);
-    EXPECT_EQ(Form->FilmStrip()->GetRangeFrom(), 1);
-    EXPECT_EQ(Form->FilmStrip()->GetRangeTo(), 3);
+    EXPECT_EQ(Animation().FilmStrip()->GetRangeFrom(), 1);
+    EXPECT_EQ(Animation().FilmStrip()->GetRangeTo(), 3);
     Choose("Animazione/Incolla i frame");
     EXPECT_EQ(Doc().FrameCount(), 11);
     EXPECT_EQ(Current(), 2);
@@ -387,7 +391,7 @@ TEST_F(AnimationPanel, TimelineCelMenuLinksAsksFirstAndDuplicatesItsOwnFrames)
     ClickFrame(2);
     // Cels 2..3 chosen on the timeline with Shift; the menu opened on cel 3.
     ClickCel(0, 3, Qt::LeftButton, Qt::ShiftModifier);
-    TTimelineView* timeline = Form->TimelineView();
+    TTimelineView* timeline = Animation().TimelineView();
     timeline->PrepareCelMenu(0, 3);
     QAction* link = timeline->CelMenu().actions().at(0);
     ASSERT_TRUE(link->isEnabled());
@@ -424,7 +428,7 @@ TEST_F(AnimationPanel, RangeSpeedAndLoopDrivePlayback)
 {
     Open(6);
     Doc().SetFrameDuration(3, 15);
-    TAnimationPlayer& player = *Form->Player();
+    TAnimationPlayer& player = *Animation().Player();
     // Add a tag over 2..4 through the dialog, then pick it in the range combo.
     ClickFrame(2);
     ClickFrame(4, Qt::ShiftModifier);
@@ -466,10 +470,10 @@ TEST_F(AnimationPanel, RangeSpeedAndLoopDrivePlayback)
     auto still = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8);
     Form->OpenDocument(std::move(still), "");
     EXPECT_FALSE(player.GetPlaying());
-    EXPECT_FALSE(Form->AnimPanel()->isVisible());
+    EXPECT_FALSE(Animation().AnimPanel()->isVisible());
     EXPECT_TRUE(Form->StatusFrame()->text().isEmpty());
     Choose("Animazione/Converti in animazione");
-    EXPECT_TRUE(Form->AnimPanel()->isVisible());
+    EXPECT_TRUE(Animation().AnimPanel()->isVisible());
     Choose("Animazione/Converti in animazione");
     EXPECT_EQ(Status(), "Il documento è già un'animazione");
 }
@@ -499,8 +503,8 @@ TEST_F(AnimationPanel, RecordingForcesOnionAndLinksUnchangedLayers)
     ASSERT_TRUE(capture);
     EXPECT_FALSE(capture->isEnabled());
     QTest::keyClick(Form->CanvasView(), Qt::Key_F9, Qt::ShiftModifier);
-    ASSERT_TRUE(Form->IsRecording());
-    EXPECT_TRUE(Form->RecordBar()->isVisible());
+    ASSERT_TRUE(Animation().IsRecording());
+    EXPECT_TRUE(Animation().RecordBar()->isVisible());
     EXPECT_TRUE(Form->CanvasView()->GetOnion().Enabled);
     EXPECT_TRUE(capture->isEnabled());
 
@@ -519,8 +523,8 @@ TEST_F(AnimationPanel, RecordingForcesOnionAndLinksUnchangedLayers)
     EXPECT_FALSE(Doc().IsCelLinked(1, 1));
 
     QTest::keyClick(Form->CanvasView(), Qt::Key_F9, Qt::ShiftModifier);
-    EXPECT_FALSE(Form->IsRecording());
-    EXPECT_FALSE(Form->RecordBar()->isVisible());
+    EXPECT_FALSE(Animation().IsRecording());
+    EXPECT_FALSE(Animation().RecordBar()->isVisible());
     EXPECT_FALSE(Form->CanvasView()->GetOnion().Enabled);
     EXPECT_FALSE(capture->isEnabled());
 }
@@ -536,10 +540,10 @@ TEST_F(AnimationPanel, DirectionRoseGoesPlaysMirroredOrCreates)
         Doc().AddTag("cammina", 2, 3, TAnimDirection::Forward).SetFacing(TFacing::S);
         return true;
     });
-    TDirectionRose* rose = Form->DirectionRose();
+    TDirectionRose* rose = Animation().DirectionRose();
     ASSERT_TRUE(rose->isVisible());
     EXPECT_EQ(rose->GetAnimation(), "cammina");
-    EXPECT_EQ(Form->DirectionCombo()->count(), 1);
+    EXPECT_EQ(Animation().DirectionCombo()->count(), 1);
 
     const auto pick = [&](TFacing AFacing) {
         for (int32_t row = 0; row < 3; ++row)
@@ -549,16 +553,16 @@ TEST_F(AnimationPanel, DirectionRoseGoesPlaysMirroredOrCreates)
     };
     pick(TFacing::S);
     EXPECT_EQ(Current(), 2);
-    EXPECT_EQ(Form->FilmStrip()->GetRangeTo(), 3);
+    EXPECT_EQ(Animation().FilmStrip()->GetRangeTo(), 3);
     // West is east mirrored: the preview plays the east tag mirrored until the player stops.
     pick(TFacing::W);
-    ASSERT_TRUE(Form->Player()->GetPlaying());
+    ASSERT_TRUE(Animation().Player()->GetPlaying());
     EXPECT_TRUE(Form->PreviewView()->GetMirrorPreview());
-    EXPECT_EQ(Form->Player()->GetTagIndex(), 0);
+    EXPECT_EQ(Animation().Player()->GetTagIndex(), 0);
     EXPECT_EQ(Status(), "Anteprima di «cammina_w»: i frame di «cammina_e» ribaltati");
     Click("PlayButton");
     EXPECT_FALSE(Form->PreviewView()->GetMirrorPreview());
-    EXPECT_FALSE(Form->MirrorPlaying());
+    EXPECT_FALSE(Animation().MirrorPlaying());
     // North is missing: confirmed, its frames are added at the end.
     test::WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] {
         pick(TFacing::N);

@@ -1,6 +1,8 @@
 // The window's document sessions and start-up, driven on a real window offscreen.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+#include "support/WindowParts.h"
 
 #include "effects/UEffectCombinations.h"
 #include "files/UAsepriteWriter.h"
@@ -156,8 +158,8 @@ TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
     EXPECT_EQ(Form->Context()->History(), Form->History());
     EXPECT_EQ(Form->CanvasView()->GetDocument(), document);
     EXPECT_EQ(Form->PaletteView()->GetDocument(), document);
-    EXPECT_EQ(Form->FilmStrip()->GetDocument(), document);
-    EXPECT_EQ(Form->TimelineView()->GetDocument(), document);
+    EXPECT_EQ(test::PartOf<TAnimationPart>(*Form).FilmStrip()->GetDocument(), document);
+    EXPECT_EQ(test::PartOf<TAnimationPart>(*Form).TimelineView()->GetDocument(), document);
     // Fitted to the laid-out canvas when the window first showed.
     EXPECT_GT(Form->CanvasView()->GetZoom(), 4);
     EXPECT_EQ(Form->CanvasView()->GetTool(), Form->Registry()->Find("pencil"));

@@ -3,6 +3,8 @@
 // the document's tileset, frame data and history.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+#include "support/WindowParts.h"
 #include "MainWindowTestUtils.h"
 
 #include "model/UHistory.h"
@@ -304,11 +306,11 @@ TEST_F(TerrainCommands, FrameDataTypesAndEventsFromThePanel)
     QTest::mouseClick(panel, Qt::LeftButton, {}, box);
 
     // Copying: to a film-strip range without the current frame gives the hint only.
-    Form->FilmStrip()->SetRange(2, 3);
+    test::PartOf<TAnimationPart>(*Form).FilmStrip()->SetRange(2, 3);
     Form->ActCopyDataToSelected();
     EXPECT_EQ(Status(), "Seleziona nella film strip i frame in cui copiare i dati");
     EXPECT_EQ(UndoSteps(*Form->History()), 5);
-    Form->FilmStrip()->SetRange(1, 3);
+    test::PartOf<TAnimationPart>(*Form).FilmStrip()->SetRange(1, 3);
     Form->ActCopyDataToSelected();
     EXPECT_TRUE(Document->GetFrame(3).Data().HasEvent("dato 2"));
     Context->SetFrameIndex(0);

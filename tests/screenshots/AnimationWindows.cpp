@@ -5,6 +5,8 @@
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+#include "tests/support/WindowParts.h"
 #include "model/UAnimTags.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
@@ -55,8 +57,8 @@ std::unique_ptr<QWidget> AnimationPanel(TFormMain& AMain)
 {
     AMain.OpenDocument(WalkAnimation(), "");
     Settle();
-    AMain.FilmStripSelect(2, false);
-    AMain.FilmStripSelect(4, true);
+    test::PartOf<TAnimationPart>(AMain).FilmStripSelect(2, false);
+    test::PartOf<TAnimationPart>(AMain).FilmStripSelect(4, true);
     auto picture = Grab(AMain);
     AMain.ActCloseTab();
     Settle();
@@ -68,9 +70,9 @@ std::unique_ptr<QWidget> Recording(TFormMain& AMain)
     AMain.OpenDocument(WalkAnimation(), "");
     Settle();
     AMain.GoToFrame(3);
-    AMain.SetRecording(true);
+    test::PartOf<TAnimationPart>(AMain).SetRecording(true);
     auto picture = Grab(AMain);
-    AMain.SetRecording(false);
+    test::PartOf<TAnimationPart>(AMain).SetRecording(false);
     AMain.ActCloseTab();
     Settle();
     return picture;

@@ -18,6 +18,17 @@ void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlpha
     ALabel->setStyleSheet(QString("color: %1; background: transparent;").arg(ToQColor(AColor).name(QColor::HexArgb)));
 }
 
+TFillRect* NewBar(QWidget* AParent, const TThemeTokens& ATokens, TDockAlign AAlign, int32_t ASize, uint8_t ASides)
+{
+    auto* bar = new TFillRect(AParent, ATokens.Colors.BgPanel, ATokens.Colors.Line, ASides);
+    if (AAlign == TDockAlign::Top || AAlign == TDockAlign::Bottom || AAlign == TDockAlign::MostTop)
+        bar->resize(100, ASize);
+    else
+        bar->resize(ASize, 100);
+    Dock(bar, AAlign);
+    return bar;
+}
+
 QWidget* NewRow(QWidget* AParent, int32_t AHeight)
 {
     auto* row = new QWidget(AParent);

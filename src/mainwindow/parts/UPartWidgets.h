@@ -14,11 +14,17 @@ class QWidget;
 
 namespace qm {
 
+class TFillRect;
 class TSidePanel;
 class TTheme;
+struct TThemeTokens;
+enum class TDockAlign;
 
 // A label with its own colour, family and pixel size, as the status fields and captions use.
 void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlphaColor AColor);
+// A bar in the panel colour with a line on ASides, docked in AParent: ASize is its height along
+// the top or bottom, else its width.
+TFillRect* NewBar(QWidget* AParent, const TThemeTokens& ATokens, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
 // A row of the given height whose children dock.
 QWidget* NewRow(QWidget* AParent, int32_t AHeight);
 // A flat button showing a themed icon, docked left in AParent when there is one. Without a

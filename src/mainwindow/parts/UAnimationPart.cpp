@@ -1,8 +1,11 @@
-// The animation panel along the bottom of the window: playback controls, the film strip and the
-// cel timeline; the player that plays the document in the preview; frame durations; and frame
+// The animation panel along the bottom of the centre area: playback controls, the film strip and
+// the cel timeline; the player that plays the document in the preview; frame durations; and frame
 // recording, where each pose of the layers becomes a new frame.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+
+#include "mainwindow/parts/UPartWidgets.h"
+#include "shell/UTheme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,14 +26,14 @@
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "views/UAnimationPlayerTimer.h"
+#include "views/UBoundView.h"
+#include "views/UDirectionRose.h"
+#include "views/UDockLayout.h"
 #include "views/UFilmStrip.h"
-#include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
 #include "views/UTimelineView.h"
-#include "views/UToolbox.h"
 #include "views/core/UAnimationPanelRules.h"
 #include "views/core/UAnimationPlayer.h"
-#include "views/core/UOnionSkin.h"
 
 namespace qm {
 
@@ -47,19 +50,74 @@ QString LabelStyle(TAlphaColor AColor)
 
 } // namespace
 
+TAnimationPart::TAnimationPart(IWindowHost& AHost) : TWindowPart(AHost) {}
+
+TAnimationPart::~TAnimationPart() = default;
+
+QWidget* TAnimationPart::AnimPanel() const { return FAnimPanel; }
+
+QWidget* TAnimationPart::RecordBar() const { return FRecordBar; }
+
+TFrameOps TAnimationPart::Ops() const { return TFrameOps(*FHost.Document(), *FHost.History()); }
+
+void TAnimationPart::AddMenuCommands(TMenuCommands& ACommands)
+{
+    const std::pair<const char*, void (TAnimationPart::*)()> commands[] = {
+        {"ActPlayStop", &TAnimationPart::ActPlayStop},
+        {"ActFirstFrame", &TAnimationPart::ActFirstFrame},
+        {"ActPreviousFrame", &TAnimationPart::ActPreviousFrame},
+        {"ActNextFrame", &TAnimationPart::ActNextFrame},
+        {"ActLastFrame", &TAnimationPart::ActLastFrame},
+        {"ActNewFrame", &TAnimationPart::ActNewFrame},
+        {"ActDuplicateFrame", &TAnimationPart::ActDuplicateFrame},
+        {"ActDuplicateFrameLinked", &TAnimationPart::ActDuplicateFrameLinked},
+        {"ActDeleteFrame", &TAnimationPart::ActDeleteFrame},
+        {"ActMoveFramesEarlier", &TAnimationPart::ActMoveFramesEarlier},
+        {"ActMoveFramesLater", &TAnimationPart::ActMoveFramesLater},
+        {"ActFrameDuration", &TAnimationPart::ActFrameDuration},
+        {"ActCopyFrames", &TAnimationPart::ActCopyFrames},
+        {"ActPasteFrames", &TAnimationPart::ActPasteFrames},
+        {"ActCopyPreviousFrame", &TAnimationPart::ActCopyPreviousFrame},
+        {"ActFlipFramesHorizontal", &TAnimationPart::ActFlipFramesHorizontal},
+        {"ActFlipFramesVertical", &TAnimationPart::ActFlipFramesVertical},
+        {"ActRecord", &TAnimationPart::ActRecord},
+        {"ActCaptureFrame", &TAnimationPart::ActCaptureFrame},
+        {"ActNewTag", &TAnimationPart::ActNewTag},
+        {"ActEditTag", &TAnimationPart::ActEditTag},
+        {"ActDeleteTag", &TAnimationPart::ActDeleteTag},
+        {"ActDirections", &TAnimationPart::ActDirections},
+        {"ActRecognizeDirections", &TAnimationPart::ActRecognizeDirections},
+        {"ActConvertToAnimation", &TAnimationPart::ActConvertToAnimation},
+    };
+    for (const auto& [name, handler] : commands) ACommands.emplace(name, [this, handler] { (this->*handler)(); });
+}
+
 // ---- Building ------------------------------------------------------------------------------
 
-void TFormMain::BuildAnimationPanel(QWidget* AParent)
+void TAnimationPart::MenusBuilt()
+{
+    // The centre area is built after the side panels: the panel and the bar dock into it here,
+    // after the canvas and the map views.
+    if (QWidget* centre = FHost.CentreArea(); centre && !FAnimPanel) {
+        BuildAnimationPanel(centre);
+        BuildRecordBar(centre);
+    }
+    // The onion button shows the state of the menu's onion command, whichever way it changes.
+    if (QAction* onion = FHost.CommandAction("ActToggleOnion"); onion && FOnionButton)
+        QObject::connect(onion, &QAction::toggled, FOnionButton, [button = FOnionButton](bool AOn) { button->setChecked(AOn); });
+}
+
+void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
 {
     FPlayer = std::make_unique<TAnimationPlayer>();
     FPlayer->OnFrame = [this](TAnimationPlayer&, int32_t AFrame) { PlayerFrame(AFrame); };
     FPlayer->OnStateChange = [this](TAnimationPlayer&) { PlayerStateChange(); };
-    FPlayerTimer = new TAnimationPlayerTimer(*FPlayer, this);
+    FPlayerTimer = std::make_unique<TAnimationPlayerTimer>(*FPlayer);
     FFrameClipboard.clear();
-    if (FToolbox) FToolbox->SetOnRecordClick([this](TToolbox&) { ActRecord(); });
 
-    const TThemeTokens tokens = FTheme->GetTokens();
-    FAnimPanel = AddBar(AParent, TDockAlign::Bottom, 180, TFillRect::SideTop);
+    const std::shared_ptr<TTheme> theme = FHost.Theme();
+    const TThemeTokens tokens = theme->GetTokens();
+    FAnimPanel = NewBar(AParent, tokens, TDockAlign::Bottom, 180, TFillRect::SideTop);
     FAnimPanel->setObjectName("AnimPanel");
 
     auto* row = new QWidget(FAnimPanel);
@@ -70,7 +128,7 @@ void TFormMain::BuildAnimationPanel(QWidget* AParent)
 
     std::vector<QWidget*> order;
     const auto button = [&](TIconId AIcon, const char* AHint, std::function<void()> AOnClick, int32_t ALeft = 0) {
-        QToolButton* result = AddIconButton(row, AIcon, Translate(AHint), std::move(AOnClick));
+        QToolButton* result = NewIconButton(row, theme, AIcon, Translate(AHint), std::move(AOnClick));
         result->resize(26, 26);
         DockLayoutOf(row).SetMargins(result, QMargins(ALeft, 0, 2, 0));
         order.push_back(result);
@@ -100,15 +158,18 @@ void TFormMain::BuildAnimationPanel(QWidget* AParent)
     FSpeedCombo->setCurrentIndex(kDefaultSpeedIndex);
     FSpeedCombo->setToolTip(Q(Translate("Velocità dell'anteprima (le durate non cambiano)")));
     place(FSpeedCombo, 72, 4);
-    connect(FSpeedCombo, &QComboBox::currentIndexChanged, this, [this] { SpeedComboChange(); });
+    QObject::connect(FSpeedCombo, &QComboBox::currentIndexChanged, FSpeedCombo, [this] { SpeedComboChange(); });
 
     FRangeCombo = new QComboBox(row);
     FRangeCombo->setObjectName("RangeCombo");
     FRangeCombo->setToolTip(Q(Translate("Frame da riprodurre: tutti o un tag")));
     place(FRangeCombo, 150, 4);
-    connect(FRangeCombo, &QComboBox::currentIndexChanged, this, [this] { RangeComboChange(); });
+    QObject::connect(FRangeCombo, &QComboBox::currentIndexChanged, FRangeCombo, [this] { RangeComboChange(); });
 
-    FOnionButton = button(TIconId::Onion, "Traccia dei frame vicini (Ctrl+Maiusc+O)", [this] { ActToggleOnion(); }, 12);
+    // The menu's onion command does the work; the button only shows its state.
+    FOnionButton = button(TIconId::Onion, "Traccia dei frame vicini (Ctrl+Maiusc+O)", [this] {
+        if (QAction* onion = FHost.CommandAction("ActToggleOnion")) onion->trigger();
+    }, 12);
     FOnionButton->setObjectName("OnionButton");
     FOnionButton->setCheckable(true);
     button(TIconId::Plus, "Nuovo frame (Alt+N)", [this] { ActNewFrame(); }, 16)->setObjectName("NewFrameButton");
@@ -137,13 +198,13 @@ void TFormMain::BuildAnimationPanel(QWidget* AParent)
     FDurationSpin->setKeyboardTracking(false);
     FDurationSpin->setToolTip(Q(Translate("Durata in millisecondi dei frame selezionati")));
     place(FDurationSpin, 100, 0);
-    connect(FDurationSpin, &QSpinBox::valueChanged, this, [this] { DurationChange(); });
+    QObject::connect(FDurationSpin, &QSpinBox::valueChanged, FDurationSpin, [this] { DurationChange(); });
     StackInOrder(order);
 
     FFilmStrip = new TFilmStrip(FAnimPanel);
     FFilmStrip->setObjectName("FilmStrip");
-    FFilmStrip->SetTheme(FTheme);
-    FFilmStrip->SetContext(FContext);
+    FFilmStrip->SetTheme(theme);
+    FFilmStrip->SetContext(FHost.Context());
     FFilmStrip->resize(100, FFilmStrip->PreferredHeight());
     Dock(FFilmStrip, TDockAlign::Top, QMargins(8, 2, 8, 2));
     FFilmStrip->OnSelectFrame = [this](TFilmStrip&, int32_t AFrame, bool AExtend) { FilmStripSelect(AFrame, AExtend); };
@@ -155,8 +216,8 @@ void TFormMain::BuildAnimationPanel(QWidget* AParent)
 
     FTimeline = new TTimelineView(FAnimPanel);
     FTimeline->setObjectName("Timeline");
-    FTimeline->SetTheme(FTheme);
-    FTimeline->SetContext(FContext);
+    FTimeline->SetTheme(theme);
+    FTimeline->SetContext(FHost.Context());
     Dock(FTimeline, TDockAlign::Client, QMargins(0, 4, 8, 4));
     FTimeline->OnSelectCel = [this](TTimelineView&, int32_t ALayer, int32_t AFrame) { TimelineSelectCel(ALayer, AFrame); };
     FTimeline->OnCelAction = [this](TTimelineView&, TCelAction AAction, int32_t ALayer, int32_t AFrame,
@@ -164,20 +225,21 @@ void TFormMain::BuildAnimationPanel(QWidget* AParent)
         TimelineCelAction(AAction, ALayer, AFrame, AFrames);
     };
 
-    FTheme->Subscribe(FAnimPanel, [this, caption](ITheme& ATheme) {
+    theme->Subscribe(FAnimPanel, [panel = FAnimPanel, caption](ITheme& ATheme) {
         const TThemeTokens current = ATheme.GetTokens();
-        FAnimPanel->SetFill(current.Colors.BgPanel);
-        FAnimPanel->SetStroke(current.Colors.Line, FAnimPanel->Sides());
+        panel->SetFill(current.Colors.BgPanel);
+        panel->SetStroke(current.Colors.Line, panel->Sides());
         caption->setStyleSheet(LabelStyle(current.Colors.TextMuted));
     });
-    connect(FAnimPanel, &QObject::destroyed, FAnimPanel, [theme = FTheme, panel = FAnimPanel] { theme->Unsubscribe(panel); });
+    QObject::connect(FAnimPanel, &QObject::destroyed, FAnimPanel, [theme, panel = FAnimPanel] { theme->Unsubscribe(panel); });
     FAnimPanel->hide();
 }
 
-void TFormMain::BuildRecordBar(QWidget* AParent)
+void TAnimationPart::BuildRecordBar(QWidget* AParent)
 {
-    const TThemeTokens tokens = FTheme->GetTokens();
-    FRecordBar = AddBar(AParent, TDockAlign::Top, 36, TFillRect::SideBottom);
+    const std::shared_ptr<TTheme> theme = FHost.Theme();
+    const TThemeTokens tokens = theme->GetTokens();
+    FRecordBar = NewBar(AParent, tokens, TDockAlign::Top, 36, TFillRect::SideBottom);
     FRecordBar->setObjectName("RecordBar");
     FRecordBar->SetStroke(tokens.Colors.Accent, TFillRect::SideBottom);
     DockLayoutOf(FRecordBar).setContentsMargins(10, 5, 10, 5);
@@ -185,7 +247,7 @@ void TFormMain::BuildRecordBar(QWidget* AParent)
     auto* icon = new TPixelIcon(FRecordBar);
     icon->SetIcon(TIconId::RecordFrame);
     icon->SetColorRole(TIconColorRole::AccentFg);
-    icon->SetTheme(FTheme);
+    icon->SetTheme(theme);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->resize(24, 26);
     Dock(icon, TDockAlign::Left);
@@ -207,10 +269,10 @@ void TFormMain::BuildRecordBar(QWidget* AParent)
     capture->setStyleSheet("QToolButton { padding-left: 26px; }");
     auto* key = new TPixelIcon(capture);
     key->SetIcon(TIconId::Keyframe);
-    key->SetTheme(FTheme);
+    key->SetTheme(theme);
     key->setAttribute(Qt::WA_TransparentForMouseEvents);
     key->setGeometry(4, 3, 20, 20);
-    connect(capture, &QToolButton::clicked, this, [this] { ActCaptureFrame(); });
+    QObject::connect(capture, &QToolButton::clicked, capture, [this] { ActCaptureFrame(); });
     Dock(capture, TDockAlign::Left, QMargins(14, 0, 0, 0));
 
     FRecordWhere = new QComboBox(FRecordBar);
@@ -222,31 +284,67 @@ void TFormMain::BuildRecordBar(QWidget* AParent)
     Dock(FRecordWhere, TDockAlign::Left, QMargins(10, 0, 0, 0));
     StackInOrder({icon, label, capture, FRecordWhere});
 
-    FTheme->Subscribe(FRecordBar, [this, label](ITheme& ATheme) {
+    theme->Subscribe(FRecordBar, [bar = FRecordBar, label](ITheme& ATheme) {
         const TThemeTokens current = ATheme.GetTokens();
-        FRecordBar->SetFill(current.Colors.BgPanel);
-        FRecordBar->SetStroke(current.Colors.Accent, TFillRect::SideBottom);
+        bar->SetFill(current.Colors.BgPanel);
+        bar->SetStroke(current.Colors.Accent, TFillRect::SideBottom);
         label->setStyleSheet(LabelStyle(current.Colors.Text));
     });
-    connect(FRecordBar, &QObject::destroyed, FRecordBar, [theme = FTheme, bar = FRecordBar] { theme->Unsubscribe(bar); });
+    QObject::connect(FRecordBar, &QObject::destroyed, FRecordBar, [theme, bar = FRecordBar] { theme->Unsubscribe(bar); });
     FRecordBar->hide();
+}
+
+// ---- Lifecycle -----------------------------------------------------------------------------
+
+void TAnimationPart::SessionBound()
+{
+    TSpriteDocument* document = FHost.Document();
+    if (FPlayer) FPlayer->SetDocument(document);
+    if (FFilmStrip) FFilmStrip->SetDocument(document);
+    if (FTimeline) FTimeline->SetDocument(document);
+    if (FDirectionRose) FDirectionRose->SetDocument(document);
+    UpdateAnimationPanel();
+}
+
+void TAnimationPart::ReleasePlayer()
+{
+    if (FPlayer) {
+        FPlayer->OnStateChange = nullptr;
+        FPlayer->OnFrame = nullptr;
+        FPlayer->Stop();
+    }
+    FPlayerTimer.reset();
+}
+
+void TAnimationPart::StopPlayback()
+{
+    if (FPlayer) FPlayer->Stop();
+}
+
+void TAnimationPart::Release()
+{
+    for (TBoundView* view : std::initializer_list<TBoundView*>{FFilmStrip, FTimeline}) {
+        if (!view) continue;
+        view->SetDocument(nullptr);
+        view->SetContext(nullptr);
+    }
 }
 
 // ---- Keeping the panel in step -------------------------------------------------------------
 
-void TFormMain::UpdateAnimationPanel()
+void TAnimationPart::UpdateAnimationPanel()
 {
-    if (!FDocument || !FAnimPanel) return;
-    UpdateSizeStatus();
-    const bool animation = FDocument->Kind() == TDocumentKind::Animation;
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !FAnimPanel) return;
+    const bool animation = document->Kind() == TDocumentKind::Animation;
     if (!animation && FPlayer->GetPlaying()) FPlayer->Stop();
     FAnimPanel->setVisible(animation);
     if (!animation) {
-        if (FStatusFrame) FStatusFrame->clear();
+        FHost.SetFrameStatus("");
         UpdateDirectionSection();
         return;
     }
-    FAnimPanel->resize(FAnimPanel->width(), AnimationPanelHeight(FFilmStrip->PreferredHeight(), FDocument->LayerCount()));
+    FAnimPanel->resize(FAnimPanel->width(), AnimationPanelHeight(FFilmStrip->PreferredHeight(), document->LayerCount()));
     {
         FUpdatingAnimation = true;
         struct TReset {
@@ -256,7 +354,7 @@ void TFormMain::UpdateAnimationPanel()
         const int32_t remembered = FRangeCombo->currentIndex();
         const QSignalBlocker block(FRangeCombo);
         FRangeCombo->clear();
-        for (const std::string& item : PlaybackRangeItems(*FDocument)) FRangeCombo->addItem(Q(item));
+        for (const std::string& item : PlaybackRangeItems(*document)) FRangeCombo->addItem(Q(item));
         const int32_t index = std::clamp(remembered, 0, FRangeCombo->count() - 1);
         FRangeCombo->setCurrentIndex(index);
         FPlayer->SetTagIndex(index - 1);
@@ -265,186 +363,184 @@ void TFormMain::UpdateAnimationPanel()
     UpdateDirectionSection();
 }
 
-void TFormMain::UpdateFrameControls()
+void TAnimationPart::UpdateFrameControls()
 {
-    if (!FDocument || !FFilmStrip) return;
-    const int32_t current = FContext->FrameIndex();
-    if (FStatusFrame) FStatusFrame->setText(Q(FramePositionText(FDocument, current)));
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !FFilmStrip) return;
+    const int32_t current = FHost.Context()->FrameIndex();
+    FHost.SetFrameStatus(FramePositionText(document, current));
     if (current < FFilmStrip->GetRangeFrom() || current > FFilmStrip->GetRangeTo()) FFilmStrip->SetRange(current, current);
-    if (current < 0 || current >= FDocument->FrameCount()) return;
+    if (current < 0 || current >= document->FrameCount()) return;
     FUpdatingAnimation = true;
-    FDurationSpin->setValue(FDocument->GetFrame(current).Duration());
+    FDurationSpin->setValue(document->GetFrame(current).Duration());
     FUpdatingAnimation = false;
 }
 
-void TFormMain::GoToFrame(int32_t AIndex)
+void TAnimationPart::GoToFrame(int32_t AIndex)
 {
-    if (!FDocument) return;
-    CommitFloating();
-    FContext->SetFrameIndex(std::clamp(AIndex, 0, FDocument->FrameCount() - 1));
+    const TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    FHost.CommitFloating();
+    FHost.Context()->SetFrameIndex(std::clamp(AIndex, 0, document->FrameCount() - 1));
     UpdateFrameControls();
 }
 
-bool TFormMain::SelectedFrames(int32_t& AFirst, int32_t& ALast) const
+void TAnimationPart::SelectedFrames(int32_t& AFirst, int32_t& ALast) const
 {
-    const int32_t current = FContext ? FContext->FrameIndex() : 0;
-    if (!FFilmStrip || !FDocument) {
+    const TToolContext* context = FHost.Context();
+    const TSpriteDocument* document = FHost.Document();
+    const int32_t current = context ? context->FrameIndex() : 0;
+    if (!FFilmStrip || !document) {
         AFirst = ALast = current;
-        return true;
+        return;
     }
-    SelectedFrameRange(current, FFilmStrip->GetRangeFrom(), FFilmStrip->GetRangeTo(), FDocument->FrameCount(), AFirst,
+    SelectedFrameRange(current, FFilmStrip->GetRangeFrom(), FFilmStrip->GetRangeTo(), document->FrameCount(), AFirst,
                        ALast);
-    return true;
 }
 
-void TFormMain::FilmStripSelect(int32_t AFrame, bool AExtend)
+int32_t TAnimationPart::PlaybackRangeIndex() const { return FRangeCombo ? std::max(0, FRangeCombo->currentIndex()) : 0; }
+
+void TAnimationPart::SetCheckView(TCheckView AView)
+{
+    if (FFilmStrip) FFilmStrip->SetCheckView(AView);
+}
+
+void TAnimationPart::FilmStripSelect(int32_t AFrame, bool AExtend)
 {
     if (AExtend) {
-        FFilmStrip->SetRange(FContext->FrameIndex(), AFrame);
+        FFilmStrip->SetRange(FHost.Context()->FrameIndex(), AFrame);
         return;
     }
     FFilmStrip->SetRange(AFrame, AFrame);
     GoToFrame(AFrame);
 }
 
-void TFormMain::FilmStripDoubleClick(int32_t) { ActFrameDuration(); }
+void TAnimationPart::FilmStripDoubleClick(int32_t) { ActFrameDuration(); }
 
-void TFormMain::TimelineSelectCel(int32_t ALayer, int32_t AFrame)
+void TAnimationPart::TimelineSelectCel(int32_t ALayer, int32_t AFrame)
 {
-    CommitFloating();
-    FContext->SetLayerIndex(ALayer);
+    FHost.CommitFloating();
+    FHost.Context()->SetLayerIndex(ALayer);
     if (AFrame >= 0) GoToFrame(AFrame);
 }
 
 // ---- Playback ------------------------------------------------------------------------------
 
-void TFormMain::ActPlayStop()
+void TAnimationPart::ActPlayStop()
 {
-    if (!FDocument || !FPlayer || FDocument->Kind() != TDocumentKind::Animation) return;
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !FPlayer || document->Kind() != TDocumentKind::Animation) return;
     if (FPlayer->GetPlaying()) FPlayer->Stop();
-    else FPlayer->Play(FContext->FrameIndex());
+    else FPlayer->Play(FHost.Context()->FrameIndex());
 }
 
-void TFormMain::PlayerFrame(int32_t AFrame)
+void TAnimationPart::PlayerFrame(int32_t AFrame)
 {
-    if (FPreview) FPreview->SetFrameOverride(AFrame);
+    FHost.SetPreviewFrame(AFrame);
     if (FFilmStrip) FFilmStrip->SetPlayingFrame(AFrame);
 }
 
-void TFormMain::PlayerStateChange()
+void TAnimationPart::PlayerStateChange()
 {
     if (FPlayIcon) FPlayIcon->SetIcon(FPlayer->GetPlaying() ? TIconId::Pause : TIconId::Play);
     if (FPlayer->GetPlaying()) return;
     if (FMirrorPlaying) {
         FMirrorPlaying = false;
-        if (FPreview) FPreview->SetMirrorPreview(false);
+        FHost.SetPreviewMirrored(false);
     }
-    if (FPreview) FPreview->SetFrameOverride(-1);
+    FHost.SetPreviewFrame(-1);
     if (FFilmStrip) FFilmStrip->SetPlayingFrame(-1);
 }
 
-void TFormMain::SpeedComboChange()
+void TAnimationPart::SpeedComboChange()
 {
     const int32_t index = FSpeedCombo->currentIndex();
     const std::span<const TPreviewSpeed> speeds = PreviewSpeeds();
     if (index >= 0 && index < static_cast<int32_t>(speeds.size())) FPlayer->SetSpeed(speeds[index].Factor);
 }
 
-void TFormMain::RangeComboChange()
+void TAnimationPart::RangeComboChange()
 {
     if (FUpdatingAnimation) return;
     FPlayer->SetTagIndex(FRangeCombo->currentIndex() - 1);
-    if (FPlayer->GetPlaying()) FPlayer->Play(FContext->FrameIndex());
+    if (FPlayer->GetPlaying()) FPlayer->Play(FHost.Context()->FrameIndex());
 }
 
-void TFormMain::LoopButtonClick() { FPlayer->SetLoop(FLoopButton->isChecked()); }
+void TAnimationPart::LoopButtonClick() { FPlayer->SetLoop(FLoopButton->isChecked()); }
 
 // ---- Navigation ----------------------------------------------------------------------------
 
-void TFormMain::ActFirstFrame() { GoToFrame(0); }
+void TAnimationPart::ActFirstFrame() { GoToFrame(0); }
 
-void TFormMain::ActLastFrame()
+void TAnimationPart::ActLastFrame()
 {
-    if (FDocument) GoToFrame(FDocument->FrameCount() - 1);
+    if (const TSpriteDocument* document = FHost.Document()) GoToFrame(document->FrameCount() - 1);
 }
 
-void TFormMain::ActPreviousFrame()
+void TAnimationPart::ActPreviousFrame()
 {
-    if (FDocument) GoToFrame(StepFrame(FContext->FrameIndex(), FDocument->FrameCount(), -1));
+    if (const TSpriteDocument* document = FHost.Document())
+        GoToFrame(StepFrame(FHost.Context()->FrameIndex(), document->FrameCount(), -1));
 }
 
-void TFormMain::ActNextFrame()
+void TAnimationPart::ActNextFrame()
 {
-    if (FDocument) GoToFrame(StepFrame(FContext->FrameIndex(), FDocument->FrameCount(), 1));
+    if (const TSpriteDocument* document = FHost.Document())
+        GoToFrame(StepFrame(FHost.Context()->FrameIndex(), document->FrameCount(), 1));
 }
 
 // ---- Durations -----------------------------------------------------------------------------
 
-void TFormMain::DurationChange()
+void TAnimationPart::DurationChange()
 {
-    if (FUpdatingAnimation || !FDocument) return;
+    if (FUpdatingAnimation || !FHost.Document()) return;
     int32_t first = 0, last = 0;
     SelectedFrames(first, last);
     const int32_t duration = FDurationSpin->value();
-    RunDocumentCommand([&] { TFrameOps(*FDocument, *FHistory).SetDurations(first, last, duration); });
+    FHost.RunDocumentCommand([&] { Ops().SetDurations(first, last, duration); });
 }
 
 // ---- Frame recording -----------------------------------------------------------------------
 
-void TFormMain::SetOnionChecked(bool AEnabled)
+void TAnimationPart::ActRecord()
 {
-    if (FActOnion) FActOnion->setChecked(AEnabled);
-    if (FOnionButton) FOnionButton->setChecked(AEnabled);
-}
-
-void TFormMain::ActRecord()
-{
-    if (FRecording || !FDocument || !FDocument->Sheet().IsSheet()) {
+    const TSpriteDocument* document = FHost.Document();
+    if (FRecording || !document || !document->Sheet().IsSheet()) {
         SetRecording(!FRecording);
         return;
     }
-    ShowError(Translate("I fogli e i tileset non hanno frame da registrare"));
-    if (FToolbox) FToolbox->SetRecording(false);
-    if (FActRecord) FActRecord->setChecked(false);
+    FHost.ShowError(Translate("I fogli e i tileset non hanno frame da registrare"));
+    // The tool column's record button follows the command's check.
+    if (QAction* record = FHost.CommandAction("ActRecord")) record->setChecked(false);
 }
 
-void TFormMain::SetRecording(bool ARecording)
+void TAnimationPart::SetRecording(bool ARecording)
 {
     if (ARecording == FRecording) return;
     FRecording = ARecording;
     FRecordPrevId = -1;
-    if (FCanvasView) {
-        TOnionSettings onion = FCanvasView->GetOnion();
-        if (ARecording) {
-            FRecordOnionBefore = onion.Enabled;
-            onion.Enabled = true;
-        } else
-            onion.Enabled = FRecordOnionBefore;
-        FCanvasView->SetOnion(onion);
-        SetOnionChecked(onion.Enabled);
-    }
+    if (ARecording) FRecordOnionBefore = FHost.OnionEnabled();
+    FHost.SetOnionEnabled(ARecording || FRecordOnionBefore);
     if (FRecordBar) FRecordBar->setVisible(ARecording);
-    if (FActRecord) FActRecord->setChecked(ARecording);
-    if (FActCaptureFrame) FActCaptureFrame->setEnabled(ARecording);
-    if (FToolbox) FToolbox->SetRecording(ARecording);
-    SetStatusMessage(ARecording ? Translate("Registrazione: sposta o ruota i livelli, poi Crea frame (F9)") : "");
+    if (QAction* record = FHost.CommandAction("ActRecord")) record->setChecked(ARecording);
+    if (QAction* capture = FHost.CommandAction("ActCaptureFrame")) capture->setEnabled(ARecording);
+    FHost.SetStatusMessage(ARecording ? Translate("Registrazione: sposta o ruota i livelli, poi Crea frame (F9)") : "");
 }
 
-void TFormMain::ActCaptureFrame()
+void TAnimationPart::ActCaptureFrame()
 {
-    if (!FRecording || !FDocument) return;
-    CommitFloating();
-    FContext->CancelEdit();
-    const int32_t current = FContext->FrameIndex();
-    const int32_t currentId = FDocument->GetFrame(current).Id();
-    const int32_t previous = FRecordPrevId >= 0 ? FDocument->IndexOfFrameId(FRecordPrevId) : -1;
+    TSpriteDocument* document = FHost.Document();
+    if (!FRecording || !document) return;
+    FHost.PrepareCommand();
+    const int32_t current = FHost.Context()->FrameIndex();
+    const int32_t currentId = document->GetFrame(current).Id();
+    const int32_t previous = FRecordPrevId >= 0 ? document->IndexOfFrameId(FRecordPrevId) : -1;
     const bool atEnd = !FRecordWhere || FRecordWhere->currentIndex() == 0;
     int32_t added = -1;
-    if (!RunDocumentCommand([&] { added = TFrameOps(*FDocument, *FHistory).RecordFrame(current, previous, atEnd); }))
-        return;
+    if (!FHost.RunDocumentCommand([&] { added = Ops().RecordFrame(current, previous, atEnd); })) return;
     FRecordPrevId = currentId;
     GoToFrame(added);
-    SetStatusMessage(TranslateFmt("Frame %d registrato", added + 1));
+    FHost.SetStatusMessage(TranslateFmt("Frame %d registrato", added + 1));
 }
 
 } // namespace qm
