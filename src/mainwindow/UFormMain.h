@@ -17,8 +17,6 @@
 #include "operations/ULayerOps.h"
 #include "operations/UPaletteLinkCheck.h"
 #include "operations/UPaletteOps.h"
-#include "operations/UOutline.h"
-#include "operations/URotations.h"
 
 #include <QMainWindow>
 
@@ -144,7 +142,7 @@ public:
     // Command guards: document and palette commands run their edit through these; each returns
     // false after showing an expected refusal (ESpriteError), other exceptions pass on.
     bool RunDocumentCommand(const std::function<void()>& AEdit) override;
-    bool RunPaletteCommand(const std::function<void()>& AEdit);
+    bool RunPaletteCommand(const std::function<void()>& AEdit) override;
     // Puts floating selection content down as one step under its own description.
     void CommitFloating();
     // An error text (already translated): a dialog, or the status bar in capture mode.
@@ -155,6 +153,11 @@ public:
     QWidget* DialogOwner() override { return this; }
     void PrepareCommand() override;
     void FilesWritten() override;
+    // What the parts ask of the window's other concerns.
+    void FitCanvasToView() override;
+    void StopPlayback() override;
+    std::shared_ptr<ITool> SelectToolById(const std::string& AId) override;
+    void MarkImported() override;
     // The window's parts in the order they hear its lifecycle.
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     TSidePanel* FindSidePanel(const std::string& AId) const;
@@ -287,7 +290,7 @@ public:
     void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
-    int32_t SheetCell() const { return FSheetCell; }
+    int32_t SheetCell() const override { return FSheetCell; }
     // Effects menu and effect commands (UFormMainEffects.cpp)
     void ApplyEffect(const TEffect& AEffect);
     void ActRepeatEffect();
@@ -529,7 +532,7 @@ public:
     QLabel* LinkLabel() const { return FLinkLabel; }
     // Tile-map view, map and tile previews, tile picker and the test-map commands
     // (UFormMainTileMap.cpp).
-    void SetMapMode(bool AOn);
+    void SetMapMode(bool AOn) override;
     bool MapMode() const { return FMapMode; }
     void MapTabClick(QToolButton* ASender);
     void ActToggleMap();
@@ -567,7 +570,8 @@ public:
     // Shows a tileset cell (a negative column for none) in the "Tile" panel.
     void ShowTileInPanel(TPoint ACell);
     TPoint PanelTile() const { return FPanelTile; }
-    TPoint CurrentTile() const { return FCurrentTile; }
+    TPoint CurrentTile() const override { return FCurrentTile; }
+    void SetCurrentTile(const TPoint& ATile) override;
     void RefreshTileProps();
     void RebuildDataRows();
     // One tileset edit of the tile the panel shows; true when it added a step.
@@ -653,18 +657,6 @@ public:
     void ActExportTiled();
     void ActExportLdtk();
     void ActExportMapPng();
-    // Image size, rotation, array, outline and stamp commands (UFormMainImage.cpp).
-    void ActCanvasSize();
-    void ActResizeDocument();
-    void ActScaleDialog();
-    void ActGenerateRotations();
-    void ActArray();
-    void ActOutline();
-    void ActCreateStamp();
-    void ActUseStamp();
-    // The custom stamps' folder; in capture mode a private folder filled afresh with demo stamps.
-    std::string StampsFolder();
-    void UseStamp(const std::string& AName, const std::string& AFile);
     // Batch and import commands (UFormMainBatch.cpp).
     std::string BatchFolder() const;
     void OpenBatch(const std::vector<std::string>& APaths);
@@ -682,9 +674,9 @@ public:
     void BuildRecordBar(QWidget* AParent);
     void UpdateAnimationPanel();
     void UpdateFrameControls();
-    void GoToFrame(int32_t AIndex);
+    void GoToFrame(int32_t AIndex) override;
     // The film strip's range when it holds the current frame, else the current frame; always true.
-    bool SelectedFrames(int32_t& AFirst, int32_t& ALast) const;
+    bool SelectedFrames(int32_t& AFirst, int32_t& ALast) const override;
     void PlayerFrame(int32_t AFrame);
     void PlayerStateChange();
     void FilmStripSelect(int32_t AFrame, bool AExtend);
@@ -728,7 +720,7 @@ public:
     void DirectionComboChange();
     void UpdateDirectionSection();
     int32_t CountLinkedOutside(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) const;
-    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers);
+    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) override;
     bool HasDirectionalAnimations() const;
     TAnimationPlayer* Player() const { return FPlayer.get(); }
     QWidget* AnimPanel() const { return FAnimPanel; }
@@ -919,7 +911,6 @@ private:
     // File commands: the export targets each session (by key) read as writing outside its
     // project's folder, held until the user confirms them; whether the last re-export failed.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
-    void MarkImported();
     void ExportFramePng(bool AIndexed);
     int32_t ConfirmHeldExports();
     std::map<int32_t, TExportTargetTrust> FExportTrust;
@@ -940,7 +931,7 @@ private:
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
     QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRecord = nullptr;
-    QAction *FActCaptureFrame = nullptr, *FActRotations = nullptr, *FActSheetLayout = nullptr;
+    QAction *FActCaptureFrame = nullptr, *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
@@ -1046,7 +1037,6 @@ private:
     // Tile-map view, map and tile previews, tile picker and the test-map commands.
     void BuildMapViews();
     void BindMapViews();
-    void SetCurrentTile(const TPoint& ATile);
     void SelectMapTool(const std::shared_ptr<ITool>& ATool);
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
     std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
@@ -1089,14 +1079,6 @@ private:
     // Tile generation commands: a generation's error is shown in a message box; false then.
     std::unordered_map<std::string, std::function<void()>> TileGenMenuCommands();
     bool RunTileGeneration(const std::function<void()>& AGenerate);
-    // Image size, rotation, array, outline and stamp commands: what the dialogs offer next time.
-    std::unordered_map<std::string, std::function<void()>> ImageMenuCommands();
-    // The film strip's chosen frames when the current frame lies among them, else the current frame.
-    std::vector<int32_t> CommandFrameRange() const;
-    TRotationOptions FLastRotation = TRotationOptions::Default();
-    TOutlineOptions FOutlineOptions = TOutlineOptions::Default();
-    TOutlineFrames FOutlineFrames = TOutlineFrames::Current;
-    std::shared_ptr<std::string> FCaptureStamps;  // removed with the window
     // Batch and import commands: a running batch is stopped (after asking) before the window closes.
     std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
     bool StopBatchBeforeClosing();

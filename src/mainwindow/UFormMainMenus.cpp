@@ -96,7 +96,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
     commands.merge(ExportTargetMenuCommands());
-    commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
     commands.merge(TerrainGenMenuCommands());
@@ -135,7 +134,6 @@ void TFormMain::BuildMenus()
         {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActRecord", &TFormMain::FActRecord},
         {"FActCaptureFrame", &TFormMain::FActCaptureFrame},
-        {"FActRotations", &TFormMain::FActRotations},
         {"FActSheetLayout", &TFormMain::FActSheetLayout},
         {"FActSelectCell", &TFormMain::FActSelectCell},
         {"FActSheetToAnimation", &TFormMain::FActSheetToAnimation},

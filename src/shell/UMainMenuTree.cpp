@@ -298,7 +298,7 @@ std::vector<TMenuRow> BuildRows()
         Act(2, TrNoop("Imposta le direzioni…"), "ActDirections"),
         Act(2, TrNoop("Riconosci le direzioni dai nomi dei tag"), "ActRecognizeDirections"),
         Sep(2),
-        Act(2, TrNoop("Genera le rotazioni…"), "ActGenerateRotations", 0, "FActRotations"),
+        Act(2, TrNoop("Genera le rotazioni…"), "ActGenerateRotations"),
         Sep(1),
         Act(1, TrNoop("Converti in animazione"), "ActConvertToAnimation"),
     });
