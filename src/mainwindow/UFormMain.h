@@ -597,19 +597,9 @@ public:
     void SetTerrainOverlay(int32_t AValue);
     QLabel* StatusSize() const { return FStatusSize; }
     QWidget* TilesetTabBar() const;
-    // Sheet commands and spritesheet import (UFormMainSheets.cpp).
-    void ActSheetLayout();
-    void ActSelectCell();
-    void ActSheetToAnimation();
-    void ActFramesToSheet();
-    void ActExportSheetDocument();
-    void ActImportSheetPng();
-    void ActImportSpritesheet();
-    void ActImportLevel();
 
 private:
     std::unordered_map<std::string, std::function<void()>> CommandStateMenuCommands();
-    std::unordered_map<std::string, std::function<void()>> SheetMenuCommands();
     // Per menu row: its command is served and no other guard holds it.
     const std::vector<bool>& KindServedRows();
     // Widens the tool column until its buttons fit its height.
@@ -931,9 +921,7 @@ private:
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
     QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRecord = nullptr;
-    QAction *FActCaptureFrame = nullptr, *FActSheetLayout = nullptr;
-    QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
-    QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActCaptureFrame = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;

@@ -208,7 +208,8 @@ void TFormMain::ActConvertToAnimation()
 {
     if (!FDocument) return;
     if (FDocument->Sheet().IsSheet()) {
-        if (FActSheetToAnimation && FActSheetToAnimation->isEnabled()) FActSheetToAnimation->trigger();
+        QAction* convert = CommandAction("ActSheetToAnimation");
+        if (convert && convert->isEnabled()) convert->trigger();
         return;
     }
     if (FDocument->Kind() == TDocumentKind::Animation) {

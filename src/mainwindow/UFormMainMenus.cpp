@@ -101,7 +101,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(TerrainGenMenuCommands());
     commands.merge(FromSampleMenuCommands());
     commands.merge(CommandStateMenuCommands());
-    commands.merge(SheetMenuCommands());
     commands.merge(TileGenMenuCommands());
     commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
@@ -134,12 +133,6 @@ void TFormMain::BuildMenus()
         {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActRecord", &TFormMain::FActRecord},
         {"FActCaptureFrame", &TFormMain::FActCaptureFrame},
-        {"FActSheetLayout", &TFormMain::FActSheetLayout},
-        {"FActSelectCell", &TFormMain::FActSelectCell},
-        {"FActSheetToAnimation", &TFormMain::FActSheetToAnimation},
-        {"FActFramesToSheet", &TFormMain::FActFramesToSheet},
-        {"FActExportSheetDocument", &TFormMain::FActExportSheetDocument},
-        {"FActTilesetLayout", &TFormMain::FActTilesetLayout},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActShowCollisions", &TFormMain::FActShowCollisions},
         {"FActShowMissing", &TFormMain::FActShowMissing},

@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UImagePart.h"
+#include "mainwindow/parts/USheetPart.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
 #include "views/core/UAnimationPlayer.h"
@@ -14,6 +15,7 @@ void TFormMain::CreateParts()
 {
     FParts.push_back(std::make_unique<TFontPart>(*this));
     FParts.push_back(std::make_unique<TImagePart>(*this));
+    FParts.push_back(std::make_unique<TSheetPart>(*this));
 }
 
 void TFormMain::FilesWritten()
