@@ -70,7 +70,6 @@ class TTileMapView;
 class TTilePicker;
 class TTilePreview;
 struct TTileCombination;
-struct TSampleTilesetOptions;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
@@ -99,8 +98,6 @@ struct TProjectEntry;
 enum class TProjectAction;
 enum class TCelAction;
 enum class TFacing : uint8_t;
-// Procedural terrain
-struct TTerrainGenParams;
 
 // Batch and import commands
 class TFormBatch;
@@ -618,10 +615,6 @@ public:
     QWidget* DataRows() const { return FDataRows; }
     QWidget* TileProps() const { return FTileProps; }
     int32_t SeamDepth() const { return FSeamDepth; }
-    // Tile generation commands and the RPG Maker import window (UFormMainTileGen.cpp).
-    void ActGenerateTiles();
-    void ActCopyTransformed();
-    void ActImportRpgMaker();
     // Game-data coordinate editor, layer parallax and the tileset's physics and data layers
     // (UFormMainGameData.cpp).
     void RefreshDataEditor();
@@ -1059,14 +1052,6 @@ private:
     QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
     bool FUpdatingDataEditor = false;
     std::set<const QAction*> FServedTilesetActions;
-    // Procedural terrain: the generator dialog's last confirmed settings, kept while the window lives.
-    std::unordered_map<std::string, std::function<void()>> TerrainGenMenuCommands();
-    void ActGenerateTerrain();
-    std::shared_ptr<TTerrainGenParams> FTerrainGenParams;
-    bool FTerrainGenUsed = false;
-    // Tile generation commands: a generation's error is shown in a message box; false then.
-    std::unordered_map<std::string, std::function<void()>> TileGenMenuCommands();
-    bool RunTileGeneration(const std::function<void()>& AGenerate);
     // Batch and import commands: a running batch is stopped (after asking) before the window closes.
     std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
     bool StopBatchBeforeClosing();
@@ -1107,15 +1092,6 @@ private:
     bool FRecordOnionBefore = false;
     TFillRect* FRecordBar = nullptr;
     QComboBox* FRecordWhere = nullptr;
-    // Tileset from a sample: the command and the options last confirmed in its dialog (kept for
-    // the life of the window, never in the preferences).
-public:
-    void ActTilesetFromSample();
-    const TSampleTilesetOptions& SampleOptions() const { return *FSampleOptions; }
-
-private:
-    std::unordered_map<std::string, std::function<void()>> FromSampleMenuCommands();
-    std::shared_ptr<TSampleTilesetOptions> FSampleOptions;
     // Godot exports of the File menu and the nine-slice preview.
     std::unordered_map<std::string, std::function<void()>> GodotMenuCommands();
     // The command's own check (false: nothing to do, or the reason shown), then the floating

@@ -98,10 +98,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(ExportTargetMenuCommands());
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
-    commands.merge(TerrainGenMenuCommands());
-    commands.merge(FromSampleMenuCommands());
     commands.merge(CommandStateMenuCommands());
-    commands.merge(TileGenMenuCommands());
     commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());

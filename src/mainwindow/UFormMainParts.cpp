@@ -5,6 +5,7 @@
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/USheetPart.h"
+#include "mainwindow/parts/UTileGenPart.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
 #include "views/core/UAnimationPlayer.h"
@@ -16,6 +17,7 @@ void TFormMain::CreateParts()
     FParts.push_back(std::make_unique<TFontPart>(*this));
     FParts.push_back(std::make_unique<TImagePart>(*this));
     FParts.push_back(std::make_unique<TSheetPart>(*this));
+    FParts.push_back(std::make_unique<TTileGenPart>(*this));
 }
 
 void TFormMain::FilesWritten()
