@@ -17,8 +17,6 @@
 #include "operations/ULayerOps.h"
 #include "operations/UPaletteLinkCheck.h"
 #include "operations/UPaletteOps.h"
-#include "operations/UOutline.h"
-#include "operations/URotations.h"
 
 #include <QMainWindow>
 
@@ -70,7 +68,6 @@ class TTileMapView;
 class TTilePicker;
 class TTilePreview;
 struct TTileCombination;
-struct TSampleTilesetOptions;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
@@ -93,8 +90,6 @@ class TProjectPanel;
 class TThumbnailLoader;
 struct TProjectEntry;
 enum class TProjectAction;
-// Procedural terrain
-struct TTerrainGenParams;
 
 // Batch and import commands
 class TFormBatch;
@@ -136,7 +131,7 @@ public:
     // Command guards: document and palette commands run their edit through these; each returns
     // false after showing an expected refusal (ESpriteError), other exceptions pass on.
     bool RunDocumentCommand(const std::function<void()>& AEdit) override;
-    bool RunPaletteCommand(const std::function<void()>& AEdit);
+    bool RunPaletteCommand(const std::function<void()>& AEdit) override;
     // Puts floating selection content down as one step under its own description.
     void CommitFloating() override;
     // An error text (already translated): a dialog, or the status bar in capture mode.
@@ -147,6 +142,10 @@ public:
     QWidget* DialogOwner() override { return this; }
     void PrepareCommand() override;
     void FilesWritten() override;
+    // What the parts ask of the window's other concerns.
+    void FitCanvasToView() override;
+    std::shared_ptr<ITool> SelectToolById(const std::string& AId) override;
+    void MarkImported() override;
     // The window's parts in the order they hear its lifecycle.
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     TSidePanel* FindSidePanel(const std::string& AId) const;
@@ -277,7 +276,7 @@ public:
     void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
-    int32_t SheetCell() const { return FSheetCell; }
+    int32_t SheetCell() const override { return FSheetCell; }
     // Effects menu and effect commands (UFormMainEffects.cpp)
     void ApplyEffect(const TEffect& AEffect);
     void ActRepeatEffect();
@@ -519,7 +518,7 @@ public:
     QLabel* LinkLabel() const { return FLinkLabel; }
     // Tile-map view, map and tile previews, tile picker and the test-map commands
     // (UFormMainTileMap.cpp).
-    void SetMapMode(bool AOn);
+    void SetMapMode(bool AOn) override;
     bool MapMode() const { return FMapMode; }
     void MapTabClick(QToolButton* ASender);
     void ActToggleMap();
@@ -557,7 +556,8 @@ public:
     // Shows a tileset cell (a negative column for none) in the "Tile" panel.
     void ShowTileInPanel(TPoint ACell);
     TPoint PanelTile() const { return FPanelTile; }
-    TPoint CurrentTile() const { return FCurrentTile; }
+    TPoint CurrentTile() const override { return FCurrentTile; }
+    void SetCurrentTile(const TPoint& ATile) override;
     void RefreshTileProps();
     void RebuildDataRows();
     // One tileset edit of the tile the panel shows; true when it added a step.
@@ -583,19 +583,9 @@ public:
     void SetTerrainOverlay(int32_t AValue);
     QLabel* StatusSize() const { return FStatusSize; }
     QWidget* TilesetTabBar() const;
-    // Sheet commands and spritesheet import (UFormMainSheets.cpp).
-    void ActSheetLayout();
-    void ActSelectCell();
-    void ActSheetToAnimation();
-    void ActFramesToSheet();
-    void ActExportSheetDocument();
-    void ActImportSheetPng();
-    void ActImportSpritesheet();
-    void ActImportLevel();
 
 private:
     std::unordered_map<std::string, std::function<void()>> CommandStateMenuCommands();
-    std::unordered_map<std::string, std::function<void()>> SheetMenuCommands();
     // Per menu row: its command is served and no other guard holds it.
     const std::vector<bool>& KindServedRows();
     // Widens the tool column until its buttons fit its height.
@@ -614,10 +604,6 @@ public:
     QWidget* DataRows() const { return FDataRows; }
     QWidget* TileProps() const { return FTileProps; }
     int32_t SeamDepth() const { return FSeamDepth; }
-    // Tile generation commands and the RPG Maker import window (UFormMainTileGen.cpp).
-    void ActGenerateTiles();
-    void ActCopyTransformed();
-    void ActImportRpgMaker();
     // Game-data coordinate editor, layer parallax and the tileset's physics and data layers
     // (UFormMainGameData.cpp).
     void RefreshDataEditor();
@@ -643,18 +629,6 @@ public:
     void ActExportTiled();
     void ActExportLdtk();
     void ActExportMapPng();
-    // Image size, rotation, array, outline and stamp commands (UFormMainImage.cpp).
-    void ActCanvasSize();
-    void ActResizeDocument();
-    void ActScaleDialog();
-    void ActGenerateRotations();
-    void ActArray();
-    void ActOutline();
-    void ActCreateStamp();
-    void ActUseStamp();
-    // The custom stamps' folder; in capture mode a private folder filled afresh with demo stamps.
-    std::string StampsFolder();
-    void UseStamp(const std::string& AName, const std::string& AFile);
     // Batch and import commands (UFormMainBatch.cpp).
     std::string BatchFolder() const;
     void OpenBatch(const std::vector<std::string>& APaths);
@@ -861,7 +835,6 @@ private:
     // File commands: the export targets each session (by key) read as writing outside its
     // project's folder, held until the user confirms them; whether the last re-export failed.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
-    void MarkImported();
     void ExportFramePng(bool AIndexed);
     int32_t ConfirmHeldExports();
     std::map<int32_t, TExportTargetTrust> FExportTrust;
@@ -881,10 +854,7 @@ private:
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
-    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
-    QAction *FActSheetLayout = nullptr;
-    QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
-    QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
@@ -988,7 +958,6 @@ private:
     // Tile-map view, map and tile previews, tile picker and the test-map commands.
     void BuildMapViews();
     void BindMapViews();
-    void SetCurrentTile(const TPoint& ATile);
     void SelectMapTool(const std::shared_ptr<ITool>& ATool);
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
     std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
@@ -1023,22 +992,6 @@ private:
     QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
     bool FUpdatingDataEditor = false;
     std::set<const QAction*> FServedTilesetActions;
-    // Procedural terrain: the generator dialog's last confirmed settings, kept while the window lives.
-    std::unordered_map<std::string, std::function<void()>> TerrainGenMenuCommands();
-    void ActGenerateTerrain();
-    std::shared_ptr<TTerrainGenParams> FTerrainGenParams;
-    bool FTerrainGenUsed = false;
-    // Tile generation commands: a generation's error is shown in a message box; false then.
-    std::unordered_map<std::string, std::function<void()>> TileGenMenuCommands();
-    bool RunTileGeneration(const std::function<void()>& AGenerate);
-    // Image size, rotation, array, outline and stamp commands: what the dialogs offer next time.
-    std::unordered_map<std::string, std::function<void()>> ImageMenuCommands();
-    // The film strip's chosen frames when the current frame lies among them, else the current frame.
-    std::vector<int32_t> CommandFrameRange() const;
-    TRotationOptions FLastRotation = TRotationOptions::Default();
-    TOutlineOptions FOutlineOptions = TOutlineOptions::Default();
-    TOutlineFrames FOutlineFrames = TOutlineFrames::Current;
-    std::shared_ptr<std::string> FCaptureStamps;  // removed with the window
     // Batch and import commands: a running batch is stopped (after asking) before the window closes.
     std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
     bool StopBatchBeforeClosing();
@@ -1057,15 +1010,6 @@ private:
     QWidget* FScriptBlocker = nullptr;
     TFormScriptEditor* FScriptEditor = nullptr;
     bool FCloseAfterScript = false;
-    // Tileset from a sample: the command and the options last confirmed in its dialog (kept for
-    // the life of the window, never in the preferences).
-public:
-    void ActTilesetFromSample();
-    const TSampleTilesetOptions& SampleOptions() const { return *FSampleOptions; }
-
-private:
-    std::unordered_map<std::string, std::function<void()>> FromSampleMenuCommands();
-    std::shared_ptr<TSampleTilesetOptions> FSampleOptions;
     // Godot exports of the File menu and the nine-slice preview.
     std::unordered_map<std::string, std::function<void()>> GodotMenuCommands();
     // The command's own check (false: nothing to do, or the reason shown), then the floating

@@ -200,7 +200,7 @@ void TFormMain::ActExportSheet()
 {
     if (!FDocument) return;
     if (FDocument->Sheet().IsSheet()) {
-        if (FActExportSheetDocument) FActExportSheetDocument->trigger();
+        if (QAction* exportSheet = CommandAction("ActExportSheetDocument")) exportSheet->trigger();
         return;
     }
     CommitFloating();

@@ -70,14 +70,9 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
     commands.merge(ExportTargetMenuCommands());
-    commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
-    commands.merge(TerrainGenMenuCommands());
-    commands.merge(FromSampleMenuCommands());
     commands.merge(CommandStateMenuCommands());
-    commands.merge(SheetMenuCommands());
-    commands.merge(TileGenMenuCommands());
     commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
@@ -107,13 +102,6 @@ void TFormMain::BuildMenus()
         {"FActAxisGuides", &TFormMain::FActAxisGuides},
         {"FActIsoSymmetry", &TFormMain::FActIsoSymmetry},
         {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
-        {"FActRotations", &TFormMain::FActRotations},
-        {"FActSheetLayout", &TFormMain::FActSheetLayout},
-        {"FActSelectCell", &TFormMain::FActSelectCell},
-        {"FActSheetToAnimation", &TFormMain::FActSheetToAnimation},
-        {"FActFramesToSheet", &TFormMain::FActFramesToSheet},
-        {"FActExportSheetDocument", &TFormMain::FActExportSheetDocument},
-        {"FActTilesetLayout", &TFormMain::FActTilesetLayout},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActShowCollisions", &TFormMain::FActShowCollisions},
         {"FActShowMissing", &TFormMain::FActShowMissing},

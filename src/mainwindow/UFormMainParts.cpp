@@ -4,6 +4,11 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UImagePart.h"
+#include "mainwindow/parts/USheetPart.h"
+#include "mainwindow/parts/UTileGenPart.h"
+#include "tools/UToolRegistry.h"
+#include "views/UPixelCanvasView.h"
 
 namespace qm {
 
@@ -13,12 +18,27 @@ void TFormMain::CreateParts()
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    FParts.push_back(std::make_unique<TImagePart>(*this));
+    FParts.push_back(std::make_unique<TSheetPart>(*this));
+    FParts.push_back(std::make_unique<TTileGenPart>(*this));
 }
 
 void TFormMain::FilesWritten()
 {
     RefreshProjectPanel();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->FilesWritten();
+}
+
+void TFormMain::FitCanvasToView()
+{
+    if (FCanvasView) FCanvasView->FitToView();
+}
+
+std::shared_ptr<ITool> TFormMain::SelectToolById(const std::string& AId)
+{
+    const std::shared_ptr<ITool> tool = FRegistry ? FRegistry->Find(AId) : nullptr;
+    if (tool) SelectTool(tool);
+    return tool;
 }
 
 } // namespace qm

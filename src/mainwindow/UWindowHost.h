@@ -2,6 +2,7 @@
 // What the main window offers the parts it hosts, and nothing else: a part reaches the window
 // only through this interface (never through the window's own header).
 
+#include "model/UCoreTypes.h"
 #include "views/core/UIconSet.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@ class QWidget;
 
 namespace qm {
 
+class ITool;
 class TDocumentSession;
 class THistory;
 class TMapToolContext;
@@ -115,6 +117,23 @@ public:
     // Tells on the status line how many frames outside AFrames an edit of them changed through
     // cels they share on ALayers.
     virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+
+    // What the image, sheet and tile generation commands ask of the other concerns.
+    // Palette edits run through their own guard; false after an expected refusal.
+    virtual bool RunPaletteCommand(const std::function<void()>& AEdit) = 0;
+    // Fits the canvas to the window after the document changed size.
+    virtual void FitCanvasToView() = 0;
+    // Selects the pixel tool registered under AId and returns it; null when there is none.
+    virtual std::shared_ptr<ITool> SelectToolById(const std::string& AId) = 0;
+    // The active document was imported: unsaved work, not a blank document.
+    virtual void MarkImported() = 0;
+    // The sheet cell under the pointer, or a negative number.
+    virtual int32_t SheetCell() const = 0;
+    // The tileset's chosen tile, and choosing one (the tile panel shows it).
+    virtual TPoint CurrentTile() const = 0;
+    virtual void SetCurrentTile(const TPoint& ATile) = 0;
+    // The tileset's test map in place of the canvas, or back.
+    virtual void SetMapMode(bool AOn) = 0;
 
 protected:
     ~IWindowHost() = default;

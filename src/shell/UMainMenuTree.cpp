@@ -101,7 +101,7 @@ std::vector<TMenuRow> BuildRows()
         Act(2, TrNoop("Spritesheet…"), "ActExportSpritesheet"),
         Act(2, TrNoop("GIF animata…"), "ActExportGif"),
         Act(2, TrNoop("Sequenza di PNG…"), "ActExportSequence"),
-        Act(2, TrNoop("Foglio con JSON…"), "ActExportSheetDocument", 0, "FActExportSheetDocument"),
+        Act(2, TrNoop("Foglio con JSON…"), "ActExportSheetDocument"),
         Act(2, TrNoop("Font BMFont…"), "ActExportBmFont"),
         Act(2, TrNoop("Aseprite…"), "ActExportAseprite"),
         Sep(2),
@@ -298,7 +298,7 @@ std::vector<TMenuRow> BuildRows()
         Act(2, TrNoop("Imposta le direzioni…"), "ActDirections"),
         Act(2, TrNoop("Riconosci le direzioni dai nomi dei tag"), "ActRecognizeDirections"),
         Sep(2),
-        Act(2, TrNoop("Genera le rotazioni…"), "ActGenerateRotations", 0, "FActRotations"),
+        Act(2, TrNoop("Genera le rotazioni…"), "ActGenerateRotations"),
         Sep(1),
         Act(1, TrNoop("Converti in animazione"), "ActConvertToAnimation"),
     });
@@ -307,16 +307,16 @@ std::vector<TMenuRow> BuildRows()
 
     add({
         Top(TrNoop("Foglio")),
-        Act(1, TrNoop("Disposizione del foglio…"), "ActSheetLayout", 0, "FActSheetLayout"),
-        Act(1, TrNoop("Seleziona la cella sotto il cursore"), "ActSelectCell", Ctrl | Alt | Key('A'), "FActSelectCell"),
+        Act(1, TrNoop("Disposizione del foglio…"), "ActSheetLayout"),
+        Act(1, TrNoop("Seleziona la cella sotto il cursore"), "ActSelectCell", Ctrl | Alt | Key('A')),
         Sep(1),
-        Act(1, TrNoop("Converti il foglio in animazione"), "ActSheetToAnimation", 0, "FActSheetToAnimation"),
-        Act(1, TrNoop("Disponi i frame in un foglio…"), "ActFramesToSheet", 0, "FActFramesToSheet"),
+        Act(1, TrNoop("Converti il foglio in animazione"), "ActSheetToAnimation"),
+        Act(1, TrNoop("Disponi i frame in un foglio…"), "ActFramesToSheet"),
     });
 
     add({
         Top(TrNoop("Tileset")),
-        Act(1, TrNoop("Disposizione del tileset…"), "ActSheetLayout", 0, "FActTilesetLayout"),
+        Act(1, TrNoop("Disposizione del tileset…"), "ActSheetLayout"),
         Sep(1),
         Checked(Act(1, TrNoop("Disegno avvolto nella tile"), "ActToggleWrapTiles", 0, "FActWrapTiles"), false),
         Sub(1, TrNoop("Mostra i terreni"), "FTerrainOverlayMenu"),

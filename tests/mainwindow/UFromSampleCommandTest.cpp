@@ -4,6 +4,8 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+#include "mainwindow/parts/UTileGenPart.h"
 
 #include "algorithms/UPngWriter.h"
 #include "model/UTileset.h"
@@ -75,8 +77,8 @@ TEST_F(FromSampleCommand, CreatesTheTilesetInPlaceOfTheBlankTab)
     ASSERT_EQ(Form->Sessions().size(), 1u);
     ASSERT_TRUE(Form->Document()->IsTileset());
     EXPECT_TRUE(Form->FileName().empty());
-    EXPECT_EQ(Form->SampleOptions().Seed, 31u);
-    EXPECT_EQ(Form->SampleOptions().Template, TTileTemplate::Corners16);
+    EXPECT_EQ(PartOf<TTileGenPart>(*Form).SampleOptions().Seed, 31u);
+    EXPECT_EQ(PartOf<TTileGenPart>(*Form).SampleOptions().Template, TTileTemplate::Corners16);
 
     std::string error;
     const auto analysis = TSampleAnalysis::Create(IslandSamplePicture(), confirmed.Clean);
@@ -93,7 +95,7 @@ TEST_F(FromSampleCommand, CreatesTheTilesetInPlaceOfTheBlankTab)
         TypeValue(ADialog.findChild<QSpinBox*>("Seed"), 99);
         QTest::keyClick(&ADialog, Qt::Key_Escape);
     });
-    EXPECT_EQ(Form->SampleOptions().Seed, 31u);
+    EXPECT_EQ(PartOf<TTileGenPart>(*Form).SampleOptions().Seed, 31u);
     EditActive(*Form);
     Run(Sample, [&](TFormFromSample& ADialog) { QTest::mouseClick(ButtonNamed(ADialog, "Crea"), Qt::LeftButton); });
     EXPECT_EQ(Form->Sessions().size(), 2u);
@@ -115,7 +117,7 @@ TEST_F(FromSampleCommand, UnreadableSampleAndRefusedGeneration)
     EXPECT_EQ(Status(), "Il campione non mostra questo tipo: scegline un altro.");
     EXPECT_EQ(Form->Sessions().size(), before);
     EXPECT_FALSE(Form->Document()->IsTileset());
-    EXPECT_EQ(Form->SampleOptions().Kind, TSampleKind::Hole);
+    EXPECT_EQ(PartOf<TTileGenPart>(*Form).SampleOptions().Kind, TSampleKind::Hole);
 }
 
 } // namespace

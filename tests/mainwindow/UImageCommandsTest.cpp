@@ -2,9 +2,11 @@
 // dialog changes the document exactly as its operation does on a copy, as one undo step.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
 
 #include "effects/EffectDocumentSupport.h"
 #include "files/UProjectFile.h"
+#include "mainwindow/parts/UImagePart.h"
 #include "model/UStructureCommand.h"
 #include "operations/UArrayOps.h"
 #include "operations/UEditOps.h"
@@ -254,7 +256,7 @@ TEST_F(ImageCommands, CanvasSizeOfASheetNeverOpensTheCanvasDialog)
 TEST_F(ImageCommands, StampsAreSavedAskedBeforeReplacingAndUsed)
 {
     Open(MakeShapeDocument(16, 12));
-    const std::string folder = Form->StampsFolder();
+    const std::string folder = PartOf<TImagePart>(*Form).StampsFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(StampExists(folder, SanitizeStampName("Cespuglio")));
     const auto SetStatusText = [this](const std::string& AText) { Form->SetStatusMessage(AText); };
@@ -296,7 +298,7 @@ TEST_F(ImageCommands, StampsAreSavedAskedBeforeReplacingAndUsed)
     TRgbaImage picture(2, 2);
     picture.Pixels.assign(4, Form->Document()->Palette().DisplayColor(2));
     SaveStamp(saved, "mine", picture);
-    Form->UseStamp("mine", StampFileName(saved, "mine"));
+    PartOf<TImagePart>(*Form).UseStamp("mine", StampFileName(saved, "mine"));
     EXPECT_FALSE(Form->History()->CanUndo());
     EXPECT_EQ(Form->Document()->Palette().Count(), colors);
     auto* stamp = dynamic_cast<TCloneStampTool*>(Form->Registry()->Find("clone-stamp").get());
@@ -306,7 +308,7 @@ TEST_F(ImageCommands, StampsAreSavedAskedBeforeReplacingAndUsed)
     // One new colour: exactly one palette step.
     picture.Pixels[0] = 0xFF123456u;
     SaveStamp(saved, "mine", picture);
-    Form->UseStamp("mine", StampFileName(saved, "mine"));
+    PartOf<TImagePart>(*Form).UseStamp("mine", StampFileName(saved, "mine"));
     EXPECT_EQ(Form->Document()->Palette().Count(), colors + 1);
     EXPECT_EQ(Form->History()->UndoDescription(), "Usa il timbro");
     Form->History()->Undo();

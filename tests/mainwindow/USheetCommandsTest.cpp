@@ -3,10 +3,12 @@
 // the cell under the pointer, the sheet export with its JSON, and a level as a new tileset.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
 
 #include "algorithms/UPngWriter.h"
 #include "export/ui/UFormSheetDocumentExport.h"
 #include "files/ui/UFormSheetImport.h"
+#include "mainwindow/parts/USheetPart.h"
 #include "model/UExportTargets.h"
 #include "model/USelection.h"
 #include "shell/ui/UFormSheetLayout.h"
@@ -294,7 +296,7 @@ TEST_F(SheetCommands, LayoutCommandsFollowTheDocument)
     animation->AddFrame(-1, 100);
     Form->OpenDocument(std::move(animation), "");
     EXPECT_FALSE(Action("Foglio/Disposizione del foglio…")->isEnabled());
-    Form->ActSheetLayout();
+    PartOf<TSheetPart>(*Form).ActSheetLayout();
     EXPECT_EQ(Status(), "Un'animazione si dispone in un foglio con \"Disponi i frame in un foglio\"");
     EXPECT_FALSE(Form->History()->CanUndo());
 }
