@@ -1,10 +1,18 @@
 #pragma once
-// Constants and byte-order helpers shared by the PNG reader and writer.
+// Constants, byte-order helpers and the format error shared by the PNG reader and writer.
 
 #include <array>
 #include <cstdint>
 
+#include "model/UCoreTypes.h"
+
 namespace qm {
+
+// Malformed PNG data; the message is translated.
+class EPngFormat : public ESpriteError {
+public:
+    using ESpriteError::ESpriteError;
+};
 
 inline constexpr std::array<uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 

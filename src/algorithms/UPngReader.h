@@ -9,16 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "algorithms/UPngFormat.h"
 #include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
 
 namespace qm {
-
-// Malformed PNG data; the message is translated.
-class EPngFormat : public ESpriteError {
-public:
-    using ESpriteError::ESpriteError;
-};
 
 // Decodes the bytes from the stream's position to its end, as they are read (a stream that
 // cannot seek is read whole first), and leaves the stream at its end. Throws EPngFormat for

@@ -1,5 +1,4 @@
-// The kind table of the export runner: captions, default extensions and which kinds suit a
-// document; the variant choices of the export dialogs; file-name cleaning.
+#include "export/UExportKinds.h"
 
 #include <array>
 #include <memory>
@@ -8,12 +7,13 @@
 #include <pcre2.h>
 
 #include "algorithms/UCompositor.h"
-#include "export/UExportRunner.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
+
+TScriptExportProc ScriptExportHook;
 
 namespace {
 

@@ -21,8 +21,6 @@
 
 namespace qm {
 
-TScriptExportProc ScriptExportHook;
-
 namespace {
 
 void SortByUtf16(std::vector<std::string>& APaths)
@@ -97,99 +95,6 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         outcome.Files.clear();
     }
     return outcome;
-}
-
-bool VariantRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget, std::vector<TVariantRun>& ARuns,
-                 std::string& AMessage)
-{
-    ARuns = {TVariantRun{}};
-    if (ATarget.UsesPaletteShader()) return true;
-    const TPalette& palette = ADocument.Palette();
-    switch (ATarget.Variants) {
-    case TExportVariants::All: {
-        // Variants whose names clean to one suffix ("Fire!" and "Fire?") must not share outputs.
-        std::vector<std::string> suffixes;
-        for (int32_t v = 0; v < palette.VariantCount(); ++v) suffixes.push_back(SafeFileName(palette.GetVariantName(v)));
-        suffixes = UniqueFileNames(suffixes);
-        for (int32_t v = 0; v < palette.VariantCount(); ++v) ARuns.push_back({v, suffixes[static_cast<size_t>(v)]});
-        return true;
-    }
-    case TExportVariants::SwapTable: ARuns.push_back({TPalette::kIndexView, "indices"}); return true;
-    case TExportVariants::Single: {
-        const int32_t v = palette.IndexOfVariant(ATarget.VariantName);
-        if (v < 0) {
-            AMessage = TranslateFmt("La variante «%s» non esiste più", ATarget.VariantName);
-            return false;
-        }
-        ARuns = {TVariantRun{v, SafeFileName(palette.GetVariantName(v))}};
-        return true;
-    }
-    default: return true;
-    }
-}
-
-std::string VariantFileName(const std::string& APath, const std::string& ASuffix)
-{
-    if (ASuffix.empty()) return APath;
-    return PathWithoutExtension(APath) + "_" + ASuffix + PathExtension(APath);
-}
-
-bool TargetSheetOptions(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
-                        TSheetExportOptions& AOptions, std::string& AMessage)
-{
-    AOptions = TSheetExportOptions::Default(ADocument);
-    AOptions.Layout = ATarget.Layout;
-    AOptions.Spacing = ATarget.Spacing;
-    AOptions.Border = ATarget.Border;
-    AOptions.Extrude = ATarget.Extrude;
-    AOptions.Trim = ATarget.Trim;
-    AOptions.Columns = ATarget.Columns > 0 ? ATarget.Columns : 1;
-    AOptions.Scale = ATarget.Scale > 0 ? ATarget.Scale : 1;
-    AOptions.NormalMap = TargetWantsNormalMap(ADocument, ATarget);
-    AOptions.NormalYDown = ATarget.NormalYDown;
-    if (ATarget.TagName.empty() || ATarget.Kind == TExportKind::GodotFrames ||
-        ATarget.Kind == TExportKind::GodotAnimations)
-        return true;
-    // The exact tag name first; then the display name the dialogs store (the name with its
-    // facing suffix), which is what a document with directions shows for its tags.
-    int32_t found = -1;
-    for (int32_t t = 0; t < ADocument.TagCount() && found < 0; ++t)
-        if (ADocument.GetTag(t).Name() == ATarget.TagName) found = t;
-    for (int32_t t = 0; t < ADocument.TagCount() && found < 0; ++t)
-        if (ADocument.TagDisplayName(t) == ATarget.TagName) found = t;
-    if (found < 0) {
-        AMessage = TranslateFmt("Il tag «%s» non esiste più", ATarget.TagName);
-        return false;
-    }
-    AOptions.FromFrame = ADocument.GetTag(found).FromFrame();
-    AOptions.ToFrame = ADocument.GetTag(found).ToFrame();
-    return true;
-}
-
-TGodotExportSettings TargetGodotSettings(const TExportTarget& ATarget, const std::string& APath)
-{
-    TGodotExportSettings settings = TGodotExportSettings::Default();
-    settings.Folder = PathFolder(APath);
-    settings.Name = PathBaseName(APath);
-    settings.Scale = EffectiveScale(ATarget.Scale);
-    settings.Scene = ATarget.Scene;
-    settings.NormalMap = ATarget.NormalMap;
-    settings.NormalYDown = ATarget.NormalYDown;
-    settings.Occluders = ATarget.Occluders;
-    settings.OccluderTolerance = ATarget.OccluderTolerance;
-    return settings;
-}
-
-std::string UnstagedFolder(const std::string& APath)
-{
-    const std::string folder = PathFolder(APath);
-    if (PathFileName(folder).starts_with(kStagingPrefix)) return PathFolder(folder);
-    return folder;
-}
-
-bool TargetWantsNormalMap(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
-{
-    return ATarget.NormalMap && HasNormalsLayer(ADocument);
 }
 
 std::vector<std::string> ExportTargetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,

@@ -16,12 +16,6 @@
 
 namespace qm {
 
-void CheckExportImageSize(int64_t AWidth, int64_t AHeight)
-{
-    if (AWidth > kMaxExportSide || AHeight > kMaxExportSide || AWidth * AHeight > kMaxExportPixels)
-        throw ESpriteError(TranslateFmt("L'immagine d'uscita sarebbe troppo grande: %d x %d", AWidth, AHeight));
-}
-
 void ForEachExportFrame(int32_t ACount, int64_t APixelsPerFrame, const std::function<void(int32_t)>& AWork)
 {
     // Below a few million pixels in all, waking worker threads costs more than it saves.

@@ -1,29 +1,21 @@
 #pragma once
 // The single-image exports: one frame as an RGBA or an indexed PNG, a tileset's map as an RGBA
 // PNG, the palette swap table, and the whole-factor enlargement every exporter applies its
-// scale with.
-//
-// Every image an exporter builds is checked before it is allocated: no side above
-// kMaxExportSide and no more than kMaxExportPixels pixels (512 MiB of RGBA), computed in 64-bit
-// arithmetic, so a large scale on a large document is refused with ESpriteError instead of
-// overflowing or exhausting memory.
+// scale with. Every image built here is checked against the limits of UExportImageLimits.h
+// before it is allocated.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "algorithms/URgbaImage.h"
+#include "export/UExportImageLimits.h"
 
 namespace qm {
 
 class TPalette;
 class TSpriteDocument;
 
-inline constexpr int64_t kMaxExportSide = 1 << 20;
-inline constexpr int64_t kMaxExportPixels = int64_t{1} << 27;
-
-// Raises ESpriteError "L'immagine d'uscita sarebbe troppo grande: %d x %d" beyond the limits.
-void CheckExportImageSize(int64_t AWidth, int64_t AHeight);
 // The scale an exporter applies: AScale, or 1 when below 1.
 inline int32_t EffectiveScale(int32_t AScale) { return AScale < 1 ? 1 : AScale; }
 

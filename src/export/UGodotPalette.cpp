@@ -5,7 +5,7 @@
 #include <fmt/printf.h>
 
 #include "export/UExportFiles.h"
-#include "export/UExportRunner.h"
+#include "export/UExportKinds.h"
 #include "export/UGodotText.h"
 #include "export/USpriteSheet.h"
 #include "files/UProjectFile.h"

@@ -6,7 +6,7 @@
 #include <fmt/printf.h>
 
 #include "export/UExportFiles.h"
-#include "export/UExportRunner.h"
+#include "export/UExportKinds.h"
 #include "export/UFrameImages.h"
 #include "export/UGodotText.h"
 #include "model/ULocalization.h"

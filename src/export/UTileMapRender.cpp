@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "algorithms/UCompositor.h"
-#include "export/UFrameImages.h"
+#include "export/UExportImageLimits.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"

@@ -6,7 +6,8 @@
 // script's thread; one that lasts longer is cut off by a signal, the scratch state is thrown
 // away whole, and the match runs again on a worker thread while the script's thread checks the
 // limits and answers the progress handler, so the Stop window keeps answering. Results,
-// errors and messages are the library's own.
+// errors and messages are the library's own. The functions scripts call are in
+// ULuaPatternFunctions.h.
 //
 // Only the scripting sources include this header.
 
@@ -17,7 +18,7 @@ struct lua_State;
 
 namespace qm {
 
-class TLuaRuntime;
+class TLuaRunLimits;
 struct TScratchJob;
 
 // A heap whose blocks are all known, so that a state abandoned in the middle of a call can be
@@ -45,7 +46,7 @@ private:
 // loop over one text searches again and again.
 class TPatternSandbox {
 public:
-    explicit TPatternSandbox(TLuaRuntime& ARuntime);
+    explicit TPatternSandbox(TLuaRunLimits& ALimits);
     ~TPatternSandbox();
     TPatternSandbox(const TPatternSandbox&) = delete;
     TPatternSandbox& operator=(const TPatternSandbox&) = delete;
@@ -73,7 +74,7 @@ private:
     int Run(lua_State* AThread, TScratchJob& AJob, int ASubject);
     int SlowCall(lua_State* AThread, TScratchJob& AJob);
 
-    TLuaRuntime& FRuntime;
+    TLuaRunLimits& FLimits;
     TScratchHeap FHeap;
     lua_State* FScratch = nullptr;
     // The cached text: a registry reference of the runtime's state keeps it alive, so its
@@ -85,8 +86,7 @@ private:
     uint64_t FCharged = 0;
 };
 
-// Replaces string.find, match, gmatch and gsub of the state's string table (and so of every
-// text's methods) with the guarded ones. Runs inside the sandbox's protected opening.
-void InstallGuardedPatterns(lua_State* AThread);
+// Pushes the message of a refused allocation, Lua's own text.
+void PushMemoryError(lua_State* AThread);
 
 } // namespace qm

@@ -19,47 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "model/UCoreTypes.h"
-#include "scripting/UScriptLimits.h"
+#include "scripting/ULuaRunLimits.h"
+#include "scripting/ULuaScriptError.h"
+#include "scripting/UScriptBudget.h"
 
 struct lua_State;
 
 namespace qm {
-
-enum class TLuaErrorKind { Syntax, Runtime, Memory, Interrupted, Timeout, Missing };
-
-// A failed script run. Not an ESpriteError: callers decide how to present it.
-class ELuaScriptError : public std::runtime_error {
-public:
-    ELuaScriptError(TLuaErrorKind AKind, const std::string& AMessage, std::string AScript = {}, int32_t ALine = 0,
-                    std::string ADetail = {});
-    TLuaErrorKind Kind() const { return FKind; }
-    const std::string& Script() const { return FScript; }
-    int32_t Line() const { return FLine; }
-    // The full Lua message with its stack traceback; may be empty.
-    const std::string& Detail() const { return FDetail; }
-
-private:
-    TLuaErrorKind FKind;
-    std::string FScript;
-    int32_t FLine;
-    std::string FDetail;
-};
-
-// A user-facing failure that names a script file and line.
-class EScriptLocatedError : public ESpriteError {
-public:
-    EScriptLocatedError(const std::string& AMessage, std::string AScript, int32_t ALine);
-    // APrefix + ": " + the message of AError (just the message for an empty prefix), with the
-    // file and line of an ELuaScriptError or EScriptLocatedError.
-    static EScriptLocatedError CreateFrom(const std::string& APrefix, const std::exception& AError);
-    const std::string& Script() const { return FScript; }
-    int32_t Line() const { return FLine; }
-
-private:
-    std::string FScript;
-    int32_t FLine;
-};
 
 class TLuaRuntime;
 class TPatternSandbox;
@@ -84,15 +50,6 @@ using TLuaObjectDeleter = void (*)(void* AObject);
 class TLuaRuntime {
 public:
     static constexpr uint64_t kMemoryLimit = 268435456;
-    // The hook's instruction count. Instructions may be slow (joining long texts, comparing
-    // them): the count adapts to how long the last stretch took, down to every instruction.
-    static constexpr int32_t kHookCount = 1000;
-    // A stretch of this many milliseconds without a hook call makes the hook fire at every
-    // instruction until the script is quick again.
-    static constexpr uint64_t kSlowStretchMs = 10;
-    static constexpr uint64_t kProgressMs = 50;
-    // The error value of a stop: the byte 1 and "quillmere-stop".
-    static const std::string& StopMarker();
 
     // Raises ELuaScriptError of kind Missing (no Lua library) or Memory, or the error of a
     // failed sandbox opening.
@@ -104,21 +61,21 @@ public:
 
     lua_State* State() const { return FState; }
     lua_State* Current() const { return FCurrent; }
-    uint64_t MemoryLimit() const { return FBudget->Limit; }
-    void SetMemoryLimit(uint64_t AValue) { FBudget->Limit = AValue; }
+    uint64_t MemoryLimit() const { return FLimits.Budget()->Limit; }
+    void SetMemoryLimit(uint64_t AValue) { FLimits.Budget()->Limit = AValue; }
     // Bytes of the Lua heap; HostMemory: what the host holds for the script (printed lines,
     // images, decoded texts ...). The cap counts both.
-    uint64_t MemoryUsed() const { return FBudget->Lua; }
-    uint64_t HostMemory() const { return FBudget->Host; }
-    const std::shared_ptr<TScriptBudget>& Budget() const { return FBudget; }
+    uint64_t MemoryUsed() const { return FLimits.Budget()->Lua; }
+    uint64_t HostMemory() const { return FLimits.Budget()->Host; }
+    const std::shared_ptr<TScriptBudget>& Budget() const { return FLimits.Budget(); }
     const std::string& ScriptFolder() const { return FScriptFolder; }
     void SetScriptFolder(const std::string& AValue) { FScriptFolder = AValue; }
-    bool Interrupt() const { return FInterrupt; }
-    void SetInterrupt(bool AValue) { FInterrupt = AValue; }
-    uint32_t TimeoutMs() const { return FTimeoutMs; }
-    void SetTimeoutMs(uint32_t AValue) { FTimeoutMs = AValue; }
+    bool Interrupt() const { return FLimits.Interrupt(); }
+    void SetInterrupt(bool AValue) { FLimits.SetInterrupt(AValue); }
+    uint32_t TimeoutMs() const { return FLimits.TimeoutMs(); }
+    void SetTimeoutMs(uint32_t AValue) { FLimits.SetTimeoutMs(AValue); }
     const TLuaProgressEvent& OnProgress() const { return FOnProgress; }
-    void SetOnProgress(TLuaProgressEvent AValue) { FOnProgress = std::move(AValue); }
+    void SetOnProgress(TLuaProgressEvent AValue);
     // The lines written by print, in order.
     const std::vector<std::string>& Output() const { return FOutput; }
     // The printed lines, moved out (the runtime keeps none).
@@ -207,19 +164,10 @@ public:
 
     // Internal entry points of the C callbacks.
     void* Allocate(void* ABlock, size_t AOldSize, size_t ANewSize);
-    bool CheckStop();
     int32_t InvokeNative(lua_State* AThread, int64_t APosition, bool& AFailed) noexcept;
     void AddOutputLine(std::string ALine);
-    bool EnforceCap() const { return FEnforceCap; }
-    void SetEnforceCap(bool AValue) { FEnforceCap = AValue; }
-    // Arms the hook of AThread (and of the main thread) to fire at every instruction, so a
-    // stopped run cannot go on inside a protected call.
-    void TightenHook(lua_State* AThread);
-    bool Stopped() const { return FStopped; }
-    // The hook's next count for AThread after a check that did not stop the run.
-    void AdaptHook(lua_State* AThread);
-    // Where the string library's pattern functions run (see ULuaPatterns.h).
-    TPatternSandbox& Patterns();
+    // The limits the state runs under (see ULuaRunLimits.h).
+    TLuaRunLimits& Limits() { return FLimits; }
 
 private:
     void BeginRun();
@@ -232,7 +180,7 @@ private:
 
     lua_State* FState = nullptr;
     lua_State* FCurrent = nullptr;
-    std::shared_ptr<TScriptBudget> FBudget = std::make_shared<TScriptBudget>();
+    TLuaRunLimits FLimits;
     // Transient host bytes of the native call now running.
     uint64_t FTransient = 0;
     // A deque: a native function may push new functions while it runs, and the running one
@@ -240,33 +188,11 @@ private:
     std::deque<TLuaNativeFunction> FFunctions;
     std::set<int64_t> FFinalisers;
     std::string FScriptFolder;
-    bool FInterrupt = false;
-    TLuaErrorKind FStop = TLuaErrorKind::Interrupted;
-    bool FStopped = false;
-    uint32_t FTimeoutMs = 0;
-    uint64_t FStartTick = 0;
-    uint64_t FLastProgress = 0;
     TLuaProgressEvent FOnProgress;
     std::vector<std::string> FOutput;
-    // The cap is enforced while Lua code runs. Inside native code an allocation is never
-    // refused (a refusal would unwind the native frames without their destructors): native
-    // code charges what it holds and polls CheckMemory, and the boundary checks the cap when
-    // the native function returns.
-    bool FEnforceCap = false;
     bool FReclaiming = false;
-    // When the hook or a native call last checked the limits, and the count the hook runs at.
-    uint64_t FLastCheck = 0;
-    uint64_t FPreviousCheck = 0;
-    int32_t FHookCount = kHookCount;
-    // After FBudget: it gives its charge back as it goes.
+    // After FLimits: it gives its charge back to the budget as it goes.
     std::unique_ptr<TPatternSandbox> FPatterns;
 };
-
-// The text with control characters (but tab) and NUL written as \xNN, for messages that
-// show names and texts a script chose.
-std::string EscapedText(std::string_view AText);
-
-// The millisecond tick count of the steady clock.
-uint64_t TickCountMs();
 
 } // namespace qm

@@ -1,38 +1,19 @@
 #pragma once
 // The scripting interface every script job installs: the global table `quillmere` (JSON,
-// image construction, colour conversion, version, language), the classes "image" and
-// "output", and the helpers the document object and the effect classes share.
+// image construction, colour conversion, version, language) and the classes "image" and
+// "output". The helpers the document object and the effect classes share come with it from
+// UScriptValues.h.
 
 #include <cstdint>
-#include <memory>
-#include <string>
 
-#include "model/UCoreTypes.h"
+#include "scripting/UScriptValues.h"
 
 namespace qm {
 
 class TLuaRuntime;
-class TScriptImage;
-class TSpriteDocument;
-enum class TScriptImageKind;
 
 // Installs the interface into a fresh runtime, before the script file runs.
 void InstallScriptApi(TLuaRuntime& ARuntime);
-// "tileset", "font", "sheet", "animation" or "static": the first that applies.
-std::string ScriptDocumentKind(const TSpriteDocument& ADocument);
-
-// An optional integer argument of 0..255; "argomento %d: un valore da 0 a 255" otherwise.
-uint8_t ArgByte(TLuaRuntime& ARuntime, int32_t AIndex, int64_t ADefault);
-// Pushes r, g, b, a and answers 4.
-int32_t PushColor(TLuaRuntime& ARuntime, TAlphaColor AColor);
-// "#RRGGBB", then "AA" when asked.
-std::string ColorToHex(TAlphaColor AColor, bool AWithAlpha);
-TScriptImage& ImageAt(TLuaRuntime& ARuntime, int32_t AIndex);
-// Hands the image to Lua's collector.
-void PushImage(TLuaRuntime& ARuntime, std::unique_ptr<TScriptImage> AImage);
-std::string ImageKindName(TScriptImageKind AKind);
-// A script coordinate as a pixel position; values beyond 32 bits stay outside every image.
-int32_t CoordOf(int64_t AValue);
 
 void DefineImageClass(TLuaRuntime& ARuntime);
 // quillmere.json.encode and decode.

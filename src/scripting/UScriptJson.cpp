@@ -14,6 +14,7 @@
 #include "scripting/ULuaApi.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptApi.h"
+#include "scripting/UScriptLimits.h"
 #include "model/UUtf8.h"
 
 namespace qm {

@@ -15,8 +15,8 @@
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "scripting/ULuaRuntime.h"
-#include "scripting/UScriptApi.h"
 #include "scripting/UScriptImage.h"
+#include "scripting/UScriptValues.h"
 
 namespace qm {
 

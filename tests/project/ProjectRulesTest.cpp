@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -187,14 +189,20 @@ int FloorOfPath(const std::string& ARelative)
     return slash == std::string::npos ? -1 : FloorOf(ARelative.substr(0, slash));
 }
 
+// The first group of every match of APattern in AText.
+std::vector<std::string> FirstGroups(const std::string& AText, const std::regex& APattern)
+{
+    std::vector<std::string> result;
+    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), APattern); it != std::sregex_iterator(); ++it)
+        result.push_back((*it)[1].str());
+    return result;
+}
+
 // Every quoted include of the text that names a file of src/ by its path from src/.
 std::vector<std::string> ProjectIncludes(const std::string& AText)
 {
     static const std::regex include(R"re(^[ \t]*#[ \t]*include[ \t]*"([^"]+)")re", std::regex::multiline);
-    std::vector<std::string> result;
-    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), include); it != std::sregex_iterator(); ++it)
-        result.push_back((*it)[1].str());
-    return result;
+    return FirstGroups(AText, include);
 }
 
 } // namespace
@@ -221,6 +229,110 @@ TEST(ProjectRules, FloorsIncludeOnlyTheirOwnAndLowerFloors)
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+namespace {
+
+// A component of src/: a header and the source of the same name, named by their path from src/
+// without the extension.
+std::string ComponentOf(const std::string& ARelative)
+{
+    const size_t dot = ARelative.rfind('.');
+    return dot == std::string::npos ? ARelative : ARelative.substr(0, dot);
+}
+
+using TIncludeGraph = std::map<std::string, std::set<std::string>>;
+
+// Which components each component includes (its own header left out), by the quoted includes
+// of src/ that name a file of src/.
+TIncludeGraph ComponentIncludes()
+{
+    TIncludeGraph graph;
+    for (const auto& file : SourceFiles()) {
+        const std::string rel = fs::relative(file, kRoot / "src").generic_string();
+        const std::string component = ComponentOf(rel);
+        auto& targets = graph[component];
+        for (const std::string& included : ProjectIncludes(ReadFile(file))) {
+            if (!fs::exists(kRoot / "src" / included)) continue;
+            const std::string target = ComponentOf(included);
+            if (target != component) targets.insert(target);
+        }
+    }
+    return graph;
+}
+
+// One cycle of the graph as the components along it, the first repeated at the end; empty when
+// there is none.
+std::vector<std::string> FindCycle(const TIncludeGraph& AGraph)
+{
+    enum class TMark { Open, Done };
+    std::map<std::string, TMark> marks;
+    std::vector<std::string> path;
+    std::vector<std::string> cycle;
+    std::function<bool(const std::string&)> visit = [&](const std::string& ANode) {
+        marks[ANode] = TMark::Open;
+        path.push_back(ANode);
+        const auto it = AGraph.find(ANode);
+        if (it != AGraph.end()) {
+            for (const std::string& next : it->second) {
+                const auto mark = marks.find(next);
+                if (mark == marks.end()) {
+                    if (visit(next)) return true;
+                } else if (mark->second == TMark::Open) {
+                    cycle.assign(std::find(path.begin(), path.end(), next), path.end());
+                    cycle.push_back(next);
+                    return true;
+                }
+            }
+        }
+        path.pop_back();
+        marks[ANode] = TMark::Done;
+        return false;
+    };
+    for (const auto& [node, targets] : AGraph)
+        if (!marks.contains(node) && visit(node)) break;
+    return cycle;
+}
+
+std::string Joined(const std::vector<std::string>& AItems, const std::string& ASeparator)
+{
+    std::string text;
+    for (const std::string& item : AItems) text += (text.empty() ? "" : ASeparator) + item;
+    return text;
+}
+
+// Every include of the text, quoted or angled, as written.
+std::vector<std::string> AllIncludes(const std::string& AText)
+{
+    static const std::regex include(R"re(^[ \t]*#[ \t]*include[ \t]*[<"]([^">]+)[">])re", std::regex::multiline);
+    return FirstGroups(AText, include);
+}
+
+} // namespace
+
+TEST(ProjectRules, ComponentsIncludeEachOtherWithoutCycles)
+{
+    // The check itself: a cycle is found and named along its path, a chain is not.
+    EXPECT_EQ(ComponentOf("scripting/ULuaRuntime.cpp"), "scripting/ULuaRuntime");
+    EXPECT_EQ(FindCycle({{"a", {"b"}}, {"b", {"c"}}, {"c", {"a"}}}), (std::vector<std::string>{"a", "b", "c", "a"}));
+    EXPECT_EQ(FindCycle({{"a", {"b", "c"}}, {"b", {"c"}}, {"c", {}}}), std::vector<std::string>{});
+
+    const TIncludeGraph graph = ComponentIncludes();
+    ASSERT_FALSE(graph.empty());
+    const std::vector<std::string> cycle = FindCycle(graph);
+    EXPECT_TRUE(cycle.empty()) << "components of src/ include each other in a cycle: " << Joined(cycle, " -> ");
+}
+
+TEST(ProjectRules, WindowPartsLeaveTheMainWindowAlone)
+{
+    EXPECT_EQ(AllIncludes("#include \"../UFormMain.h\"\n# include <mainwindow/UFormMain.h>\n// #include \"x.h\"\n"),
+              (std::vector<std::string>{"../UFormMain.h", "mainwindow/UFormMain.h"}));
+    for (const auto& file : SourceFiles()) {
+        const std::string rel = fs::relative(file, kRoot / "src").generic_string();
+        if (!rel.starts_with("mainwindow/parts/")) continue;
+        for (const std::string& included : AllIncludes(ReadFile(file)))
+            EXPECT_NE(fs::path(included).filename().string(), "UFormMain.h") << rel << " includes " << included;
+    }
 }
 
 TEST(ProjectRules, TranslationTablesShareTheirKeysInOneOrder)

@@ -1,0 +1,231 @@
+#pragma once
+// Where the PNG reader's bytes come from: a regular file by its descriptor, a stream that can
+// seek, or the whole of a file or stream that cannot, read into memory first; and the reader
+// that hands the decoder the source's bytes a buffer at a time. Only the PNG reader's sources
+// include this header.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace qm::png {
+
+// Bytes read from the source at a time.
+constexpr size_t kReadBufferSize = size_t{1} << 18;
+
+// Bytes of a file or stream from where decoding began. Size() is how many there are meant to
+// be; a source that turns out shorter simply reads fewer.
+class TByteSource {
+public:
+    virtual ~TByteSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Up to ACount bytes at ABuffer; 0 at the end.
+    virtual size_t ReadSome(uint8_t* ABuffer, size_t ACount) = 0;
+    // Moves to AOffset bytes from the beginning.
+    virtual void SeekTo(uint64_t AOffset) = 0;
+    // Reads whatever is left, so that a failing source reports itself, and leaves it at its end.
+    virtual void Drain() = 0;
+};
+
+// The bytes of a file or stream that cannot seek, in memory that is written once by the
+// reads themselves and never zero-filled first.
+class TFileBytes {
+public:
+    std::span<const uint8_t> Span() const { return {FData.get(), FSize}; }
+
+    // Room for at least ACount more bytes after the ones held; returns where they go.
+    uint8_t* Reserve(size_t ACount)
+    {
+        if (FCapacity - FSize < ACount) {
+            const size_t capacity = std::max(FSize + ACount, FCapacity + FCapacity / 2);
+            auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+            if (FSize > 0) std::memcpy(data.get(), FData.get(), FSize);
+            FData = std::move(data);
+            FCapacity = capacity;
+        }
+        return FData.get() + FSize;
+    }
+    void Grow(size_t ACount) { FSize += ACount; }
+    void Append(const uint8_t* ABytes, size_t ACount)
+    {
+        std::memcpy(Reserve(ACount), ABytes, ACount);
+        Grow(ACount);
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
+class TMemorySource final : public TByteSource {
+public:
+    explicit TMemorySource(TFileBytes ABytes) : FBytes(std::move(ABytes)) {}
+    uint64_t Size() const override { return FBytes.Span().size(); }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override
+    {
+        const std::span<const uint8_t> bytes = FBytes.Span();
+        const size_t count = std::min<size_t>(ACount, bytes.size() - FPosition);
+        if (count > 0) std::memcpy(ABuffer, bytes.data() + FPosition, count);
+        FPosition += count;
+        return count;
+    }
+    void SeekTo(uint64_t AOffset) override { FPosition = static_cast<size_t>(std::min<uint64_t>(AOffset, Size())); }
+    void Drain() override { FPosition = static_cast<size_t>(Size()); }
+
+private:
+    TFileBytes FBytes;
+    size_t FPosition = 0;
+};
+
+// A stream that can seek, read from its position at the call to its end.
+class TStreamSource final : public TByteSource {
+public:
+    TStreamSource(std::istream& AStream, std::streampos AStart, uint64_t ASize)
+        : FStream(AStream), FStart(AStart), FSize(ASize)
+    {
+    }
+    uint64_t Size() const override { return FSize; }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override;
+    void SeekTo(uint64_t AOffset) override;
+    void Drain() override;
+
+private:
+    std::istream& FStream;
+    std::streampos FStart;
+    uint64_t FSize;
+};
+
+// A regular file by its descriptor; the size from fstat.
+class TFileSource final : public TByteSource {
+public:
+    TFileSource(int AFd, uint64_t ASize, const std::string& AFileName) : FFd(AFd), FSize(ASize), FFileName(AFileName) {}
+    uint64_t Size() const override { return FSize; }
+    size_t ReadSome(uint8_t* ABuffer, size_t ACount) override;
+    void SeekTo(uint64_t AOffset) override;
+    void Drain() override;
+
+private:
+    int FFd;
+    uint64_t FSize;
+    const std::string& FFileName;
+};
+
+// The source's bytes a buffer at a time, with the offset of the next one to be consumed.
+class TByteReader {
+public:
+    explicit TByteReader(TByteSource& ASource)
+        : FSource(ASource), FBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize))
+    {
+    }
+
+    uint64_t Offset() const { return FOffset; }
+    // Bytes from the next one to the source's size.
+    uint64_t Remaining() const { return FSource.Size() > FOffset ? FSource.Size() - FOffset : 0; }
+    const uint8_t* Data() const { return FBuffer.get() + FBegin; }
+    void Consume(size_t ACount)
+    {
+        FBegin += ACount;
+        FOffset += ACount;
+    }
+
+    // At least ACount (at most the buffer's size) bytes at Data(); false when the source holds fewer.
+    bool Fill(size_t ACount)
+    {
+        if (FEnd - FBegin >= ACount) return true;
+        if (Remaining() < ACount) return false;
+        std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
+        FEnd -= FBegin;
+        FBegin = 0;
+        while (FEnd < ACount)
+            if (!ReadMore()) return false;
+        return true;
+    }
+
+    // Some of the next bytes, at most AMost, not consumed; empty at the source's end.
+    std::span<const uint8_t> Piece(uint64_t AMost)
+    {
+        if (FBegin == FEnd) {
+            FBegin = FEnd = 0;
+            if (!ReadMore()) return {};
+        }
+        return {Data(), static_cast<size_t>(std::min<uint64_t>(FEnd - FBegin, AMost))};
+    }
+
+    // ACount bytes copied to ATarget; false when the source ends first.
+    bool ReadInto(uint8_t* ATarget, size_t ACount)
+    {
+        while (ACount > 0) {
+            const std::span<const uint8_t> piece = Piece(ACount);
+            if (piece.empty()) return false;
+            std::memcpy(ATarget, piece.data(), piece.size());
+            Consume(piece.size());
+            ATarget += piece.size();
+            ACount -= piece.size();
+        }
+        return true;
+    }
+
+    void Skip(uint64_t ACount)
+    {
+        if (ACount <= FEnd - FBegin) {
+            Consume(static_cast<size_t>(ACount));
+            return;
+        }
+        SeekTo(FOffset + ACount);
+    }
+
+    void SeekTo(uint64_t AOffset)
+    {
+        FBegin = FEnd = 0;
+        FOffset = AOffset;
+        FSource.SeekTo(AOffset);
+    }
+
+    void Drain() { FSource.Drain(); }
+
+private:
+    // Appends what the source gives, up to its size; false when it gives nothing.
+    bool ReadMore()
+    {
+        const uint64_t unread = Remaining() - (FEnd - FBegin);
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(kReadBufferSize - FEnd, unread));
+        if (room == 0) return false;
+        const size_t got = FSource.ReadSome(FBuffer.get() + FEnd, room);
+        FEnd += got;
+        return got > 0;
+    }
+
+    TByteSource& FSource;
+    std::unique_ptr<uint8_t[]> FBuffer;
+    size_t FBegin = 0;
+    size_t FEnd = 0;
+    uint64_t FOffset = 0;
+};
+
+// Turns off the exceptions a caller enabled on a stream while it is read to its end (reaching
+// the end sets eofbit and failbit, which is no error here) and gives the stream its own mask
+// back afterwards without raising from that.
+class TQuietStream {
+public:
+    explicit TQuietStream(std::istream& AStream);
+    ~TQuietStream();
+    TQuietStream(const TQuietStream&) = delete;
+    TQuietStream& operator=(const TQuietStream&) = delete;
+
+private:
+    std::istream& FStream;
+    std::ios::iostate FMask;
+};
+
+// All of a stream that cannot seek.
+TFileBytes ReadRestOfStream(std::istream& AStream);
+// All of a file that is no regular file (a pipe, say).
+TFileBytes ReadRestOfFile(TFileSource& ASource);
+
+} // namespace qm::png

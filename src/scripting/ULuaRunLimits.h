@@ -1,0 +1,110 @@
+#pragma once
+// The limits one Lua state runs under and the checks that hold a run to them: the memory
+// budget and whether its cap is enforced, the stop request, the time limit and progress
+// reports, and the instruction-count hook that checks them. The state's extra space points
+// here, so that every C callback of the state (the runtime's, and the guarded pattern
+// functions of ULuaPatterns.h) finds the limits of the state it runs in.
+//
+// Only the scripting sources include this header.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scripting/ULuaScriptError.h"
+#include "scripting/UScriptBudget.h"
+
+struct lua_State;
+
+namespace qm {
+
+class TPatternSandbox;
+
+// The millisecond tick count of the steady clock.
+uint64_t TickCountMs();
+
+class TLuaRunLimits {
+public:
+    // The hook's instruction count. Instructions may be slow (joining long texts, comparing
+    // them): the count adapts to how long the last stretch took, down to every instruction.
+    static constexpr int32_t kHookCount = 1000;
+    // A stretch of this many milliseconds without a hook call makes the hook fire at every
+    // instruction until the script is quick again.
+    static constexpr uint64_t kSlowStretchMs = 10;
+    static constexpr uint64_t kProgressMs = 50;
+    // The error value of a stop: the byte 1 and "quillmere-stop".
+    static const std::string& StopMarker();
+
+    TLuaRunLimits() = default;
+    TLuaRunLimits(const TLuaRunLimits&) = delete;
+    TLuaRunLimits& operator=(const TLuaRunLimits&) = delete;
+
+    // The limits of the state AThread belongs to.
+    static TLuaRunLimits& Of(lua_State* AThread);
+    // Makes AState's extra space point here; AState is the main thread whose hook the checks
+    // arm.
+    void Attach(lua_State* AState);
+    // Where the string library's pattern functions of this state run; set by the runtime
+    // that owns both before any script runs.
+    TPatternSandbox& Patterns() const { return *FPatterns; }
+    void SetPatterns(TPatternSandbox* AValue) { FPatterns = AValue; }
+
+    const std::shared_ptr<TScriptBudget>& Budget() const { return FBudget; }
+    // The cap is enforced while Lua code runs. Inside native code an allocation is never
+    // refused (a refusal would unwind the native frames without their destructors): native
+    // code charges what it holds and polls the cap, and the boundary checks the cap when the
+    // native function returns.
+    bool EnforceCap() const { return FEnforceCap; }
+    void SetEnforceCap(bool AValue) { FEnforceCap = AValue; }
+    bool Interrupt() const { return FInterrupt; }
+    void SetInterrupt(bool AValue) { FInterrupt = AValue; }
+    uint32_t TimeoutMs() const { return FTimeoutMs; }
+    void SetTimeoutMs(uint32_t AValue) { FTimeoutMs = AValue; }
+    // Called from CheckStop at most every kProgressMs; setting AStop stops the run.
+    void SetOnProgress(std::function<void(bool& AStop)> AValue) { FOnProgress = std::move(AValue); }
+    bool Stopped() const { return FStopped; }
+    // Interrupted or Timeout, once Stopped.
+    TLuaErrorKind StopKind() const { return FStop; }
+
+    // A run starts: the stop is cleared (an interrupt asked before still holds), the clocks
+    // start and the hook runs at its count.
+    void BeginRun();
+    // The state closes: finalisers are script code and run with the hook armed at its count,
+    // under the cap and a short limit of their own, without progress reports.
+    void BeginClose(uint32_t ATimeoutMs);
+    // Arms the main thread's hook at its count.
+    void ArmHook();
+    // True when the run is stopped (asked, timed out, or stopped by the progress handler);
+    // may call the progress handler.
+    bool CheckStop();
+    // The hook's next count for AThread after a check that did not stop the run.
+    void AdaptHook(lua_State* AThread);
+    // Arms the hook of AThread (and of the main thread) to fire at every instruction, so a
+    // stopped run cannot go on inside a protected call.
+    void TightenHook(lua_State* AThread);
+    // After the allocator handed out ASize bytes: large blocks mean slow instructions (long
+    // texts joined or repeated), so when the limits have not been checked for a while the
+    // main thread's hook fires at its next instruction. Setting a hook is all Lua allows
+    // inside the allocator; it is what a signal handler does too.
+    void NoteAllocation(size_t ASize);
+
+private:
+    lua_State* FState = nullptr;
+    std::shared_ptr<TScriptBudget> FBudget = std::make_shared<TScriptBudget>();
+    TPatternSandbox* FPatterns = nullptr;
+    bool FEnforceCap = false;
+    bool FInterrupt = false;
+    TLuaErrorKind FStop = TLuaErrorKind::Interrupted;
+    bool FStopped = false;
+    uint32_t FTimeoutMs = 0;
+    uint64_t FStartTick = 0;
+    uint64_t FLastProgress = 0;
+    std::function<void(bool&)> FOnProgress;
+    // When the hook or a native call last checked the limits, and the count the hook runs at.
+    uint64_t FLastCheck = 0;
+    uint64_t FPreviousCheck = 0;
+    int32_t FHookCount = kHookCount;
+};
+
+} // namespace qm
