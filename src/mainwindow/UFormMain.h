@@ -107,6 +107,7 @@ struct TBatchResult;
 // File commands and close query
 class TDocumentSession;
 class TFormSaveChanges;
+class TExportTargetsPart;
 struct TRecoveryEntry;
 enum class TImageImportMode;
 // The second line of a document's entry in the save-changes list: its file, or a note that it
@@ -161,7 +162,7 @@ public:
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
-    QLabel* StatusMessage() const { return FStatusMessage; }
+    QLabel* StatusMessage() const override { return FStatusMessage; }
     // Document sessions: the open documents in tab order, the active one bound to the tool
     // context and the views.
     int64_t UndoMemoryBytes() const;
@@ -237,9 +238,6 @@ public:
     void ActExportPng();
     void ActExportIndexedPng();
     void ActExit();
-    // Runs the active document's enabled export targets (not those waiting for the user's word on
-    // their destinations) and returns the summary for the status line.
-    std::string ReexportAll();
     void AddRecentFile(const std::string& AFileName);
     std::string DefaultDialogFolder() const override;
 
@@ -858,14 +856,10 @@ private:
     std::string FCombinationsProblem;
     bool FShown = false;
 
-    // File commands: the export targets each session (by key) read as writing outside its
-    // project's folder, held until the user confirms them; whether the last re-export failed.
+    // File commands.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
     void MarkImported();
     void ExportFramePng(bool AIndexed);
-    int32_t ConfirmHeldExports();
-    std::map<int32_t, TExportTargetTrust> FExportTrust;
-    bool FExportFailed = false;
 
     // Close query and unexpected errors: recovery copies of every modified document.
     int32_t SaveRecoveryCopies();
@@ -884,7 +878,7 @@ private:
     QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
     QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
-    QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
@@ -924,32 +918,19 @@ private:
     // Fits the status bar's message and key hints into the bar side by side.
     QObject* FStatusWatch = nullptr;
     void FitStatusTexts();
-    // Export targets: the targets dialog, re-export of every target, single targets run or kept,
-    // the status line's click after a failed re-export, and the quick exports of the File menu.
+    // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded
+    // to the export targets' part and the occluder overlay.
 public:
-    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
-    TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    // Runs the target for the active document; a failed outcome raises ESpriteError with its text.
     void ExportNow(const TExportTarget& ATarget) override;
-    // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
     void RememberExportTarget(const TExportTarget& ATarget) override;
+    void OccludersExported(std::optional<int32_t> AExportTolerance) override;
+    // Runs the enabled export targets of a project file: of its open document, which becomes the
+    // active one, else of the file on disk.
     void ReexportProjectFile(const std::string& AFileName);
-    void StatusMessageClick();
-    bool ExportFailed() const { return FExportFailed; }
 
 private:
-    std::unordered_map<std::string, std::function<void()>> ExportTargetMenuCommands();
-    void InitExportTargetCommands();
-    // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
-    // how many were not run.
-    std::string ConfirmAndReexportAll(std::string& AHeldText);
-    void ActExportTargets();
-    void ActReexportAll();
-    void ActExportSheet();
-    void ActExportGodotFrames();
-    void ActExportGif();
-    void ActExportSequence();
-    int32_t GifRangeIndex() const;
+    // The part that owns the export targets, for the save path and the re-export of a file.
+    TExportTargetsPart* FExportTargets = nullptr;
     // View, guide, grid, symmetry and isometric commands.
     std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
     // Binds the canvas's guide and isolated-pixel events and applies the view preferences.

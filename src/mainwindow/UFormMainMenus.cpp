@@ -69,7 +69,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(EditingMenuCommands());
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
-    commands.merge(ExportTargetMenuCommands());
     commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
@@ -112,7 +111,6 @@ void TFormMain::BuildMenus()
         {"FActSelectCell", &TFormMain::FActSelectCell},
         {"FActSheetToAnimation", &TFormMain::FActSheetToAnimation},
         {"FActFramesToSheet", &TFormMain::FActFramesToSheet},
-        {"FActExportSheetDocument", &TFormMain::FActExportSheetDocument},
         {"FActTilesetLayout", &TFormMain::FActTilesetLayout},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActShowCollisions", &TFormMain::FActShowCollisions},

@@ -3,6 +3,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFontPart.h"
 
 namespace qm {
@@ -13,6 +14,9 @@ void TFormMain::CreateParts()
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    auto exportTargets = std::make_unique<TExportTargetsPart>(*this);
+    FExportTargets = exportTargets.get();
+    FParts.push_back(std::move(exportTargets));
 }
 
 void TFormMain::FilesWritten()

@@ -101,7 +101,7 @@ std::vector<TMenuRow> BuildRows()
         Act(2, TrNoop("Spritesheet…"), "ActExportSpritesheet"),
         Act(2, TrNoop("GIF animata…"), "ActExportGif"),
         Act(2, TrNoop("Sequenza di PNG…"), "ActExportSequence"),
-        Act(2, TrNoop("Foglio con JSON…"), "ActExportSheetDocument", 0, "FActExportSheetDocument"),
+        Act(2, TrNoop("Foglio con JSON…"), "ActExportSheetDocument"),
         Act(2, TrNoop("Font BMFont…"), "ActExportBmFont"),
         Act(2, TrNoop("Aseprite…"), "ActExportAseprite"),
         Sep(2),
