@@ -827,7 +827,6 @@ private:
     std::string FTabsSignature;
     TPoint FCurrentTile{-1, -1};
     int32_t FSheetCell = -1;
-    int32_t FNineSliceCell = -1;
     QMenu* FWindowMenu = nullptr;
     int32_t FWindowFixedCount = 0;
     QAction* FActNextTab = nullptr;
@@ -871,7 +870,7 @@ private:
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
-    QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
+    QAction *FActGrid = nullptr, *FActOnion = nullptr;
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
@@ -882,8 +881,7 @@ private:
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
-    QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
-    QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
+    QAction* FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
@@ -1047,21 +1045,6 @@ public:
 private:
     std::unordered_map<std::string, std::function<void()>> FromSampleMenuCommands();
     std::shared_ptr<TSampleTilesetOptions> FSampleOptions;
-    // Godot exports of the File menu and the nine-slice preview.
-    std::unordered_map<std::string, std::function<void()>> GodotMenuCommands();
-    // The command's own check (false: nothing to do, or the reason shown), then the floating
-    // selection committed and the tool edit cancelled.
-    bool BeginGodotExport(TExportKind AKind);
-    // Asks for the file, runs the target at once, reports it and keeps it when asked.
-    void FinishGodotExport(TExportTarget ATarget, bool ARemember);
-    void ActExportGodotAnimations();
-    void ActExportStyleBox();
-    void ActExportGodotPalette();
-    void ActExportParallax();
-    // The cell the nine-slice preview edits: -1 for a document that is no sheet, else the cell
-    // last clicked when it still exists, else cell 0.
-    int32_t CurrentNineSliceCell() const;
-    void ActNineSlicePreview();
 
     // Project folder panel and its commands (UFormMainProject.cpp).
 public:

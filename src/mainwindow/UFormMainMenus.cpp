@@ -77,7 +77,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(CommandStateMenuCommands());
     commands.merge(SheetMenuCommands());
     commands.merge(TileGenMenuCommands());
-    commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
     commands.merge(ProjectMenuCommands());
@@ -124,11 +123,6 @@ void TFormMain::BuildMenus()
         {"FActProjectFolder", &TFormMain::FActProjectFolder},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
-        {"FActNineSlicePreview", &TFormMain::FActNineSlicePreview},
-        {"FActExportGodotFrames", &TFormMain::FActExportGodotFrames},
-        {"FActExportGodotAnimations", &TFormMain::FActExportGodotAnimations},
-        {"FActExportStyleBox", &TFormMain::FActExportStyleBox},
-        {"FActExportParallax", &TFormMain::FActExportParallax},
         {"FActEditEffect", &TFormMain::FActEditEffect},
         {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };

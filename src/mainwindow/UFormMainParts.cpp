@@ -5,6 +5,7 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UGodotExportPart.h"
 
 namespace qm {
 
@@ -17,6 +18,7 @@ void TFormMain::CreateParts()
     auto exportTargets = std::make_unique<TExportTargetsPart>(*this);
     FExportTargets = exportTargets.get();
     FParts.push_back(std::move(exportTargets));
+    FParts.push_back(std::make_unique<TGodotExportPart>(*this));
 }
 
 void TFormMain::FilesWritten()
