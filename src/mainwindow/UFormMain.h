@@ -98,9 +98,6 @@ struct TTerrainGenParams;
 
 // Batch and import commands
 class TFormBatch;
-// Tileset exports
-class TFormGodotExport;
-enum class TTilesetExportFormat;
 class TPalette;
 struct TBatchOptions;
 struct TBatchResult;
@@ -635,12 +632,6 @@ public:
     QSpinBox* DataY() const { return FDataY; }
     QSpinBox* DataW() const { return FDataW; }
     QSpinBox* DataH() const { return FDataH; }
-    // Tileset exports for Godot, Tiled and LDtk and the test map as PNG (UFormMainTilesetExport.cpp).
-    std::unique_ptr<TFormGodotExport> TilesetExportDialog(TTilesetExportFormat AFormat);
-    void ActExportGodotTileset();
-    void ActExportTiled();
-    void ActExportLdtk();
-    void ActExportMapPng();
     // Image size, rotation, array, outline and stamp commands (UFormMainImage.cpp).
     void ActCanvasSize();
     void ActResizeDocument();
@@ -996,7 +987,6 @@ private:
     TPoint FPanelTile{-1, -1};
     // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.
     std::unordered_map<std::string, std::function<void()>> GameDataMenuCommands();
-    std::unordered_map<std::string, std::function<void()>> TilesetExportMenuCommands();
     void InitGameDataEditor();
     QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
     QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;

@@ -78,7 +78,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(SheetMenuCommands());
     commands.merge(TileGenMenuCommands());
     commands.merge(GameDataMenuCommands());
-    commands.merge(TilesetExportMenuCommands());
     commands.merge(ProjectMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;

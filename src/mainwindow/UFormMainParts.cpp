@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UGodotExportPart.h"
+#include "mainwindow/parts/UTilesetExportPart.h"
 
 namespace qm {
 
@@ -19,6 +20,7 @@ void TFormMain::CreateParts()
     FExportTargets = exportTargets.get();
     FParts.push_back(std::move(exportTargets));
     FParts.push_back(std::make_unique<TGodotExportPart>(*this));
+    FParts.push_back(std::make_unique<TTilesetExportPart>(*this));
 }
 
 void TFormMain::FilesWritten()
