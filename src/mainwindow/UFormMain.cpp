@@ -1,5 +1,7 @@
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UExportTargetsPart.h"
+
 #include "effects/UEffectCombinations.h"
 #include "files/UAutosaveWriter.h"
 #include "files/UFileCommands.h"
@@ -144,7 +146,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     InitEditingCommands();
     InitTilesetPanels();
     InitGameDataEditor();
-    InitExportTargetCommands();
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);
@@ -271,7 +272,7 @@ void TFormMain::OpenCommandLineDocuments()
     }
     ReplaceActiveSession(std::move(first), firstPath);
     if (!firstPath.empty()) {
-        FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
+        FExportTargets->HoldOutsideTargets(report.OutsideExportTargets);
         AddRecentFile(firstPath);
         if (!report.Notes.empty()) SetStatusMessage(LoadNotesText(report.Notes));
     }

@@ -93,15 +93,13 @@ enum class TProjectAction;
 
 // Batch and import commands
 class TFormBatch;
-// Tileset exports
-class TFormGodotExport;
-enum class TTilesetExportFormat;
 class TPalette;
 struct TBatchOptions;
 struct TBatchResult;
 // File commands and close query
 class TDocumentSession;
 class TFormSaveChanges;
+class TExportTargetsPart;
 struct TRecoveryEntry;
 enum class TImageImportMode;
 // The second line of a document's entry in the save-changes list: its file, or a note that it
@@ -160,7 +158,7 @@ public:
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
-    QLabel* StatusMessage() const { return FStatusMessage; }
+    QLabel* StatusMessage() const override { return FStatusMessage; }
     // Document sessions: the open documents in tab order, the active one bound to the tool
     // context and the views.
     int64_t UndoMemoryBytes() const;
@@ -236,9 +234,6 @@ public:
     void ActExportPng();
     void ActExportIndexedPng();
     void ActExit();
-    // Runs the active document's enabled export targets (not those waiting for the user's word on
-    // their destinations) and returns the summary for the status line.
-    std::string ReexportAll();
     void AddRecentFile(const std::string& AFileName);
     std::string DefaultDialogFolder() const override;
 
@@ -623,12 +618,6 @@ public:
     QSpinBox* DataY() const { return FDataY; }
     QSpinBox* DataW() const { return FDataW; }
     QSpinBox* DataH() const { return FDataH; }
-    // Tileset exports for Godot, Tiled and LDtk and the test map as PNG (UFormMainTilesetExport.cpp).
-    std::unique_ptr<TFormGodotExport> TilesetExportDialog(TTilesetExportFormat AFormat);
-    void ActExportGodotTileset();
-    void ActExportTiled();
-    void ActExportLdtk();
-    void ActExportMapPng();
     // Batch and import commands (UFormMainBatch.cpp).
     std::string BatchFolder() const;
     void OpenBatch(const std::vector<std::string>& APaths);
@@ -803,7 +792,6 @@ private:
     std::string FTabsSignature;
     TPoint FCurrentTile{-1, -1};
     int32_t FSheetCell = -1;
-    int32_t FNineSliceCell = -1;
     QMenu* FWindowMenu = nullptr;
     int32_t FWindowFixedCount = 0;
     QAction* FActNextTab = nullptr;
@@ -832,13 +820,9 @@ private:
     std::string FCombinationsProblem;
     bool FShown = false;
 
-    // File commands: the export targets each session (by key) read as writing outside its
-    // project's folder, held until the user confirms them; whether the last re-export failed.
+    // File commands.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
     void ExportFramePng(bool AIndexed);
-    int32_t ConfirmHeldExports();
-    std::map<int32_t, TExportTargetTrust> FExportTrust;
-    bool FExportFailed = false;
 
     // Close query and unexpected errors: recovery copies of every modified document.
     int32_t SaveRecoveryCopies();
@@ -850,16 +834,16 @@ private:
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
-    QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
+    QAction *FActGrid = nullptr, *FActOnion = nullptr;
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
     QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActWrapTiles = nullptr;
+    QAction *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
-    QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
-    QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
+    QAction* FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
@@ -894,32 +878,19 @@ private:
     // Fits the status bar's message and key hints into the bar side by side.
     QObject* FStatusWatch = nullptr;
     void FitStatusTexts();
-    // Export targets: the targets dialog, re-export of every target, single targets run or kept,
-    // the status line's click after a failed re-export, and the quick exports of the File menu.
+    // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded
+    // to the export targets' part and the occluder overlay.
 public:
-    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
-    TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    // Runs the target for the active document; a failed outcome raises ESpriteError with its text.
     void ExportNow(const TExportTarget& ATarget) override;
-    // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
     void RememberExportTarget(const TExportTarget& ATarget) override;
+    void OccludersExported(std::optional<int32_t> AExportTolerance) override;
+    // Runs the enabled export targets of a project file: of its open document, which becomes the
+    // active one, else of the file on disk.
     void ReexportProjectFile(const std::string& AFileName);
-    void StatusMessageClick();
-    bool ExportFailed() const { return FExportFailed; }
 
 private:
-    std::unordered_map<std::string, std::function<void()>> ExportTargetMenuCommands();
-    void InitExportTargetCommands();
-    // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
-    // how many were not run.
-    std::string ConfirmAndReexportAll(std::string& AHeldText);
-    void ActExportTargets();
-    void ActReexportAll();
-    void ActExportSheet();
-    void ActExportGodotFrames();
-    void ActExportGif();
-    void ActExportSequence();
-    int32_t GifRangeIndex() const;
+    // The part that owns the export targets, for the save path and the re-export of a file.
+    TExportTargetsPart* FExportTargets = nullptr;
     // View, guide, grid, symmetry and isometric commands.
     std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
     // Binds the canvas's guide and isolated-pixel events and applies the view preferences.
@@ -986,7 +957,6 @@ private:
     TPoint FPanelTile{-1, -1};
     // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.
     std::unordered_map<std::string, std::function<void()>> GameDataMenuCommands();
-    std::unordered_map<std::string, std::function<void()>> TilesetExportMenuCommands();
     void InitGameDataEditor();
     QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
     QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
@@ -1010,21 +980,6 @@ private:
     QWidget* FScriptBlocker = nullptr;
     TFormScriptEditor* FScriptEditor = nullptr;
     bool FCloseAfterScript = false;
-    // Godot exports of the File menu and the nine-slice preview.
-    std::unordered_map<std::string, std::function<void()>> GodotMenuCommands();
-    // The command's own check (false: nothing to do, or the reason shown), then the floating
-    // selection committed and the tool edit cancelled.
-    bool BeginGodotExport(TExportKind AKind);
-    // Asks for the file, runs the target at once, reports it and keeps it when asked.
-    void FinishGodotExport(TExportTarget ATarget, bool ARemember);
-    void ActExportGodotAnimations();
-    void ActExportStyleBox();
-    void ActExportGodotPalette();
-    void ActExportParallax();
-    // The cell the nine-slice preview edits: -1 for a document that is no sheet, else the cell
-    // last clicked when it still exists, else cell 0.
-    int32_t CurrentNineSliceCell() const;
-    void ActNineSlicePreview();
 
     // Project folder panel and its commands (UFormMainProject.cpp).
 public:

@@ -3,6 +3,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UExportTargetsPart.h"
+
 #include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
 #include "export/UFrameImages.h"
@@ -104,7 +106,7 @@ void TFormMain::OpenFile(const std::string& APath)
         return;
     }
     OpenDocument(std::move(document), path);
-    if (FActive) FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
+    FExportTargets->HoldOutsideTargets(report.OutsideExportTargets);
     AddRecentFile(path);
     if (FDocument->LoadedFormatVersion() > kNewerFormatVersion)
         SetStatusMessage(Translate("File di una versione più recente di Quillmere: alcuni dati potrebbero non vedersi, e salvando si perdono"));
@@ -191,7 +193,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     SetStatusMessage(Translate("Salvato in ") + AFileName);
 
     std::string held;
-    const std::string summary = ConfirmAndReexportAll(held);
+    const std::string summary = FExportTargets->ConfirmAndReexportAll(held);
     std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (FDocument->Palette().Linked())
         if (const std::string synced = SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
@@ -200,25 +202,6 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     SetStatusMessage(status);
     RefreshProjectPanel();
     return true;
-}
-
-int32_t TFormMain::ConfirmHeldExports()
-{
-    TExportTargetTrust& trust = FExportTrust[FActive->Key()];
-    const std::vector<int32_t> held = trust.HeldTargets(*FDocument);
-    if (held.empty()) return 0;
-    // Capture mode asks nothing, so what was never confirmed does not run.
-    if (!FOptions.CaptureMode &&
-        ShowImportReport(this, FTheme, Translate("Destinazioni d'export"),
-                         Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."),
-                         trust.HeldPaths(*FDocument, [](const TSpriteDocument& ADocument, const TExportTarget& ATarget) {
-                             return ExportTargetFiles(ADocument, ATarget);
-                         }),
-                         true, TrNoop("Esporta"))) {
-        trust.Confirm();
-        return 0;
-    }
-    return static_cast<int32_t>(held.size());
 }
 
 bool TFormMain::ConfirmDiscard()

@@ -69,13 +69,10 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(EditingMenuCommands());
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
-    commands.merge(ExportTargetMenuCommands());
     commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
     commands.merge(CommandStateMenuCommands());
-    commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
-    commands.merge(TilesetExportMenuCommands());
     commands.merge(ProjectMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;
@@ -114,11 +111,6 @@ void TFormMain::BuildMenus()
         {"FActProjectFolder", &TFormMain::FActProjectFolder},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
-        {"FActNineSlicePreview", &TFormMain::FActNineSlicePreview},
-        {"FActExportGodotFrames", &TFormMain::FActExportGodotFrames},
-        {"FActExportGodotAnimations", &TFormMain::FActExportGodotAnimations},
-        {"FActExportStyleBox", &TFormMain::FActExportStyleBox},
-        {"FActExportParallax", &TFormMain::FActExportParallax},
         {"FActEditEffect", &TFormMain::FActEditEffect},
         {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };

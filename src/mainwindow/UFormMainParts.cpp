@@ -3,12 +3,15 @@
 #include "mainwindow/UFormMain.h"
 
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/USheetPart.h"
 #include "mainwindow/parts/UTileGenPart.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
+#include "mainwindow/parts/UGodotExportPart.h"
+#include "mainwindow/parts/UTilesetExportPart.h"
 
 namespace qm {
 
@@ -21,6 +24,11 @@ void TFormMain::CreateParts()
     FParts.push_back(std::make_unique<TImagePart>(*this));
     FParts.push_back(std::make_unique<TSheetPart>(*this));
     FParts.push_back(std::make_unique<TTileGenPart>(*this));
+    auto exportTargets = std::make_unique<TExportTargetsPart>(*this);
+    FExportTargets = exportTargets.get();
+    FParts.push_back(std::move(exportTargets));
+    FParts.push_back(std::make_unique<TGodotExportPart>(*this));
+    FParts.push_back(std::make_unique<TTilesetExportPart>(*this));
 }
 
 void TFormMain::FilesWritten()

@@ -2,6 +2,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UExportTargetsPart.h"
+
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -76,7 +78,7 @@ void TFormMain::OfferRecovery()
                 OpenDocument(std::move(document), entry.OriginalName);
                 // Export targets outside the project's folder wait for the user's word, as after
                 // opening the project itself.
-                if (FActive) FExportTrust[FActive->Key()].MarkOutside(*FDocument, report.OutsideExportTargets);
+                FExportTargets->HoldOutsideTargets(report.OutsideExportTargets);
                 FHistory->MarkUnsaved();
                 FActive->AutosaveDirty = true;
                 ++recovered;

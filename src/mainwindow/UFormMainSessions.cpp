@@ -171,7 +171,6 @@ void TFormMain::BindActiveSession()
     FContext->SetHistory(FHistory);
     FCurrentTile = {-1, -1};
     FSheetCell = -1;
-    FNineSliceCell = -1;
 
     FContext->SetDocument(FDocument);
     if (FCanvasView) FCanvasView->SetDocument(FDocument);

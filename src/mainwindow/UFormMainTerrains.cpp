@@ -277,10 +277,6 @@ void TFormMain::CanvasPress(int32_t X, int32_t Y, bool AInside)
 {
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->CanvasPress(X, Y, AInside);
     if (!AInside || !FDocument) return;
-    if (FDocument->Sheet().IsSheet()) {
-        const int32_t cell = FDocument->NineSliceCellAt(X, Y);
-        if (cell >= 0) FNineSliceCell = cell;
-    }
     if (FDocument->IsTileset()) {
         int32_t column = 0, row = 0;
         if (FDocument->Sheet().CellAt(X, Y, column, row)) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QWidget;
 
@@ -84,10 +86,16 @@ public:
         return actions.empty() ? nullptr : actions.front();
     }
 
-    // Runs an export target for the active document at once (a failed outcome raises ESpriteError
-    // with its text) and keeps a target with the document as one undoable step.
+    // The export entry, served by the export targets' part: runs an export target for the active
+    // document at once (a failed outcome raises ESpriteError with its text) and keeps a target
+    // with the document as one undoable step.
     virtual void ExportNow(const TExportTarget& ATarget) = 0;
     virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
+    // The status line's message, which a click after a failed re-export turns into the targets dialog.
+    virtual QLabel* StatusMessage() const = 0;
+    // An export changed what the canvas's occluder overlay shows: a tileset's own export settings,
+    // or (AExportTolerance) the tolerance a sprite's export with occluders used last.
+    virtual void OccludersExported(std::optional<int32_t> AExportTolerance) = 0;
     // Files were written: the parts that list files look again.
     virtual void FilesWritten() = 0;
 

@@ -5,6 +5,9 @@
 #include "export/TileExportTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UTilesetExportPart.h"
 
 #include "algorithms/UPngReader.h"
 #include "export/UFrameImages.h"
@@ -165,13 +168,13 @@ TEST_F(TilesetExportCommands, AnUnsavedTilesetProposesTheDocumentsFolderAndTiles
 {
     StartForm(true);
     OpenTileset(false);
-    std::unique_ptr<TFormGodotExport> dialog = Form->TilesetExportDialog(TTilesetExportFormat::Tiled);
+    std::unique_ptr<TFormGodotExport> dialog = PartOf<TTilesetExportPart>(*Form).TilesetExportDialog(TTilesetExportFormat::Tiled);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->GetSettings().Folder, DocumentsFolder());
     EXPECT_EQ(dialog->GetSettings().Name, "tileset");
     // A document that is no tileset gets no dialog.
     Form->OpenDocument(MakeDocument(TDocumentKind::Static, 4, 4), "");
-    EXPECT_EQ(Form->TilesetExportDialog(TTilesetExportFormat::Godot), nullptr);
+    EXPECT_EQ(PartOf<TTilesetExportPart>(*Form).TilesetExportDialog(TTilesetExportFormat::Godot), nullptr);
 }
 
 TEST_F(TilesetExportCommands, LdtkWarningsAskFirstAndCancelEndsTheCommand)

@@ -1,7 +1,7 @@
 // The tileset exports of the File menu: the tileset for Godot, Tiled and LDtk and the test map
 // as a PNG picture, each optionally kept as an export target that runs again on every save.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UTilesetExportPart.h"
 
 #include "export/UExportFiles.h"
 #include "export/UFrameImages.h"
@@ -14,6 +14,7 @@
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "shell/UAppInfo.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormImportReport.h"
 #include "tilemaps/ui/UTerrainDialogs.h"
@@ -39,30 +40,29 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
 
 } // namespace
 
-std::unordered_map<std::string, std::function<void()>> TFormMain::TilesetExportMenuCommands()
+void TTilesetExportPart::AddMenuCommands(TMenuCommands& ACommands)
 {
-    return {
-        {"ActExportGodotTileset", [this] { ActExportGodotTileset(); }},
-        {"ActExportTiled", [this] { ActExportTiled(); }},
-        {"ActExportLdtk", [this] { ActExportLdtk(); }},
-        {"ActExportMapPng", [this] { ActExportMapPng(); }},
-    };
+    ACommands.emplace("ActExportGodotTileset", [this] { ActExportGodotTileset(); });
+    ACommands.emplace("ActExportTiled", [this] { ActExportTiled(); });
+    ACommands.emplace("ActExportLdtk", [this] { ActExportLdtk(); });
+    ACommands.emplace("ActExportMapPng", [this] { ActExportMapPng(); });
 }
 
-std::unique_ptr<TFormGodotExport> TFormMain::TilesetExportDialog(TTilesetExportFormat AFormat)
+std::unique_ptr<TFormGodotExport> TTilesetExportPart::TilesetExportDialog(TTilesetExportFormat AFormat)
 {
-    if (!FDocument || !FDocument->IsTileset()) return nullptr;
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
-    TGodotExportSettings settings = FDocument->Tileset()->GodotExport;
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !document->IsTileset()) return nullptr;
+    FHost.PrepareCommand();
+    const std::string& fileName = FHost.FileName();
+    TGodotExportSettings settings = document->Tileset()->GodotExport;
     if (settings.Folder.empty())
-        settings.Folder = FFileName.empty() ? DocumentsFolder() : fs::path(FFileName).parent_path().string();
-    if (settings.Name.empty()) settings.Name = FFileName.empty() ? "tileset" : fs::path(FFileName).stem().string();
-    const TPalette* palette = AFormat == TTilesetExportFormat::Godot ? &FDocument->Palette() : nullptr;
-    return std::make_unique<TFormGodotExport>(this, FTheme, settings, AFormat, palette);
+        settings.Folder = fileName.empty() ? DocumentsFolder() : fs::path(fileName).parent_path().string();
+    if (settings.Name.empty()) settings.Name = fileName.empty() ? "tileset" : fs::path(fileName).stem().string();
+    const TPalette* palette = AFormat == TTilesetExportFormat::Godot ? &document->Palette() : nullptr;
+    return std::make_unique<TFormGodotExport>(FHost.DialogOwner(), FHost.Theme(), settings, AFormat, palette);
 }
 
-void TFormMain::ActExportGodotTileset()
+void TTilesetExportPart::ActExportGodotTileset()
 {
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Godot);
     if (!dialog || dialog->exec() != QDialog::Accepted) return;
@@ -71,6 +71,7 @@ void TFormMain::ActExportGodotTileset()
     const bool shader = dialog->GetPaletteShader();
     const std::vector<TPaletteCycle> cycles = dialog->Cycles();
     dialog.reset();
+    TSpriteDocument& document = *FHost.Document();
     const std::string tres = GodotExportFiles(settings).Tres;
     const auto target = [&](bool APaletteShader) {
         TExportTarget result = TilesetTarget(TExportKind::GodotTileset, tres, settings);
@@ -82,31 +83,31 @@ void TFormMain::ActExportGodotTileset()
     };
     try {
         if (!shader) {
-            ExportGodotTileset(*FDocument, settings);
+            ExportGodotTileset(document, settings);
         } else {
             fs::create_directories(settings.Folder);
-            ExportNow(target(true));
+            FHost.ExportNow(target(true));
         }
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
+        FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
         return;
     }
     // The confirmed settings become the tileset's own without an undo step.
     TTileset stored;
-    stored.Assign(*FDocument->Tileset());
+    stored.Assign(*document.Tileset());
     stored.GodotExport = settings;
-    FDocument->SetTileset(&stored);
-    UpdateOccluderView();
-    SetStatusMessage(Translate("Tileset per Godot esportato in ") + tres);
+    document.SetTileset(&stored);
+    FHost.OccludersExported(std::nullopt);
+    FHost.SetStatusMessage(Translate("Tileset per Godot esportato in ") + tres);
     if (!remember) return;
     try {
-        RememberExportTarget(target(shader));
+        FHost.RememberExportTarget(target(shader));
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
+        FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
     }
 }
 
-void TFormMain::ActExportTiled()
+void TTilesetExportPart::ActExportTiled()
 {
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Tiled);
     if (!dialog || dialog->exec() != QDialog::Accepted) return;
@@ -115,20 +116,21 @@ void TFormMain::ActExportTiled()
     dialog.reset();
     const std::string tsx = TiledExportFiles(settings).Tsx;
     try {
-        ExportTiledTileset(*FDocument, settings);
-        SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
-        if (remember) RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
+        ExportTiledTileset(*FHost.Document(), settings);
+        FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
+        if (remember) FHost.RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile esportare per Tiled: ") + e.what());
+        FHost.ShowError(Translate("Impossibile esportare per Tiled: ") + e.what());
     }
 }
 
-void TFormMain::ActExportLdtk()
+void TTilesetExportPart::ActExportLdtk()
 {
-    if (!FDocument || !FDocument->IsTileset()) return;
-    const std::vector<std::string> warnings = LdtkExportWarnings(*FDocument);
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !document->IsTileset()) return;
+    const std::vector<std::string> warnings = LdtkExportWarnings(*document);
     if (!warnings.empty() &&
-        !ShowImportReport(this, FTheme, Translate("Esporta il tileset per LDtk"),
+        !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta il tileset per LDtk"),
                           Translate("Il progetto LDtk non conserva o approssima:"), warnings, true, Translate("Continua")))
         return;
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Ldtk);
@@ -138,45 +140,46 @@ void TFormMain::ActExportLdtk()
     dialog.reset();
     const std::string ldtk = LdtkExportFiles(settings).Ldtk;
     try {
-        ExportLdtkTileset(*FDocument, settings);
-        SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
+        ExportLdtkTileset(*FHost.Document(), settings);
+        FHost.SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
         if (remember) {
             TExportTarget target = TExportTarget::Default(TExportKind::Ldtk);
             target.Path = AbsolutePath(ldtk);
             target.Scale = settings.Scale;
-            RememberExportTarget(target);
+            FHost.RememberExportTarget(target);
         }
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile esportare per LDtk: ") + e.what());
+        FHost.ShowError(Translate("Impossibile esportare per LDtk: ") + e.what());
     }
 }
 
-void TFormMain::ActExportMapPng()
+void TTilesetExportPart::ActExportMapPng()
 {
-    if (!FDocument || !FDocument->IsTileset()) return;
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !document->IsTileset()) return;
+    FHost.PrepareCommand();
     int32_t scale = 1;
     bool remember = false;
-    if (!ShowMapPngDialog(this, FTheme, scale, remember)) return;
-    const std::string proposed = FFileName.empty() ? std::string()
-                                                   : (fs::path(FFileName).parent_path() /
-                                                      (fs::path(FFileName).stem().string() + "-map.png"))
-                                                         .string();
-    const std::string path =
-        ChooseSaveFile(this, Translate("Immagine PNG (*.png)|*.png"), "png", DefaultDialogFolder(), proposed);
+    if (!ShowMapPngDialog(FHost.DialogOwner(), FHost.Theme(), scale, remember)) return;
+    const std::string& fileName = FHost.FileName();
+    const std::string proposed = fileName.empty() ? std::string()
+                                                  : (fs::path(fileName).parent_path() /
+                                                     (fs::path(fileName).stem().string() + "-map.png"))
+                                                        .string();
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                            FHost.DefaultDialogFolder(), proposed);
     if (path.empty()) return;
     try {
-        ExportMapPng(*FDocument, scale, path);
-        SetStatusMessage(Translate("Mappa esportata in ") + path);
+        ExportMapPng(*FHost.Document(), scale, path);
+        FHost.SetStatusMessage(Translate("Mappa esportata in ") + path);
         if (remember) {
             TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
             target.Path = path;
             target.Scale = scale;
-            RememberExportTarget(target);
+            FHost.RememberExportTarget(target);
         }
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile esportare la mappa: ") + e.what());
+        FHost.ShowError(Translate("Impossibile esportare la mappa: ") + e.what());
     }
 }
 

@@ -1,0 +1,30 @@
+// What the window offers its export parts: the export entry, which the export targets' part
+// serves; the re-export of a project file, open or not; the occluder overlay after an export.
+
+#include "mainwindow/UFormMain.h"
+
+#include "mainwindow/parts/UExportTargetsPart.h"
+
+namespace qm {
+
+void TFormMain::ExportNow(const TExportTarget& ATarget) { FExportTargets->ExportNow(ATarget); }
+
+void TFormMain::RememberExportTarget(const TExportTarget& ATarget) { FExportTargets->RememberExportTarget(ATarget); }
+
+void TFormMain::ReexportProjectFile(const std::string& AFileName)
+{
+    if (TDocumentSession* session = FindSessionByFile(FSessions, AFileName)) {
+        SwitchToSession(session);
+        FExportTargets->ActReexportAll();
+        return;
+    }
+    FExportTargets->ReexportClosedFile(AFileName);
+}
+
+void TFormMain::OccludersExported(std::optional<int32_t> AExportTolerance)
+{
+    if (AExportTolerance) FLastOccluderTolerance = *AExportTolerance;
+    UpdateOccluderView();
+}
+
+} // namespace qm

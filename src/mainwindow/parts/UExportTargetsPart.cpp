@@ -1,0 +1,337 @@
+// Export targets in the window: the targets dialog, re-exporting every target (after a save and
+// on request), running and remembering single targets, the targets held outside the project's
+// folder, the status line's click after a failed re-export, and the quick exports of the File menu.
+
+#include "mainwindow/parts/UExportTargetsPart.h"
+
+#include "export/UExportDialogRules.h"
+#include "export/UExportRunner.h"
+#include "export/UGifWriter.h"
+#include "export/UGodotSpriteFrames.h"
+#include "export/USpriteSheet.h"
+#include "export/ui/UFormSheetExport.h"
+#include "files/UProjectFile.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "model/UTextUtils.h"
+#include "scripting/ui/UFormExportTargets.h"
+#include "shell/UTheme.h"
+#include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UFormImportReport.h"
+#include "tools/UFrameDataOps.h"
+#include "views/core/UDocumentSession.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qm {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sends a left click on the status message to the window.
+class TStatusClickWatch : public QObject {
+public:
+    TStatusClickWatch(QObject* AParent, std::function<void()> AOnClick) : QObject(AParent), FOnClick(std::move(AOnClick)) {}
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton)
+            FOnClick();
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    std::function<void()> FOnClick;
+};
+
+std::string WithExtension(const std::string& AFileName, const std::string& AExtension)
+{
+    return AFileName.empty() ? std::string() : fs::path(AFileName).replace_extension(AExtension).string();
+}
+
+} // namespace
+
+void TExportTargetsPart::AddMenuCommands(TMenuCommands& ACommands)
+{
+    ACommands.emplace("ActExportTargets", [this] { ActExportTargets(); });
+    ACommands.emplace("ActReexportAll", [this] { ActReexportAll(); });
+    ACommands.emplace("ActExportSpritesheet", [this] { ActExportSheet(); });
+    ACommands.emplace("ActExportGodotFrames", [this] { ActExportGodotFrames(); });
+    ACommands.emplace("ActExportGif", [this] { ActExportGif(); });
+    ACommands.emplace("ActExportSequence", [this] { ActExportSequence(); });
+}
+
+void TExportTargetsPart::MenusBuilt()
+{
+    if (QLabel* message = FHost.StatusMessage())
+        message->installEventFilter(new TStatusClickWatch(message, [this] { StatusMessageClick(); }));
+}
+
+TExportOutcome TExportTargetsPart::RunAndRecordTarget(const TExportTarget& ATarget)
+{
+    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), ATarget);
+    if (TDocumentSession* session = FHost.ActiveSession()) session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
+    return outcome;
+}
+
+TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarget) const
+{
+    const TDocumentSession* session = FHost.ActiveSession();
+    if (!session) return {};
+    const auto found = session->ExportOutcomes.find(ExportTargetKey(ATarget));
+    return found == session->ExportOutcomes.end() ? TExportOutcome() : found->second;
+}
+
+void TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
+{
+    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), ATarget);
+    if (!outcome.Ok()) throw ESpriteError(outcome.Error);
+}
+
+void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget)
+{
+    TSpriteDocument& document = *FHost.Document();
+    const auto targets = document.ExportTargets().Clone();
+    const int32_t index = targets->IndexOfSame(ATarget.Kind, ATarget.Path);
+    if (index >= 0) targets->SetItem(index, ATarget);
+    else targets->Add(ATarget);
+    TFrameDataOps(document, *FHost.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
+}
+
+void TExportTargetsPart::HoldOutsideTargets(const std::vector<int32_t>& AIndices)
+{
+    if (TDocumentSession* session = FHost.ActiveSession())
+        FExportTrust[session->Key()].MarkOutside(*FHost.Document(), AIndices);
+}
+
+std::string TExportTargetsPart::ReexportAll()
+{
+    int32_t succeeded = 0;
+    int32_t failed = 0;
+    TSpriteDocument& document = *FHost.Document();
+    const TExportTargetTrust& trust = FExportTrust[FHost.ActiveSession()->Key()];
+    const auto targets = document.ExportTargets().Clone();
+    for (int32_t i = 0; i < targets->Count(); ++i) {
+        const TExportTarget target = targets->GetItem(i);
+        // Targets pointing outside the project's folder wait for the user's word (ConfirmHeldExports).
+        if (!target.Enabled || trust.IsHeld(document, i)) continue;
+        if (RunAndRecordTarget(target).Ok()) ++succeeded;
+        else ++failed;
+    }
+    FExportFailed = failed > 0;
+    return ExportSummaryText(succeeded, failed);
+}
+
+int32_t TExportTargetsPart::ConfirmHeldExports()
+{
+    TSpriteDocument& document = *FHost.Document();
+    TExportTargetTrust& trust = FExportTrust[FHost.ActiveSession()->Key()];
+    const std::vector<int32_t> held = trust.HeldTargets(document);
+    if (held.empty()) return 0;
+    // Capture mode asks nothing, so what was never confirmed does not run.
+    if (!FHost.StartOptions().CaptureMode &&
+        ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Destinazioni d'export"),
+                         Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."),
+                         trust.HeldPaths(document, [](const TSpriteDocument& ADocument, const TExportTarget& ATarget) {
+                             return ExportTargetFiles(ADocument, ATarget);
+                         }),
+                         true, TrNoop("Esporta"))) {
+        trust.Confirm();
+        return 0;
+    }
+    return static_cast<int32_t>(held.size());
+}
+
+std::string TExportTargetsPart::ConfirmAndReexportAll(std::string& AHeldText)
+{
+    const int32_t held = ConfirmHeldExports();
+    AHeldText.clear();
+    if (held > 0)
+        AHeldText = held == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", held)
+                              : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held);
+    return ReexportAll();
+}
+
+void TExportTargetsPart::ActReexportAll()
+{
+    if (!FHost.Document()) return;
+    FHost.PrepareCommand();
+    std::string held;
+    std::string text = ConfirmAndReexportAll(held);
+    if (text.empty()) text = Translate("Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
+    if (!held.empty()) text += " · " + held;
+    FHost.SetStatusMessage(text);
+    FHost.FilesWritten();
+}
+
+void TExportTargetsPart::StatusMessageClick()
+{
+    if (FExportFailed) ActExportTargets();
+}
+
+void TExportTargetsPart::ActExportTargets()
+{
+    TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    FHost.PrepareCommand();
+    const std::string& fileName = FHost.FileName();
+    const std::string base = fileName.empty() ? std::string() : fs::path(fileName).parent_path().string();
+    TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
+                              [this](const TExportTarget& ATarget) { return RunAndRecordTarget(ATarget); },
+                              [this](const TExportTarget& ATarget) { return LastExportOutcome(ATarget); });
+    if (dialog.exec() != QDialog::Accepted) return;
+    FHost.RunDocumentCommand([&] {
+        TFrameDataOps(*FHost.Document(), *FHost.History()).SetExportTargets(dialog.Targets(), Translate("Destinazioni d'export"));
+    });
+}
+
+void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
+{
+    std::unique_ptr<TSpriteDocument> document;
+    try {
+        document = LoadProjectFile(AFileName);
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
+        return;
+    }
+    int32_t succeeded = 0, failed = 0;
+    const auto targets = document->ExportTargets().Clone();
+    for (int32_t i = 0; i < targets->Count(); ++i) {
+        const TExportTarget target = targets->GetItem(i);
+        if (!target.Enabled) continue;
+        if (RunExportTarget(*document, target).Ok()) ++succeeded;
+        else ++failed;
+    }
+    const std::string name = fs::path(AFileName).filename().string();
+    FHost.SetStatusMessage(succeeded + failed > 0
+                               ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, succeeded, failed)
+                               : TranslateFmt("%s: nessuna destinazione d'export attiva", name));
+    FHost.FilesWritten();
+}
+
+void TExportTargetsPart::ActExportSheet()
+{
+    TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    if (document->Sheet().IsSheet()) {
+        if (QAction* sheetDocument = FHost.CommandAction("ActExportSheetDocument")) sheetDocument->trigger();
+        return;
+    }
+    FHost.PrepareCommand();
+    TFormSheetExport dialog(FHost.DialogOwner(), FHost.Theme(), *document, false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const TSheetExportOptions options = dialog.Options();
+    const bool remember = dialog.GetUpdateOnSave();
+    TExportTarget target = ExportTargetFromSheetOptions(TExportKind::Sheet, "", dialog.GetTagName(), options);
+    target.Variants = dialog.GetVariants();
+    target.VariantName = dialog.GetVariantName();
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
+    if (path.empty()) return;
+    try {
+        target.Path = path;
+        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FHost.Document())) ExportNow(target);
+        else ExportSheet(*FHost.Document(), options, path);
+        FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
+        if (remember) RememberExportTarget(target);
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate("Impossibile esportare lo spritesheet: ") + e.what());
+    }
+}
+
+void TExportTargetsPart::ActExportGodotFrames()
+{
+    TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    if (document->Kind() != TDocumentKind::Animation) {
+        FHost.SetStatusMessage(Translate("Le SpriteFrames si esportano dai documenti di animazione"));
+        return;
+    }
+    FHost.PrepareCommand();
+    TFormSheetExport dialog(FHost.DialogOwner(), FHost.Theme(), *document, true);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const TSheetExportOptions options = dialog.Options();
+    const bool remember = dialog.GetUpdateOnSave();
+    TExportTarget target = ExportTargetFromSheetOptions(TExportKind::GodotFrames, "", "", options);
+    target.Variants = dialog.GetVariants();
+    target.VariantName = dialog.GetVariantName();
+    target.PaletteShader = dialog.GetPaletteShader();
+    target.Cycles = dialog.Cycles();
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Risorsa di Godot (*.tres)|*.tres"), "tres",
+                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".tres"));
+    if (path.empty()) return;
+    try {
+        target.Path = path;
+        if (target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*FHost.Document()) && !target.PaletteShader)
+            ExportGodotSpriteFrames(*FHost.Document(), options, path);
+        else
+            ExportNow(target);
+        FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") + path);
+        if (remember) RememberExportTarget(target);
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
+    }
+}
+
+void TExportTargetsPart::ActExportGif()
+{
+    TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    FHost.PrepareCommand();
+    int32_t first = 0;
+    int32_t last = document->FrameCount() - 1;
+    const int32_t range = FHost.PlaybackRangeIndex();
+    if (range >= 1 && range - 1 < document->TagCount()) {
+        first = document->GetTag(range - 1).FromFrame();
+        last = document->GetTag(range - 1).ToFrame();
+    }
+    bool ok = false;
+    const QString answer = QInputDialog::getText(FHost.DialogOwner(),
+                                                 QString::fromStdString(TranslateFmt("GIF animata: frame %d–%d", first + 1, last + 1)),
+                                                 QString::fromStdString(Translate("Scala (1–16)")), QLineEdit::Normal, "1", &ok);
+    if (!ok) return;
+    const int32_t scale = GifScaleFromText(answer.toStdString());
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif",
+                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
+    if (path.empty()) return;
+    try {
+        ExportGif(*FHost.Document(), first, last, scale, path);
+        FHost.SetStatusMessage(Translate("GIF esportata in ") + path);
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate("Impossibile esportare la GIF: ") + e.what());
+    }
+}
+
+void TExportTargetsPart::ActExportSequence()
+{
+    if (!FHost.Document()) return;
+    FHost.PrepareCommand();
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
+    if (path.empty()) return;
+    const TSpriteDocument& document = *FHost.Document();
+    try {
+        if (HasDirectionalAnimations(document)) {
+            ExportNow(ExportTargetFromSheetOptions(TExportKind::Sequence, path, "", TSheetExportOptions::Default(document)));
+            FHost.SetStatusMessage(Translate("Sequenza esportata in ") + fs::path(path).parent_path().string());
+        } else {
+            const std::vector<std::string> files =
+                ExportPngSequence(document, 0, document.FrameCount() - 1, 1, path, false, false);
+            FHost.SetStatusMessage(TranslateFmt("%d PNG esportati, da %s", static_cast<int32_t>(files.size()),
+                                                files.empty() ? std::string() : fs::path(files.front()).filename().string()));
+        }
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate("Impossibile esportare la sequenza: ") + e.what());
+    }
+}
+
+} // namespace qm

@@ -1,0 +1,60 @@
+#pragma once
+// Export targets: the targets dialog, re-exporting every target (after a save and on request),
+// running and remembering single targets (the host's export entry), the targets held outside
+// the project's folder until the user confirms them, the status line's click after a failed
+// re-export, and the quick exports of the File menu (sheet, Godot frames, GIF, PNG sequence).
+
+#include "mainwindow/UWindowPart.h"
+
+#include "files/UFileCommands.h"
+#include "model/UExportTargets.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class TExportTargetsPart final : public TWindowPart {
+public:
+    explicit TExportTargetsPart(IWindowHost& AHost) : TWindowPart(AHost) {}
+
+    void AddMenuCommands(TMenuCommands& ACommands) override;
+    void MenusBuilt() override;
+
+    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
+    TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
+    // Runs the target for the active document; a failed outcome raises ESpriteError with its text.
+    void ExportNow(const TExportTarget& ATarget);
+    // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
+    void RememberExportTarget(const TExportTarget& ATarget);
+    // The targets at these indices of the active document's list (as a project file's load report
+    // gives them) point outside its folder: they wait for the user's word before they run.
+    void HoldOutsideTargets(const std::vector<int32_t>& AIndices);
+    // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
+    // how many were not run. Returns the summary for the status line.
+    std::string ConfirmAndReexportAll(std::string& AHeldText);
+    void ActReexportAll();
+    // Runs the enabled targets of a project file that no open document shows, as the file is on disk.
+    void ReexportClosedFile(const std::string& AFileName);
+    void StatusMessageClick();
+    bool ExportFailed() const { return FExportFailed; }
+
+private:
+    // Runs the active document's enabled export targets (not those waiting for the user's word on
+    // their destinations) and returns the summary for the status line.
+    std::string ReexportAll();
+    // How many held targets stay held: the user was asked (outside capture mode) and said no.
+    int32_t ConfirmHeldExports();
+    void ActExportTargets();
+    void ActExportSheet();
+    void ActExportGodotFrames();
+    void ActExportGif();
+    void ActExportSequence();
+
+    // The export targets each session (by key) read as writing outside its project's folder.
+    std::map<int32_t, TExportTargetTrust> FExportTrust;
+    bool FExportFailed = false;
+};
+
+} // namespace qm

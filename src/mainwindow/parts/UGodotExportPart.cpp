@@ -1,0 +1,128 @@
+// The Godot exports of the File menu (animations with hitboxes, StyleBox from nine-slices,
+// palette with shader, parallax background), each run once and optionally kept as an export
+// target, and the nine-slice preview of the Edit menu.
+
+#include "mainwindow/parts/UGodotExportPart.h"
+
+#include "export/UGodotExportCommands.h"
+#include "export/ui/UFormGodotExport.h"
+#include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
+#include "operations/UNineSliceEdit.h"
+#include "operations/ui/UFormNineSlice.h"
+#include "shell/UTheme.h"
+#include "shell/ui/UFileDialogs.h"
+#include "tools/UNineSliceOps.h"
+#include "tools/UToolContext.h"
+
+#include <filesystem>
+
+namespace qm {
+
+void TGodotExportPart::AddMenuCommands(TMenuCommands& ACommands)
+{
+    ACommands.emplace("ActExportGodotAnimations", [this] { ActExportGodotAnimations(); });
+    ACommands.emplace("ActExportStyleBox", [this] { ActExportStyleBox(); });
+    ACommands.emplace("ActExportGodotPalette", [this] { ActExportGodotPalette(); });
+    ACommands.emplace("ActExportParallax", [this] { ActExportParallax(); });
+    ACommands.emplace("ActNineSlicePreview", [this] { ActNineSlicePreview(); });
+}
+
+void TGodotExportPart::CanvasPress(int32_t X, int32_t Y, bool AInside)
+{
+    const TSpriteDocument* document = FHost.Document();
+    if (!AInside || !document || !document->Sheet().IsSheet()) return;
+    const int32_t cell = document->NineSliceCellAt(X, Y);
+    if (cell >= 0) FNineSliceCell = cell;
+}
+
+bool TGodotExportPart::BeginGodotExport(TExportKind AKind)
+{
+    if (!FHost.Document()) return false;
+    switch (GodotExportCheck(*FHost.Document(), AKind)) {
+    case TGodotCommandCheck::Skip: return false;
+    case TGodotCommandCheck::NoNineSlices:
+        FHost.ShowError(Translate("Il documento non ha nine-slice: segna i margini con lo strumento Nine-slice o con Modifica → Anteprima nine-slice"));
+        return false;
+    case TGodotCommandCheck::Run: break;
+    }
+    FHost.PrepareCommand();
+    return true;
+}
+
+void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember)
+{
+    const TGodotExportCommand& command = GodotExportCommand(ATarget.Kind);
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate(command.Filter), command.Extension,
+                                            FHost.DefaultDialogFolder(), GodotProposedFile(FHost.FileName(), command));
+    if (path.empty()) return;
+    try {
+        ATarget.Path = path;
+        FHost.ExportNow(ATarget);
+        FHost.SetStatusMessage(Translate(command.StatusText) + std::filesystem::path(path).parent_path().string());
+        const std::string warning = AnimationSceneWarning(*FHost.Document(), ATarget);
+        if (!warning.empty()) FHost.ShowError(warning);
+        if (ARemember) FHost.RememberExportTarget(TargetToRemember(ATarget));
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate(command.ErrorPrefix) + e.what());
+    }
+}
+
+void TGodotExportPart::ActExportGodotAnimations()
+{
+    if (!BeginGodotExport(TExportKind::GodotAnimations)) return;
+    TFormGodotAnimationsExport dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const TExportTarget target = dialog.GetTarget();
+    if (target.Occluders != TOccluderSource::None) FHost.OccludersExported(target.OccluderTolerance);
+    FinishGodotExport(target, dialog.GetUpdateOnSave());
+}
+
+void TGodotExportPart::ActExportStyleBox()
+{
+    if (!BeginGodotExport(TExportKind::GodotStyleBox)) return;
+    TFormGodotStyleBoxExport dialog(FHost.DialogOwner(), FHost.Theme());
+    if (dialog.exec() != QDialog::Accepted) return;
+    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave());
+}
+
+void TGodotExportPart::ActExportGodotPalette()
+{
+    if (!BeginGodotExport(TExportKind::GodotPalette)) return;
+    TFormGodotPaletteExport dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document());
+    if (dialog.exec() != QDialog::Accepted) return;
+    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave());
+}
+
+void TGodotExportPart::ActExportParallax()
+{
+    if (!BeginGodotExport(TExportKind::GodotParallax)) return;
+    TFormGodotParallaxExport dialog(FHost.DialogOwner(), FHost.Theme());
+    if (dialog.exec() != QDialog::Accepted) return;
+    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave());
+}
+
+int32_t TGodotExportPart::CurrentNineSliceCell() const
+{
+    return FHost.Document() ? NineSliceEditCell(*FHost.Document(), FNineSliceCell) : -1;
+}
+
+void TGodotExportPart::ActNineSlicePreview()
+{
+    TSpriteDocument* document = FHost.Document();
+    if (!document || !document->AllowsNineSlice()) return;
+    FHost.PrepareCommand();
+    const int32_t cell = CurrentNineSliceCell();
+    const int32_t frame = FHost.Context() ? FHost.Context()->FrameIndex() : 0;
+    TFormNineSlice dialog(FHost.DialogOwner(), FHost.Theme(), NineSliceEditPicture(*document, frame, cell),
+                          NineSliceEditStart(*document, cell));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const TNineSlice slice = dialog.GetSlice();
+    // An unchanged cut of a cell that had one adds no step: the list compares equal.
+    FHost.RunDocumentCommand([&] {
+        TSpriteDocument& edited = *FHost.Document();
+        ApplyNineSlices(edited, *FHost.History(), WithNineSlice(edited.NineSlices(), slice), Translate("Modifica il nine-slice"));
+    });
+}
+
+} // namespace qm

@@ -1,0 +1,32 @@
+#pragma once
+// The tileset exports of the File menu: the tileset for Godot, Tiled and LDtk and the test map
+// as a PNG picture, each optionally kept as an export target that runs again on every save.
+
+#include "mainwindow/UWindowPart.h"
+
+#include <memory>
+
+namespace qm {
+
+class TFormGodotExport;
+enum class TTilesetExportFormat;
+
+class TTilesetExportPart final : public TWindowPart {
+public:
+    explicit TTilesetExportPart(IWindowHost& AHost) : TWindowPart(AHost) {}
+
+    void AddMenuCommands(TMenuCommands& ACommands) override;
+
+    // The export dialog of a tileset document in AFormat with its stored settings (the document's
+    // folder and name where none are stored), after the floating selection is put down; null for
+    // a document that is no tileset.
+    std::unique_ptr<TFormGodotExport> TilesetExportDialog(TTilesetExportFormat AFormat);
+
+private:
+    void ActExportGodotTileset();
+    void ActExportTiled();
+    void ActExportLdtk();
+    void ActExportMapPng();
+};
+
+} // namespace qm
