@@ -86,7 +86,6 @@ class TToolbox;
 class TFormScriptEditor;
 class TScriptInfo;
 struct TScriptRunReport;
-enum class TSymmetryMode;
 class TAnimationPart;
 // Project folder panel
 class TProjectPanel;
@@ -157,7 +156,7 @@ public:
     const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
-    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    TPixelCanvasView* CanvasView() const override { return FCanvasView; }
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
@@ -314,6 +313,7 @@ public:
     // The registered action with that identifier, or null.
     QAction* FindAction(const std::string& AId) const override;
     std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
+    QAction* TriggeredAction() const override;
     std::vector<std::string> ActionIds() const;
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
@@ -352,8 +352,7 @@ public:
     void OpenDonatePage();
     void AskDonation();
     void ActAbout();
-    // View, guide, grid, symmetry and isometric commands (UFormMainView.cpp,
-    // UFormMainIsometric.cpp, UFormMainSymmetry.cpp).
+    // View, guide, grid and isometric commands (UFormMainView.cpp, UFormMainIsometric.cpp).
     void ActToggleOnion();
     void ActOnionSettings();
     void ActCheckView();
@@ -408,7 +407,6 @@ public:
     void ActSnap();
     void ActIsoSettings();
     void ActAxisGuides();
-    void ActIsoSymmetry();
     void ActTilingPreview();
     // Replaces the document's grid settings as one undoable step (none when they are the same).
     void ApplyGrids(std::unique_ptr<TGridSettings> ASettings, const std::string& ADescription);
@@ -421,9 +419,6 @@ public:
     void IsoPreviewChange();
     void FaceSwatchClick(int32_t ATag);
     void FacesFromGroupClick();
-    void ActSymmetry();
-    void ActAxisPosition();
-    void SetSymmetryMode(TSymmetryMode AMode);
     TFillRect* IsoPanel() const { return FIsoPanel; }
     TFillRect* ToolPanel() const { return FToolPanel; }
     TPixelCanvasView* PreviewView() const { return FPreview; }
@@ -881,7 +876,7 @@ private:
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
-    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
+    QAction *FActParallaxPreview = nullptr, *FActRotations = nullptr;
     QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
@@ -892,7 +887,7 @@ private:
     QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
-    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
+    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FActTerrainOverlay;
     std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
     QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;

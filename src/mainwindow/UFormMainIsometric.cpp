@@ -168,19 +168,6 @@ void TFormMain::ActAxisGuides()
     if (FActAxisGuides) FActAxisGuides->setChecked(FCanvasView->GetShowAxisGuides());
 }
 
-void TFormMain::ActIsoSymmetry()
-{
-    if (!FContext || !FDocument) return;
-    if (FActIsoSymmetry && FActIsoSymmetry->isChecked()) {
-        SetSymmetryMode(TSymmetryMode::None);
-        return;
-    }
-    FContext->SetAxisX2(2 * FDocument->Grids().Iso.OriginX);
-    SetSymmetryMode(TSymmetryMode::Vertical);
-    FContext->SetIsoSwapFaces(true);
-    if (FActIsoSymmetry) FActIsoSymmetry->setChecked(true);
-}
-
 void TFormMain::ActTilingPreview()
 {
     if (!FContext || !FDocument) return;

@@ -105,7 +105,6 @@ void TFormMain::BuildMenus()
         {"FActShowOccluders", &TFormMain::FActShowOccluders},
         {"FActIsolated", &TFormMain::FActIsolated},
         {"FActAxisGuides", &TFormMain::FActAxisGuides},
-        {"FActIsoSymmetry", &TFormMain::FActIsoSymmetry},
         {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActRotations", &TFormMain::FActRotations},
         {"FActSheetLayout", &TFormMain::FActSheetLayout},
@@ -136,7 +135,7 @@ void TFormMain::BuildMenus()
     };
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
         {"FActCheckViews", &TFormMain::FActCheckViews},     {"FActLights", &TFormMain::FActLights},
-        {"FWrapActions", &TFormMain::FWrapActions},         {"FSymmetryActions", &TFormMain::FSymmetryActions},
+        {"FWrapActions", &TFormMain::FWrapActions},
         {"FActTerrainOverlay", &TFormMain::FActTerrainOverlay},
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {

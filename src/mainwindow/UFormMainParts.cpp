@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/USymmetryPart.h"
 
 namespace qm {
 
@@ -13,6 +14,7 @@ void TFormMain::CreateParts()
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    FParts.push_back(std::make_unique<TSymmetryPart>(*this));
 }
 
 void TFormMain::FilesWritten()

@@ -71,10 +71,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::ViewMenuComman
         {"ActToggleSnap", [this] { ActSnap(); }},
         {"ActIsoSettings", [this] { ActIsoSettings(); }},
         {"ActToggleAxisGuides", [this] { ActAxisGuides(); }},
-        {"ActToggleIsoSymmetry", [this] { ActIsoSymmetry(); }},
         {"ActTilingPreview", [this] { ActTilingPreview(); }},
-        {"ActSymmetry", [this] { ActSymmetry(); }},
-        {"ActAxisPosition", [this] { ActAxisPosition(); }},
     };
 }
 
@@ -87,7 +84,6 @@ void TFormMain::InitViewCommands()
         FCanvasView->OnGuideEdit = [this](TPixelCanvasView&, int32_t AIndex) { CanvasGuideEdit(AIndex); };
         FCanvasView->OnIsolatedChange = [this](TPixelCanvasView&) { UpdateIsolatedStatus(); };
     }
-    SetSymmetryMode(TSymmetryMode::None);
     SetWrapMode(0);
 }
 
@@ -359,7 +355,6 @@ void TFormMain::UpdateViewActions()
     if (FActShowCollisions) FActShowCollisions->setEnabled(document && document->IsTileset());
     for (QAction* action : FWrapActions) action->setEnabled(document && !document->Sheet().IsSheet());
     if (FActAxisGuides) FActAxisGuides->setEnabled(iso);
-    if (FActIsoSymmetry) FActIsoSymmetry->setEnabled(iso);
 }
 
 } // namespace qm

@@ -116,6 +116,12 @@ public:
     // cels they share on ALayers.
     virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
 
+    // The canvas and the views that show the active document (null once released).
+    virtual TPixelCanvasView* CanvasView() const = 0;
+    // The action whose trigger runs the menu handler running now, or null: a radio group's handler
+    // reads the chosen member's tag from it.
+    virtual QAction* TriggeredAction() const = 0;
+
 protected:
     ~IWindowHost() = default;
 };
