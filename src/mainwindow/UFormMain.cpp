@@ -356,9 +356,6 @@ void TFormMain::ApplyTheme(ITheme& ATheme)
     ApplyThemedStyle(tokens);
     EnableWindowChrome(tokens);
     ArrangeTabOrder(this);
-    // The isometric bar's captions take the new colours and fonts.
-    RetranslateIsoPanel();
-    UpdateIsoPanel();
 }
 
 void TFormMain::SaveState()

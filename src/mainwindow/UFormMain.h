@@ -314,6 +314,8 @@ public:
     QAction* FindAction(const std::string& AId) const override;
     std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
     QAction* TriggeredAction() const override;
+    TFillRect* IsoPanel() const override { return FIsoPanel; }
+    void ToolsFollowGrid() override;
     std::vector<std::string> ActionIds() const;
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
@@ -402,32 +404,9 @@ public:
     void SaveViewPreferences();
     // Enables the view commands that depend on the document's kind and grid.
     void UpdateViewActions();
-    void ActGrids();
     void ActShowGrids();
-    void ActSnap();
-    void ActIsoSettings();
-    void ActAxisGuides();
-    void ActTilingPreview();
-    // Replaces the document's grid settings as one undoable step (none when they are the same).
-    void ApplyGrids(std::unique_ptr<TGridSettings> ASettings, const std::string& ADescription);
-    void UpdateIsoPanel();
-    // The bar's captions, lists and hints in the current language and theme.
-    void RetranslateIsoPanel();
-    void IsoPlaneChange();
-    void IsoLevelChange();
-    void IsoLightChange();
-    void IsoPreviewChange();
-    void FaceSwatchClick(int32_t ATag);
-    void FacesFromGroupClick();
-    TFillRect* IsoPanel() const { return FIsoPanel; }
     TFillRect* ToolPanel() const { return FToolPanel; }
     TPixelCanvasView* PreviewView() const { return FPreview; }
-    QComboBox* IsoPlaneCombo() const { return FIsoPlaneCombo; }
-    QSpinBox* IsoLevelSpin() const { return FIsoLevelSpin; }
-    QComboBox* IsoLightCombo() const { return FIsoLightCombo; }
-    QComboBox* IsoPreviewCombo() const { return FIsoPreviewCombo; }
-    const std::vector<QWidget*>& FaceSwatches() const { return FFaceSwatches; }
-    QToolButton* FacesFromGroupButton() const { return FFacesButton; }
 
     // Layer, palette, palette-file, palette-link and clipboard commands (UFormMainLayers.cpp,
     // UFormMainPalette.cpp, UFormMainPaletteLink.cpp, UFormMainClipboard.cpp).
@@ -875,7 +854,7 @@ private:
     QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
-    QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
+    QAction *FActShowOccluders = nullptr, *FActIsolated = nullptr;
     QAction *FActParallaxPreview = nullptr, *FActRotations = nullptr;
     QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
@@ -949,14 +928,7 @@ private:
     std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
     // Binds the canvas's guide and isolated-pixel events and applies the view preferences.
     void InitViewCommands();
-    void BuildIsoPanel(TFillRect* APanel);
     int32_t FLastOccluderTolerance = 0;
-    bool FUpdatingIso = false;
-    std::vector<QLabel*> FIsoLabels;
-    QComboBox *FIsoPlaneCombo = nullptr, *FIsoLightCombo = nullptr, *FIsoPreviewCombo = nullptr;
-    QSpinBox* FIsoLevelSpin = nullptr;
-    std::vector<QWidget*> FFaceSwatches;
-    QToolButton* FFacesButton = nullptr;
     // Layer, palette, palette-link and clipboard commands.
     std::unordered_map<std::string, std::function<void()>> EditingMenuCommands();
     // Binds the layer panel, the layer controls, the palette panels and their buttons.

@@ -353,9 +353,6 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         break;
     default: break;
     }
-    // The isometric bar shows the plane, level and face colours of the context.
-    if (AEvent.Kind == TToolContextEventKind::Iso || AEvent.Kind == TToolContextEventKind::Colors)
-        UpdateIsoPanel();
     RefreshDataEditor();
 }
 

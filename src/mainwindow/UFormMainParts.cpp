@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UIsometricPart.h"
 #include "mainwindow/parts/USymmetryPart.h"
 
 namespace qm {
@@ -14,6 +15,7 @@ void TFormMain::CreateParts()
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    FParts.push_back(std::make_unique<TIsometricPart>(*this));
     FParts.push_back(std::make_unique<TSymmetryPart>(*this));
 }
 

@@ -284,7 +284,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateEffectFamilyCaptions();
     RebuildCombinationMenu();
     RebuildScriptMenu();
-    RetranslateIsoPanel();
     UpdateIsolatedStatus();
     ShowTileInPanel(FPanelTile);
     RefreshDataEditor();

@@ -197,7 +197,6 @@ void TFormMain::BindActiveSession()
     UpdateTitle();
     UpdateUndoActions();
     UpdateOccluderView();
-    UpdateIsoPanel();
     UpdateViewActions();
     BindMapViews();
     BindTilesetPanels();
@@ -384,7 +383,6 @@ void TFormMain::HistoryChanged(THistory& ASender)
     if (FDocument) UpdateSizeStatus();
     UpdateLayerControls();
     UpdatePaletteInfo();
-    UpdateIsoPanel();
     UpdateViewActions();
     TilesetHistoryChanged();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();

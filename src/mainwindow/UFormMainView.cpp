@@ -4,6 +4,8 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
 
+#include "mainwindow/parts/UGridsEdit.h"
+
 #include "algorithms/UCompositor.h"
 #include "model/UGridSettings.h"
 #include "model/ULocalization.h"
@@ -66,12 +68,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::ViewMenuComman
         {"ActToggleOccluders", [this] { ActShowOccluders(); }},
         {"ActWrapMode", [this] { ActWrapMode(); }},
         {"ActToggleCollisions", [this] { ActShowCollisions(); }},
-        {"ActGridsDialog", [this] { ActGrids(); }},
         {"ActToggleGrids", [this] { ActShowGrids(); }},
-        {"ActToggleSnap", [this] { ActSnap(); }},
-        {"ActIsoSettings", [this] { ActIsoSettings(); }},
-        {"ActToggleAxisGuides", [this] { ActAxisGuides(); }},
-        {"ActTilingPreview", [this] { ActTilingPreview(); }},
     };
 }
 
@@ -198,7 +195,7 @@ void TFormMain::SetGuides(const std::vector<TGuide>& AGuides, const std::string&
     if (!FDocument) return;
     std::unique_ptr<TGridSettings> settings = FDocument->Grids().Clone();
     settings->Guides = AGuides;
-    ApplyGrids(std::move(settings), ADescription);
+    ReplaceGrids(*this, std::move(settings), ADescription);
 }
 
 void TFormMain::ActClearGuides()
@@ -266,6 +263,13 @@ void TFormMain::ActShowFrameData()
     if (!FCanvasView) return;
     FCanvasView->SetShowFrameData(!FCanvasView->GetShowFrameData());
     SetChecked(FActShowFrameData, FCanvasView->GetShowFrameData());
+}
+
+void TFormMain::ActShowGrids()
+{
+    if (!FCanvasView) return;
+    FCanvasView->SetShowGrids(!FCanvasView->GetShowGrids());
+    if (FActShowGrids) FActShowGrids->setChecked(FCanvasView->GetShowGrids());
 }
 
 void TFormMain::ActShowCollisions()
@@ -349,12 +353,10 @@ void TFormMain::SaveViewPreferences()
 void TFormMain::UpdateViewActions()
 {
     const TSpriteDocument* document = FDocument;
-    const bool iso = document && document->Grids().IsoEnabled;
     if (FActShowFrameData) FActShowFrameData->setEnabled(document && document->AllowsFrameData());
     if (FActShowNineSlice) FActShowNineSlice->setEnabled(document && document->AllowsNineSlice());
     if (FActShowCollisions) FActShowCollisions->setEnabled(document && document->IsTileset());
     for (QAction* action : FWrapActions) action->setEnabled(document && !document->Sheet().IsSheet());
-    if (FActAxisGuides) FActAxisGuides->setEnabled(iso);
 }
 
 } // namespace qm

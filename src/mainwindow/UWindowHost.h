@@ -17,6 +17,7 @@ class QWidget;
 namespace qm {
 
 class TDocumentSession;
+class TFillRect;
 class THistory;
 class TMapToolContext;
 class TPixelCanvasView;
@@ -121,6 +122,12 @@ public:
     // The action whose trigger runs the menu handler running now, or null: a radio group's handler
     // reads the chosen member's tag from it.
     virtual QAction* TriggeredAction() const = 0;
+    // The bar under the menu bar that the isometric grid's controls fill; hidden until shown.
+    virtual TFillRect* IsoPanel() const = 0;
+    // The toolbox follows the document's grid: the isometric tools show only on the isometric
+    // grid (one in hand gives way to the pencil when the grid goes), and the key hints are
+    // written again.
+    virtual void ToolsFollowGrid() = 0;
 
 protected:
     ~IWindowHost() = default;
