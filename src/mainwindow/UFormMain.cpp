@@ -140,7 +140,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BindRecordButton();
     BindEffectEvents();
     RebuildScriptMenu();
-    InitViewCommands();
     InitEditingCommands();
     InitTilesetPanels();
     InitGameDataEditor();

@@ -58,6 +58,7 @@ namespace qm {
 
 class TColorPairView;
 class TFrameDataPanel;
+class TViewPart;
 class TTerrainPanel;
 class TTileInfo;
 class TDocumentTabs;
@@ -316,6 +317,9 @@ public:
     QAction* TriggeredAction() const override;
     TFillRect* IsoPanel() const override { return FIsoPanel; }
     void ToolsFollowGrid() override;
+    void ShowCheckView(TCheckView AView) override;
+    void ShowIsolatedStatus(const std::string& AText) override;
+    void OccludersChanged(int32_t ATolerance) override;
     std::vector<std::string> ActionIds() const;
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
@@ -354,31 +358,6 @@ public:
     void OpenDonatePage();
     void AskDonation();
     void ActAbout();
-    // View, guide, grid and isometric commands (UFormMainView.cpp, UFormMainIsometric.cpp).
-    void ActToggleOnion();
-    void ActOnionSettings();
-    void ActCheckView();
-    void ActToggleIsolated();
-    void ActToggleRulers();
-    void ActToggleGuides();
-    void ActToggleLockGuides();
-    void ActToggleSnapGuides();
-    void ActClearGuides();
-    void ActTestLight();
-    void ActNewNormalLayer();
-    void ActFillFlat();
-    void ApplyCheckView(TCheckView AView, bool AShowIsolated);
-    void ApplyGuideState(bool AShowRulers, bool AShowGuides, bool AGuidesLocked, bool ASnapGuides);
-    void ApplyTestLight(int32_t ALight);
-    void SetGuides(const std::vector<TGuide>& AGuides, const std::string& ADescription);
-    void UpdateIsolatedStatus();
-    void CanvasGuidesChanged(const std::vector<TGuide>& AGuides);
-    void CanvasGuideEdit(int32_t AIndex);
-    void ActShowFrameData();
-    void ActShowNineSlice();
-    void ActShowOccluders();
-    void ActWrapMode();
-    void SetWrapMode(int32_t AMode);
     // Script commands and script runs (UFormMainScripts.cpp).
     void RebuildScriptMenu();
     // Runs the command script AId on the active document; with a report, what a run from the
@@ -396,15 +375,6 @@ public:
     TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
     QDialog* RunningForm() const { return FRunningForm; }
     QMenu* ScriptMenu() const { return FScriptMenu; }
-    void ActShowCollisions();
-    void UpdateNineSliceOverlay();
-    void UpdateOccluderView();
-    // The view flags of the preferences: read into the canvas at start, written back from it.
-    void ApplyViewPreferences();
-    void SaveViewPreferences();
-    // Enables the view commands that depend on the document's kind and grid.
-    void UpdateViewActions();
-    void ActShowGrids();
     TFillRect* ToolPanel() const { return FToolPanel; }
     TPixelCanvasView* PreviewView() const { return FPreview; }
 
@@ -676,6 +646,8 @@ private:
     std::vector<std::unique_ptr<TWindowPart>> FParts;
     // The parts the spine itself tells about its own events.
     TAnimationPart* FAnimation = nullptr;
+    // The parts the window's own code calls on.
+    TViewPart* FViewPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -851,22 +823,18 @@ private:
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
-    QAction *FActGrid = nullptr, *FActOnion = nullptr, *FActNineSlicePreview = nullptr;
-    QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
-    QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
-    QAction *FActShowOccluders = nullptr, *FActIsolated = nullptr;
-    QAction *FActParallaxPreview = nullptr, *FActRotations = nullptr;
+    QAction *FActNineSlicePreview = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
     QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
-    QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
+    QAction *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
     QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
     QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
-    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FActTerrainOverlay;
+    std::vector<QAction*> FActTerrainOverlay;
     std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
     QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
@@ -924,11 +892,6 @@ private:
     void ActExportGif();
     void ActExportSequence();
     int32_t GifRangeIndex() const;
-    // View, guide, grid, symmetry and isometric commands.
-    std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
-    // Binds the canvas's guide and isolated-pixel events and applies the view preferences.
-    void InitViewCommands();
-    int32_t FLastOccluderTolerance = 0;
     // Layer, palette, palette-link and clipboard commands.
     std::unordered_map<std::string, std::function<void()>> EditingMenuCommands();
     // Binds the layer panel, the layer controls, the palette panels and their buttons.

@@ -68,10 +68,7 @@ void TFormMain::ActExportGodotAnimations()
     TFormGodotAnimationsExport dialog(this, FTheme, *FDocument);
     if (dialog.exec() != QDialog::Accepted) return;
     const TExportTarget target = dialog.GetTarget();
-    if (target.Occluders != TOccluderSource::None) {
-        FLastOccluderTolerance = target.OccluderTolerance;
-        UpdateOccluderView();
-    }
+    if (target.Occluders != TOccluderSource::None) OccludersChanged(target.OccluderTolerance);
     FinishGodotExport(target, dialog.GetUpdateOnSave());
 }
 

@@ -65,7 +65,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActDonate", [this] { OpenDonatePage(); }},
         {"ActAbout", [this] { ActAbout(); }},
     };
-    commands.merge(ViewMenuCommands());
     commands.merge(EditingMenuCommands());
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
@@ -92,17 +91,6 @@ void TFormMain::BuildMenus()
     static const std::map<std::string_view, QAction* TFormMain::*> actionFields = {
         {"FActUndo", &TFormMain::FActUndo},
         {"FActRedo", &TFormMain::FActRedo},
-        {"FActGrid", &TFormMain::FActGrid},
-        {"FActOnion", &TFormMain::FActOnion},
-        {"FActShowFrameData", &TFormMain::FActShowFrameData},
-        {"FActShowNineSlice", &TFormMain::FActShowNineSlice},
-        {"FActShowGrids", &TFormMain::FActShowGrids},
-        {"FActRulers", &TFormMain::FActRulers},
-        {"FActShowGuides", &TFormMain::FActShowGuides},
-        {"FActLockGuides", &TFormMain::FActLockGuides},
-        {"FActSnapGuides", &TFormMain::FActSnapGuides},
-        {"FActShowOccluders", &TFormMain::FActShowOccluders},
-        {"FActIsolated", &TFormMain::FActIsolated},
         {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActRotations", &TFormMain::FActRotations},
         {"FActSheetLayout", &TFormMain::FActSheetLayout},
@@ -112,7 +100,6 @@ void TFormMain::BuildMenus()
         {"FActExportSheetDocument", &TFormMain::FActExportSheetDocument},
         {"FActTilesetLayout", &TFormMain::FActTilesetLayout},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
-        {"FActShowCollisions", &TFormMain::FActShowCollisions},
         {"FActShowMissing", &TFormMain::FActShowMissing},
         {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
         {"FActLockPalette", &TFormMain::FActLockPalette},
@@ -132,8 +119,6 @@ void TFormMain::BuildMenus()
         {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
-        {"FActCheckViews", &TFormMain::FActCheckViews},     {"FActLights", &TFormMain::FActLights},
-        {"FWrapActions", &TFormMain::FWrapActions},
         {"FActTerrainOverlay", &TFormMain::FActTerrainOverlay},
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {

@@ -96,7 +96,7 @@ void TFormMain::ActExportGodotTileset()
     stored.Assign(*FDocument->Tileset());
     stored.GodotExport = settings;
     FDocument->SetTileset(&stored);
-    UpdateOccluderView();
+    OccludersChanged(-1);
     SetStatusMessage(Translate("Tileset per Godot esportato in ") + tres);
     if (!remember) return;
     try {

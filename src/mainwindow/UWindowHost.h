@@ -25,6 +25,7 @@ class TPreferences;
 class TSidePanel;
 class TSpriteDocument;
 class TTheme;
+enum class TCheckView;
 class TToolContext;
 struct TExportTarget;
 
@@ -128,6 +129,13 @@ public:
     // grid (one in hand gives way to the pencil when the grid goes), and the key hints are
     // written again.
     virtual void ToolsFollowGrid() = 0;
+    // Every view of the colours (canvas, preview, frame strip, palette, groups) shows the check.
+    virtual void ShowCheckView(TCheckView AView) = 0;
+    // The status bar's field of isolated pixels.
+    virtual void ShowIsolatedStatus(const std::string& AText) = 0;
+    // The occluder overlay follows the document's export settings again; ATolerance >= 0 is the
+    // tolerance just chosen for an export of a picture that is no tileset.
+    virtual void OccludersChanged(int32_t ATolerance) = 0;
 
 protected:
     ~IWindowHost() = default;

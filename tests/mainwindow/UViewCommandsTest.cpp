@@ -7,6 +7,7 @@
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UIsometricPart.h"
+#include "mainwindow/parts/UViewPart.h"
 
 #include "model/UGridSettings.h"
 #include "model/UHistory.h"
@@ -184,10 +185,10 @@ TEST_F(ViewCommands, GuideEditsAreUndoableStepsAndClearingNothingAddsNone)
 {
     Choose("Vista/Cancella tutte le guide");
     EXPECT_FALSE(Form->History()->CanUndo()) << "no guides: no empty step";
-    Form->SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
+    test::PartOf<TViewPart>(*Form).SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
     ASSERT_EQ(Document->Grids().Guides.size(), 2u);
     // The same list again is no step.
-    Form->SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
+    test::PartOf<TViewPart>(*Form).SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
     Choose("Vista/Cancella tutte le guide");
     EXPECT_TRUE(Document->Grids().Guides.empty());
     EXPECT_EQ(Form->History()->UndoDescription(), "Cancella tutte le guide");

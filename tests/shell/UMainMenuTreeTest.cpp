@@ -66,7 +66,7 @@ TEST(MainMenuTree, RadioGroupsHaveDistinctTagsAndOneMemberOnAtStart)
     const std::map<std::string, std::pair<size_t, int>> expected = {
         // field (or the command of a group the window keeps no field for): members, tag of the
         // member checked at start
-        {"FActCheckViews", {7, 0}}, {"FActLights", {9, -1}},        {"FWrapActions", {4, 0}},
+        {"ActCheckView", {7, 0}}, {"ActTestLight", {9, -1}},        {"ActWrapMode", {4, 0}},
         {"ActSymmetry", {4, 0}}, {"FActTerrainOverlay", {3, 1}}};
     ASSERT_EQ(groups.size(), expected.size());
     for (const auto& [field, members] : groups) {
