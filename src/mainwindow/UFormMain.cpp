@@ -142,7 +142,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BindRecordButton();
     BindEffectEvents();
     RebuildScriptMenu();
-    InitViewCommands();
     InitEditingCommands();
     InitTilesetPanels();
     InitGameDataEditor();
@@ -357,9 +356,6 @@ void TFormMain::ApplyTheme(ITheme& ATheme)
     ApplyThemedStyle(tokens);
     EnableWindowChrome(tokens);
     ArrangeTabOrder(this);
-    // The isometric bar's captions take the new colours and fonts.
-    RetranslateIsoPanel();
-    UpdateIsoPanel();
 }
 
 void TFormMain::SaveState()

@@ -56,6 +56,7 @@ namespace qm {
 
 class TColorPairView;
 class TFrameDataPanel;
+class TViewPart;
 class TTerrainPanel;
 class TTileInfo;
 class TDocumentTabs;
@@ -83,7 +84,6 @@ class TToolbox;
 class TFormScriptEditor;
 class TScriptInfo;
 struct TScriptRunReport;
-enum class TSymmetryMode;
 class TAnimationPart;
 // Project folder panel
 class TProjectPanel;
@@ -154,7 +154,7 @@ public:
     const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
-    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    TPixelCanvasView* CanvasView() const override { return FCanvasView; }
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
@@ -308,6 +308,12 @@ public:
     // The registered action with that identifier, or null.
     QAction* FindAction(const std::string& AId) const override;
     std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
+    QAction* TriggeredAction() const override;
+    TFillRect* IsoPanel() const override { return FIsoPanel; }
+    void ToolsFollowGrid() override;
+    void ShowCheckView(TCheckView AView) override;
+    void ShowIsolatedStatus(const std::string& AText) override;
+    void OccludersChanged(int32_t ATolerance) override;
     std::vector<std::string> ActionIds() const;
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
@@ -346,32 +352,6 @@ public:
     void OpenDonatePage();
     void AskDonation();
     void ActAbout();
-    // View, guide, grid, symmetry and isometric commands (UFormMainView.cpp,
-    // UFormMainIsometric.cpp, UFormMainSymmetry.cpp).
-    void ActToggleOnion();
-    void ActOnionSettings();
-    void ActCheckView();
-    void ActToggleIsolated();
-    void ActToggleRulers();
-    void ActToggleGuides();
-    void ActToggleLockGuides();
-    void ActToggleSnapGuides();
-    void ActClearGuides();
-    void ActTestLight();
-    void ActNewNormalLayer();
-    void ActFillFlat();
-    void ApplyCheckView(TCheckView AView, bool AShowIsolated);
-    void ApplyGuideState(bool AShowRulers, bool AShowGuides, bool AGuidesLocked, bool ASnapGuides);
-    void ApplyTestLight(int32_t ALight);
-    void SetGuides(const std::vector<TGuide>& AGuides, const std::string& ADescription);
-    void UpdateIsolatedStatus();
-    void CanvasGuidesChanged(const std::vector<TGuide>& AGuides);
-    void CanvasGuideEdit(int32_t AIndex);
-    void ActShowFrameData();
-    void ActShowNineSlice();
-    void ActShowOccluders();
-    void ActWrapMode();
-    void SetWrapMode(int32_t AMode);
     // Script commands and script runs (UFormMainScripts.cpp).
     void RebuildScriptMenu();
     // Runs the command script AId on the active document; with a report, what a run from the
@@ -389,44 +369,8 @@ public:
     TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
     QDialog* RunningForm() const { return FRunningForm; }
     QMenu* ScriptMenu() const { return FScriptMenu; }
-    void ActShowCollisions();
-    void UpdateNineSliceOverlay();
-    void UpdateOccluderView();
-    // The view flags of the preferences: read into the canvas at start, written back from it.
-    void ApplyViewPreferences();
-    void SaveViewPreferences();
-    // Enables the view commands that depend on the document's kind and grid.
-    void UpdateViewActions();
-    void ActGrids();
-    void ActShowGrids();
-    void ActSnap();
-    void ActIsoSettings();
-    void ActAxisGuides();
-    void ActIsoSymmetry();
-    void ActTilingPreview();
-    // Replaces the document's grid settings as one undoable step (none when they are the same).
-    void ApplyGrids(std::unique_ptr<TGridSettings> ASettings, const std::string& ADescription);
-    void UpdateIsoPanel();
-    // The bar's captions, lists and hints in the current language and theme.
-    void RetranslateIsoPanel();
-    void IsoPlaneChange();
-    void IsoLevelChange();
-    void IsoLightChange();
-    void IsoPreviewChange();
-    void FaceSwatchClick(int32_t ATag);
-    void FacesFromGroupClick();
-    void ActSymmetry();
-    void ActAxisPosition();
-    void SetSymmetryMode(TSymmetryMode AMode);
-    TFillRect* IsoPanel() const { return FIsoPanel; }
     TFillRect* ToolPanel() const { return FToolPanel; }
     TPixelCanvasView* PreviewView() const { return FPreview; }
-    QComboBox* IsoPlaneCombo() const { return FIsoPlaneCombo; }
-    QSpinBox* IsoLevelSpin() const { return FIsoLevelSpin; }
-    QComboBox* IsoLightCombo() const { return FIsoLightCombo; }
-    QComboBox* IsoPreviewCombo() const { return FIsoPreviewCombo; }
-    const std::vector<QWidget*>& FaceSwatches() const { return FFaceSwatches; }
-    QToolButton* FacesFromGroupButton() const { return FFacesButton; }
 
     // Layer, palette, palette-file, palette-link and clipboard commands (UFormMainLayers.cpp,
     // UFormMainPalette.cpp, UFormMainPaletteLink.cpp, UFormMainClipboard.cpp).
@@ -665,6 +609,8 @@ private:
     std::vector<std::unique_ptr<TWindowPart>> FParts;
     // The parts the spine itself tells about its own events.
     TAnimationPart* FAnimation = nullptr;
+    // The parts the window's own code calls on.
+    TViewPart* FViewPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -835,18 +781,16 @@ private:
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
     QAction *FActGrid = nullptr, *FActOnion = nullptr;
-    QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
-    QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
-    QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
     QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActWrapTiles = nullptr;
     QAction *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
-    QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
+    QAction *FActNineSlicePreview = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
+    QAction *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
     QAction* FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
-    std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
+    std::vector<QAction*> FActTerrainOverlay;
     std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
     QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
@@ -883,7 +827,6 @@ private:
 public:
     void ExportNow(const TExportTarget& ATarget) override;
     void RememberExportTarget(const TExportTarget& ATarget) override;
-    void OccludersExported(std::optional<int32_t> AExportTolerance) override;
     // Runs the enabled export targets of a project file: of its open document, which becomes the
     // active one, else of the file on disk.
     void ReexportProjectFile(const std::string& AFileName);
@@ -891,18 +834,6 @@ public:
 private:
     // The part that owns the export targets, for the save path and the re-export of a file.
     TExportTargetsPart* FExportTargets = nullptr;
-    // View, guide, grid, symmetry and isometric commands.
-    std::unordered_map<std::string, std::function<void()>> ViewMenuCommands();
-    // Binds the canvas's guide and isolated-pixel events and applies the view preferences.
-    void InitViewCommands();
-    void BuildIsoPanel(TFillRect* APanel);
-    int32_t FLastOccluderTolerance = 0;
-    bool FUpdatingIso = false;
-    std::vector<QLabel*> FIsoLabels;
-    QComboBox *FIsoPlaneCombo = nullptr, *FIsoLightCombo = nullptr, *FIsoPreviewCombo = nullptr;
-    QSpinBox* FIsoLevelSpin = nullptr;
-    std::vector<QWidget*> FFaceSwatches;
-    QToolButton* FFacesButton = nullptr;
     // Layer, palette, palette-link and clipboard commands.
     std::unordered_map<std::string, std::function<void()>> EditingMenuCommands();
     // Binds the layer panel, the layer controls, the palette panels and their buttons.

@@ -129,4 +129,6 @@ std::vector<QAction*> TFormMain::CommandActions(const std::string& ACommand) con
     return actions;
 }
 
+QAction* TFormMain::TriggeredAction() const { return qobject_cast<QAction*>(sender()); }
+
 } // namespace qm

@@ -44,7 +44,7 @@ void TFormMain::SetOnionEnabled(bool AEnabled)
 
 void TFormMain::SetOnionChecked(bool AEnabled)
 {
-    if (FActOnion) FActOnion->setChecked(AEnabled);
+    if (QAction* action = CommandAction("ActToggleOnion")) action->setChecked(AEnabled);
 }
 
 void TFormMain::StopPlayback() { FAnimation->StopPlayback(); }

@@ -134,6 +134,17 @@ void TFormMain::UpdateToolboxFilter()
     else SelectTool(FRegistry->Find("pencil"));
 }
 
+void TFormMain::ToolsFollowGrid()
+{
+    UpdateToolboxFilter();  // the isometric tools and the column's width follow the grid
+    if (FDocument && !FDocument->Grids().IsoEnabled) {
+        const std::shared_ptr<ITool> tool = FCanvasView ? FCanvasView->GetTool() : nullptr;
+        const int32_t index = tool && FRegistry ? FRegistry->IndexOf(tool->GetId()) : -1;
+        if (index >= 0 && FRegistry->GetEntry(index).Group == 4) SelectTool(FRegistry->Find("pencil"));
+    }
+    UpdateKeyHints();
+}
+
 void TFormMain::FitToolPanel()
 {
     if (!FToolPanel || !FToolbox) return;

@@ -21,10 +21,4 @@ void TFormMain::ReexportProjectFile(const std::string& AFileName)
     FExportTargets->ReexportClosedFile(AFileName);
 }
 
-void TFormMain::OccludersExported(std::optional<int32_t> AExportTolerance)
-{
-    if (AExportTolerance) FLastOccluderTolerance = *AExportTolerance;
-    UpdateOccluderView();
-}
-
 } // namespace qm

@@ -4,6 +4,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UViewPart.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -298,7 +299,7 @@ void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
     }
     SetStatusMessage("");
     UpdateKeyHints();
-    UpdateNineSliceOverlay();
+    FViewPart->UpdateNineSliceOverlay();
     if (auto* stamp = dynamic_cast<TCloneStampTool*>(ATool.get()))
         stamp->Capture(FToolClickShift.Contains(TToolModifier::Ctrl));
 }
@@ -353,9 +354,6 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         break;
     default: break;
     }
-    // The isometric bar shows the plane, level and face colours of the context.
-    if (AEvent.Kind == TToolContextEventKind::Iso || AEvent.Kind == TToolContextEventKind::Colors)
-        UpdateIsoPanel();
     RefreshDataEditor();
 }
 

@@ -133,7 +133,6 @@ void TFormMain::BuildPanels()
     Dock(FOptionsBar, TDockAlign::Client);
     FIsoPanel = AddBar(FRoot, TDockAlign::Top, static_cast<int32_t>(metrics.OptionsBarHeight), TFillRect::SideBottom);
     FIsoPanel->hide();
-    BuildIsoPanel(FIsoPanel);
     StackInOrder({FMenuBar, FIsoPanel, FOptionsRow});
 
     // 5. Status bar.

@@ -65,7 +65,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActDonate", [this] { OpenDonatePage(); }},
         {"ActAbout", [this] { ActAbout(); }},
     };
-    commands.merge(ViewMenuCommands());
     commands.merge(EditingMenuCommands());
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
@@ -84,23 +83,8 @@ void TFormMain::BuildMenus()
     static const std::map<std::string_view, QAction* TFormMain::*> actionFields = {
         {"FActUndo", &TFormMain::FActUndo},
         {"FActRedo", &TFormMain::FActRedo},
-        {"FActGrid", &TFormMain::FActGrid},
-        {"FActOnion", &TFormMain::FActOnion},
-        {"FActShowFrameData", &TFormMain::FActShowFrameData},
-        {"FActShowNineSlice", &TFormMain::FActShowNineSlice},
-        {"FActShowGrids", &TFormMain::FActShowGrids},
-        {"FActRulers", &TFormMain::FActRulers},
-        {"FActShowGuides", &TFormMain::FActShowGuides},
-        {"FActLockGuides", &TFormMain::FActLockGuides},
-        {"FActSnapGuides", &TFormMain::FActSnapGuides},
-        {"FActSnap", &TFormMain::FActSnap},
-        {"FActShowOccluders", &TFormMain::FActShowOccluders},
-        {"FActIsolated", &TFormMain::FActIsolated},
-        {"FActAxisGuides", &TFormMain::FActAxisGuides},
-        {"FActIsoSymmetry", &TFormMain::FActIsoSymmetry},
         {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
-        {"FActShowCollisions", &TFormMain::FActShowCollisions},
         {"FActShowMissing", &TFormMain::FActShowMissing},
         {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
         {"FActLockPalette", &TFormMain::FActLockPalette},
@@ -115,8 +99,6 @@ void TFormMain::BuildMenus()
         {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
-        {"FActCheckViews", &TFormMain::FActCheckViews},     {"FActLights", &TFormMain::FActLights},
-        {"FWrapActions", &TFormMain::FWrapActions},         {"FSymmetryActions", &TFormMain::FSymmetryActions},
         {"FActTerrainOverlay", &TFormMain::FActTerrainOverlay},
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {

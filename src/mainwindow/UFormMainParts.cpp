@@ -1,4 +1,5 @@
-// The window's parts: the one list of them, in the order their lifecycle hooks run.
+// The window's parts: the one list of them, in the order their lifecycle hooks run; and what the
+// window does for its parts' requests that reach views of several concerns.
 
 #include "mainwindow/UFormMain.h"
 
@@ -12,6 +13,11 @@
 #include "views/UPixelCanvasView.h"
 #include "mainwindow/parts/UGodotExportPart.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
+#include "mainwindow/parts/UIsometricPart.h"
+#include "mainwindow/parts/USymmetryPart.h"
+#include "mainwindow/parts/UViewPart.h"
+#include "views/UPaletteGroupsView.h"
+#include "views/UPaletteView.h"
 
 namespace qm {
 
@@ -29,6 +35,11 @@ void TFormMain::CreateParts()
     FParts.push_back(std::move(exportTargets));
     FParts.push_back(std::make_unique<TGodotExportPart>(*this));
     FParts.push_back(std::make_unique<TTilesetExportPart>(*this));
+    auto view = std::make_unique<TViewPart>(*this);
+    FViewPart = view.get();
+    FParts.push_back(std::move(view));
+    FParts.push_back(std::make_unique<TIsometricPart>(*this));
+    FParts.push_back(std::make_unique<TSymmetryPart>(*this));
 }
 
 void TFormMain::FilesWritten()
@@ -49,4 +60,13 @@ std::shared_ptr<ITool> TFormMain::SelectToolById(const std::string& AId)
     return tool;
 }
 
+void TFormMain::ShowCheckView(TCheckView AView)
+    for (TPixelCanvasView* canvas : {FCanvasView, FPreview})
+        if (canvas) canvas->SetCheckView(AView);
+    FAnimation->SetCheckView(AView);
+    if (FPaletteView) FPaletteView->SetCheckView(AView);
+    if (FGroupsView) FGroupsView->SetCheckView(AView);
+void TFormMain::OccludersChanged(int32_t ATolerance)
+    if (ATolerance >= 0) FViewPart->SetLastOccluderTolerance(ATolerance);
+    FViewPart->UpdateOccluderView();
 } // namespace qm

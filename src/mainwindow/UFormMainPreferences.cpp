@@ -2,6 +2,7 @@
 // the interface language switched while the window runs.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UViewPart.h"
 
 #include "files/UAutosaveWriter.h"
 #include "files/URecoveryStore.h"
@@ -62,7 +63,7 @@ void TFormMain::ApplyPreferences()
         FContext->SetIsoSolidPreview(FOptions.CaptureMode ? TIsoSolidPreview::None
                                                           : Clamped<TIsoSolidPreview>(prefs.IsoSolidPreview, 2));
     for (const auto& session : FSessions) session->History().SetMemoryLimit(UndoMemoryBytes());
-    ApplyViewPreferences();
+    FViewPart->ApplyViewPreferences();
     SetTerrainOverlay(prefs.TerrainOverlay);
 
     const TThemeTokens tokens = TokensFor(FOptions.Theme.empty() ? prefs.Theme : FOptions.Theme);
@@ -91,7 +92,11 @@ void TFormMain::SavePreferences()
     if (FOptions.CaptureMode) return;
     TPreferences& prefs = *FPreferences;
     // Before the preferences reach the window its state is not the user's yet.
-    if (FPreferencesApplied) SaveViewPreferences();
+    if (FPreferencesApplied && FCanvasView) {
+        FViewPart->SaveViewPreferences();
+        prefs.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
+        SaveProjectPanelPreferences();
+    }
     try {
         prefs.SaveToFile(TPreferences::DefaultFileName());
     } catch (const std::exception& e) {
@@ -284,8 +289,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateEffectFamilyCaptions();
     RebuildCombinationMenu();
     RebuildScriptMenu();
-    RetranslateIsoPanel();
-    UpdateIsolatedStatus();
     ShowTileInPanel(FPanelTile);
     RefreshDataEditor();
     RefreshTerrainSets();

@@ -3,6 +3,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UViewPart.h"
 
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
@@ -195,9 +196,6 @@ void TFormMain::BindActiveSession()
     UpdateGroupActions();
     UpdateTitle();
     UpdateUndoActions();
-    UpdateOccluderView();
-    UpdateIsoPanel();
-    UpdateViewActions();
     BindMapViews();
     BindTilesetPanels();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->SessionBound();
@@ -226,8 +224,8 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     }
     SetOnionChecked(AState.Onion.Enabled);
     // The colour check shows the same way in every view of the colours; the menu follows.
-    ApplyCheckView(AState.CheckView, AState.ShowIsolated);
-    ApplyTestLight(AState.TestLight);
+    FViewPart->ApplyCheckView(AState.CheckView, AState.ShowIsolated);
+    FViewPart->ApplyTestLight(AState.TestLight);
     SetCurrentTile(AState.CurrentTile);
     if (FMapView) FMapView->SetViewport(AState.MapZoom, AState.MapOrigin);
     UpdateSizeStatus();
@@ -383,8 +381,6 @@ void TFormMain::HistoryChanged(THistory& ASender)
     if (FDocument) UpdateSizeStatus();
     UpdateLayerControls();
     UpdatePaletteInfo();
-    UpdateIsoPanel();
-    UpdateViewActions();
     TilesetHistoryChanged();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();
 }

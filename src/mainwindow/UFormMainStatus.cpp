@@ -55,6 +55,11 @@ void SetCutHint(QLabel* ALabel)
 
 } // namespace
 
+void TFormMain::ShowIsolatedStatus(const std::string& AText)
+{
+    if (FStatusIsolated) FStatusIsolated->setText(QString::fromStdString(AText));
+}
+
 void TFormMain::FitStatusTexts()
 {
     if (!FStatusBar || !FStatusKeys || !FStatusMessage) return;

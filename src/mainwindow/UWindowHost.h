@@ -21,6 +21,7 @@ namespace qm {
 
 class ITool;
 class TDocumentSession;
+class TFillRect;
 class THistory;
 class TMapToolContext;
 class TPixelCanvasView;
@@ -28,6 +29,7 @@ class TPreferences;
 class TSidePanel;
 class TSpriteDocument;
 class TTheme;
+enum class TCheckView;
 class TToolContext;
 struct TExportTarget;
 
@@ -93,9 +95,6 @@ public:
     virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
     // The status line's message, which a click after a failed re-export turns into the targets dialog.
     virtual QLabel* StatusMessage() const = 0;
-    // An export changed what the canvas's occluder overlay shows: a tileset's own export settings,
-    // or (AExportTolerance) the tolerance a sprite's export with occluders used last.
-    virtual void OccludersExported(std::optional<int32_t> AExportTolerance) = 0;
     // Files were written: the parts that list files look again.
     virtual void FilesWritten() = 0;
 
@@ -143,6 +142,24 @@ public:
     // The tileset's test map in place of the canvas, or back.
     virtual void SetMapMode(bool AOn) = 0;
 
+    // The canvas and the views that show the active document (null once released).
+    virtual TPixelCanvasView* CanvasView() const = 0;
+    // The action whose trigger runs the menu handler running now, or null: a radio group's handler
+    // reads the chosen member's tag from it.
+    virtual QAction* TriggeredAction() const = 0;
+    // The bar under the menu bar that the isometric grid's controls fill; hidden until shown.
+    virtual TFillRect* IsoPanel() const = 0;
+    // The toolbox follows the document's grid: the isometric tools show only on the isometric
+    // grid (one in hand gives way to the pencil when the grid goes), and the key hints are
+    // written again.
+    virtual void ToolsFollowGrid() = 0;
+    // Every view of the colours (canvas, preview, frame strip, palette, groups) shows the check.
+    virtual void ShowCheckView(TCheckView AView) = 0;
+    // The status bar's field of isolated pixels.
+    virtual void ShowIsolatedStatus(const std::string& AText) = 0;
+    // The occluder overlay follows the document's export settings again; ATolerance >= 0 is the
+    // tolerance just chosen for an export of a picture that is no tileset.
+    virtual void OccludersChanged(int32_t ATolerance) = 0;
 protected:
     ~IWindowHost() = default;
 };

@@ -4,6 +4,10 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UIsometricPart.h"
+#include "mainwindow/parts/UViewPart.h"
 
 #include "model/UGridSettings.h"
 #include "model/UHistory.h"
@@ -93,12 +97,13 @@ protected:
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPointF(p.X, p.Y).toPoint());
     }
     std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+    TIsometricPart& IsoPart() const { return test::PartOf<TIsometricPart>(*Form); }
     void SetIsoGrid(bool AOn, int32_t AOriginX = 0)
     {
         auto settings = Document->Grids().Clone();
         settings->IsoEnabled = AOn;
         settings->Iso.OriginX = AOriginX;
-        Form->ApplyGrids(std::move(settings), "iso");
+        IsoPart().ApplyGrids(std::move(settings), "iso");
     }
 
     TSpriteDocument* Document = nullptr;
@@ -180,10 +185,10 @@ TEST_F(ViewCommands, GuideEditsAreUndoableStepsAndClearingNothingAddsNone)
 {
     Choose("Vista/Cancella tutte le guide");
     EXPECT_FALSE(Form->History()->CanUndo()) << "no guides: no empty step";
-    Form->SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
+    test::PartOf<TViewPart>(*Form).SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
     ASSERT_EQ(Document->Grids().Guides.size(), 2u);
     // The same list again is no step.
-    Form->SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
+    test::PartOf<TViewPart>(*Form).SetGuides({TGuide::Create(true, 10), TGuide::Create(false, 5)}, "Linee guida");
     Choose("Vista/Cancella tutte le guide");
     EXPECT_TRUE(Document->Grids().Guides.empty());
     EXPECT_EQ(Form->History()->UndoDescription(), "Cancella tutte le guide");
@@ -260,7 +265,7 @@ TEST_F(ViewCommands, SnapTogglesAreTwoNamedUndoStepsAndGridsToggleTheCanvas)
 
     // Settings equal to the current ones add no step.
     const std::string undo = Form->History()->UndoDescription();
-    Form->ApplyGrids(Document->Grids().Clone(), "same");
+    IsoPart().ApplyGrids(Document->Grids().Clone(), "same");
     EXPECT_EQ(Form->History()->UndoDescription(), undo);
 }
 
@@ -281,32 +286,32 @@ TEST_F(ViewCommands, TheIsometricBarFollowsTheGridAndDrivesTheToolContext)
     EXPECT_LE(Form->IsoPanel()->y(), Form->MenuBar()->geometry().bottom() + 1);
 
     // Level typed as 2.6 is no whole number: the spin box takes 3 the way it rounds; plane and light.
-    QSpinBox* level = Form->IsoLevelSpin();
+    QSpinBox* level = IsoPart().IsoLevelSpin();
     level->setFocus();
     level->selectAll();
     QTest::keyClicks(level, "3");
     QTest::keyClick(level, Qt::Key_Tab);
     EXPECT_EQ(Context->IsoLevel(), 3);
-    test::ChooseItem(Form->IsoPlaneCombo(), 2);
+    test::ChooseItem(IsoPart().IsoPlaneCombo(), 2);
     EXPECT_EQ(Context->IsoPlane(), TIsoPlane::Right);
-    test::ChooseItem(Form->IsoLightCombo(), 2);
+    test::ChooseItem(IsoPart().IsoLightCombo(), 2);
     EXPECT_EQ(Document->Grids().Light, TLightDirection::East);
     EXPECT_EQ(Form->History()->UndoDescription(), "Direzione della luce");
 
     // A face swatch takes the primary colour; a face without colour shows an empty swatch.
     Context->SetPrimaryIndex(2);
-    QTest::mouseClick(Form->FaceSwatches()[1], Qt::LeftButton);
+    QTest::mouseClick(IsoPart().FaceSwatches()[1], Qt::LeftButton);
     EXPECT_EQ(Context->GetFaceColor(TIsoPlane::Left), 2);
     Context->SetFaceColor(TIsoPlane::Right, 0);
-    Form->UpdateIsoPanel();
-    const QImage swatch = Form->FaceSwatches()[2]->grab().toImage();
-    const QImage filled = Form->FaceSwatches()[1]->grab().toImage();
+    IsoPart().UpdateIsoPanel();
+    const QImage swatch = IsoPart().FaceSwatches()[2]->grab().toImage();
+    const QImage filled = IsoPart().FaceSwatches()[1]->grab().toImage();
     EXPECT_NE(swatch.pixel(12, 12), filled.pixel(12, 12));
-    QTest::mouseClick(Form->FacesFromGroupButton(), Qt::LeftButton);
+    QTest::mouseClick(IsoPart().FacesFromGroupButton(), Qt::LeftButton);
     EXPECT_EQ(Status(), "Il colore primario non appartiene a un gruppo con almeno tre toni");
 
     // The solid preview mode goes to the context and the preferences.
-    test::ChooseItem(Form->IsoPreviewCombo(), 2);
+    test::ChooseItem(IsoPart().IsoPreviewCombo(), 2);
     EXPECT_EQ(Context->IsoSolidPreview(), TIsoSolidPreview::Outline);
     EXPECT_EQ(Form->Preferences().IsoSolidPreview, 2);
 

@@ -6,6 +6,8 @@
 
 #include "mainwindow/UFormAxisPosition.h"
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UIsometricPart.h"
+#include "tests/support/WindowParts.h"
 #include "model/UGridSettings.h"
 #include "model/UHistory.h"
 #include "model/UPalette.h"
@@ -35,17 +37,17 @@ std::unique_ptr<QWidget> IsometricBar(TFormMain& AMain)
     auto settings = AMain.Document()->Grids().Clone();
     settings->IsoEnabled = true;
     settings->Iso.OriginX = AMain.Document()->Width() / 2;
-    AMain.ApplyGrids(std::move(settings), "iso");
+    test::PartOf<TIsometricPart>(AMain).ApplyGrids(std::move(settings), "iso");
     AMain.Context()->SetIsoLevel(2);
     AMain.Context()->SetFaceColor(TIsoPlane::Right, 0);
-    AMain.UpdateIsoPanel();
+    test::PartOf<TIsometricPart>(AMain).UpdateIsoPanel();
     Settle();
     const QPixmap whole = AMain.grab();
     const qreal ratio = whole.devicePixelRatio();
     QPixmap top = whole.copy(QRect(QPoint(0, 0), QSize(whole.width(), static_cast<int>(220 * ratio))));
     top.setDevicePixelRatio(ratio);
     AMain.History()->Undo();
-    AMain.UpdateIsoPanel();
+    test::PartOf<TIsometricPart>(AMain).UpdateIsoPanel();
     Settle();
     return std::make_unique<TPictureWidget>(top);
 }

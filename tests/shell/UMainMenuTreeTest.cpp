@@ -62,11 +62,12 @@ TEST(MainMenuTree, RadioGroupsHaveDistinctTagsAndOneMemberOnAtStart)
 {
     std::map<std::string, std::vector<const TMenuRow*>> groups;
     for (const TMenuRow& row : MainMenuRows())
-        if (row.Check == TMenuCheck::Radio) groups[row.Field].push_back(&row);
+        if (row.Check == TMenuCheck::Radio) groups[*row.Field ? row.Field : row.Command].push_back(&row);
     const std::map<std::string, std::pair<size_t, int>> expected = {
-        // field: members, tag of the member checked at start
-        {"FActCheckViews", {7, 0}}, {"FActLights", {9, -1}},        {"FWrapActions", {4, 0}},
-        {"FSymmetryActions", {4, 0}}, {"FActTerrainOverlay", {3, 1}}};
+        // field (or the command of a group the window keeps no field for): members, tag of the
+        // member checked at start
+        {"ActCheckView", {7, 0}}, {"ActTestLight", {9, -1}},        {"ActWrapMode", {4, 0}},
+        {"ActSymmetry", {4, 0}}, {"FActTerrainOverlay", {3, 1}}};
     ASSERT_EQ(groups.size(), expected.size());
     for (const auto& [field, members] : groups) {
         SCOPED_TRACE(field);

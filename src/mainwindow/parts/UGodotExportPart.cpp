@@ -74,7 +74,7 @@ void TGodotExportPart::ActExportGodotAnimations()
     TFormGodotAnimationsExport dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document());
     if (dialog.exec() != QDialog::Accepted) return;
     const TExportTarget target = dialog.GetTarget();
-    if (target.Occluders != TOccluderSource::None) FHost.OccludersExported(target.OccluderTolerance);
+    if (target.Occluders != TOccluderSource::None) FHost.OccludersChanged(target.OccluderTolerance);
     FinishGodotExport(target, dialog.GetUpdateOnSave());
 }
 

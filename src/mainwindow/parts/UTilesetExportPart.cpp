@@ -97,7 +97,7 @@ void TTilesetExportPart::ActExportGodotTileset()
     stored.Assign(*document.Tileset());
     stored.GodotExport = settings;
     document.SetTileset(&stored);
-    FHost.OccludersExported(std::nullopt);
+    FHost.OccludersChanged(-1);
     FHost.SetStatusMessage(Translate("Tileset per Godot esportato in ") + tres);
     if (!remember) return;
     try {

@@ -1,21 +1,22 @@
 // The document's grid settings from the window: the grids and snap commands, the isometric
 // commands and the isometric bar shown under the menu bar while the isometric grid is on.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UIsometricPart.h"
+
+#include "mainwindow/parts/UGridsEdit.h"
 
 #include "model/UGridSettings.h"
-#include "model/UGridsCommand.h"
-#include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFormGrids.h"
 #include "shell/ui/UFormIsoSettings.h"
 #include "shell/ui/UFormTilingPreview.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
-#include "tools/UToolRegistry.h"
 #include "views/UDockLayout.h"
 #include "views/UPixelCanvasView.h"
 #include "views/core/UViewCommands.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -112,94 +114,105 @@ void FillCombo(QComboBox* ACombo, const auto& ANames)
 
 } // namespace
 
+TIsometricPart::~TIsometricPart()
+{
+    FHost.Theme()->Unsubscribe(this);
+    if (TToolContext* context = FHost.Context()) context->Unsubscribe(this);
+}
+
+void TIsometricPart::AddMenuCommands(TMenuCommands& ACommands)
+{
+    ACommands.emplace("ActGridsDialog", [this] { ActGrids(); });
+    ACommands.emplace("ActToggleSnap", [this] { ActSnap(); });
+    ACommands.emplace("ActIsoSettings", [this] { ActIsoSettings(); });
+    ACommands.emplace("ActToggleAxisGuides", [this] { ActAxisGuides(); });
+    ACommands.emplace("ActTilingPreview", [this] { ActTilingPreview(); });
+}
+
+void TIsometricPart::MenusBuilt()
+{
+    // After the window's own listener: the bar shows the plane, level and face colours the
+    // context reports.
+    if (TToolContext* context = FHost.Context())
+        context->Subscribe(this, [this](TToolContext&, const TToolContextEvent& AEvent) {
+            if (AEvent.Kind == TToolContextEventKind::Iso || AEvent.Kind == TToolContextEventKind::Colors)
+                UpdateIsoPanel();
+        });
+}
+
 // ---- Replacing the grid settings -----------------------------------------------------------
 
-void TFormMain::ApplyGrids(std::unique_ptr<TGridSettings> ASettings, const std::string& ADescription)
+void TIsometricPart::ApplyGrids(std::unique_ptr<TGridSettings> ASettings, const std::string& ADescription)
 {
-    if (!FDocument || !FHistory || !ASettings) return;
-    if (ASettings->SameAs(&FDocument->Grids())) return;
-    TSpriteDocument& document = *FDocument;
-    THistory& history = *FHistory;
-    RunDocumentCommand([&] {
-        history.Execute(std::make_unique<TGridsCommand>(document, std::move(ASettings), ADescription));
-    });
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !ASettings || ASettings->SameAs(&document->Grids())) return;
+    ReplaceGrids(FHost, std::move(ASettings), ADescription);
     UpdateIsoPanel();
 }
 
 // ---- Commands ------------------------------------------------------------------------------
 
-void TFormMain::ActGrids()
+void TIsometricPart::ActGrids()
 {
-    if (!FDocument) return;
-    auto* dialog = new TFormGrids(this, FTheme, FDocument->Grids());
+    const TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    auto* dialog = new TFormGrids(FHost.DialogOwner(), FHost.Theme(), document->Grids());
     if (dialog->exec() == QDialog::Accepted) ApplyGrids(dialog->Work().Clone(), Translate("Griglie e snap"));
     delete dialog;
 }
 
-void TFormMain::ActShowGrids()
+void TIsometricPart::ActSnap()
 {
-    if (!FCanvasView) return;
-    FCanvasView->SetShowGrids(!FCanvasView->GetShowGrids());
-    if (FActShowGrids) FActShowGrids->setChecked(FCanvasView->GetShowGrids());
-}
-
-void TFormMain::ActSnap()
-{
-    if (!FDocument) return;
-    std::unique_ptr<TGridSettings> settings = FDocument->Grids().Clone();
+    const TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    std::unique_ptr<TGridSettings> settings = document->Grids().Clone();
     settings->SnapEnabled = !settings->SnapEnabled;
     const bool on = settings->SnapEnabled;
+    // The bar's update after the step writes the key hints again.
     ApplyGrids(std::move(settings), SnapStepDescription(on));
-    UpdateKeyHints();
 }
 
-void TFormMain::ActIsoSettings()
+void TIsometricPart::ActIsoSettings()
 {
-    if (!FDocument) return;
-    auto* dialog = new TFormIsoSettings(this, FTheme, FDocument->Grids(), FDocument->Width(), FDocument->Height());
+    const TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    auto* dialog =
+        new TFormIsoSettings(FHost.DialogOwner(), FHost.Theme(), document->Grids(), document->Width(), document->Height());
     if (dialog->exec() == QDialog::Accepted) ApplyGrids(dialog->Settings().Clone(), Translate("Modalità isometrica"));
     delete dialog;
 }
 
-void TFormMain::ActAxisGuides()
+void TIsometricPart::ActAxisGuides()
 {
-    if (!FCanvasView) return;
-    FCanvasView->SetShowAxisGuides(!FCanvasView->GetShowAxisGuides());
-    if (FActAxisGuides) FActAxisGuides->setChecked(FCanvasView->GetShowAxisGuides());
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    if (!canvas) return;
+    canvas->SetShowAxisGuides(!canvas->GetShowAxisGuides());
+    if (QAction* action = FHost.CommandAction("ActToggleAxisGuides")) action->setChecked(canvas->GetShowAxisGuides());
 }
 
-void TFormMain::ActIsoSymmetry()
+void TIsometricPart::ActTilingPreview()
 {
-    if (!FContext || !FDocument) return;
-    if (FActIsoSymmetry && FActIsoSymmetry->isChecked()) {
-        SetSymmetryMode(TSymmetryMode::None);
+    TToolContext* context = FHost.Context();
+    TSpriteDocument* document = FHost.Document();
+    if (!context || !document) return;
+    if (!context->IsoActive()) {
+        FHost.SetStatusMessage(Translate("L'anteprima di tassellatura richiede la modalità isometrica"));
         return;
     }
-    FContext->SetAxisX2(2 * FDocument->Grids().Iso.OriginX);
-    SetSymmetryMode(TSymmetryMode::Vertical);
-    FContext->SetIsoSwapFaces(true);
-    if (FActIsoSymmetry) FActIsoSymmetry->setChecked(true);
-}
-
-void TFormMain::ActTilingPreview()
-{
-    if (!FContext || !FDocument) return;
-    if (!FContext->IsoActive()) {
-        SetStatusMessage(Translate("L'anteprima di tassellatura richiede la modalità isometrica"));
-        return;
-    }
-    auto* dialog = new TFormTilingPreview(this, FTheme, *FDocument, FContext->FrameIndex());
+    auto* dialog = new TFormTilingPreview(FHost.DialogOwner(), FHost.Theme(), *document, context->FrameIndex());
     dialog->exec();
     delete dialog;
 }
 
 // ---- The bar -------------------------------------------------------------------------------
 
-void TFormMain::BuildIsoPanel(TFillRect* APanel)
+void TIsometricPart::BuildWidgets()
 {
-    const TThemeTokens tokens = FTheme->GetTokens();
+    FIsoPanel = FHost.IsoPanel();
+    const std::shared_ptr<TTheme> theme = FHost.Theme();
+    const TThemeTokens tokens = theme->GetTokens();
     const auto addLabel = [&](size_t AIndex) {
-        auto* label = new QLabel(APanel);
+        auto* label = new QLabel(FIsoPanel);
         label->setWordWrap(false);
         label->setProperty("qmMinWidth", kLabels[AIndex].Width);
         FIsoLabels.push_back(label);
@@ -215,33 +228,33 @@ void TFormMain::BuildIsoPanel(TFillRect* APanel)
 
     order.push_back(addLabel(0));
     order.push_back(addLabel(1));
-    FIsoPlaneCombo = new QComboBox(APanel);
+    FIsoPlaneCombo = new QComboBox(FIsoPanel);
     addControl(FIsoPlaneCombo, 96, controlMargins);
     order.push_back(FIsoPlaneCombo);
     order.push_back(addLabel(2));
-    FIsoLevelSpin = new QSpinBox(APanel);
+    FIsoLevelSpin = new QSpinBox(FIsoPanel);
     FIsoLevelSpin->setRange(-64, 64);
     addControl(FIsoLevelSpin, 80, controlMargins);
     order.push_back(FIsoLevelSpin);
     order.push_back(addLabel(3));
-    FIsoLightCombo = new QComboBox(APanel);
+    FIsoLightCombo = new QComboBox(FIsoPanel);
     addControl(FIsoLightCombo, 104, controlMargins);
     order.push_back(FIsoLightCombo);
     order.push_back(addLabel(4));
     for (int tag = 0; tag < 3; ++tag) {
-        auto* swatch = new TFaceSwatch(APanel);
+        auto* swatch = new TFaceSwatch(FIsoPanel);
         swatch->SetLook(true, tokens.Colors.Line, tokens.Colors.Line);
         swatch->OnClick = [this, tag] { FaceSwatchClick(tag); };
         addControl(swatch, 24, QMargins(0, 8, 4, 8));
         FFaceSwatches.push_back(swatch);
         order.push_back(swatch);
     }
-    FFacesButton = new QToolButton(APanel);
+    FFacesButton = new QToolButton(FIsoPanel);
     FFacesButton->setFocusPolicy(Qt::TabFocus);
     addControl(FFacesButton, 92, QMargins(8, 8, 0, 8));
     order.push_back(FFacesButton);
     order.push_back(addLabel(5));
-    FIsoPreviewCombo = new QComboBox(APanel);
+    FIsoPreviewCombo = new QComboBox(FIsoPanel);
     addControl(FIsoPreviewCombo, 120, controlMargins);
     order.push_back(FIsoPreviewCombo);
     StackInOrder(order);
@@ -250,20 +263,33 @@ void TFormMain::BuildIsoPanel(TFillRect* APanel)
     RetranslateIsoPanel();
     {
         const QSignalBlocker blocker(FIsoPreviewCombo);
-        FIsoPreviewCombo->setCurrentIndex(std::clamp(FPreferences->IsoSolidPreview, 0, 2));
+        FIsoPreviewCombo->setCurrentIndex(std::clamp(FHost.Preferences().IsoSolidPreview, 0, 2));
     }
 
-    connect(FIsoPlaneCombo, &QComboBox::currentIndexChanged, this, [this] { IsoPlaneChange(); });
-    connect(FIsoLevelSpin, &QSpinBox::valueChanged, this, [this] { IsoLevelChange(); });
-    connect(FIsoLightCombo, &QComboBox::currentIndexChanged, this, [this] { IsoLightChange(); });
-    connect(FIsoPreviewCombo, &QComboBox::currentIndexChanged, this, [this] { IsoPreviewChange(); });
-    connect(FFacesButton, &QToolButton::clicked, this, [this] { FacesFromGroupClick(); });
+    QObject::connect(FIsoPlaneCombo, &QComboBox::currentIndexChanged, FIsoPlaneCombo, [this] { IsoPlaneChange(); });
+    QObject::connect(FIsoLevelSpin, &QSpinBox::valueChanged, FIsoLevelSpin, [this] { IsoLevelChange(); });
+    QObject::connect(FIsoLightCombo, &QComboBox::currentIndexChanged, FIsoLightCombo, [this] { IsoLightChange(); });
+    QObject::connect(FIsoPreviewCombo, &QComboBox::currentIndexChanged, FIsoPreviewCombo, [this] { IsoPreviewChange(); });
+    QObject::connect(FFacesButton, &QToolButton::clicked, FFacesButton, [this] { FacesFromGroupClick(); });
+    // The bar's captions take the new colours and fonts of a theme.
+    theme->Subscribe(this, [this](ITheme&) {
+        RetranslateIsoPanel();
+        UpdateIsoPanel();
+    });
 }
 
-void TFormMain::RetranslateIsoPanel()
+void TIsometricPart::SetFaceSwatchHints()
+{
+    for (size_t i = 0; i < FFaceSwatches.size(); ++i)
+        FFaceSwatches[i]->setToolTip(
+            Q(Translate("Faccia ") + FIsoPlaneCombo->itemText(static_cast<int>(i)).toLower().toStdString() +
+              Translate(": clic per usare il colore primario")));
+}
+
+void TIsometricPart::RetranslateIsoPanel()
 {
     if (!FIsoPlaneCombo) return;
-    const TThemeTokens tokens = FTheme->GetTokens();
+    const TThemeTokens tokens = FHost.Theme()->GetTokens();
     const QString style =
         QString("color: %1; background: transparent;").arg(ToQColor(tokens.Colors.TextMuted).name(QColor::HexArgb));
     for (size_t i = 0; i < FIsoLabels.size(); ++i) {
@@ -287,52 +313,39 @@ void TFormMain::RetranslateIsoPanel()
     FFacesButton->setToolTip(
         Q(Translate("Prende i tre toni delle facce dal gruppo del colore primario, secondo la luce")));
     FIsoPreviewCombo->setToolTip(Q(Translate(kPreviewHint)));
-    for (size_t i = 0; i < FFaceSwatches.size(); ++i)
-        FFaceSwatches[i]->setToolTip(
-            Q(Translate("Faccia ") + FIsoPlaneCombo->itemText(static_cast<int>(i)).toLower().toStdString() +
-              Translate(": clic per usare il colore primario")));
+    SetFaceSwatchHints();
 }
 
-void TFormMain::UpdateIsoPanel()
+void TIsometricPart::UpdateIsoPanel()
 {
-    if (!FIsoPanel || !FDocument || !FContext || FUpdatingIso) return;
-    FUpdatingIso = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{FUpdatingIso};
-    const TGridSettings& grids = FDocument->Grids();
+    const TSpriteDocument* document = FHost.Document();
+    TToolContext* context = FHost.Context();
+    if (QAction* axes = FHost.CommandAction("ActToggleAxisGuides"))
+        axes->setEnabled(document && document->Grids().IsoEnabled);
+    if (!FIsoPanel || !document || !context || FUpdatingIso) return;
+    const QScopedValueRollback<bool> updating(FUpdatingIso, true);
+    const TGridSettings& grids = document->Grids();
     const bool iso = grids.IsoEnabled;
     FIsoPanel->setVisible(iso);
-    UpdateToolboxFilter();  // the isometric tools and the column's width follow the grid
+    FHost.ToolsFollowGrid();
     if (iso) {
-        const uint8_t top = FContext->GetFaceColor(TIsoPlane::Top);
-        if (top == FContext->GetFaceColor(TIsoPlane::Left) && top == FContext->GetFaceColor(TIsoPlane::Right))
-            FContext->FacesFromGroup(FContext->PrimaryIndex());
+        const uint8_t top = context->GetFaceColor(TIsoPlane::Top);
+        if (top == context->GetFaceColor(TIsoPlane::Left) && top == context->GetFaceColor(TIsoPlane::Right))
+            context->FacesFromGroup(context->PrimaryIndex());
     }
-    if (FActSnap) FActSnap->setChecked(grids.SnapEnabled);
-    UpdateKeyHints();
-    UpdateViewActions();
-    if (!iso) {
-        const std::shared_ptr<ITool> tool = FCanvasView ? FCanvasView->GetTool() : nullptr;
-        const int32_t index = tool && FRegistry ? FRegistry->IndexOf(tool->GetId()) : -1;
-        if (index >= 0 && FRegistry->GetEntry(index).Group == 4) SelectTool(FRegistry->Find("pencil"));
-        return;
-    }
+    if (QAction* snap = FHost.CommandAction("ActToggleSnap")) snap->setChecked(grids.SnapEnabled);
+    if (!iso) return;
     // The swatch hints follow the language as the plane box reads.
-    for (size_t i = 0; i < FFaceSwatches.size(); ++i)
-        FFaceSwatches[i]->setToolTip(
-            Q(Translate("Faccia ") + FIsoPlaneCombo->itemText(static_cast<int>(i)).toLower().toStdString() +
-              Translate(": clic per usare il colore primario")));
-    FIsoPlaneCombo->setCurrentIndex(static_cast<int>(FContext->IsoPlane()));
-    FIsoLevelSpin->setValue(FContext->IsoLevel());
+    SetFaceSwatchHints();
+    FIsoPlaneCombo->setCurrentIndex(static_cast<int>(context->IsoPlane()));
+    FIsoLevelSpin->setValue(context->IsoLevel());
     FIsoLightCombo->setCurrentIndex(static_cast<int>(grids.Light));
-    const TThemeTokens tokens = FTheme->GetTokens();
+    const TThemeTokens tokens = FHost.Theme()->GetTokens();
     for (size_t i = 0; i < FFaceSwatches.size(); ++i) {
-        const uint8_t color = FContext->GetFaceColor(static_cast<TIsoPlane>(i));
+        const uint8_t color = context->GetFaceColor(static_cast<TIsoPlane>(i));
         auto* swatch = static_cast<TFaceSwatch*>(FFaceSwatches[i]);
         if (color != 0) {
-            const TAlphaColor shown = FDocument->Palette().DisplayColor(color);
+            const TAlphaColor shown = document->Palette().DisplayColor(color);
             swatch->SetLook(true, shown, shown | 0xFF000000u);
         } else {
             swatch->SetLook(false, 0, tokens.Colors.TextMuted);
@@ -340,54 +353,61 @@ void TFormMain::UpdateIsoPanel()
     }
 }
 
-void TFormMain::IsoPlaneChange()
+void TIsometricPart::IsoPlaneChange()
 {
-    if (FUpdatingIso || !FContext || FIsoPlaneCombo->currentIndex() < 0) return;
-    FContext->SetIsoPlane(static_cast<TIsoPlane>(FIsoPlaneCombo->currentIndex()));
+    TToolContext* context = FHost.Context();
+    if (FUpdatingIso || !context || FIsoPlaneCombo->currentIndex() < 0) return;
+    context->SetIsoPlane(static_cast<TIsoPlane>(FIsoPlaneCombo->currentIndex()));
 }
 
-void TFormMain::IsoLevelChange()
+void TIsometricPart::IsoLevelChange()
 {
-    if (FUpdatingIso || !FContext) return;
-    FContext->SetIsoLevel(FIsoLevelSpin->value());
+    TToolContext* context = FHost.Context();
+    if (FUpdatingIso || !context) return;
+    context->SetIsoLevel(FIsoLevelSpin->value());
 }
 
-void TFormMain::IsoLightChange()
+void TIsometricPart::IsoLightChange()
 {
-    if (FUpdatingIso || !FDocument || FIsoLightCombo->currentIndex() < 0) return;
-    std::unique_ptr<TGridSettings> settings = FDocument->Grids().Clone();
+    const TSpriteDocument* document = FHost.Document();
+    if (FUpdatingIso || !document || FIsoLightCombo->currentIndex() < 0) return;
+    std::unique_ptr<TGridSettings> settings = document->Grids().Clone();
     settings->Light = static_cast<TLightDirection>(FIsoLightCombo->currentIndex());
     ApplyGrids(std::move(settings), Translate("Direzione della luce"));
 }
 
-void TFormMain::IsoPreviewChange()
+void TIsometricPart::IsoPreviewChange()
 {
     const int index = FIsoPreviewCombo ? FIsoPreviewCombo->currentIndex() : -1;
-    if (index < 0 || !FContext) return;
-    if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->PointerLeave();
-    FContext->SetIsoSolidPreview(static_cast<TIsoSolidPreview>(index));
-    FPreferences->IsoSolidPreview = index;
-    if (!FOptions.CaptureMode) {
+    TToolContext* context = FHost.Context();
+    if (index < 0 || !context) return;
+    if (TPixelCanvasView* canvas = FHost.CanvasView(); canvas && canvas->GetTool()) canvas->GetTool()->PointerLeave();
+    context->SetIsoSolidPreview(static_cast<TIsoSolidPreview>(index));
+    TPreferences& preferences = FHost.Preferences();
+    preferences.IsoSolidPreview = index;
+    if (!FHost.StartOptions().CaptureMode) {
         try {
-            FPreferences->SaveToFile(TPreferences::DefaultFileName());
+            preferences.SaveToFile(TPreferences::DefaultFileName());
         } catch (const std::exception& e) {
-            SetStatusMessage(Translate("Impossibile salvare le preferenze: ") + e.what());
+            FHost.SetStatusMessage(Translate("Impossibile salvare le preferenze: ") + e.what());
         }
     }
 }
 
-void TFormMain::FaceSwatchClick(int32_t ATag)
+void TIsometricPart::FaceSwatchClick(int32_t ATag)
 {
-    if (FUpdatingIso || !FContext || ATag < 0 || ATag > 2) return;
-    FContext->SetFaceColor(static_cast<TIsoPlane>(ATag), FContext->PrimaryIndex());
+    TToolContext* context = FHost.Context();
+    if (FUpdatingIso || !context || ATag < 0 || ATag > 2) return;
+    context->SetFaceColor(static_cast<TIsoPlane>(ATag), context->PrimaryIndex());
     UpdateIsoPanel();
 }
 
-void TFormMain::FacesFromGroupClick()
+void TIsometricPart::FacesFromGroupClick()
 {
-    if (FUpdatingIso || !FContext) return;
-    if (!FContext->FacesFromGroup(FContext->PrimaryIndex()))
-        SetStatusMessage(Translate("Il colore primario non appartiene a un gruppo con almeno tre toni"));
+    TToolContext* context = FHost.Context();
+    if (FUpdatingIso || !context) return;
+    if (!context->FacesFromGroup(context->PrimaryIndex()))
+        FHost.SetStatusMessage(Translate("Il colore primario non appartiene a un gruppo con almeno tre toni"));
     UpdateIsoPanel();
 }
 
