@@ -3,6 +3,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UPalettePart.h"
+
 #include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
 #include "export/UFrameImages.h"
@@ -169,7 +171,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
                    {Translate("Salva comunque")}, 0, Translate("Salva")) < 0)
         return false;
     // A linked palette file gets the document's colours first; the user may stop the save there.
-    if (!SaveLinkedPalette()) return false;
+    if (!FPalette->SaveLinkedPalette()) return false;
     // The whole project is built in memory and then replaces the file atomically: a failure at
     // any point leaves the old file whole and the document modified.
     try {
@@ -194,7 +196,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     const std::string summary = ConfirmAndReexportAll(held);
     std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (FDocument->Palette().Linked())
-        if (const std::string synced = SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
+        if (const std::string synced = FPalette->SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
             status += " · " + synced;
     if (!held.empty()) status += " · " + held;
     SetStatusMessage(status);

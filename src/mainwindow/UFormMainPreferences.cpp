@@ -277,8 +277,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateTitle();
     UpdateUndoActions();
     UpdateColorLabel();
-    UpdatePaletteInfo();
-    UpdateLayerControls();
+    UpdateEffectActions();
     RefreshTabs();
     RebuildRecentMenu();
     UpdateEffectFamilyCaptions();

@@ -12,8 +12,6 @@
 #include "operations/ui/UFormOnionSettings.h"
 #include "shell/ui/UFormGuidePosition.h"
 #include "tools/UToolContext.h"
-#include "views/UPaletteGroupsView.h"
-#include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/core/UViewCommands.h"
 
@@ -124,8 +122,7 @@ void TFormMain::ApplyCheckView(TCheckView AView, bool AShowIsolated)
     for (TPixelCanvasView* canvas : {FCanvasView, FPreview})
         if (canvas) canvas->SetCheckView(AView);
     FAnimation->SetCheckView(AView);
-    if (FPaletteView) FPaletteView->SetCheckView(AView);
-    if (FGroupsView) FGroupsView->SetCheckView(AView);
+    SetPaletteCheckView(AView);
     CheckGroupMember(FActCheckViews, static_cast<int32_t>(AView));
     if (FCanvasView) FCanvasView->SetShowIsolated(AShowIsolated);
     SetChecked(FActIsolated, AShowIsolated);
