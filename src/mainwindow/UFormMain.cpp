@@ -33,9 +33,6 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UColorPairView.h"
-#include "views/ULayerPanel.h"
-#include "views/UPaletteGroupsView.h"
-#include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
 #include "model/USpriteFrame.h"
@@ -142,7 +139,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BindRecordButton();
     BindEffectEvents();
     RebuildScriptMenu();
-    InitEditingCommands();
     InitTilesetPanels();
     InitGameDataEditor();
     BindSupportCommands();
@@ -206,7 +202,6 @@ TFormMain::~TFormMain()
     FAnimation = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
-    FPaletteView = nullptr;
     FLibrary.reset();
     FRegistry.reset();
     FMapRegistry.reset();
@@ -228,11 +223,9 @@ void TFormMain::ReleaseViews()
         canvas->SetDocument(nullptr);
         canvas->SetContext(nullptr);
     }
-    for (TBoundView* view :
-         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair}) {
-        if (!view) continue;
-        view->SetDocument(nullptr);
-        view->SetContext(nullptr);
+    if (FColorPair) {
+        FColorPair->SetDocument(nullptr);
+        FColorPair->SetContext(nullptr);
     }
     ReleaseTilesetPanels();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Release();

@@ -15,8 +15,6 @@
 #include "operations/UEditingCommandRules.h"
 #include "operations/UEditOps.h"
 #include "operations/ULayerOps.h"
-#include "operations/UPaletteLinkCheck.h"
-#include "operations/UPaletteOps.h"
 
 #include <QMainWindow>
 
@@ -39,7 +37,6 @@ class QAction;
 class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
-class QImage;
 class QKeySequence;
 class QKeyEvent;
 class QLabel;
@@ -60,8 +57,8 @@ class TViewPart;
 class TTerrainPanel;
 class TTileInfo;
 class TDocumentTabs;
-class TLayerPanel;
-class TPaletteGroupsView;
+class TLayersPart;
+class TPalettePart;
 class TMapToolContext;
 class TMapPreview;
 class TFormTileReport;
@@ -72,7 +69,6 @@ struct TTileCombination;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
-class TPaletteView;
 class TPixelCanvasView;
 class TAutosaveWriter;
 class TRecoveryStore;
@@ -185,11 +181,11 @@ public:
     void RefreshTabs();
     void UpdateUndoActions();
     void StoreSessionFiles();
+    // The layer panel's row and controls and the commands that depend on the current layer follow
+    // the document and the context again.
     void UpdateLayerControls();
-    void UpdateColorLabel();
-    void UpdatePaletteInfo();
-    void UpdateGroupActions();
-    const TSessionList& Sessions() const { return FSessions; }
+    void UpdateColorLabel() override;
+    const TSessionList& Sessions() const override { return FSessions; }
     TDocumentSession* ActiveSession() const override { return FActive; }
     TSpriteDocument* Document() const override { return FDocument; }
     THistory* History() const override { return FHistory; }
@@ -198,10 +194,9 @@ public:
     TToolRegistry* Registry() const { return FRegistry.get(); }
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
     TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
-    TPaletteLibrary* Library() const { return FLibrary.get(); }
+    TPaletteLibrary* Library() const override { return FLibrary.get(); }
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
-    TPaletteView* PaletteView() const { return FPaletteView; }
     void SetStatusMessage(const std::string& AText) override;
 
     // Start-up builders for the menu code.
@@ -268,7 +263,6 @@ public:
     void ActFitToWindow();
     // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
     void ActPixelGrid();
-    void PaletteMoveEntry(int32_t AFrom, int32_t ATo);
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const override { return FSheetCell; }
@@ -280,7 +274,7 @@ public:
     void EditLayerEffect(int32_t ALayer);
     void ActEditEffect();
     void ActForgetEffect();
-    void LayerEditEffect(int32_t ALayer);
+    void LayerEditEffect(int32_t ALayer) override;
     void RebuildCombinationMenu();
     void RebuildScriptEffects();
     void UpdateEffectFamilyCaptions();
@@ -372,93 +366,19 @@ public:
     TFillRect* ToolPanel() const { return FToolPanel; }
     TPixelCanvasView* PreviewView() const { return FPreview; }
 
-    // Layer, palette, palette-file, palette-link and clipboard commands (UFormMainLayers.cpp,
-    // UFormMainPalette.cpp, UFormMainPaletteLink.cpp, UFormMainClipboard.cpp).
-    void ActNewLayer();
-    void ActDuplicateLayer();
-    void ActDeleteLayer();
-    void ActRenameLayer();
-    void LayerRename(int32_t ALayerIndex);
-    void LayerToggleVisible(int32_t ALayerIndex);
-    void LayerToggleLock(int32_t ALayerIndex);
-    void LayerMove(int32_t AFrom, int32_t ATo);
-    void ActLayerUp();
-    void ActLayerDown();
-    void LayerSelect(int32_t ALayerIndex);
-    void LayerOpacityChange();
-    void LayerBlendChange();
-    void ActReferenceFromFile();
-    void ActReferenceFromClipboard();
-    void AddReferenceLayer(const TRgbaImage& AImage, const std::string& AName);
-    void ActReferenceProps();
-    void ActMergeDown();
-    void ActMergeVisible();
-    void ActFlatten();
-    void ActAddColor();
-    void ActDuplicateColor();
-    void ActEditColor();
-    void ActRenameColor();
-    void ActRemoveColor();
-    void ActNewGroup();
-    void ActRenameGroup();
-    void ActSortGroup();
-    void ActDeleteGroup();
-    void ActPaletteProperties();
-    void ActLockPalette();
-    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle);
-    void ChoosePaletteFile(const std::string& AFilter, const std::string& ATitle);
-    void ActImportPalette();
-    void ActExtractPalette();
-    void ActExportPalette();
-    void ActPaletteLibrary();
-    void ActSaveToLibrary();
-    void ActNewVariant();
-    void ActRenameVariant();
-    void ActDeleteVariant();
-    void VariantComboChange();
-    void UpdateVariantCombo();
-    void LinkPaletteFile(const std::string& APath);
-    std::string CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce);
-    bool SaveLinkedPalette();
-    std::string SyncOtherLinkedSessions(const std::string& APath);
-    void UpdateLinkRow();
+    // Layers, palette and clipboard: what the window's parts ask of it (see UWindowHost.h), and
+    // the palette commands the project panel runs on palette files.
+    void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) override;
+    void SetPaletteCheckView(TCheckView AView) override;
+    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) override;
+    void LinkPaletteFile(const std::string& APath) override;
+    // The window became the active one: the project panel and the linked palette file look again.
     void FormActivate();
-    void ActLinkPalette();
-    void ActReloadPalette();
-    void ActUnlinkPalette();
-    void ActCut();
-    void ActCopy();
-    void ActPaste();
-    void ActPasteNewLayer();
-    void ActClear();
-    void ActSelectAll();
-    void ActDeselect();
-    void ActInvertSelection();
-    void ActFlipHorizontal();
-    void ActFlipVertical();
-    void ActRotateClockwise();
-    void ActRotateCounterClockwise();
-    void ActRotate180();
-    void ActScroll();
-    void CopySelection();
-    void PasteFromClipboard(bool AIntoNewLayer);
-    void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin);
-    void DoTransform(TTransformKind AKind, int32_t AFactor);
-    void ClearInternalClipboard();
-    // Map mode: the selected map cells into the map brush; false for an empty selection.
-    bool CopyMapCells();
-    const TPixelClipboard& PixelClipboard() const { return FClipboard; }
-    QSpinBox* LayerOpacityControl() const { return FLayerOpacity; }
-    QComboBox* LayerBlendControl() const { return FLayerBlend; }
-    TLayerPanel* LayerPanel() const { return FLayerPanel; }
-    TPaletteGroupsView* GroupsView() const { return FGroupsView; }
-    QComboBox* VariantCombo() const { return FVariantCombo; }
-    QWidget* LinkRow() const { return FLinkRow; }
-    QLabel* LinkLabel() const { return FLinkLabel; }
+
     // Tile-map view, map and tile previews, tile picker and the test-map commands
     // (UFormMainTileMap.cpp).
     void SetMapMode(bool AOn) override;
-    bool MapMode() const { return FMapMode; }
+    bool MapMode() const override { return FMapMode; }
     void MapTabClick(QToolButton* ASender);
     void ActToggleMap();
     void MapCursorMove(int32_t X, int32_t Y, bool AInside);
@@ -607,10 +527,12 @@ private:
     // The tool column's record button runs the "Registra frame" command and shows its check.
     void BindRecordButton();
     std::vector<std::unique_ptr<TWindowPart>> FParts;
-    // The parts the spine itself tells about its own events.
+    // The parts the spine itself tells about its own events, refreshes or asks.
     TAnimationPart* FAnimation = nullptr;
     // The parts the window's own code calls on.
     TViewPart* FViewPart = nullptr;
+    TLayersPart* FLayers = nullptr;
+    TPalettePart* FPalette = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -673,20 +595,6 @@ private:
     QWidget* FDataRow = nullptr;
     QWidget* FDataSizeRow = nullptr;
     QWidget* FDataTools = nullptr;
-    TSidePanel* FLayersSection = nullptr;
-    TLayerPanel* FLayerPanel = nullptr;
-    QSpinBox* FLayerOpacity = nullptr;
-    QComboBox* FLayerBlend = nullptr;
-    TSidePanel* FPaletteSection = nullptr;
-    TPaletteView* FPaletteView = nullptr;
-    QLabel* FPaletteInfo = nullptr;
-    QToolButton* FLinkButton = nullptr;
-    QToolButton* FLockButton = nullptr;
-    QComboBox* FVariantCombo = nullptr;
-    QWidget* FLinkRow = nullptr;
-    QLabel* FLinkLabel = nullptr;
-    TSidePanel* FGroupsSection = nullptr;
-    TPaletteGroupsView* FGroupsView = nullptr;
     QWidget* FCentre = nullptr;
     TDocumentTabs* FDocTabs = nullptr;
     TFillRect* FTabBar = nullptr;
@@ -785,13 +693,12 @@ private:
     QAction *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
     QAction *FActNineSlicePreview = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
     QAction *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
-    QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
-    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
     QAction* FActEditEffect = nullptr;
+    QAction* FActProjectFolder = nullptr;
     QAction* FActForgetEffect = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActTerrainOverlay;
-    std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
+    std::vector<QAction*> FTilesetActions, FAnimatedEffectActions, FLanguageItems;
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
     QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
     int FScriptFixedCount = 0;
@@ -834,29 +741,9 @@ public:
 private:
     // The part that owns the export targets, for the save path and the re-export of a file.
     TExportTargetsPart* FExportTargets = nullptr;
-    // Layer, palette, palette-link and clipboard commands.
-    std::unordered_map<std::string, std::function<void()>> EditingMenuCommands();
-    // Binds the layer panel, the layer controls, the palette panels and their buttons.
-    void InitEditingCommands();
-    // The layer operations and the palette operations over the active document.
-    std::unique_ptr<TLayerOps> LayerOps();
-    std::unique_ptr<TPaletteOps> PaletteOps();
     // The window's synchronous question with one line per prompt; answers are trimmed.
     bool InputQuery(const std::string& ACaption, const std::vector<std::string>& APrompts,
                     std::vector<std::string>& AValues);
-    // The system clipboard's picture, null when it holds none. A picture wider or taller than
-    // AMaxSide is refused before it is decoded, as is data that does not decode.
-    enum class TClipboardProblem { None, TooLarge, Unreadable };
-    std::unique_ptr<TRgbaImage> ReadClipboardPicture(int32_t AMaxSide, TClipboardProblem& AProblem);
-    TLinkConflictChoice AskLinkConflict(TDocumentSession& ASession, const std::string& AFileName);
-    // A decoded picture with straight alpha.
-    static TRgbaImage PictureOf(const QImage& AImage);
-    TPixelClipboard FClipboard;
-    bool FUpdatingLayerControls = false;
-    bool FUpdatingVariants = false;
-    bool FCheckingLink = false;
-    QToolButton* FUnlinkButton = nullptr;
-    std::vector<QToolButton*> FVariantButtons;
     // Tile-map view, map and tile previews, tile picker and the test-map commands.
     void BuildMapViews();
     void BindMapViews();

@@ -18,7 +18,6 @@
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UShortcutKeys.h"
 #include "tools/UToolContext.h"
-#include "views/ULayerPanel.h"
 
 #include <QAction>
 #include <QMenu>
@@ -108,7 +107,6 @@ void TFormMain::UpdateEffectFamilyCaptions()
 
 void TFormMain::BindEffectEvents()
 {
-    if (FLayerPanel) FLayerPanel->OnEditEffect = [this](TLayerPanel&, int32_t ALayer) { LayerEditEffect(ALayer); };
     RebuildScriptEffects();
     RebuildCombinationMenu();
 }

@@ -5,6 +5,7 @@
 
 #include "mainwindow/parts/UExportTargetsPart.h"
 
+#include "mainwindow/parts/UPalettePart.h"
 #include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
 #include "export/UFrameImages.h"
@@ -171,7 +172,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
                    {Translate("Salva comunque")}, 0, Translate("Salva")) < 0)
         return false;
     // A linked palette file gets the document's colours first; the user may stop the save there.
-    if (!SaveLinkedPalette()) return false;
+    if (!FPalette->SaveLinkedPalette()) return false;
     // The whole project is built in memory and then replaces the file atomically: a failure at
     // any point leaves the old file whole and the document modified.
     try {
@@ -196,7 +197,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
     const std::string summary = FExportTargets->ConfirmAndReexportAll(held);
     std::string status = summary.empty() ? StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (FDocument->Palette().Linked())
-        if (const std::string synced = SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
+        if (const std::string synced = FPalette->SyncOtherLinkedSessions(FDocument->Palette().LinkPath()); !synced.empty())
             status += " · " + synced;
     if (!held.empty()) status += " · " + held;
     SetStatusMessage(status);

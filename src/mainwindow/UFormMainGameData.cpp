@@ -142,7 +142,7 @@ void TFormMain::ActLayerParallax()
     if (layer < 0 || layer >= FDocument->LayerCount()) return;
     TLayerParallax value = FDocument->GetLayer(layer).Parallax();
     if (!ShowParallaxDialog(this, FTheme, FDocument->GetLayer(layer).Name(), value)) return;
-    RunDocumentCommand([&] { LayerOps()->SetParallax(layer, value); });
+    RunDocumentCommand([&] { TLayerOps(*FDocument, *FHistory).SetParallax(layer, value); });
 }
 
 void TFormMain::ActParallaxPreview()

@@ -3,6 +3,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "shell/UCommandGuard.h"
+#include "shell/ui/UInputQuery.h"
 #include "tools/UToolContext.h"
 
 #include <QMessageBox>
@@ -35,6 +36,12 @@ bool TFormMain::RunPaletteCommand(const std::function<void()>& AEdit)
     if (outcome.Display == TRefusalDisplay::StatusBar) SetStatusMessage(outcome.Message);
     else if (outcome.Display == TRefusalDisplay::Dialog) ShowError(outcome.Message);
     return outcome.Succeeded;
+}
+
+bool TFormMain::InputQuery(const std::string& ACaption, const std::vector<std::string>& APrompts,
+                           std::vector<std::string>& AValues)
+{
+    return qm::InputQuery(this, FTheme, ACaption, APrompts, AValues);
 }
 
 void TFormMain::ShowError(const std::string& AText)

@@ -6,6 +6,8 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UViewPart.h"
 
+#include "mainwindow/parts/UPalettePart.h"
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -21,9 +23,9 @@
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "operations/UFrameOps.h"
-#include "operations/UPaletteOps.h"
 #include "shell/UWindowKeys.h"
 #include "tools/UCloneStampTool.h"
 #include "tools/UToolBase.h"
@@ -32,7 +34,6 @@
 #include "tilemaps/ui/UTileMapView.h"
 #include "views/UColorPairView.h"
 #include "views/UFilmStrip.h"
-#include "views/UPaletteView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
@@ -99,8 +100,6 @@ void TFormMain::InitKeyHandling()
         };
         FCanvasView->OnZoomChange = [this](TPixelCanvasView&) { CanvasZoomChange(); };
     }
-    if (FPaletteView)
-        FPaletteView->OnMoveEntry = [this](TPaletteView&, int32_t AFrom, int32_t ATo) { PaletteMoveEntry(AFrom, ATo); };
     CanvasZoomChange();
 }
 
@@ -273,6 +272,13 @@ void TFormMain::changeEvent(QEvent* AEvent)
     if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+void TFormMain::FormActivate()
+{
+    if (FOptions.CaptureMode || !FActive) return;
+    RefreshProjectPanel();
+    if (FPalette) FPalette->WindowActivated();
+}
+
 void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
 {
     if (!ATool) return;
@@ -315,6 +321,18 @@ void TFormMain::ToolboxToolSelected()
     SelectTool(FToolbox->GetActiveTool());
 }
 
+void TFormMain::StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin)
+{
+    if (!ABuffer) return;
+    const std::shared_ptr<ITool> previous = FCanvasView ? FCanvasView->GetTool() : nullptr;
+    SelectTool(FRegistry->Find("move"));
+    auto mask = TPixelBuffer::Create(ABuffer->Width(), ABuffer->Height());
+    mask->Clear(1);
+    if (!FContext->BeginFloating(std::move(ABuffer), std::move(mask), AOrigin, nullptr, true, Translate("Incolla"))) return;
+    FToolBeforePaste = previous;
+    SetStatusMessage(Translate("Trascina per spostare · Invio conferma, Esc annulla"));
+}
+
 void TFormMain::StepColor(TPointerButton AButton, int32_t AStep)
 {
     if (!FContext) return;
@@ -328,7 +346,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
     switch (AEvent.Kind) {
     case TToolContextEventKind::Colors:
         UpdateColorLabel();
-        UpdatePaletteInfo();
+        if (FPalette) FPalette->UpdatePaletteInfo();
         break;
     case TToolContextEventKind::Layer:
         UpdateLayerControls();
@@ -369,17 +387,6 @@ void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
 void TFormMain::CanvasZoomChange()
 {
     if (FStatusZoom && FCanvasView) FStatusZoom->setText(QString::fromStdString(ZoomStatusText(FCanvasView->GetZoom())));
-}
-
-void TFormMain::PaletteMoveEntry(int32_t AFrom, int32_t ATo)
-{
-    TSpriteDocument* document = FContext ? FContext->Document() : nullptr;
-    THistory* history = FContext ? FContext->History() : nullptr;
-    if (!document || !history) return;
-    const bool done = RunPaletteCommand([&] {
-        TPaletteOps(*document, *history).MoveColor(static_cast<uint8_t>(AFrom), static_cast<uint8_t>(ATo));
-    });
-    if (done) FContext->SetPrimaryIndex(static_cast<uint8_t>(ATo));
 }
 
 void TFormMain::FocusNextArea(bool AForward)

@@ -27,10 +27,7 @@
 #include "tilemaps/ui/UTerrainPanel.h"
 #include "views/UColorPairView.h"
 #include "views/UDocumentTabs.h"
-#include "views/ULayerPanel.h"
 #include "views/UNormalPicker.h"
-#include "views/UPaletteGroupsView.h"
-#include "views/UPaletteView.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -298,80 +295,6 @@ void TFormMain::BuildPanels()
     AddIconButton(FDataTools, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"), [this] { ActCopyDataToSelected(); });
     FFrameDataSection->hide();
 
-    FLayersSection = AddSidePanel(FPanelContent, "layers", TIconId::PanelLayers, Translate("Livelli"));
-    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), [this] { ActNewLayer(); }));
-    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Duplicate, Translate("Duplica il livello"), [this] { ActDuplicateLayer(); }));
-    HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il livello"), [this] { ActDeleteLayer(); }));
-    FLayerPanel = new TLayerPanel;
-    FLayersSection->AddContent(FLayerPanel, QMargins(-4, 4, -4, 0));
-    FLayerPanel->SetTheme(FTheme);
-    QWidget* layerRow = NewRow(nullptr, 26);
-    FLayersSection->AddContent(layerRow, QMargins(0, 8, 0, 0));
-    FLayerOpacity = new QSpinBox(layerRow);
-    FLayerOpacity->resize(96, 26);
-    FLayerOpacity->setRange(0, 100);
-    FLayerOpacity->setToolTip(Q(Translate("Opacità del livello (%)")));
-    Dock(FLayerOpacity, TDockAlign::Left);
-    FLayerBlend = new QComboBox(layerRow);
-    for (const char* blend : {TrNoop("Normale"), TrNoop("Moltiplica"), TrNoop("Schermo")}) FLayerBlend->addItem(Q(Translate(blend)));
-    FLayerBlend->setToolTip(Q(Translate("Fusione del livello")));
-    Dock(FLayerBlend, TDockAlign::Client, QMargins(8, 0, 0, 0));
-
-    FPaletteSection = AddSidePanel(FPanelContent, "palette", TIconId::PanelPalette, Translate("Palette"));
-    FPaletteInfo = new QLabel;
-    FPaletteInfo->resize(64, 24);
-    FPaletteInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FPaletteInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    StyleLabel(FPaletteInfo, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    HeaderTool(FPaletteSection, FPaletteInfo, 4);
-    FLinkButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Link, Translate("Collega la palette a un file .gpl"), [this] { ActLinkPalette(); }));
-    FLockButton = HeaderTool(FPaletteSection, AddIconButton(nullptr, TIconId::Unlock, Translate("Blocca o sblocca la palette"), [this] { ActLockPalette(); }), 0);
-    QWidget* paletteButtons = NewRow(nullptr, 26);
-    FPaletteSection->AddContent(paletteButtons, QMargins(0, 8, 0, 0));
-    AddIconButton(paletteButtons, TIconId::Plus, Translate("Aggiungi colore"), [this] { ActAddColor(); });
-    AddIconButton(paletteButtons, TIconId::Duplicate, Translate("Duplica colore"), [this] { ActDuplicateColor(); });
-    AddIconButton(paletteButtons, TIconId::Pencil, Translate("Modifica colore (doppio clic)"), [this] { ActEditColor(); });
-    AddIconButton(paletteButtons, TIconId::Trash, Translate("Rimuovi colore"), [this] { ActRemoveColor(); });
-    QWidget* variantRow = NewRow(nullptr, 26);
-    FPaletteSection->AddContent(variantRow, QMargins(0, 6, 0, 0));
-    const struct {
-        TIconId Icon;
-        const char* Hint;
-        int Left;
-        std::function<void()> OnClick;
-    } variantTools[] = {{TIconId::Trash, TrNoop("Elimina la variante"), 2, [this] { ActDeleteVariant(); }},
-                        {TIconId::Pencil, TrNoop("Rinomina la variante"), 2, [this] { ActRenameVariant(); }},
-                        {TIconId::Plus, TrNoop("Nuova variante dai colori mostrati"), 4, [this] { ActNewVariant(); }}};
-    for (const auto& tool : variantTools) {
-        QToolButton* button = AddIconButton(variantRow, tool.Icon, Translate(tool.Hint), tool.OnClick);
-        Dock(button, TDockAlign::Right, QMargins(tool.Left, 0, 0, 0));
-    }
-    FVariantCombo = new QComboBox(variantRow);
-    FVariantCombo->setToolTip(Q(Translate("Variante della palette mostrata e modificata")));
-    Dock(FVariantCombo, TDockAlign::Client);
-    FLinkRow = NewRow(nullptr, 22);
-    FPaletteSection->AddContent(FLinkRow, QMargins(0, 4, 0, 0));
-    FUnlinkButton = AddIconButton(FLinkRow, TIconId::Close, Translate("Scollega la palette dal file"), [this] { ActUnlinkPalette(); });
-    FUnlinkButton->resize(22, FUnlinkButton->height());
-    Dock(FUnlinkButton, TDockAlign::Right);
-    FLinkLabel = new QLabel(FLinkRow);
-    FLinkLabel->setWordWrap(false);
-    StyleLabel(FLinkLabel, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
-    Dock(FLinkLabel, TDockAlign::Client, QMargins(2, 0, 0, 0));
-    FLinkRow->hide();
-    FPaletteView = new TPaletteView;
-    FPaletteSection->AddContent(FPaletteView, QMargins(2, 8, 0, 0));
-    FPaletteView->SetTheme(FTheme);
-    FPaletteView->SetContext(FContext);
-
-    FGroupsSection = AddSidePanel(FPanelContent, "groups", TIconId::PanelGroups, Translate("Gruppi"));
-    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"), [this] { ActNewGroup(); }));
-    HeaderTool(FGroupsSection, AddIconButton(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"), [this] { ActDeleteGroup(); }), 0);
-    FGroupsView = new TPaletteGroupsView;
-    FGroupsSection->AddContent(FGroupsView, QMargins(4, 6, 0, 0));
-    FGroupsView->SetTheme(FTheme);
-    FGroupsView->SetContext(FContext);
-
     // 9. Centre: the tileset tab bar and the canvas.
     FCentre = new QWidget(FRoot);
     DockLayoutOf(FCentre);
@@ -449,9 +372,9 @@ void TFormMain::ApplyLayoutColors()
     FPreviewFrame->SetFill(tokens.Colors.CanvasSurround);
     if (FDropLine) FDropLine->SetFill(tokens.Colors.Accent);
     StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
-    for (QLabel* label : {FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated, FColorLabel, FPaletteInfo})
+    for (QLabel* label : {FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated, FColorLabel})
         StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    for (QLabel* label : {FStatusKeys, FStatusMessage, FDataCaption, FLinkLabel})
+    for (QLabel* label : {FStatusKeys, FStatusMessage, FDataCaption})
         StyleLabel(label, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
     StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
     // The options bar rebuilds only when told.

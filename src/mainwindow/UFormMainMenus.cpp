@@ -65,7 +65,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActDonate", [this] { OpenDonatePage(); }},
         {"ActAbout", [this] { ActAbout(); }},
     };
-    commands.merge(EditingMenuCommands());
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
     commands.merge(BatchMenuCommands());
@@ -87,11 +86,6 @@ void TFormMain::BuildMenus()
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActShowMissing", &TFormMain::FActShowMissing},
         {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
-        {"FActLockPalette", &TFormMain::FActLockPalette},
-        {"FActRenameVariant", &TFormMain::FActRenameVariant},
-        {"FActDeleteVariant", &TFormMain::FActDeleteVariant},
-        {"FActReloadPalette", &TFormMain::FActReloadPalette},
-        {"FActUnlinkPalette", &TFormMain::FActUnlinkPalette},
         {"FActProjectFolder", &TFormMain::FActProjectFolder},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
@@ -147,7 +141,6 @@ void TFormMain::BuildMenus()
             MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
         action->setEnabled(hasHandler && (row.Flags & notYet) == 0);
         if (row.Flags & MenuRowFlags::Tileset) FTilesetActions.push_back(action);
-        if (row.Flags & MenuRowFlags::GroupAction) FGroupActions.push_back(action);
         if (const auto field = actionFields.find(row.Field); field != actionFields.end())
             this->*(field->second) = action;
         else if (const auto group = groupFields.find(row.Field); group != groupFields.end())
@@ -160,7 +153,6 @@ void TFormMain::BuildMenus()
     FActRedo->setText(QString::fromStdString(TranslateWithContext("menu", "Ripeti")));
     FScriptFixedCount = FScriptMenu ? static_cast<int>(FScriptMenu->actions().size()) : 0;
     FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
-    UpdateGroupActions();
 }
 
 void TFormMain::BuildLanguageMenu(QMenu* AMenu)

@@ -5,6 +5,7 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
+#include "mainwindow/parts/UClipboardPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/USheetPart.h"
@@ -16,8 +17,8 @@
 #include "mainwindow/parts/UIsometricPart.h"
 #include "mainwindow/parts/USymmetryPart.h"
 #include "mainwindow/parts/UViewPart.h"
-#include "views/UPaletteGroupsView.h"
-#include "views/UPaletteView.h"
+#include "mainwindow/parts/ULayersPart.h"
+#include "mainwindow/parts/UPalettePart.h"
 
 namespace qm {
 
@@ -40,6 +41,13 @@ void TFormMain::CreateParts()
     FParts.push_back(std::move(view));
     FParts.push_back(std::make_unique<TIsometricPart>(*this));
     FParts.push_back(std::make_unique<TSymmetryPart>(*this));
+    auto layers = std::make_unique<TLayersPart>(*this);
+    FLayers = layers.get();
+    FParts.push_back(std::move(layers));
+    FParts.push_back(std::make_unique<TClipboardPart>(*this));
+    auto palette = std::make_unique<TPalettePart>(*this);
+    FPalette = palette.get();
+    FParts.push_back(std::move(palette));
 }
 
 void TFormMain::FilesWritten()
@@ -61,12 +69,17 @@ std::shared_ptr<ITool> TFormMain::SelectToolById(const std::string& AId)
 }
 
 void TFormMain::ShowCheckView(TCheckView AView)
+{
     for (TPixelCanvasView* canvas : {FCanvasView, FPreview})
         if (canvas) canvas->SetCheckView(AView);
     FAnimation->SetCheckView(AView);
-    if (FPaletteView) FPaletteView->SetCheckView(AView);
-    if (FGroupsView) FGroupsView->SetCheckView(AView);
+    SetPaletteCheckView(AView);
+}
+
 void TFormMain::OccludersChanged(int32_t ATolerance)
+{
     if (ATolerance >= 0) FViewPart->SetLastOccluderTolerance(ATolerance);
     FViewPart->UpdateOccluderView();
+}
+
 } // namespace qm

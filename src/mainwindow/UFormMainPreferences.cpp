@@ -282,8 +282,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateTitle();
     UpdateUndoActions();
     UpdateColorLabel();
-    UpdatePaletteInfo();
-    UpdateLayerControls();
+    UpdateEffectActions();
     RefreshTabs();
     RebuildRecentMenu();
     UpdateEffectFamilyCaptions();

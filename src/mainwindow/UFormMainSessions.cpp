@@ -5,6 +5,9 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UViewPart.h"
 
+#include "mainwindow/parts/ULayersPart.h"
+#include "mainwindow/parts/UPalettePart.h"
+
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -18,9 +21,6 @@
 #include "views/UColorPairView.h"
 #include "views/UDirectionRose.h"
 #include "views/UDocumentTabs.h"
-#include "views/ULayerPanel.h"
-#include "views/UPaletteGroupsView.h"
-#include "views/UPaletteView.h"
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
@@ -68,7 +68,7 @@ TDocumentSession* TFormMain::AddSession(std::unique_ptr<TSpriteDocument> ADocume
     FSessions.push_back(std::move(session));
     // A linked palette takes its file's colours before the document is shown.
     TDocumentSession* added = FSessions.back().get();
-    added->PaletteNotice = CheckPaletteLink(added, true, false);
+    added->PaletteNotice = FPalette->CheckPaletteLink(added, true, false);
     return added;
 }
 
@@ -181,19 +181,10 @@ void TFormMain::BindActiveSession()
         FMapContext->SetSelection(TRect{});
         FMapContext->SetBrush(TMapPattern::Single(TMapCell::Create(0, 0, 0)));
     }
-    if (FPaletteView) FPaletteView->SetDocument(FDocument);
-    for (TBoundView* panel : std::initializer_list<TBoundView*>{FLayerPanel, FGroupsView, FColorPair})
-        if (panel) panel->SetDocument(FDocument);
+    if (FColorPair) FColorPair->SetDocument(FDocument);
     UpdateSizeStatus();
-    UpdateLayerControls();
-
-    // An empty notice leaves the message standing (a warning from start-up stays readable).
-    if (!FActive->PaletteNotice.empty()) SetStatusMessage(FActive->PaletteNotice);
-    FActive->PaletteNotice.clear();
-    if (const std::string notice = CheckPaletteLink(FActive, false, false); !notice.empty()) SetStatusMessage(notice);
+    UpdateEffectActions();
     UpdateColorLabel();
-    UpdatePaletteInfo();
-    UpdateGroupActions();
     UpdateTitle();
     UpdateUndoActions();
     BindMapViews();
@@ -379,8 +370,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateTitle();
     UpdateUndoActions();
     if (FDocument) UpdateSizeStatus();
-    UpdateLayerControls();
-    UpdatePaletteInfo();
+    UpdateEffectActions();
     TilesetHistoryChanged();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();
 }
@@ -405,17 +395,7 @@ void TFormMain::StoreSessionFiles()
 void TFormMain::UpdateLayerControls()
 {
     UpdateEffectActions();
-    if (!FDocument || !FLayerPanel) return;
-    const int32_t index = FContext->LayerIndex();
-    FLayerPanel->SetActiveLayer(index);
-    if (!FLayerOpacity || !FLayerBlend) return;
-    if (index < 0 || index >= FDocument->LayerCount()) return;
-    const TSpriteLayer& layer = FDocument->GetLayer(index);
-    // The controls' change handlers ignore what the window fills in itself.
-    FUpdatingLayerControls = true;
-    FLayerOpacity->setValue(LayerOpacityPercent(layer.Opacity()));
-    FLayerBlend->setCurrentIndex(static_cast<int>(layer.BlendMode()));
-    FUpdatingLayerControls = false;
+    if (FLayers) FLayers->UpdateLayerControls();
 }
 
 void TFormMain::UpdateColorLabel()
@@ -431,24 +411,19 @@ void TFormMain::UpdateColorLabel()
     }
 }
 
-void TFormMain::UpdatePaletteInfo()
+void TFormMain::SetPaletteCheckView(TCheckView AView)
 {
-    if (!FDocument || !FPaletteInfo) return;
-    FPaletteInfo->setText(QString::fromStdString(PaletteInfoText(FDocument->Palette())));
-    const bool locked = FDocument->Palette().Locked();
-    if (FActLockPalette) FActLockPalette->setChecked(locked);
-    if (FLockButton)
-        if (auto* icon = static_cast<TPixelIcon*>(FLockButton->property("qmIcon").value<void*>()))
-            icon->SetIcon(locked ? TIconId::Lock : TIconId::Unlock);
-    UpdateLinkRow();
-    UpdateVariantCombo();
+    if (FPalette) FPalette->SetCheckView(AView);
 }
 
-void TFormMain::UpdateGroupActions()
+void TFormMain::ApplyPaletteFile(const std::string& APath, const std::string& ATitle)
 {
-    const bool selected = FGroupsView && FGroupsView->GetSelectedGroup() >= 0;
-    for (QAction* action : FGroupActions)
-        if (action) action->setEnabled(selected);
+    if (FPalette) FPalette->ApplyPaletteFile(APath, ATitle);
+}
+
+void TFormMain::LinkPaletteFile(const std::string& APath)
+{
+    if (FPalette) FPalette->LinkPaletteFile(APath);
 }
 
 void TFormMain::SetStatusMessage(const std::string& AText)

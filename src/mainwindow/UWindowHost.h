@@ -3,7 +3,9 @@
 // only through this interface (never through the window's own header).
 
 #include "model/UCoreTypes.h"
+#include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
+#include "views/core/UViewFilters.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,8 @@ class TDocumentSession;
 class TFillRect;
 class THistory;
 class TMapToolContext;
+class TPixelBuffer;
+class TPaletteLibrary;
 class TPixelCanvasView;
 class TPreferences;
 class TSidePanel;
@@ -160,6 +164,25 @@ public:
     // The occluder overlay follows the document's export settings again; ATolerance >= 0 is the
     // tolerance just chosen for an export of a picture that is no tileset.
     virtual void OccludersChanged(int32_t ATolerance) = 0;
+    // Layers, palette and clipboard.
+    // Opens the effect a layer was drawn with for editing (the layer panel's effect mark).
+    virtual void LayerEditEffect(int32_t ALayer) = 0;
+    // Whether the test map is shown: the clipboard and selection commands then work on its cells.
+    virtual bool MapMode() const = 0;
+    // Runs a palette edit; false after an expected refusal, shown on the status line or in a dialog.
+    // The open documents in tab order (tabs linked to one palette file are kept in step).
+    virtual const TSessionList& Sessions() const = 0;
+    virtual TPaletteLibrary* Library() const = 0;
+    // The colours panel's caption reads the palette again (after a change that is no undo step).
+    virtual void UpdateColorLabel() = 0;
+    // The colour check of the views shows in the palette's views too.
+    virtual void SetPaletteCheckView(TCheckView AView) = 0;
+    // Palette files: applied to the active document (asking how its pixels follow), or linked.
+    virtual void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) = 0;
+    virtual void LinkPaletteFile(const std::string& APath) = 0;
+    // Pasted pixels float under the move tool; the tool used before comes back once they are put
+    // down (unless another tool was chosen meanwhile).
+    virtual void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) = 0;
 protected:
     ~IWindowHost() = default;
 };

@@ -2,6 +2,11 @@
 // driven through their menu entries, keys and panel controls.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UClipboardPart.h"
+#include "mainwindow/parts/ULayersPart.h"
+#include "mainwindow/parts/UPalettePart.h"
 
 #include "../operations/PaletteTestUtils.h"
 
@@ -50,6 +55,8 @@ protected:
         QGuiApplication::clipboard()->clear();
     }
     TSpriteDocument& Doc() { return *Form->Document(); }
+    TLayersPart& Layers() const { return test::PartOf<TLayersPart>(*Form); }
+    TPalettePart& Palette() const { return test::PartOf<TPalettePart>(*Form); }
     void Menu(const std::string& APath)
     {
         QAction* action = test::FindMenuAction(*Form, APath);
@@ -147,7 +154,7 @@ TEST_F(EditingCommands, EveryLayerCommandByMenuKeyAndPanelIsOneUndoStep)
     Form->History()->Redo();
 
     // The rows: the eye and the lock toggle, the name picks the layer to draw on.
-    TLayerPanel* panel = Form->LayerPanel();
+    TLayerPanel* panel = Layers().LayerPanel();
     QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, LayerRow(1, 12));
     EXPECT_FALSE(Doc().GetLayer(1).Visible());
     EXPECT_EQ(Form->History()->UndoDescription(), "Nascondi livello");
@@ -163,7 +170,7 @@ TEST_F(EditingCommands, EveryLayerCommandByMenuKeyAndPanelIsOneUndoStep)
     // Opacity typed into its box, blending chosen with a key; filling the controls for another
     // layer records nothing.
     QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, LayerRow(1, 120));
-    QSpinBox* opacity = Form->LayerOpacityControl();
+    QSpinBox* opacity = Layers().LayerOpacityControl();
     opacity->setFocus();
     opacity->selectAll();
     QTest::keyClicks(opacity, "50");
@@ -171,12 +178,12 @@ TEST_F(EditingCommands, EveryLayerCommandByMenuKeyAndPanelIsOneUndoStep)
     EXPECT_EQ(Doc().GetLayer(1).Opacity(), 128);
     EXPECT_EQ(Form->History()->UndoDescription(), "Opacità del livello");
     const int32_t afterOpacity = Steps();
-    QTest::keyClick(Form->LayerBlendControl(), Qt::Key_Down);
+    QTest::keyClick(Layers().LayerBlendControl(), Qt::Key_Down);
     EXPECT_EQ(Doc().GetLayer(1).BlendMode(), TBlendMode::Multiply);
     EXPECT_EQ(Steps(), afterOpacity + 1);
     QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, LayerRow(0, 120));
     EXPECT_EQ(opacity->value(), 100);
-    EXPECT_EQ(Form->LayerBlendControl()->currentIndex(), 0);
+    EXPECT_EQ(Layers().LayerBlendControl()->currentIndex(), 0);
     EXPECT_EQ(Steps(), afterOpacity + 1);
 
     // Merging copies indices: the note says opacity and blending are gone.
@@ -229,7 +236,7 @@ TEST_F(EditingCommands, RenameMergeVisibleAndFlattenWorkOnTheComposedPixels)
     // Flattening drops a hidden colour layer in the same step.
     Menu("Livello/Nuovo livello");
     Doc().Cel(1, 0).SetPixel(3, 3, 7);
-    QTest::mouseClick(Form->LayerPanel(), Qt::LeftButton, Qt::NoModifier, LayerRow(1, 12));
+    QTest::mouseClick(Layers().LayerPanel(), Qt::LeftButton, Qt::NoModifier, LayerRow(1, 12));
     const int32_t beforeFlatten = Steps();
     Menu("Livello/Nuovo livello");
     Menu("Livello/Appiattisci");
@@ -320,7 +327,7 @@ TEST_F(EditingCommands, PaletteButtonsAndMenuEditColoursGroupsLockAndVariants)
     ASSERT_EQ(palette.GroupCount(), groups + 1);
     EXPECT_EQ(palette.GetGroup(groups).Name, "Rampa");
     EXPECT_EQ(palette.GetGroup(groups).Indices, (std::vector<uint8_t>{3, 4, 5, 6, 7}));
-    EXPECT_EQ(Form->GroupsView()->GetSelectedGroup(), groups);
+    EXPECT_EQ(Palette().GroupsView()->GetSelectedGroup(), groups);
     EXPECT_TRUE(test::FindMenuAction(*Form, "Palette/Gruppo/Elimina gruppo")->isEnabled());
     Click("Elimina il gruppo selezionato");
     EXPECT_EQ(palette.GroupCount(), groups);
@@ -345,15 +352,15 @@ TEST_F(EditingCommands, PaletteButtonsAndMenuEditColoursGroupsLockAndVariants)
     });
     ASSERT_EQ(palette.VariantCount(), 1);
     EXPECT_EQ(palette.ActiveVariant(), 0);
-    EXPECT_EQ(Form->VariantCombo()->count(), 2);
-    EXPECT_EQ(Form->VariantCombo()->currentIndex(), 1);
-    QTest::keyClick(Form->VariantCombo(), Qt::Key_Up);
+    EXPECT_EQ(Palette().VariantCombo()->count(), 2);
+    EXPECT_EQ(Palette().VariantCombo()->currentIndex(), 1);
+    QTest::keyClick(Palette().VariantCombo(), Qt::Key_Up);
     EXPECT_EQ(palette.ActiveVariant(), -1);
-    QTest::keyClick(Form->VariantCombo(), Qt::Key_Down);
+    QTest::keyClick(Palette().VariantCombo(), Qt::Key_Down);
     Click("Elimina la variante");
     EXPECT_EQ(palette.VariantCount(), 0);
     EXPECT_EQ(palette.ActiveVariant(), -1);
-    EXPECT_EQ(Form->VariantCombo()->count(), 1);
+    EXPECT_EQ(Palette().VariantCombo()->count(), 1);
 }
 
 TEST_F(EditingCommands, PaletteFilesAreExportedByTheChosenFilterAndAppliedAsAsked)
@@ -458,8 +465,8 @@ TEST_F(LinkedPalettes, AFileEditedOutsideUpdatesEveryTabAndSavingWritesAGimpPale
     Form->LinkPaletteFile(Gpl);
     ASSERT_TRUE(fs::exists(Gpl));
     EXPECT_EQ(Status(), "Palette collegata a bosco.gpl");
-    EXPECT_TRUE(Form->LinkRow()->isVisible());
-    EXPECT_EQ(Form->LinkLabel()->text().toStdString(), "bosco.gpl");
+    EXPECT_TRUE(Palette().LinkRow()->isVisible());
+    EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl");
     TDocumentSession* first = Form->ActiveSession();
     OpenSecondTab();
     Form->LinkPaletteFile(Gpl);  // the same colours: linked without a question
@@ -503,11 +510,11 @@ TEST_F(LinkedPalettes, ADamagedFileKeepsThePaletteAndSaysWhy)
     Form->FormActivate();
     EXPECT_EQ(Status().rfind("Palette collegata non leggibile: ", 0), 0u) << Status();
     EXPECT_EQ(test::ColorsOf(Doc().Palette()), before);
-    EXPECT_EQ(Form->LinkLabel()->text().toStdString(), "bosco.gpl — interrotto");
+    EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl — interrotto");
     // Saving replaces the damaged file with the document's colours and mends the link.
     ASSERT_TRUE(Form->SaveTo(File("bosco.quillmere")));
     EXPECT_EQ(test::ColorsOf(*LoadLinkedPalette(Gpl)), before);
-    EXPECT_EQ(Form->LinkLabel()->text().toStdString(), "bosco.gpl");
+    EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl");
 }
 
 TEST_F(LinkedPalettes, TheWriteBackNeverFollowsALinkOutOfTheChosenFile)
@@ -613,7 +620,7 @@ TEST_F(EditingCommands, CopyAndPasteKeepIndicesAndForeignPicturesAreMappedWithin
 
     // As in another editor process (only the system clipboard): the same colours give the same
     // indices, at the corner.
-    Form->ClearInternalClipboard();
+    test::PartOf<TClipboardPart>(*Form).ClearInternalClipboard();
     Menu("Modifica/Incolla in un nuovo livello");
     ASSERT_EQ(Doc().LayerCount(), 2);
     ASSERT_TRUE(Form->Context()->IsFloating());
@@ -680,7 +687,7 @@ TEST_F(EditingCommands, CutClearTransformAndScrollActOnTheSelectionOrTheCel)
     EXPECT_TRUE(Doc().Selection().IsEmpty());
     // A locked layer refuses with its own text and keeps its pixels and history.
     Doc().Cel(0, 0).SetPixel(2, 2, 5);
-    QTest::mouseClick(Form->LayerPanel(), Qt::LeftButton, Qt::NoModifier, LayerRow(0, 36));
+    QTest::mouseClick(Layers().LayerPanel(), Qt::LeftButton, Qt::NoModifier, LayerRow(0, 36));
     ASSERT_TRUE(Doc().GetLayer(0).Locked());
     const int32_t steps = Steps();
     Menu("Modifica/Cancella  (Canc)");

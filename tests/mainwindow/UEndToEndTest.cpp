@@ -2,6 +2,9 @@
 // back after saving, and one in which the real program is killed and its work recovered.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UPalettePart.h"
 
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -164,8 +167,8 @@ protected:
     }
     void PickPaletteEntry(int32_t AIndex)
     {
-        const QPoint at = Form->PaletteView()->CellRect(AIndex).center().toPoint();
-        QTest::mouseClick(Form->PaletteView(), Qt::LeftButton, Qt::NoModifier, at);
+        const QPoint at = test::PartOf<TPalettePart>(*Form).PaletteView()->CellRect(AIndex).center().toPoint();
+        QTest::mouseClick(test::PartOf<TPalettePart>(*Form).PaletteView(), Qt::LeftButton, Qt::NoModifier, at);
         ASSERT_EQ(Form->Context()->PrimaryIndex(), AIndex);
         Form->CanvasView()->setFocus();
     }

@@ -2,6 +2,8 @@
 // capture mode with key events.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UPalettePart.h"
+#include "support/WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -301,14 +303,14 @@ TEST_F(FormKeys, EscapeDropsAFloatingPaste)
 TEST_F(FormKeys, MovingAPaletteEntryMakesItThePrimaryColour)
 {
     const TAlphaColor moved = Document->Palette().GetColor(2);
-    Form->PaletteMoveEntry(2, 5);
+    test::PartOf<TPalettePart>(*Form).PaletteMoveEntry(2, 5);
     EXPECT_EQ(Document->Palette().GetColor(5), moved);
     EXPECT_EQ(Context->PrimaryIndex(), 5);
     Form->ActUndo();
     EXPECT_EQ(Document->Palette().GetColor(2), moved);
     Document->Palette().SetLocked(true);
     Context->SetPrimaryIndex(1);
-    Form->PaletteMoveEntry(2, 5);
+    test::PartOf<TPalettePart>(*Form).PaletteMoveEntry(2, 5);
     EXPECT_EQ(Context->PrimaryIndex(), 1) << "a refused move keeps the primary colour";
     EXPECT_FALSE(Message().empty());
 }

@@ -2,6 +2,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UPalettePart.h"
 #include "support/WindowParts.h"
 
 #include "effects/UEffectCombinations.h"
@@ -157,7 +158,7 @@ TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
     EXPECT_EQ(Form->Context()->Document(), document);
     EXPECT_EQ(Form->Context()->History(), Form->History());
     EXPECT_EQ(Form->CanvasView()->GetDocument(), document);
-    EXPECT_EQ(Form->PaletteView()->GetDocument(), document);
+    EXPECT_EQ(test::PartOf<TPalettePart>(*Form).PaletteView()->GetDocument(), document);
     EXPECT_EQ(test::PartOf<TAnimationPart>(*Form).FilmStrip()->GetDocument(), document);
     EXPECT_EQ(test::PartOf<TAnimationPart>(*Form).TimelineView()->GetDocument(), document);
     // Fitted to the laid-out canvas when the window first showed.
@@ -359,7 +360,7 @@ TEST_F(Sessions, EachTabKeepsItsViewState)
     EXPECT_EQ(Form->CanvasView()->GetOnion(), onion);
     EXPECT_EQ(Form->CanvasView()->GetCheckView(), TCheckView::Silhouette);
     EXPECT_EQ(Form->CanvasView()->GetTestLight(), 2);
-    EXPECT_EQ(Form->PaletteView()->GetCheckView(), TCheckView::Silhouette);
+    EXPECT_EQ(test::PartOf<TPalettePart>(*Form).PaletteView()->GetCheckView(), TCheckView::Silhouette);
     Form->TabSelect(0);
     EXPECT_EQ(Form->CanvasView()->GetCheckView(), TCheckView::Normal);
     EXPECT_FALSE(Form->CanvasView()->GetOnion().Enabled);

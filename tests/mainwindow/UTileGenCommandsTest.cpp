@@ -4,6 +4,9 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UClipboardPart.h"
 
 #include "files/UProjectFile.h"
 #include "model/UHistory.h"
@@ -257,7 +260,7 @@ TEST_F(TileGenCommands, InMapModeTheClipboardCommandsActOnMapCells)
 
     // Back in pixel mode select all selects pixels again, and the map selection stays.
     Form->SetMapMode(false);
-    Form->ActSelectAll();
+    test::PartOf<TClipboardPart>(*Form).ActSelectAll();
     EXPECT_FALSE(Form->Document()->Selection().IsEmpty());
     EXPECT_EQ(map.Selection(), (TRect{0, 0, 1, 1}));
 }

@@ -5,6 +5,8 @@
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UPalettePart.h"
+#include "tests/support/WindowParts.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
@@ -52,7 +54,7 @@ std::unique_ptr<QWidget> SidePanelWithSample(TFormMain& AMain, const std::string
     TDocumentSession* session = AMain.ActiveSession();
     session->PaletteLinkBroken = true;
     AMain.Context()->SetLayerIndex(2);
-    AMain.UpdatePaletteInfo();
+    test::PartOf<TPalettePart>(AMain).UpdatePaletteInfo();
     AMain.UpdateLayerControls();
     QApplication::processEvents();
     TSidePanel* panel = AMain.FindSidePanel(APanel);

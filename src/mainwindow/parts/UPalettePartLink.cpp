@@ -2,19 +2,23 @@
 // the file's colours when it changed on disk, writing the palette back on save, and keeping
 // other tabs linked to the same file in step.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UPalettePart.h"
 
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
+#include "operations/UEditingCommandRules.h"
 #include "operations/UPaletteFiles.h"
 #include "operations/UPaletteLink.h"
+#include "operations/UPaletteOps.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormChoice.h"
 #include "tools/UToolContext.h"
 #include "views/UPixelIcon.h"
 #include "views/USidePanel.h"
+#include "views/core/UDocumentSession.h"
 
 #include <QAction>
 #include <QLabel>
@@ -38,18 +42,18 @@ bool SamePath(const std::string& AFirst, const std::string& ASecond)
 
 } // namespace
 
-void TFormMain::UpdateLinkRow()
+void TPalettePart::UpdateLinkRow()
 {
-    if (!FDocument || !FLinkRow || !FLinkLabel) return;
-    const TPalette& palette = FDocument->Palette();
+    if (!FHost.Document() || !FLinkRow || !FLinkLabel) return;
+    const TPalette& palette = FHost.Document()->Palette();
     const bool linked = palette.Linked();
     if (FLinkRow->isHidden() == linked) {
         FLinkRow->setVisible(linked);
         if (FPaletteSection) FPaletteSection->Realign();
     }
-    const TThemeTokens tokens = FTheme->GetTokens();
+    const TThemeTokens tokens = FHost.Theme()->GetTokens();
     if (linked) {
-        const bool broken = FActive && FActive->PaletteLinkBroken;
+        const bool broken = FHost.ActiveSession() && FHost.ActiveSession()->PaletteLinkBroken;
         const std::string name = FileNameOf(palette.LinkPath());
         FLinkLabel->setText(QString::fromStdString(broken ? name + " — " + Translate("interrotto") : name));
         FLinkLabel->setToolTip(QString::fromStdString(palette.LinkPath()));
@@ -58,39 +62,37 @@ void TFormMain::UpdateLinkRow()
     if (FLinkButton)
         if (auto* icon = static_cast<TPixelIcon*>(FLinkButton->property("qmIcon").value<void*>()))
             icon->SetColorRole(linked ? TIconColorRole::AccentFg : TIconColorRole::Text);
-    if (FActUnlinkPalette) FActUnlinkPalette->setEnabled(linked);
-    if (FActReloadPalette) FActReloadPalette->setEnabled(linked);
+    for (QAction* action : FLinkActions) action->setEnabled(linked);
 }
 
-void TFormMain::ActLinkPalette()
+void TPalettePart::ActLinkPalette()
 {
-    if (!FDocument) return;
-    const TPalette& palette = FDocument->Palette();
+    if (!FHost.Document()) return;
+    const TPalette& palette = FHost.Document()->Palette();
     int filter = 0;
     const std::string chosen =
-        ChooseSaveFileAs(this, Translate("GIMP (*.gpl)|*.gpl"), DefaultDialogFolder(),
+        ChooseSaveFileAs(FHost.DialogOwner(), Translate("GIMP (*.gpl)|*.gpl"), FHost.DefaultDialogFolder(),
                          palette.Linked() ? palette.LinkPath() : SafeFileNamePart(palette.Name()), false, filter,
                          Translate("Collega a un file di palette"));
     if (chosen.empty()) return;
     LinkPaletteFile(fs::path(chosen).replace_extension(".gpl").string());
     // The palette file may be new in the project folder.
-    RefreshProjectPanel();
+    FHost.FilesWritten();
 }
 
-void TFormMain::LinkPaletteFile(const std::string& APath)
+void TPalettePart::LinkPaletteFile(const std::string& APath)
 {
     auto ops = PaletteOps();
-    if (!ops || !FActive) return;
-    CommitFloating();
-    FContext->CancelEdit();
+    if (!ops || !FHost.ActiveSession()) return;
+    FHost.PrepareCommand();
     const std::string name = FileNameOf(APath);
-    const TPalette& palette = FDocument->Palette();
+    const TPalette& palette = FHost.Document()->Palette();
     const auto writeFile = [&] {
         try {
             WriteLinkedPalette(APath, palette);
             return true;
         } catch (const std::exception& e) {
-            ShowError(Translate("Impossibile scrivere la palette collegata: ") + e.what());
+            FHost.ShowError(Translate("Impossibile scrivere la palette collegata: ") + e.what());
             return false;
         }
     };
@@ -100,14 +102,14 @@ void TFormMain::LinkPaletteFile(const std::string& APath)
         try {
             fromFile = LoadLinkedPalette(APath);
         } catch (const std::exception& e) {
-            ShowError(Translate("Impossibile leggere la palette: ") + e.what());
+            FHost.ShowError(Translate("Impossibile leggere la palette: ") + e.what());
             return;
         }
         const bool same = fromFile->SameContent(&palette);
         bool useFile = false;
         if (!same) {
             const int choice = ShowChoice(
-                this, FTheme, Translate("Collega a un file di palette"),
+                FHost.DialogOwner(), FHost.Theme(), Translate("Collega a un file di palette"),
                 TranslateFmt("Il file %s ha %d colori e la palette del documento %d. Quali colori valgono?", name,
                              fromFile->Count(), palette.Count()),
                 {Translate("Usa il file (i colori del documento diventano quelli del file)"),
@@ -118,49 +120,49 @@ void TFormMain::LinkPaletteFile(const std::string& APath)
         }
         if (useFile) {
             std::string message;
-            if (!LinkedPaletteFits(*FDocument, *fromFile, message)) {
-                ShowError(message);
+            if (!LinkedPaletteFits(*FHost.Document(), *fromFile, message)) {
+                FHost.ShowError(message);
                 return;
             }
-            if (!RunPaletteCommand([&] { ops->LinkPalette(APath, fromFile.get()); })) return;
+            if (!FHost.RunPaletteCommand([&] { ops->LinkPalette(APath, fromFile.get()); })) return;
         } else {
             if (!same && !writeFile()) return;
-            if (!RunPaletteCommand([&] { ops->LinkPalette(APath, nullptr); })) return;
+            if (!FHost.RunPaletteCommand([&] { ops->LinkPalette(APath, nullptr); })) return;
         }
     } else {
         if (!writeFile()) return;
-        if (!RunPaletteCommand([&] { ops->LinkPalette(APath, nullptr); })) return;
+        if (!FHost.RunPaletteCommand([&] { ops->LinkPalette(APath, nullptr); })) return;
     }
-    MarkPaletteInStep(*FActive, ReadFileStamp(APath));
+    MarkPaletteInStep(*FHost.ActiveSession(), ReadFileStamp(APath));
     UpdatePaletteInfo();
-    SetStatusMessage(TranslateFmt("Palette collegata a %s", name));
+    FHost.SetStatusMessage(TranslateFmt("Palette collegata a %s", name));
     SyncOtherLinkedSessions(APath);
 }
 
-void TFormMain::ActUnlinkPalette()
+void TPalettePart::ActUnlinkPalette()
 {
     auto ops = PaletteOps();
-    if (!ops || !FDocument->Palette().Linked()) return;
-    if (RunPaletteCommand([&] { ops->UnlinkPalette(); })) {
-        if (FActive) FActive->PaletteLinkBroken = false;
-        SetStatusMessage(Translate("Palette scollegata: il documento tiene la sua copia dei colori"));
+    if (!ops || !FHost.Document()->Palette().Linked()) return;
+    if (FHost.RunPaletteCommand([&] { ops->UnlinkPalette(); })) {
+        if (FHost.ActiveSession()) FHost.ActiveSession()->PaletteLinkBroken = false;
+        FHost.SetStatusMessage(Translate("Palette scollegata: il documento tiene la sua copia dei colori"));
     }
     UpdatePaletteInfo();
 }
 
-void TFormMain::ActReloadPalette()
+void TPalettePart::ActReloadPalette()
 {
-    if (!FDocument || !FDocument->Palette().Linked()) return;
-    const std::string notice = CheckPaletteLink(FActive, false, true);
-    SetStatusMessage(notice.empty() ? Translate("La palette è già uguale al file") : notice);
+    if (!FHost.Document() || !FHost.Document()->Palette().Linked()) return;
+    const std::string notice = CheckPaletteLink(FHost.ActiveSession(), false, true);
+    FHost.SetStatusMessage(notice.empty() ? Translate("La palette è già uguale al file") : notice);
 }
 
-TLinkConflictChoice TFormMain::AskLinkConflict(TDocumentSession& ASession, const std::string& AFileName)
+TLinkConflictChoice TPalettePart::AskLinkConflict(TDocumentSession& ASession, const std::string& AFileName)
 {
     // Without anyone to ask, both sides stay as they are.
-    if (FOptions.CaptureMode) return TLinkConflictChoice::KeepDocument;
+    if (FHost.StartOptions().CaptureMode) return TLinkConflictChoice::KeepDocument;
     const int choice = ShowChoice(
-        this, FTheme, Translate("Palette collegata"),
+        FHost.DialogOwner(), FHost.Theme(), Translate("Palette collegata"),
         TranslateFmt("Il file %s è cambiato sul disco, ma i colori di «%s» hanno modifiche che il file non ha. Quali colori valgono?",
                      AFileName, ASession.Title()),
         {Translate("Usa il file (i colori cambiati qui si perdono)"),
@@ -169,16 +171,16 @@ TLinkConflictChoice TFormMain::AskLinkConflict(TDocumentSession& ASession, const
     return choice == 0 ? TLinkConflictChoice::UseFile : TLinkConflictChoice::KeepDocument;
 }
 
-std::string TFormMain::CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce)
+std::string TPalettePart::CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce)
 {
     if (!ASession || FCheckingLink) return {};
     FCheckingLink = true;
     TLinkCheckHooks hooks;
     hooks.TakeOver = [this, ASession](const TPalette& AFromFile) {
         const std::string description = Translate("Palette aggiornata dal file");
-        if (ASession == FActive) {
+        if (ASession == FHost.ActiveSession()) {
             auto ops = PaletteOps();
-            return ops && RunPaletteCommand([&] { ops->ReloadLinked(AFromFile, description); });
+            return ops && FHost.RunPaletteCommand([&] { ops->ReloadLinked(AFromFile, description); });
         }
         try {
             TPaletteOps(ASession->Document(), ASession->History()).ReloadLinked(AFromFile, description);
@@ -196,27 +198,26 @@ std::string TFormMain::CheckPaletteLink(TDocumentSession* ASession, bool ADirect
         throw;
     }
     FCheckingLink = false;
-    if (ASession == FActive) UpdatePaletteInfo();
+    if (ASession == FHost.ActiveSession()) UpdatePaletteInfo();
     return notice;
 }
 
-std::string TFormMain::SyncOtherLinkedSessions(const std::string& APath)
+std::string TPalettePart::SyncOtherLinkedSessions(const std::string& APath)
 {
     int32_t updated = 0;
-    for (const auto& session : FSessions) {
-        if (session.get() == FActive) continue;
+    for (const auto& session : FHost.Sessions()) {
+        if (session.get() == FHost.ActiveSession()) continue;
         const TPalette& palette = session->Document().Palette();
         if (!palette.Linked() || !SamePath(palette.LinkPath(), APath)) continue;
         if (!CheckPaletteLink(session.get(), false, false).empty()) ++updated;
     }
-    UpdateTitle();
     return LinkedTabsNotice(updated);
 }
 
-bool TFormMain::SaveLinkedPalette()
+bool TPalettePart::SaveLinkedPalette()
 {
-    if (!FActive || !FDocument || !FDocument->Palette().Linked()) return true;
-    const std::string path = FDocument->Palette().LinkPath();
+    if (!FHost.ActiveSession() || !FHost.Document() || !FHost.Document()->Palette().Linked()) return true;
+    const std::string path = FHost.Document()->Palette().LinkPath();
     const TPaletteFileStamp stamp = ReadFileStamp(path);
     std::unique_ptr<TPalette> fromFile;
     if (stamp.Exists) {
@@ -226,15 +227,15 @@ bool TFormMain::SaveLinkedPalette()
             fromFile.reset();  // an unreadable file is replaced by the document's colours
         }
     }
-    switch (DecideLinkSave(*FActive, stamp, fromFile.get())) {
+    switch (DecideLinkSave(*FHost.ActiveSession(), stamp, fromFile.get())) {
     case TLinkSaveStep::Nothing: return true;
     case TLinkSaveStep::InStep:
-        MarkPaletteInStep(*FActive, stamp);
+        MarkPaletteInStep(*FHost.ActiveSession(), stamp);
         UpdatePaletteInfo();
         return true;
     case TLinkSaveStep::Ask: {
         const int choice = ShowChoice(
-            this, FTheme, Translate("Palette collegata"),
+            FHost.DialogOwner(), FHost.Theme(), Translate("Palette collegata"),
             TranslateFmt("Il file %s è cambiato dopo che questo documento l'ha letto, e anche i colori del documento sono diversi.",
                          FileNameOf(path)),
             {Translate("Sovrascrivi il file con la palette del documento"),
@@ -244,17 +245,17 @@ bool TFormMain::SaveLinkedPalette()
         auto ops = PaletteOps();
         if (choice == 1) {
             std::string message;
-            if (!LinkedPaletteFits(*FDocument, *fromFile, message)) {
-                ShowError(message);
+            if (!LinkedPaletteFits(*FHost.Document(), *fromFile, message)) {
+                FHost.ShowError(message);
                 return false;
             }
-            if (RunPaletteCommand([&] { ops->ReloadLinked(*fromFile, Translate("Palette aggiornata dal file")); }))
-                MarkPaletteInStep(*FActive, stamp);
+            if (FHost.RunPaletteCommand([&] { ops->ReloadLinked(*fromFile, Translate("Palette aggiornata dal file")); }))
+                MarkPaletteInStep(*FHost.ActiveSession(), stamp);
             UpdatePaletteInfo();
             return true;
         }
         if (choice == 2) {
-            if (RunPaletteCommand([&] { ops->UnlinkPalette(); })) FActive->PaletteLinkBroken = false;
+            if (FHost.RunPaletteCommand([&] { ops->UnlinkPalette(); })) FHost.ActiveSession()->PaletteLinkBroken = false;
             UpdatePaletteInfo();
             return true;
         }
@@ -263,20 +264,19 @@ bool TFormMain::SaveLinkedPalette()
     case TLinkSaveStep::Write: break;
     }
     try {
-        WriteLinkedPalette(path, FDocument->Palette());
-        MarkPaletteInStep(*FActive, ReadFileStamp(path));
+        WriteLinkedPalette(path, FHost.Document()->Palette());
+        MarkPaletteInStep(*FHost.ActiveSession(), ReadFileStamp(path));
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile scrivere la palette collegata: ") + e.what());
+        FHost.ShowError(Translate("Impossibile scrivere la palette collegata: ") + e.what());
     }
     UpdatePaletteInfo();
     return true;
 }
 
-void TFormMain::FormActivate()
+void TPalettePart::WindowActivated()
 {
-    if (FOptions.CaptureMode || !FActive) return;
-    RefreshProjectPanel();
-    if (const std::string notice = CheckPaletteLink(FActive, false, false); !notice.empty()) SetStatusMessage(notice);
+    if (const std::string notice = CheckPaletteLink(FHost.ActiveSession(), false, false); !notice.empty())
+        FHost.SetStatusMessage(notice);
 }
 
 } // namespace qm

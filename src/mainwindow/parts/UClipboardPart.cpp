@@ -1,0 +1,228 @@
+// The clipboard and selection commands: cut, copy and paste through the system clipboard with the
+// part's own copy of the palette indices, clearing, selecting, the transforms and scrolling.
+
+#include "mainwindow/parts/UClipboardPart.h"
+
+#include "mainwindow/parts/UClipboardPicture.h"
+
+#include "algorithms/UPixelScale.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/UPixelBuffer.h"
+#include "model/USpriteDocument.h"
+#include "operations/UEditOps.h"
+#include "operations/ULayerOps.h"
+#include "shell/UTheme.h"
+#include "shell/ui/UInputQuery.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/UMapTools.h"
+#include "tools/UToolContext.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+
+namespace qm {
+
+void TClipboardPart::AddMenuCommands(TMenuCommands& ACommands)
+{
+    ACommands.insert({
+        {"ActCut", [this] { ActCut(); }},
+        {"ActCopy", [this] { ActCopy(); }},
+        {"ActPaste", [this] { ActPaste(); }},
+        {"ActPasteNewLayer", [this] { ActPasteNewLayer(); }},
+        {"ActClear", [this] { ActClear(); }},
+        {"ActSelectAll", [this] { ActSelectAll(); }},
+        {"ActDeselect", [this] { ActDeselect(); }},
+        {"ActInvertSelection", [this] { ActInvertSelection(); }},
+        {"ActFlipHorizontal", [this] { ActFlipHorizontal(); }},
+        {"ActFlipVertical", [this] { ActFlipVertical(); }},
+        {"ActRotateClockwise", [this] { ActRotateClockwise(); }},
+        {"ActRotateCounterClockwise", [this] { ActRotateCounterClockwise(); }},
+        {"ActRotate180", [this] { ActRotate180(); }},
+        {"ActScroll", [this] { ActScroll(); }},
+    });
+}
+
+void TClipboardPart::ClearInternalClipboard() { FClipboard.Clear(); }
+
+void TClipboardPart::CopySelection()
+{
+    if (!FHost.Document() || !FHost.History()) return;
+    FHost.PrepareCommand();
+    const TToolContext& context = *FHost.Context();
+    TPoint origin;
+    std::unique_ptr<TPixelBuffer> buffer =
+        TEditOps(*FHost.Document(), *FHost.History()).CopyContent(context.LayerIndex(), context.FrameIndex(), origin);
+    if (!buffer) {
+        FHost.SetStatusMessage(Translate("Niente da copiare: la selezione è vuota o trasparente"));
+        return;
+    }
+    ClearInternalClipboard();
+    const TRgbaImage picture = ClipboardPicture(*buffer, FHost.Document()->Palette());
+    FClipboard.Buffer = std::move(buffer);
+    FClipboard.Origin = origin;
+    FClipboard.Palette = FHost.Document()->Palette().Clone();
+    FClipboard.Stamp = ClipboardStampOf(picture);
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        QImage image(picture.Width, picture.Height, QImage::Format_ARGB32);
+        for (int32_t y = 0; y < picture.Height; ++y)
+            std::copy(picture.Row(y), picture.Row(y) + picture.Width, reinterpret_cast<TAlphaColor*>(image.scanLine(y)));
+        clipboard->setImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    FHost.SetStatusMessage(TranslateFmt("Copiati %d × %d pixel", picture.Width, picture.Height));
+}
+
+void TClipboardPart::ActCopy()
+{
+    if (FHost.MapMode()) {
+        CopyMapCells();
+        return;
+    }
+    CopySelection();
+}
+
+bool TClipboardPart::CopyMapCells()
+{
+    if (!FHost.MapContext() || !CopyMapSelection(*FHost.MapContext())) return false;
+    FHost.SetStatusMessage(Translate("Celle copiate nel pennello della mappa"));
+    return true;
+}
+
+void TClipboardPart::ActCut()
+{
+    if (FHost.MapMode()) {
+        if (CopyMapCells()) ClearMapSelection(*FHost.MapContext(), Translate("Taglia"));
+        return;
+    }
+    CopySelection();
+    if (!FClipboard.HasContent() || !FHost.Document()) return;
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    const int32_t layer = FHost.Context()->LayerIndex();
+    const int32_t frame = FHost.Context()->FrameIndex();
+    FHost.RunDocumentCommand([&] { ops.ClearContent(layer, frame, "Taglia"); });
+}
+
+void TClipboardPart::ActPaste()
+{
+    if (FHost.MapMode()) {
+        // The map brush holds the copied cells: pasting is stamping it.
+        FHost.MapContext()->RequestTool("map-brush");
+        return;
+    }
+    PasteFromClipboard(false);
+}
+
+void TClipboardPart::ActPasteNewLayer() { PasteFromClipboard(true); }
+
+void TClipboardPart::PasteFromClipboard(bool AIntoNewLayer)
+{
+    if (!FHost.Document() || !FHost.History()) return;
+    FHost.PrepareCommand();
+    TClipboardProblem problem = TClipboardProblem::None;
+    const std::unique_ptr<TRgbaImage> picture = ReadClipboardPicture(TPixelBuffer::kMaxSide, problem);
+    if (problem == TClipboardProblem::TooLarge) {
+        FHost.SetStatusMessage(Translate("L'immagine negli appunti è troppo grande"));
+        return;
+    }
+    if (problem == TClipboardProblem::Unreadable) {
+        FHost.SetStatusMessage(Translate("L'immagine negli appunti non è leggibile"));
+        return;
+    }
+    TPasteContent content = ResolvePaste(picture.get(), FClipboard, *FHost.Document());
+    if (content.Source == TPasteSource::ForeignTooLarge) {
+        FHost.SetStatusMessage(Translate("L'immagine negli appunti è troppo grande"));
+        return;
+    }
+    if (!content.Buffer) {
+        FHost.SetStatusMessage(Translate("Gli appunti non contengono un'immagine"));
+        return;
+    }
+    if (AIntoNewLayer) {
+        TLayerOps ops(*FHost.Document(), *FHost.History());
+        const int32_t current = FHost.Context()->LayerIndex();
+        int32_t added = -1;
+        if (!FHost.RunDocumentCommand([&] { added = ops.AddLayer(current); })) return;
+        FHost.Context()->SetLayerIndex(added);
+    }
+    FHost.StartPaste(std::move(content.Buffer), content.Origin);
+}
+
+void TClipboardPart::ActClear()
+{
+    if (FHost.MapMode()) {
+        ClearMapSelection(*FHost.MapContext(), Translate("Svuota la selezione della mappa"));
+        return;
+    }
+    if (!FHost.Document()) return;
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    const int32_t layer = FHost.Context()->LayerIndex();
+    const int32_t frame = FHost.Context()->FrameIndex();
+    FHost.RunDocumentCommand([&] { ops.ClearContent(layer, frame, "Cancella"); });
+}
+
+void TClipboardPart::ActSelectAll()
+{
+    if (FHost.MapMode()) {
+        SelectWholeMap(*FHost.MapContext());
+        return;
+    }
+    if (!FHost.Document()) return;
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    FHost.RunDocumentCommand([&] { ops.SelectAll(); });
+}
+
+void TClipboardPart::ActDeselect()
+{
+    if (FHost.MapMode()) {
+        FHost.MapContext()->SetSelection({});
+        return;
+    }
+    if (!FHost.Document()) return;
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    FHost.RunDocumentCommand([&] { ops.Deselect(); });
+}
+
+void TClipboardPart::ActInvertSelection()
+{
+    if (!FHost.Document()) return;
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    FHost.RunDocumentCommand([&] { ops.InvertSelection(); });
+}
+
+void TClipboardPart::DoTransform(TTransformKind AKind, int32_t AFactor)
+{
+    if (!FHost.Document()) return;
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    const int32_t layer = FHost.Context()->LayerIndex();
+    const int32_t frame = FHost.Context()->FrameIndex();
+    FHost.RunDocumentCommand([&] { ops.Transform(layer, frame, AKind, AFactor, 1, TScaleMethod::Nearest); });
+}
+
+void TClipboardPart::ActFlipHorizontal() { DoTransform(TTransformKind::FlipHorizontal, 2); }
+void TClipboardPart::ActFlipVertical() { DoTransform(TTransformKind::FlipVertical, 2); }
+void TClipboardPart::ActRotateClockwise() { DoTransform(TTransformKind::RotateClockwise, 2); }
+void TClipboardPart::ActRotateCounterClockwise() { DoTransform(TTransformKind::RotateCounterClockwise, 2); }
+void TClipboardPart::ActRotate180() { DoTransform(TTransformKind::Rotate180, 2); }
+
+void TClipboardPart::ActScroll()
+{
+    if (!FHost.Document()) return;
+    std::vector<std::string> answers = {"0", "0"};
+    if (!InputQuery(FHost.DialogOwner(), FHost.Theme(), Translate("Scorri con avvolgimento"),
+                    {Translate("Pixel verso destra"), Translate("Pixel verso il basso")}, answers))
+        return;
+    int32_t dx = 0, dy = 0;
+    if (!ParseWholeNumber(answers[0], dx) || !ParseWholeNumber(answers[1], dy)) {
+        FHost.SetStatusMessage(Translate("Scrivi numeri interi, anche negativi"));
+        return;
+    }
+    TEditOps ops(*FHost.Document(), *FHost.History());
+    const int32_t layer = FHost.Context()->LayerIndex();
+    const int32_t frame = FHost.Context()->FrameIndex();
+    FHost.RunDocumentCommand([&] { ops.ScrollWrapped(layer, frame, dx, dy); });
+}
+
+} // namespace qm
