@@ -1,5 +1,7 @@
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UProjectPart.h"
+
 #include "effects/UEffectCombinations.h"
 #include "files/UAutosaveWriter.h"
 #include "files/UFileCommands.h"
@@ -173,11 +175,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
-    // The panel shows itself again through the command, which sets the flag once more.
-    if (FPreferences->ProjectPanelVisible) {
-        FPreferences->ProjectPanelVisible = false;
-        SetProjectPanelVisible(true);
-    }
+    FProjectPart->RestoreVisibility();
     EnableDialogTabOrder(this);
     // Overrides stored under former menu paths follow their commands before they apply.
     MigrateActionPaths(FPreferences->ActionShortcuts(), ActionIds());
@@ -198,12 +196,13 @@ TFormMain::~TFormMain()
     DisableDialogTabOrder();
     SaveState();
     // The thumbnail worker ends (joined) before anything it could report to goes.
-    ReleaseProjectPanel();
+    FProjectPart->ReleaseThumbnails();
     FRecovery.reset();
     FTheme->Unsubscribe(this);
     ReleaseViews();
     ReleasePanels();
     FAnimation = nullptr;
+    FProjectPart = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FPaletteView = nullptr;

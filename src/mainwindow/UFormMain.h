@@ -88,11 +88,7 @@ class TScriptInfo;
 struct TScriptRunReport;
 enum class TSymmetryMode;
 class TAnimationPart;
-// Project folder panel
-class TProjectPanel;
-class TThumbnailLoader;
-struct TProjectEntry;
-enum class TProjectAction;
+class TProjectPart;
 // Procedural terrain
 struct TTerrainGenParams;
 
@@ -149,6 +145,7 @@ public:
     void FilesWritten() override;
     // The window's parts in the order they hear its lifecycle.
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
+    void DockBesideTools(QWidget* APanel) override;
     TSidePanel* FindSidePanel(const std::string& AId) const;
     void ApplyPanelOrder() override;
     void ResetPanelLayout();
@@ -192,7 +189,7 @@ public:
     void UpdateColorLabel();
     void UpdatePaletteInfo();
     void UpdateGroupActions();
-    const TSessionList& Sessions() const { return FSessions; }
+    const TSessionList& Sessions() const override { return FSessions; }
     TDocumentSession* ActiveSession() const override { return FActive; }
     TSpriteDocument* Document() const override { return FDocument; }
     THistory* History() const override { return FHistory; }
@@ -229,11 +226,11 @@ public:
     bool SaveTo(const std::string& AFileName);
     bool ConfirmDiscard();
     // Only existing regular files are opened; anything else is refused with a message.
-    void OpenFile(const std::string& APath);
+    void OpenFile(const std::string& APath) override;
     void FilesReceived(const std::vector<std::string>& APaths);
     void ImportAsepriteFile(const std::string& AFileName);
     void ActImportPng();
-    void ImportPngFile(const std::string& APath);
+    void ImportPngFile(const std::string& APath) override;
     void ActExportPng();
     void ActExportIndexedPng();
     void ActExit();
@@ -467,7 +464,7 @@ public:
     void ActDeleteGroup();
     void ActPaletteProperties();
     void ActLockPalette();
-    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle);
+    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) override;
     void ChoosePaletteFile(const std::string& AFilter, const std::string& ATitle);
     void ActImportPalette();
     void ActExtractPalette();
@@ -479,7 +476,7 @@ public:
     void ActDeleteVariant();
     void VariantComboChange();
     void UpdateVariantCombo();
-    void LinkPaletteFile(const std::string& APath);
+    void LinkPaletteFile(const std::string& APath) override;
     std::string CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce);
     bool SaveLinkedPalette();
     std::string SyncOtherLinkedSessions(const std::string& APath);
@@ -657,7 +654,7 @@ public:
     void UseStamp(const std::string& AName, const std::string& AFile);
     // Batch and import commands (UFormMainBatch.cpp).
     std::string BatchFolder() const;
-    void OpenBatch(const std::vector<std::string>& APaths);
+    void OpenBatch(const std::vector<std::string>& APaths) override;
     // The batch operation on a document open in a tab, through its history (not saved); a file
     // closed in the meantime is processed as a closed file.
     TBatchResult ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew);
@@ -700,8 +697,10 @@ private:
     // The tool column's record button runs the "Registra frame" command and shows its check.
     void BindRecordButton();
     std::vector<std::unique_ptr<TWindowPart>> FParts;
-    // The parts the spine itself tells about its own events.
+    // The parts the spine itself tells about its own events (building its left side, start-up,
+    // teardown, the tabs); no part reaches another through these.
     TAnimationPart* FAnimation = nullptr;
+    TProjectPart* FProjectPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -887,7 +886,7 @@ private:
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
     QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
-    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
+    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr;
     QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
     QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
     QAction* FActForgetEffect = nullptr;
@@ -933,7 +932,7 @@ public:
     void ExportNow(const TExportTarget& ATarget) override;
     // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
     void RememberExportTarget(const TExportTarget& ATarget) override;
-    void ReexportProjectFile(const std::string& AFileName);
+    void ReexportProjectFile(const std::string& AFileName) override;
     void StatusMessageClick();
     bool ExportFailed() const { return FExportFailed; }
 
@@ -1081,43 +1080,6 @@ private:
     // last clicked when it still exists, else cell 0.
     int32_t CurrentNineSliceCell() const;
     void ActNineSlicePreview();
-
-    // Project folder panel and its commands (UFormMainProject.cpp).
-public:
-    TProjectPanel* ProjectPanel() const { return FProjectPanel; }
-    TThumbnailLoader* ThumbLoader() const { return FThumbLoader.get(); }
-    bool ProjectPanelVisible() const;
-    void ActProjectFolder();
-    void SetProjectPanelVisible(bool AVisible);
-    // Remembers the folder (first among the recent ones) and shows it.
-    void SetProjectFolder(const std::string& AFolder);
-    // Lists the project folder again while the panel is visible.
-    void RefreshProjectPanel();
-    void ProjectChooseFolder();
-    void ProjectNavigate(const std::string& APath);
-    void ProjectOpenEntry(const TProjectEntry& AEntry);
-    void ProjectAction(TProjectAction AAction, const std::vector<TProjectEntry>& AEntries);
-    void ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries);
-    void ProjectQueryState(const std::string& APath, bool& AOpen, bool& AModified) const;
-
-private:
-    void BuildProjectPanel();
-    void ReleaseProjectPanel();
-    // The panel's width (while shown) and view mode into the preferences.
-    void SaveProjectPanelPreferences();
-    std::unordered_map<std::string, std::function<void()>> ProjectMenuCommands();
-    TProjectPanel* FProjectPanel = nullptr;
-    std::unique_ptr<TThumbnailLoader> FThumbLoader;
-    // Deliveries of the loader are queued calls on this object: freeing it drops those pending.
-    QObject* FThumbReceiver = nullptr;
-    struct TPendingThumbnail {
-        std::string Key;
-        TRgbaImage Image;
-        bool Ok = false;
-    };
-    std::vector<TPendingThumbnail> FThumbPending;
-    void QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk);
-    void FlushThumbnails();
 };
 
 } // namespace qm

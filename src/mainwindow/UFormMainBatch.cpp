@@ -76,7 +76,7 @@ void TFormMain::OpenBatch(const std::vector<std::string>& APaths)
     FBatchForm = nullptr;
     UpdateTitle();
     UpdateUndoActions();
-    RefreshProjectPanel();
+    FilesWritten();
 }
 
 TBatchResult TFormMain::ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
@@ -178,7 +178,7 @@ void TFormMain::ActUndoBatch()
     for (const TBatchResult& result : results) lines.push_back(NameOnly(result.Path) + ": " + BatchStatusText(result));
     ShowImportReport(this, FTheme, Translate("Annulla l'ultima operazione in blocco"), Translate("Esito per ogni file:"),
                      lines, false, TrNoop("OK"));
-    RefreshProjectPanel();
+    FilesWritten();
 }
 
 void TFormMain::ActImportPngSequence()

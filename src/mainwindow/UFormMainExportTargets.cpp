@@ -145,7 +145,7 @@ void TFormMain::ActReexportAll()
     if (text.empty()) text = Translate("Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
     if (!held.empty()) text += " · " + held;
     SetStatusMessage(text);
-    RefreshProjectPanel();
+    FilesWritten();
 }
 
 void TFormMain::StatusMessageClick()
@@ -193,7 +193,7 @@ void TFormMain::ReexportProjectFile(const std::string& AFileName)
     const std::string name = fs::path(AFileName).filename().string();
     SetStatusMessage(succeeded + failed > 0 ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, succeeded, failed)
                                             : TranslateFmt("%s: nessuna destinazione d'export attiva", name));
-    RefreshProjectPanel();
+    FilesWritten();
 }
 
 void TFormMain::ActExportSheet()

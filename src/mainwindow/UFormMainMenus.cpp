@@ -81,7 +81,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(GodotMenuCommands());
     commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
-    commands.merge(ProjectMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;
 }
@@ -123,7 +122,6 @@ void TFormMain::BuildMenus()
         {"FActDeleteVariant", &TFormMain::FActDeleteVariant},
         {"FActReloadPalette", &TFormMain::FActReloadPalette},
         {"FActUnlinkPalette", &TFormMain::FActUnlinkPalette},
-        {"FActProjectFolder", &TFormMain::FActProjectFolder},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
         {"FActNineSlicePreview", &TFormMain::FActNineSlicePreview},

@@ -74,7 +74,7 @@ void TFormMain::ActLinkPalette()
     if (chosen.empty()) return;
     LinkPaletteFile(fs::path(chosen).replace_extension(".gpl").string());
     // The palette file may be new in the project folder.
-    RefreshProjectPanel();
+    FilesWritten();
 }
 
 void TFormMain::LinkPaletteFile(const std::string& APath)
@@ -275,7 +275,7 @@ bool TFormMain::SaveLinkedPalette()
 void TFormMain::FormActivate()
 {
     if (FOptions.CaptureMode || !FActive) return;
-    RefreshProjectPanel();
+    FilesWritten();
     if (const std::string notice = CheckPaletteLink(FActive, false, false); !notice.empty()) SetStatusMessage(notice);
 }
 

@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UProjectPart.h"
 
 namespace qm {
 
@@ -13,11 +14,13 @@ void TFormMain::CreateParts()
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    auto project = std::make_unique<TProjectPart>(*this);
+    FProjectPart = project.get();
+    FParts.push_back(std::move(project));
 }
 
 void TFormMain::FilesWritten()
 {
-    RefreshProjectPanel();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->FilesWritten();
 }
 

@@ -3,6 +3,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UProjectPart.h"
+
 #include "files/UAutosaveWriter.h"
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
@@ -91,7 +93,10 @@ void TFormMain::SavePreferences()
     if (FOptions.CaptureMode) return;
     TPreferences& prefs = *FPreferences;
     // Before the preferences reach the window its state is not the user's yet.
-    if (FPreferencesApplied) SaveViewPreferences();
+    if (FPreferencesApplied) {
+        SaveViewPreferences();
+        FProjectPart->SavePreferences();
+    }
     try {
         prefs.SaveToFile(TPreferences::DefaultFileName());
     } catch (const std::exception& e) {

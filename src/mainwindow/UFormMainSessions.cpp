@@ -4,6 +4,8 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
 
+#include "mainwindow/parts/UProjectPart.h"
+
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -23,7 +25,6 @@
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
-#include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
 #include "views/core/USessionTexts.h"
 
@@ -337,7 +338,7 @@ void TFormMain::RefreshTabs()
     }
     if (signature == FTabsSignature) return;
     FTabsSignature = signature;
-    if (FProjectPanel) FProjectPanel->RefreshStates();
+    if (FProjectPart) FProjectPart->SessionsChanged();
     FDocTabs->SetTabs(items, IndexOfSession(FSessions, FActive));
 
     if (FWindowMenu) {

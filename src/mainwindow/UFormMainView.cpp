@@ -347,7 +347,6 @@ void TFormMain::SaveViewPreferences()
     p.LockGuides = FCanvasView->GetGuidesLocked();
     p.SnapToGuides = FActSnapGuides && FActSnapGuides->isChecked();
     p.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
-    SaveProjectPanelPreferences();
 }
 
 void TFormMain::UpdateViewActions()

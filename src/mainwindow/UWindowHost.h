@@ -2,6 +2,7 @@
 // What the main window offers the parts it hosts, and nothing else: a part reaches the window
 // only through this interface (never through the window's own header).
 
+#include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
 
 #include <cstdint>
@@ -115,6 +116,20 @@ public:
     // Tells on the status line how many frames outside AFrames an edit of them changed through
     // cels they share on ALayers.
     virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+
+    // The open documents in tab order.
+    virtual const TSessionList& Sessions() const = 0;
+
+    // The project panel: its place right of the tool column (which stays leftmost), and the file
+    // commands its entries lead to: opening a file, importing a picture, applying or linking a
+    // palette file, running a project file's export targets, a batch over files.
+    virtual void DockBesideTools(QWidget* APanel) = 0;
+    virtual void OpenFile(const std::string& APath) = 0;
+    virtual void ImportPngFile(const std::string& APath) = 0;
+    virtual void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) = 0;
+    virtual void LinkPaletteFile(const std::string& APath) = 0;
+    virtual void ReexportProjectFile(const std::string& AFileName) = 0;
+    virtual void OpenBatch(const std::vector<std::string>& APaths) = 0;
 
 protected:
     ~IWindowHost() = default;

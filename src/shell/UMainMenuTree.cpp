@@ -408,7 +408,7 @@ std::vector<TMenuRow> BuildRows()
 
     add({
         Top(TrNoop("Finestra"), "FWindowMenu"),
-        Checked(Act(1, TrNoop("Cartella di progetto"), "ActProjectFolder", 0, "FActProjectFolder"), false),
+        Checked(Act(1, TrNoop("Cartella di progetto"), "ActProjectFolder"), false),
         Sep(1),
         Act(1, TrNoop("Scheda successiva"), "ActNextTab", Ctrl | Tab, "FActNextTab"),
         Act(1, TrNoop("Scheda precedente"), "ActPrevTab", Ctrl | Shift | Tab, "FActPrevTab"),
