@@ -203,6 +203,7 @@ TFormMain::~TFormMain()
     ReleasePanels();
     FAnimation = nullptr;
     FProjectPart = nullptr;
+    FBatchPart = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FPaletteView = nullptr;
@@ -379,10 +380,7 @@ void TFormMain::SaveWindowPlacement()
 
 void TFormMain::closeEvent(QCloseEvent* AEvent)
 {
-    if (!StopBatchBeforeClosing()) {
-        AEvent->ignore();
-        return;
-    }
+    // A running batch asks first.
     for (const std::unique_ptr<TWindowPart>& part : FParts)
         if (!part->CloseRequested()) {
             AEvent->ignore();

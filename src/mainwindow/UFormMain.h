@@ -88,18 +88,15 @@ class TScriptInfo;
 struct TScriptRunReport;
 enum class TSymmetryMode;
 class TAnimationPart;
+class TBatchPart;
 class TProjectPart;
 // Procedural terrain
 struct TTerrainGenParams;
 
-// Batch and import commands
-class TFormBatch;
 // Tileset exports
 class TFormGodotExport;
 enum class TTilesetExportFormat;
 class TPalette;
-struct TBatchOptions;
-struct TBatchResult;
 // File commands and close query
 class TDocumentSession;
 class TFormSaveChanges;
@@ -146,6 +143,7 @@ public:
     // The window's parts in the order they hear its lifecycle.
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     void DockBesideTools(QWidget* APanel) override;
+    void OpenBatch(const std::vector<std::string>& APaths) override;
     TSidePanel* FindSidePanel(const std::string& AId) const;
     void ApplyPanelOrder() override;
     void ResetPanelLayout();
@@ -154,7 +152,7 @@ public:
     const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
-    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    TPixelCanvasView* CanvasView() const override { return FCanvasView; }
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
@@ -198,7 +196,7 @@ public:
     TToolRegistry* Registry() const { return FRegistry.get(); }
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
     TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
-    TPaletteLibrary* Library() const { return FLibrary.get(); }
+    TPaletteLibrary* Library() const override { return FLibrary.get(); }
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     TPaletteView* PaletteView() const { return FPaletteView; }
@@ -652,17 +650,6 @@ public:
     // The custom stamps' folder; in capture mode a private folder filled afresh with demo stamps.
     std::string StampsFolder();
     void UseStamp(const std::string& AName, const std::string& AFile);
-    // Batch and import commands (UFormMainBatch.cpp).
-    std::string BatchFolder() const;
-    void OpenBatch(const std::vector<std::string>& APaths) override;
-    // The batch operation on a document open in a tab, through its history (not saved); a file
-    // closed in the meantime is processed as a closed file.
-    TBatchResult ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew);
-    void ActUndoBatch();
-    void ActImportPngSequence();
-    void ActExportAseprite();
-    // The batch window open now, or null.
-    TFormBatch* BatchForm() const { return FBatchForm; }
     // The animation part's share of the host (UFormMainAnimationHost.cpp).
     QWidget* CentreArea() const override { return FCentre; }
     void SetFrameStatus(const std::string& AText) override;
@@ -701,6 +688,7 @@ private:
     // teardown, the tabs); no part reaches another through these.
     TAnimationPart* FAnimation = nullptr;
     TProjectPart* FProjectPart = nullptr;
+    TBatchPart* FBatchPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -860,7 +848,7 @@ private:
     // File commands: the export targets each session (by key) read as writing outside its
     // project's folder, held until the user confirms them; whether the last re-export failed.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
-    void MarkImported();
+    void MarkImported() override;
     void ExportFramePng(bool AIndexed);
     int32_t ConfirmHeldExports();
     std::map<int32_t, TExportTargetTrust> FExportTrust;
@@ -1038,10 +1026,6 @@ private:
     TOutlineOptions FOutlineOptions = TOutlineOptions::Default();
     TOutlineFrames FOutlineFrames = TOutlineFrames::Current;
     std::shared_ptr<std::string> FCaptureStamps;  // removed with the window
-    // Batch and import commands: a running batch is stopped (after asking) before the window closes.
-    std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
-    bool StopBatchBeforeClosing();
-    TFormBatch* FBatchForm = nullptr;
     // Script commands and script runs.
     std::unordered_map<std::string, std::function<void()>> ScriptMenuCommands();
     void ScriptProgress(bool& AStop);

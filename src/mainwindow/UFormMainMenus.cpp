@@ -71,7 +71,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(TerrainMenuCommands());
     commands.merge(ExportTargetMenuCommands());
     commands.merge(ImageMenuCommands());
-    commands.merge(BatchMenuCommands());
     commands.merge(ScriptMenuCommands());
     commands.merge(TerrainGenMenuCommands());
     commands.merge(FromSampleMenuCommands());

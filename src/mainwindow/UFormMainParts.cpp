@@ -3,6 +3,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UBatchPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UProjectPart.h"
 
@@ -17,11 +18,16 @@ void TFormMain::CreateParts()
     auto project = std::make_unique<TProjectPart>(*this);
     FProjectPart = project.get();
     FParts.push_back(std::move(project));
+    auto batch = std::make_unique<TBatchPart>(*this);
+    FBatchPart = batch.get();
+    FParts.push_back(std::move(batch));
 }
 
 void TFormMain::FilesWritten()
 {
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->FilesWritten();
 }
+
+void TFormMain::OpenBatch(const std::vector<std::string>& APaths) { FBatchPart->OpenBatch(APaths); }
 
 } // namespace qm

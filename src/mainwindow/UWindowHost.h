@@ -20,6 +20,7 @@ namespace qm {
 class TDocumentSession;
 class THistory;
 class TMapToolContext;
+class TPaletteLibrary;
 class TPixelCanvasView;
 class TPreferences;
 class TSidePanel;
@@ -130,6 +131,12 @@ public:
     virtual void LinkPaletteFile(const std::string& APath) = 0;
     virtual void ReexportProjectFile(const std::string& AFileName) = 0;
     virtual void OpenBatch(const std::vector<std::string>& APaths) = 0;
+
+    // The batch and import commands: the palette library, the canvas, and the mark of a document
+    // that came from an import (unsaved and due for autosave).
+    virtual TPaletteLibrary* Library() const = 0;
+    virtual TPixelCanvasView* CanvasView() const = 0;
+    virtual void MarkImported() = 0;
 
 protected:
     ~IWindowHost() = default;
