@@ -1,8 +1,8 @@
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UProjectPart.h"
 
-#include "effects/UEffectCombinations.h"
 #include "files/UAutosaveWriter.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
@@ -105,11 +105,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     SetLanguage(language);
     LoadQtTranslations(language);
 
-    if (!FOptions.CaptureMode) {
-        FCombinationsProblem.clear();
-        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
-    }
-
     // The personal scripts folder stays out of measurements.
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
                               FOptions.CaptureMode ? std::string()
@@ -140,8 +135,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildActionRegistry();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->MenusBuilt();
     BindRecordButton();
-    BindEffectEvents();
-    RebuildScriptMenu();
+    if (FLayerPanel) FLayerPanel->OnEditEffect = [this](TLayerPanel&, int32_t ALayer) { FEffectsPart->LayerEditEffect(ALayer); };
     InitViewCommands();
     InitEditingCommands();
     InitTilesetPanels();
@@ -153,7 +147,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
-    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
+    FEffectsPart->ReportCombinationsProblem();
     for (const std::string& error : ScriptLibrary().FolderErrors()) SetStatusMessage(error);
     UpdateKeyHints();
     // The map tools ask for a tool of theirs by id.
@@ -204,6 +198,7 @@ TFormMain::~TFormMain()
     FAnimation = nullptr;
     FProjectPart = nullptr;
     FBatchPart = nullptr;
+    FEffectsPart = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FPaletteView = nullptr;
@@ -323,7 +318,7 @@ QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AS
 
 bool TFormMain::ActionListExecute(QAction* AAction)
 {
-    if (FScriptRunning) return false;
+    if (ScriptRunning()) return false;
     FPreviousAction = FLastAction;
     FLastAction = AAction->text().toStdString();
     return true;
@@ -380,7 +375,7 @@ void TFormMain::SaveWindowPlacement()
 
 void TFormMain::closeEvent(QCloseEvent* AEvent)
 {
-    // A running batch asks first.
+    // A running batch asks first; a running script after it.
     for (const std::unique_ptr<TWindowPart>& part : FParts)
         if (!part->CloseRequested()) {
             AEvent->ignore();

@@ -1,7 +1,6 @@
 #pragma once
 // The editor's main window.
 
-#include "effects/UEffectTypes.h"
 #include "shell/UActionRegistry.h"
 #include "shell/UPreferences.h"
 #include "shell/UShortcuts.h"
@@ -83,12 +82,10 @@ class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
 class TToolbox;
-class TFormScriptEditor;
-class TScriptInfo;
-struct TScriptRunReport;
 enum class TSymmetryMode;
 class TAnimationPart;
 class TBatchPart;
+class TEffectsPart;
 class TProjectPart;
 // Procedural terrain
 struct TTerrainGenParams;
@@ -144,6 +141,7 @@ public:
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     void DockBesideTools(QWidget* APanel) override;
     void OpenBatch(const std::vector<std::string>& APaths) override;
+    QMenu* TopMenu(const std::string& ASource) const override;
     TSidePanel* FindSidePanel(const std::string& AId) const;
     void ApplyPanelOrder() override;
     void ResetPanelLayout();
@@ -183,7 +181,7 @@ public:
     void RefreshTabs();
     void UpdateUndoActions();
     void StoreSessionFiles();
-    void UpdateLayerControls();
+    void UpdateLayerControls() override;
     void UpdateColorLabel();
     void UpdatePaletteInfo();
     void UpdateGroupActions();
@@ -204,12 +202,12 @@ public:
 
     // Start-up builders for the menu code.
     // An action captioned with the translation of ASource (remembered for re-translation).
-    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute);
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
+    QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override;
     void SaveWindowPlacement();
     const std::vector<QAction*>& Actions() const { return FActions; }
     const std::string& LastAction() const { return FLastAction; }
     const std::string& PreviousAction() const { return FPreviousAction; }
-    const std::vector<TEffectCombination>& PersonalCombinations() const { return FPersonalCombinations; }
     // Runs the measurement scenarios on the window and writes their JSON to AFileName.
     void RunPerfCapture(const std::string& AFileName);
 
@@ -273,27 +271,6 @@ public:
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const { return FSheetCell; }
-    // Effects menu and effect commands (UFormMainEffects.cpp)
-    void ApplyEffect(const TEffect& AEffect);
-    void ActRepeatEffect();
-    void ApplyCombination(const TEffectCombination& ACombination);
-    void ActCombinations();
-    void EditLayerEffect(int32_t ALayer);
-    void ActEditEffect();
-    void ActForgetEffect();
-    void LayerEditEffect(int32_t ALayer);
-    void RebuildCombinationMenu();
-    void RebuildScriptEffects();
-    void UpdateEffectFamilyCaptions();
-    void UpdateEffectActions();
-    QMenu* CombinationMenu() const { return FCombinationMenu; }
-    QAction* RepeatEffectAction() const { return FActRepeatEffect; }
-    QAction* CombinationsAction() const { return FActCombinations; }
-    QAction* EditEffectAction() const { return FActEditEffect; }
-    QAction* ForgetEffectAction() const { return FActForgetEffect; }
-    QAction* EffectAction(const std::string& AEffectId) const;
-    const std::string& LastEffectValues() const { return FLastEffectValues; }
-    std::string LastEffectId() const { return FLastEffect; }
     // Menu bar and commands
     // Builds every action and the whole menu tree, once.
     void BuildMenus();
@@ -313,8 +290,8 @@ public:
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
     // their actions.
-    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction);
-    void UnregisterDynamicActions(const std::vector<QAction*>& AActions);
+    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) override;
+    void UnregisterDynamicActions(const std::vector<QAction*>& AActions) override;
     void ApplyShortcutOverrides();
     void EditShortcuts();
 
@@ -373,23 +350,8 @@ public:
     void ActShowOccluders();
     void ActWrapMode();
     void SetWrapMode(int32_t AMode);
-    // Script commands and script runs (UFormMainScripts.cpp).
-    void RebuildScriptMenu();
-    // Runs the command script AId on the active document; with a report, what a run from the
-    // script editor gets back goes there instead of the window's messages.
-    void RunScript(const std::string& AId, TScriptRunReport* AReport);
-    void ScriptStopRequest() { FScriptStop = true; }
-    void ActScriptEditor();
-    void ShowScriptEditor(const std::string& AFileName);
-    void ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport);
-    void ActManageScripts();
-    void ActOpenScriptsFolder();
-    void ActReloadScripts();
-    void ActExportWithScript();
-    bool ScriptRunning() const { return FScriptRunning; }
-    TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
-    QDialog* RunningForm() const { return FRunningForm; }
-    QMenu* ScriptMenu() const { return FScriptMenu; }
+    // A script runs (in the effects part): no command may start and keys are swallowed.
+    bool ScriptRunning() const;
     void ActShowCollisions();
     void UpdateNineSliceOverlay();
     void UpdateOccluderView();
@@ -689,6 +651,7 @@ private:
     TAnimationPart* FAnimation = nullptr;
     TProjectPart* FProjectPart = nullptr;
     TBatchPart* FBatchPart = nullptr;
+    TEffectsPart* FEffectsPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -785,7 +748,7 @@ private:
     bool FDropAfter = false;
     // Start-up and shutdown; document sessions.
     // True when the action may run (no script is running); records it as the last action.
-    bool ActionListExecute(QAction* AAction);
+    bool ActionListExecute(QAction* AAction) override;
     void LoadPaletteLibrary();
     void OpenCommandLineDocuments();
     void RestoreLastSession();
@@ -840,9 +803,6 @@ private:
     std::shared_ptr<ITool> FDrawTool;
     std::shared_ptr<ITool> FToolBeforePaste;
     TToolModifiers FToolClickShift;
-    bool FScriptRunning = false;
-    std::vector<TEffectCombination> FPersonalCombinations;
-    std::string FCombinationsProblem;
     bool FShown = false;
 
     // File commands: the export targets each session (by key) read as writing outside its
@@ -857,10 +817,8 @@ private:
     // Close query and unexpected errors: recovery copies of every modified document.
     int32_t SaveRecoveryCopies();
     bool FHandlingError = false;
-    bool FScriptStop = false;
     QTimer* FAutosaveTimer = nullptr;
     // Menu bar and commands
-    void BuildEffectsMenu(QMenu* AMenu);
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
@@ -876,27 +834,14 @@ private:
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr;
     QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
-    QAction *FActExportParallax = nullptr, *FActEditEffect = nullptr;
-    QAction* FActForgetEffect = nullptr;
+    QAction* FActExportParallax = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActCheckViews, FActLights, FWrapActions, FSymmetryActions, FActTerrainOverlay;
-    std::vector<QAction*> FGroupActions, FTilesetActions, FAnimatedEffectActions, FLanguageItems;
-    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
-    QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
-    int FScriptFixedCount = 0;
-    // Effects menu and effect commands
-    QAction* NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute);
-    void RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction);
-    void BindEffectEvents();
-    std::map<std::pair<bool, TEffectFamily>, QMenu*> FEffectFamilyMenus;
-    std::vector<QAction*> FScriptEffectItems, FScriptEffectActions, FCombinationActions;
-    std::vector<std::string> FScriptEffectIds;
-    std::vector<TEffectCombination> FCombinationList;
+    std::vector<QAction*> FGroupActions, FTilesetActions, FLanguageItems;
+    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr;
+    QMenu* FTerrainOverlayMenu = nullptr;
     // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
     std::map<std::string, QAction*> FDynamicActions;
-    QAction *FActRepeatEffect = nullptr, *FActCombinations = nullptr;
-    std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
-    std::string FLastEffectValues;
     // Action registry, preferences, autosave: the action each menu-tree row made (null for menus
     // and separators), the registry, and the writer of recovery snapshots.
     std::vector<QAction*> FRowActions;
@@ -1026,20 +971,6 @@ private:
     TOutlineOptions FOutlineOptions = TOutlineOptions::Default();
     TOutlineFrames FOutlineFrames = TOutlineFrames::Current;
     std::shared_ptr<std::string> FCaptureStamps;  // removed with the window
-    // Script commands and script runs.
-    std::unordered_map<std::string, std::function<void()>> ScriptMenuCommands();
-    void ScriptProgress(bool& AStop);
-    // Closing while a script runs asks whether to stop it; true when the close query ends there.
-    bool ScriptCloseQuery(bool& ACanClose);
-    void ShowScriptBlocker(bool AVisible);
-    std::vector<QAction*> FScriptActions;
-    std::vector<std::string> FScriptIds;
-    uint64_t FScriptStart = 0;
-    std::string FScriptName;
-    QDialog* FRunningForm = nullptr;
-    QWidget* FScriptBlocker = nullptr;
-    TFormScriptEditor* FScriptEditor = nullptr;
-    bool FCloseAfterScript = false;
     // Tileset from a sample: the command and the options last confirmed in its dialog (kept for
     // the life of the window, never in the preferences).
 public:

@@ -52,9 +52,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActExportPng", [this] { ActExportPng(); }},
         {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
         {"ActExit", [this] { ActExit(); }},
-        // Effects
-        {"ActEditEffect", [this] { ActEditEffect(); }},
-        {"ActForgetEffect", [this] { ActForgetEffect(); }},
         // Preferences, shortcuts, search, guide and support
         {"ActPreferences", [this] { ActPreferences(); }},
         {"ActShortcuts", [this] { EditShortcuts(); }},
@@ -71,7 +68,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(TerrainMenuCommands());
     commands.merge(ExportTargetMenuCommands());
     commands.merge(ImageMenuCommands());
-    commands.merge(ScriptMenuCommands());
     commands.merge(TerrainGenMenuCommands());
     commands.merge(FromSampleMenuCommands());
     commands.merge(CommandStateMenuCommands());
@@ -128,8 +124,6 @@ void TFormMain::BuildMenus()
         {"FActExportGodotAnimations", &TFormMain::FActExportGodotAnimations},
         {"FActExportStyleBox", &TFormMain::FActExportStyleBox},
         {"FActExportParallax", &TFormMain::FActExportParallax},
-        {"FActEditEffect", &TFormMain::FActEditEffect},
-        {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
         {"FActCheckViews", &TFormMain::FActCheckViews},     {"FActLights", &TFormMain::FActLights},
@@ -138,7 +132,7 @@ void TFormMain::BuildMenus()
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {
         {"FRecentMenu", &TFormMain::FRecentMenu},   {"FLanguageMenu", &TFormMain::FLanguageMenu},
-        {"FScriptMenu", &TFormMain::FScriptMenu},   {"FWindowMenu", &TFormMain::FWindowMenu},
+        {"FWindowMenu", &TFormMain::FWindowMenu},
         {"FTerrainOverlayMenu", &TFormMain::FTerrainOverlayMenu},
     };
 
@@ -163,7 +157,6 @@ void TFormMain::BuildMenus()
             if (const auto field = menuFields.find(row.Field); field != menuFields.end()) this->*(field->second) = menu;
             parents.push_back(menu);
             if (menu == FLanguageMenu) BuildLanguageMenu(menu);
-            if (std::string_view(row.Caption) == "Effetti") BuildEffectsMenu(menu);
             continue;
         }
         const auto handler = commands.find(row.Command);
@@ -193,9 +186,25 @@ void TFormMain::BuildMenus()
     // read as a dialog's Cancel and as a tiling mode.
     FActUndo->setText(QString::fromStdString(TranslateWithContext("menu", "Annulla")));
     FActRedo->setText(QString::fromStdString(TranslateWithContext("menu", "Ripeti")));
-    FScriptFixedCount = FScriptMenu ? static_cast<int>(FScriptMenu->actions().size()) : 0;
     FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
     UpdateGroupActions();
+}
+
+QMenu* TFormMain::NewMenu(QMenu* AParent, const std::string& ASource)
+{
+    QMenu* menu = AParent->addMenu(QString::fromStdString(Translate(ASource)));
+    FSources[menu] = ASource;
+    return menu;
+}
+
+QMenu* TFormMain::TopMenu(const std::string& ASource) const
+{
+    for (const auto& [object, source] : FSources)
+        if (source == ASource)
+            if (auto* menu = qobject_cast<QMenu*>(const_cast<QObject*>(object));
+                menu && qobject_cast<QMenuBar*>(menu->parent()))
+                return menu;
+    return nullptr;
 }
 
 void TFormMain::BuildLanguageMenu(QMenu* AMenu)

@@ -286,9 +286,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateLayerControls();
     RefreshTabs();
     RebuildRecentMenu();
-    UpdateEffectFamilyCaptions();
-    RebuildCombinationMenu();
-    RebuildScriptMenu();
     RetranslateIsoPanel();
     UpdateIsolatedStatus();
     ShowTileInPanel(FPanelTile);

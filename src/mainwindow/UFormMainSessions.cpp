@@ -4,6 +4,7 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UProjectPart.h"
 
 #include "files/URecoveryStore.h"
@@ -410,7 +411,7 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
-    UpdateEffectActions();
+    if (FEffectsPart) FEffectsPart->UpdateEffectActions();
     if (!FDocument || !FLayerPanel) return;
     const int32_t index = FContext->LayerIndex();
     FLayerPanel->SetActiveLayer(index);

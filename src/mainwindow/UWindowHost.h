@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QWidget;
 
@@ -137,6 +138,25 @@ public:
     virtual TPaletteLibrary* Library() const = 0;
     virtual TPixelCanvasView* CanvasView() const = 0;
     virtual void MarkImported() = 0;
+
+    // The effects and the scripts.
+    // An action captioned with the translation of ASource (captions follow the language); its
+    // handler runs only when ActionListExecute lets it.
+    virtual QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut,
+                               std::function<void()> AOnExecute) = 0;
+    // A submenu of AParent captioned with the translation of ASource, known by that source as the
+    // menus of the tree are.
+    virtual QMenu* NewMenu(QMenu* AParent, const std::string& ASource) = 0;
+    // True when an action may run (no script is running); records it as the last action.
+    virtual bool ActionListExecute(QAction* AAction) = 0;
+    // Entries of the dynamic menus in the action registry: added (replacing one of the same
+    // identifier) and removed with their actions.
+    virtual void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) = 0;
+    virtual void UnregisterDynamicActions(const std::vector<QAction*>& AActions) = 0;
+    // The menu bar's menu made for a top row of the menu tree ("Effetti"), or null.
+    virtual QMenu* TopMenu(const std::string& ASource) const = 0;
+    // The layer controls follow the active layer and its effect again.
+    virtual void UpdateLayerControls() = 0;
 
 protected:
     ~IWindowHost() = default;
