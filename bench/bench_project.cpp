@@ -22,6 +22,8 @@
 #include "BenchFolder.h"
 #include "algorithms/UPngWriter.h"
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UProjectPart.h"
+#include "../tests/support/WindowParts.h"
 #include "views/UProjectFileList.h"
 #include "views/UProjectPanel.h"
 
@@ -90,8 +92,8 @@ void BM_ProjectFolderOf1000Pictures(benchmark::State& AState)
     const std::vector<std::string> args = {"--capture=bench"};
     TFormMain form(&args);
     form.show();
-    form.SetProjectPanelVisible(true);
-    TProjectPanel* panel = form.ProjectPanel();
+    test::PartOf<TProjectPart>(form).SetProjectPanelVisible(true);
+    TProjectPanel* panel = test::PartOf<TProjectPart>(form).ProjectPanel();
     // The window's own first paint (fonts, icons, every panel) is not the panel's to answer for.
     QElapsedTimer settle;
     settle.start();
@@ -99,10 +101,10 @@ void BM_ProjectFolderOf1000Pictures(benchmark::State& AState)
     double worstStall = 0, worstList = 0, worstFill = 0, idleStall = 0;
     for (auto _ : AState) {
         // An empty folder first, so that no thumbnail is kept from the round before.
-        form.SetProjectFolder(std::filesystem::path(folder).parent_path().append("empty").string());
+        test::PartOf<TProjectPart>(form).SetProjectFolder(std::filesystem::path(folder).parent_path().append("empty").string());
         QElapsedTimer clock;
         clock.start();
-        form.SetProjectFolder(folder);
+        test::PartOf<TProjectPart>(form).SetProjectFolder(folder);
         const double listMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         const auto& entries = panel->List()->Entries();
         const auto done = [&] {

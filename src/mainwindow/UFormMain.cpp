@@ -1,6 +1,8 @@
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
+#include "mainwindow/parts/UProjectPart.h"
 
 #include "effects/UEffectCombinations.h"
 #include "files/UAutosaveWriter.h"
@@ -102,11 +104,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     SetLanguage(language);
     LoadQtTranslations(language);
 
-    if (!FOptions.CaptureMode) {
-        FCombinationsProblem.clear();
-        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
-    }
-
     // The personal scripts folder stays out of measurements.
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
                               FOptions.CaptureMode ? std::string()
@@ -137,8 +134,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildActionRegistry();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->MenusBuilt();
     BindRecordButton();
-    BindEffectEvents();
-    RebuildScriptMenu();
     InitTilesetPanels();
     InitGameDataEditor();
     BindSupportCommands();
@@ -147,7 +142,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
-    if (!FCombinationsProblem.empty()) SetStatusMessage(FCombinationsProblem);
+    FEffectsPart->ReportCombinationsProblem();
     for (const std::string& error : ScriptLibrary().FolderErrors()) SetStatusMessage(error);
     UpdateKeyHints();
     // The map tools ask for a tool of theirs by id.
@@ -169,11 +164,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
-    // The panel shows itself again through the command, which sets the flag once more.
-    if (FPreferences->ProjectPanelVisible) {
-        FPreferences->ProjectPanelVisible = false;
-        SetProjectPanelVisible(true);
-    }
+    FProjectPart->RestoreVisibility();
     EnableDialogTabOrder(this);
     // Overrides stored under former menu paths follow their commands before they apply.
     MigrateActionPaths(FPreferences->ActionShortcuts(), ActionIds());
@@ -194,12 +185,15 @@ TFormMain::~TFormMain()
     DisableDialogTabOrder();
     SaveState();
     // The thumbnail worker ends (joined) before anything it could report to goes.
-    ReleaseProjectPanel();
+    FProjectPart->ReleaseThumbnails();
     FRecovery.reset();
     FTheme->Unsubscribe(this);
     ReleaseViews();
     ReleasePanels();
     FAnimation = nullptr;
+    FProjectPart = nullptr;
+    FBatchPart = nullptr;
+    FEffectsPart = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FLibrary.reset();
@@ -316,7 +310,7 @@ QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AS
 
 bool TFormMain::ActionListExecute(QAction* AAction)
 {
-    if (FScriptRunning) return false;
+    if (ScriptRunning()) return false;
     FPreviousAction = FLastAction;
     FLastAction = AAction->text().toStdString();
     return true;
@@ -370,10 +364,7 @@ void TFormMain::SaveWindowPlacement()
 
 void TFormMain::closeEvent(QCloseEvent* AEvent)
 {
-    if (!StopBatchBeforeClosing()) {
-        AEvent->ignore();
-        return;
-    }
+    // A running batch asks first; a running script after it.
     for (const std::unique_ptr<TWindowPart>& part : FParts)
         if (!part->CloseRequested()) {
             AEvent->ignore();

@@ -1,7 +1,6 @@
 #pragma once
 // The editor's main window.
 
-#include "effects/UEffectTypes.h"
 #include "shell/UActionRegistry.h"
 #include "shell/UPreferences.h"
 #include "shell/UShortcuts.h"
@@ -77,21 +76,12 @@ class TToolContext;
 class TToolOptionsBar;
 class TToolRegistry;
 class TToolbox;
-class TFormScriptEditor;
-class TScriptInfo;
-struct TScriptRunReport;
 class TAnimationPart;
-// Project folder panel
-class TProjectPanel;
-class TThumbnailLoader;
-struct TProjectEntry;
-enum class TProjectAction;
+class TBatchPart;
+class TEffectsPart;
+class TProjectPart;
 
-// Batch and import commands
-class TFormBatch;
 class TPalette;
-struct TBatchOptions;
-struct TBatchResult;
 // File commands and close query
 class TDocumentSession;
 class TFormSaveChanges;
@@ -142,6 +132,9 @@ public:
     void MarkImported() override;
     // The window's parts in the order they hear its lifecycle.
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
+    void DockBesideTools(QWidget* APanel) override;
+    void OpenBatch(const std::vector<std::string>& APaths) override;
+    QMenu* TopMenu(const std::string& ASource) const override;
     TSidePanel* FindSidePanel(const std::string& AId) const;
     void ApplyPanelOrder() override;
     void ResetPanelLayout();
@@ -183,9 +176,9 @@ public:
     void StoreSessionFiles();
     // The layer panel's row and controls and the commands that depend on the current layer follow
     // the document and the context again.
-    void UpdateLayerControls();
     void UpdateColorLabel() override;
     const TSessionList& Sessions() const override { return FSessions; }
+    void UpdateLayerControls() override;
     TDocumentSession* ActiveSession() const override { return FActive; }
     TSpriteDocument* Document() const override { return FDocument; }
     THistory* History() const override { return FHistory; }
@@ -201,12 +194,12 @@ public:
 
     // Start-up builders for the menu code.
     // An action captioned with the translation of ASource (remembered for re-translation).
-    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute);
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
+    QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override;
     void SaveWindowPlacement();
     const std::vector<QAction*>& Actions() const { return FActions; }
     const std::string& LastAction() const { return FLastAction; }
     const std::string& PreviousAction() const { return FPreviousAction; }
-    const std::vector<TEffectCombination>& PersonalCombinations() const { return FPersonalCombinations; }
     // Runs the measurement scenarios on the window and writes their JSON to AFileName.
     void RunPerfCapture(const std::string& AFileName);
 
@@ -221,11 +214,11 @@ public:
     bool SaveTo(const std::string& AFileName);
     bool ConfirmDiscard();
     // Only existing regular files are opened; anything else is refused with a message.
-    void OpenFile(const std::string& APath);
+    void OpenFile(const std::string& APath) override;
     void FilesReceived(const std::vector<std::string>& APaths);
     void ImportAsepriteFile(const std::string& AFileName);
     void ActImportPng();
-    void ImportPngFile(const std::string& APath);
+    void ImportPngFile(const std::string& APath) override;
     void ActExportPng();
     void ActExportIndexedPng();
     void ActExit();
@@ -266,27 +259,7 @@ public:
     QLabel* StatusPos() const { return FStatusPos; }
     QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const override { return FSheetCell; }
-    // Effects menu and effect commands (UFormMainEffects.cpp)
-    void ApplyEffect(const TEffect& AEffect);
-    void ActRepeatEffect();
-    void ApplyCombination(const TEffectCombination& ACombination);
-    void ActCombinations();
-    void EditLayerEffect(int32_t ALayer);
-    void ActEditEffect();
-    void ActForgetEffect();
     void LayerEditEffect(int32_t ALayer) override;
-    void RebuildCombinationMenu();
-    void RebuildScriptEffects();
-    void UpdateEffectFamilyCaptions();
-    void UpdateEffectActions();
-    QMenu* CombinationMenu() const { return FCombinationMenu; }
-    QAction* RepeatEffectAction() const { return FActRepeatEffect; }
-    QAction* CombinationsAction() const { return FActCombinations; }
-    QAction* EditEffectAction() const { return FActEditEffect; }
-    QAction* ForgetEffectAction() const { return FActForgetEffect; }
-    QAction* EffectAction(const std::string& AEffectId) const;
-    const std::string& LastEffectValues() const { return FLastEffectValues; }
-    std::string LastEffectId() const { return FLastEffect; }
     // Menu bar and commands
     // Builds every action and the whole menu tree, once.
     void BuildMenus();
@@ -312,8 +285,8 @@ public:
     void BuildActionRegistry();
     // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
     // their actions.
-    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction);
-    void UnregisterDynamicActions(const std::vector<QAction*>& AActions);
+    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) override;
+    void UnregisterDynamicActions(const std::vector<QAction*>& AActions) override;
     void ApplyShortcutOverrides();
     void EditShortcuts();
 
@@ -346,23 +319,8 @@ public:
     void OpenDonatePage();
     void AskDonation();
     void ActAbout();
-    // Script commands and script runs (UFormMainScripts.cpp).
-    void RebuildScriptMenu();
-    // Runs the command script AId on the active document; with a report, what a run from the
-    // script editor gets back goes there instead of the window's messages.
-    void RunScript(const std::string& AId, TScriptRunReport* AReport);
-    void ScriptStopRequest() { FScriptStop = true; }
-    void ActScriptEditor();
-    void ShowScriptEditor(const std::string& AFileName);
-    void ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport);
-    void ActManageScripts();
-    void ActOpenScriptsFolder();
-    void ActReloadScripts();
-    void ActExportWithScript();
-    bool ScriptRunning() const { return FScriptRunning; }
-    TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
-    QDialog* RunningForm() const { return FRunningForm; }
-    QMenu* ScriptMenu() const { return FScriptMenu; }
+    // A script runs (in the effects part): no command may start and keys are swallowed.
+    bool ScriptRunning() const;
     TFillRect* ToolPanel() const { return FToolPanel; }
     TPixelCanvasView* PreviewView() const { return FPreview; }
 
@@ -482,17 +440,6 @@ public:
     QSpinBox* DataY() const { return FDataY; }
     QSpinBox* DataW() const { return FDataW; }
     QSpinBox* DataH() const { return FDataH; }
-    // Batch and import commands (UFormMainBatch.cpp).
-    std::string BatchFolder() const;
-    void OpenBatch(const std::vector<std::string>& APaths);
-    // The batch operation on a document open in a tab, through its history (not saved); a file
-    // closed in the meantime is processed as a closed file.
-    TBatchResult ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew);
-    void ActUndoBatch();
-    void ActImportPngSequence();
-    void ActExportAseprite();
-    // The batch window open now, or null.
-    TFormBatch* BatchForm() const { return FBatchForm; }
     // The animation part's share of the host (UFormMainAnimationHost.cpp).
     QWidget* CentreArea() const override { return FCentre; }
     void SetFrameStatus(const std::string& AText) override;
@@ -528,11 +475,16 @@ private:
     void BindRecordButton();
     std::vector<std::unique_ptr<TWindowPart>> FParts;
     // The parts the spine itself tells about its own events, refreshes or asks.
+    // The parts the spine itself tells about its own events (building its left side, start-up,
+    // teardown, the tabs); no part reaches another through these.
     TAnimationPart* FAnimation = nullptr;
     // The parts the window's own code calls on.
     TViewPart* FViewPart = nullptr;
     TLayersPart* FLayers = nullptr;
     TPalettePart* FPalette = nullptr;
+    TProjectPart* FProjectPart = nullptr;
+    TBatchPart* FBatchPart = nullptr;
+    TEffectsPart* FEffectsPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -615,7 +567,7 @@ private:
     bool FDropAfter = false;
     // Start-up and shutdown; document sessions.
     // True when the action may run (no script is running); records it as the last action.
-    bool ActionListExecute(QAction* AAction);
+    bool ActionListExecute(QAction* AAction) override;
     void LoadPaletteLibrary();
     void OpenCommandLineDocuments();
     void RestoreLastSession();
@@ -669,22 +621,18 @@ private:
     std::shared_ptr<ITool> FDrawTool;
     std::shared_ptr<ITool> FToolBeforePaste;
     TToolModifiers FToolClickShift;
-    bool FScriptRunning = false;
-    std::vector<TEffectCombination> FPersonalCombinations;
-    std::string FCombinationsProblem;
     bool FShown = false;
 
     // File commands.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
+    void MarkImported() override;
     void ExportFramePng(bool AIndexed);
 
     // Close query and unexpected errors: recovery copies of every modified document.
     int32_t SaveRecoveryCopies();
     bool FHandlingError = false;
-    bool FScriptStop = false;
     QTimer* FAutosaveTimer = nullptr;
     // Menu bar and commands
-    void BuildEffectsMenu(QMenu* AMenu);
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
@@ -695,26 +643,16 @@ private:
     QAction *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
     QAction* FActEditEffect = nullptr;
     QAction* FActProjectFolder = nullptr;
-    QAction* FActForgetEffect = nullptr;
+    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr;
+    QAction* FActExportParallax = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActTerrainOverlay;
     std::vector<QAction*> FTilesetActions, FAnimatedEffectActions, FLanguageItems;
-    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr, *FScriptMenu = nullptr;
-    QMenu *FTerrainOverlayMenu = nullptr, *FCombinationMenu = nullptr;
-    int FScriptFixedCount = 0;
-    // Effects menu and effect commands
-    QAction* NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute);
-    void RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction);
-    void BindEffectEvents();
-    std::map<std::pair<bool, TEffectFamily>, QMenu*> FEffectFamilyMenus;
-    std::vector<QAction*> FScriptEffectItems, FScriptEffectActions, FCombinationActions;
-    std::vector<std::string> FScriptEffectIds;
-    std::vector<TEffectCombination> FCombinationList;
+    std::vector<QAction*> FGroupActions, FTilesetActions, FLanguageItems;
+    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr;
+    QMenu* FTerrainOverlayMenu = nullptr;
     // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
     std::map<std::string, QAction*> FDynamicActions;
-    QAction *FActRepeatEffect = nullptr, *FActCombinations = nullptr;
-    std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
-    std::string FLastEffectValues;
     // Action registry, preferences, autosave: the action each menu-tree row made (null for menus
     // and separators), the registry, and the writer of recovery snapshots.
     std::vector<QAction*> FRowActions;
@@ -736,7 +674,7 @@ public:
     void RememberExportTarget(const TExportTarget& ATarget) override;
     // Runs the enabled export targets of a project file: of its open document, which becomes the
     // active one, else of the file on disk.
-    void ReexportProjectFile(const std::string& AFileName);
+    void ReexportProjectFile(const std::string& AFileName) override;
 
 private:
     // The part that owns the export targets, for the save path and the re-export of a file.
@@ -780,61 +718,6 @@ private:
     QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
     bool FUpdatingDataEditor = false;
     std::set<const QAction*> FServedTilesetActions;
-    // Batch and import commands: a running batch is stopped (after asking) before the window closes.
-    std::unordered_map<std::string, std::function<void()>> BatchMenuCommands();
-    bool StopBatchBeforeClosing();
-    TFormBatch* FBatchForm = nullptr;
-    // Script commands and script runs.
-    std::unordered_map<std::string, std::function<void()>> ScriptMenuCommands();
-    void ScriptProgress(bool& AStop);
-    // Closing while a script runs asks whether to stop it; true when the close query ends there.
-    bool ScriptCloseQuery(bool& ACanClose);
-    void ShowScriptBlocker(bool AVisible);
-    std::vector<QAction*> FScriptActions;
-    std::vector<std::string> FScriptIds;
-    uint64_t FScriptStart = 0;
-    std::string FScriptName;
-    QDialog* FRunningForm = nullptr;
-    QWidget* FScriptBlocker = nullptr;
-    TFormScriptEditor* FScriptEditor = nullptr;
-    bool FCloseAfterScript = false;
-
-    // Project folder panel and its commands (UFormMainProject.cpp).
-public:
-    TProjectPanel* ProjectPanel() const { return FProjectPanel; }
-    TThumbnailLoader* ThumbLoader() const { return FThumbLoader.get(); }
-    bool ProjectPanelVisible() const;
-    void ActProjectFolder();
-    void SetProjectPanelVisible(bool AVisible);
-    // Remembers the folder (first among the recent ones) and shows it.
-    void SetProjectFolder(const std::string& AFolder);
-    // Lists the project folder again while the panel is visible.
-    void RefreshProjectPanel();
-    void ProjectChooseFolder();
-    void ProjectNavigate(const std::string& APath);
-    void ProjectOpenEntry(const TProjectEntry& AEntry);
-    void ProjectAction(TProjectAction AAction, const std::vector<TProjectEntry>& AEntries);
-    void ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries);
-    void ProjectQueryState(const std::string& APath, bool& AOpen, bool& AModified) const;
-
-private:
-    void BuildProjectPanel();
-    void ReleaseProjectPanel();
-    // The panel's width (while shown) and view mode into the preferences.
-    void SaveProjectPanelPreferences();
-    std::unordered_map<std::string, std::function<void()>> ProjectMenuCommands();
-    TProjectPanel* FProjectPanel = nullptr;
-    std::unique_ptr<TThumbnailLoader> FThumbLoader;
-    // Deliveries of the loader are queued calls on this object: freeing it drops those pending.
-    QObject* FThumbReceiver = nullptr;
-    struct TPendingThumbnail {
-        std::string Key;
-        TRgbaImage Image;
-        bool Ok = false;
-    };
-    std::vector<TPendingThumbnail> FThumbPending;
-    void QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk);
-    void FlushThumbnails();
 };
 
 } // namespace qm

@@ -47,7 +47,6 @@ std::string SaveChangesLocation(const TDocumentSession& ASession)
 
 void TFormMain::FormCloseQuery(bool& ACanClose)
 {
-    if (ScriptCloseQuery(ACanClose)) return;
     ACanClose = true;
     std::vector<TDocumentSession*> modified;
     for (const auto& session : FSessions)

@@ -4,6 +4,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
+
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UMainMenuTree.h"
@@ -96,7 +98,7 @@ void TFormMain::UpdateDocumentActions()
     }
     if (FTerrainOverlayMenu)
         FTerrainOverlayMenu->menuAction()->setEnabled(KindRuleHolds(MenuKindRule("Tileset/Mostra i terreni", 0), state));
-    for (QAction* action : FAnimatedEffectActions) action->setEnabled(KindRuleHolds(kAnimatedEffectRule, state));
+    if (FEffectsPart) FEffectsPart->EnableAnimatedEffects(KindRuleHolds(kAnimatedEffectRule, state));
 
     // Side panels are shown or hidden, and laid out again, only when their state changes.
     bool changed = false;

@@ -201,7 +201,7 @@ bool TFormMain::SaveTo(const std::string& AFileName)
             status += " · " + synced;
     if (!held.empty()) status += " · " + held;
     SetStatusMessage(status);
-    RefreshProjectPanel();
+    FilesWritten();
     return true;
 }
 

@@ -117,7 +117,7 @@ bool TFormMain::eventFilter(QObject* AWatched, QEvent* AEvent)
     auto* key = static_cast<QKeyEvent*>(AEvent);
     if (type == QEvent::ShortcutOverride) {
         // While a script runs no action shortcut fires either.
-        if (!FScriptRunning) return false;
+        if (!ScriptRunning()) return false;
         key->accept();
         return true;
     }
@@ -131,7 +131,7 @@ bool TFormMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 bool TFormMain::KeyDown(QKeyEvent* AEvent)
 {
     // 1. Keys are swallowed while a script runs.
-    if (FScriptRunning) return true;
+    if (ScriptRunning()) return true;
     const uint16_t code = KeyCode(*AEvent);
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
     // 2. Tab with the modifiers held, compared with the tab actions' current shortcuts; plain

@@ -3,6 +3,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UProjectPart.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -31,7 +33,6 @@
 #include "tilemaps/ui/UTileMapView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
-#include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
@@ -93,6 +94,12 @@ std::string PanelId(const TSidePanel* APanel) { return APanel->property("qmPanel
 TSidePanel* TFormMain::AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle)
 {
     return AddSidePanel(FPanelContent, AId, AIcon, ATitle);
+}
+
+void TFormMain::DockBesideTools(QWidget* APanel)
+{
+    DockLayoutOf(FRoot).Dock(APanel, TDockAlign::Left);
+    StackInOrder({FToolPanel, APanel});
 }
 
 TSidePanel* TFormMain::FindSidePanel(const std::string& AId) const
@@ -170,7 +177,7 @@ void TFormMain::BuildPanels()
     FToolbox->SetRegistry(FRegistry.get());
 
     // 7. Project folder panel, right of the tool column, hidden at start.
-    BuildProjectPanel();
+    FProjectPart->BuildPanel();
 
     // 8. Right-hand column.
     FRightColumn = AddBar(FRoot, TDockAlign::Right, 264, TFillRect::SideLeft);
@@ -329,7 +336,6 @@ void TFormMain::BuildPanels()
     BuildMapViews();
 
     // 10. Order and preferences.
-    StackInOrder({FToolPanel, FProjectPanel});
     StackInOrder({FStatusPos, FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated});
     ApplyPanelOrder();
     FTheme->Subscribe(FRoot, [this](ITheme&) { ApplyLayoutColors(); });

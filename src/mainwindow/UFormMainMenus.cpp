@@ -52,9 +52,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActExportPng", [this] { ActExportPng(); }},
         {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
         {"ActExit", [this] { ActExit(); }},
-        // Effects
-        {"ActEditEffect", [this] { ActEditEffect(); }},
-        {"ActForgetEffect", [this] { ActForgetEffect(); }},
         // Preferences, shortcuts, search, guide and support
         {"ActPreferences", [this] { ActPreferences(); }},
         {"ActShortcuts", [this] { EditShortcuts(); }},
@@ -67,11 +64,8 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     };
     commands.merge(MapMenuCommands());
     commands.merge(TerrainMenuCommands());
-    commands.merge(BatchMenuCommands());
-    commands.merge(ScriptMenuCommands());
     commands.merge(CommandStateMenuCommands());
     commands.merge(GameDataMenuCommands());
-    commands.merge(ProjectMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;
 }
@@ -86,18 +80,15 @@ void TFormMain::BuildMenus()
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActShowMissing", &TFormMain::FActShowMissing},
         {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
-        {"FActProjectFolder", &TFormMain::FActProjectFolder},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
-        {"FActEditEffect", &TFormMain::FActEditEffect},
-        {"FActForgetEffect", &TFormMain::FActForgetEffect},
     };
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
         {"FActTerrainOverlay", &TFormMain::FActTerrainOverlay},
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {
         {"FRecentMenu", &TFormMain::FRecentMenu},   {"FLanguageMenu", &TFormMain::FLanguageMenu},
-        {"FScriptMenu", &TFormMain::FScriptMenu},   {"FWindowMenu", &TFormMain::FWindowMenu},
+        {"FWindowMenu", &TFormMain::FWindowMenu},
         {"FTerrainOverlayMenu", &TFormMain::FTerrainOverlayMenu},
     };
 
@@ -122,7 +113,6 @@ void TFormMain::BuildMenus()
             if (const auto field = menuFields.find(row.Field); field != menuFields.end()) this->*(field->second) = menu;
             parents.push_back(menu);
             if (menu == FLanguageMenu) BuildLanguageMenu(menu);
-            if (std::string_view(row.Caption) == "Effetti") BuildEffectsMenu(menu);
             continue;
         }
         const auto handler = commands.find(row.Command);
@@ -151,8 +141,24 @@ void TFormMain::BuildMenus()
     // read as a dialog's Cancel and as a tiling mode.
     FActUndo->setText(QString::fromStdString(TranslateWithContext("menu", "Annulla")));
     FActRedo->setText(QString::fromStdString(TranslateWithContext("menu", "Ripeti")));
-    FScriptFixedCount = FScriptMenu ? static_cast<int>(FScriptMenu->actions().size()) : 0;
     FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
+}
+
+QMenu* TFormMain::NewMenu(QMenu* AParent, const std::string& ASource)
+{
+    QMenu* menu = AParent->addMenu(QString::fromStdString(Translate(ASource)));
+    FSources[menu] = ASource;
+    return menu;
+}
+
+QMenu* TFormMain::TopMenu(const std::string& ASource) const
+{
+    for (const auto& [object, source] : FSources)
+        if (source == ASource)
+            if (auto* menu = qobject_cast<QMenu*>(const_cast<QObject*>(object));
+                menu && qobject_cast<QMenuBar*>(menu->parent()))
+                return menu;
+    return nullptr;
 }
 
 void TFormMain::BuildLanguageMenu(QMenu* AMenu)

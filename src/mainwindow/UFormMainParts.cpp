@@ -6,6 +6,8 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UClipboardPart.h"
+#include "mainwindow/parts/UBatchPart.h"
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/USheetPart.h"
@@ -19,6 +21,7 @@
 #include "mainwindow/parts/UViewPart.h"
 #include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
+#include "mainwindow/parts/UProjectPart.h"
 
 namespace qm {
 
@@ -48,11 +51,20 @@ void TFormMain::CreateParts()
     auto palette = std::make_unique<TPalettePart>(*this);
     FPalette = palette.get();
     FParts.push_back(std::move(palette));
+    auto project = std::make_unique<TProjectPart>(*this);
+    FProjectPart = project.get();
+    FParts.push_back(std::move(project));
+    auto batch = std::make_unique<TBatchPart>(*this);
+    FBatchPart = batch.get();
+    FParts.push_back(std::move(batch));
+    // After the batch: closing stops a running batch before it asks about a running script.
+    auto effects = std::make_unique<TEffectsPart>(*this);
+    FEffectsPart = effects.get();
+    FParts.push_back(std::move(effects));
 }
 
 void TFormMain::FilesWritten()
 {
-    RefreshProjectPanel();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->FilesWritten();
 }
 
@@ -82,4 +94,6 @@ void TFormMain::OccludersChanged(int32_t ATolerance)
     FViewPart->UpdateOccluderView();
 }
 
+bool TFormMain::ScriptRunning() const { return FEffectsPart && FEffectsPart->ScriptRunning(); }
+void TFormMain::OpenBatch(const std::vector<std::string>& APaths) { FBatchPart->OpenBatch(APaths); }
 } // namespace qm

@@ -4,6 +4,8 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UViewPart.h"
 
+#include "mainwindow/parts/UProjectPart.h"
+
 #include "files/UAutosaveWriter.h"
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
@@ -95,7 +97,7 @@ void TFormMain::SavePreferences()
     if (FPreferencesApplied && FCanvasView) {
         FViewPart->SaveViewPreferences();
         prefs.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
-        SaveProjectPanelPreferences();
+        FProjectPart->SavePreferences();
     }
     try {
         prefs.SaveToFile(TPreferences::DefaultFileName());
@@ -285,9 +287,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateEffectActions();
     RefreshTabs();
     RebuildRecentMenu();
-    UpdateEffectFamilyCaptions();
-    RebuildCombinationMenu();
-    RebuildScriptMenu();
     ShowTileInPanel(FPanelTile);
     RefreshDataEditor();
     RefreshTerrainSets();

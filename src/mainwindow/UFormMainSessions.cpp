@@ -8,6 +8,9 @@
 #include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
+#include "mainwindow/parts/UProjectPart.h"
+
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -24,7 +27,6 @@
 #include "views/UNormalPicker.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UPixelIcon.h"
-#include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
 #include "views/core/USessionTexts.h"
 
@@ -325,7 +327,7 @@ void TFormMain::RefreshTabs()
     }
     if (signature == FTabsSignature) return;
     FTabsSignature = signature;
-    if (FProjectPanel) FProjectPanel->RefreshStates();
+    if (FProjectPart) FProjectPart->SessionsChanged();
     FDocTabs->SetTabs(items, IndexOfSession(FSessions, FActive));
 
     if (FWindowMenu) {
@@ -394,8 +396,8 @@ void TFormMain::StoreSessionFiles()
 
 void TFormMain::UpdateLayerControls()
 {
-    UpdateEffectActions();
     if (FLayers) FLayers->UpdateLayerControls();
+    if (FEffectsPart) FEffectsPart->UpdateEffectActions();
 }
 
 void TFormMain::UpdateColorLabel()

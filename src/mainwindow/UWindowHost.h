@@ -16,6 +16,7 @@
 
 class QAction;
 class QLabel;
+class QKeySequence;
 class QMenu;
 class QWidget;
 
@@ -183,6 +184,35 @@ public:
     // Pasted pixels float under the move tool; the tool used before comes back once they are put
     // down (unless another tool was chosen meanwhile).
     virtual void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) = 0;
+    // The open documents in tab order.
+    // The project panel: its place right of the tool column (which stays leftmost), and the file
+    // commands its entries lead to: opening a file, importing a picture, applying or linking a
+    // palette file, running a project file's export targets, a batch over files.
+    virtual void DockBesideTools(QWidget* APanel) = 0;
+    virtual void OpenFile(const std::string& APath) = 0;
+    virtual void ImportPngFile(const std::string& APath) = 0;
+    virtual void ReexportProjectFile(const std::string& AFileName) = 0;
+    virtual void OpenBatch(const std::vector<std::string>& APaths) = 0;
+    // The batch and import commands: the palette library, the canvas, and the mark of a document
+    // that came from an import (unsaved and due for autosave).
+    // The effects and the scripts.
+    // An action captioned with the translation of ASource (captions follow the language); its
+    // handler runs only when ActionListExecute lets it.
+    virtual QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut,
+                               std::function<void()> AOnExecute) = 0;
+    // A submenu of AParent captioned with the translation of ASource, known by that source as the
+    // menus of the tree are.
+    virtual QMenu* NewMenu(QMenu* AParent, const std::string& ASource) = 0;
+    // True when an action may run (no script is running); records it as the last action.
+    virtual bool ActionListExecute(QAction* AAction) = 0;
+    // Entries of the dynamic menus in the action registry: added (replacing one of the same
+    // identifier) and removed with their actions.
+    virtual void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) = 0;
+    virtual void UnregisterDynamicActions(const std::vector<QAction*>& AActions) = 0;
+    // The menu bar's menu made for a top row of the menu tree ("Effetti"), or null.
+    virtual QMenu* TopMenu(const std::string& ASource) const = 0;
+    // The layer controls follow the active layer and its effect again.
+    virtual void UpdateLayerControls() = 0;
 protected:
     ~IWindowHost() = default;
 };

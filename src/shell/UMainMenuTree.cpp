@@ -252,8 +252,8 @@ std::vector<TMenuRow> BuildRows()
         Act(2, TrNoop("Riempi piatto (normali)"), "ActFillFlat"),
         Act(1, TrNoop("Parallasse…"), "ActLayerParallax"),
         Sub(1, TrNoop("Effetto")),
-        Act(2, TrNoop("Modifica l'effetto…"), "ActEditEffect", 0, "FActEditEffect"),
-        Act(2, TrNoop("Dimentica l'effetto"), "ActForgetEffect", 0, "FActForgetEffect"),
+        Act(2, TrNoop("Modifica l'effetto…"), "ActEditEffect"),
+        Act(2, TrNoop("Dimentica l'effetto"), "ActForgetEffect"),
         Sep(1),
         Act(1, TrNoop("Sposta su"), "ActLayerUp"),
         Act(1, TrNoop("Sposta giù"), "ActLayerDown"),
@@ -397,7 +397,7 @@ std::vector<TMenuRow> BuildRows()
     });
 
     add({
-        Top(TrNoop("Script"), "FScriptMenu"),
+        Top(TrNoop("Script")),
         Act(1, TrNoop("Editor di script…"), "ActScriptEditor", Ctrl | Shift | Key('L')),
         Act(1, TrNoop("Gestisci gli script…"), "ActManageScripts"),
         Act(1, TrNoop("Apri la cartella degli script"), "ActOpenScriptsFolder"),
@@ -407,7 +407,7 @@ std::vector<TMenuRow> BuildRows()
 
     add({
         Top(TrNoop("Finestra"), "FWindowMenu"),
-        Checked(Act(1, TrNoop("Cartella di progetto"), "ActProjectFolder", 0, "FActProjectFolder"), false),
+        Checked(Act(1, TrNoop("Cartella di progetto"), "ActProjectFolder"), false),
         Sep(1),
         Act(1, TrNoop("Scheda successiva"), "ActNextTab", Ctrl | Tab, "FActNextTab"),
         Act(1, TrNoop("Scheda precedente"), "ActPrevTab", Ctrl | Shift | Tab, "FActPrevTab"),

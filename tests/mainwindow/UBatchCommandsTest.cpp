@@ -3,6 +3,9 @@
 // read back by an independent reader.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UBatchPart.h"
 
 #include "algorithms/UPngWriter.h"
 #include "operations/PaletteTestUtils.h"
@@ -212,7 +215,7 @@ TEST_F(BatchCommands, ClosingTheWindowDuringABatchAsksThenStopsCleanly)
         EXPECT_FALSE(AForm.isVisible());
     });
     EXPECT_GE(asked, 1);
-    EXPECT_EQ(Form->BatchForm(), nullptr);
+    EXPECT_EQ(test::PartOf<TBatchPart>(*Form).BatchForm(), nullptr);
     int32_t changed = 0;
     ExpectWholeOrJournalled(files, changed);
     EXPECT_GE(changed, 1);

@@ -3,6 +3,8 @@
 // and the toolbox fits the window.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+#include "mainwindow/parts/UEffectsPart.h"
 
 #include "effects/UEffectTypes.h"
 #include "effects/UEffectsBuiltin.h"
@@ -138,7 +140,7 @@ protected:
         }
         for (int32_t i = 0; i < EffectCount(); ++i) {
             if (!EffectAt(i).Animated()) continue;
-            QAction* effect = Form->EffectAction(EffectAt(i).Id());
+            QAction* effect = test::PartOf<TEffectsPart>(*Form).EffectAction(EffectAt(i).Id());
             if (effect && effect->isEnabled() != KindRuleHolds(kAnimatedEffectRule, state))
                 note("Effetti/" + EffectAt(i).Id(), effect->isEnabled() ? "is enabled" : "is disabled");
         }

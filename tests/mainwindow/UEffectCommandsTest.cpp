@@ -3,6 +3,8 @@
 // restarts.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+#include "mainwindow/parts/UEffectsPart.h"
 
 #include "effects/EffectDocumentSupport.h"
 #include "effects/UEffectCombinations.h"
@@ -137,9 +139,9 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
     std::filesystem::create_directories(scripts);
     WriteBytes(scripts / "stampo.lua", kScript);
     ScriptLibrary().Configure(BuiltinScriptsFolder(), scripts.string(), {});
-    Form->RebuildScriptEffects();
+    test::PartOf<TEffectsPart>(*Form).RebuildScriptEffects();
     ASSERT_NE(FindEffect("script:stampo"), nullptr);
-    ASSERT_NE(Form->EffectAction("script:stampo"), nullptr);
+    ASSERT_NE(test::PartOf<TEffectsPart>(*Form).EffectAction("script:stampo"), nullptr);
 
     std::vector<std::string> ids;
     for (int32_t i = 0; i < EffectCount(); ++i) ids.push_back(EffectAt(i).Id());
@@ -152,7 +154,7 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
         TSpriteDocument& document = *Form->Document();
         Form->Context()->SetLayerIndex(0);
         const std::string before = Fingerprint(document);
-        QAction* action = Form->EffectAction(id);
+        QAction* action = test::PartOf<TEffectsPart>(*Form).EffectAction(id);
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled());
 
@@ -163,8 +165,8 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
         ASSERT_EQ(record.EffectId, id);
         EXPECT_EQ(LayerEffectSettings(document, layer).Values, chosen.Values);
         EXPECT_EQ(Form->Preferences().EffectParams().at(id), EffectSettingsToJson(effect, chosen, false));
-        EXPECT_TRUE(Form->RepeatEffectAction()->isEnabled());
-        EXPECT_TRUE(Form->EditEffectAction()->isEnabled());
+        EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).RepeatEffectAction()->isEnabled());
+        EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).EditEffectAction()->isEnabled());
         EXPECT_EQ(Status(), TranslateFmt("Effetto applicato: %s", EffectCaption(effect)));
 
         // One step: undo gives the document back exactly, redo brings the layer again.
@@ -187,10 +189,10 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
 
         // Forget, from the Layer menu on the layer the panel made current.
         EXPECT_EQ(Form->Context()->LayerIndex(), layer);
-        ASSERT_TRUE(Form->ForgetEffectAction()->isEnabled());
-        Form->ForgetEffectAction()->trigger();
+        ASSERT_TRUE(test::PartOf<TEffectsPart>(*Form).ForgetEffectAction()->isEnabled());
+        test::PartOf<TEffectsPart>(*Form).ForgetEffectAction()->trigger();
         EXPECT_TRUE(document.GetLayer(layer).Effect().IsEmpty());
-        EXPECT_FALSE(Form->EditEffectAction()->isEnabled());
+        EXPECT_FALSE(test::PartOf<TEffectsPart>(*Form).EditEffectAction()->isEnabled());
         Form->ActUndo();
         EXPECT_EQ(Fingerprint(document), redrawnPrint);
     }
@@ -202,21 +204,21 @@ TEST_F(EffectCommands, CancellingChangesNothingAndRepeatReopensTheLastValues)
     Open();
     const TEffect& glow = *FindEffect("glow");
     const std::string before = Fingerprint(*Form->Document());
-    WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { Form->EffectAction("glow")->trigger(); });
+    WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger(); });
     EXPECT_EQ(Fingerprint(*Form->Document()), before);
     EXPECT_FALSE(Form->History()->CanUndo());
-    EXPECT_FALSE(Form->RepeatEffectAction()->isEnabled());
+    EXPECT_FALSE(test::PartOf<TEffectsPart>(*Form).RepeatEffectAction()->isEnabled());
     EXPECT_EQ(Form->Preferences().EffectParams().count("glow"), 0u);
 
-    const TEffectSettings chosen = RunDialog(glow, [&] { Form->EffectAction("glow")->trigger(); });
-    EXPECT_EQ(Form->LastEffectId(), "glow");
+    const TEffectSettings chosen = RunDialog(glow, [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger(); });
+    EXPECT_EQ(test::PartOf<TEffectsPart>(*Form).LastEffectId(), "glow");
     TEffectSettings reopened;
     WithModal(
         [&](QDialog& ADialog) {
             reopened = dynamic_cast<TFormEffect&>(ADialog).GetSettings();
             ADialog.reject();
         },
-        [&] { Form->RepeatEffectAction()->trigger(); });
+        [&] { test::PartOf<TEffectsPart>(*Form).RepeatEffectAction()->trigger(); });
     EXPECT_EQ(reopened.Values, chosen.Values);
     EXPECT_EQ(Form->Document()->LayerCount(), 2);
 }
@@ -226,7 +228,7 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
     StartForm(false);
     Open();
     const TEffect& glow = *FindEffect("glow");
-    RunDialog(glow, [&] { Form->EffectAction("glow")->trigger(); });
+    RunDialog(glow, [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger(); });
     ASSERT_EQ(Form->Document()->LayerCount(), 2);
 
     // Two new combinations: from the last effect and from the document's effect layers.
@@ -251,12 +253,12 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
                     [&] { QTest::mouseClick(ButtonNamed(form, "Nuova…"), Qt::LeftButton); });
                 QTest::mouseClick(ButtonNamed(form, "Chiudi"), Qt::LeftButton);
             },
-            [&] { Form->CombinationsAction()->trigger(); });
+            [&] { test::PartOf<TEffectsPart>(*Form).CombinationsAction()->trigger(); });
     };
     makeCombination(0, "Dal bagliore");
     makeCombination(1, "Dai livelli");
-    ASSERT_EQ(Form->PersonalCombinations().size(), 2u);
-    EXPECT_EQ(Form->CombinationMenu()->actions().size(), 6);
+    ASSERT_EQ(test::PartOf<TEffectsPart>(*Form).PersonalCombinations().size(), 2u);
+    EXPECT_EQ(test::PartOf<TEffectsPart>(*Form).CombinationMenu()->actions().size(), 6);
     const std::string file = EffectCombinationsFileName();
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
@@ -264,12 +266,12 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
     // A new window reads them back.
     Form.reset();
     StartForm(false);
-    ASSERT_EQ(Form->PersonalCombinations().size(), 2u);
-    EXPECT_EQ(Form->PersonalCombinations()[0].Name, "Dal bagliore");
-    EXPECT_EQ(Form->PersonalCombinations()[0].Items[0].EffectId, "glow");
-    EXPECT_EQ(Form->PersonalCombinations()[1].Name, "Dai livelli");
-    EXPECT_EQ(Form->PersonalCombinations()[1].Items.size(), 1u);
-    const auto entries = Form->CombinationMenu()->actions();
+    ASSERT_EQ(test::PartOf<TEffectsPart>(*Form).PersonalCombinations().size(), 2u);
+    EXPECT_EQ(test::PartOf<TEffectsPart>(*Form).PersonalCombinations()[0].Name, "Dal bagliore");
+    EXPECT_EQ(test::PartOf<TEffectsPart>(*Form).PersonalCombinations()[0].Items[0].EffectId, "glow");
+    EXPECT_EQ(test::PartOf<TEffectsPart>(*Form).PersonalCombinations()[1].Name, "Dai livelli");
+    EXPECT_EQ(test::PartOf<TEffectsPart>(*Form).PersonalCombinations()[1].Items.size(), 1u);
+    const auto entries = test::PartOf<TEffectsPart>(*Form).CombinationMenu()->actions();
     ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[5]->text().toStdString(), "Dai livelli");
     bool registered = false;
@@ -291,10 +293,10 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
     Form.reset();
     WriteBytes(file, "{ not json");
     StartForm(false);
-    EXPECT_TRUE(Form->PersonalCombinations().empty());
+    EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).PersonalCombinations().empty());
     EXPECT_FALSE(Status().empty());
     EXPECT_TRUE(std::filesystem::exists(BadCombinationsFileName(file)));
-    const auto builtins = Form->CombinationMenu()->actions();
+    const auto builtins = test::PartOf<TEffectsPart>(*Form).CombinationMenu()->actions();
     ASSERT_EQ(builtins.size(), 4);
     Open();
     const std::string plain = Fingerprint(*Form->Document());
@@ -309,7 +311,7 @@ TEST_F(EffectCommands, InCaptureModeARetouchedLayerIsRedrawnWithoutAsking)
     StartForm(true);
     Open();
     const TEffect& glow = *FindEffect("glow");
-    RunDialog(glow, [&] { Form->EffectAction("glow")->trigger(); });
+    RunDialog(glow, [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger(); });
     TSpriteDocument& document = *Form->Document();
     const int32_t layer = Form->Context()->LayerIndex();
     // A retouch by hand on the effect layer.
@@ -319,7 +321,7 @@ TEST_F(EffectCommands, InCaptureModeARetouchedLayerIsRedrawnWithoutAsking)
         return true;
     });
     ASSERT_TRUE(document.GetLayer(layer).Effect().HandEdited);
-    const TEffectSettings redrawn = RunDialog(glow, [&] { Form->EditEffectAction()->trigger(); });
+    const TEffectSettings redrawn = RunDialog(glow, [&] { test::PartOf<TEffectsPart>(*Form).EditEffectAction()->trigger(); });
     EXPECT_EQ(Status(), TranslateFmt("Effetto ridisegnato: %s", EffectCaption(glow)));
     EXPECT_FALSE(document.GetLayer(layer).Effect().HandEdited);
     EXPECT_EQ(document.Cel(layer, 0).GetPixel(0, 0), 0) << "the retouch is gone with the redraw";
@@ -330,7 +332,7 @@ TEST_F(EffectCommands, EditingALayerWhoseSourceIsGoneOpensNoDialog)
 {
     StartForm(true);
     Open();
-    RunDialog(*FindEffect("glow"), [&] { Form->EffectAction("glow")->trigger(); });
+    RunDialog(*FindEffect("glow"), [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger(); });
     TSpriteDocument& document = *Form->Document();
     // The source layer goes (directly, as a layer command of the model would).
     RunWithSnapshot(document, *Form->History(), "test", [&] {
@@ -338,7 +340,7 @@ TEST_F(EffectCommands, EditingALayerWhoseSourceIsGoneOpensNoDialog)
         return true;
     });
     Form->Context()->SetLayerIndex(0);
-    Form->EditEffectAction()->trigger();
+    test::PartOf<TEffectsPart>(*Form).EditEffectAction()->trigger();
     EXPECT_NE(Status().find("Il livello da cui partiva l'effetto non c'è più."), std::string::npos) << Status();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }

@@ -1,4 +1,7 @@
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UProjectPart.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -30,10 +33,11 @@ protected:
     {
         StartForm(ACapture);
         Form->show();
-        Panel = Form->ProjectPanel();
+        Panel = Project().ProjectPanel();
         ASSERT_NE(Panel, nullptr);
         ASSERT_TRUE(Panel->isHidden());
     }
+    TProjectPart& Project() const { return test::PartOf<TProjectPart>(*Form); }
     QAction* MenuItem() { return test::FindMenuAction(*Form, "Finestra/Cartella di progetto"); }
     int IndexOf(const std::string& AName)
     {
@@ -108,7 +112,7 @@ TEST_F(ProjectCommands, FolderChoiceIsRememberedAndAMissingFolderIsReported)
     StartWithPanel();
     fs::create_directories(Folder / "art" / "heroes");
     WriteProject(File("art/hero.quillmere"));
-    Form->SetProjectPanelVisible(true);
+    Project().SetProjectPanelVisible(true);
     WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, (Folder / "art").string()); },
               [&] { QTest::mouseClick(Panel->HeaderButtons().front(), Qt::LeftButton); });
     EXPECT_EQ(Form->Preferences().ProjectFolder, (Folder / "art").string());
@@ -118,16 +122,16 @@ TEST_F(ProjectCommands, FolderChoiceIsRememberedAndAMissingFolderIsReported)
     // Opening the sub-folder navigates there; the trailing "/" is not stored.
     DoubleClick("heroes");
     EXPECT_EQ(Form->Preferences().ProjectFolder, (Folder / "art" / "heroes").string());
-    Form->SetProjectFolder((Folder / "art").string() + "/");
+    Project().SetProjectFolder((Folder / "art").string() + "/");
     EXPECT_EQ(Form->Preferences().ProjectFolder, (Folder / "art").string());
     EXPECT_EQ(Form->Preferences().ProjectFolders.size(), 2u);
-    Form->SetProjectFolder("/");
+    Project().SetProjectFolder("/");
     EXPECT_EQ(Form->Preferences().ProjectFolder, "/");
     // The file dialogs start in the project folder while the document has no file.
-    Form->SetProjectFolder((Folder / "art").string());
+    Project().SetProjectFolder((Folder / "art").string());
     EXPECT_EQ(Form->DefaultDialogFolder(), (Folder / "art").string());
     fs::remove_all(Folder / "art");
-    Form->RefreshProjectPanel();
+    Project().RefreshProjectPanel();
     EXPECT_EQ(Status(), "La cartella di progetto non esiste più: " + (Folder / "art").string());
     EXPECT_TRUE(Panel->List()->Entries().empty());
     EXPECT_EQ(Form->DefaultDialogFolder(), "");
@@ -139,10 +143,10 @@ TEST_F(ProjectCommands, ThumbnailsArriveFromTheWorkerAndDamagedFilesKeepTheirIco
     WriteProject(File("hero.quillmere"));
     test::WriteBytes(Folder / "broken.png", "\x89PNG\r\n\x1a\nnothing");
     test::WriteBytes(Folder / "broken.quillmere", "{\"version\": 9, \"layers\": [");
-    Form->SetProjectPanelVisible(true);
-    EXPECT_EQ(Form->ThumbLoader(), nullptr);  // no folder, nothing to render
-    Form->SetProjectFolder(Folder.string());
-    TThumbnailLoader* loader = Form->ThumbLoader();
+    Project().SetProjectPanelVisible(true);
+    EXPECT_EQ(Project().ThumbLoader(), nullptr);  // no folder, nothing to render
+    Project().SetProjectFolder(Folder.string());
+    TThumbnailLoader* loader = Project().ThumbLoader();
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(loader->MaxSize(), 64);
     const auto& entries = Panel->List()->Entries();
@@ -160,10 +164,10 @@ TEST_F(ProjectCommands, ThumbnailsArriveFromTheWorkerAndDamagedFilesKeepTheirIco
     EXPECT_FALSE(Panel->List()->HasFailed(entries[2].Key()));  // hero.quillmere
     EXPECT_EQ(Panel->List()->ThumbnailCount(), 1u);
     // A later listing reuses the loader; hiding the panel frees it.
-    Form->RefreshProjectPanel();
-    EXPECT_EQ(Form->ThumbLoader(), loader);
-    Form->SetProjectPanelVisible(false);
-    EXPECT_EQ(Form->ThumbLoader(), nullptr);
+    Project().RefreshProjectPanel();
+    EXPECT_EQ(Project().ThumbLoader(), loader);
+    Project().SetProjectPanelVisible(false);
+    EXPECT_EQ(Project().ThumbLoader(), nullptr);
 }
 
 TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
@@ -180,8 +184,8 @@ TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
     palette.Add(0xFFFFFFFFu, "");
     SavePaletteFile(File("RAMP.GPL"), palette, {});
     SavePaletteFile(File("ramp.hex"), palette, {});
-    Form->SetProjectFolder(Folder.string());
-    Form->SetProjectPanelVisible(true);
+    Project().SetProjectFolder(Folder.string());
+    Project().SetProjectPanelVisible(true);
     DoubleClick("hero.quillmere");
     ASSERT_EQ(Form->Sessions().size(), 1u);  // it took the place of the blank document
     EXPECT_EQ(Form->FileName(), File("hero.quillmere"));
@@ -224,8 +228,8 @@ TEST_F(ProjectCommands, ReexportRunsTheProjectsOfTheSelectionAndSkipsOtherKinds)
     WriteProject(File("b.quillmere"), {File("out/b.png")});
     fs::create_directories(Folder / "out");
     test::WriteBytes(Folder / "c.png", test::ReadBytes(Folder / "a.quillmere"));  // not even a picture
-    Form->SetProjectFolder(Folder.string());
-    Form->SetProjectPanelVisible(true);
+    Project().SetProjectFolder(Folder.string());
+    Project().SetProjectPanelVisible(true);
     ContextAction({"a.quillmere", "b.quillmere", "c.png"}, TProjectAction::Reexport);
     EXPECT_TRUE(fs::exists(Folder / "out" / "a.png"));
     EXPECT_TRUE(fs::exists(Folder / "out" / "b.png"));
@@ -245,13 +249,13 @@ TEST_F(ProjectCommands, RevealAsksTheFileManagerForExactlyOneFile)
         shown.push_back(AUrl);
         return true;
     });
-    Form->SetProjectFolder(Folder.string());
-    Form->SetProjectPanelVisible(true);
+    Project().SetProjectFolder(Folder.string());
+    Project().SetProjectPanelVisible(true);
     ContextAction({"a quillmere; rm -rf x.quillmere"}, TProjectAction::Reveal);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(QUrl(QString::fromStdString(shown[0])).toLocalFile().toStdString(), File("a quillmere; rm -rf x.quillmere"));
     // With two entries the item is disabled and the command does nothing.
-    Form->ProjectAction(TProjectAction::Reveal, Panel->List()->Entries());
+    Project().ProjectAction(TProjectAction::Reveal, Panel->List()->Entries());
     EXPECT_EQ(shown.size(), 1u);
     // Neither the file manager nor the folder opener answering is an error the user sees.
     SetFileManagerCaller([](const std::string&) { return false; });
@@ -267,15 +271,15 @@ TEST_F(ProjectCommands, OpenAndModifiedMarksFollowTheTabs)
     StartWithPanel();
     WriteProject(File("a.quillmere"));
     WriteProject(File("b.quillmere"));
-    Form->SetProjectFolder(Folder.string());
-    Form->SetProjectPanelVisible(true);
+    Project().SetProjectFolder(Folder.string());
+    Project().SetProjectPanelVisible(true);
     Form->OpenFile(File("a.quillmere"));
     test::EditActive(*Form);
     bool open = false, modified = false;
-    Form->ProjectQueryState(File("a.quillmere"), open, modified);
+    Project().ProjectQueryState(File("a.quillmere"), open, modified);
     EXPECT_TRUE(open);
     EXPECT_TRUE(modified);
-    Form->ProjectQueryState(File("b.quillmere"), open, modified);
+    Project().ProjectQueryState(File("b.quillmere"), open, modified);
     EXPECT_FALSE(open);
     EXPECT_FALSE(modified);
 }
@@ -286,8 +290,8 @@ TEST_F(ProjectCommands, BatchActionHandsTheProjectFilesToTheBatchWindow)
     WriteProject(File("a.quillmere"));
     WriteProject(File("b.quillmere"));
     WriteProject(File("c.png"));
-    Form->SetProjectFolder(Folder.string());
-    Form->SetProjectPanelVisible(true);
+    Project().SetProjectFolder(Folder.string());
+    Project().SetProjectPanelVisible(true);
     QStringList listed;
     WithModal(
         [&](QDialog& ADialog) {
@@ -308,15 +312,15 @@ TEST_F(ProjectCommands, TheSavedStateShowsThePanelAtStartAndActivationRefreshesI
     WriteProject(File("art/a.quillmere"));
     {
         StartWithPanel(false);
-        Form->SetProjectFolder((Folder / "art").string());
-        Form->SetProjectPanelVisible(true);
+        Project().SetProjectFolder((Folder / "art").string());
+        Project().SetProjectPanelVisible(true);
         QTest::mouseClick(Panel->ViewButton(), Qt::LeftButton);
         Panel->resize(333, Panel->height());
         Form->close();
         Form.reset();
     }
     StartForm(false);
-    Panel = Form->ProjectPanel();
+    Panel = Project().ProjectPanel();
     EXPECT_FALSE(Panel->isHidden());
     EXPECT_EQ(Panel->width(), 333);
     EXPECT_EQ(Panel->GetViewMode(), TProjectViewMode::List);

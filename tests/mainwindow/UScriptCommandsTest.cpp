@@ -3,6 +3,8 @@
 // running window while the window keeps answering; failures that leave the document as it was.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+#include "mainwindow/parts/UEffectsPart.h"
 
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
@@ -79,7 +81,7 @@ protected:
     }
     QAction* ScriptItem(const std::string& AName) const
     {
-        for (QAction* action : Form->ScriptMenu()->actions())
+        for (QAction* action : test::PartOf<TEffectsPart>(*Form).ScriptMenu()->actions())
             if (action->text().toStdString() == AName) return action;
         return nullptr;
     }
@@ -102,7 +104,7 @@ protected:
         QTimer stopper;
         stopper.setInterval(20);
         QObject::connect(&stopper, &QTimer::timeout, [&] {
-            QDialog* running = Form->RunningForm();
+            QDialog* running = test::PartOf<TEffectsPart>(*Form).RunningForm();
             if (!running || !running->isVisible()) return;
             stopper.stop();
             pressed = true;
@@ -133,7 +135,7 @@ TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
     EXPECT_FALSE(none->isEnabled());
 
     FindMenuAction(*Form, "Script/Editor di script…")->trigger();
-    TFormScriptEditor* editor = Form->ScriptEditor();
+    TFormScriptEditor* editor = test::PartOf<TEffectsPart>(*Form).ScriptEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
@@ -206,7 +208,7 @@ TEST_F(ScriptCommands, EndlessAndMemoryHungryScriptsStopWhileTheWindowAnswers)
         EXPECT_EQ(Status(), TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name));
         EXPECT_EQ(Pixel(0, 0), 0);
         EXPECT_FALSE(Form->History()->CanUndo());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Form->RunningForm() == nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return test::PartOf<TEffectsPart>(*Form).RunningForm() == nullptr; }));
     }
 }
 

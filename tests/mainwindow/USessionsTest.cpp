@@ -3,6 +3,7 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UPalettePart.h"
+#include "mainwindow/parts/UEffectsPart.h"
 #include "support/WindowParts.h"
 
 #include "effects/UEffectCombinations.h"
@@ -498,7 +499,7 @@ TEST_F(Sessions, DamagedPersonalCombinationsAreReportedAtStart)
     SetLanguage(NormalizeLanguage(QLocale::system().name().toStdString()));
     EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
               Translate("Il file delle combinazioni personali era rovinato: è stato messo da parte."));
-    EXPECT_TRUE(Form->PersonalCombinations().empty());
+    EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).PersonalCombinations().empty());
     Form.reset();
     fs::remove(BadCombinationsFileName(EffectCombinationsFileName()));
 }

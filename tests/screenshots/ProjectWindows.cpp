@@ -17,6 +17,8 @@
 #include "files/UProjectFile.h"
 #include "files/USampleDocuments.h"
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UProjectPart.h"
+#include "tests/support/WindowParts.h"
 #include "model/UHistory.h"
 #include "model/UPalette.h"
 #include "model/USnapshotCommand.h"
@@ -79,9 +81,9 @@ void Settle()
 std::unique_ptr<QWidget> ProjectPanelShot(TFormMain& AMain, bool AList)
 {
     const std::string folder = GameFolder();
-    AMain.SetProjectFolder(folder);
-    AMain.SetProjectPanelVisible(true);
-    TProjectPanel* panel = AMain.ProjectPanel();
+    test::PartOf<TProjectPart>(AMain).SetProjectFolder(folder);
+    test::PartOf<TProjectPart>(AMain).SetProjectPanelVisible(true);
+    TProjectPanel* panel = test::PartOf<TProjectPart>(AMain).ProjectPanel();
     panel->SetViewMode(AList ? TProjectViewMode::List : TProjectViewMode::Grid);
     AMain.OpenFile((fs::path(folder) / "moneta_grande.quillmere").string());
     TSpriteDocument& document = *AMain.Document();
@@ -106,7 +108,7 @@ std::unique_ptr<QWidget> ProjectPanelShot(TFormMain& AMain, bool AList)
     panel->FilterEdit()->clear();
     AMain.ActUndo();  // unmodified again, so the tab closes without asking
     AMain.ActCloseTab();
-    AMain.SetProjectPanelVisible(false);
+    test::PartOf<TProjectPart>(AMain).SetProjectPanelVisible(false);
     Settle();
     return std::make_unique<TPictureWidget>(picture);
 }

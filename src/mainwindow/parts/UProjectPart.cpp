@@ -2,18 +2,23 @@
 // remembering the folder, listing it, feeding the thumbnail loader, and the panel's open and
 // context commands.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UProjectPart.h"
 
 #include <QAction>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
 #include "files/UThumbnailLoader.h"
 #include "model/ULocalization.h"
 #include "model/UHistory.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UShellOpen.h"
@@ -38,17 +43,22 @@ constexpr qint64 kThumbnailTurnMs = 4;
 
 } // namespace
 
-std::unordered_map<std::string, std::function<void()>> TFormMain::ProjectMenuCommands()
+TProjectPart::TProjectPart(IWindowHost& AHost) : TWindowPart(AHost) {}
+
+TProjectPart::~TProjectPart() = default;
+
+void TProjectPart::AddMenuCommands(TMenuCommands& ACommands)
 {
-    return {{"ActProjectFolder", [this] { ActProjectFolder(); }}};
+    ACommands.emplace("ActProjectFolder", [this] { ActProjectFolder(); });
 }
 
-void TFormMain::BuildProjectPanel()
+void TProjectPart::BuildPanel()
 {
-    FProjectPanel = new TProjectPanel(FRoot);
+    FProjectPanel = new TProjectPanel;
+    // The tool column stays the leftmost.
+    FHost.DockBesideTools(FProjectPanel);
     FProjectPanel->resize(240, FProjectPanel->height());
-    FProjectPanel->SetTheme(FTheme);
-    Dock(FProjectPanel, TDockAlign::Left);
+    FProjectPanel->SetTheme(FHost.Theme());
     FProjectPanel->hide();
     FProjectPanel->OnChooseFolder = [this](TProjectPanel&) { ProjectChooseFolder(); };
     FProjectPanel->OnNavigate = [this](TProjectPanel&, const std::string& APath) { ProjectNavigate(APath); };
@@ -62,16 +72,23 @@ void TFormMain::BuildProjectPanel()
         ProjectNeedThumbnails(AEntries);
     };
     FProjectPanel->OnViewModeChange = [this](TProjectPanel& ASender) {
-        FPreferences->ProjectPanelList = ASender.GetViewMode() == TProjectViewMode::List;
+        FHost.Preferences().ProjectPanelList = ASender.GetViewMode() == TProjectViewMode::List;
     };
     FProjectPanel->SetOnQueryState([this](const std::string& APath, bool& AOpen, bool& AModified) {
         ProjectQueryState(APath, AOpen, AModified);
     });
-    // The tool column stays the leftmost.
-    StackInOrder({FToolPanel, FProjectPanel});
 }
 
-void TFormMain::ReleaseProjectPanel()
+void TProjectPart::RestoreVisibility()
+{
+    // The panel shows itself again through the command, which sets the flag once more.
+    TPreferences& preferences = FHost.Preferences();
+    if (!preferences.ProjectPanelVisible) return;
+    preferences.ProjectPanelVisible = false;
+    SetProjectPanelVisible(true);
+}
+
+void TProjectPart::ReleaseThumbnails()
 {
     // The worker is joined before the receiver of its calls goes.
     FThumbLoader.reset();
@@ -80,79 +97,84 @@ void TFormMain::ReleaseProjectPanel()
     FThumbReceiver = nullptr;
 }
 
-bool TFormMain::ProjectPanelVisible() const { return FProjectPanel && !FProjectPanel->isHidden(); }
+void TProjectPart::SessionsChanged()
+{
+    if (FProjectPanel) FProjectPanel->RefreshStates();
+}
 
-void TFormMain::ActProjectFolder() { SetProjectPanelVisible(!ProjectPanelVisible()); }
+bool TProjectPart::ProjectPanelVisible() const { return FProjectPanel && !FProjectPanel->isHidden(); }
 
-void TFormMain::SetProjectPanelVisible(bool AVisible)
+void TProjectPart::ActProjectFolder() { SetProjectPanelVisible(!ProjectPanelVisible()); }
+
+void TProjectPart::SetProjectPanelVisible(bool AVisible)
 {
     if (!FProjectPanel || ProjectPanelVisible() == AVisible) return;
-    if (!AVisible) FPreferences->ProjectPanelWidth = FProjectPanel->width();
+    if (!AVisible) FHost.Preferences().ProjectPanelWidth = FProjectPanel->width();
     FProjectPanel->setVisible(AVisible);
-    if (FActProjectFolder) FActProjectFolder->setChecked(AVisible);
-    FPreferences->ProjectPanelVisible = AVisible;
+    if (QAction* item = FHost.CommandAction("ActProjectFolder")) item->setChecked(AVisible);
+    FHost.Preferences().ProjectPanelVisible = AVisible;
     if (AVisible) {
-        FProjectPanel->resize(std::clamp(FPreferences->ProjectPanelWidth, TProjectPanel::kMinWidth, TProjectPanel::kMaxWidth),
+        FProjectPanel->resize(std::clamp(FHost.Preferences().ProjectPanelWidth, TProjectPanel::kMinWidth, TProjectPanel::kMaxWidth),
                               FProjectPanel->height());
-        StackInOrder({FToolPanel, FProjectPanel});
-        FProjectPanel->SetViewMode(FPreferences->ProjectPanelList ? TProjectViewMode::List : TProjectViewMode::Grid);
+        FHost.DockBesideTools(FProjectPanel);
+        FProjectPanel->SetViewMode(FHost.Preferences().ProjectPanelList ? TProjectViewMode::List : TProjectViewMode::Grid);
         RefreshProjectPanel();
     } else {
-        ReleaseProjectPanel();
+        ReleaseThumbnails();
     }
 }
 
-void TFormMain::SaveProjectPanelPreferences()
+void TProjectPart::SavePreferences()
 {
     if (!FProjectPanel) return;
-    if (ProjectPanelVisible()) FPreferences->ProjectPanelWidth = FProjectPanel->width();
-    FPreferences->ProjectPanelList = FProjectPanel->GetViewMode() == TProjectViewMode::List;
+    if (ProjectPanelVisible()) FHost.Preferences().ProjectPanelWidth = FProjectPanel->width();
+    FHost.Preferences().ProjectPanelList = FProjectPanel->GetViewMode() == TProjectViewMode::List;
 }
 
-void TFormMain::SetProjectFolder(const std::string& AFolder)
+void TProjectPart::SetProjectFolder(const std::string& AFolder)
 {
-    FPreferences->ProjectFolder = NormalizeProjectFolder(AFolder);
-    FPreferences->AddProjectFolder(FPreferences->ProjectFolder);
+    FHost.Preferences().ProjectFolder = NormalizeProjectFolder(AFolder);
+    FHost.Preferences().AddProjectFolder(FHost.Preferences().ProjectFolder);
     RefreshProjectPanel();
 }
 
-void TFormMain::RefreshProjectPanel()
+void TProjectPart::RefreshProjectPanel()
 {
     if (!ProjectPanelVisible()) return;
-    const std::string folder = FPreferences->ProjectFolder;
+    const std::string folder = FHost.Preferences().ProjectFolder;
     if (!folder.empty() && !FolderExists(folder))
-        SetStatusMessage(TranslateFmt("La cartella di progetto non esiste più: %s", folder));
-    FProjectPanel->SetRecentFolders(FPreferences->ProjectFolders);
+        FHost.SetStatusMessage(TranslateFmt("La cartella di progetto non esiste più: %s", folder));
+    FProjectPanel->SetRecentFolders(FHost.Preferences().ProjectFolders);
     FProjectPanel->SetFolder(folder, ListProjectFolder(folder));
 }
 
-void TFormMain::ProjectChooseFolder()
+void TProjectPart::ProjectChooseFolder()
 {
-    const std::string folder = ChooseFolder(this, Translate("Cartella di progetto"), FPreferences->ProjectFolder);
+    const std::string folder = ChooseFolder(FHost.DialogOwner(), Translate("Cartella di progetto"), FHost.Preferences().ProjectFolder);
     if (!folder.empty()) SetProjectFolder(folder);
 }
 
-void TFormMain::ProjectNavigate(const std::string& APath) { SetProjectFolder(APath); }
+void TProjectPart::ProjectNavigate(const std::string& APath) { SetProjectFolder(APath); }
 
-void TFormMain::ProjectQueryState(const std::string& APath, bool& AOpen, bool& AModified) const
+void TProjectPart::ProjectQueryState(const std::string& APath, bool& AOpen, bool& AModified) const
 {
-    const TDocumentSession* session = FindSessionByFile(FSessions, APath);
+    const TDocumentSession* session = FindSessionByFile(FHost.Sessions(), APath);
     AOpen = session != nullptr;
     AModified = session && session->Modified();
 }
 
-void TFormMain::ProjectOpenEntry(const TProjectEntry& AEntry)
+void TProjectPart::ProjectOpenEntry(const TProjectEntry& AEntry)
 {
     switch (ProjectOpenStep(AEntry)) {
-    case TProjectOpenStep::OpenFile: OpenFile(AEntry.Path); break;
-    case TProjectOpenStep::ImportImage: ImportPngFile(AEntry.Path); break;
-    case TProjectOpenStep::ApplyPalette: ApplyPaletteFile(AEntry.Path, Translate("Applica la palette")); break;
+    case TProjectOpenStep::OpenFile: FHost.OpenFile(AEntry.Path); break;
+    case TProjectOpenStep::ImportImage: FHost.ImportPngFile(AEntry.Path); break;
+    case TProjectOpenStep::ApplyPalette: FHost.ApplyPaletteFile(AEntry.Path, Translate("Applica la palette")); break;
     case TProjectOpenStep::AskLinkPalette:
-        if (ShowChoice(this, FTheme, Translate("Collega la palette"),
+        if (ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Collega la palette"),
                        TranslateFmt("Collegare la palette del documento attivo a %s?", AEntry.Name),
                        {Translate("Collega la palette al file")}, 0, Translate("Collega")) >= 0)
         {
-            LinkPaletteFile(AEntry.Path);
+            FHost.LinkPaletteFile(AEntry.Path);
             RefreshProjectPanel();
         }
         break;
@@ -160,34 +182,34 @@ void TFormMain::ProjectOpenEntry(const TProjectEntry& AEntry)
     }
 }
 
-void TFormMain::ProjectAction(TProjectAction AAction, const std::vector<TProjectEntry>& AEntries)
+void TProjectPart::ProjectAction(TProjectAction AAction, const std::vector<TProjectEntry>& AEntries)
 {
     switch (AAction) {
     case TProjectAction::Open:
         for (const TProjectEntry& entry : AEntries) ProjectOpenEntry(entry);
         break;
     case TProjectAction::Reexport:
-        for (const std::string& path : ProjectFilePaths(AEntries)) ReexportProjectFile(path);
+        for (const std::string& path : ProjectFilePaths(AEntries)) FHost.ReexportProjectFile(path);
         break;
-    case TProjectAction::Batch: OpenBatch(ProjectFilePaths(AEntries)); break;
+    case TProjectAction::Batch: FHost.OpenBatch(ProjectFilePaths(AEntries)); break;
     case TProjectAction::LinkPalette:
         if (AEntries.size() != 1) break;
-        LinkPaletteFile(AEntries.front().Path);
+        FHost.LinkPaletteFile(AEntries.front().Path);
         RefreshProjectPanel();
         break;
     case TProjectAction::Reveal:
         // The desktop's file manager is asked over D-Bus; no command line is ever built from the name.
         if (AEntries.size() == 1 && !RevealInExplorer(AEntries.front().Path))
-            ShowError(Translate("Impossibile aprire la cartella del sistema"));
+            FHost.ShowError(Translate("Impossibile aprire la cartella del sistema"));
         break;
     }
 }
 
-void TFormMain::ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries)
+void TProjectPart::ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries)
 {
     if (AEntries.empty()) return;
     if (!FThumbLoader) {
-        if (!FThumbReceiver) FThumbReceiver = new QObject(this);
+        if (!FThumbReceiver) FThumbReceiver = new QObject(FHost.DialogOwner());
         QObject* receiver = FThumbReceiver;
         FThumbLoader = std::make_unique<TThumbnailLoader>(
             kThumbnailSize,
@@ -199,7 +221,7 @@ void TFormMain::ProjectNeedThumbnails(const std::vector<TProjectEntry>& AEntries
     FThumbLoader->Request(AEntries);
 }
 
-void TFormMain::QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk)
+void TProjectPart::QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk)
 {
     // Deliveries that arrive in a burst are handed on a few milliseconds' worth per turn of the
     // event loop, so that a folder of thousands never holds the window up.
@@ -208,7 +230,7 @@ void TFormMain::QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage
     QTimer::singleShot(0, FThumbReceiver, [this] { FlushThumbnails(); });
 }
 
-void TFormMain::FlushThumbnails()
+void TProjectPart::FlushThumbnails()
 {
     QElapsedTimer clock;
     clock.start();

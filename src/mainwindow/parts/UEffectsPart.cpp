@@ -1,7 +1,7 @@
 // The "Effetti" menu and the effect commands: applying one effect through its dialog, repeating
 // the last one, the combinations, script effects, and redrawing or forgetting an effect layer.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UEffectsPart.h"
 
 #include "effects/UEffectCombinations.h"
 #include "effects/UEffectDialogRules.h"
@@ -15,6 +15,8 @@
 #include "operations/ULayerOps.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptLibrary.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UShortcutKeys.h"
 #include "tools/UToolContext.h"
@@ -36,26 +38,68 @@ bool RefusesAnimatedEffects(const TSpriteDocument* ADocument)
 
 } // namespace
 
-QAction* TFormMain::NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute)
+TEffectsPart::TEffectsPart(IWindowHost& AHost) : TWindowPart(AHost)
 {
-    auto* action = new QAction(QString::fromStdString(ACaption), this);
-    connect(action, &QAction::triggered, this, [this, action, handler = std::move(AOnExecute)] {
-        if (ActionListExecute(action) && handler) handler();
+    if (!FHost.StartOptions().CaptureMode)
+        FPersonalCombinations = LoadEffectCombinations(EffectCombinationsFileName(), FCombinationsProblem);
+}
+
+void TEffectsPart::AddMenuCommands(TMenuCommands& ACommands)
+{
+    ACommands.emplace("ActEditEffect", [this] { ActEditEffect(); });
+    ACommands.emplace("ActForgetEffect", [this] { ActForgetEffect(); });
+    AddScriptMenuCommands(ACommands);
+}
+
+void TEffectsPart::MenusBuilt()
+{
+    FActEditEffect = FHost.CommandAction("ActEditEffect");
+    FActForgetEffect = FHost.CommandAction("ActForgetEffect");
+    if (QMenu* menu = FHost.TopMenu("Effetti")) BuildEffectsMenu(menu);
+    FScriptMenu = FHost.TopMenu("Script");
+    FScriptFixedCount = FScriptMenu ? static_cast<int>(FScriptMenu->actions().size()) : 0;
+    RebuildScriptEffects();
+    RebuildCombinationMenu();
+    RebuildScriptMenu();
+}
+
+void TEffectsPart::Retranslated()
+{
+    UpdateEffectFamilyCaptions();
+    RebuildCombinationMenu();
+    RebuildScriptMenu();
+}
+
+void TEffectsPart::ReportCombinationsProblem()
+{
+    if (!FCombinationsProblem.empty()) FHost.SetStatusMessage(FCombinationsProblem);
+}
+
+void TEffectsPart::EnableAnimatedEffects(bool AEnabled)
+{
+    for (QAction* action : FAnimatedEffectActions) action->setEnabled(AEnabled);
+}
+
+QAction* TEffectsPart::NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute)
+{
+    auto* action = new QAction(QString::fromStdString(ACaption), FHost.DialogOwner());
+    QObject::connect(action, &QAction::triggered, action, [this, action, handler = std::move(AOnExecute)] {
+        if (FHost.ActionListExecute(action) && handler) handler();
     });
     return action;
 }
 
-void TFormMain::RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction)
+void TEffectsPart::RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction)
 {
-    RegisterDynamicAction(AId, AName, AAction);
-    const auto& stored = FPreferences->ActionShortcuts();
+    FHost.RegisterDynamicAction(AId, AName, AAction);
+    const auto& stored = FHost.Preferences().ActionShortcuts();
     if (const auto found = stored.find(AId); found != stored.end())
         AAction->setShortcut(ShortcutToKeySequence(found->second));
 }
 
-QAction* TFormMain::EffectAction(const std::string& AEffectId) const
+QAction* TEffectsPart::EffectAction(const std::string& AEffectId) const
 {
-    for (QAction* action : FActions)
+    for (QAction* action : FEffectActions)
         if (const QVariant id = action->property("effectId"); id.isValid() && id.toString().toStdString() == AEffectId)
             return action;
     for (size_t i = 0; i < FScriptEffectIds.size() && i < FScriptEffectActions.size(); ++i)
@@ -63,7 +107,7 @@ QAction* TFormMain::EffectAction(const std::string& AEffectId) const
     return nullptr;
 }
 
-void TFormMain::BuildEffectsMenu(QMenu* AMenu)
+void TEffectsPart::BuildEffectsMenu(QMenu* AMenu)
 {
     bool separated = false;
     for (const TEffectMenuGroup& group : EffectMenuGroups()) {
@@ -71,51 +115,45 @@ void TFormMain::BuildEffectsMenu(QMenu* AMenu)
             AMenu->addSeparator();
             separated = true;
         }
-        QMenu* submenu = AMenu->addMenu(QString());
-        FSources[submenu] = group.Source;
+        // Titled by UpdateEffectFamilyCaptions.
+        QMenu* submenu = FHost.NewMenu(AMenu, group.Source);
         FEffectFamilyMenus[{group.Animated, group.Family}] = submenu;
         // Script effects arrive with the script library; their submenus wait for them hidden.
         if (group.Family == TEffectFamily::Script) submenu->menuAction()->setVisible(false);
         for (const int32_t index : group.Effects) {
             const TEffect& effect = EffectAt(index);
-            QAction* action = NewAction(effect.Name(), QKeySequence(), [this, index] {
+            QAction* action = FHost.NewAction(effect.Name(), QKeySequence(), [this, index] {
                 if (index >= 0 && index < EffectCount()) ApplyEffect(EffectAt(index));
             });
             action->setData(index);
             action->setProperty("effectId", QString::fromStdString(effect.Id()));
             submenu->addAction(action);
+            FEffectActions.push_back(action);
             if (group.Animated) FAnimatedEffectActions.push_back(action);
         }
     }
     UpdateEffectFamilyCaptions();
     AMenu->addSeparator();
-    FActRepeatEffect = NewAction(TrNoop("Ripeti l'ultimo effetto…"), QKeySequence(), [this] { ActRepeatEffect(); });
+    FActRepeatEffect = FHost.NewAction(TrNoop("Ripeti l'ultimo effetto…"), QKeySequence(), [this] { ActRepeatEffect(); });
     FActRepeatEffect->setEnabled(false);
     AMenu->addAction(FActRepeatEffect);
     AMenu->addSeparator();
-    FActCombinations = NewAction(TrNoop("Combinazioni…"), QKeySequence(), [this] { ActCombinations(); });
+    FActCombinations = FHost.NewAction(TrNoop("Combinazioni…"), QKeySequence(), [this] { ActCombinations(); });
     AMenu->addAction(FActCombinations);
-    FCombinationMenu = AMenu->addMenu(QString::fromStdString(Translate("Applica una combinazione")));
-    FSources[FCombinationMenu] = "Applica una combinazione";
+    FCombinationMenu = FHost.NewMenu(AMenu, "Applica una combinazione");
 }
 
-void TFormMain::UpdateEffectFamilyCaptions()
+void TEffectsPart::UpdateEffectFamilyCaptions()
 {
     for (const auto& [key, menu] : FEffectFamilyMenus)
         if (menu) menu->setTitle(QString::fromStdString(EffectMenuGroupCaption(key.first, key.second)));
 }
 
-void TFormMain::BindEffectEvents()
-{
-    RebuildScriptEffects();
-    RebuildCombinationMenu();
-}
-
-void TFormMain::RebuildCombinationMenu()
+void TEffectsPart::RebuildCombinationMenu()
 {
     if (!FCombinationMenu) return;
     FCombinationMenu->clear();
-    UnregisterDynamicActions(FCombinationActions);
+    FHost.UnregisterDynamicActions(FCombinationActions);
     for (QAction* action : FCombinationActions) delete action;
     FCombinationActions.clear();
     FCombinationList = CombinationRows(FPersonalCombinations);
@@ -136,12 +174,12 @@ void TFormMain::RebuildCombinationMenu()
     }
 }
 
-void TFormMain::RebuildScriptEffects()
+void TEffectsPart::RebuildScriptEffects()
 {
     const auto staticMenu = FEffectFamilyMenus.find({false, TEffectFamily::Script});
     const auto animatedMenu = FEffectFamilyMenus.find({true, TEffectFamily::Script});
     if (staticMenu == FEffectFamilyMenus.end() || animatedMenu == FEffectFamilyMenus.end()) return;
-    UnregisterDynamicActions(FScriptEffectActions);
+    FHost.UnregisterDynamicActions(FScriptEffectActions);
     for (QAction* action : FScriptEffectActions) {
         std::erase(FAnimatedEffectActions, action);
         delete action;
@@ -173,7 +211,7 @@ void TFormMain::RebuildScriptEffects()
         FScriptEffectActions.push_back(action);
         if (animated) {
             FAnimatedEffectActions.push_back(action);
-            if (FDocument) action->setEnabled(!RefusesAnimatedEffects(FDocument));
+            if (FHost.Document()) action->setEnabled(!RefusesAnimatedEffects(FHost.Document()));
         }
         RegisterEffectAction("Effetti/" + effect.Id(), Translate("Effetti") + " › " + effect.Name(), action);
     }
@@ -182,183 +220,179 @@ void TFormMain::RebuildScriptEffects()
     UpdateEffectFamilyCaptions();
 }
 
-void TFormMain::UpdateEffectActions()
+void TEffectsPart::UpdateEffectActions()
 {
-    const bool refuses = RefusesAnimatedEffects(FDocument);
-    for (QAction* action : FAnimatedEffectActions) action->setEnabled(FDocument && !refuses);
+    const bool refuses = RefusesAnimatedEffects(FHost.Document());
+    for (QAction* action : FAnimatedEffectActions) action->setEnabled(FHost.Document() && !refuses);
     bool remembers = false;
-    if (FDocument && FContext) {
-        const int32_t index = FContext->LayerIndex();
-        remembers = index >= 0 && index < FDocument->LayerCount() && !FDocument->GetLayer(index).Effect().IsEmpty();
+    if (FHost.Document() && FHost.Context()) {
+        const int32_t index = FHost.Context()->LayerIndex();
+        remembers = index >= 0 && index < FHost.Document()->LayerCount() && !FHost.Document()->GetLayer(index).Effect().IsEmpty();
     }
     if (FActEditEffect) FActEditEffect->setEnabled(remembers);
     if (FActForgetEffect) FActForgetEffect->setEnabled(remembers);
 }
 
-void TFormMain::ApplyEffect(const TEffect& AEffect)
+void TEffectsPart::ApplyEffect(const TEffect& AEffect)
 {
-    if (!FDocument || !FHistory || !FContext) return;
-    CommitFloating();
-    FContext->CancelEdit();
+    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    FHost.PrepareCommand();
     const std::string effectId = AEffect.Id();
-    const auto& remembered = FPreferences->EffectParams();
+    const auto& remembered = FHost.Preferences().EffectParams();
     const auto stored = remembered.find(effectId);
-    const int32_t layer = FContext->LayerIndex(), frame = FContext->FrameIndex();
-    TEffectSettings settings = InitialEffectSettings(AEffect, *FDocument, frame, stored != remembered.end(),
+    const int32_t layer = FHost.Context()->LayerIndex(), frame = FHost.Context()->FrameIndex();
+    TEffectSettings settings = InitialEffectSettings(AEffect, *FHost.Document(), frame, stored != remembered.end(),
                                                      stored != remembered.end() ? stored->second : std::string());
     // The film strip's range when the current frame lies inside it, else the current frame.
-    SelectedFrames(settings.SelectedFrom, settings.SelectedTo);
-    const uint64_t identity = FDocument->Identity();
+    FHost.SelectedFrames(settings.SelectedFrom, settings.SelectedTo);
+    const uint64_t identity = FHost.Document()->Identity();
     {
-        TFormEffect dialog(this, FTheme, *FDocument, AEffect, settings, layer, frame, false);
+        TFormEffect dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), AEffect, settings, layer, frame, false);
         if (dialog.exec() != QDialog::Accepted) return;
         settings = dialog.GetSettings();
     }
     // The dialog may have outlived the document it was opened on, or the effect itself.
     const TEffect* effect = FindEffect(effectId);
-    if (!effect || !FDocument || FDocument->Identity() != identity) return;
+    if (!effect || !FHost.Document() || FHost.Document()->Identity() != identity) return;
     const std::string values = EffectSettingsToJson(*effect, settings, false);
-    FPreferences->EffectParams()[effectId] = values;
+    FHost.Preferences().EffectParams()[effectId] = values;
     FLastEffect = effectId;
     FLastEffectValues = values;
     if (FActRepeatEffect) FActRepeatEffect->setEnabled(true);
     try {
-        const int32_t written = RunEffect(*FDocument, *FHistory, *effect, settings, layer, frame);
-        if (written >= 0) FContext->SetLayerIndex(written);
-        SetStatusMessage(TranslateFmt("Effetto applicato: %s", EffectCaption(*effect)));
+        const int32_t written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, layer, frame);
+        if (written >= 0) FHost.Context()->SetLayerIndex(written);
+        FHost.SetStatusMessage(TranslateFmt("Effetto applicato: %s", EffectCaption(*effect)));
     } catch (const ESpriteError& error) {
-        ShowError(error.what());
+        FHost.ShowError(error.what());
     }
-    UpdateLayerControls();
+    FHost.UpdateLayerControls();
 }
 
-void TFormMain::ActRepeatEffect()
+void TEffectsPart::ActRepeatEffect()
 {
     if (FLastEffect.empty()) return;
     if (const TEffect* effect = FindEffect(FLastEffect)) ApplyEffect(*effect);
 }
 
-void TFormMain::ApplyCombination(const TEffectCombination& ACombination)
+void TEffectsPart::ApplyCombination(const TEffectCombination& ACombination)
 {
-    if (!FDocument || !FHistory || !FContext) return;
-    CommitFloating();
-    FContext->CancelEdit();
+    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    FHost.PrepareCommand();
     // A copy: the list it came from is rebuilt when the menu is.
     const TEffectCombination combination = ACombination;
     try {
         const int32_t written =
-            RunEffectCombination(*FDocument, *FHistory, combination, FContext->LayerIndex(), FContext->FrameIndex());
-        if (written >= 0) FContext->SetLayerIndex(written);
-        SetStatusMessage(TranslateFmt("Combinazione applicata: %s", EffectCombinationCaption(combination)));
+            RunEffectCombination(*FHost.Document(), *FHost.History(), combination, FHost.Context()->LayerIndex(), FHost.Context()->FrameIndex());
+        if (written >= 0) FHost.Context()->SetLayerIndex(written);
+        FHost.SetStatusMessage(TranslateFmt("Combinazione applicata: %s", EffectCombinationCaption(combination)));
     } catch (const ESpriteError& error) {
-        ShowError(error.what());
+        FHost.ShowError(error.what());
     }
-    UpdateLayerControls();
+    FHost.UpdateLayerControls();
 }
 
-void TFormMain::ActCombinations()
+void TEffectsPart::ActCombinations()
 {
-    if (!FDocument || !FContext) return;
-    CommitFloating();
-    FContext->CancelEdit();
-    const uint64_t identity = FDocument->Identity();
-    TFormEffectCombinations dialog(this, FTheme, *FDocument, FContext->LayerIndex(), FContext->FrameIndex(),
+    if (!FHost.Document() || !FHost.Context()) return;
+    FHost.PrepareCommand();
+    const uint64_t identity = FHost.Document()->Identity();
+    TFormEffectCombinations dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), FHost.Context()->LayerIndex(), FHost.Context()->FrameIndex(),
                                    FPersonalCombinations, FLastEffect, FLastEffectValues);
     dialog.exec();
     if (dialog.Changed()) {
         FPersonalCombinations = dialog.Personal();
-        if (!FOptions.CaptureMode) {
+        if (!FHost.StartOptions().CaptureMode) {
             try {
                 SaveEffectCombinations(EffectCombinationsFileName(), FPersonalCombinations);
             } catch (const std::exception& error) {
-                ShowError(Translate("Non riesco a salvare le combinazioni personali: ") + error.what());
+                FHost.ShowError(Translate("Non riesco a salvare le combinazioni personali: ") + error.what());
             }
         }
         RebuildCombinationMenu();
     }
-    if (dialog.HasChoice() && FDocument && FDocument->Identity() == identity) ApplyCombination(dialog.Chosen());
+    if (dialog.HasChoice() && FHost.Document() && FHost.Document()->Identity() == identity) ApplyCombination(dialog.Chosen());
 }
 
-void TFormMain::EditLayerEffect(int32_t ALayer)
+void TEffectsPart::EditLayerEffect(int32_t ALayer)
 {
-    if (!FDocument || !FHistory || !FContext) return;
-    CommitFloating();
-    FContext->CancelEdit();
-    if (ALayer < 0 || ALayer >= FDocument->LayerCount() || FDocument->GetLayer(ALayer).Effect().IsEmpty()) return;
-    const uint64_t identity = FDocument->Identity();
+    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    FHost.PrepareCommand();
+    if (ALayer < 0 || ALayer >= FHost.Document()->LayerCount() || FHost.Document()->GetLayer(ALayer).Effect().IsEmpty()) return;
+    const uint64_t identity = FHost.Document()->Identity();
     int32_t sourceLayer = -1, sourceFrame = -1;
     std::string effectId;
     TEffectSettings settings;
     std::unique_ptr<TSpriteDocument> copy;
     try {
-        const TEffect& effect = LayerEffectOf(*FDocument, ALayer, sourceLayer, sourceFrame);
+        const TEffect& effect = LayerEffectOf(*FHost.Document(), ALayer, sourceLayer, sourceFrame);
         effectId = effect.Id();
-        settings = LayerEffectSettings(*FDocument, ALayer);
-        settings = SettingsForRegenerate(*FDocument, effect, settings, FDocument->GetLayer(ALayer).Effect());
-        copy = CloneDocument(*FDocument);
-        copy->SetSelection(FDocument->Selection());
+        settings = LayerEffectSettings(*FHost.Document(), ALayer);
+        settings = SettingsForRegenerate(*FHost.Document(), effect, settings, FHost.Document()->GetLayer(ALayer).Effect());
+        copy = CloneDocument(*FHost.Document());
+        copy->SetSelection(FHost.Document()->Selection());
         StripLayerEffect(*copy, ALayer);
     } catch (const ESpriteError& error) {
-        ShowError(error.what());
+        FHost.ShowError(error.what());
         return;
     }
     {
-        TFormEffect dialog(this, FTheme, *copy, *FindEffect(effectId), settings, sourceLayer, sourceFrame, true);
+        TFormEffect dialog(FHost.DialogOwner(), FHost.Theme(), *copy, *FindEffect(effectId), settings, sourceLayer, sourceFrame, true);
         if (dialog.exec() != QDialog::Accepted) return;
         settings = dialog.GetSettings();
     }
     copy.reset();
     const TEffect* effect = FindEffect(effectId);
-    if (!effect || !FDocument || FDocument->Identity() != identity) return;
-    if (ALayer >= FDocument->LayerCount()) return;
+    if (!effect || !FHost.Document() || FHost.Document()->Identity() != identity) return;
+    if (ALayer >= FHost.Document()->LayerCount()) return;
     const std::string title = Translate("Modifica l'effetto");
-    if (FDocument->GetLayer(ALayer).Effect().HandEdited && !FOptions.CaptureMode &&
-        !ShowConfirm(this, FTheme, title,
+    if (FHost.Document()->GetLayer(ALayer).Effect().HandEdited && !FHost.StartOptions().CaptureMode &&
+        !ShowConfirm(FHost.DialogOwner(), FHost.Theme(), title,
                      Translate("Il livello è stato ritoccato a mano dopo l'effetto: ridisegnarlo cancella i ritocchi."),
                      TrNoop("Ridisegna"), "Annulla"))
         return;
     try {
         int32_t written = -1;
         try {
-            written = RunRegenerateEffect(*FDocument, *FHistory, ALayer, settings);
+            written = RunRegenerateEffect(*FHost.Document(), *FHost.History(), ALayer, settings);
         } catch (const EEffectFramesInUse& error) {
-            if (FOptions.CaptureMode) return;
+            if (FHost.StartOptions().CaptureMode) return;
             const std::string question =
                 std::string(error.what()) + " " + Translate("Applicare l'effetto con i valori nuovi in un livello nuovo?");
-            if (!ShowConfirm(this, FTheme, title, question, TrNoop("Livello nuovo"), "Annulla")) return;
-            written = RunEffect(*FDocument, *FHistory, *effect, settings, sourceLayer, sourceFrame);
+            if (!ShowConfirm(FHost.DialogOwner(), FHost.Theme(), title, question, TrNoop("Livello nuovo"), "Annulla")) return;
+            written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, sourceLayer, sourceFrame);
         }
-        if (written >= 0) FContext->SetLayerIndex(written);
-        SetStatusMessage(TranslateFmt("Effetto ridisegnato: %s", EffectCaption(*effect)));
+        if (written >= 0) FHost.Context()->SetLayerIndex(written);
+        FHost.SetStatusMessage(TranslateFmt("Effetto ridisegnato: %s", EffectCaption(*effect)));
     } catch (const ESpriteError& error) {
-        ShowError(error.what());
+        FHost.ShowError(error.what());
     }
-    UpdateLayerControls();
+    FHost.UpdateLayerControls();
 }
 
-void TFormMain::ActEditEffect()
+void TEffectsPart::ActEditEffect()
 {
-    if (FContext) EditLayerEffect(FContext->LayerIndex());
+    if (FHost.Context()) EditLayerEffect(FHost.Context()->LayerIndex());
 }
 
-void TFormMain::LayerEditEffect(int32_t ALayer)
+void TEffectsPart::LayerEditEffect(int32_t ALayer)
 {
-    if (!FDocument || !FContext || ALayer < 0 || ALayer >= FDocument->LayerCount()) return;
-    FContext->SetLayerIndex(ALayer);
+    if (!FHost.Document() || !FHost.Context() || ALayer < 0 || ALayer >= FHost.Document()->LayerCount()) return;
+    FHost.Context()->SetLayerIndex(ALayer);
     EditLayerEffect(ALayer);
 }
 
-void TFormMain::ActForgetEffect()
+void TEffectsPart::ActForgetEffect()
 {
-    if (!FDocument || !FHistory || !FContext) return;
-    const int32_t index = FContext->LayerIndex();
-    if (index < 0 || index >= FDocument->LayerCount() || FDocument->GetLayer(index).Effect().IsEmpty()) return;
+    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    const int32_t index = FHost.Context()->LayerIndex();
+    if (index < 0 || index >= FHost.Document()->LayerCount() || FHost.Document()->GetLayer(index).Effect().IsEmpty()) return;
     try {
-        TLayerOps(*FDocument, *FHistory).ForgetEffect(index);
+        TLayerOps(*FHost.Document(), *FHost.History()).ForgetEffect(index);
     } catch (const ESpriteError& error) {
-        ShowError(error.what());
+        FHost.ShowError(error.what());
     }
-    UpdateLayerControls();
+    FHost.UpdateLayerControls();
 }
 
 } // namespace qm

@@ -1,7 +1,7 @@
 // Batch and import commands: batches over project files (open ones through their own history),
 // the undo of the last batch, the PNG sequence import and the Aseprite export.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UBatchPart.h"
 
 #include "algorithms/UPaletteMapping.h"
 #include "export/UExportRunner.h"
@@ -18,6 +18,8 @@
 #include "operations/UOutline.h"
 #include "operations/UPaletteLink.h"
 #include "operations/UPaletteOps.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UFormImportReport.h"
@@ -41,31 +43,29 @@ std::string NameOnly(const std::string& APath)
 
 } // namespace
 
-std::unordered_map<std::string, std::function<void()>> TFormMain::BatchMenuCommands()
+void TBatchPart::AddMenuCommands(TMenuCommands& ACommands)
 {
-    return {
-        {"ActBatch", [this] { OpenBatch({}); }},
-        {"ActUndoBatch", [this] { ActUndoBatch(); }},
-        {"ActImportPngSequence", [this] { ActImportPngSequence(); }},
-        {"ActExportAseprite", [this] { ActExportAseprite(); }},
-    };
+    ACommands.emplace("ActBatch", [this] { OpenBatch({}); });
+    ACommands.emplace("ActUndoBatch", [this] { ActUndoBatch(); });
+    ACommands.emplace("ActImportPngSequence", [this] { ActImportPngSequence(); });
+    ACommands.emplace("ActExportAseprite", [this] { ActExportAseprite(); });
 }
 
-std::string TFormMain::BatchFolder() const
+std::string TBatchPart::BatchFolder() const
 {
     return BatchRootFolder(TPreferences::DefaultFolder());
 }
 
-void TFormMain::OpenBatch(const std::vector<std::string>& APaths)
+void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
 {
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
-    const uint8_t primary = FContext ? FContext->PrimaryIndex() : 0;
-    const TAlphaColor color =
-        primary == 0 || !FDocument ? 0xFF000000u : FDocument->Palette().DisplayColor(primary);
+    FHost.PrepareCommand();
+    const TToolContext* context = FHost.Context();
+    const TSpriteDocument* active = FHost.Document();
+    const uint8_t primary = context ? context->PrimaryIndex() : 0;
+    const TAlphaColor color = primary == 0 || !active ? 0xFF000000u : active->Palette().DisplayColor(primary);
     TFormBatch form(
-        this, FTheme, FLibrary.get(), BatchFolder(), color, Translate("Contorno"),
-        [this](const std::string& APath) { return FindSessionByFile(FSessions, APath) != nullptr; },
+        FHost.DialogOwner(), FHost.Theme(), FHost.Library(), BatchFolder(), color, Translate("Contorno"),
+        [this](const std::string& APath) { return FindSessionByFile(FHost.Sessions(), APath) != nullptr; },
         [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew) {
             return ApplyBatchToSession(APath, AOptions, ANew);
         },
@@ -74,17 +74,15 @@ void TFormMain::OpenBatch(const std::vector<std::string>& APaths)
     FBatchForm = &form;
     form.exec();
     FBatchForm = nullptr;
-    UpdateTitle();
-    UpdateUndoActions();
-    RefreshProjectPanel();
+    FHost.FilesWritten();
 }
 
-TBatchResult TFormMain::ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
+TBatchResult TBatchPart::ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
                                             const TPalette* ANew)
 {
     TBatchResult result;
     result.Path = APath;
-    TDocumentSession* session = FindSessionByFile(FSessions, APath);
+    TDocumentSession* session = FindSessionByFile(FHost.Sessions(), APath);
     if (!session) {
         // Closed since the run started: a closed file, with a run folder of its own.
         const std::string folder = CreateBatchFolder(BatchFolder());
@@ -98,11 +96,9 @@ TBatchResult TFormMain::ApplyBatchToSession(const std::string& APath, const TBat
             std::filesystem::remove_all(folder, error);
         return result;
     }
-    const bool active = session == FActive;
-    if (active) {
-        CommitFloating();
-        if (FContext) FContext->CancelEdit();
-    }
+    const bool active = session == FHost.ActiveSession();
+    if (active) FHost.PrepareCommand();
+    const TToolContext* context = FHost.Context();
     TSpriteDocument& document = session->Document();
     THistory& history = session->History();
     bool changed = false;
@@ -111,7 +107,7 @@ TBatchResult TFormMain::ApplyBatchToSession(const std::string& APath, const TBat
         case TBatchOperation::Outline: {
             TOutlineOptions options = AOptions.Outline;
             options.Color = NearestPaletteIndex(document.Palette(), AOptions.OutlineColor);
-            int32_t layer = active && FContext ? FContext->LayerIndex() : session->View.LayerIndex;
+            int32_t layer = active && context ? context->LayerIndex() : session->View.LayerIndex;
             layer = std::clamp(layer, 0, std::max(0, document.LayerCount() - 1));
             if (options.Target == TOutlineTarget::ActiveLayer && !document.GetLayer(layer).IsEditable())
                 throw ESpriteError(Translate("Il livello attivo è bloccato o nascosto"));
@@ -157,38 +153,38 @@ TBatchResult TFormMain::ApplyBatchToSession(const std::string& APath, const TBat
         result.Status = TBatchStatus::Failed;
         result.Detail = e.what();
     }
-    if (active && FCanvasView) FCanvasView->update();
+    if (TPixelCanvasView* canvas = FHost.CanvasView(); active && canvas) canvas->update();
     return result;
 }
 
-void TFormMain::ActUndoBatch()
+void TBatchPart::ActUndoBatch()
 {
     const std::string root = BatchFolder();
     if (!HasBatchBackups(root)) {
-        SetStatusMessage(Translate("Nessuna operazione in blocco da annullare"));
+        FHost.SetStatusMessage(Translate("Nessuna operazione in blocco da annullare"));
         return;
     }
-    if (ShowChoice(this, FTheme, Translate("Annulla l'ultima operazione in blocco"),
+    if (ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Annulla l'ultima operazione in blocco"),
                    Translate("I file modificati dall'ultima operazione in blocco tornano com'erano, se nel frattempo non sono cambiati."),
                    {Translate("Rimetti gli originali")}, 0, Translate("Rimetti")) < 0)
         return;
     const std::vector<TBatchResult> results =
-        UndoLastBatch(root, [this](const std::string& APath) { return FindSessionByFile(FSessions, APath) != nullptr; });
+        UndoLastBatch(root, [this](const std::string& APath) { return FindSessionByFile(FHost.Sessions(), APath) != nullptr; });
     std::vector<std::string> lines;
     for (const TBatchResult& result : results) lines.push_back(NameOnly(result.Path) + ": " + BatchStatusText(result));
-    ShowImportReport(this, FTheme, Translate("Annulla l'ultima operazione in blocco"), Translate("Esito per ogni file:"),
+    ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Annulla l'ultima operazione in blocco"), Translate("Esito per ogni file:"),
                      lines, false, TrNoop("OK"));
-    RefreshProjectPanel();
+    FHost.FilesWritten();
 }
 
-void TFormMain::ActImportPngSequence()
+void TBatchPart::ActImportPngSequence()
 {
     std::vector<std::string> paths =
-        ChooseOpenFiles(this, Translate("Immagine PNG (*.png)|*.png"), DefaultDialogFolder());
+        ChooseOpenFiles(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), FHost.DefaultDialogFolder());
     if (paths.empty()) return;
     std::sort(paths.begin(), paths.end());  // by character code, capitals first
     const int choice = ShowChoice(
-        this, FTheme, Translate("Importa sequenza di PNG"),
+        FHost.DialogOwner(), FHost.Theme(), Translate("Importa sequenza di PNG"),
         TranslateFmt("%d immagini, una per frame, in ordine di nome. Da dove vengono i colori?", static_cast<int>(paths.size())),
         {Translate("Una palette nuova con i colori delle immagini"), Translate("La palette attuale (colore più vicino)")}, 0,
         Translate("Importa"));
@@ -197,42 +193,41 @@ void TFormMain::ActImportPngSequence()
     std::unique_ptr<TSpriteDocument> document;
     try {
         document = ImportFrameFiles(paths, choice == 1 ? TImageImportMode::MapToPalette : TImageImportMode::NewPalette,
-                                    FDocument ? FDocument->Palette() : noPalette);
+                                    FHost.Document() ? FHost.Document()->Palette() : noPalette);
     } catch (const std::exception& e) {
-        ShowError(Translate("Impossibile importare la sequenza: ") + e.what());
+        FHost.ShowError(Translate("Impossibile importare la sequenza: ") + e.what());
         return;
     }
-    OpenDocument(std::move(document), "");
-    MarkImported();
+    FHost.OpenDocument(std::move(document), "");
+    FHost.MarkImported();
 }
 
-void TFormMain::ActExportAseprite()
+void TBatchPart::ActExportAseprite()
 {
-    if (!FDocument) return;
-    CommitFloating();
-    if (FContext) FContext->CancelEdit();
-    const std::vector<TAsepriteNote> notes = AsepriteExportNotes(*FDocument);
-    if (!notes.empty() && !FOptions.CaptureMode &&
-        !ShowImportReport(this, FTheme, Translate("Esporta in Aseprite"), Translate("Il file Aseprite non conserva:"),
+    TSpriteDocument* document = FHost.Document();
+    if (!document) return;
+    FHost.PrepareCommand();
+    const std::vector<TAsepriteNote> notes = AsepriteExportNotes(*document);
+    if (!notes.empty() && !FHost.StartOptions().CaptureMode &&
+        !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta in Aseprite"), Translate("Il file Aseprite non conserva:"),
                           AsepriteNoteTexts(notes), true, TrNoop("Esporta")))
         return;
+    const std::string& fileName = FHost.FileName();
     const std::string proposed =
-        FFileName.empty() ? std::string()
-                          : std::filesystem::path(FFileName).replace_extension(".aseprite").string();
-    const std::string path =
-        ChooseSaveFile(this, Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite", DefaultDialogFolder(), proposed);
+        fileName.empty() ? std::string() : std::filesystem::path(fileName).replace_extension(".aseprite").string();
+    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite",
+                                            FHost.DefaultDialogFolder(), proposed);
     if (path.empty()) return;
     TExportTarget target = TExportTarget::Default(TExportKind::Aseprite);
     target.Path = path;
-    const TExportOutcome outcome = RunExportTarget(*FDocument, target);
-    if (outcome.Ok()) SetStatusMessage(Translate("Esportato in ") + path);
-    else ShowError(Translate("Impossibile esportare in Aseprite: ") + outcome.Error);
+    const TExportOutcome outcome = RunExportTarget(*document, target);
+    if (outcome.Ok()) FHost.SetStatusMessage(Translate("Esportato in ") + path);
+    else FHost.ShowError(Translate("Impossibile esportare in Aseprite: ") + outcome.Error);
 }
 
-bool TFormMain::StopBatchBeforeClosing()
+bool TBatchPart::CloseRequested()
 {
     if (!FBatchForm) return true;
-    // The batch window asks, stops its run and closes; it stays when the user lets it go on.
     FBatchForm->reject();
     return !FBatchForm->isVisible();
 }

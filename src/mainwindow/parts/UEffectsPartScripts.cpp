@@ -2,7 +2,7 @@
 // command script on the active document behind an input blocker with a window that can stop it,
 // the scripts window, the script editor and what its run requests do for each kind of script.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UEffectsPart.h"
 
 #include "effects/UEffectOps.h"
 #include "effects/UEffectTypes.h"
@@ -16,6 +16,8 @@
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/UScriptWindows.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "scripting/ui/UFormScripts.h"
@@ -143,18 +145,16 @@ std::unique_ptr<QDialog> CreateScriptExportDialog(QWidget* AOwner, const IThemeP
 
 } // namespace
 
-std::unordered_map<std::string, std::function<void()>> TFormMain::ScriptMenuCommands()
+void TEffectsPart::AddScriptMenuCommands(TMenuCommands& ACommands)
 {
-    return {
-        {"ActScriptEditor", [this] { ActScriptEditor(); }},
-        {"ActManageScripts", [this] { ActManageScripts(); }},
-        {"ActOpenScriptsFolder", [this] { ActOpenScriptsFolder(); }},
-        {"ActReloadScripts", [this] { ActReloadScripts(); }},
-        {"ActExportWithScript", [this] { ActExportWithScript(); }},
-    };
+    ACommands.emplace("ActScriptEditor", [this] { ActScriptEditor(); });
+    ACommands.emplace("ActManageScripts", [this] { ActManageScripts(); });
+    ACommands.emplace("ActOpenScriptsFolder", [this] { ActOpenScriptsFolder(); });
+    ACommands.emplace("ActReloadScripts", [this] { ActReloadScripts(); });
+    ACommands.emplace("ActExportWithScript", [this] { ActExportWithScript(); });
 }
 
-void TFormMain::RebuildScriptMenu()
+void TEffectsPart::RebuildScriptMenu()
 {
     RebuildScriptEffects();
     if (!FScriptMenu) return;
@@ -165,7 +165,7 @@ void TFormMain::RebuildScriptMenu()
         FScriptMenu->removeAction(item);
         if (std::find(FScriptActions.begin(), FScriptActions.end(), item) == FScriptActions.end()) item->deleteLater();
     }
-    UnregisterDynamicActions(FScriptActions);
+    FHost.UnregisterDynamicActions(FScriptActions);
     for (QAction* action : FScriptActions) action->deleteLater();
     FScriptActions.clear();
     FScriptIds.clear();
@@ -189,12 +189,13 @@ void TFormMain::RebuildScriptMenu()
     }
 }
 
-void TFormMain::ShowScriptBlocker(bool AVisible)
+void TEffectsPart::ShowScriptBlocker(bool AVisible)
 {
-    if (AVisible && !FScriptBlocker) FScriptBlocker = new TScriptBlocker(this);
+    QWidget* window = FHost.DialogOwner();
+    if (AVisible && !FScriptBlocker) FScriptBlocker = new TScriptBlocker(window);
     if (!FScriptBlocker) return;
     if (AVisible) {
-        FScriptBlocker->setGeometry(rect());
+        FScriptBlocker->setGeometry(window->rect());
         FScriptBlocker->show();
         FScriptBlocker->raise();
     } else {
@@ -202,13 +203,14 @@ void TFormMain::ShowScriptBlocker(bool AVisible)
     }
 }
 
-void TFormMain::ScriptProgress(bool& AStop)
+void TEffectsPart::ScriptProgress(bool& AStop)
 {
     if (!FRunningForm && TickCountMs() - FScriptStart >= kRunningWindowDelayMs) {
-        FRunningForm = CreateScriptRunningWindow(this, FTheme, FScriptName, [this] { ScriptStopRequest(); });
+        FRunningForm = CreateScriptRunningWindow(FHost.DialogOwner(), FHost.Theme(), FScriptName, [this] { ScriptStopRequest(); });
         FRunningForm->show();
     }
-    if (FScriptBlocker && FScriptBlocker->geometry() != rect()) FScriptBlocker->setGeometry(rect());
+    if (const QRect area = FHost.DialogOwner()->rect(); FScriptBlocker && FScriptBlocker->geometry() != area)
+        FScriptBlocker->setGeometry(area);
     // The window keeps painting and its timers keep running from the first report on; input
     // waits for the running window, whose "Interrompi" then works while the blocker takes the
     // mouse and the key handling ignores keys.
@@ -216,35 +218,33 @@ void TFormMain::ScriptProgress(bool& AStop)
     AStop = FScriptStop;
 }
 
-bool TFormMain::ScriptCloseQuery(bool& ACanClose)
+bool TEffectsPart::CloseRequested()
 {
-    if (!FScriptRunning) return false;
-    ACanClose = false;
-    if (FScriptStop) return true;
-    if (ShowConfirm(this, FTheme, Translate("Script in esecuzione"),
+    if (!FScriptRunning) return true;
+    if (FScriptStop) return false;
+    if (ShowConfirm(FHost.DialogOwner(), FHost.Theme(), Translate("Script in esecuzione"),
                     TranslateFmt("«%s» è in esecuzione. Interromperlo e chiudere?", FScriptName), TrNoop("Interrompi"),
                     TrNoop("Annulla"))) {
         FScriptStop = true;
         FCloseAfterScript = true;
     }
-    return true;
+    return false;
 }
 
-void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
+void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
 {
     // Runs do not nest.
-    if (FScriptRunning || !FDocument || !FHistory || !FContext) return;
+    if (FScriptRunning || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     const auto report = [this, AReport](const std::string& AText, const std::string& AScript = {}, int32_t ALine = 0) {
         if (AReport) {
             AReport->Error = AText;
             AReport->ErrorScript = AScript;
             AReport->ErrorLine = ALine;
         } else {
-            ShowError(AText);
+            FHost.ShowError(AText);
         }
     };
-    CommitFloating();
-    FContext->CancelEdit();
+    FHost.PrepareCommand();
     ScriptLibrary().Refresh();
     const TScriptInfoPtr info = ScriptLibrary().Find(AId);
     if (!info) {
@@ -257,19 +257,19 @@ void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
                info->ErrorLine);
         return;
     }
-    if (!info->AllowsDocument(ScriptDocumentKind(*FDocument))) {
+    if (!info->AllowsDocument(ScriptDocumentKind(*FHost.Document()))) {
         report(TranslateFmt("«%s» non vale per questo documento", info->Name));
         return;
     }
     std::string params;
-    if (const auto found = FPreferences->ScriptParams().find(info->Id); found != FPreferences->ScriptParams().end())
+    if (const auto found = FHost.Preferences().ScriptParams().find(info->Id); found != FHost.Preferences().ScriptParams().end())
         params = found->second;
-    if (!info->Params.empty() && !FOptions.CaptureMode) {
-        if (!EditScriptParams(this, FTheme, *info, FDocument, params)) return;
-        FPreferences->ScriptParams()[info->Id] = params;
+    if (!info->Params.empty() && !FHost.StartOptions().CaptureMode) {
+        if (!EditScriptParams(FHost.DialogOwner(), FHost.Theme(), *info, FHost.Document(), params)) return;
+        FHost.Preferences().ScriptParams()[info->Id] = params;
     }
-    const TScriptDocContext context{true, FContext->LayerIndex(), FContext->FrameIndex(), FContext->PrimaryIndex(),
-                                    FContext->SecondaryIndex()};
+    const TScriptDocContext context{true, FHost.Context()->LayerIndex(), FHost.Context()->FrameIndex(), FHost.Context()->PrimaryIndex(),
+                                    FHost.Context()->SecondaryIndex()};
     const std::string name = info->Name;
     FScriptName = name;
     FScriptStop = false;
@@ -279,7 +279,7 @@ void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
     TScriptRunResult result;
     std::exception_ptr failure;
     try {
-        result = RunScriptCommand(*FDocument, *FHistory, *info, params, context,
+        result = RunScriptCommand(*FHost.Document(), *FHost.History(), *info, params, context,
                                   [this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, 0);
     } catch (...) {
         failure = std::current_exception();
@@ -293,21 +293,22 @@ void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
     }
     if (FCloseAfterScript) {
         FCloseAfterScript = false;
-        QTimer::singleShot(0, this, [this] { close(); });
+        QWidget* window = FHost.DialogOwner();
+        QTimer::singleShot(0, window, [window] { window->close(); });
     }
-    UpdateLayerControls();
+    FHost.UpdateLayerControls();
     if (!failure) {
         const std::string status = result.Changed ? TranslateFmt("Script «%s» eseguito", name)
                                                   : TranslateFmt("Script «%s»: nessuna modifica", name);
-        SetStatusMessage(status);
+        FHost.SetStatusMessage(status);
         if (AReport) {
             AReport->Lines.insert(AReport->Lines.end(), result.Output.begin(), result.Output.end());
             AReport->Lines.push_back(status);
         } else if (!result.Output.empty()) {
-            if (FOptions.CaptureMode)
-                SetStatusMessage(status + "  \u00B7  " + result.Output.front());
+            if (FHost.StartOptions().CaptureMode)
+                FHost.SetStatusMessage(status + "  \u00B7  " + result.Output.front());
             else
-                ShowImportReport(this, FTheme, name, Translate("Messaggi dello script:"), result.Output, false, "OK");
+                ShowImportReport(FHost.DialogOwner(), FHost.Theme(), name, Translate("Messaggi dello script:"), result.Output, false, "OK");
         }
         return;
     }
@@ -316,12 +317,12 @@ void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
     } catch (const ELuaScriptError& E) {
         if (E.Kind() == TLuaErrorKind::Interrupted) {
             const std::string status = TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name);
-            SetStatusMessage(status);
+            FHost.SetStatusMessage(status);
             if (AReport) AReport->Lines.push_back(status);
         } else if (AReport) {
             report(E.what(), E.Script(), E.Line());
         } else {
-            ShowError(TranslateFmt("Lo script «%s» si è fermato con un errore; il documento non è cambiato.", name) +
+            FHost.ShowError(TranslateFmt("Lo script «%s» si è fermato con un errore; il documento non è cambiato.", name) +
                       "\n\n" + E.what());
         }
     } catch (const std::exception& E) {
@@ -329,12 +330,12 @@ void TFormMain::RunScript(const std::string& AId, TScriptRunReport* AReport)
     }
 }
 
-void TFormMain::ActScriptEditor() { ShowScriptEditor({}); }
+void TEffectsPart::ActScriptEditor() { ShowScriptEditor({}); }
 
-void TFormMain::ShowScriptEditor(const std::string& AFileName)
+void TEffectsPart::ShowScriptEditor(const std::string& AFileName)
 {
     if (!FScriptEditor) {
-        FScriptEditor = TFormScriptEditor::CreateEditor(this, FTheme);
+        FScriptEditor = TFormScriptEditor::CreateEditor(FHost.DialogOwner(), FHost.Theme());
         FScriptEditor->SetOnRun([this](TFormScriptEditor&, const TScriptInfo& AInfo, TScriptRunReport& AReport) {
             ScriptEditorRun(AInfo, AReport);
         });
@@ -349,13 +350,13 @@ void TFormMain::ShowScriptEditor(const std::string& AFileName)
     FScriptEditor->Editor()->setFocus();
 }
 
-void TFormMain::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport)
+void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport)
 {
     if (AInfo.Kind == TScriptKind::Command) {
         RunScript(AInfo.Id, &AReport);
         return;
     }
-    if (!FDocument || !FContext) return;
+    if (!FHost.Document() || !FHost.Context()) return;
     try {
         if (AInfo.Kind == TScriptKind::Effect) {
             const TEffect* effect = FindEffect("script:" + AInfo.Id);
@@ -363,28 +364,27 @@ void TFormMain::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& ARep
                 AReport.Error = TranslateFmt("Script non trovato: %s", AInfo.Id);
                 return;
             }
-            CommitFloating();
-            FContext->CancelEdit();
-            const auto& remembered = FPreferences->EffectParams();
+            FHost.PrepareCommand();
+            const auto& remembered = FHost.Preferences().EffectParams();
             const auto stored = remembered.find(effect->Id());
-            const int32_t layer = FContext->LayerIndex(), frame = FContext->FrameIndex();
+            const int32_t layer = FHost.Context()->LayerIndex(), frame = FHost.Context()->FrameIndex();
             const TEffectSettings settings =
-                InitialEffectSettings(*effect, *FDocument, frame, stored != remembered.end(),
+                InitialEffectSettings(*effect, *FHost.Document(), frame, stored != remembered.end(),
                                       stored != remembered.end() ? stored->second : std::string());
-            const std::string reason = ValidateEffect(*FDocument, *effect, settings, layer, frame);
+            const std::string reason = ValidateEffect(*FHost.Document(), *effect, settings, layer, frame);
             if (!reason.empty()) {
                 AReport.Error = reason;
                 return;
             }
             {
-                const std::unique_ptr<TPalette> palette = FDocument->Palette().Clone();
+                const std::unique_ptr<TPalette> palette = FHost.Document()->Palette().Clone();
                 const std::unique_ptr<TEffectInput> input =
-                    BuildEffectInput(*FDocument, *effect, settings, layer, frame, *palette);
+                    BuildEffectInput(*FHost.Document(), *effect, settings, layer, frame, *palette);
                 TEffectOutput output(input->Width(), input->Height());
                 if (input->HasShape() || !effect->NeedsShape()) effect->Render(*input, 0, output);
             }
             AReport.Lines.push_back(Translate("Frame 0 provato senza errori: si apre la finestra dell'effetto."));
-            if (!FOptions.CaptureMode) ApplyEffect(*effect);
+            if (!FHost.StartOptions().CaptureMode) ApplyEffect(*effect);
             return;
         }
         // An exporter writes the active document into a fresh test folder.
@@ -404,7 +404,7 @@ void TFormMain::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& ARep
             const TScriptExportScope scope(
                 TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
             try {
-                lines = RunScriptExport(*FDocument, target, target.Path);
+                lines = RunScriptExport(*FHost.Document(), target, target.Path);
             } catch (...) {
                 FScriptRunning = false;
                 ShowScriptBlocker(false);
@@ -420,7 +420,7 @@ void TFormMain::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& ARep
         AReport.Lines.insert(AReport.Lines.end(), lines.begin(), lines.end());
         AReport.Lines.push_back(TranslateFmt("File scritti in %s:", folder));
         for (const std::string& file : FilesBelow(folder)) AReport.Lines.push_back("  " + file);
-        if (!FOptions.CaptureMode) OpenFolder(folder);
+        if (!FHost.StartOptions().CaptureMode) OpenFolder(folder);
     } catch (const EScriptLocatedError& E) {
         AReport.Error = E.what();
         AReport.ErrorScript = E.Script();
@@ -434,12 +434,12 @@ void TFormMain::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& ARep
     }
 }
 
-void TFormMain::ActManageScripts()
+void TEffectsPart::ActManageScripts()
 {
     ScriptLibrary().Refresh();
     std::string editFile;
     {
-        std::unique_ptr<TFormScripts> form(TFormScripts::CreateDialog(this, FTheme));
+        std::unique_ptr<TFormScripts> form(TFormScripts::CreateDialog(FHost.DialogOwner(), FHost.Theme()));
         form->exec();
         editFile = form->EditFile();
     }
@@ -447,40 +447,39 @@ void TFormMain::ActManageScripts()
     if (!editFile.empty()) ShowScriptEditor(editFile);
 }
 
-void TFormMain::ActOpenScriptsFolder()
+void TEffectsPart::ActOpenScriptsFolder()
 {
     const std::string folder = PersonalScriptsFolder();
     if (folder.empty() || !OpenFolder(ResolvePackagedPath(folder)))
-        ShowError(Translate("Impossibile aprire la cartella degli script"));
+        FHost.ShowError(Translate("Impossibile aprire la cartella degli script"));
 }
 
-void TFormMain::ActReloadScripts()
+void TEffectsPart::ActReloadScripts()
 {
     ScriptLibrary().Refresh();
     RebuildScriptMenu();
-    SetStatusMessage(TranslateFmt("Script: %d comandi, %d export",
+    FHost.SetStatusMessage(TranslateFmt("Script: %d comandi, %d export",
                                   static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Command).size()),
                                   static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Exporter).size())));
 }
 
-void TFormMain::ActExportWithScript()
+void TEffectsPart::ActExportWithScript()
 {
-    if (!FDocument || !FHistory || !FContext) return;
-    CommitFloating();
-    FContext->CancelEdit();
+    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    FHost.PrepareCommand();
     ScriptLibrary().Refresh();
     std::vector<TScriptInfoPtr> candidates;
     for (const TScriptInfoPtr& info : ScriptLibrary().OfKind(TScriptKind::Exporter))
-        if (info->AllowsDocument(ScriptDocumentKind(*FDocument))) candidates.push_back(info);
+        if (info->AllowsDocument(ScriptDocumentKind(*FHost.Document()))) candidates.push_back(info);
     if (candidates.empty()) {
-        ShowError(Translate("Nessuno script di export vale per questo documento."));
+        FHost.ShowError(Translate("Nessuno script di export vale per questo documento."));
         return;
     }
     TScriptInfoPtr info = candidates.front();
     if (candidates.size() > 1) {
         std::vector<std::string> names;
         for (const TScriptInfoPtr& candidate : candidates) names.push_back(candidate->Name);
-        const int chosen = ShowChoice(this, FTheme, Translate("Esporta con uno script"), Translate("Script di export:"),
+        const int chosen = ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta con uno script"), Translate("Script di export:"),
                                       names, 0, TrNoop("Avanti"));
         if (chosen < 0) return;
         info = candidates[static_cast<size_t>(chosen)];
@@ -491,36 +490,36 @@ void TFormMain::ActExportWithScript()
     {
         TScriptExportParts parts;
         const std::unique_ptr<QDialog> form =
-            CreateScriptExportDialog(this, FTheme, *FDocument, *info, target.ScriptParams, parts);
+            CreateScriptExportDialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), *info, target.ScriptParams, parts);
         if (form->exec() != QDialog::Accepted) return;
         target.ScriptParams = parts.Editor->ValuesJson();
         target.Scale = parts.Scale->value();
-        VariantFromChoice(*FDocument, parts.VariantItems, parts.Variants->currentIndex(), target.Variants,
+        VariantFromChoice(*FHost.Document(), parts.VariantItems, parts.Variants->currentIndex(), target.Variants,
                           target.VariantName);
         remember = parts.Update->isChecked();
     }
     const std::string extension = info->Extension;
     const std::string filter = info->Name + " (*" + extension + ")|*" + extension;
     const std::string proposed =
-        FFileName.empty() ? std::string() : WithScriptExtension(FFileName, *info);
-    const std::string chosen = ChooseSaveFile(this, filter, extension.substr(1), DefaultDialogFolder(), proposed);
+        FHost.FileName().empty() ? std::string() : WithScriptExtension(FHost.FileName(), *info);
+    const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
     if (chosen.empty()) return;
     target.Path = WithScriptExtension(chosen, *info);
-    const TExportOutcome outcome = RunExportTarget(*FDocument, target);
+    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), target);
     if (!outcome.Error.empty()) {
-        ShowError(Translate("Impossibile esportare con lo script: ") + outcome.Error);
+        FHost.ShowError(Translate("Impossibile esportare con lo script: ") + outcome.Error);
         return;
     }
-    SetStatusMessage(Translate("Esportato in ") + target.Path);
+    FHost.SetStatusMessage(Translate("Esportato in ") + target.Path);
     if (!remember) return;
     // Kept among the document's targets, so that every save runs it again.
-    const std::unique_ptr<TExportTargets> targets = FDocument->ExportTargets().Clone();
+    const std::unique_ptr<TExportTargets> targets = FHost.Document()->ExportTargets().Clone();
     const int32_t same = targets->IndexOfSame(TExportKind::Script, target.Path);
     if (same >= 0)
         targets->SetItem(same, target);
     else
         targets->Add(target);
-    TFrameDataOps(*FDocument, *FHistory).SetExportTargets(*targets, Translate("Destinazione d'export"));
+    TFrameDataOps(*FHost.Document(), *FHost.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
 }
 
 } // namespace qm

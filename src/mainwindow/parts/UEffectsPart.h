@@ -1,0 +1,129 @@
+#pragma once
+// The "Effetti" and "Script" menus and their commands. Effects (UEffectsPart.cpp): applying one
+// effect through its dialog, repeating the last one, the combinations (the personal ones kept in
+// their file), script effects, and redrawing or forgetting an effect layer. Scripts
+// (UEffectsPartScripts.cpp): one Script menu item per command script, running a command script on
+// the active document behind an input blocker with a window that can stop it, the scripts window,
+// the script editor and what its run requests do for each kind of script. Closing while a script
+// runs asks whether to stop it.
+
+#include "mainwindow/UWindowPart.h"
+
+#include "effects/UEffectTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QDialog;
+class QMenu;
+class QWidget;
+
+namespace qm {
+
+class TFormScriptEditor;
+class TScriptInfo;
+struct TScriptRunReport;
+
+class TEffectsPart final : public TWindowPart {
+public:
+    // Reads the personal combinations (not in capture mode).
+    explicit TEffectsPart(IWindowHost& AHost);
+
+    void AddMenuCommands(TMenuCommands& ACommands) override;
+    // Fills the "Effetti" menu and the Script menu's dynamic items.
+    void MenusBuilt() override;
+    void Retranslated() override;
+    // While a script runs: asks whether to stop it and close once it has stopped; false then.
+    bool CloseRequested() override;
+
+    // Shows what went wrong reading the personal combinations at start, if anything did.
+    void ReportCombinationsProblem();
+    // The animated effects are allowed for the active document's kind, or not.
+    void EnableAnimatedEffects(bool AEnabled);
+
+    // Effects
+    void ApplyEffect(const TEffect& AEffect);
+    void ActRepeatEffect();
+    void ApplyCombination(const TEffectCombination& ACombination);
+    void ActCombinations();
+    void EditLayerEffect(int32_t ALayer);
+    void ActEditEffect();
+    void ActForgetEffect();
+    // The layer panel's request to redraw a layer's effect: the layer becomes the active one.
+    void LayerEditEffect(int32_t ALayer);
+    void RebuildCombinationMenu();
+    void RebuildScriptEffects();
+    void UpdateEffectFamilyCaptions();
+    void UpdateEffectActions();
+    QMenu* CombinationMenu() const { return FCombinationMenu; }
+    QAction* RepeatEffectAction() const { return FActRepeatEffect; }
+    QAction* CombinationsAction() const { return FActCombinations; }
+    QAction* EditEffectAction() const { return FActEditEffect; }
+    QAction* ForgetEffectAction() const { return FActForgetEffect; }
+    QAction* EffectAction(const std::string& AEffectId) const;
+    const std::string& LastEffectValues() const { return FLastEffectValues; }
+    std::string LastEffectId() const { return FLastEffect; }
+    const std::vector<TEffectCombination>& PersonalCombinations() const { return FPersonalCombinations; }
+
+    // Scripts
+    void RebuildScriptMenu();
+    // Runs the command script AId on the active document; with a report, what a run from the
+    // script editor gets back goes there instead of the window's messages.
+    void RunScript(const std::string& AId, TScriptRunReport* AReport);
+    void ScriptStopRequest() { FScriptStop = true; }
+    void ActScriptEditor();
+    void ShowScriptEditor(const std::string& AFileName);
+    void ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport);
+    void ActManageScripts();
+    void ActOpenScriptsFolder();
+    void ActReloadScripts();
+    void ActExportWithScript();
+    // No command may start while a script runs.
+    bool ScriptRunning() const { return FScriptRunning; }
+    TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
+    QDialog* RunningForm() const { return FRunningForm; }
+    QMenu* ScriptMenu() const { return FScriptMenu; }
+
+private:
+    // Effects
+    void BuildEffectsMenu(QMenu* AMenu);
+    QAction* NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute);
+    void RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction);
+    std::map<std::pair<bool, TEffectFamily>, QMenu*> FEffectFamilyMenus;
+    // The actions of the effects' menu entries, with the animated ones among them.
+    std::vector<QAction*> FEffectActions, FAnimatedEffectActions;
+    std::vector<QAction*> FScriptEffectItems, FScriptEffectActions, FCombinationActions;
+    std::vector<std::string> FScriptEffectIds;
+    std::vector<TEffectCombination> FCombinationList;
+    std::vector<TEffectCombination> FPersonalCombinations;
+    std::string FCombinationsProblem;
+    QMenu* FCombinationMenu = nullptr;
+    QAction *FActRepeatEffect = nullptr, *FActCombinations = nullptr;
+    QAction *FActEditEffect = nullptr, *FActForgetEffect = nullptr;
+    std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
+    std::string FLastEffectValues;
+
+    // Scripts
+    void AddScriptMenuCommands(TMenuCommands& ACommands);
+    void ScriptProgress(bool& AStop);
+    void ShowScriptBlocker(bool AVisible);
+    QMenu* FScriptMenu = nullptr;
+    int FScriptFixedCount = 0;
+    std::vector<QAction*> FScriptActions;
+    std::vector<std::string> FScriptIds;
+    bool FScriptRunning = false;
+    bool FScriptStop = false;
+    uint64_t FScriptStart = 0;
+    std::string FScriptName;
+    QDialog* FRunningForm = nullptr;
+    QWidget* FScriptBlocker = nullptr;
+    TFormScriptEditor* FScriptEditor = nullptr;
+    bool FCloseAfterScript = false;
+};
+
+} // namespace qm
