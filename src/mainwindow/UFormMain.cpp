@@ -28,6 +28,7 @@
 #include "shell/ui/UWindowPlacement.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/UMapTools.h"
+#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UColorPairView.h"
@@ -142,7 +143,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     RebuildScriptMenu();
     InitViewCommands();
     InitEditingCommands();
-    InitTilesetPanels();
+    if (FCanvasView)
+        FCanvasView->OnPress = [this](TPixelCanvasView&, int32_t X, int32_t Y, bool AInside) { CanvasPress(X, Y, AInside); };
     InitGameDataEditor();
     InitExportTargetCommands();
     BindSupportCommands();
@@ -229,12 +231,11 @@ void TFormMain::ReleaseViews()
         canvas->SetContext(nullptr);
     }
     for (TBoundView* view :
-         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair}) {
+         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair, FFrameDataPanel}) {
         if (!view) continue;
         view->SetDocument(nullptr);
         view->SetContext(nullptr);
     }
-    ReleaseTilesetPanels();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Release();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {

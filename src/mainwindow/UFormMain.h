@@ -58,8 +58,7 @@ namespace qm {
 
 class TColorPairView;
 class TFrameDataPanel;
-class TTerrainPanel;
-class TTileInfo;
+class TTerrainPart;
 class TDocumentTabs;
 class TLayerPanel;
 class TPaletteGroupsView;
@@ -68,7 +67,6 @@ class TMapPreview;
 class TFormTileReport;
 class TTileMapView;
 class TTilePicker;
-class TTilePreview;
 struct TTileCombination;
 struct TSampleTilesetOptions;
 class TPaletteLibrary;
@@ -157,7 +155,9 @@ public:
     const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
-    TPixelCanvasView* CanvasView() const { return FCanvasView; }
+    TPixelCanvasView* CanvasView() const override { return FCanvasView; }
+    TPoint CurrentTile() const override { return FActive ? FActive->CurrentTile : TPoint{-1, -1}; }
+    void SetCurrentTile(const TPoint& ATile) override;
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
@@ -538,34 +538,12 @@ public:
     TTileMapView* MapView() const { return FMapView; }
     TMapPreview* MapPreview() const { return FMapPreview; }
     TTilePicker* TilePicker() const { return FTilePicker; }
-    TTilePreview* TilePreview() const { return FTilePreview; }
     QToolButton* TabTileset() const { return FTabTileset; }
     QToolButton* TabMap() const { return FTabMap; }
-    // Terrain sets, seam check, tile properties and frame data (UFormMainTerrains.cpp).
-    void ActNewTerrainSet();
-    void ActTerrainSetMode();
-    void ActDeleteTerrainSet();
-    void ActNewTerrain();
-    void ActEditTerrain();
-    void ActDeleteTerrain();
-    void ActCheckSeams();
-    void TerrainPanelEditTerrain(int32_t ATerrain);
-    void RefreshTerrainSets();
-    void TerrainSetComboChange();
-    // A press on the canvas at document pixel (X, Y): picks the glyph, sheet or tileset cell there.
+    // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
+    // becomes the nine-slice preview's cell.
     void CanvasPress(int32_t X, int32_t Y, bool AInside);
-    // Shows a tileset cell (a negative column for none) in the "Tile" panel.
-    void ShowTileInPanel(TPoint ACell);
-    TPoint PanelTile() const { return FPanelTile; }
-    TPoint CurrentTile() const { return FCurrentTile; }
-    void RefreshTileProps();
-    void RebuildDataRows();
-    // One tileset edit of the tile the panel shows; true when it added a step.
-    bool EditCurrentTile(const std::string& ADescription, const std::function<void(TTileInfo&)>& AEdit);
-    void ProbChange();
-    void FramesChange();
-    void DurationsExit();
-    void DataValueChange(QObject* ASender);
+    // Frame data commands (UFormMainGameData.cpp).
     void ActNewFrameDataType();
     void FrameDataTypeEditRequest(int32_t AType);
     void ActEditFrameDataType();
@@ -576,6 +554,8 @@ public:
     // Document-kind command state, toolbox filter and size status (UFormMainCommandState.cpp):
     // the commands, side panels, tab bar and tool groups that the active document's kind allows.
     void UpdateDocumentActions();
+    // The Tileset menu's entries that need a terrain set or a terrain follow the tool context's.
+    void UpdateTilesetActions();
     void UpdateToolboxFilter();
     void UpdateSizeStatus();
     void ActWrapTiles();
@@ -604,16 +584,7 @@ private:
     QObject* FToolPanelWatch = nullptr;
 
 public:
-    TTerrainPanel* TerrainPanel() const { return FTerrainPanel; }
     TFrameDataPanel* FrameDataPanel() const { return FFrameDataPanel; }
-    QComboBox* TerrainSetCombo() const { return FTerrainSetCombo; }
-    QDoubleSpinBox* ProbSpin() const { return FProbSpin; }
-    QSpinBox* FramesSpin() const { return FFramesSpin; }
-    QLineEdit* DurationsEdit() const { return FDurationsEdit; }
-    QLabel* CollisionsLabel() const { return FCollisionsLabel; }
-    QWidget* DataRows() const { return FDataRows; }
-    QWidget* TileProps() const { return FTileProps; }
-    int32_t SeamDepth() const { return FSeamDepth; }
     // Tile generation commands and the RPG Maker import window (UFormMainTileGen.cpp).
     void ActGenerateTiles();
     void ActCopyTransformed();
@@ -629,8 +600,6 @@ public:
     void ActNewDataLayer();
     void ActDeleteDataLayer();
     void ActCollisionsFromAlpha();
-    // The tileset cell under the pointer goes to the tile panel while no tile is chosen.
-    void TileHover(int32_t X, int32_t Y, bool AInside);
     QWidget* DataEditor() const { return FDataEditor; }
     QLabel* DataCaption() const { return FDataCaption; }
     QSpinBox* DataX() const { return FDataX; }
@@ -700,8 +669,9 @@ private:
     // The tool column's record button runs the "Registra frame" command and shows its check.
     void BindRecordButton();
     std::vector<std::unique_ptr<TWindowPart>> FParts;
-    // The parts the spine itself tells about its own events.
+    // The parts the spine itself tells about its own events, or asks for more than their hooks.
     TAnimationPart* FAnimation = nullptr;
+    TTerrainPart* FTerrainPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -748,16 +718,6 @@ private:
     QScrollArea* FPanelScroll = nullptr;
     QWidget* FPanelContent = nullptr;
     TSidePanel* FPickerSection = nullptr;
-    TSidePanel* FTerrainSection = nullptr;
-    QComboBox* FTerrainSetCombo = nullptr;
-    TSidePanel* FTileSection = nullptr;
-    QToolButton* FPreviewModeButton = nullptr;
-    QWidget* FTileProps = nullptr;
-    QDoubleSpinBox* FProbSpin = nullptr;
-    QSpinBox* FFramesSpin = nullptr;
-    QLineEdit* FDurationsEdit = nullptr;
-    QLabel* FCollisionsLabel = nullptr;
-    QWidget* FDataRows = nullptr;
     TSidePanel* FFrameDataSection = nullptr;
     QWidget* FDataEditor = nullptr;
     QLabel* FDataCaption = nullptr;
@@ -827,7 +787,6 @@ private:
     std::string FFileName;
     int32_t FUntitledCount = 0;
     std::string FTabsSignature;
-    TPoint FCurrentTile{-1, -1};
     int32_t FSheetCell = -1;
     int32_t FNineSliceCell = -1;
     QMenu* FWindowMenu = nullptr;
@@ -988,7 +947,6 @@ private:
     // Tile-map view, map and tile previews, tile picker and the test-map commands.
     void BuildMapViews();
     void BindMapViews();
-    void SetCurrentTile(const TPoint& ATile);
     void SelectMapTool(const std::shared_ptr<ITool>& ATool);
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
     std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
@@ -999,22 +957,8 @@ private:
     TTileMapView* FMapView = nullptr;
     TMapPreview* FMapPreview = nullptr;
     TTilePicker* FTilePicker = nullptr;
-    TTilePreview* FTilePreview = nullptr;
-    // Terrain sets, seam check, tile properties and frame data.
-    std::unordered_map<std::string, std::function<void()>> TerrainMenuCommands();
-    void InitTilesetPanels();
-    void ReleaseTilesetPanels();
-    void BindTilesetPanels();
-    void TilesetHistoryChanged();
-    bool CurrentTerrainSetValid() const;
-    void ShowSeamReport(const std::string& ASummary, const std::vector<std::string>& ARows);
-    TTerrainPanel* FTerrainPanel = nullptr;
+    // The frame-data panel.
     TFrameDataPanel* FFrameDataPanel = nullptr;
-    bool FUpdatingTerrains = false;
-    bool FUpdatingTileProps = false;
-    std::string FDataSignature;
-    int32_t FSeamDepth = 0;
-    TPoint FPanelTile{-1, -1};
     // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.
     std::unordered_map<std::string, std::function<void()>> GameDataMenuCommands();
     std::unordered_map<std::string, std::function<void()>> TilesetExportMenuCommands();

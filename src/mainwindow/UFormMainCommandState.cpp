@@ -7,6 +7,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UMainMenuTree.h"
+#include "tilemaps/UTilesetPanelRules.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDockLayout.h"
@@ -111,10 +112,24 @@ void TFormMain::UpdateDocumentActions()
 
     if (FContext) FContext->SetWrapTiles(state.Tileset && FActWrapTiles && FActWrapTiles->isChecked());
     if (!state.Tileset && FMapMode) SetMapMode(false);
-    RefreshTerrainSets();
+    UpdateTilesetActions();
     UpdateToolboxFilter();
-    if (!state.Tileset && FPanelTile.X >= 0) ShowTileInPanel({-1, -1});
     UpdateSizeStatus();
+}
+
+void TFormMain::UpdateTilesetActions()
+{
+    if (!FDocument || FRowActions.empty()) return;
+    if (FServedTilesetActions.empty()) {
+        const auto commands = MenuCommands();
+        const std::vector<TMenuRow>& rows = MainMenuRows();
+        for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i)
+            if (FRowActions[i] && (rows[i].Flags & MenuRowFlags::Tileset) && commands.count(rows[i].Command))
+                FServedTilesetActions.insert(FRowActions[i]);
+    }
+    for (QAction* action : FTilesetActions)
+        action->setEnabled(FServedTilesetActions.count(action) > 0 &&
+                           TilesetEntryEnabled(SourceText(action), FDocument, FContext->TerrainSet(), FContext->Terrain()));
 }
 
 void TFormMain::UpdateToolboxFilter()

@@ -1,6 +1,6 @@
-// The window's small editors of data that games read: the coordinate editor under the game-data
-// panel, a layer's parallax settings and their preview, the physics and data layers of a
-// tileset and the collisions traced from the tiles' opaque pixels.
+// The window's small editors of data that games read: the frame-data types and events, the
+// coordinate editor under the frame-data panel, a layer's parallax settings and their preview,
+// the physics and data layers of a tileset and the collisions traced from the tiles' opaque pixels.
 
 #include "mainwindow/UFormMain.h"
 
@@ -14,8 +14,11 @@
 #include "operations/ULayerOps.h"
 #include "shell/ui/UFormChoice.h"
 #include "tilegen/UTileOps.h"
+#include "tilemaps/UTilesetPanelRules.h"
+#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tilemaps/ui/UTileDialogs.h"
 #include "tools/UFrameDataOps.h"
+#include "shell/ui/UFormFrameDataType.h"
 #include "tools/UTilesetOps.h"
 #include "tools/UToolContext.h"
 #include "views/UDockLayout.h"
@@ -29,19 +32,6 @@
 #include <cmath>
 
 namespace qm {
-
-namespace {
-
-// The drawn pixel of a tileset cell under document pixel (X, Y), false over no cell.
-bool TilesetCellAt(const TSpriteDocument& ADocument, int32_t X, int32_t Y, TPoint& ACell)
-{
-    int32_t column = 0, row = 0;
-    if (!ADocument.Sheet().CellAt(X, Y, column, row)) return false;
-    ACell = {column, row};
-    return true;
-}
-
-} // namespace
 
 std::unordered_map<std::string, std::function<void()>> TFormMain::GameDataMenuCommands()
 {
@@ -74,6 +64,12 @@ QSpinBox* TFormMain::AddDataSpin(QWidget* ARow, const std::string& AHint, int AM
 
 void TFormMain::InitGameDataEditor()
 {
+    if (FFrameDataPanel) {
+        FFrameDataPanel->SetTheme(FTheme);
+        FFrameDataPanel->SetContext(FContext);
+        FFrameDataPanel->OnEditType = [this](TFrameDataPanel&, int32_t AType) { FrameDataTypeEditRequest(AType); };
+        FFrameDataPanel->OnToggleEvent = [this](TFrameDataPanel&, int32_t AType) { FrameDataToggleEvent(AType); };
+    }
     if (!FDataRow || !FDataSizeRow) return;
     FDataX = AddDataSpin(FDataRow, Translate("x"), 0);
     FDataX->setObjectName("DataX");
@@ -218,11 +214,12 @@ void TFormMain::ActCollisionsFromAlpha()
     std::vector<std::string> names;
     for (const TPhysicsLayer& layer : FDocument->Tileset()->PhysicsLayers()) names.push_back(layer.Name);
     int32_t layer = 0;
-    bool allTiles = FCurrentTile.X < 0;
+    const TPoint current = CurrentTile();
+    bool allTiles = current.X < 0;
     if (!ShowCollisionsDialog(this, FTheme, names, layer, allTiles)) return;
     try {
         TTileOps ops(*FDocument, *FHistory);
-        const std::vector<TPoint> tiles = allTiles ? ops.DrawnTiles() : std::vector<TPoint>{FCurrentTile};
+        const std::vector<TPoint> tiles = allTiles ? ops.DrawnTiles() : std::vector<TPoint>{current};
         CommitFloating();
         if (FContext) FContext->CancelEdit();
         ops.CollisionsFromAlpha(tiles, layer);
@@ -231,15 +228,66 @@ void TFormMain::ActCollisionsFromAlpha()
     }
 }
 
-// ---- Tile panel ------------------------------------------------------------------------------
+// ---- Frame data ------------------------------------------------------------------------------------
 
-void TFormMain::TileHover(int32_t X, int32_t Y, bool AInside)
+void TFormMain::ActNewFrameDataType()
 {
-    if (!FDocument || !FDocument->IsTileset() || FCurrentTile.X >= 0) return;
-    if (FContext && FContext->IsEditing()) return;
-    TPoint cell{-1, -1};
-    if (!AInside || !TilesetCellAt(*FDocument, X, Y, cell)) return;
-    if (cell.X != FPanelTile.X || cell.Y != FPanelTile.Y) ShowTileInPanel(cell);
+    if (!FDocument || !FDocument->AllowsFrameData()) return;
+    TFrameDataType type = ProposedFrameDataType(FDocument->FrameDataTypes());
+    if (!EditFrameDataType(this, FTheme, Translate("Nuovo tipo di dato"), type)) return;
+    if (RunDocumentCommand([&] { TFrameDataOps(*FDocument, *FHistory).AddType(type); }))
+        FContext->SetFrameDataType(FDocument->FrameDataTypes().Count() - 1);
+}
+
+void TFormMain::FrameDataTypeEditRequest(int32_t AType)
+{
+    if (!FDocument || AType < 0 || AType >= FDocument->FrameDataTypes().Count()) return;
+    TFrameDataType type = FDocument->FrameDataTypes().GetItem(AType);
+    if (!EditFrameDataType(this, FTheme, Translate("Modifica il tipo di dato"), type)) return;
+    RunDocumentCommand([&] { TFrameDataOps(*FDocument, *FHistory).EditType(AType, type); });
+}
+
+void TFormMain::ActEditFrameDataType() { FrameDataTypeEditRequest(FContext->FrameDataType()); }
+
+void TFormMain::ActDeleteFrameDataType()
+{
+    const int32_t type = FContext->FrameDataType();
+    if (!FDocument || type < 0 || type >= FDocument->FrameDataTypes().Count()) return;
+    RunDocumentCommand([&] { TFrameDataOps(*FDocument, *FHistory).DeleteType(type); });
+}
+
+void TFormMain::FrameDataToggleEvent(int32_t AType)
+{
+    if (!FDocument || AType < 0 || AType >= FDocument->FrameDataTypes().Count()) return;
+    const std::string name = FDocument->FrameDataTypes().GetItem(AType).Name;
+    const int32_t frame = FContext->FrameIndex();
+    RunDocumentCommand([&] {
+        TFrameDataOps(*FDocument, *FHistory).Edit(Translate("Evento del frame"), [&](TFrameDataState& AState) {
+            if (frame < 0 || frame >= static_cast<int32_t>(AState.Data().size())) return;
+            TFrameData& data = *AState.Data()[static_cast<size_t>(frame)];
+            data.SetEvent(name, !data.HasEvent(name));
+        });
+    });
+}
+
+void TFormMain::ActCopyDataFromPrevious()
+{
+    if (!FDocument) return;
+    const int32_t frame = FContext->FrameIndex();
+    RunDocumentCommand([&] { TFrameDataOps(*FDocument, *FHistory).CopyFromPrevious(frame); });
+}
+
+void TFormMain::ActCopyDataToSelected()
+{
+    if (!FDocument) return;
+    const int32_t current = FContext->FrameIndex();
+    int32_t first = current, last = current;
+    SelectedFrames(first, last);
+    if (first == last) {
+        SetStatusMessage(Translate("Seleziona nella film strip i frame in cui copiare i dati"));
+        return;
+    }
+    RunDocumentCommand([&] { TFrameDataOps(*FDocument, *FHistory).CopyToFrames(current, first, last); });
 }
 
 } // namespace qm

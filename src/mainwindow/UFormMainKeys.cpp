@@ -4,6 +4,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/UTerrainPart.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -335,6 +336,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
     case TToolContextEventKind::Frame: FAnimation->UpdateFrameControls(); break;
+    case TToolContextEventKind::Terrain: UpdateTilesetActions(); break;
     case TToolContextEventKind::EditEnded:
         if (FToolBeforePaste && !FContext->IsFloating()) {
             std::shared_ptr<ITool> previous = std::move(FToolBeforePaste);
@@ -365,7 +367,7 @@ void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
         PointerStatusText(FContext ? FContext->Document() : nullptr, X, Y, AInside, FContext ? FContext->IsoLevel() : 0);
     FSheetCell = status.SheetCell;
     if (FStatusPos) FStatusPos->setText(QString::fromStdString(status.Text));
-    TileHover(X, Y, AInside);
+    if (FTerrainPart) FTerrainPart->TileHover(X, Y, AInside);
 }
 
 void TFormMain::CanvasZoomChange()

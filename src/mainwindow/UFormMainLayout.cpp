@@ -229,51 +229,6 @@ void TFormMain::BuildPanels()
     FPickerSection = AddSidePanel(FPanelContent, "map-tiles", TIconId::Grid, Translate("Tile per la mappa"));
     FPickerSection->hide();
 
-    FTerrainSection = AddSidePanel(FPanelContent, "terrains", TIconId::PanelTerrains, Translate("Terreni"));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo terreno"), [this] { ActNewTerrain(); }));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il terreno"), [this] { ActDeleteTerrain(); }));
-    FTerrainSetCombo = new TElidedComboBox;
-    FTerrainSetCombo->resize(200, 24);
-    FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
-    FTerrainPanel = new TTerrainPanel;
-    FTerrainSection->AddContent(FTerrainPanel, QMargins(0, 0, 0, 4));
-    FTerrainSection->hide();
-
-    FTileSection = AddSidePanel(FPanelContent, "tile", TIconId::Grid, Translate("Tile"));
-    FPreviewModeButton = HeaderTool(FTileSection, AddIconButton(nullptr, TIconId::Grid, Translate("Anteprima nel contesto"), nullptr));
-    FPreviewModeButton->setCheckable(true);
-    FTileProps = new QWidget;
-    FTileProps->resize(212, 120);
-    FTileSection->AddContent(FTileProps, QMargins(0, 8, 0, 0));
-    const struct {
-        const char* Text;
-        int Y;
-    } tileLabels[] = {{TrNoop("Probabilità"), 0}, {TrNoop("Frame"), 30}, {TrNoop("Durate (ms)"), 60}};
-    for (const auto& row : tileLabels) {
-        auto* label = new QLabel(Q(Translate(row.Text)), FTileProps);
-        label->setGeometry(0, row.Y, 96, 24);
-    }
-    FProbSpin = new QDoubleSpinBox(FTileProps);
-    FProbSpin->setGeometry(100, 0, 112, 24);
-    FProbSpin->setDecimals(2);
-    FProbSpin->setRange(0, 100);
-    FProbSpin->setSingleStep(0.25);
-    FProbSpin->setValue(1);
-    FFramesSpin = new QSpinBox(FTileProps);
-    FFramesSpin->setGeometry(100, 30, 112, 24);
-    FFramesSpin->setRange(1, 16);
-    FFramesSpin->setValue(1);
-    FDurationsEdit = new QLineEdit(FTileProps);
-    FDurationsEdit->setGeometry(100, 60, 112, 24);
-    FCollisionsLabel = new QLabel(FTileProps);
-    FCollisionsLabel->setGeometry(0, 90, 212, 24);
-    StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
-    FDataRows = new QWidget;
-    FDataRows->resize(200, 0);
-    FTileSection->AddContent(FDataRows);
-    FTileSection->hide();
-
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->BuildWidgets();
 
     FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
@@ -432,7 +387,6 @@ void TFormMain::ReleasePanels()
     FMapView = nullptr;
     FMapPreview = nullptr;
     FTilePicker = nullptr;
-    FTilePreview = nullptr;
     FDocTabs = nullptr;
 }
 
@@ -454,7 +408,6 @@ void TFormMain::ApplyLayoutColors()
         StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
     for (QLabel* label : {FStatusKeys, FStatusMessage, FDataCaption, FLinkLabel})
         StyleLabel(label, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
-    StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
     // The options bar rebuilds only when told.
     if (FOptionsBar->GetTool()) {
         const auto tool = FOptionsBar->GetTool();

@@ -68,7 +68,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(ViewMenuCommands());
     commands.merge(EditingMenuCommands());
     commands.merge(MapMenuCommands());
-    commands.merge(TerrainMenuCommands());
     commands.merge(ExportTargetMenuCommands());
     commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());

@@ -4,15 +4,37 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UTerrainPart.h"
+
+#include "model/USpriteDocument.h"
 
 namespace qm {
 
 void TFormMain::CreateParts()
 {
+    auto terrain = std::make_unique<TTerrainPart>(*this);
+    FTerrainPart = terrain.get();
+    FParts.push_back(std::move(terrain));
     FParts.push_back(std::make_unique<TFontPart>(*this));
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+}
+
+void TFormMain::SetCurrentTile(const TPoint& ATile)
+{
+    if (FActive) FActive->CurrentTile = ATile;
+    if (FTerrainPart) FTerrainPart->ShowTileInPanel(ATile);
+}
+
+void TFormMain::CanvasPress(int32_t X, int32_t Y, bool AInside)
+{
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->CanvasPress(X, Y, AInside);
+    if (!AInside || !FDocument) return;
+    if (FDocument->Sheet().IsSheet()) {
+        const int32_t cell = FDocument->NineSliceCellAt(X, Y);
+        if (cell >= 0) FNineSliceCell = cell;
+    }
 }
 
 void TFormMain::FilesWritten()

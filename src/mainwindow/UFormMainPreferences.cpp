@@ -286,9 +286,8 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     RebuildScriptMenu();
     RetranslateIsoPanel();
     UpdateIsolatedStatus();
-    ShowTileInPanel(FPanelTile);
     RefreshDataEditor();
-    RefreshTerrainSets();
+    UpdateTilesetActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();

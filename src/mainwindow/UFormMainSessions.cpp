@@ -12,6 +12,7 @@
 #include "operations/UDefaultPalette.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/ui/UTileMapView.h"
+#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tools/UToolContext.h"
 #include "model/USpriteLayer.h"
 #include "views/UColorPairView.h"
@@ -151,7 +152,7 @@ void TFormMain::SaveViewState()
     view.TerrainSet = FContext->TerrainSet();
     view.Terrain = FContext->Terrain();
     view.FrameDataType = FContext->FrameDataType();
-    view.CurrentTile = FCurrentTile;
+    view.CurrentTile = CurrentTile();
     view.MapMode = FMapMode;
     if (FMapView) FMapView->GetViewport(view.MapZoom, view.MapOrigin);
     if (FMapContext) {
@@ -169,7 +170,7 @@ void TFormMain::BindActiveSession()
     FHistory = &FActive->History();
     FFileName = FActive->FileName();
     FContext->SetHistory(FHistory);
-    FCurrentTile = {-1, -1};
+    FActive->CurrentTile = {-1, -1};
     FSheetCell = -1;
     FNineSliceCell = -1;
 
@@ -200,7 +201,9 @@ void TFormMain::BindActiveSession()
     UpdateIsoPanel();
     UpdateViewActions();
     BindMapViews();
-    BindTilesetPanels();
+    if (FFrameDataPanel) FFrameDataPanel->SetDocument(FDocument);
+    UpdateDocumentActions();
+    RefreshDataEditor();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->SessionBound();
 }
 
@@ -386,7 +389,9 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdatePaletteInfo();
     UpdateIsoPanel();
     UpdateViewActions();
-    TilesetHistoryChanged();
+    // The panels, tab bar and commands that follow the document's kind.
+    UpdateDocumentActions();
+    RefreshDataEditor();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();
 }
 

@@ -50,7 +50,7 @@ void TFormMain::ActCopyTransformed()
 {
     if (!FDocument || !FDocument->IsTileset()) return;
     const TSheetLayout& sheet = FDocument->Sheet();
-    TPoint source = TransformedCopySource(FCurrentTile);
+    TPoint source = TransformedCopySource(CurrentTile());
     TPoint target = TransformedCopyTarget(source, sheet.Columns);
     int32_t transform = 0;
     if (!ShowTransformedCopyDialog(this, FTheme, sheet.Columns, sheet.Rows, sheet.CellWidth == sheet.CellHeight, source,
@@ -58,8 +58,7 @@ void TFormMain::ActCopyTransformed()
         return;
     const auto kind = static_cast<TTileTransform>(transform);
     if (!RunTileGeneration([&] { TTileOps(*FDocument, *FHistory).CopyTransformed(source, target, kind); })) return;
-    FCurrentTile = target;
-    ShowTileInPanel(FCurrentTile);
+    SetCurrentTile(target);
 }
 
 void TFormMain::ActImportRpgMaker()

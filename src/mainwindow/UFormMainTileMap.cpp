@@ -56,20 +56,6 @@ void TFormMain::BuildMapViews()
         TilePickerPick(ATiles, AWidth, AHeight);
     };
 
-    // The tile preview sits at the top of the tile section, above the tile's properties.
-    auto* holder = new QWidget;
-    holder->resize(212, 168);
-    FTilePreview = new TTilePreview(holder);
-    FTilePreview->SetTheme(FTheme);
-    FTilePreview->SetContext(FContext);
-    Dock(FTilePreview, TDockAlign::Client, QMargins(4, 4, 4, 4));
-    FTileSection->AddContent(holder, QMargins(0, 8, 0, 0));
-    if (FPreviewModeButton) {
-        FPreviewModeButton->setEnabled(true);
-        connect(FPreviewModeButton, &QToolButton::toggled, this, [this](bool AOn) {
-            if (FTilePreview) FTilePreview->SetMode(AOn ? TTilePreviewMode::Context : TTilePreviewMode::Repeated);
-        });
-    }
     for (QToolButton* tab : {FTabTileset, FTabMap})
         connect(tab, &QToolButton::clicked, this, [this, tab] { MapTabClick(tab); });
 }
@@ -92,16 +78,9 @@ void TFormMain::BindMapViews()
     if (FMapView) FMapView->SetDocument(FDocument);
     if (FMapPreview) FMapPreview->SetDocument(FDocument);
     if (FTilePicker) FTilePicker->SetDocument(FDocument);
-    if (FTilePreview) FTilePreview->SetDocument(FDocument);
     const bool tileset = FDocument && FDocument->IsTileset();
     if (FTabBar) FTabBar->setVisible(tileset);
     if (!tileset) SetMapMode(false);
-}
-
-void TFormMain::SetCurrentTile(const TPoint& ATile)
-{
-    FCurrentTile = ATile;
-    ShowTileInPanel(ATile);
 }
 
 void TFormMain::SetMapMode(bool AOn)

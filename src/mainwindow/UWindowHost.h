@@ -2,6 +2,7 @@
 // What the main window offers the parts it hosts, and nothing else: a part reaches the window
 // only through this interface (never through the window's own header).
 
+#include "model/UCoreTypes.h"
 #include "views/core/UIconSet.h"
 
 #include <cstdint>
@@ -115,6 +116,13 @@ public:
     // Tells on the status line how many frames outside AFrames an edit of them changed through
     // cels they share on ALayers.
     virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+    // ---- Tileset documents: the terrain, tile map and game-data parts ----
+    // The canvas that shows the active document (the seam check marks the cells on it).
+    virtual TPixelCanvasView* CanvasView() const = 0;
+    // The tileset cell (column, row) the user chose in the active document, (-1, -1) for none.
+    // Choosing one (also the same one again) shows it in the "Tile" panel.
+    virtual TPoint CurrentTile() const = 0;
+    virtual void SetCurrentTile(const TPoint& ATile) = 0;
 
 protected:
     ~IWindowHost() = default;

@@ -4,6 +4,9 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UTerrainPart.h"
 
 #include "files/UProjectFile.h"
 #include "model/UHistory.h"
@@ -159,7 +162,7 @@ TEST_F(TileGenCommands, TransformedCopyProposesTheNextCellAndShowsTheTarget)
     TTileOps(doc.Document, doc.History).CopyTransformed({2, 1}, {1, 0}, TTileTransform::FlipH);
     EXPECT_EQ(TextOf(*Form->Document()), TextOf(doc.Document));
     EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
-    EXPECT_EQ(Form->PanelTile(), (TPoint{1, 0}));
+    EXPECT_EQ(test::PartOf<TTerrainPart>(*Form).PanelTile(), (TPoint{1, 0}));
     EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
     Form->ActUndo();
     EXPECT_EQ(TextOf(*Form->Document()), before);

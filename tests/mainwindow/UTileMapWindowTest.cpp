@@ -3,6 +3,9 @@
 // against the view's own picture, the test-map commands and the coverage report.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UTerrainPart.h"
 
 #include "export/UFrameImages.h"
 #include "files/UProjectFile.h"
@@ -100,7 +103,7 @@ protected:
         // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
         PickInPicker(1, 0, 2, 0);
         EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
-        EXPECT_EQ(Form->TilePreview()->GetTile(), (TPoint{1, 0}));
+        EXPECT_EQ(test::PartOf<TTerrainPart>(*Form).TilePreview()->GetTile(), (TPoint{1, 0}));
         Stroke({Cell(0, 1), Cell(3, 1)});
         EXPECT_EQ(Map().GetCell(0, 1), TMapCell::Create(1, 0, 0));
         EXPECT_EQ(Map().GetCell(1, 1), TMapCell::Create(2, 0, 0));
