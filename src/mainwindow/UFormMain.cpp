@@ -206,6 +206,8 @@ TFormMain::~TFormMain()
     ReleaseViews();
     ReleasePanels();
     FAnimation = nullptr;
+    FTerrainPart = nullptr;
+    FTileMapPart = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FPaletteView = nullptr;
@@ -237,7 +239,6 @@ void TFormMain::ReleaseViews()
         view->SetContext(nullptr);
     }
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Release();
-    if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);
         FContext->SetHistory(nullptr);

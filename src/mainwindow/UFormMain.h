@@ -63,11 +63,8 @@ class TDocumentTabs;
 class TLayerPanel;
 class TPaletteGroupsView;
 class TMapToolContext;
-class TMapPreview;
-class TFormTileReport;
+class TTileMapPart;
 class TTileMapView;
-class TTilePicker;
-struct TTileCombination;
 struct TSampleTilesetOptions;
 class TPaletteLibrary;
 class THistory;
@@ -200,7 +197,7 @@ public:
     TToolContext* Context() const override { return FContext; }
     TToolRegistry* Registry() const { return FRegistry.get(); }
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
-    TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
+    TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
     TPaletteLibrary* Library() const { return FLibrary.get(); }
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
@@ -260,7 +257,7 @@ public:
 
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).
-    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    void SelectTool(const std::shared_ptr<ITool>& ATool) override;
     // Moves the colour index that a pointer button paints with by AStep.
     void StepColor(TPointerButton AButton, int32_t AStep);
     // Moves the keyboard focus to the next (or previous) area of the window.
@@ -517,29 +514,13 @@ public:
     QComboBox* VariantCombo() const { return FVariantCombo; }
     QWidget* LinkRow() const { return FLinkRow; }
     QLabel* LinkLabel() const { return FLinkLabel; }
-    // Tile-map view, map and tile previews, tile picker and the test-map commands
-    // (UFormMainTileMap.cpp).
-    void SetMapMode(bool AOn);
-    bool MapMode() const { return FMapMode; }
-    void MapTabClick(QToolButton* ASender);
-    void ActToggleMap();
-    void MapCursorMove(int32_t X, int32_t Y, bool AInside);
-    void TilePickerPick(const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight);
-    void ActMapSize();
-    void ActMapRandom();
-    void ActMapClear();
-    void ActShowMissing();
-    void ActPlayAnimations();
-    // The coverage report of the current terrain set: a window for the caller to show and free,
-    // or null after showing the summary alone.
-    TFormTileReport* CoverageReport();
-    void ActCoverageReport();
-    bool CreateCombinationTile(int32_t ASet, const TTileCombination& ACombination);
-    TTileMapView* MapView() const { return FMapView; }
-    TMapPreview* MapPreview() const { return FMapPreview; }
-    TTilePicker* TilePicker() const { return FTilePicker; }
-    QToolButton* TabTileset() const { return FTabTileset; }
-    QToolButton* TabMap() const { return FTabMap; }
+    // Map mode of a tileset document (the tile-map part's), and the window's side of its switch.
+    bool MapMode() const override;
+    void SetMapMode(bool AOn) override;
+    void LeaveCanvas() override;
+    void ShowCanvas(bool AShown) override;
+    void ShowPointerStatus(const std::string& AText) override;
+    QWidget* PreviewArea() const override { return FPreviewFrame; }
     // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
     // becomes the nine-slice preview's cell.
     void CanvasPress(int32_t X, int32_t Y, bool AInside);
@@ -672,6 +653,7 @@ private:
     // The parts the spine itself tells about its own events, or asks for more than their hooks.
     TAnimationPart* FAnimation = nullptr;
     TTerrainPart* FTerrainPart = nullptr;
+    TTileMapPart* FTileMapPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -717,7 +699,6 @@ private:
     TNormalPicker* FNormalPicker = nullptr;
     QScrollArea* FPanelScroll = nullptr;
     QWidget* FPanelContent = nullptr;
-    TSidePanel* FPickerSection = nullptr;
     TSidePanel* FFrameDataSection = nullptr;
     QWidget* FDataEditor = nullptr;
     QLabel* FDataCaption = nullptr;
@@ -740,9 +721,6 @@ private:
     TPaletteGroupsView* FGroupsView = nullptr;
     QWidget* FCentre = nullptr;
     TDocumentTabs* FDocTabs = nullptr;
-    TFillRect* FTabBar = nullptr;
-    QToolButton* FTabTileset = nullptr;
-    QToolButton* FTabMap = nullptr;
     TPixelCanvasView* FCanvasView = nullptr;
     QLabel* FStatusPos = nullptr;
     QLabel* FStatusSize = nullptr;
@@ -844,7 +822,7 @@ private:
     QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
-    QAction *FActShowCollisions = nullptr, *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
+    QAction* FActShowCollisions = nullptr;
     QAction *FActLockPalette = nullptr, *FActRenameVariant = nullptr, *FActDeleteVariant = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr, *FActProjectFolder = nullptr;
     QAction *FActExportGodotFrames = nullptr, *FActExportGodotAnimations = nullptr, *FActExportStyleBox = nullptr;
@@ -944,19 +922,11 @@ private:
     bool FCheckingLink = false;
     QToolButton* FUnlinkButton = nullptr;
     std::vector<QToolButton*> FVariantButtons;
-    // Tile-map view, map and tile previews, tile picker and the test-map commands.
-    void BuildMapViews();
-    void BindMapViews();
+    // Map mode: a map tool goes to the map view, with the toolbox and options bar following.
     void SelectMapTool(const std::shared_ptr<ITool>& ATool);
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
-    std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
-    // An information text (already translated): a message box, or the status bar in capture mode.
-    void ShowNotice(const std::string& AText);
-    bool FMapMode = false;
-    std::shared_ptr<ITool> FMapTool;
-    TTileMapView* FMapView = nullptr;
-    TMapPreview* FMapPreview = nullptr;
-    TTilePicker* FTilePicker = nullptr;
+    // The map view of the tile-map part (null before the parts are built).
+    TTileMapView* MapView() const;
     // The frame-data panel.
     TFrameDataPanel* FFrameDataPanel = nullptr;
     // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.

@@ -107,7 +107,7 @@ void TFormMain::CopySelection()
 
 void TFormMain::ActCopy()
 {
-    if (FMapMode) {
+    if (MapMode()) {
         CopyMapCells();
         return;
     }
@@ -123,7 +123,7 @@ bool TFormMain::CopyMapCells()
 
 void TFormMain::ActCut()
 {
-    if (FMapMode) {
+    if (MapMode()) {
         if (CopyMapCells()) ClearMapSelection(*FMapContext, Translate("Taglia"));
         return;
     }
@@ -137,7 +137,7 @@ void TFormMain::ActCut()
 
 void TFormMain::ActPaste()
 {
-    if (FMapMode) {
+    if (MapMode()) {
         // The map brush holds the copied cells: pasting is stamping it.
         if (const std::shared_ptr<ITool> brush = FMapRegistry->Find("map-brush")) SelectTool(brush);
         return;
@@ -195,7 +195,7 @@ void TFormMain::StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin
 
 void TFormMain::ActClear()
 {
-    if (FMapMode) {
+    if (MapMode()) {
         ClearMapSelection(*FMapContext, Translate("Svuota la selezione della mappa"));
         return;
     }
@@ -208,7 +208,7 @@ void TFormMain::ActClear()
 
 void TFormMain::ActSelectAll()
 {
-    if (FMapMode) {
+    if (MapMode()) {
         SelectWholeMap(*FMapContext);
         return;
     }
@@ -219,7 +219,7 @@ void TFormMain::ActSelectAll()
 
 void TFormMain::ActDeselect()
 {
-    if (FMapMode) {
+    if (MapMode()) {
         FMapContext->SetSelection({});
         return;
     }

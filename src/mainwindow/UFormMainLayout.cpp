@@ -226,8 +226,9 @@ void TFormMain::BuildPanels()
     FPanelScroll->setWidget(FPanelContent);
     Dock(FPanelScroll, TDockAlign::Client);
 
-    FPickerSection = AddSidePanel(FPanelContent, "map-tiles", TIconId::Grid, Translate("Tile per la mappa"));
-    FPickerSection->hide();
+    // The centre exists before the parts build: the tile-map part docks its views in it.
+    FCentre = new QWidget(FRoot);
+    DockLayoutOf(FCentre);
 
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->BuildWidgets();
 
@@ -328,25 +329,8 @@ void TFormMain::BuildPanels()
     FGroupsView->SetTheme(FTheme);
     FGroupsView->SetContext(FContext);
 
-    // 9. Centre: the tileset tab bar and the canvas.
-    FCentre = new QWidget(FRoot);
-    DockLayoutOf(FCentre);
+    // 9. Centre: the document tabs and the canvas.
     Dock(FCentre, TDockAlign::Client);
-    FTabBar = new TFillRect(FCentre, tokens.Colors.BgPanel, tokens.Colors.Line, TFillRect::SideBottom);
-    FTabBar->resize(100, 32);
-    DockLayoutOf(FTabBar).setContentsMargins(8, 4, 8, 4);
-    Dock(FTabBar, TDockAlign::Top);
-    FTabTileset = new QToolButton(FTabBar);
-    FTabTileset->setText(Q(Translate("Tileset")));
-    FTabTileset->resize(120, 24);
-    Dock(FTabTileset, TDockAlign::Left);
-    FTabMap = new QToolButton(FTabBar);
-    FTabMap->setText(Q(Translate("Mappa di prova")));
-    FTabMap->resize(140, 24);
-    Dock(FTabMap, TDockAlign::Left, QMargins(4, 0, 0, 0));
-    for (QToolButton* tab : {FTabTileset, FTabMap}) tab->setCheckable(true);
-    FTabTileset->setChecked(true);
-    FTabBar->hide();
     FDocTabs = new TDocumentTabs(FCentre);
     FDocTabs->resize(100, TDocumentTabs::kHeight);
     FDocTabs->setObjectName("DocTabs");
@@ -354,12 +338,11 @@ void TFormMain::BuildPanels()
     FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
     FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
     Dock(FDocTabs, TDockAlign::Top);
-    StackInOrder({FDocTabs, FTabBar});
+    StackInOrder({FDocTabs, TilesetTabBar()});
     FCanvasView = new TPixelCanvasView(FCentre);
     FCanvasView->SetTheme(FTheme);
     FCanvasView->SetContext(FContext);
     Dock(FCanvasView, TDockAlign::Client);
-    BuildMapViews();
 
     // 10. Order and preferences.
     StackInOrder({FToolPanel, FProjectPanel});
@@ -384,16 +367,13 @@ void TFormMain::ReleasePanels()
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
-    FMapView = nullptr;
-    FMapPreview = nullptr;
-    FTilePicker = nullptr;
     FDocTabs = nullptr;
 }
 
 void TFormMain::ApplyLayoutColors()
 {
     const TThemeTokens tokens = FTheme->GetTokens();
-    for (TFillRect* bar : {FOptionsRow, FIsoPanel, FToolPanel, FTabBar}) {
+    for (TFillRect* bar : {FOptionsRow, FIsoPanel, FToolPanel}) {
         bar->SetFill(tokens.Colors.BgPanel);
         bar->SetStroke(tokens.Colors.Line, bar->Sides());
     }
@@ -532,12 +512,13 @@ void TFormMain::ResetPanelLayout()
 void TFormMain::UpdateKeyHints()
 {
     if (!FStatusKeys) return;
-    const std::shared_ptr<ITool> tool = FMapMode && FMapView ? FMapView->GetTool()
+    TTileMapView* mapView = MapView();
+    const std::shared_ptr<ITool> tool = MapMode() && mapView ? mapView->GetTool()
                                         : FCanvasView ? FCanvasView->GetTool() : nullptr;
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
     FStatusKeys->setText(
-        Q(KeyHintsText(StatusKeyHints(tool.get(), FMapMode, FCanvasView->GetAltTool() != nullptr, snap))));
+        Q(KeyHintsText(StatusKeyHints(tool.get(), MapMode(), FCanvasView->GetAltTool() != nullptr, snap))));
     // The field sizes itself to its text, as far as the message leaves room.
     FitStatusTexts();
 }

@@ -67,7 +67,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     };
     commands.merge(ViewMenuCommands());
     commands.merge(EditingMenuCommands());
-    commands.merge(MapMenuCommands());
     commands.merge(ExportTargetMenuCommands());
     commands.merge(ImageMenuCommands());
     commands.merge(BatchMenuCommands());
@@ -115,8 +114,6 @@ void TFormMain::BuildMenus()
         {"FActTilesetLayout", &TFormMain::FActTilesetLayout},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActShowCollisions", &TFormMain::FActShowCollisions},
-        {"FActShowMissing", &TFormMain::FActShowMissing},
-        {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
         {"FActLockPalette", &TFormMain::FActLockPalette},
         {"FActRenameVariant", &TFormMain::FActRenameVariant},
         {"FActDeleteVariant", &TFormMain::FActDeleteVariant},

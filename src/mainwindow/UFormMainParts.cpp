@@ -5,6 +5,7 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UTerrainPart.h"
+#include "mainwindow/parts/UTileMapPart.h"
 
 #include "model/USpriteDocument.h"
 
@@ -12,6 +13,9 @@ namespace qm {
 
 void TFormMain::CreateParts()
 {
+    auto tileMap = std::make_unique<TTileMapPart>(*this);
+    FTileMapPart = tileMap.get();
+    FParts.push_back(std::move(tileMap));
     auto terrain = std::make_unique<TTerrainPart>(*this);
     FTerrainPart = terrain.get();
     FParts.push_back(std::move(terrain));
@@ -20,6 +24,15 @@ void TFormMain::CreateParts()
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
 }
+
+bool TFormMain::MapMode() const { return FTileMapPart && FTileMapPart->MapMode(); }
+
+void TFormMain::SetMapMode(bool AOn)
+{
+    if (FTileMapPart) FTileMapPart->SetMapMode(AOn);
+}
+
+TTileMapView* TFormMain::MapView() const { return FTileMapPart ? FTileMapPart->MapView() : nullptr; }
 
 void TFormMain::SetCurrentTile(const TPoint& ATile)
 {

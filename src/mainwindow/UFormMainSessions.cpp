@@ -153,8 +153,8 @@ void TFormMain::SaveViewState()
     view.Terrain = FContext->Terrain();
     view.FrameDataType = FContext->FrameDataType();
     view.CurrentTile = CurrentTile();
-    view.MapMode = FMapMode;
-    if (FMapView) FMapView->GetViewport(view.MapZoom, view.MapOrigin);
+    view.MapMode = MapMode();
+    if (TTileMapView* mapView = MapView()) mapView->GetViewport(view.MapZoom, view.MapOrigin);
     if (FMapContext) {
         view.MapSelection = FMapContext->Selection();
         const TMapPattern& brush = FMapContext->Brush();
@@ -200,7 +200,6 @@ void TFormMain::BindActiveSession()
     UpdateOccluderView();
     UpdateIsoPanel();
     UpdateViewActions();
-    BindMapViews();
     if (FFrameDataPanel) FFrameDataPanel->SetDocument(FDocument);
     UpdateDocumentActions();
     RefreshDataEditor();
@@ -233,7 +232,7 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     ApplyCheckView(AState.CheckView, AState.ShowIsolated);
     ApplyTestLight(AState.TestLight);
     SetCurrentTile(AState.CurrentTile);
-    if (FMapView) FMapView->SetViewport(AState.MapZoom, AState.MapOrigin);
+    if (TTileMapView* mapView = MapView()) mapView->SetViewport(AState.MapZoom, AState.MapOrigin);
     UpdateSizeStatus();
     FAnimation->UpdateAnimationPanel();
     if (FMapContext) {

@@ -17,6 +17,7 @@ class QWidget;
 
 namespace qm {
 
+class ITool;
 class TDocumentSession;
 class THistory;
 class TMapToolContext;
@@ -26,6 +27,7 @@ class TSidePanel;
 class TSpriteDocument;
 class TTheme;
 class TToolContext;
+class TToolRegistry;
 struct TExportTarget;
 
 // What the command line asks of the window besides the paths to open.
@@ -93,7 +95,8 @@ public:
     // The animation panel and the frame commands.
     // Puts floating selection content down as a step of its own (the tool's edit goes on).
     virtual void CommitFloating() = 0;
-    // The area round the canvas: the animation panel docks to its bottom, the record bar to its top.
+    // The area round the canvas: the animation panel docks to its bottom, the record bar to its top
+    // (and the tile-map part's tab bar and map view into it).
     virtual QWidget* CentreArea() const = 0;
     // The status bar's frame field ("" empties it).
     virtual void SetFrameStatus(const std::string& AText) = 0;
@@ -123,6 +126,23 @@ public:
     // Choosing one (also the same one again) shows it in the "Tile" panel.
     virtual TPoint CurrentTile() const = 0;
     virtual void SetCurrentTile(const TPoint& ATile) = 0;
+    // The frame of the "Anteprima" panel, where the canvas's preview is: the map's overview docks
+    // there as the map view docks in the centre area.
+    virtual QWidget* PreviewArea() const = 0;
+    // Map mode of a tileset document: the tile-map part answers and switches it.
+    virtual bool MapMode() const = 0;
+    virtual void SetMapMode(bool AOn) = 0;
+    // The window's side of the switch. Before the map shows: the canvas's floating content goes
+    // down, its tool and edit are cancelled and its tool is kept for the way back.
+    virtual void LeaveCanvas() = 0;
+    // The canvas and its preview shown again, with the pixel tools in the toolbox and the kept
+    // tool selected; or hidden, with the map tools in the toolbox.
+    virtual void ShowCanvas(bool AShown) = 0;
+    virtual TToolRegistry* MapRegistry() const = 0;
+    // Makes a tool current, as a click in the toolbox does (a map tool goes to the map view).
+    virtual void SelectTool(const std::shared_ptr<ITool>& ATool) = 0;
+    // The pointer's position text of the status bar.
+    virtual void ShowPointerStatus(const std::string& AText) = 0;
 
 protected:
     ~IWindowHost() = default;

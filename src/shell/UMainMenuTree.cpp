@@ -358,8 +358,8 @@ std::vector<TMenuRow> BuildRows()
         Tileset(Act(2, TrNoop("Riempi la mappa a caso"), "ActMapRandom")),
         Tileset(Act(2, TrNoop("Svuota la mappa"), "ActMapClear")),
         Sep(2),
-        Tileset(Checked(Act(2, TrNoop("Segna le combinazioni mancanti"), "ActToggleMissing", 0, "FActShowMissing"), true)),
-        Tileset(Checked(Act(2, TrNoop("Riproduci le animazioni"), "ActToggleTileAnimations", 0, "FActPlayAnimations"),
+        Tileset(Checked(Act(2, TrNoop("Segna le combinazioni mancanti"), "ActToggleMissing", 0), true)),
+        Tileset(Checked(Act(2, TrNoop("Riproduci le animazioni"), "ActToggleTileAnimations", 0),
                         true)),
     });
 

@@ -6,6 +6,7 @@
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 
+#include "mainwindow/parts/UTileMapPart.h"
 #include "mainwindow/parts/UTerrainPart.h"
 
 #include "files/UProjectFile.h"
@@ -237,7 +238,7 @@ TEST_F(TileGenCommands, InMapModeTheClipboardCommandsActOnMapCells)
     EXPECT_EQ(map.Brush().Cells, (std::vector<TMapCell>{TMapCell::Create(0, 0, 0), TMapCell::Create(1, 0, 0)}));
     EXPECT_FALSE(Form->History()->CanUndo());
     Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Form->MapView()->GetTool()->GetId(), "map-brush");
+    EXPECT_EQ(test::PartOf<TTileMapPart>(*Form).MapView()->GetTool()->GetId(), "map-brush");
 
     // Cut: the brush takes the cells, which empty in one step; undo brings them back.
     map.SetSelection({4, 2, 6, 4});
