@@ -28,7 +28,6 @@
 #include "shell/ui/UWindowPlacement.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/UMapTools.h"
-#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UColorPairView.h"
@@ -145,7 +144,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     InitEditingCommands();
     if (FCanvasView)
         FCanvasView->OnPress = [this](TPixelCanvasView&, int32_t X, int32_t Y, bool AInside) { CanvasPress(X, Y, AInside); };
-    InitGameDataEditor();
     InitExportTargetCommands();
     BindSupportCommands();
     RebuildRecentMenu();
@@ -233,7 +231,7 @@ void TFormMain::ReleaseViews()
         canvas->SetContext(nullptr);
     }
     for (TBoundView* view :
-         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair, FFrameDataPanel}) {
+         std::initializer_list<TBoundView*>{FPaletteView, FGroupsView, FLayerPanel, FColorPair}) {
         if (!view) continue;
         view->SetDocument(nullptr);
         view->SetContext(nullptr);

@@ -57,7 +57,6 @@ class QCheckBox;
 namespace qm {
 
 class TColorPairView;
-class TFrameDataPanel;
 class TTerrainPart;
 class TDocumentTabs;
 class TLayerPanel;
@@ -524,14 +523,6 @@ public:
     // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
     // becomes the nine-slice preview's cell.
     void CanvasPress(int32_t X, int32_t Y, bool AInside);
-    // Frame data commands (UFormMainGameData.cpp).
-    void ActNewFrameDataType();
-    void FrameDataTypeEditRequest(int32_t AType);
-    void ActEditFrameDataType();
-    void ActDeleteFrameDataType();
-    void FrameDataToggleEvent(int32_t AType);
-    void ActCopyDataFromPrevious();
-    void ActCopyDataToSelected();
     // Document-kind command state, toolbox filter and size status (UFormMainCommandState.cpp):
     // the commands, side panels, tab bar and tool groups that the active document's kind allows.
     void UpdateDocumentActions();
@@ -565,28 +556,10 @@ private:
     QObject* FToolPanelWatch = nullptr;
 
 public:
-    TFrameDataPanel* FrameDataPanel() const { return FFrameDataPanel; }
     // Tile generation commands and the RPG Maker import window (UFormMainTileGen.cpp).
     void ActGenerateTiles();
     void ActCopyTransformed();
     void ActImportRpgMaker();
-    // Game-data coordinate editor, layer parallax and the tileset's physics and data layers
-    // (UFormMainGameData.cpp).
-    void RefreshDataEditor();
-    void DataEditorChange();
-    void ActLayerParallax();
-    void ActParallaxPreview();
-    void ActNewPhysicsLayer();
-    void ActDeletePhysicsLayer();
-    void ActNewDataLayer();
-    void ActDeleteDataLayer();
-    void ActCollisionsFromAlpha();
-    QWidget* DataEditor() const { return FDataEditor; }
-    QLabel* DataCaption() const { return FDataCaption; }
-    QSpinBox* DataX() const { return FDataX; }
-    QSpinBox* DataY() const { return FDataY; }
-    QSpinBox* DataW() const { return FDataW; }
-    QSpinBox* DataH() const { return FDataH; }
     // Tileset exports for Godot, Tiled and LDtk and the test map as PNG (UFormMainTilesetExport.cpp).
     std::unique_ptr<TFormGodotExport> TilesetExportDialog(TTilesetExportFormat AFormat);
     void ActExportGodotTileset();
@@ -699,12 +672,6 @@ private:
     TNormalPicker* FNormalPicker = nullptr;
     QScrollArea* FPanelScroll = nullptr;
     QWidget* FPanelContent = nullptr;
-    TSidePanel* FFrameDataSection = nullptr;
-    QWidget* FDataEditor = nullptr;
-    QLabel* FDataCaption = nullptr;
-    QWidget* FDataRow = nullptr;
-    QWidget* FDataSizeRow = nullptr;
-    QWidget* FDataTools = nullptr;
     TSidePanel* FLayersSection = nullptr;
     TLayerPanel* FLayerPanel = nullptr;
     QSpinBox* FLayerOpacity = nullptr;
@@ -818,7 +785,7 @@ private:
     QAction *FActShowFrameData = nullptr, *FActShowNineSlice = nullptr, *FActShowGrids = nullptr;
     QAction *FActRulers = nullptr, *FActShowGuides = nullptr, *FActLockGuides = nullptr, *FActSnapGuides = nullptr;
     QAction *FActSnap = nullptr, *FActShowOccluders = nullptr, *FActIsolated = nullptr, *FActAxisGuides = nullptr;
-    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActRotations = nullptr;
     QAction *FActSheetLayout = nullptr;
     QAction *FActSelectCell = nullptr, *FActSheetToAnimation = nullptr, *FActFramesToSheet = nullptr;
     QAction *FActExportSheetDocument = nullptr, *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
@@ -927,15 +894,8 @@ private:
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
     // The map view of the tile-map part (null before the parts are built).
     TTileMapView* MapView() const;
-    // The frame-data panel.
-    TFrameDataPanel* FFrameDataPanel = nullptr;
-    // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.
-    std::unordered_map<std::string, std::function<void()>> GameDataMenuCommands();
+    // Tileset exports; the Tileset menu's entries whose command the window serves.
     std::unordered_map<std::string, std::function<void()>> TilesetExportMenuCommands();
-    void InitGameDataEditor();
-    QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
-    QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
-    bool FUpdatingDataEditor = false;
     std::set<const QAction*> FServedTilesetActions;
     // Procedural terrain: the generator dialog's last confirmed settings, kept while the window lives.
     std::unordered_map<std::string, std::function<void()>> TerrainGenMenuCommands();

@@ -403,7 +403,6 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
     // The isometric bar shows the plane, level and face colours of the context.
     if (AEvent.Kind == TToolContextEventKind::Iso || AEvent.Kind == TToolContextEventKind::Colors)
         UpdateIsoPanel();
-    RefreshDataEditor();
 }
 
 void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)

@@ -23,7 +23,6 @@
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
-#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tilemaps/ui/UTerrainPanel.h"
 #include "views/UColorPairView.h"
 #include "views/UDocumentTabs.h"
@@ -232,28 +231,6 @@ void TFormMain::BuildPanels()
 
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->BuildWidgets();
 
-    FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo tipo di dato"), [this] { ActNewFrameDataType(); }));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il tipo di dato"), [this] { ActEditFrameDataType(); }));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il tipo di dato"), [this] { ActDeleteFrameDataType(); }));
-    FFrameDataPanel = new TFrameDataPanel;
-    FFrameDataSection->AddContent(FFrameDataPanel, QMargins(0, 8, 0, 0));
-    FDataEditor = NewRow(nullptr, 22 + 2 * (24 + 4));
-    FFrameDataSection->AddContent(FDataEditor, QMargins(0, 6, 0, 0));
-    FDataCaption = new QLabel(FDataEditor);
-    FDataCaption->resize(200, 22);
-    FDataCaption->setWordWrap(true);
-    StyleLabel(FDataCaption, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
-    Dock(FDataCaption, TDockAlign::Top);
-    FDataRow = NewRow(FDataEditor, 24);
-    Dock(FDataRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
-    FDataSizeRow = NewRow(FDataEditor, 24);
-    Dock(FDataSizeRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
-    FDataTools = NewRow(nullptr, 26);
-    FFrameDataSection->AddContent(FDataTools, QMargins(0, 6, 0, 0));
-    AddIconButton(FDataTools, TIconId::PrevFrame, Translate("Copia i dati dal frame precedente"), [this] { ActCopyDataFromPrevious(); });
-    AddIconButton(FDataTools, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"), [this] { ActCopyDataToSelected(); });
-    FFrameDataSection->hide();
 
     FLayersSection = AddSidePanel(FPanelContent, "layers", TIconId::PanelLayers, Translate("Livelli"));
     HeaderTool(FLayersSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo livello"), [this] { ActNewLayer(); }));
@@ -386,7 +363,7 @@ void TFormMain::ApplyLayoutColors()
     StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
     for (QLabel* label : {FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated, FColorLabel, FPaletteInfo})
         StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    for (QLabel* label : {FStatusKeys, FStatusMessage, FDataCaption, FLinkLabel})
+    for (QLabel* label : {FStatusKeys, FStatusMessage, FLinkLabel})
         StyleLabel(label, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
     // The options bar rebuilds only when told.
     if (FOptionsBar->GetTool()) {

@@ -77,7 +77,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
     commands.merge(SheetMenuCommands());
     commands.merge(TileGenMenuCommands());
     commands.merge(GodotMenuCommands());
-    commands.merge(GameDataMenuCommands());
     commands.merge(TilesetExportMenuCommands());
     commands.merge(ProjectMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
@@ -104,7 +103,6 @@ void TFormMain::BuildMenus()
         {"FActIsolated", &TFormMain::FActIsolated},
         {"FActAxisGuides", &TFormMain::FActAxisGuides},
         {"FActIsoSymmetry", &TFormMain::FActIsoSymmetry},
-        {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActRotations", &TFormMain::FActRotations},
         {"FActSheetLayout", &TFormMain::FActSheetLayout},
         {"FActSelectCell", &TFormMain::FActSelectCell},

@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UGameDataPart.h"
 #include "mainwindow/parts/UTerrainPart.h"
 #include "mainwindow/parts/UTileMapPart.h"
 
@@ -23,6 +24,7 @@ void TFormMain::CreateParts()
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    FParts.push_back(std::make_unique<TGameDataPart>(*this));
 }
 
 bool TFormMain::MapMode() const { return FTileMapPart && FTileMapPart->MapMode(); }

@@ -286,7 +286,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     RebuildScriptMenu();
     RetranslateIsoPanel();
     UpdateIsolatedStatus();
-    RefreshDataEditor();
     UpdateTilesetActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");

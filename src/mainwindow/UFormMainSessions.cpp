@@ -12,7 +12,6 @@
 #include "operations/UDefaultPalette.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/ui/UTileMapView.h"
-#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tools/UToolContext.h"
 #include "model/USpriteLayer.h"
 #include "views/UColorPairView.h"
@@ -200,9 +199,7 @@ void TFormMain::BindActiveSession()
     UpdateOccluderView();
     UpdateIsoPanel();
     UpdateViewActions();
-    if (FFrameDataPanel) FFrameDataPanel->SetDocument(FDocument);
     UpdateDocumentActions();
-    RefreshDataEditor();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->SessionBound();
 }
 
@@ -390,7 +387,6 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateViewActions();
     // The panels, tab bar and commands that follow the document's kind.
     UpdateDocumentActions();
-    RefreshDataEditor();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();
 }
 

@@ -221,7 +221,7 @@ std::vector<TMenuRow> BuildRows()
         Checked(Act(2, TrNoop("Assi guida"), "ActToggleAxisGuides", 0, "FActAxisGuides"), false),
         Checked(Act(2, TrNoop("Simmetria (scambia le facce)"), "ActToggleIsoSymmetry", 0, "FActIsoSymmetry"), false),
         Act(1, TrNoop("Anteprima di tassellatura…"), "ActTilingPreview"),
-        Act(1, TrNoop("Anteprima della parallasse…"), "ActParallaxPreview", 0, "FActParallaxPreview"),
+        Act(1, TrNoop("Anteprima della parallasse…"), "ActParallaxPreview", 0),
         Sub(1, TrNoop("Disegno avvolto")),
         Radio(Act(2, TrNoop("Spento"), "ActWrapMode", 0, "FWrapActions"), 0, true),
         Radio(Act(2, TrNoop("Orizzontale"), "ActWrapMode", 0, "FWrapActions"), 1, false),
