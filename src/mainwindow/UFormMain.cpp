@@ -134,8 +134,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BuildActionRegistry();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->MenusBuilt();
     BindRecordButton();
-    InitTilesetPanels();
-    InitGameDataEditor();
+    if (FCanvasView)
+        FCanvasView->OnPress = [this](TPixelCanvasView&, int32_t X, int32_t Y, bool AInside) { CanvasPress(X, Y, AInside); };
     BindSupportCommands();
     RebuildRecentMenu();
     resize(1280, 800);
@@ -194,6 +194,8 @@ TFormMain::~TFormMain()
     FProjectPart = nullptr;
     FBatchPart = nullptr;
     FEffectsPart = nullptr;
+    FTerrainPart = nullptr;
+    FTileMapPart = nullptr;
     FParts.clear();
     FDocTabs = nullptr;
     FLibrary.reset();
@@ -221,9 +223,7 @@ void TFormMain::ReleaseViews()
         FColorPair->SetDocument(nullptr);
         FColorPair->SetContext(nullptr);
     }
-    ReleaseTilesetPanels();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Release();
-    if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
     if (FContext) {
         FContext->SetDocument(nullptr);
         FContext->SetHistory(nullptr);

@@ -51,20 +51,14 @@ class QCheckBox;
 namespace qm {
 
 class TColorPairView;
-class TFrameDataPanel;
 class TViewPart;
-class TTerrainPanel;
-class TTileInfo;
+class TTerrainPart;
 class TDocumentTabs;
 class TLayersPart;
 class TPalettePart;
 class TMapToolContext;
-class TMapPreview;
-class TFormTileReport;
+class TTileMapPart;
 class TTileMapView;
-class TTilePicker;
-class TTilePreview;
-struct TTileCombination;
 class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
@@ -144,6 +138,8 @@ public:
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
     TPixelCanvasView* CanvasView() const override { return FCanvasView; }
+    TPoint CurrentTile() const override { return FActive ? FActive->CurrentTile : TPoint{-1, -1}; }
+    void SetCurrentTile(const TPoint& ATile) override;
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusKeys() const { return FStatusKeys; }
@@ -186,8 +182,8 @@ public:
     TToolContext* Context() const override { return FContext; }
     TToolRegistry* Registry() const { return FRegistry.get(); }
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
-    TToolRegistry* MapRegistry() const { return FMapRegistry.get(); }
     TPaletteLibrary* Library() const override { return FLibrary.get(); }
+    TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
     TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     void SetStatusMessage(const std::string& AText) override;
@@ -242,7 +238,7 @@ public:
 
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).
-    void SelectTool(const std::shared_ptr<ITool>& ATool);
+    void SelectTool(const std::shared_ptr<ITool>& ATool) override;
     // Moves the colour index that a pointer button paints with by AStep.
     void StepColor(TPointerButton AButton, int32_t AStep);
     // Moves the keyboard focus to the next (or previous) area of the window.
@@ -333,66 +329,24 @@ public:
     // The window became the active one: the project panel and the linked palette file look again.
     void FormActivate();
 
-    // Tile-map view, map and tile previews, tile picker and the test-map commands
-    // (UFormMainTileMap.cpp).
     void SetMapMode(bool AOn) override;
     bool MapMode() const override { return FMapMode; }
-    void MapTabClick(QToolButton* ASender);
-    void ActToggleMap();
-    void MapCursorMove(int32_t X, int32_t Y, bool AInside);
-    void TilePickerPick(const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight);
-    void ActMapSize();
-    void ActMapRandom();
-    void ActMapClear();
-    void ActShowMissing();
-    void ActPlayAnimations();
-    // The coverage report of the current terrain set: a window for the caller to show and free,
-    // or null after showing the summary alone.
-    TFormTileReport* CoverageReport();
-    void ActCoverageReport();
-    bool CreateCombinationTile(int32_t ASet, const TTileCombination& ACombination);
-    TTileMapView* MapView() const { return FMapView; }
-    TMapPreview* MapPreview() const { return FMapPreview; }
-    TTilePicker* TilePicker() const { return FTilePicker; }
-    TTilePreview* TilePreview() const { return FTilePreview; }
-    QToolButton* TabTileset() const { return FTabTileset; }
-    QToolButton* TabMap() const { return FTabMap; }
-    // Terrain sets, seam check, tile properties and frame data (UFormMainTerrains.cpp).
-    void ActNewTerrainSet();
-    void ActTerrainSetMode();
-    void ActDeleteTerrainSet();
-    void ActNewTerrain();
-    void ActEditTerrain();
-    void ActDeleteTerrain();
-    void ActCheckSeams();
-    void TerrainPanelEditTerrain(int32_t ATerrain);
-    void RefreshTerrainSets();
-    void TerrainSetComboChange();
-    // A press on the canvas at document pixel (X, Y): picks the glyph, sheet or tileset cell there.
+    // Map mode of a tileset document (the tile-map part's), and the window's side of its switch.
+    bool MapMode() const override;
+    void LeaveCanvas() override;
+    void ShowCanvas(bool AShown) override;
+    void ShowPointerStatus(const std::string& AText) override;
+    QWidget* PreviewArea() const override { return FPreviewFrame; }
+    // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
+    // becomes the nine-slice preview's cell.
     void CanvasPress(int32_t X, int32_t Y, bool AInside);
-    // Shows a tileset cell (a negative column for none) in the "Tile" panel.
-    void ShowTileInPanel(TPoint ACell);
-    TPoint PanelTile() const { return FPanelTile; }
     TPoint CurrentTile() const override { return FCurrentTile; }
     void SetCurrentTile(const TPoint& ATile) override;
-    void RefreshTileProps();
-    void RebuildDataRows();
-    // One tileset edit of the tile the panel shows; true when it added a step.
-    bool EditCurrentTile(const std::string& ADescription, const std::function<void(TTileInfo&)>& AEdit);
-    void ProbChange();
-    void FramesChange();
-    void DurationsExit();
-    void DataValueChange(QObject* ASender);
-    void ActNewFrameDataType();
-    void FrameDataTypeEditRequest(int32_t AType);
-    void ActEditFrameDataType();
-    void ActDeleteFrameDataType();
-    void FrameDataToggleEvent(int32_t AType);
-    void ActCopyDataFromPrevious();
-    void ActCopyDataToSelected();
     // Document-kind command state, toolbox filter and size status (UFormMainCommandState.cpp):
     // the commands, side panels, tab bar and tool groups that the active document's kind allows.
     void UpdateDocumentActions();
+    // The Tileset menu's entries that need a terrain set or a terrain follow the tool context's.
+    void UpdateTilesetActions();
     void UpdateToolboxFilter();
     void UpdateSizeStatus();
     void ActWrapTiles();
@@ -411,35 +365,6 @@ private:
     QObject* FToolPanelWatch = nullptr;
 
 public:
-    TTerrainPanel* TerrainPanel() const { return FTerrainPanel; }
-    TFrameDataPanel* FrameDataPanel() const { return FFrameDataPanel; }
-    QComboBox* TerrainSetCombo() const { return FTerrainSetCombo; }
-    QDoubleSpinBox* ProbSpin() const { return FProbSpin; }
-    QSpinBox* FramesSpin() const { return FFramesSpin; }
-    QLineEdit* DurationsEdit() const { return FDurationsEdit; }
-    QLabel* CollisionsLabel() const { return FCollisionsLabel; }
-    QWidget* DataRows() const { return FDataRows; }
-    QWidget* TileProps() const { return FTileProps; }
-    int32_t SeamDepth() const { return FSeamDepth; }
-    // Game-data coordinate editor, layer parallax and the tileset's physics and data layers
-    // (UFormMainGameData.cpp).
-    void RefreshDataEditor();
-    void DataEditorChange();
-    void ActLayerParallax();
-    void ActParallaxPreview();
-    void ActNewPhysicsLayer();
-    void ActDeletePhysicsLayer();
-    void ActNewDataLayer();
-    void ActDeleteDataLayer();
-    void ActCollisionsFromAlpha();
-    // The tileset cell under the pointer goes to the tile panel while no tile is chosen.
-    void TileHover(int32_t X, int32_t Y, bool AInside);
-    QWidget* DataEditor() const { return FDataEditor; }
-    QLabel* DataCaption() const { return FDataCaption; }
-    QSpinBox* DataX() const { return FDataX; }
-    QSpinBox* DataY() const { return FDataY; }
-    QSpinBox* DataW() const { return FDataW; }
-    QSpinBox* DataH() const { return FDataH; }
     // The animation part's share of the host (UFormMainAnimationHost.cpp).
     QWidget* CentreArea() const override { return FCentre; }
     void SetFrameStatus(const std::string& AText) override;
@@ -477,6 +402,7 @@ private:
     // The parts the spine itself tells about its own events, refreshes or asks.
     // The parts the spine itself tells about its own events (building its left side, start-up,
     // teardown, the tabs); no part reaches another through these.
+    // The parts the spine itself tells about its own events, or asks for more than their hooks.
     TAnimationPart* FAnimation = nullptr;
     // The parts the window's own code calls on.
     TViewPart* FViewPart = nullptr;
@@ -485,6 +411,8 @@ private:
     TProjectPart* FProjectPart = nullptr;
     TBatchPart* FBatchPart = nullptr;
     TEffectsPart* FEffectsPart = nullptr;
+    TTerrainPart* FTerrainPart = nullptr;
+    TTileMapPart* FTileMapPart = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
@@ -530,28 +458,8 @@ private:
     TNormalPicker* FNormalPicker = nullptr;
     QScrollArea* FPanelScroll = nullptr;
     QWidget* FPanelContent = nullptr;
-    TSidePanel* FPickerSection = nullptr;
-    TSidePanel* FTerrainSection = nullptr;
-    QComboBox* FTerrainSetCombo = nullptr;
-    TSidePanel* FTileSection = nullptr;
-    QToolButton* FPreviewModeButton = nullptr;
-    QWidget* FTileProps = nullptr;
-    QDoubleSpinBox* FProbSpin = nullptr;
-    QSpinBox* FFramesSpin = nullptr;
-    QLineEdit* FDurationsEdit = nullptr;
-    QLabel* FCollisionsLabel = nullptr;
-    QWidget* FDataRows = nullptr;
-    TSidePanel* FFrameDataSection = nullptr;
-    QWidget* FDataEditor = nullptr;
-    QLabel* FDataCaption = nullptr;
-    QWidget* FDataRow = nullptr;
-    QWidget* FDataSizeRow = nullptr;
-    QWidget* FDataTools = nullptr;
     QWidget* FCentre = nullptr;
     TDocumentTabs* FDocTabs = nullptr;
-    TFillRect* FTabBar = nullptr;
-    QToolButton* FTabTileset = nullptr;
-    QToolButton* FTabMap = nullptr;
     TPixelCanvasView* FCanvasView = nullptr;
     QLabel* FStatusPos = nullptr;
     QLabel* FStatusSize = nullptr;
@@ -596,7 +504,6 @@ private:
     std::string FFileName;
     int32_t FUntitledCount = 0;
     std::string FTabsSignature;
-    TPoint FCurrentTile{-1, -1};
     int32_t FSheetCell = -1;
     QMenu* FWindowMenu = nullptr;
     int32_t FWindowFixedCount = 0;
@@ -645,6 +552,8 @@ private:
     QAction* FActProjectFolder = nullptr;
     QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr;
     QAction* FActExportParallax = nullptr;
+    QAction *FActIsoSymmetry = nullptr, *FActRotations = nullptr;
+    QAction* FActShowCollisions = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActTerrainOverlay;
     std::vector<QAction*> FTilesetActions, FAnimatedEffectActions, FLanguageItems;
@@ -682,41 +591,12 @@ private:
     // The window's synchronous question with one line per prompt; answers are trimmed.
     bool InputQuery(const std::string& ACaption, const std::vector<std::string>& APrompts,
                     std::vector<std::string>& AValues);
-    // Tile-map view, map and tile previews, tile picker and the test-map commands.
-    void BuildMapViews();
-    void BindMapViews();
+    // Map mode: a map tool goes to the map view, with the toolbox and options bar following.
     void SelectMapTool(const std::shared_ptr<ITool>& ATool);
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
-    std::unordered_map<std::string, std::function<void()>> MapMenuCommands();
-    // An information text (already translated): a message box, or the status bar in capture mode.
-    void ShowNotice(const std::string& AText);
-    bool FMapMode = false;
-    std::shared_ptr<ITool> FMapTool;
-    TTileMapView* FMapView = nullptr;
-    TMapPreview* FMapPreview = nullptr;
-    TTilePicker* FTilePicker = nullptr;
-    TTilePreview* FTilePreview = nullptr;
-    // Terrain sets, seam check, tile properties and frame data.
-    std::unordered_map<std::string, std::function<void()>> TerrainMenuCommands();
-    void InitTilesetPanels();
-    void ReleaseTilesetPanels();
-    void BindTilesetPanels();
-    void TilesetHistoryChanged();
-    bool CurrentTerrainSetValid() const;
-    void ShowSeamReport(const std::string& ASummary, const std::vector<std::string>& ARows);
-    TTerrainPanel* FTerrainPanel = nullptr;
-    TFrameDataPanel* FFrameDataPanel = nullptr;
-    bool FUpdatingTerrains = false;
-    bool FUpdatingTileProps = false;
-    std::string FDataSignature;
-    int32_t FSeamDepth = 0;
-    TPoint FPanelTile{-1, -1};
-    // Game-data coordinate editor, layer parallax, tileset layers and tileset exports.
-    std::unordered_map<std::string, std::function<void()>> GameDataMenuCommands();
-    void InitGameDataEditor();
-    QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
-    QSpinBox *FDataX = nullptr, *FDataY = nullptr, *FDataW = nullptr, *FDataH = nullptr;
-    bool FUpdatingDataEditor = false;
+    // The map view of the tile-map part (null before the parts are built).
+    TTileMapView* MapView() const;
+    // Tileset exports; the Tileset menu's entries whose command the window serves.
     std::set<const QAction*> FServedTilesetActions;
 };
 

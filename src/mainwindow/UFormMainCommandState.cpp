@@ -6,9 +6,11 @@
 
 #include "mainwindow/parts/UEffectsPart.h"
 
+#include "mainwindow/parts/UTileMapPart.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UMainMenuTree.h"
+#include "tilemaps/UTilesetPanelRules.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDockLayout.h"
@@ -103,20 +105,35 @@ void TFormMain::UpdateDocumentActions()
     // Side panels are shown or hidden, and laid out again, only when their state changes.
     bool changed = false;
     for (const std::string& id : KindPanelIds()) {
-        QWidget* panel = id == "tileset-tabs" ? static_cast<QWidget*>(FTabBar) : FindSidePanel(id);
+        QWidget* const tabBar = TilesetTabBar();
+        QWidget* panel = id == "tileset-tabs" ? tabBar : FindSidePanel(id);
         const bool shown = KindRuleHolds(PanelKindRule(id), state);
         if (!panel || panel->isHidden() == !shown) continue;
         panel->setVisible(shown);
-        if (panel != FTabBar) changed = true;
+        if (panel != tabBar) changed = true;
     }
     if (changed) ApplyPanelOrder();
 
     if (FContext) FContext->SetWrapTiles(state.Tileset && FActWrapTiles && FActWrapTiles->isChecked());
-    if (!state.Tileset && FMapMode) SetMapMode(false);
-    RefreshTerrainSets();
+    if (!state.Tileset && MapMode()) SetMapMode(false);
+    UpdateTilesetActions();
     UpdateToolboxFilter();
-    if (!state.Tileset && FPanelTile.X >= 0) ShowTileInPanel({-1, -1});
     UpdateSizeStatus();
+}
+
+void TFormMain::UpdateTilesetActions()
+{
+    if (!FDocument || FRowActions.empty()) return;
+    if (FServedTilesetActions.empty()) {
+        const auto commands = MenuCommands();
+        const std::vector<TMenuRow>& rows = MainMenuRows();
+        for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i)
+            if (FRowActions[i] && (rows[i].Flags & MenuRowFlags::Tileset) && commands.count(rows[i].Command))
+                FServedTilesetActions.insert(FRowActions[i]);
+    }
+    for (QAction* action : FTilesetActions)
+        action->setEnabled(FServedTilesetActions.count(action) > 0 &&
+                           TilesetEntryEnabled(SourceText(action), FDocument, FContext->TerrainSet(), FContext->Terrain()));
 }
 
 void TFormMain::UpdateToolboxFilter()
@@ -128,11 +145,11 @@ void TFormMain::UpdateToolboxFilter()
     if (!FRegistry) return;
     // A pixel tool of a group hidden now gives way to the pencil (in map mode, when the window
     // comes back to the canvas).
-    const std::shared_ptr<ITool> tool = FMapMode ? FDrawTool : (FCanvasView ? FCanvasView->GetTool() : nullptr);
+    const std::shared_ptr<ITool> tool = MapMode() ? FDrawTool : (FCanvasView ? FCanvasView->GetTool() : nullptr);
     const int32_t index = tool ? FRegistry->IndexOf(tool->GetId()) : -1;
     if (index < 0 || FRegistry->Find(tool->GetId()) != tool) return;
     if (!ToolGivesWayToPencil(FRegistry->GetEntry(index).Group, hidden)) return;
-    if (FMapMode) FDrawTool = FRegistry->Find("pencil");
+    if (MapMode()) FDrawTool = FRegistry->Find("pencil");
     else SelectTool(FRegistry->Find("pencil"));
 }
 
@@ -176,7 +193,7 @@ void TFormMain::UpdateSizeStatus()
     FStatusSize->resize(FStatusSize->sizeHint().width(), FStatusSize->height());
 }
 
-QWidget* TFormMain::TilesetTabBar() const { return FTabBar; }
+QWidget* TFormMain::TilesetTabBar() const { return FTileMapPart ? FTileMapPart->TabBar() : nullptr; }
 
 void TFormMain::ActWrapTiles()
 {

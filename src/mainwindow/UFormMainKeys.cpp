@@ -7,6 +7,8 @@
 #include "mainwindow/parts/UViewPart.h"
 
 #include "mainwindow/parts/UPalettePart.h"
+#include "mainwindow/parts/UTerrainPart.h"
+#include "mainwindow/parts/UTileMapPart.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -190,7 +192,7 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
     case TWindowKeyCommand::FocusArea: FocusNextArea(decision.Step > 0); return true;
     case TWindowKeyCommand::SpacePan:
         if (FCanvasView) FCanvasView->SetSpacePan(true);
-        if (FMapView) FMapView->SetSpacePan(true);
+        if (TTileMapView* mapView = MapView()) mapView->SetSpacePan(true);
         return true;
     case TWindowKeyCommand::ShiftFrame: {
         TSpriteDocument* active = FContext ? FContext->Document() : nullptr;
@@ -208,11 +210,11 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
         return true;
     case TWindowKeyCommand::Swallow: return true;
     case TWindowKeyCommand::ToolKey:
-        if (FMapMode) return FMapView && FMapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        if (MapMode()) return MapView() && MapView()->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
         return FCanvasView && FCanvasView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
     case TWindowKeyCommand::ClearSelection:
         // In map mode the map tool hears Delete (the select tool clears the selected cells).
-        if (FMapMode) return FMapView && FMapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        if (MapMode()) return MapView() && MapView()->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
         // Clearing the selection's content is a clipboard command; until it is there, Delete
         // goes on to the focused control.
         return false;
@@ -231,7 +233,7 @@ bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
         if (FColorPair) FColorPair->Swap();
         return true;
     case TWindowKeyCommand::ToolShortcut: {
-        TToolRegistry* registry = FMapMode ? FMapRegistry.get() : FRegistry.get();
+        TToolRegistry* registry = MapMode() ? FMapRegistry.get() : FRegistry.get();
         const std::shared_ptr<ITool> tool =
             registry ? registry->FindByShortcut(static_cast<char16_t>(decision.Letter)) : nullptr;
         if (!tool) return false;
@@ -246,7 +248,7 @@ void TFormMain::FormKeyUp(QKeyEvent* AEvent)
 {
     const TWindowKeyUp up = DecideWindowKeyUp(KeyCode(*AEvent), TypedChar(*AEvent));
     if (up.EndSpacePan && FCanvasView) FCanvasView->SetSpacePan(false);
-    if (up.EndSpacePan && FMapView) FMapView->SetSpacePan(false);
+    if (up.EndSpacePan && MapView()) MapView()->SetSpacePan(false);
     if (up.EndSnapSuspension && FContext && FContext->SnapSuspended()) {
         FContext->SetSnapSuspended(false);
         SetStatusMessage("");
@@ -256,7 +258,7 @@ void TFormMain::FormKeyUp(QKeyEvent* AEvent)
 void TFormMain::EndHeldKeys()
 {
     if (FCanvasView) FCanvasView->SetSpacePan(false);
-    if (FMapView) FMapView->SetSpacePan(false);
+    if (TTileMapView* mapView = MapView()) mapView->SetSpacePan(false);
     if (FContext && FContext->SnapSuspended()) {
         FContext->SetSnapSuspended(false);
         SetStatusMessage("");
@@ -282,7 +284,7 @@ void TFormMain::FormActivate()
 void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
 {
     if (!ATool) return;
-    if (FMapMode && IsMapTool(ATool)) {
+    if (MapMode() && IsMapTool(ATool)) {
         SelectMapTool(ATool);
         return;
     }
@@ -308,6 +310,50 @@ void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
     FViewPart->UpdateNineSliceOverlay();
     if (auto* stamp = dynamic_cast<TCloneStampTool*>(ATool.get()))
         stamp->Capture(FToolClickShift.Contains(TToolModifier::Ctrl));
+}
+
+void TFormMain::SelectMapTool(const std::shared_ptr<ITool>& ATool)
+{
+    if (FTileMapPart) FTileMapPart->SetMapTool(ATool);
+    if (FToolbox) FToolbox->SetActiveTool(ATool);
+    if (auto* base = dynamic_cast<TToolBase*>(ATool.get())) base->SyncOptions();
+    if (FOptionsBar) {
+        TIconId icon = static_cast<TIconId>(0);
+        const int32_t index = FMapRegistry->IndexOf(ATool->GetId());
+        if (index < 0 || !TryIconIdFromName(FMapRegistry->GetEntry(index).IconName, icon)) icon = static_cast<TIconId>(0);
+        FOptionsBar->SetTool(ATool, icon);
+    }
+    SetStatusMessage("");
+    UpdateKeyHints();
+}
+
+bool TFormMain::IsMapTool(const std::shared_ptr<ITool>& ATool) const
+{
+    return ATool && FMapRegistry && FMapRegistry->IndexOf(ATool->GetId()) >= 0 &&
+           FMapRegistry->Find(ATool->GetId()) == ATool;
+}
+
+void TFormMain::LeaveCanvas()
+{
+    CommitFloating();
+    if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->Cancel();
+    if (FContext) FContext->CancelEdit();
+    if (FCanvasView && FCanvasView->GetTool()) FDrawTool = FCanvasView->GetTool();
+}
+
+void TFormMain::ShowCanvas(bool AShown)
+{
+    if (FCanvasView) FCanvasView->setVisible(AShown);
+    if (FPreview) FPreview->setVisible(AShown);
+    if (FToolbox) FToolbox->SetRegistry(AShown ? FRegistry.get() : FMapRegistry.get());
+    if (!AShown) return;
+    if (!FDrawTool) FDrawTool = FRegistry->Find("pencil");
+    SelectTool(FDrawTool);
+}
+
+void TFormMain::ShowPointerStatus(const std::string& AText)
+{
+    if (FStatusPos) FStatusPos->setText(QString::fromStdString(AText));
 }
 
 void TFormMain::ToolboxToolSelected()
@@ -354,6 +400,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
     case TToolContextEventKind::Frame: FAnimation->UpdateFrameControls(); break;
+    case TToolContextEventKind::Terrain: UpdateTilesetActions(); break;
     case TToolContextEventKind::EditEnded:
         if (FToolBeforePaste && !FContext->IsFloating()) {
             std::shared_ptr<ITool> previous = std::move(FToolBeforePaste);
@@ -372,7 +419,6 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         break;
     default: break;
     }
-    RefreshDataEditor();
 }
 
 void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
@@ -381,7 +427,7 @@ void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
         PointerStatusText(FContext ? FContext->Document() : nullptr, X, Y, AInside, FContext ? FContext->IsoLevel() : 0);
     FSheetCell = status.SheetCell;
     if (FStatusPos) FStatusPos->setText(QString::fromStdString(status.Text));
-    TileHover(X, Y, AInside);
+    if (FTerrainPart) FTerrainPart->TileHover(X, Y, AInside);
 }
 
 void TFormMain::CanvasZoomChange()
@@ -397,7 +443,8 @@ void TFormMain::FocusNextArea(bool AForward)
             firstPanel = panel;
             break;
         }
-    QWidget* const canvas = FMapMode && FMapView ? static_cast<QWidget*>(FMapView) : FCanvasView;
+    TTileMapView* const mapView = MapView();
+    QWidget* const canvas = MapMode() && mapView ? static_cast<QWidget*>(mapView) : FCanvasView;
     QWidget* const areas[] = {FOptionsBar, FToolbox, canvas, firstPanel, FAnimation->FilmStrip()};
     const int32_t count = static_cast<int32_t>(std::size(areas));
     int32_t current = 2;
@@ -411,8 +458,8 @@ void TFormMain::FocusNextArea(bool AForward)
             FCanvasView->FocusFromKeyboard();
             return;
         }
-        if (area && area == FMapView && FMapView->isVisible()) {
-            FMapView->setFocus(Qt::TabFocusReason);
+        if (area && area == mapView && mapView->isVisible()) {
+            mapView->setFocus(Qt::TabFocusReason);
             return;
         }
         if (FocusArea(area)) return;

@@ -25,7 +25,6 @@
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
-#include "tilemaps/ui/UFrameDataPanel.h"
 #include "tilemaps/ui/UTerrainPanel.h"
 #include "views/UColorPairView.h"
 #include "views/UDocumentTabs.h"
@@ -229,98 +228,15 @@ void TFormMain::BuildPanels()
     FPanelScroll->setWidget(FPanelContent);
     Dock(FPanelScroll, TDockAlign::Client);
 
-    FPickerSection = AddSidePanel(FPanelContent, "map-tiles", TIconId::Grid, Translate("Tile per la mappa"));
-    FPickerSection->hide();
-
-    FTerrainSection = AddSidePanel(FPanelContent, "terrains", TIconId::PanelTerrains, Translate("Terreni"));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo terreno"), [this] { ActNewTerrain(); }));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
-    HeaderTool(FTerrainSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il terreno"), [this] { ActDeleteTerrain(); }));
-    FTerrainSetCombo = new TElidedComboBox;
-    FTerrainSetCombo->resize(200, 24);
-    FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
-    FTerrainPanel = new TTerrainPanel;
-    FTerrainSection->AddContent(FTerrainPanel, QMargins(0, 0, 0, 4));
-    FTerrainSection->hide();
-
-    FTileSection = AddSidePanel(FPanelContent, "tile", TIconId::Grid, Translate("Tile"));
-    FPreviewModeButton = HeaderTool(FTileSection, AddIconButton(nullptr, TIconId::Grid, Translate("Anteprima nel contesto"), nullptr));
-    FPreviewModeButton->setCheckable(true);
-    FTileProps = new QWidget;
-    FTileProps->resize(212, 120);
-    FTileSection->AddContent(FTileProps, QMargins(0, 8, 0, 0));
-    const struct {
-        const char* Text;
-        int Y;
-    } tileLabels[] = {{TrNoop("Probabilità"), 0}, {TrNoop("Frame"), 30}, {TrNoop("Durate (ms)"), 60}};
-    for (const auto& row : tileLabels) {
-        auto* label = new QLabel(Q(Translate(row.Text)), FTileProps);
-        label->setGeometry(0, row.Y, 96, 24);
-    }
-    FProbSpin = new QDoubleSpinBox(FTileProps);
-    FProbSpin->setGeometry(100, 0, 112, 24);
-    FProbSpin->setDecimals(2);
-    FProbSpin->setRange(0, 100);
-    FProbSpin->setSingleStep(0.25);
-    FProbSpin->setValue(1);
-    FFramesSpin = new QSpinBox(FTileProps);
-    FFramesSpin->setGeometry(100, 30, 112, 24);
-    FFramesSpin->setRange(1, 16);
-    FFramesSpin->setValue(1);
-    FDurationsEdit = new QLineEdit(FTileProps);
-    FDurationsEdit->setGeometry(100, 60, 112, 24);
-    FCollisionsLabel = new QLabel(FTileProps);
-    FCollisionsLabel->setGeometry(0, 90, 212, 24);
-    StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
-    FDataRows = new QWidget;
-    FDataRows->resize(200, 0);
-    FTileSection->AddContent(FDataRows);
-    FTileSection->hide();
+    // The centre exists before the parts build: the tile-map part docks its views in it.
+    FCentre = new QWidget(FRoot);
+    DockLayoutOf(FCentre);
 
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->BuildWidgets();
 
-    FFrameDataSection = AddSidePanel(FPanelContent, "frame-data", TIconId::FrameData, Translate("Dati del frame"));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Plus, Translate("Nuovo tipo di dato"), [this] { ActNewFrameDataType(); }));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Pencil, Translate("Modifica il tipo di dato"), [this] { ActEditFrameDataType(); }));
-    HeaderTool(FFrameDataSection, AddIconButton(nullptr, TIconId::Trash, Translate("Elimina il tipo di dato"), [this] { ActDeleteFrameDataType(); }));
-    FFrameDataPanel = new TFrameDataPanel;
-    FFrameDataSection->AddContent(FFrameDataPanel, QMargins(0, 8, 0, 0));
-    FDataEditor = NewRow(nullptr, 22 + 2 * (24 + 4));
-    FFrameDataSection->AddContent(FDataEditor, QMargins(0, 6, 0, 0));
-    FDataCaption = new QLabel(FDataEditor);
-    FDataCaption->resize(200, 22);
-    FDataCaption->setWordWrap(true);
-    StyleLabel(FDataCaption, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
-    Dock(FDataCaption, TDockAlign::Top);
-    FDataRow = NewRow(FDataEditor, 24);
-    Dock(FDataRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
-    FDataSizeRow = NewRow(FDataEditor, 24);
-    Dock(FDataSizeRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
-    FDataTools = NewRow(nullptr, 26);
-    FFrameDataSection->AddContent(FDataTools, QMargins(0, 6, 0, 0));
-    AddIconButton(FDataTools, TIconId::PrevFrame, Translate("Copia i dati dal frame precedente"), [this] { ActCopyDataFromPrevious(); });
-    AddIconButton(FDataTools, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"), [this] { ActCopyDataToSelected(); });
-    FFrameDataSection->hide();
 
-    // 9. Centre: the tileset tab bar and the canvas.
-    FCentre = new QWidget(FRoot);
-    DockLayoutOf(FCentre);
+    // 9. Centre: the document tabs and the canvas.
     Dock(FCentre, TDockAlign::Client);
-    FTabBar = new TFillRect(FCentre, tokens.Colors.BgPanel, tokens.Colors.Line, TFillRect::SideBottom);
-    FTabBar->resize(100, 32);
-    DockLayoutOf(FTabBar).setContentsMargins(8, 4, 8, 4);
-    Dock(FTabBar, TDockAlign::Top);
-    FTabTileset = new QToolButton(FTabBar);
-    FTabTileset->setText(Q(Translate("Tileset")));
-    FTabTileset->resize(120, 24);
-    Dock(FTabTileset, TDockAlign::Left);
-    FTabMap = new QToolButton(FTabBar);
-    FTabMap->setText(Q(Translate("Mappa di prova")));
-    FTabMap->resize(140, 24);
-    Dock(FTabMap, TDockAlign::Left, QMargins(4, 0, 0, 0));
-    for (QToolButton* tab : {FTabTileset, FTabMap}) tab->setCheckable(true);
-    FTabTileset->setChecked(true);
-    FTabBar->hide();
     FDocTabs = new TDocumentTabs(FCentre);
     FDocTabs->resize(100, TDocumentTabs::kHeight);
     FDocTabs->setObjectName("DocTabs");
@@ -328,12 +244,11 @@ void TFormMain::BuildPanels()
     FDocTabs->OnSelectTab = [this](TDocumentTabs&, int32_t AIndex) { TabSelect(AIndex); };
     FDocTabs->OnCloseTab = [this](TDocumentTabs&, int32_t AIndex) { TabClose(AIndex); };
     Dock(FDocTabs, TDockAlign::Top);
-    StackInOrder({FDocTabs, FTabBar});
+    StackInOrder({FDocTabs, TilesetTabBar()});
     FCanvasView = new TPixelCanvasView(FCentre);
     FCanvasView->SetTheme(FTheme);
     FCanvasView->SetContext(FContext);
     Dock(FCanvasView, TDockAlign::Client);
-    BuildMapViews();
 
     // 10. Order and preferences.
     StackInOrder({FStatusPos, FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated});
@@ -357,17 +272,13 @@ void TFormMain::ReleasePanels()
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
-    FMapView = nullptr;
-    FMapPreview = nullptr;
-    FTilePicker = nullptr;
-    FTilePreview = nullptr;
     FDocTabs = nullptr;
 }
 
 void TFormMain::ApplyLayoutColors()
 {
     const TThemeTokens tokens = FTheme->GetTokens();
-    for (TFillRect* bar : {FOptionsRow, FIsoPanel, FToolPanel, FTabBar}) {
+    for (TFillRect* bar : {FOptionsRow, FIsoPanel, FToolPanel}) {
         bar->SetFill(tokens.Colors.BgPanel);
         bar->SetStroke(tokens.Colors.Line, bar->Sides());
     }
@@ -380,9 +291,8 @@ void TFormMain::ApplyLayoutColors()
     StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
     for (QLabel* label : {FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated, FColorLabel})
         StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    for (QLabel* label : {FStatusKeys, FStatusMessage, FDataCaption})
+    for (QLabel* label : {FStatusKeys, FStatusMessage})
         StyleLabel(label, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
-    StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
     // The options bar rebuilds only when told.
     if (FOptionsBar->GetTool()) {
         const auto tool = FOptionsBar->GetTool();
@@ -507,12 +417,13 @@ void TFormMain::ResetPanelLayout()
 void TFormMain::UpdateKeyHints()
 {
     if (!FStatusKeys) return;
-    const std::shared_ptr<ITool> tool = FMapMode && FMapView ? FMapView->GetTool()
+    TTileMapView* mapView = MapView();
+    const std::shared_ptr<ITool> tool = MapMode() && mapView ? mapView->GetTool()
                                         : FCanvasView ? FCanvasView->GetTool() : nullptr;
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
     FStatusKeys->setText(
-        Q(KeyHintsText(StatusKeyHints(tool.get(), FMapMode, FCanvasView->GetAltTool() != nullptr, snap))));
+        Q(KeyHintsText(StatusKeyHints(tool.get(), MapMode(), FCanvasView->GetAltTool() != nullptr, snap))));
     // The field sizes itself to its text, as far as the message leaves room.
     FitStatusTexts();
 }

@@ -62,10 +62,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActDonate", [this] { OpenDonatePage(); }},
         {"ActAbout", [this] { ActAbout(); }},
     };
-    commands.merge(MapMenuCommands());
-    commands.merge(TerrainMenuCommands());
     commands.merge(CommandStateMenuCommands());
-    commands.merge(GameDataMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;
 }
@@ -76,10 +73,7 @@ void TFormMain::BuildMenus()
     static const std::map<std::string_view, QAction* TFormMain::*> actionFields = {
         {"FActUndo", &TFormMain::FActUndo},
         {"FActRedo", &TFormMain::FActRedo},
-        {"FActParallaxPreview", &TFormMain::FActParallaxPreview},
         {"FActWrapTiles", &TFormMain::FActWrapTiles},
-        {"FActShowMissing", &TFormMain::FActShowMissing},
-        {"FActPlayAnimations", &TFormMain::FActPlayAnimations},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
     };

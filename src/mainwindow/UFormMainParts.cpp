@@ -22,15 +22,27 @@
 #include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
 #include "mainwindow/parts/UProjectPart.h"
+#include "mainwindow/parts/UGameDataPart.h"
+#include "mainwindow/parts/UTerrainPart.h"
+#include "mainwindow/parts/UTileMapPart.h"
+
+#include "model/USpriteDocument.h"
 
 namespace qm {
 
 void TFormMain::CreateParts()
 {
+    auto tileMap = std::make_unique<TTileMapPart>(*this);
+    FTileMapPart = tileMap.get();
+    FParts.push_back(std::move(tileMap));
+    auto terrain = std::make_unique<TTerrainPart>(*this);
+    FTerrainPart = terrain.get();
+    FParts.push_back(std::move(terrain));
     FParts.push_back(std::make_unique<TFontPart>(*this));
     auto animation = std::make_unique<TAnimationPart>(*this);
     FAnimation = animation.get();
     FParts.push_back(std::move(animation));
+    FParts.push_back(std::make_unique<TGameDataPart>(*this));
     FParts.push_back(std::make_unique<TImagePart>(*this));
     FParts.push_back(std::make_unique<TSheetPart>(*this));
     FParts.push_back(std::make_unique<TTileGenPart>(*this));
@@ -61,6 +73,26 @@ void TFormMain::CreateParts()
     auto effects = std::make_unique<TEffectsPart>(*this);
     FEffectsPart = effects.get();
     FParts.push_back(std::move(effects));
+}
+
+bool TFormMain::MapMode() const { return FTileMapPart && FTileMapPart->MapMode(); }
+
+void TFormMain::SetMapMode(bool AOn)
+{
+    if (FTileMapPart) FTileMapPart->SetMapMode(AOn);
+}
+
+TTileMapView* TFormMain::MapView() const { return FTileMapPart ? FTileMapPart->MapView() : nullptr; }
+
+void TFormMain::SetCurrentTile(const TPoint& ATile)
+{
+    if (FActive) FActive->CurrentTile = ATile;
+    if (FTerrainPart) FTerrainPart->ShowTileInPanel(ATile);
+}
+
+void TFormMain::CanvasPress(int32_t X, int32_t Y, bool AInside)
+{
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->CanvasPress(X, Y, AInside);
 }
 
 void TFormMain::FilesWritten()

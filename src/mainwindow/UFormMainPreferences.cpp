@@ -287,9 +287,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateEffectActions();
     RefreshTabs();
     RebuildRecentMenu();
-    ShowTileInPanel(FPanelTile);
-    RefreshDataEditor();
-    RefreshTerrainSets();
+    UpdateTilesetActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");
     if (FStatusPos) FStatusPos->clear();

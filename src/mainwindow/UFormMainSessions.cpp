@@ -154,9 +154,9 @@ void TFormMain::SaveViewState()
     view.TerrainSet = FContext->TerrainSet();
     view.Terrain = FContext->Terrain();
     view.FrameDataType = FContext->FrameDataType();
-    view.CurrentTile = FCurrentTile;
-    view.MapMode = FMapMode;
-    if (FMapView) FMapView->GetViewport(view.MapZoom, view.MapOrigin);
+    view.CurrentTile = CurrentTile();
+    view.MapMode = MapMode();
+    if (TTileMapView* mapView = MapView()) mapView->GetViewport(view.MapZoom, view.MapOrigin);
     if (FMapContext) {
         view.MapSelection = FMapContext->Selection();
         const TMapPattern& brush = FMapContext->Brush();
@@ -172,7 +172,7 @@ void TFormMain::BindActiveSession()
     FHistory = &FActive->History();
     FFileName = FActive->FileName();
     FContext->SetHistory(FHistory);
-    FCurrentTile = {-1, -1};
+    FActive->CurrentTile = {-1, -1};
     FSheetCell = -1;
 
     FContext->SetDocument(FDocument);
@@ -189,8 +189,7 @@ void TFormMain::BindActiveSession()
     UpdateColorLabel();
     UpdateTitle();
     UpdateUndoActions();
-    BindMapViews();
-    BindTilesetPanels();
+    UpdateDocumentActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->SessionBound();
 }
 
@@ -220,7 +219,7 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     FViewPart->ApplyCheckView(AState.CheckView, AState.ShowIsolated);
     FViewPart->ApplyTestLight(AState.TestLight);
     SetCurrentTile(AState.CurrentTile);
-    if (FMapView) FMapView->SetViewport(AState.MapZoom, AState.MapOrigin);
+    if (TTileMapView* mapView = MapView()) mapView->SetViewport(AState.MapZoom, AState.MapOrigin);
     UpdateSizeStatus();
     FAnimation->UpdateAnimationPanel();
     if (FMapContext) {
@@ -373,7 +372,8 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateUndoActions();
     if (FDocument) UpdateSizeStatus();
     UpdateEffectActions();
-    TilesetHistoryChanged();
+    // The panels, tab bar and commands that follow the document's kind.
+    UpdateDocumentActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();
 }
 

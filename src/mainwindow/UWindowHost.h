@@ -36,6 +36,7 @@ class TSpriteDocument;
 class TTheme;
 enum class TCheckView;
 class TToolContext;
+class TToolRegistry;
 struct TExportTarget;
 
 // What the command line asks of the window besides the paths to open.
@@ -106,7 +107,8 @@ public:
     // The animation panel and the frame commands.
     // Puts floating selection content down as a step of its own (the tool's edit goes on).
     virtual void CommitFloating() = 0;
-    // The area round the canvas: the animation panel docks to its bottom, the record bar to its top.
+    // The area round the canvas: the animation panel docks to its bottom, the record bar to its top
+    // (and the tile-map part's tab bar and map view into it).
     virtual QWidget* CentreArea() const = 0;
     // The status bar's frame field ("" empties it).
     virtual void SetFrameStatus(const std::string& AText) = 0;
@@ -129,6 +131,30 @@ public:
     // Tells on the status line how many frames outside AFrames an edit of them changed through
     // cels they share on ALayers.
     virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+    // ---- Tileset documents: the terrain, tile map and game-data parts ----
+    // The canvas that shows the active document (the seam check marks the cells on it).
+    virtual TPixelCanvasView* CanvasView() const = 0;
+    // The tileset cell (column, row) the user chose in the active document, (-1, -1) for none.
+    // Choosing one (also the same one again) shows it in the "Tile" panel.
+    virtual TPoint CurrentTile() const = 0;
+    virtual void SetCurrentTile(const TPoint& ATile) = 0;
+    // The frame of the "Anteprima" panel, where the canvas's preview is: the map's overview docks
+    // there as the map view docks in the centre area.
+    virtual QWidget* PreviewArea() const = 0;
+    // Map mode of a tileset document: the tile-map part answers and switches it.
+    virtual bool MapMode() const = 0;
+    virtual void SetMapMode(bool AOn) = 0;
+    // The window's side of the switch. Before the map shows: the canvas's floating content goes
+    // down, its tool and edit are cancelled and its tool is kept for the way back.
+    virtual void LeaveCanvas() = 0;
+    // The canvas and its preview shown again, with the pixel tools in the toolbox and the kept
+    // tool selected; or hidden, with the map tools in the toolbox.
+    virtual void ShowCanvas(bool AShown) = 0;
+    virtual TToolRegistry* MapRegistry() const = 0;
+    // Makes a tool current, as a click in the toolbox does (a map tool goes to the map view).
+    virtual void SelectTool(const std::shared_ptr<ITool>& ATool) = 0;
+    // The pointer's position text of the status bar.
+    virtual void ShowPointerStatus(const std::string& AText) = 0;
 
     // What the image, sheet and tile generation commands ask of the other concerns.
     // Palette edits run through their own guard; false after an expected refusal.

@@ -220,7 +220,7 @@ std::vector<TMenuRow> BuildRows()
         Checked(Act(2, TrNoop("Assi guida"), "ActToggleAxisGuides"), false),
         Checked(Act(2, TrNoop("Simmetria (scambia le facce)"), "ActToggleIsoSymmetry"), false),
         Act(1, TrNoop("Anteprima di tassellatura…"), "ActTilingPreview"),
-        Act(1, TrNoop("Anteprima della parallasse…"), "ActParallaxPreview", 0, "FActParallaxPreview"),
+        Act(1, TrNoop("Anteprima della parallasse…"), "ActParallaxPreview", 0),
         Sub(1, TrNoop("Disegno avvolto")),
         Radio(Act(2, TrNoop("Spento"), "ActWrapMode"), 0, true),
         Radio(Act(2, TrNoop("Orizzontale"), "ActWrapMode"), 1, false),
@@ -357,8 +357,8 @@ std::vector<TMenuRow> BuildRows()
         Tileset(Act(2, TrNoop("Riempi la mappa a caso"), "ActMapRandom")),
         Tileset(Act(2, TrNoop("Svuota la mappa"), "ActMapClear")),
         Sep(2),
-        Tileset(Checked(Act(2, TrNoop("Segna le combinazioni mancanti"), "ActToggleMissing", 0, "FActShowMissing"), true)),
-        Tileset(Checked(Act(2, TrNoop("Riproduci le animazioni"), "ActToggleTileAnimations", 0, "FActPlayAnimations"),
+        Tileset(Checked(Act(2, TrNoop("Segna le combinazioni mancanti"), "ActToggleMissing", 0), true)),
+        Tileset(Checked(Act(2, TrNoop("Riproduci le animazioni"), "ActToggleTileAnimations", 0),
                         true)),
     });
 

@@ -4,6 +4,9 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UGameDataPart.h"
 #include "ModalTestUtils.h"
 
 #include "export/ui/UFormParallaxPreview.h"
@@ -73,6 +76,7 @@ protected:
     }
     std::string Undo() const { return Form->History()->CanUndo() ? Form->History()->UndoDescription() : ""; }
     int32_t UndoSteps() const { return test::UndoSteps(*Form->History()); }
+    TGameDataPart& GameData() const { return test::PartOf<TGameDataPart>(*Form); }
 };
 
 // ---- Coordinate editor -----------------------------------------------------------------------
@@ -89,39 +93,39 @@ TEST_F(GameDataCommands, TheCoordinateEditorMovesTheSelectedBoxAndPointOneStepEa
     data.Points().push_back(TFramePoint::Create("hand", TPoint{4, 5}));
     document->SetFrameData(0, data);
     Start(std::move(document));
-    EXPECT_EQ(Form->DataCaption()->text().toStdString(), "Scegli un rettangolo o un punto con lo strumento Dati di gioco");
-    EXPECT_FALSE(Form->DataX()->isVisibleTo(Form->DataEditor()));
+    EXPECT_EQ(GameData().DataCaption()->text().toStdString(), "Scegli un rettangolo o un punto con lo strumento Dati di gioco");
+    EXPECT_FALSE(GameData().DataX()->isVisibleTo(GameData().DataEditor()));
 
     Context->SetDataSelection(TFrameDataRef::Create(TFrameDataKind::Box, 0));
-    EXPECT_EQ(Form->DataCaption()->text().toStdString(), "hit · posizione e dimensione");
-    EXPECT_TRUE(Form->DataW()->isVisibleTo(Form->DataEditor()));
-    EXPECT_EQ(Form->DataEditor()->height(), 78);
-    EXPECT_EQ((std::array{Form->DataX()->value(), Form->DataY()->value(), Form->DataW()->value(), Form->DataH()->value()}),
+    EXPECT_EQ(GameData().DataCaption()->text().toStdString(), "hit · posizione e dimensione");
+    EXPECT_TRUE(GameData().DataW()->isVisibleTo(GameData().DataEditor()));
+    EXPECT_EQ(GameData().DataEditor()->height(), 78);
+    EXPECT_EQ((std::array{GameData().DataX()->value(), GameData().DataY()->value(), GameData().DataW()->value(), GameData().DataH()->value()}),
               (std::array{2, 3, 4, 6}));
     EXPECT_EQ(UndoSteps(), 0) << "filling the editor edits nothing";
 
     // A width typed as 0 keeps the box one pixel wide: one step, undone exactly.
-    TypeValue(Form->DataW(), 0);
+    TypeValue(GameData().DataW(), 0);
     const auto box = [&] { return Document->GetFrame(0).Data().Boxes()[0].Rect; };
     EXPECT_EQ(box(), (TRect{2, 3, 3, 9}));
     EXPECT_EQ(Undo(), "Coordinate del dato");
     EXPECT_EQ(UndoSteps(), 1);
     // x beyond the canvas: the left edge on the last column, the right edge cut at the width.
-    Form->DataX()->setMaximum(4096);  // as a typed value past the shown maximum would arrive
-    TypeValue(Form->DataX(), 50);
+    GameData().DataX()->setMaximum(4096);  // as a typed value past the shown maximum would arrive
+    TypeValue(GameData().DataX(), 50);
     EXPECT_EQ(box(), (TRect{19, 3, 20, 9}));
     EXPECT_EQ(UndoSteps(), 2);
     Form->History()->Undo();
     Form->History()->Undo();
     EXPECT_EQ(box(), (TRect{2, 3, 6, 9}));
-    EXPECT_EQ(Form->DataW()->value(), 4) << "undo shows the restored box";
+    EXPECT_EQ(GameData().DataW()->value(), 4) << "undo shows the restored box";
 
     // A point may sit on the canvas's far edge.
     Context->SetDataSelection(TFrameDataRef::Create(TFrameDataKind::Point, 0));
-    EXPECT_EQ(Form->DataCaption()->text().toStdString(), "hand · posizione");
-    EXPECT_FALSE(Form->DataW()->isVisibleTo(Form->DataEditor()));
-    EXPECT_EQ(Form->DataEditor()->height(), 50);
-    TypeValue(Form->DataX(), 20);
+    EXPECT_EQ(GameData().DataCaption()->text().toStdString(), "hand · posizione");
+    EXPECT_FALSE(GameData().DataW()->isVisibleTo(GameData().DataEditor()));
+    EXPECT_EQ(GameData().DataEditor()->height(), 50);
+    TypeValue(GameData().DataX(), 20);
     EXPECT_EQ(Document->GetFrame(0).Data().Points()[0].Pos, (TPoint{20, 5}));
 }
 

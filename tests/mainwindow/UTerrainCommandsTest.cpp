@@ -6,6 +6,10 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "support/WindowParts.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UGameDataPart.h"
+#include "mainwindow/parts/UTerrainPart.h"
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -81,6 +85,8 @@ protected:
         return *Document->Tileset()->TerrainSets()[static_cast<size_t>(AIndex)];
     }
     std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+    TTerrainPart& Terrains() const { return test::PartOf<TTerrainPart>(*Form); }
+    TGameDataPart& GameData() const { return test::PartOf<TGameDataPart>(*Form); }
 };
 
 TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
@@ -106,7 +112,7 @@ TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
     EXPECT_EQ(Set(0).Mode(), TTerrainMode::Corners);
     EXPECT_EQ(Set(0).Terrains(), std::vector<TTerrain>{TTerrain::Create("Terreno 1", 0)});
     EXPECT_EQ(Context->TerrainSet(), 0);
-    EXPECT_EQ(Form->TerrainSetCombo()->currentText(), "Set 0 · Angoli");
+    EXPECT_EQ(Terrains().TerrainSetCombo()->currentText(), "Set 0 · Angoli");
     EXPECT_TRUE(Menu("Tileset/Terreni/Nuovo terreno…")->isEnabled());
 
     // Now it proposes the next name and colour.
@@ -119,7 +125,7 @@ TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
         [&] { HeaderButton("terrains", TIconId::Plus)->click(); });
     EXPECT_EQ(Set(0).Terrains().size(), 2u);
     EXPECT_EQ(Context->Terrain(), 1);
-    EXPECT_EQ(Form->TerrainPanel()->height(), 52);
+    EXPECT_EQ(Terrains().TerrainPanel()->height(), 52);
     EXPECT_TRUE(Menu("Tileset/Terreni/Elimina il terreno")->isEnabled());
 
     // A double click on the first row edits that terrain.
@@ -132,8 +138,8 @@ TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
             QTest::keyClick(&AForm, Qt::Key_Return);
         },
         [&] {
-            QTest::mouseClick(Form->TerrainPanel(), Qt::LeftButton, {}, QPoint(60, 10));
-            QTest::mouseDClick(Form->TerrainPanel(), Qt::LeftButton, {}, QPoint(60, 10));
+            QTest::mouseClick(Terrains().TerrainPanel(), Qt::LeftButton, {}, QPoint(60, 10));
+            QTest::mouseDClick(Terrains().TerrainPanel(), Qt::LeftButton, {}, QPoint(60, 10));
         });
     EXPECT_EQ(Set(0).Terrains()[0], TTerrain::Create("Erba", 6));
     EXPECT_EQ(UndoSteps(*Form->History()), 3);
@@ -147,21 +153,21 @@ TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
         },
         [&] { Menu("Tileset/Terreni/Modalità del terrain set…")->trigger(); });
     EXPECT_EQ(Set(0).Mode(), TTerrainMode::Sides);
-    EXPECT_EQ(Form->TerrainSetCombo()->currentText(), "Set 0 · Lati");
+    EXPECT_EQ(Terrains().TerrainSetCombo()->currentText(), "Set 0 · Lati");
     Menu("Tileset/Terreni/Elimina il terreno")->trigger();
     EXPECT_EQ(Set(0).Terrains().size(), 1u);
     Menu("Tileset/Terreni/Elimina il terrain set")->trigger();
     EXPECT_TRUE(Document->Tileset()->TerrainSets().empty());
     EXPECT_EQ(Context->TerrainSet(), -1);
     EXPECT_FALSE(Menu("Tileset/Terreni/Modalità del terrain set…")->isEnabled());
-    EXPECT_FALSE(Form->TerrainSetCombo()->isEnabled());
+    EXPECT_FALSE(Terrains().TerrainSetCombo()->isEnabled());
     EXPECT_EQ(UndoSteps(*Form->History()), 6);
 
     // Undo brings the set back with its mode, one step at a time.
     Form->ActUndo();
     ASSERT_EQ(Document->Tileset()->TerrainSets().size(), 1u);
     EXPECT_EQ(Set(0).Mode(), TTerrainMode::Sides);
-    EXPECT_EQ(Form->TerrainSetCombo()->count(), 1);
+    EXPECT_EQ(Terrains().TerrainSetCombo()->count(), 1);
 }
 
 TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
@@ -188,7 +194,7 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
             WithModal([&](QDialog& ABox) { message = static_cast<QMessageBox&>(ABox).text(); ABox.accept(); },
                       [&] { QTest::keyClick(&AForm, Qt::Key_Return); return 0; });
         },
-        [&] { Form->ActCheckSeams(); });
+        [&] { Terrains().ActCheckSeams(); });
     EXPECT_EQ(message, "Tutti i bordi con la stessa firma coincidono.");
     EXPECT_EQ(Status(), "Giunzioni: tutti i bordi con la stessa firma coincidono");
     EXPECT_TRUE(Form->CanvasView()->GetSeamMarks().empty());
@@ -200,7 +206,7 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
             AForm.findChild<QSpinBox*>("Depth")->setValue(1);
             WithModal([&](QDialog& ABox) { ABox.accept(); }, [&] { QTest::keyClick(&AForm, Qt::Key_Return); return 0; });
         },
-        [&] { Form->ActCheckSeams(); });
+        [&] { Terrains().ActCheckSeams(); });
     EXPECT_EQ(Form->CanvasView()->GetSeamMarks(), std::vector<TRect>{(TRect{19, 0, 20, 4})});
     EXPECT_EQ(Status(), "1 bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.");
 }
@@ -208,26 +214,26 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
 TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
 {
     StartTileset();
-    EXPECT_FALSE(Form->TileProps()->isEnabled());
+    EXPECT_FALSE(Terrains().TileProps()->isEnabled());
     PressCell(8, 1);
     EXPECT_EQ(Form->CurrentTile(), (TPoint{8, 1}));
     EXPECT_EQ(Form->FindSidePanel("tile")->GetTitle(), "Tile 8, 1");
-    EXPECT_TRUE(Form->TileProps()->isEnabled());
-    EXPECT_EQ(Form->CollisionsLabel()->text(), "Collisioni: 0");
-    EXPECT_FALSE(Form->DurationsEdit()->isEnabled());
+    EXPECT_TRUE(Terrains().TileProps()->isEnabled());
+    EXPECT_EQ(Terrains().CollisionsLabel()->text(), "Collisioni: 0");
+    EXPECT_FALSE(Terrains().DurationsEdit()->isEnabled());
 
     // Probability: the info appears, and goes again at the default.
-    Form->ProbSpin()->setValue(2.5);
+    Terrains().ProbSpin()->setValue(2.5);
     ASSERT_NE(Document->Tileset()->Tile(8, 1), nullptr);
     EXPECT_EQ(Document->Tileset()->Tile(8, 1)->Probability, 2.5);
-    Form->ProbSpin()->setValue(1);
+    Terrains().ProbSpin()->setValue(1);
     EXPECT_EQ(Document->Tileset()->Tile(8, 1), nullptr);
 
     // 16 frames in the second-to-last column give 2; the durations follow what is typed.
-    Form->FramesSpin()->setValue(16);
+    Terrains().FramesSpin()->setValue(16);
     EXPECT_EQ(Document->Tileset()->Tile(8, 1)->Frames, 2);
-    EXPECT_EQ(Form->FramesSpin()->value(), 2);
-    QLineEdit* durations = Form->DurationsEdit();
+    EXPECT_EQ(Terrains().FramesSpin()->value(), 2);
+    QLineEdit* durations = Terrains().DurationsEdit();
     ASSERT_TRUE(durations->isEnabled());
     durations->setFocus();
     durations->selectAll();
@@ -241,11 +247,11 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
         ATileset.DataLayers().push_back(TDataLayer::Create("peso", TDataKind::Float));
         ATileset.DataLayers().push_back(TDataLayer::Create("solido", TDataKind::Bool));
     });
-    auto* edit = Form->DataRows()->findChild<QLineEdit*>();
-    auto* check = Form->DataRows()->findChild<QCheckBox*>();
+    auto* edit = Terrains().DataRows()->findChild<QLineEdit*>();
+    auto* check = Terrains().DataRows()->findChild<QCheckBox*>();
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(check, nullptr);
-    EXPECT_EQ(Form->DataRows()->height(), 60);
+    EXPECT_EQ(Terrains().DataRows()->height(), 60);
     edit->setFocus();
     QTest::keyClicks(edit, "1,5");
     QTest::keyClick(edit, Qt::Key_Return);
@@ -256,8 +262,8 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
     EXPECT_EQ(Document->Tileset()->Tile(8, 1)->DataValue(1), "");
     EXPECT_EQ(UndoSteps(*Form->History()), steps + 4);
     // Counting went back past the layers' step, which makes the rows again.
-    edit = Form->DataRows()->findChild<QLineEdit*>();
-    check = Form->DataRows()->findChild<QCheckBox*>();
+    edit = Terrains().DataRows()->findChild<QLineEdit*>();
+    check = Terrains().DataRows()->findChild<QCheckBox*>();
 
     // Undo shows the restored values without making steps of its own.
     Form->ActUndo();
@@ -292,11 +298,11 @@ TEST_F(TerrainCommands, FrameDataTypesAndEventsFromThePanel)
     ASSERT_EQ(Document->FrameDataTypes().Count(), 2);
     EXPECT_EQ(Document->FrameDataTypes().GetItem(1).Name, "dato 2");
     EXPECT_EQ(Context->FrameDataType(), 1);
-    EXPECT_EQ(Form->FrameDataPanel()->height(), 52);
+    EXPECT_EQ(GameData().FrameDataPanel()->height(), 52);
 
     // The event's check box toggles it on the current frame, one step each way.
     Context->SetFrameIndex(1);
-    TFrameDataPanel* panel = Form->FrameDataPanel();
+    TFrameDataPanel* panel = GameData().FrameDataPanel();
     const QPoint box = panel->ToggleRect(1).center().toPoint();
     QTest::mouseClick(panel, Qt::LeftButton, {}, box);
     EXPECT_TRUE(Document->GetFrame(1).Data().HasEvent("dato 2"));
@@ -307,14 +313,14 @@ TEST_F(TerrainCommands, FrameDataTypesAndEventsFromThePanel)
 
     // Copying: to a film-strip range without the current frame gives the hint only.
     test::PartOf<TAnimationPart>(*Form).FilmStrip()->SetRange(2, 3);
-    Form->ActCopyDataToSelected();
+    GameData().ActCopyDataToSelected();
     EXPECT_EQ(Status(), "Seleziona nella film strip i frame in cui copiare i dati");
     EXPECT_EQ(UndoSteps(*Form->History()), 5);
     test::PartOf<TAnimationPart>(*Form).FilmStrip()->SetRange(1, 3);
-    Form->ActCopyDataToSelected();
+    GameData().ActCopyDataToSelected();
     EXPECT_TRUE(Document->GetFrame(3).Data().HasEvent("dato 2"));
     Context->SetFrameIndex(0);
-    Form->ActCopyDataFromPrevious();
+    GameData().ActCopyDataFromPrevious();
     EXPECT_EQ(Status(), "Il primo frame non ha un frame precedente");
 
     // Deleting the current type takes its events with it.

@@ -7,6 +7,8 @@
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UClipboardPart.h"
+#include "mainwindow/parts/UTileMapPart.h"
+#include "mainwindow/parts/UTerrainPart.h"
 
 #include "files/UProjectFile.h"
 #include "model/UHistory.h"
@@ -162,7 +164,7 @@ TEST_F(TileGenCommands, TransformedCopyProposesTheNextCellAndShowsTheTarget)
     TTileOps(doc.Document, doc.History).CopyTransformed({2, 1}, {1, 0}, TTileTransform::FlipH);
     EXPECT_EQ(TextOf(*Form->Document()), TextOf(doc.Document));
     EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
-    EXPECT_EQ(Form->PanelTile(), (TPoint{1, 0}));
+    EXPECT_EQ(test::PartOf<TTerrainPart>(*Form).PanelTile(), (TPoint{1, 0}));
     EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
     Form->ActUndo();
     EXPECT_EQ(TextOf(*Form->Document()), before);
@@ -237,7 +239,7 @@ TEST_F(TileGenCommands, InMapModeTheClipboardCommandsActOnMapCells)
     EXPECT_EQ(map.Brush().Cells, (std::vector<TMapCell>{TMapCell::Create(0, 0, 0), TMapCell::Create(1, 0, 0)}));
     EXPECT_FALSE(Form->History()->CanUndo());
     Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(Form->MapView()->GetTool()->GetId(), "map-brush");
+    EXPECT_EQ(test::PartOf<TTileMapPart>(*Form).MapView()->GetTool()->GetId(), "map-brush");
 
     // Cut: the brush takes the cells, which empty in one step; undo brings them back.
     map.SetSelection({4, 2, 6, 4});

@@ -3,6 +3,10 @@
 // against the view's own picture, the test-map commands and the coverage report.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UTileMapPart.h"
+#include "mainwindow/parts/UTerrainPart.h"
 
 #include "export/UFrameImages.h"
 #include "files/UProjectFile.h"
@@ -61,7 +65,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         Form->OpenDocument(Blob47Document(), "");
         QApplication::processEvents();
-        View = Form->MapView();
+        View = TileMap().MapView();
     }
     void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier)
     {
@@ -80,7 +84,7 @@ protected:
     std::string ToolId() const { return View->GetTool() ? View->GetTool()->GetId() : ""; }
     void PickInPicker(int32_t AColumn, int32_t ARow, int32_t AToColumn, int32_t AToRow)
     {
-        TTilePicker* picker = Form->TilePicker();
+        TTilePicker* picker = TileMap().TilePicker();
         const double e = picker->Zoom() / std::max(1.0, picker->devicePixelRatioF());
         const auto at = [e](int32_t C, int32_t R) { return QPoint(static_cast<int>((C + 0.5) * 16 * e), static_cast<int>((R + 0.5) * 16 * e)); };
         QTest::mousePress(picker, Qt::LeftButton, {}, at(AColumn, ARow));
@@ -100,7 +104,7 @@ protected:
         // Brush: a 2 x 1 block picked in the atlas, painted along row 1.
         PickInPicker(1, 0, 2, 0);
         EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
-        EXPECT_EQ(Form->TilePreview()->GetTile(), (TPoint{1, 0}));
+        EXPECT_EQ(test::PartOf<TTerrainPart>(*Form).TilePreview()->GetTile(), (TPoint{1, 0}));
         Stroke({Cell(0, 1), Cell(3, 1)});
         EXPECT_EQ(Map().GetCell(0, 1), TMapCell::Create(1, 0, 0));
         EXPECT_EQ(Map().GetCell(1, 1), TMapCell::Create(2, 0, 0));
@@ -236,6 +240,8 @@ protected:
     }
 
     int32_t Steps = 0;
+    TTileMapPart& TileMap() const { return test::PartOf<TTileMapPart>(*Form); }
+
     std::vector<TMapCell> MapBefore;
     TTileMapView* View = nullptr;
 };
@@ -244,13 +250,13 @@ TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExp
 {
     Open();
     // The map tab switches to the map view and the map tools.
-    ASSERT_TRUE(Form->TabMap()->isVisible());
-    QTest::mouseClick(Form->TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(TileMap().TabMap()->isVisible());
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
     ASSERT_TRUE(Form->MapMode());
     EXPECT_TRUE(View->isVisible());
     EXPECT_FALSE(Form->CanvasView()->isVisible());
-    EXPECT_TRUE(Form->TabMap()->isChecked());
-    EXPECT_FALSE(Form->TabTileset()->isChecked());
+    EXPECT_TRUE(TileMap().TabMap()->isChecked());
+    EXPECT_FALSE(TileMap().TabTileset()->isChecked());
     EXPECT_EQ(ToolId(), "map-brush");
     QApplication::processEvents();
     PaintWithEveryMapTool();
@@ -259,7 +265,7 @@ TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExp
     // The cursor's cell in the status bar, and the tileset tab back to the canvas.
     QTest::mouseMove(View, Cell(0, 3));
     EXPECT_EQ(Form->StatusPos()->text().toStdString(), "cella 0, 3 · tile 3, 1");
-    QTest::mouseClick(Form->TabTileset(), Qt::LeftButton);
+    QTest::mouseClick(TileMap().TabTileset(), Qt::LeftButton);
     EXPECT_FALSE(Form->MapMode());
     EXPECT_TRUE(Form->CanvasView()->isVisible());
     EXPECT_FALSE(View->isVisible());
@@ -328,8 +334,8 @@ TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
     Form->SetMapMode(true);
     EXPECT_FALSE(Form->MapMode());
-    EXPECT_TRUE(Form->TabTileset()->isChecked());
-    EXPECT_FALSE(Form->TabMap()->isChecked());
+    EXPECT_TRUE(TileMap().TabTileset()->isChecked());
+    EXPECT_FALSE(TileMap().TabMap()->isChecked());
 
     // Random fill on a tileset without terrain is refused in the status line.
     auto bare = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
@@ -357,7 +363,7 @@ TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
     document.NotifyPixelsChanged(0, 0, TRect{0, 0, document.Width(), document.Height()});
     Form->Context()->SetTerrainSet(0);
 
-    std::unique_ptr<TFormTileReport> report(Form->CoverageReport());
+    std::unique_ptr<TFormTileReport> report(TileMap().CoverageReport());
     ASSERT_NE(report, nullptr);
     std::vector<QPushButton*> creates;
     for (QPushButton* button : report->ActionButtons())
@@ -410,7 +416,7 @@ TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBac
     ASSERT_TRUE(document.IsTileset());
     ASSERT_EQ(document.Sheet().Columns, 12);
     ASSERT_EQ(document.Tileset()->TilePositions().size(), 47u);
-    View = Form->MapView();
+    View = TileMap().MapView();
 
     // A terrain set of two corner terrains, from the menu and its dialogs.
     WithModal(
@@ -439,7 +445,7 @@ TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBac
         EXPECT_EQ(painted->Bits[static_cast<size_t>(bit)], 0);
 
     // The coverage report of set 1 creates a missing combination's tile in the free cell.
-    std::unique_ptr<TFormTileReport> report(Form->CoverageReport());
+    std::unique_ptr<TFormTileReport> report(TileMap().CoverageReport());
     ASSERT_NE(report, nullptr);
     QPushButton* create = report->ActionButtons().front();
     ASSERT_NE(create, nullptr);
@@ -450,7 +456,7 @@ TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBac
     report.reset();
 
     // The test map painted with every map tool, undone, redone, saved and read again.
-    QTest::mouseClick(Form->TabMap(), Qt::LeftButton);
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
     ASSERT_TRUE(Form->MapMode());
     // The dialogs took the activation away; the window gets it back for its shortcuts.
     QApplication::setActiveWindow(Form.get());

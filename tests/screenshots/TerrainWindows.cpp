@@ -7,6 +7,8 @@
 #include <QDialog>
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UTerrainPart.h"
+#include "tests/support/WindowParts.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -61,7 +63,7 @@ std::unique_ptr<QWidget> TilesetPanels(TFormMain& AMain)
     Settle();
     AMain.Context()->SetTerrainSet(0);
     AMain.Context()->SetTerrain(1);
-    AMain.ShowTileInPanel({1, 1});
+    test::PartOf<TTerrainPart>(AMain).ShowTileInPanel({1, 1});
     AMain.ActFitToWindow();
     Settle();
     QPixmap picture = AMain.grab();

@@ -83,6 +83,8 @@ public:
     bool IsPristine() const;
 
     TDocumentViewState View;
+    // The tileset cell (column, row) chosen while the session is the active one, (-1, -1) for none.
+    TPoint CurrentTile{-1, -1};
     // Last outcome of each export target run in this session, by ExportTargetKey.
     std::unordered_map<std::string, TExportOutcome> ExportOutcomes;
     bool AutosaveDirty = false;
