@@ -330,7 +330,6 @@ public:
     void FormActivate();
 
     void SetMapMode(bool AOn) override;
-    bool MapMode() const override { return FMapMode; }
     // Map mode of a tileset document (the tile-map part's), and the window's side of its switch.
     bool MapMode() const override;
     void LeaveCanvas() override;
@@ -340,8 +339,6 @@ public:
     // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
     // becomes the nine-slice preview's cell.
     void CanvasPress(int32_t X, int32_t Y, bool AInside);
-    TPoint CurrentTile() const override { return FCurrentTile; }
-    void SetCurrentTile(const TPoint& ATile) override;
     // Document-kind command state, toolbox filter and size status (UFormMainCommandState.cpp):
     // the commands, side panels, tab bar and tool groups that the active document's kind allows.
     void UpdateDocumentActions();
@@ -532,7 +529,6 @@ private:
 
     // File commands.
     void ImportPngAs(const std::string& APath, TImageImportMode AMode);
-    void MarkImported() override;
     void ExportFramePng(bool AIndexed);
 
     // Close query and unexpected errors: recovery copies of every modified document.
@@ -543,21 +539,10 @@ private:
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
-    QAction *FActGrid = nullptr, *FActOnion = nullptr;
-    QAction *FActIsoSymmetry = nullptr, *FActParallaxPreview = nullptr, *FActWrapTiles = nullptr;
-    QAction *FActTilesetLayout = nullptr, *FActWrapTiles = nullptr;
-    QAction *FActNineSlicePreview = nullptr, *FActParallaxPreview = nullptr, *FActRotations = nullptr;
-    QAction *FActShowMissing = nullptr, *FActPlayAnimations = nullptr;
-    QAction* FActEditEffect = nullptr;
-    QAction* FActProjectFolder = nullptr;
-    QAction *FActReloadPalette = nullptr, *FActUnlinkPalette = nullptr;
-    QAction* FActExportParallax = nullptr;
-    QAction *FActIsoSymmetry = nullptr, *FActRotations = nullptr;
-    QAction* FActShowCollisions = nullptr;
+    QAction* FActWrapTiles = nullptr;
     // Radio groups, in Tag order.
     std::vector<QAction*> FActTerrainOverlay;
-    std::vector<QAction*> FTilesetActions, FAnimatedEffectActions, FLanguageItems;
-    std::vector<QAction*> FGroupActions, FTilesetActions, FLanguageItems;
+    std::vector<QAction*> FTilesetActions, FLanguageItems;
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr;
     QMenu* FTerrainOverlayMenu = nullptr;
     // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.

@@ -277,7 +277,7 @@ void TFormMain::changeEvent(QEvent* AEvent)
 void TFormMain::FormActivate()
 {
     if (FOptions.CaptureMode || !FActive) return;
-    RefreshProjectPanel();
+    FilesWritten();
     if (FPalette) FPalette->WindowActivated();
 }
 

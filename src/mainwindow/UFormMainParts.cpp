@@ -120,6 +120,11 @@ void TFormMain::ShowCheckView(TCheckView AView)
     SetPaletteCheckView(AView);
 }
 
+void TFormMain::LayerEditEffect(int32_t ALayer)
+{
+    if (FEffectsPart) FEffectsPart->LayerEditEffect(ALayer);
+}
+
 void TFormMain::OccludersChanged(int32_t ATolerance)
 {
     if (ATolerance >= 0) FViewPart->SetLastOccluderTolerance(ATolerance);

@@ -2,6 +2,8 @@
 // the interface language switched while the window runs.
 
 #include "mainwindow/UFormMain.h"
+
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UViewPart.h"
 
 #include "mainwindow/parts/UProjectPart.h"
@@ -284,7 +286,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateTitle();
     UpdateUndoActions();
     UpdateColorLabel();
-    UpdateEffectActions();
+    if (FEffectsPart) FEffectsPart->UpdateEffectActions();
     RefreshTabs();
     RebuildRecentMenu();
     UpdateTilesetActions();

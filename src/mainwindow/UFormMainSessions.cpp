@@ -185,7 +185,7 @@ void TFormMain::BindActiveSession()
     }
     if (FColorPair) FColorPair->SetDocument(FDocument);
     UpdateSizeStatus();
-    UpdateEffectActions();
+    if (FEffectsPart) FEffectsPart->UpdateEffectActions();
     UpdateColorLabel();
     UpdateTitle();
     UpdateUndoActions();
@@ -371,7 +371,7 @@ void TFormMain::HistoryChanged(THistory& ASender)
     UpdateTitle();
     UpdateUndoActions();
     if (FDocument) UpdateSizeStatus();
-    UpdateEffectActions();
+    if (FEffectsPart) FEffectsPart->UpdateEffectActions();
     // The panels, tab bar and commands that follow the document's kind.
     UpdateDocumentActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->DocumentChanged();

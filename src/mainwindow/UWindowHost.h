@@ -131,6 +131,7 @@ public:
     // Tells on the status line how many frames outside AFrames an edit of them changed through
     // cels they share on ALayers.
     virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+
     // ---- Tileset documents: the terrain, tile map and game-data parts ----
     // The canvas that shows the active document (the seam check marks the cells on it).
     virtual TPixelCanvasView* CanvasView() const = 0;
@@ -167,14 +168,7 @@ public:
     virtual void MarkImported() = 0;
     // The sheet cell under the pointer, or a negative number.
     virtual int32_t SheetCell() const = 0;
-    // The tileset's chosen tile, and choosing one (the tile panel shows it).
-    virtual TPoint CurrentTile() const = 0;
-    virtual void SetCurrentTile(const TPoint& ATile) = 0;
-    // The tileset's test map in place of the canvas, or back.
-    virtual void SetMapMode(bool AOn) = 0;
 
-    // The canvas and the views that show the active document (null once released).
-    virtual TPixelCanvasView* CanvasView() const = 0;
     // The action whose trigger runs the menu handler running now, or null: a radio group's handler
     // reads the chosen member's tag from it.
     virtual QAction* TriggeredAction() const = 0;
@@ -191,12 +185,10 @@ public:
     // The occluder overlay follows the document's export settings again; ATolerance >= 0 is the
     // tolerance just chosen for an export of a picture that is no tileset.
     virtual void OccludersChanged(int32_t ATolerance) = 0;
+
     // Layers, palette and clipboard.
     // Opens the effect a layer was drawn with for editing (the layer panel's effect mark).
     virtual void LayerEditEffect(int32_t ALayer) = 0;
-    // Whether the test map is shown: the clipboard and selection commands then work on its cells.
-    virtual bool MapMode() const = 0;
-    // Runs a palette edit; false after an expected refusal, shown on the status line or in a dialog.
     // The open documents in tab order (tabs linked to one palette file are kept in step).
     virtual const TSessionList& Sessions() const = 0;
     virtual TPaletteLibrary* Library() const = 0;
@@ -210,7 +202,7 @@ public:
     // Pasted pixels float under the move tool; the tool used before comes back once they are put
     // down (unless another tool was chosen meanwhile).
     virtual void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) = 0;
-    // The open documents in tab order.
+
     // The project panel: its place right of the tool column (which stays leftmost), and the file
     // commands its entries lead to: opening a file, importing a picture, applying or linking a
     // palette file, running a project file's export targets, a batch over files.
@@ -219,8 +211,7 @@ public:
     virtual void ImportPngFile(const std::string& APath) = 0;
     virtual void ReexportProjectFile(const std::string& AFileName) = 0;
     virtual void OpenBatch(const std::vector<std::string>& APaths) = 0;
-    // The batch and import commands: the palette library, the canvas, and the mark of a document
-    // that came from an import (unsaved and due for autosave).
+
     // The effects and the scripts.
     // An action captioned with the translation of ASource (captions follow the language); its
     // handler runs only when ActionListExecute lets it.
@@ -239,6 +230,7 @@ public:
     virtual QMenu* TopMenu(const std::string& ASource) const = 0;
     // The layer controls follow the active layer and its effect again.
     virtual void UpdateLayerControls() = 0;
+
 protected:
     ~IWindowHost() = default;
 };
