@@ -419,6 +419,18 @@ TEST_F(Backbone, AutosaveWritesOffTheWindowAndACrashedEditorsDocumentsComeBack)
     EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
 }
 
+// A window closed while its autosave writer still writes waits for the write to end before the
+// documents go: nothing half-written is left in the recovery folder.
+TEST_F(Backbone, ClosingTheWindowDuringAnAutosaveWriteLetsTheWriteEnd)
+{
+    Start();
+    Paint(*Form, 3);
+    ASSERT_EQ(Form->AutosaveTick(), 1);
+    Form.reset();
+    for (const auto& entry : fs::directory_iterator(Config / "Quillmere" / "recovery"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 TEST_F(Backbone, CommandSearchFindsCommandsAndToolsInTheInterfaceLanguage)
 {
     Start();

@@ -170,6 +170,20 @@ TEST_F(ProjectCommands, ThumbnailsArriveFromTheWorkerAndDamagedFilesKeepTheirIco
     EXPECT_EQ(Project().ThumbLoader(), nullptr);
 }
 
+// The worker is ended before the panel it reports to goes: closing the window in the middle of a
+// fill neither waits for the rest nor lets a delivery reach a freed panel.
+TEST_F(ProjectCommands, ClosingTheWindowDuringAThumbnailFillEndsTheWorkerFirst)
+{
+    StartWithPanel();
+    for (int i = 0; i < 80; ++i) WriteProject(File("sprite" + std::to_string(i) + ".quillmere"));
+    Project().SetProjectPanelVisible(true);
+    Project().SetProjectFolder(Folder.string());
+    ASSERT_NE(Project().ThumbLoader(), nullptr);
+    ASSERT_EQ(Panel->List()->Entries().size(), 80u);
+    Form.reset();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
 {
     StartWithPanel();
