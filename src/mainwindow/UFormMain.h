@@ -3,20 +3,19 @@
 
 #include "shell/UActionRegistry.h"
 #include "shell/UPreferences.h"
-#include "shell/UShortcuts.h"
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
 #include "views/core/UViewFilters.h"
 #include "mainwindow/UWindowHost.h"
 #include "mainwindow/UWindowPart.h"
-#include "model/UGridSettings.h"
-#include "operations/UEditingCommandRules.h"
-#include "operations/UEditOps.h"
-#include "operations/ULayerOps.h"
+
+#include "tools/UToolTypes.h"
+#include "views/UDockLayout.h"
 
 #include <QMainWindow>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,28 +24,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include <exception>
-
-#include "files/UFileCommands.h"
-#include "tools/UToolTypes.h"
-#include "views/UDockLayout.h"
-#include "views/core/UIconSet.h"
-
 class QAction;
-class QComboBox;
 class QDialog;
-class QDoubleSpinBox;
 class QKeySequence;
 class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
-class QSpinBox;
 class QTimer;
 class QToolButton;
-class QLineEdit;
-class QCheckBox;
 
 namespace qm {
 
@@ -75,8 +62,6 @@ class TBatchPart;
 class TEffectsPart;
 class TProjectPart;
 
-class TPalette;
-// File commands and close query
 class TDocumentSession;
 class TFormSaveChanges;
 class TExportTargetsPart;
@@ -396,12 +381,8 @@ private:
     // The tool column's record button runs the "Registra frame" command and shows its check.
     void BindRecordButton();
     std::vector<std::unique_ptr<TWindowPart>> FParts;
-    // The parts the spine itself tells about its own events, refreshes or asks.
-    // The parts the spine itself tells about its own events (building its left side, start-up,
-    // teardown, the tabs); no part reaches another through these.
-    // The parts the spine itself tells about its own events, or asks for more than their hooks.
+    // The parts the spine itself calls on beyond their hooks; no part reaches another through these.
     TAnimationPart* FAnimation = nullptr;
-    // The parts the window's own code calls on.
     TViewPart* FViewPart = nullptr;
     TLayersPart* FLayers = nullptr;
     TPalettePart* FPalette = nullptr;
@@ -508,7 +489,6 @@ private:
     QAction* FActPrevTab = nullptr;
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
-    // Set while a script runs: no command may start then.
 
     // Keyboard handling and status texts
     void InitKeyHandling();
