@@ -331,14 +331,10 @@ public:
     void UpdateTilesetActions();
     void UpdateToolboxFilter();
     void UpdateSizeStatus();
-    void ActWrapTiles();
-    void TerrainOverlayClick(QAction* ASender);
-    void SetTerrainOverlay(int32_t AValue);
     QLabel* StatusSize() const { return FStatusSize; }
     QWidget* TilesetTabBar() const;
 
 private:
-    std::unordered_map<std::string, std::function<void()>> CommandStateMenuCommands();
     // Per menu row: its command is served and no other guard holds it.
     const std::vector<bool>& KindServedRows();
     // Widens the tool column until its buttons fit its height.
@@ -519,12 +515,8 @@ private:
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
-    QAction* FActWrapTiles = nullptr;
-    // Radio groups, in Tag order.
-    std::vector<QAction*> FActTerrainOverlay;
     std::vector<QAction*> FTilesetActions, FLanguageItems;
     QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr;
-    QMenu* FTerrainOverlayMenu = nullptr;
     // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
     std::map<std::string, QAction*> FDynamicActions;
     // Action registry, preferences, autosave: the action each menu-tree row made (null for menus

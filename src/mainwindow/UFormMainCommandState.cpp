@@ -1,6 +1,5 @@
 // What the active document's kind allows: the enabled state of the commands, the side panels and
-// tab bar shown, the tool groups of the toolbox, the size text of the status bar, and the two
-// tileset view commands (wrapped drawing in the tile, the terrain overlay).
+// tab bar shown, the tool groups of the toolbox and the size text of the status bar.
 
 #include "mainwindow/UFormMain.h"
 
@@ -61,14 +60,6 @@ private:
 
 } // namespace
 
-std::unordered_map<std::string, std::function<void()>> TFormMain::CommandStateMenuCommands()
-{
-    return {
-        {"ActToggleWrapTiles", [this] { ActWrapTiles(); }},
-        {"ActTerrainOverlay", [this] { TerrainOverlayClick(qobject_cast<QAction*>(sender())); }},
-    };
-}
-
 const std::vector<bool>& TFormMain::KindServedRows()
 {
     if (FKindServedRows.empty() && !FRowActions.empty()) {
@@ -98,8 +89,6 @@ void TFormMain::UpdateDocumentActions()
         const TKindRule rule = MenuKindRule(paths[i], rows[i].Flags);
         if (rule != TKindRule::None) action->setEnabled(KindRuleHolds(rule, state));
     }
-    if (FTerrainOverlayMenu)
-        FTerrainOverlayMenu->menuAction()->setEnabled(KindRuleHolds(MenuKindRule("Tileset/Mostra i terreni", 0), state));
     if (FEffectsPart) FEffectsPart->EnableAnimatedEffects(KindRuleHolds(kAnimatedEffectRule, state));
 
     // Side panels are shown or hidden, and laid out again, only when their state changes.
@@ -114,7 +103,6 @@ void TFormMain::UpdateDocumentActions()
     }
     if (changed) ApplyPanelOrder();
 
-    if (FContext) FContext->SetWrapTiles(state.Tileset && FActWrapTiles && FActWrapTiles->isChecked());
     if (!state.Tileset && MapMode()) SetMapMode(false);
     UpdateTilesetActions();
     UpdateToolboxFilter();
@@ -194,25 +182,5 @@ void TFormMain::UpdateSizeStatus()
 }
 
 QWidget* TFormMain::TilesetTabBar() const { return FTileMapPart ? FTileMapPart->TabBar() : nullptr; }
-
-void TFormMain::ActWrapTiles()
-{
-    if (!FActWrapTiles) return;
-    FActWrapTiles->setChecked(!FActWrapTiles->isChecked());
-    if (FContext) FContext->SetWrapTiles(FDocument && FDocument->IsTileset() && FActWrapTiles->isChecked());
-}
-
-void TFormMain::TerrainOverlayClick(QAction* ASender)
-{
-    if (ASender) SetTerrainOverlay(ASender->data().toInt());
-}
-
-void TFormMain::SetTerrainOverlay(int32_t AValue)
-{
-    const int32_t value = std::clamp(AValue, 0, 2);
-    if (FCanvasView) FCanvasView->SetTerrainOverlay(static_cast<TTerrainOverlay>(value));
-    for (size_t i = 0; i < FActTerrainOverlay.size(); ++i)
-        FActTerrainOverlay[i]->setChecked(static_cast<int32_t>(i) == value);
-}
 
 } // namespace qm

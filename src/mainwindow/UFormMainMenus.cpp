@@ -62,7 +62,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActDonate", [this] { OpenDonatePage(); }},
         {"ActAbout", [this] { ActAbout(); }},
     };
-    commands.merge(CommandStateMenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;
 }
@@ -73,17 +72,14 @@ void TFormMain::BuildMenus()
     static const std::map<std::string_view, QAction* TFormMain::*> actionFields = {
         {"FActUndo", &TFormMain::FActUndo},
         {"FActRedo", &TFormMain::FActRedo},
-        {"FActWrapTiles", &TFormMain::FActWrapTiles},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
     };
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
-        {"FActTerrainOverlay", &TFormMain::FActTerrainOverlay},
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {
         {"FRecentMenu", &TFormMain::FRecentMenu},   {"FLanguageMenu", &TFormMain::FLanguageMenu},
         {"FWindowMenu", &TFormMain::FWindowMenu},
-        {"FTerrainOverlayMenu", &TFormMain::FTerrainOverlayMenu},
     };
 
     const std::unordered_map<std::string, std::function<void()>> commands = MenuCommands();

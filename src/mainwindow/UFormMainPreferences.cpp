@@ -68,7 +68,6 @@ void TFormMain::ApplyPreferences()
                                                           : Clamped<TIsoSolidPreview>(prefs.IsoSolidPreview, 2));
     for (const auto& session : FSessions) session->History().SetMemoryLimit(UndoMemoryBytes());
     FViewPart->ApplyViewPreferences();
-    SetTerrainOverlay(prefs.TerrainOverlay);
 
     const TThemeTokens tokens = TokensFor(FOptions.Theme.empty() ? prefs.Theme : FOptions.Theme);
     if (ThemeTokensDiffer(tokens, FTheme->GetTokens())) ChangeTheme(tokens);
@@ -98,7 +97,6 @@ void TFormMain::SavePreferences()
     // Before the preferences reach the window its state is not the user's yet.
     if (FPreferencesApplied && FCanvasView) {
         FViewPart->SaveViewPreferences();
-        prefs.TerrainOverlay = static_cast<int>(FCanvasView->GetTerrainOverlay());
         FProjectPart->SavePreferences();
     }
     try {

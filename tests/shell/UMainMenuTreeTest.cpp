@@ -67,7 +67,7 @@ TEST(MainMenuTree, RadioGroupsHaveDistinctTagsAndOneMemberOnAtStart)
         // field (or the command of a group the window keeps no field for): members, tag of the
         // member checked at start
         {"ActCheckView", {7, 0}}, {"ActTestLight", {9, -1}},        {"ActWrapMode", {4, 0}},
-        {"ActSymmetry", {4, 0}}, {"FActTerrainOverlay", {3, 1}}};
+        {"ActSymmetry", {4, 0}}, {"ActTerrainOverlay", {3, 1}}};
     ASSERT_EQ(groups.size(), expected.size());
     for (const auto& [field, members] : groups) {
         SCOPED_TRACE(field);

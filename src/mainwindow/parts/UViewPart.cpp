@@ -16,10 +16,12 @@
 #include "shell/ui/UFormGuidePosition.h"
 #include "tools/UToolContext.h"
 #include "views/UPixelCanvasView.h"
+#include "views/core/UDocumentCommandState.h"
 #include "views/core/UViewCommands.h"
 #include "views/core/UViewFilters.h"
 
 #include <QAction>
+#include <QMenu>
 
 #include <algorithm>
 #include <memory>
@@ -61,6 +63,8 @@ void TViewPart::AddMenuCommands(TMenuCommands& ACommands)
         {"ActToggleNineSlice", &TViewPart::ActShowNineSlice},
         {"ActToggleOccluders", &TViewPart::ActShowOccluders},
         {"ActWrapMode", &TViewPart::ActWrapMode},
+        {"ActToggleWrapTiles", &TViewPart::ActWrapTiles},
+        {"ActTerrainOverlay", &TViewPart::ActTerrainOverlay},
         {"ActToggleCollisions", &TViewPart::ActShowCollisions},
         {"ActToggleGrids", &TViewPart::ActShowGrids},
     };
@@ -339,6 +343,45 @@ void TViewPart::SetWrapMode(int32_t AMode)
     context->SetWrapCanvasY(WrapModeY(mode));
 }
 
+void TViewPart::ActWrapTiles()
+{
+    QAction* action = FHost.CommandAction("ActToggleWrapTiles");
+    if (!action) return;
+    action->setChecked(!action->isChecked());
+    FollowWrapTiles();
+}
+
+void TViewPart::FollowWrapTiles()
+{
+    const QAction* action = FHost.CommandAction("ActToggleWrapTiles");
+    const TSpriteDocument* document = FHost.Document();
+    if (TToolContext* context = FHost.Context())
+        context->SetWrapTiles(document && document->IsTileset() && action && action->isChecked());
+}
+
+// ---- Terrain overlay -----------------------------------------------------------------------
+
+void TViewPart::ActTerrainOverlay()
+{
+    if (const QAction* action = FHost.TriggeredAction()) SetTerrainOverlay(action->data().toInt());
+}
+
+QMenu* TViewPart::TerrainOverlayMenu() const
+{
+    const QAction* member = FHost.CommandAction("ActTerrainOverlay");
+    if (!member) return nullptr;
+    for (QObject* object : member->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(object)) return menu;
+    return nullptr;
+}
+
+void TViewPart::SetTerrainOverlay(int32_t AValue)
+{
+    const int32_t value = std::clamp(AValue, 0, 2);
+    if (TPixelCanvasView* canvas = FHost.CanvasView()) canvas->SetTerrainOverlay(static_cast<TTerrainOverlay>(value));
+    CheckGroupMember(FHost.CommandActions("ActTerrainOverlay"), value);
+}
+
 // ---- Preferences and enabling --------------------------------------------------------------
 
 void TViewPart::ApplyViewPreferences()
@@ -352,6 +395,7 @@ void TViewPart::ApplyViewPreferences()
     SetChecked(FHost.CommandAction("ActToggleGrids"), p.ShowGrids);
     ApplyCheckView(static_cast<TCheckView>(std::clamp(p.CheckView, 0, 6)), p.ShowIsolated);
     ApplyGuideState(p.ShowRulers, p.ShowGuides, p.LockGuides, p.SnapToGuides);
+    SetTerrainOverlay(p.TerrainOverlay);
 }
 
 void TViewPart::SaveViewPreferences()
@@ -367,6 +411,7 @@ void TViewPart::SaveViewPreferences()
     p.ShowGuides = canvas->GetShowGuides();
     p.LockGuides = canvas->GetGuidesLocked();
     p.SnapToGuides = SnapGuidesChecked();
+    p.TerrainOverlay = static_cast<int>(canvas->GetTerrainOverlay());
 }
 
 void TViewPart::UpdateViewActions()
@@ -378,6 +423,9 @@ void TViewPart::UpdateViewActions()
         action->setEnabled(document && document->AllowsNineSlice());
     if (QAction* action = FHost.CommandAction("ActToggleCollisions")) action->setEnabled(document && document->IsTileset());
     for (QAction* action : FHost.CommandActions("ActWrapMode")) action->setEnabled(document && !document->Sheet().IsSheet());
+    if (QMenu* overlay = TerrainOverlayMenu())
+        overlay->menuAction()->setEnabled(KindRuleHolds(MenuKindRule("Tileset/Mostra i terreni", 0), DocumentKindStateOf(document)));
+    FollowWrapTiles();
 }
 
 } // namespace qm

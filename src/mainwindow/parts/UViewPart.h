@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 
 namespace qm {
 
@@ -42,6 +43,8 @@ public:
     // The view flags of the preferences: read into the canvas at start, written back from it.
     void ApplyViewPreferences();
     void SaveViewPreferences();
+    // The terrain overlay of a tileset's canvas: 0 hidden, 1 filled zones, 2 outlines only.
+    void SetTerrainOverlay(int32_t AValue);
     // Replaces the document's guides as one undoable step.
     void SetGuides(const std::vector<TGuide>& AGuides, const std::string& ADescription);
 
@@ -67,6 +70,12 @@ private:
     void ToggleCanvasFlag(bool (TPixelCanvasView::*AGet)() const, void (TPixelCanvasView::*ASet)(bool),
                           const char* ACommand);
     void SetWrapMode(int32_t AMode);
+    void ActWrapTiles();
+    // Drawing wraps round the tile only in a tileset, while its entry is checked.
+    void FollowWrapTiles();
+    void ActTerrainOverlay();
+    // The submenu that holds the overlay's entries.
+    QMenu* TerrainOverlayMenu() const;
     void ApplyGuideState(bool AShowRulers, bool AShowGuides, bool AGuidesLocked, bool ASnapGuides);
     bool SnapGuidesChecked() const;
     void UpdateIsolatedStatus();
