@@ -260,7 +260,7 @@ void BM_PlaybackTiming(benchmark::State& AState)
             originalState(ASender);
             if (!ASender.GetPlaying()) loop.quit();
         };
-        form.GoToFrame(0);
+        form.Frames().GoToFrame(0);
         test::PartOf<TAnimationPart>(form).ActPlayStop();
         loop.exec();
         player.OnFrame = original;

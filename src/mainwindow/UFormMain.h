@@ -348,13 +348,9 @@ public:
     void SetFrameStatus(const std::string& AText) override;
     void SetPreviewFrame(int32_t AFrame) override;
     void SetPreviewMirrored(bool AMirrored) override;
-    void StopPlayback() override;
-    void GoToFrame(int32_t AIndex) override;
+    IAnimationFrames& Frames() const override;
     bool OnionEnabled() const override;
     void SetOnionEnabled(bool AEnabled) override;
-    void SelectedFrames(int32_t& AFirst, int32_t& ALast) const override;
-    int32_t PlaybackRangeIndex() const override;
-    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) override;
     // The menu's onion check (the animation panel's button follows it).
     void SetOnionChecked(bool AEnabled);
     bool HasDirectionalAnimations() const;
@@ -536,8 +532,7 @@ private:
     // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded
     // to the export targets' part and the occluder overlay.
 public:
-    void ExportNow(const TExportTarget& ATarget) override;
-    void RememberExportTarget(const TExportTarget& ATarget) override;
+    IExportEntry& Exports() override;
     // Runs the enabled export targets of a project file: of its open document, which becomes the
     // active one, else of the file on disk.
     void ReexportProjectFile(const std::string& AFileName) override;

@@ -47,18 +47,7 @@ void TFormMain::SetOnionChecked(bool AEnabled)
     if (QAction* action = CommandAction("ActToggleOnion")) action->setChecked(AEnabled);
 }
 
-void TFormMain::StopPlayback() { FAnimation->StopPlayback(); }
-
-void TFormMain::GoToFrame(int32_t AIndex) { FAnimation->GoToFrame(AIndex); }
-
-void TFormMain::SelectedFrames(int32_t& AFirst, int32_t& ALast) const { FAnimation->SelectedFrames(AFirst, ALast); }
-
-int32_t TFormMain::PlaybackRangeIndex() const { return FAnimation->PlaybackRangeIndex(); }
-
-void TFormMain::ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers)
-{
-    FAnimation->ReportLinkedFrames(AFrames, ALayers);
-}
+IAnimationFrames& TFormMain::Frames() const { return *FAnimation; }
 
 bool TFormMain::HasDirectionalAnimations() const { return FDocument && qm::HasDirectionalAnimations(*FDocument); }
 

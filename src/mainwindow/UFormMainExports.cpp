@@ -7,9 +7,7 @@
 
 namespace qm {
 
-void TFormMain::ExportNow(const TExportTarget& ATarget) { FExportTargets->ExportNow(ATarget); }
-
-void TFormMain::RememberExportTarget(const TExportTarget& ATarget) { FExportTargets->RememberExportTarget(ATarget); }
+IExportEntry& TFormMain::Exports() { return *FExportTargets; }
 
 void TFormMain::ReexportProjectFile(const std::string& AFileName)
 {

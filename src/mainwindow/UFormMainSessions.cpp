@@ -128,7 +128,7 @@ void TFormMain::DeactivateSession()
     }
     FContext->CancelEdit();
     if (FMapContext && FMapContext->InStroke()) FMapContext->EndStroke(false, "");
-    StopPlayback();
+    FAnimation->StopPlayback();
     SaveViewState();
 }
 

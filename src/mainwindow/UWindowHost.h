@@ -50,6 +50,38 @@ struct TStartOptions {
     std::vector<std::string> Paths;
 };
 
+// The export entry, served by the export targets' part: runs an export target for the active
+// document at once (a failed outcome raises ESpriteError with its text) and keeps a target with
+// the document as one undoable step.
+class IExportEntry {
+public:
+    virtual void ExportNow(const TExportTarget& ATarget) = 0;
+    virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
+
+protected:
+    ~IExportEntry() = default;
+};
+
+// The frames and the player, served by the animation part.
+class IAnimationFrames {
+public:
+    // Playback stops; the preview shows the current frame again.
+    virtual void StopPlayback() = 0;
+    // Goes to frame AIndex (kept within the document), floating content put down first.
+    virtual void GoToFrame(int32_t AIndex) = 0;
+    // The frames a frame command works on: the film strip's range when it holds the current frame,
+    // else the current frame.
+    virtual void SelectedFrames(int32_t& AFirst, int32_t& ALast) const = 0;
+    // The animation panel's playback range: 0 for every frame, else the tag's index + 1.
+    virtual int32_t PlaybackRangeIndex() const = 0;
+    // Tells on the status line how many frames outside AFrames an edit of them changed through
+    // cels they share on ALayers.
+    virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+
+protected:
+    ~IAnimationFrames() = default;
+};
+
 class IWindowHost {
 public:
     // The active session; all null (and "") while no document is bound.
@@ -94,11 +126,7 @@ public:
         return actions.empty() ? nullptr : actions.front();
     }
 
-    // The export entry, served by the export targets' part: runs an export target for the active
-    // document at once (a failed outcome raises ESpriteError with its text) and keeps a target
-    // with the document as one undoable step.
-    virtual void ExportNow(const TExportTarget& ATarget) = 0;
-    virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
+    virtual IExportEntry& Exports() = 0;
     // The status line's message, which a click after a failed re-export turns into the targets dialog.
     virtual QLabel* StatusMessage() const = 0;
     // Files were written: the parts that list files look again.
@@ -119,18 +147,7 @@ public:
     // The canvas's onion skin; the menu's check follows it.
     virtual bool OnionEnabled() const = 0;
     virtual void SetOnionEnabled(bool AEnabled) = 0;
-    // Playback stops; the preview shows the current frame again.
-    virtual void StopPlayback() = 0;
-    // Goes to frame AIndex (kept within the document), floating content put down first.
-    virtual void GoToFrame(int32_t AIndex) = 0;
-    // The frames a frame command works on: the film strip's range when it holds the current frame,
-    // else the current frame.
-    virtual void SelectedFrames(int32_t& AFirst, int32_t& ALast) const = 0;
-    // The animation panel's playback range: 0 for every frame, else the tag's index + 1.
-    virtual int32_t PlaybackRangeIndex() const = 0;
-    // Tells on the status line how many frames outside AFrames an edit of them changed through
-    // cels they share on ALayers.
-    virtual void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) = 0;
+    virtual IAnimationFrames& Frames() const = 0;
 
     // ---- Tileset documents: the terrain, tile map and game-data parts ----
     // The canvas that shows the active document (the seam check marks the cells on it).

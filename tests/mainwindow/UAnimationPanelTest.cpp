@@ -244,13 +244,13 @@ TEST_F(AnimationPanel, StripAndTimelineChooseFramesAndCels)
     ClickFrame(2, Qt::ShiftModifier);
     EXPECT_EQ(Current(), 5);
     int32_t first = -1, last = -1;
-    Form->SelectedFrames(first, last);
+    Form->Frames().SelectedFrames(first, last);
     EXPECT_EQ(first, 2);
     EXPECT_EQ(last, 5);
     // Moving outside the range makes the current frame the selection alone.
     QTest::keyClick(Form->CanvasView(), Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(Current(), 6);
-    Form->SelectedFrames(first, last);
+    Form->Frames().SelectedFrames(first, last);
     EXPECT_EQ(first, 6);
     EXPECT_EQ(last, 6);
 

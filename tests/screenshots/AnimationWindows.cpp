@@ -69,7 +69,7 @@ std::unique_ptr<QWidget> Recording(TFormMain& AMain)
 {
     AMain.OpenDocument(WalkAnimation(), "");
     Settle();
-    AMain.GoToFrame(3);
+    AMain.Frames().GoToFrame(3);
     test::PartOf<TAnimationPart>(AMain).SetRecording(true);
     auto picture = Grab(AMain);
     test::PartOf<TAnimationPart>(AMain).SetRecording(false);

@@ -30,7 +30,7 @@ class TTimelineView;
 enum class TCelAction;
 enum class TFacing : uint8_t;
 
-class TAnimationPart final : public TWindowPart {
+class TAnimationPart final : public TWindowPart, public IAnimationFrames {
 public:
     explicit TAnimationPart(IWindowHost& AHost);
     ~TAnimationPart() override;
@@ -48,18 +48,16 @@ public:
 
     // The player stops and lets go of its timer and handlers, before the views it drives go.
     void ReleasePlayer();
-    void StopPlayback();
+    void StopPlayback() override;
 
     // Shows the panel for animations only and fills it from the document.
     void UpdateAnimationPanel();
     // The duration box, the status bar's frame field and the film strip's range follow the current frame.
     void UpdateFrameControls();
-    void GoToFrame(int32_t AIndex);
-    // The film strip's range when it holds the current frame, else the current frame.
-    void SelectedFrames(int32_t& AFirst, int32_t& ALast) const;
-    // The playback range box: 0 for every frame, else the tag's index + 1.
-    int32_t PlaybackRangeIndex() const;
-    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers);
+    void GoToFrame(int32_t AIndex) override;
+    void SelectedFrames(int32_t& AFirst, int32_t& ALast) const override;
+    int32_t PlaybackRangeIndex() const override;
+    void ReportLinkedFrames(const std::vector<int32_t>& AFrames, const std::vector<int32_t>& ALayers) override;
     // The film strip shows its thumbnails through the colour check of the canvas.
     void SetCheckView(TCheckView AView);
     void FilmStripSelect(int32_t AFrame, bool AExtend);

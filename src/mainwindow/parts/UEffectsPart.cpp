@@ -244,7 +244,7 @@ void TEffectsPart::ApplyEffect(const TEffect& AEffect)
     TEffectSettings settings = InitialEffectSettings(AEffect, *FHost.Document(), frame, stored != remembered.end(),
                                                      stored != remembered.end() ? stored->second : std::string());
     // The film strip's range when the current frame lies inside it, else the current frame.
-    FHost.SelectedFrames(settings.SelectedFrom, settings.SelectedTo);
+    FHost.Frames().SelectedFrames(settings.SelectedFrom, settings.SelectedTo);
     const uint64_t identity = FHost.Document()->Identity();
     {
         TFormEffect dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), AEffect, settings, layer, frame, false);

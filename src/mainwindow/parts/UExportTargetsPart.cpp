@@ -289,7 +289,7 @@ void TExportTargetsPart::ActExportGif()
     FHost.PrepareCommand();
     int32_t first = 0;
     int32_t last = document->FrameCount() - 1;
-    const int32_t range = FHost.PlaybackRangeIndex();
+    const int32_t range = FHost.Frames().PlaybackRangeIndex();
     if (range >= 1 && range - 1 < document->TagCount()) {
         first = document->GetTag(range - 1).FromFrame();
         last = document->GetTag(range - 1).ToFrame();

@@ -15,7 +15,7 @@
 
 namespace qm {
 
-class TExportTargetsPart final : public TWindowPart {
+class TExportTargetsPart final : public TWindowPart, public IExportEntry {
 public:
     explicit TExportTargetsPart(IWindowHost& AHost) : TWindowPart(AHost) {}
 
@@ -24,10 +24,9 @@ public:
 
     TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    // Runs the target for the active document; a failed outcome raises ESpriteError with its text.
-    void ExportNow(const TExportTarget& ATarget);
-    // Adds the target to the document, or replaces the one of the same kind and path: one undo step.
-    void RememberExportTarget(const TExportTarget& ATarget);
+    void ExportNow(const TExportTarget& ATarget) override;
+    // Adds the target to the document, or replaces the one of the same kind and path.
+    void RememberExportTarget(const TExportTarget& ATarget) override;
     // The targets at these indices of the active document's list (as a project file's load report
     // gives them) point outside its folder: they wait for the user's word before they run.
     void HoldOutsideTargets(const std::vector<int32_t>& AIndices);

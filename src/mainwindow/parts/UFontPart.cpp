@@ -412,9 +412,9 @@ void TFontPart::ActExportBmFont()
     if (path.empty()) return;
     try {
         target.Path = path;
-        FHost.ExportNow(target);
+        FHost.Exports().ExportNow(target);
         FHost.SetStatusMessage(Translate("Font esportato in ") + path);
-        if (remember->isChecked()) FHost.RememberExportTarget(target);
+        if (remember->isChecked()) FHost.Exports().RememberExportTarget(target);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare il font: ") + e.what());
     }

@@ -342,7 +342,7 @@ void TGameDataPart::ActCopyDataToSelected()
     if (!FHost.Document()) return;
     const int32_t current = FHost.Context()->FrameIndex();
     int32_t first = current, last = current;
-    FHost.SelectedFrames(first, last);
+    FHost.Frames().SelectedFrames(first, last);
     if (first == last) {
         FHost.SetStatusMessage(Translate("Seleziona nella film strip i frame in cui copiare i dati"));
         return;

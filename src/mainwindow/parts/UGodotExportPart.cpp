@@ -58,11 +58,11 @@ void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember)
     if (path.empty()) return;
     try {
         ATarget.Path = path;
-        FHost.ExportNow(ATarget);
+        FHost.Exports().ExportNow(ATarget);
         FHost.SetStatusMessage(Translate(command.StatusText) + std::filesystem::path(path).parent_path().string());
         const std::string warning = AnimationSceneWarning(*FHost.Document(), ATarget);
         if (!warning.empty()) FHost.ShowError(warning);
-        if (ARemember) FHost.RememberExportTarget(TargetToRemember(ATarget));
+        if (ARemember) FHost.Exports().RememberExportTarget(TargetToRemember(ATarget));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate(command.ErrorPrefix) + e.what());
     }

@@ -82,7 +82,7 @@ void TImagePart::AddMenuCommands(TMenuCommands& ACommands)
 std::vector<int32_t> TImagePart::CommandFrameRange() const
 {
     int32_t first = 0, last = 0;
-    FHost.SelectedFrames(first, last);
+    FHost.Frames().SelectedFrames(first, last);
     std::vector<int32_t> frames;
     for (int32_t f = first; f <= last; ++f) frames.push_back(f);
     return frames;
@@ -215,7 +215,7 @@ void TImagePart::ActOutline()
         }));
     });
     if (!done) return;
-    if (options.Target == TOutlineTarget::ActiveLayer) FHost.ReportLinkedFrames(frames, {layer});
+    if (options.Target == TOutlineTarget::ActiveLayer) FHost.Frames().ReportLinkedFrames(frames, {layer});
     else context->SetLayerIndex(layer + 1);
 }
 

@@ -124,7 +124,7 @@ void TSheetPart::ActSheetToAnimation()
 void TSheetPart::ActFramesToSheet()
 {
     if (!FHost.Document() || FHost.Document()->Kind() != TDocumentKind::Animation) return;
-    FHost.StopPlayback();
+    FHost.Frames().StopPlayback();
     FHost.PrepareCommand();
     const int32_t frames = FHost.Document()->FrameCount();
     TSheetLayout layout = ProposedFramesSheet(frames, FHost.Document()->Width(), FHost.Document()->Height());
@@ -137,7 +137,7 @@ void TSheetPart::ActFramesToSheet()
             TSheetOps(*FHost.Document(), *FHost.History()).AnimationToSheet(layout.Columns, layout.Spacing, layout.Margin);
         }))
         return;
-    FHost.GoToFrame(0);
+    FHost.Frames().GoToFrame(0);
     FHost.FitCanvasToView();
 }
 
@@ -167,7 +167,7 @@ void TSheetPart::ActExportSheetDocument()
             TExportTarget target = TExportTarget::Default(TExportKind::SheetDocument);
             target.Path = path;
             target.Scale = scale;
-            FHost.RememberExportTarget(target);
+            FHost.Exports().RememberExportTarget(target);
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare lo spritesheet: ") + e.what());

@@ -86,7 +86,7 @@ void TTilesetExportPart::ActExportGodotTileset()
             ExportGodotTileset(document, settings);
         } else {
             fs::create_directories(settings.Folder);
-            FHost.ExportNow(target(true));
+            FHost.Exports().ExportNow(target(true));
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
@@ -101,7 +101,7 @@ void TTilesetExportPart::ActExportGodotTileset()
     FHost.SetStatusMessage(Translate("Tileset per Godot esportato in ") + tres);
     if (!remember) return;
     try {
-        FHost.RememberExportTarget(target(shader));
+        FHost.Exports().RememberExportTarget(target(shader));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
     }
@@ -118,7 +118,7 @@ void TTilesetExportPart::ActExportTiled()
     try {
         ExportTiledTileset(*FHost.Document(), settings);
         FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
-        if (remember) FHost.RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
+        if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Tiled: ") + e.what());
     }
@@ -146,7 +146,7 @@ void TTilesetExportPart::ActExportLdtk()
             TExportTarget target = TExportTarget::Default(TExportKind::Ldtk);
             target.Path = AbsolutePath(ldtk);
             target.Scale = settings.Scale;
-            FHost.RememberExportTarget(target);
+            FHost.Exports().RememberExportTarget(target);
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per LDtk: ") + e.what());
@@ -176,7 +176,7 @@ void TTilesetExportPart::ActExportMapPng()
             TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
             target.Path = path;
             target.Scale = scale;
-            FHost.RememberExportTarget(target);
+            FHost.Exports().RememberExportTarget(target);
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la mappa: ") + e.what());
