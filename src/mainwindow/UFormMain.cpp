@@ -2,6 +2,7 @@
 
 #include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UProjectPart.h"
 
 #include "effects/UEffectCombinations.h"
@@ -137,7 +138,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     if (FCanvasView)
         FCanvasView->OnPress = [this](TPixelCanvasView&, int32_t X, int32_t Y, bool AInside) { CanvasPress(X, Y, AInside); };
     BindSupportCommands();
-    RebuildRecentMenu();
     resize(1280, 800);
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));
@@ -161,7 +161,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     // The capture starts once the window is up and painted: its start-up figure is the time to
     // the first painted window.
     if (!FOptions.PerfTarget.empty()) RunAfterFirstPaint(this, [this] { PerfTimer(); });
-    if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FilesReceived(APaths); });
+    if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FFiles->FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
     FProjectPart->RestoreVisibility();
@@ -259,12 +259,12 @@ void TFormMain::OpenCommandLineDocuments()
     ReplaceActiveSession(std::move(first), firstPath);
     if (!firstPath.empty()) {
         FExportTargets->HoldOutsideTargets(report.OutsideExportTargets);
-        AddRecentFile(firstPath);
+        FFiles->AddRecentFile(firstPath);
         if (!report.Notes.empty()) SetStatusMessage(LoadNotesText(report.Notes));
     }
     for (const std::string& path : paths) {
         if (CheckOpenPath(path) == TOpenPathCheck::Ok && FindSessionByFile(FSessions, path)) continue;
-        OpenFile(path);
+        FFiles->OpenFile(path);
     }
     UpdateTitle();
     UpdateUndoActions();

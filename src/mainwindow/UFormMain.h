@@ -65,8 +65,8 @@ class TProjectPart;
 class TDocumentSession;
 class TFormSaveChanges;
 class TExportTargetsPart;
+class TFilesPart;
 struct TRecoveryEntry;
-enum class TImageImportMode;
 // The second line of a document's entry in the save-changes list: its file, or a note that it
 // was never saved.
 std::string SaveChangesLocation(const TDocumentSession& ASession);
@@ -83,8 +83,6 @@ public:
     TPreferences& Preferences() override { return *FPreferences; }
     std::shared_ptr<TTheme> Theme() const override { return FTheme; }
     const TStartOptions& StartOptions() const override { return FOptions; }
-    // Files handed over by later launches, in the order they arrived.
-    const std::vector<std::string>& ReceivedFiles() const { return FReceivedFiles; }
 
     // The tokens of a theme id with the preferences' fonts, checkerboard and grid opacity.
     TThemeTokens TokensFor(const std::string& AThemeId) const;
@@ -140,7 +138,7 @@ public:
     void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
     void ActivateSession(TDocumentSession* ASession);
     // The activation the user asks for.
-    void SwitchToSession(TDocumentSession* ASession);
+    void SwitchToSession(TDocumentSession* ASession) override;
     // False when the user kept the document open.
     bool CloseSession(TDocumentSession* ASession);
     void TabSelect(int32_t AIndex);
@@ -184,27 +182,16 @@ public:
     // Runs the measurement scenarios on the window and writes their JSON to AFileName.
     void RunPerfCapture(const std::string& AFileName);
 
-    // File commands: new, open, save, save as, PNG import and export, and the files handed over by
-    // the command line or a later launch. SaveTo and SaveAs answer whether the file was written;
-    // ConfirmDiscard whether the active document may be dropped.
-    void ActNew();
-    void ActOpen();
-    void ActSave();
-    void ActSaveAs();
-    bool SaveAs();
-    bool SaveTo(const std::string& AFileName);
-    bool ConfirmDiscard();
-    // Only existing regular files are opened; anything else is refused with a message.
+    // The file commands, served by the File menu's part, and what that part asks of the window.
     void OpenFile(const std::string& APath) override;
-    void FilesReceived(const std::vector<std::string>& APaths);
-    void ImportAsepriteFile(const std::string& AFileName);
-    void ActImportPng();
     void ImportPngFile(const std::string& APath) override;
-    void ActExportPng();
-    void ActExportIndexedPng();
-    void ActExit();
-    void AddRecentFile(const std::string& AFileName);
     std::string DefaultDialogFolder() const override;
+    void MarkSaved(const std::string& AFileName) override;
+    QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const override;
+    void HoldOutsideTargets(const std::vector<int32_t>& AIndices) override;
+    std::string ConfirmAndReexportAll(std::string& AHeldText) override;
+    bool SaveLinkedPalette() override;
+    std::string SyncOtherLinkedSessions(const std::string& APath) override;
 
     // Close query and unexpected errors. AppException gets every exception that escapes an event
     // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
@@ -271,19 +258,15 @@ public:
     void ApplyShortcutOverrides();
     void EditShortcuts();
 
-    // Preferences, recent files and the interface language (UFormMainPreferences.cpp).
+    // Preferences and the interface language (UFormMainPreferences.cpp).
     void ApplyPreferences();
-    void SavePreferences();
+    void SavePreferences() override;
     void ActPreferences();
-    void RebuildRecentMenu();
-    void RecentFileClick(const std::string& APath);
-    void ClearRecentFiles();
     void UpdateLanguageChecks();
     // "" for the system's language; stores the choice and retranslates when the language changes.
     void SetInterfaceLanguage(const std::string& ACode);
     static std::string SystemLanguage();
     void RetranslateTo(const std::string& ACode);
-    QMenu* RecentMenu() const { return FRecentMenu; }
     QMenu* LanguageMenu() const { return FLanguageMenu; }
     QTimer* AutosaveTimer() const { return FAutosaveTimer; }
 
@@ -387,7 +370,6 @@ private:
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
     std::shared_ptr<TTheme> FTheme;
-    std::vector<std::string> FReceivedFiles;
     QLabel* FStatus = nullptr;
     bool FStateSaved = false;
 
@@ -499,9 +481,9 @@ private:
     TToolModifiers FToolClickShift;
     bool FShown = false;
 
-    // File commands.
-    void ImportPngAs(const std::string& APath, TImageImportMode AMode);
-    void ExportFramePng(bool AIndexed);
+    // The part of the File menu's commands, which closing, the tabs and the command line ask to
+    // save, to confirm dropping a document and to open files.
+    TFilesPart* FFiles = nullptr;
 
     // Close query and unexpected errors: recovery copies of every modified document.
     int32_t SaveRecoveryCopies();
@@ -512,7 +494,7 @@ private:
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
     std::vector<QAction*> FTilesetActions, FLanguageItems;
-    QMenu *FRecentMenu = nullptr, *FLanguageMenu = nullptr;
+    QMenu* FLanguageMenu = nullptr;
     // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
     std::map<std::string, QAction*> FDynamicActions;
     // Action registry, preferences, autosave: the action each menu-tree row made (null for menus

@@ -3,6 +3,8 @@
 
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/parts/UFilesPart.h"
+
 #include "files/URecoveryStore.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
@@ -54,7 +56,7 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
 
     if (modified.size() == 1) {
         SwitchToSession(modified.front());
-        ACanClose = ConfirmDiscard();
+        ACanClose = FFiles->ConfirmDiscard();
     } else if (modified.size() > 1) {
         std::vector<TSaveChangesItem> items;
         for (const TDocumentSession* session : modified)
@@ -70,7 +72,7 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
             for (size_t i = 0; i < modified.size() && ACanClose; ++i) {
                 if (i >= selected.size() || !selected[i]) continue;
                 SwitchToSession(modified[i]);
-                ACanClose = FFileName.empty() ? SaveAs() : SaveTo(FFileName);
+                ACanClose = FFiles->Save();
             }
         } else if (result != TFormSaveChanges::kResultNo) {
             ACanClose = false;

@@ -43,15 +43,6 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActZoomOut", [this] { ActZoomOut(); }},
         {"ActFitToWindow", [this] { ActFitToWindow(); }},
         {"ActPixelGrid", [this] { ActPixelGrid(); }},
-        // File commands
-        {"ActNew", [this] { ActNew(); }},
-        {"ActOpen", [this] { ActOpen(); }},
-        {"ActImportPng", [this] { ActImportPng(); }},
-        {"ActSave", [this] { ActSave(); }},
-        {"ActSaveAs", [this] { ActSaveAs(); }},
-        {"ActExportPng", [this] { ActExportPng(); }},
-        {"ActExportIndexedPng", [this] { ActExportIndexedPng(); }},
-        {"ActExit", [this] { ActExit(); }},
         // Preferences, shortcuts, search, guide and support
         {"ActPreferences", [this] { ActPreferences(); }},
         {"ActShortcuts", [this] { EditShortcuts(); }},
@@ -78,7 +69,7 @@ void TFormMain::BuildMenus()
     static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {
-        {"FRecentMenu", &TFormMain::FRecentMenu},   {"FLanguageMenu", &TFormMain::FLanguageMenu},
+        {"FLanguageMenu", &TFormMain::FLanguageMenu},
         {"FWindowMenu", &TFormMain::FWindowMenu},
     };
 
@@ -148,6 +139,14 @@ QMenu* TFormMain::TopMenu(const std::string& ASource) const
             if (auto* menu = qobject_cast<QMenu*>(const_cast<QObject*>(object));
                 menu && qobject_cast<QMenuBar*>(menu->parent()))
                 return menu;
+    return nullptr;
+}
+
+QMenu* TFormMain::SubMenu(QMenu* AParent, const std::string& ASource) const
+{
+    if (!AParent) return nullptr;
+    for (QAction* entry : AParent->actions())
+        if (QMenu* menu = entry->menu(); menu && SourceText(menu) == ASource) return menu;
     return nullptr;
 }
 

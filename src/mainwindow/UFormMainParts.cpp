@@ -8,6 +8,7 @@
 #include "mainwindow/parts/UClipboardPart.h"
 #include "mainwindow/parts/UBatchPart.h"
 #include "mainwindow/parts/UEffectsPart.h"
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UFontPart.h"
 #include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/USheetPart.h"
@@ -32,6 +33,11 @@ namespace qm {
 
 void TFormMain::CreateParts()
 {
+    // First: after a change of language the recent files' menu is built again before the other
+    // parts' texts, as it always was.
+    auto files = std::make_unique<TFilesPart>(*this);
+    FFiles = files.get();
+    FParts.push_back(std::move(files));
     auto tileMap = std::make_unique<TTileMapPart>(*this);
     FTileMapPart = tileMap.get();
     FParts.push_back(std::move(tileMap));
@@ -133,4 +139,24 @@ void TFormMain::OccludersChanged(int32_t ATolerance)
 
 bool TFormMain::ScriptRunning() const { return FEffectsPart && FEffectsPart->ScriptRunning(); }
 void TFormMain::OpenBatch(const std::vector<std::string>& APaths) { FBatchPart->OpenBatch(APaths); }
+void TFormMain::OpenFile(const std::string& APath) { FFiles->OpenFile(APath); }
+void TFormMain::ImportPngFile(const std::string& APath) { FFiles->ImportPngFile(APath); }
+std::string TFormMain::DefaultDialogFolder() const { return FFiles->DefaultDialogFolder(); }
+
+void TFormMain::HoldOutsideTargets(const std::vector<int32_t>& AIndices)
+{
+    FExportTargets->HoldOutsideTargets(AIndices);
+}
+
+std::string TFormMain::ConfirmAndReexportAll(std::string& AHeldText)
+{
+    return FExportTargets->ConfirmAndReexportAll(AHeldText);
+}
+
+bool TFormMain::SaveLinkedPalette() { return FPalette->SaveLinkedPalette(); }
+
+std::string TFormMain::SyncOtherLinkedSessions(const std::string& APath)
+{
+    return FPalette->SyncOtherLinkedSessions(APath);
+}
 } // namespace qm

@@ -1,5 +1,5 @@
-// The preferences applied to the window and saved, the preferences dialog, the recent files, and
-// the interface language switched while the window runs.
+// The preferences applied to the window and saved, the preferences dialog, and the interface
+// language switched while the window runs.
 
 #include "mainwindow/UFormMain.h"
 
@@ -41,7 +41,6 @@
 #include <QTranslator>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace qm {
 
@@ -118,57 +117,6 @@ void TFormMain::ActPreferences()
     ApplyPreferences();
     if (FPreferences->Language != language) SetInterfaceLanguage(FPreferences->Language);
     else SavePreferences();
-}
-
-void TFormMain::AddRecentFile(const std::string& AFileName)
-{
-    FPreferences->AddRecent(AFileName);
-    RebuildRecentMenu();
-    SavePreferences();
-}
-
-void TFormMain::RebuildRecentMenu()
-{
-    if (!FRecentMenu) return;
-    const QList<QAction*> old = FRecentMenu->actions();
-    for (qsizetype i = old.size() - 1; i >= 0; --i) {
-        FRecentMenu->removeAction(old[i]);
-        old[i]->deleteLater();
-    }
-    const std::vector<std::string> files = FPreferences->RecentFiles();
-    for (size_t i = 0; i < files.size(); ++i) {
-        const std::string name = std::filesystem::path(files[i]).filename().string();
-        QAction* item = FRecentMenu->addAction(Q(fmt::sprintf("%d  %s", static_cast<int>(i + 1), name)));
-        item->setData(Q(files[i]));
-        connect(item, &QAction::triggered, this, [this, path = files[i]] { RecentFileClick(path); });
-    }
-    if (files.empty()) {
-        FRecentMenu->addAction(Q(Translate("Nessun file recente")))->setEnabled(false);
-    } else {
-        FRecentMenu->addSeparator();
-        connect(FRecentMenu->addAction(Q(Translate("Svuota l'elenco"))), &QAction::triggered, this,
-                [this] { ClearRecentFiles(); });
-    }
-}
-
-void TFormMain::RecentFileClick(const std::string& APath)
-{
-    std::error_code error;
-    if (std::filesystem::exists(APath, error)) {
-        OpenFile(APath);
-        return;
-    }
-    ShowError(Translate("Il file non esiste più: ") + APath);
-    FPreferences->RemoveRecent(APath);
-    RebuildRecentMenu();
-    SavePreferences();
-}
-
-void TFormMain::ClearRecentFiles()
-{
-    FPreferences->ClearRecent();
-    RebuildRecentMenu();
-    SavePreferences();
 }
 
 void TFormMain::UpdateLanguageChecks()
@@ -286,7 +234,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateColorLabel();
     if (FEffectsPart) FEffectsPart->UpdateEffectActions();
     RefreshTabs();
-    RebuildRecentMenu();
     UpdateTilesetActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");

@@ -9,8 +9,10 @@
 #include "mainwindow/parts/UPalettePart.h"
 
 #include "mainwindow/parts/UEffectsPart.h"
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UProjectPart.h"
 
+#include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -96,6 +98,25 @@ void TFormMain::OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const s
     ActivateSession(AddSession(std::move(ADocument), AFileName));
     UpdateTitle();
     UpdateUndoActions();
+}
+
+// An imported document exists nowhere as a project yet: it counts as unsaved work, so closing
+// asks about it and the next document opened does not take its place as if it were blank.
+void TFormMain::MarkImported()
+{
+    FHistory->MarkUnsaved();
+    FActive->AutosaveDirty = true;
+    UpdateTitle();
+}
+
+void TFormMain::MarkSaved(const std::string& AFileName)
+{
+    FFileName = AFileName;
+    FActive->SetFileName(AFileName);
+    FDocument->SetLoadedFormatVersion(kProjectFormatVersion);
+    FHistory->MarkSaved();
+    if (FRecovery) FRecovery->Discard(FActive->Key());
+    FActive->AutosaveDirty = false;
 }
 
 void TFormMain::ActivateSession(TDocumentSession* ASession)
@@ -241,7 +262,7 @@ bool TFormMain::CloseSession(TDocumentSession* ASession)
     if (index < 0) return true;
     if (ASession->Modified()) {
         SwitchToSession(ASession);
-        if (!ConfirmDiscard()) return false;
+        if (!FFiles->ConfirmDiscard()) return false;
     }
     if (FSessions.size() == 1) {
         ReplaceActiveSession(BlankDocument(), "");

@@ -229,6 +229,28 @@ public:
     virtual void ReexportProjectFile(const std::string& AFileName) = 0;
     virtual void OpenBatch(const std::vector<std::string>& APaths) = 0;
 
+    // What the File menu's commands ask of the window and of the other concerns.
+    // Makes an open document the active one, as a click on its tab does.
+    virtual void SwitchToSession(TDocumentSession* ASession) = 0;
+    // The active document was written to AFileName in the current format: it is that file's
+    // document now, its history is marked saved and its recovery snapshot goes.
+    virtual void MarkSaved(const std::string& AFileName) = 0;
+    // Writes the preferences to their file (not in capture mode).
+    virtual void SavePreferences() = 0;
+    // The submenu of AParent that the menu tree made for the row captioned ASource, or null.
+    virtual QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const = 0;
+    // The export targets' part. After an open: the targets at these indices of the active
+    // document's list (as the project's load report gives them) point outside its folder and wait
+    // for the user's word. After a save: asks about those, then runs every enabled target; answers
+    // the summary for the status line, and AHeldText tells how many were not run.
+    virtual void HoldOutsideTargets(const std::vector<int32_t>& AIndices) = 0;
+    virtual std::string ConfirmAndReexportAll(std::string& AHeldText) = 0;
+    // The palette part. Before a save: a linked palette file gets the document's colours (false
+    // when the user stopped the save). After it: the other tabs linked to APath follow; answers
+    // the notice for the status line.
+    virtual bool SaveLinkedPalette() = 0;
+    virtual std::string SyncOtherLinkedSessions(const std::string& APath) = 0;
+
     // The effects and the scripts.
     // An action captioned with the translation of ASource (captions follow the language); its
     // handler runs only when ActionListExecute lets it.

@@ -82,7 +82,7 @@ std::vector<TMenuRow> BuildRows()
         Top(TrNoop("File")),
         Act(1, TrNoop("Nuovo…"), "ActNew", Ctrl | Key('N')),
         Act(1, TrNoop("Apri…"), "ActOpen", Ctrl | Key('O')),
-        Sub(1, TrNoop("Apri recenti"), "FRecentMenu"),
+        Sub(1, TrNoop("Apri recenti")),
         Sub(1, TrNoop("Importa")),
         Act(2, TrNoop("Immagine PNG…"), "ActImportPng", Ctrl | Key('I')),
         Act(2, TrNoop("PNG come spritesheet…"), "ActImportSheetPng"),

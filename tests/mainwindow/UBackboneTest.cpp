@@ -2,6 +2,9 @@
 // preferences, recent files, autosave with the recovery offer, command search, guide and About box.
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UFilesPart.h"
 
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
@@ -345,7 +348,7 @@ TEST_F(Backbone, RecentFilesNewestFirstAndAVanishedFileIsDropped)
         SaveProjectFile(document, File(name));
         Form->OpenFile(File(name));
     }
-    QMenu* recent = Form->RecentMenu();
+    QMenu* recent = test::PartOf<TFilesPart>(*Form).RecentMenu();
     const auto texts = [&] {
         std::vector<std::string> out;
         for (QAction* action : recent->actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());

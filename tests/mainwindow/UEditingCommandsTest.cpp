@@ -5,6 +5,7 @@
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UClipboardPart.h"
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
 
@@ -483,7 +484,7 @@ TEST_F(LinkedPalettes, AFileEditedOutsideUpdatesEveryTabAndSavingWritesAGimpPale
 
     // Saving an edit made here writes the file and brings the other tab along.
     TPaletteOps(first->Document(), first->History()).SetColor(2, 0xFF445566u, "erba");
-    ASSERT_TRUE(Form->SaveTo(File("bosco.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")));
     EXPECT_EQ(LoadLinkedPalette(Gpl)->GetColor(2), 0xFF445566u);
     EXPECT_EQ(second->Document().Palette().GetColor(2), 0xFF445566u);
     EXPECT_NE(Status().find(" · palette aggiornata in un'altra scheda"), std::string::npos) << Status();
@@ -512,7 +513,7 @@ TEST_F(LinkedPalettes, ADamagedFileKeepsThePaletteAndSaysWhy)
     EXPECT_EQ(test::ColorsOf(Doc().Palette()), before);
     EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl — interrotto");
     // Saving replaces the damaged file with the document's colours and mends the link.
-    ASSERT_TRUE(Form->SaveTo(File("bosco.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")));
     EXPECT_EQ(test::ColorsOf(*LoadLinkedPalette(Gpl)), before);
     EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl");
 }
@@ -533,7 +534,7 @@ TEST_F(LinkedPalettes, TheWriteBackNeverFollowsALinkOutOfTheChosenFile)
             error = static_cast<QMessageBox&>(ADialog).text().toStdString();
             ADialog.accept();
         },
-        [&] { return Form->SaveTo(File("bosco.quillmere")); });
+        [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")); });
     EXPECT_TRUE(saved);
     EXPECT_EQ(test::ReadBytes(target), "non toccare\n");
     EXPECT_TRUE(fs::is_symlink(Gpl));
@@ -558,7 +559,7 @@ TEST_F(LinkedPalettes, AChangeOnDiskWhileThePaletteHasUnsavedEditsAsks)
     EXPECT_NE(Doc().Palette().GetColor(1), 0xFF112233u);
     // Saving asks again; cancelling keeps both sides and the document unsaved.
     const bool saved = WithModal([](QDialog& ADialog) { ADialog.reject(); },
-                                 [&] { return Form->SaveTo(File("bosco.quillmere")); });
+                                 [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")); });
     EXPECT_FALSE(saved);
     EXPECT_FALSE(fs::exists(File("bosco.quillmere")));
     EXPECT_EQ(LoadLinkedPalette(Gpl)->GetColor(1), 0xFF112233u);

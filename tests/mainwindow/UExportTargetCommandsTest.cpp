@@ -4,6 +4,9 @@
 #include "export/TileExportTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UFilesPart.h"
 #include "ModalTestUtils.h"
 
 #include "model/UExportTargets.h"
@@ -171,7 +174,7 @@ TEST_F(ExportTargetCommands, TargetsOfEveryKindAreMadeInTheDialogsRunNowAndOnSav
 
     // Saving runs them again; the project file carries them.
     for (const auto& entry : fs::directory_iterator(File("out"))) fs::remove_all(entry.path());
-    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("p.quillmere")));
     EXPECT_EQ(Status(), "Salvato; 9 export aggiornati");
     for (const auto& [key, outcome] : Form->ActiveSession()->ExportOutcomes)
         for (const std::string& file : outcome.Files) {
@@ -296,7 +299,7 @@ TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhil
         ASSERT_EQ(ADialog.List()->count(), 3);
         Click(ADialog, "OK");
     });
-    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("p.quillmere")));
     EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
     EXPECT_TRUE(fs::exists(File("out/same.png")));
     EXPECT_TRUE(fs::exists(File("out/anim.gif")));
@@ -317,7 +320,7 @@ TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhil
     EXPECT_TRUE(shown);
     ASSERT_EQ(Form->Document()->ExportTargets().Count(), 3);
     EXPECT_FALSE(Form->Document()->ExportTargets().GetItem(1).Enabled);
-    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("p.quillmere")));
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
     // With no failure left, the click does nothing.
     QTest::mouseClick(Form->StatusMessage(), Qt::LeftButton);
@@ -358,7 +361,7 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
         EXPECT_TRUE(ADialog.List()->item(0)->text().startsWith("Spritesheet"));
         Click(ADialog, "Annulla");
     });
-    ASSERT_TRUE(Form->SaveTo(File("p.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("p.quillmere")));
     EXPECT_NE(ReadBytes(File("p.quillmere")).find("hero.png"), std::string::npos);
 
     // GIF: scale 2 asked in the input box.

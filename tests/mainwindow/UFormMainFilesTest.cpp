@@ -2,6 +2,9 @@
 
 #include "FailingWrite.h"
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UFilesPart.h"
 
 #include "export/UFrameImages.h"
 #include "files/UAsepriteWriter.h"
@@ -49,7 +52,8 @@ TEST_F(FormMainFiles, SaveAsWritesTheProjectAndMarksTheDocumentSaved)
     ASSERT_TRUE(Form->ActiveSession()->Modified());
     const std::string path = File("drawing.quillmere");
     const bool saved =
-        WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); }, [&] { return Form->SaveAs(); });
+        WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, path); },
+                  [&] { return test::PartOf<TFilesPart>(*Form).SaveAs(); });
     ASSERT_TRUE(saved);
     EXPECT_FALSE(Form->ActiveSession()->Modified());
     EXPECT_EQ(Form->FileName(), path);
@@ -64,7 +68,7 @@ TEST_F(FormMainFiles, SaveOfANeverSavedDocumentAsksWhereAndCancellingChangesNoth
     StartForm(true);
     test::EditActive(*Form);
     WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] {
-        Form->ActSave();
+        test::PartOf<TFilesPart>(*Form).ActSave();
         return 0;
     });
     EXPECT_TRUE(Form->ActiveSession()->Modified());
@@ -75,7 +79,7 @@ TEST_F(FormMainFiles, AFailedSaveKeepsTheOldFileAndTheDocumentModifiedAndSaysWhy
 {
     StartForm(true);
     const std::string path = File("kept.quillmere");
-    ASSERT_TRUE(Form->SaveTo(path));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
     const std::string before = test::ReadBytes(path);
     test::EditActive(*Form, "not written");
     // A user's file named like an old writer's temporary file stays as it is.
@@ -83,7 +87,7 @@ TEST_F(FormMainFiles, AFailedSaveKeepsTheOldFileAndTheDocumentModifiedAndSaysWhy
     {
         // The disk fills up part-way through the new file.
         test::TFileSizeLimit limit(16);
-        EXPECT_FALSE(Form->SaveTo(path));
+        EXPECT_FALSE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
     }
     EXPECT_EQ(Status(), "Impossibile salvare \"" + path + "\": il file supera la dimensione consentita");
     EXPECT_TRUE(Form->ActiveSession()->Modified());
@@ -91,7 +95,7 @@ TEST_F(FormMainFiles, AFailedSaveKeepsTheOldFileAndTheDocumentModifiedAndSaysWhy
     EXPECT_EQ(test::TemporaryNames(fs::path(path).parent_path()), std::vector<std::string>{"kept.quillmere.tmp"});
     EXPECT_EQ(test::ReadBytes(path + ".tmp"), "mine");
 
-    EXPECT_FALSE(Form->SaveTo(File("missing-folder/x.quillmere")));
+    EXPECT_FALSE(test::PartOf<TFilesPart>(*Form).SaveTo(File("missing-folder/x.quillmere")));
     EXPECT_EQ(Status(), "Impossibile salvare \"" + File("missing-folder/x.quillmere") + "\": la cartella non esiste");
     EXPECT_EQ(Form->FileName(), path);
     EXPECT_TRUE(Form->ActiveSession()->Modified());
@@ -119,7 +123,7 @@ TEST_F(FormMainFiles, OnlyExistingRegularFilesAreOpened)
     }
     // The same refusal for files handed over by another launch; the good one still opens.
     WriteProject(File("good.quillmere"));
-    Form->FilesReceived({File("folder.quillmere"), File("good.quillmere")});
+    test::PartOf<TFilesPart>(*Form).FilesReceived({File("folder.quillmere"), File("good.quillmere")});
     EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"good"});
 }
 
@@ -128,7 +132,7 @@ TEST_F(FormMainFiles, AFileHandedOverTwiceOpensOnceAndIsSwitchedTo)
     StartForm(true);
     WriteProject(File("a.quillmere"));
     WriteProject(File("b.quillmere"));
-    Form->FilesReceived({File("a.quillmere"), File("b.quillmere"), File("a.quillmere")});
+    test::PartOf<TFilesPart>(*Form).FilesReceived({File("a.quillmere"), File("b.quillmere"), File("a.quillmere")});
     EXPECT_EQ(test::SessionTitles(*Form), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Form->FileName(), File("a.quillmere"));
     // A relative spelling of an open file is the same file.
@@ -206,15 +210,16 @@ TEST_F(FormMainFiles, ANewerFileWarnsOnOpenAndAsksBeforeEverySaveUntilOneSucceed
             asked = true;
             ADialog.reject();
         },
-        [&] { return Form->SaveTo(path); });
+        [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(path); });
     EXPECT_TRUE(asked);
     EXPECT_FALSE(saved);
     EXPECT_EQ(test::ReadBytes(path), text);
 
-    ASSERT_TRUE(WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { return Form->SaveTo(path); }));
+    ASSERT_TRUE(
+        WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(path); }));
     EXPECT_EQ(Form->Document()->LoadedFormatVersion(), 9);
     EXPECT_EQ(nlohmann::ordered_json::parse(test::ReadBytes(path))["version"], 9);
-    EXPECT_TRUE(Form->SaveTo(path));  // no question any more
+    EXPECT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));  // no question any more
 }
 
 TEST_F(FormMainFiles, TheSummaryOfTheReexportFollowsTheSave)
@@ -224,7 +229,7 @@ TEST_F(FormMainFiles, TheSummaryOfTheReexportFollowsTheSave)
     const std::string path = File("targets.quillmere");
     WriteProject(path, {File("out/a.png"), File("out/b.png")});
     Form->OpenFile(path);
-    ASSERT_TRUE(Form->SaveTo(path));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
     EXPECT_TRUE(fs::exists(File("out/a.png")));
     EXPECT_TRUE(fs::exists(File("out/b.png")));
@@ -242,7 +247,7 @@ TEST_F(FormMainFiles, OneFailingTargetOfThreeIsReportedAloneAndTheFileIsSaved)
     WriteProject(path, {File("out/a.png"), File("out/nowhere/c.png"), File("out/b.png")});
     Form->OpenFile(path);
     test::EditActive(*Form);
-    ASSERT_TRUE(Form->SaveTo(path));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
     EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
     EXPECT_FALSE(Form->ActiveSession()->Modified());
     EXPECT_EQ(Form->ActiveSession()->ExportOutcomes.size(), 3u);
@@ -267,7 +272,7 @@ TEST_F(FormMainFiles, TargetsOutsideTheProjectRunOnlyAfterTheUserConfirmedTheirP
             else ADialog.reject();
         };
     };
-    ASSERT_TRUE(WithModal(answer(false), [&] { return Form->SaveTo(path); }));
+    ASSERT_TRUE(WithModal(answer(false), [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(path); }));
     EXPECT_NE(std::find(shown.begin(), shown.end(), outside), shown.end()) << "the prompt lists the resolved path";
     EXPECT_TRUE(fs::exists(File("project/inside.png")));
     EXPECT_FALSE(fs::exists(outside));
@@ -275,21 +280,21 @@ TEST_F(FormMainFiles, TargetsOutsideTheProjectRunOnlyAfterTheUserConfirmedTheirP
               "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguito");
 
     shown.clear();
-    ASSERT_TRUE(WithModal(answer(true), [&] { return Form->SaveTo(path); }));
+    ASSERT_TRUE(WithModal(answer(true), [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(path); }));
     EXPECT_FALSE(shown.empty()) << "asked again after a refusal";
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
 
     // Confirmed once for this document: later saves ask nothing.
     fs::remove(outside);
-    EXPECT_TRUE(Form->SaveTo(path));
+    EXPECT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
     EXPECT_TRUE(fs::exists(outside));
 }
 
 TEST_F(FormMainFiles, ConfirmDiscardSavesDropsOrKeepsTheDocument)
 {
     StartForm(true);
-    EXPECT_TRUE(Form->ConfirmDiscard());  // nothing to ask
+    EXPECT_TRUE(test::PartOf<TFilesPart>(*Form).ConfirmDiscard());  // nothing to ask
     test::EditActive(*Form);
     const auto press = [](QMessageBox::StandardButton AButton) {
         return [AButton](QDialog& ADialog) {
@@ -297,12 +302,13 @@ TEST_F(FormMainFiles, ConfirmDiscardSavesDropsOrKeepsTheDocument)
             QTest::mouseClick(box.button(AButton), Qt::LeftButton);
         };
     };
-    EXPECT_FALSE(WithModal(press(QMessageBox::Cancel), [&] { return Form->ConfirmDiscard(); }));
-    EXPECT_TRUE(WithModal(press(QMessageBox::No), [&] { return Form->ConfirmDiscard(); }));
+    EXPECT_FALSE(WithModal(press(QMessageBox::Cancel), [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); }));
+    EXPECT_TRUE(WithModal(press(QMessageBox::No), [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); }));
     EXPECT_TRUE(Form->ActiveSession()->Modified());
     // Yes on a never-saved document asks where; cancelling that keeps the document.
     EXPECT_FALSE(WithModal(press(QMessageBox::Yes), [&] {
-        return WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { return Form->ConfirmDiscard(); });
+        return WithModal([](QDialog& ADialog) { ADialog.reject(); },
+                         [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); });
     }));
     EXPECT_TRUE(Form->ActiveSession()->Modified());
 }
@@ -493,7 +499,7 @@ TEST_F(FormMainAutosave, ModifiedDocumentsAreCopiedOncePerChangeAndTheirCopiesGo
     EXPECT_TRUE(store.HasSnapshot(first->Key()));
     // A real save discards the copy at once.
     Form->SwitchToSession(first);
-    ASSERT_TRUE(Form->SaveTo(File("first.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("first.quillmere")));
     EXPECT_FALSE(store.HasSnapshot(first->Key()));
 }
 

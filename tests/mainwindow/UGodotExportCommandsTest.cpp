@@ -4,6 +4,9 @@
 #include "export/GodotTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "support/WindowParts.h"
+
+#include "mainwindow/parts/UFilesPart.h"
 #include "ModalTestUtils.h"
 
 #include "export/UGodotPalette.h"
@@ -329,7 +332,7 @@ TEST_F(GodotExportCommands, AnimationsAreExportedKeptAndCheckedAgainstAHandEdite
     WriteBytes(File("hero.tscn"), scene);
     fs::remove(File("hero-anims.tres"));
     fs::remove(File("hero.png"));
-    ASSERT_TRUE(Form->SaveTo(File("hero.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("hero.quillmere")));
     EXPECT_TRUE(PngcheckAccepts(File("hero.png")));
     EXPECT_TRUE(fs::exists(File("hero-anims.tres")));
     EXPECT_EQ(ReadBytes(File("hero.tscn")), scene);
@@ -401,7 +404,7 @@ TEST_F(GodotExportCommands, ThePaletteShaderExportWritesIndicesPaletteAndMateria
 
     // The kept target runs on save.
     fs::remove(File("pal_indices.png"));
-    ASSERT_TRUE(Form->SaveTo(File("hero.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("hero.quillmere")));
     EXPECT_TRUE(PngcheckAccepts(File("pal_indices.png")));
 }
 

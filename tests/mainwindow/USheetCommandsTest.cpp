@@ -8,6 +8,7 @@
 #include "algorithms/UPngWriter.h"
 #include "export/ui/UFormSheetDocumentExport.h"
 #include "files/ui/UFormSheetImport.h"
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/USheetPart.h"
 #include "model/UExportTargets.h"
 #include "model/USelection.h"
@@ -336,7 +337,7 @@ TEST_F(SheetCommands, TheSheetExportWritesThePngAndJsonAndCanStayAsATarget)
     OpenAsSheet(File("cells.png"), 8);
     // Saved as hero: the save dialog proposes the bare name.
     fs::create_directories(Folder / "project");
-    ASSERT_TRUE(Form->SaveTo(File("project/hero.quillmere")));
+    ASSERT_TRUE(PartOf<TFilesPart>(*Form).SaveTo(File("project/hero.quillmere")));
     const std::string target = File("out.png");
     RunDialog("File/Esporta/Spritesheet…", [&](QDialog& ADialog) {
         // On a sheet the spritesheet export hands over to the sheet's own.

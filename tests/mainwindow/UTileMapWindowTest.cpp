@@ -5,6 +5,7 @@
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UTileMapPart.h"
 #include "mainwindow/parts/UTerrainPart.h"
 
@@ -193,7 +194,7 @@ protected:
 
         // Saved and read again: the same cells and terrains.
         const std::string path = File("map.quillmere");
-        if (!Form->SaveTo(path)) {
+        if (!test::PartOf<TFilesPart>(*Form).SaveTo(path)) {
             ADD_FAILURE() << "not saved";
             return 0;
         }

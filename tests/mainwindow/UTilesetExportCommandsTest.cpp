@@ -7,6 +7,7 @@
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
 
 #include "algorithms/UPngReader.h"
@@ -159,7 +160,7 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
 
     // Saving runs the three targets again.
     for (const std::string& file : {godot.Tres, tiled.Tsx, ldtk.Ldtk}) fs::remove(file);
-    ASSERT_TRUE(Form->SaveTo(File("tiles.quillmere")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("tiles.quillmere")));
     for (const std::string& file : {godot.Tres, tiled.Tsx, ldtk.Ldtk}) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
 }
