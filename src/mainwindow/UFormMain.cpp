@@ -125,6 +125,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FMapRegistry = CreateMapToolRegistry(*FContext, *FMapContext);
     FLibrary = std::make_unique<TPaletteLibrary>();
     LoadPaletteLibrary();
+    FActions = std::make_unique<TWindowActions>(*this, *this, *FRegistry, TWindowActionHooks{
+        .MayRun = [this] { return !ScriptRunning(); },
+        .KeysApplied = [this](bool AToolKeysChanged) { ShortcutsApplied(AToolKeysChanged); },
+        .SavePreferences = [this] { SavePreferences(); },
+    });
 
     CreateParts();
     BuildPanels();
@@ -132,7 +137,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FStatus = FStatusMessage;
     BuildMenus();
     // The registry first: the effect menus append their own entries to it.
-    BuildActionRegistry();
+    FActions->BuildActionRegistry(MenuCommands());
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->MenusBuilt();
     BindRecordButton();
     if (FCanvasView)
@@ -167,8 +172,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FProjectPart->RestoreVisibility();
     EnableDialogTabOrder(this);
     // Overrides stored under former menu paths follow their commands before they apply.
-    MigrateActionPaths(FPreferences->ActionShortcuts(), ActionIds());
-    ApplyShortcutOverrides();
+    MigrateActionPaths(FPreferences->ActionShortcuts(), FActions->ActionIds());
+    FActions->ApplyShortcutOverrides();
     StartRecoveryTimers();
     ApplyPreferences();
 }
@@ -290,30 +295,6 @@ void TFormMain::LoadPaletteLibrary()
 {
     FLibrary->Load(InstalledDataFolder("palettes"),
                    (std::filesystem::path(TPreferences::DefaultFolder()) / "palettes").string());
-}
-
-QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AShortcut,
-                              std::function<void()> AOnExecute)
-{
-    auto* action = new QAction(QString::fromStdString(Translate(ASource)), this);
-    FSources[action] = ASource;
-    action->setShortcut(AShortcut);
-    connect(action, &QAction::triggered, this, [this, action, handler = std::move(AOnExecute)] {
-        // The toolkit flips a checkable action before it reports the trigger; the handler
-        // decides the new state, so the flip is taken back first.
-        if (action->isCheckable()) action->setChecked(!action->isChecked());
-        if (ActionListExecute(action) && handler) handler();
-    });
-    FActions.push_back(action);
-    return action;
-}
-
-bool TFormMain::ActionListExecute(QAction* AAction)
-{
-    if (ScriptRunning()) return false;
-    FPreviousAction = FLastAction;
-    FLastAction = AAction->text().toStdString();
-    return true;
 }
 
 TThemeTokens TFormMain::TokensFor(const std::string& AThemeId) const

@@ -1,12 +1,12 @@
 #pragma once
 // The editor's main window.
 
-#include "shell/UActionRegistry.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
 #include "views/core/UViewFilters.h"
+#include "mainwindow/UWindowActions.h"
 #include "mainwindow/UWindowHost.h"
 #include "mainwindow/UWindowPart.h"
 
@@ -111,7 +111,7 @@ public:
     const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     void DockBesideTools(QWidget* APanel) override;
     void OpenBatch(const std::vector<std::string>& APaths) override;
-    QMenu* TopMenu(const std::string& ASource) const override;
+    QMenu* TopMenu(const std::string& ASource) const override { return FActions->TopMenu(ASource); }
     TSidePanel* FindSidePanel(const std::string& AId) const;
     void ApplyPanelOrder() override;
     void ResetPanelLayout();
@@ -171,14 +171,7 @@ public:
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     void SetStatusMessage(const std::string& AText) override;
 
-    // Start-up builders for the menu code.
-    // An action captioned with the translation of ASource (remembered for re-translation).
-    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
-    QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override;
     void SaveWindowPlacement();
-    const std::vector<QAction*>& Actions() const { return FActions; }
-    const std::string& LastAction() const { return FLastAction; }
-    const std::string& PreviousAction() const { return FPreviousAction; }
     // Runs the measurement scenarios on the window and writes their JSON to AFileName.
     void RunPerfCapture(const std::string& AFileName);
 
@@ -187,11 +180,7 @@ public:
     void ImportPngFile(const std::string& APath) override;
     std::string DefaultDialogFolder() const override;
     void MarkSaved(const std::string& AFileName) override;
-    QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const override;
-    void HoldOutsideTargets(const std::vector<int32_t>& AIndices) override;
-    std::string ConfirmAndReexportAll(std::string& AHeldText) override;
-    bool SaveLinkedPalette() override;
-    std::string SyncOtherLinkedSessions(const std::string& APath) override;
+    QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const override { return FActions->SubMenu(AParent, ASource); }
 
     // Close query and unexpected errors. AppException gets every exception that escapes an event
     // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
@@ -231,17 +220,15 @@ public:
     // Menu bar and commands
     // Builds every action and the whole menu tree, once.
     void BuildMenus();
-    // The Italian source text of an action or menu, "" for objects the menus did not make.
-    std::string SourceText(const QObject* AObject) const;
     // The menu bar that holds the menus: the layout's own when it has one.
     QMenuBar* MenuBar();
 
-    // Action registry and shortcut overrides (UFormMainActions.cpp): every menu-tree row whose
-    // command the window serves, under its stable identifier.
-    const std::vector<TActionInfo>& ActionInfos() const { return FActionInfos; }
-    QAction* ActionOf(const TActionInfo& AInfo) const;
-    // The registered action with that identifier, or null.
-    QAction* FindAction(const std::string& AId) const override;
+    // The actions the window made, the action registry over the menu tree and the shortcut
+    // overrides.
+    TWindowActions& Actions() const { return *FActions; }
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
+    QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override { return FActions->NewMenu(AParent, ASource); }
+    QAction* FindAction(const std::string& AId) const override { return FActions->FindAction(AId); }
     std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
     QAction* TriggeredAction() const override;
     TFillRect* IsoPanel() const override { return FIsoPanel; }
@@ -249,14 +236,8 @@ public:
     void ShowCheckView(TCheckView AView) override;
     void ShowIsolatedStatus(const std::string& AText) override;
     void OccludersChanged(int32_t ATolerance) override;
-    std::vector<std::string> ActionIds() const;
-    void BuildActionRegistry();
-    // Entries of the dynamic menus: added (replacing one of the same identifier) and removed with
-    // their actions.
     void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) override;
     void UnregisterDynamicActions(const std::vector<QAction*>& AActions) override;
-    void ApplyShortcutOverrides();
-    void EditShortcuts();
 
     // Preferences and the interface language (UFormMainPreferences.cpp).
     void ApplyPreferences();
@@ -291,9 +272,7 @@ public:
     // Layers, palette and clipboard: what the window's parts ask of it (see UWindowHost.h), and
     // the palette commands the project panel runs on palette files.
     void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) override;
-    void SetPaletteCheckView(TCheckView AView) override;
-    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) override;
-    void LinkPaletteFile(const std::string& APath) override;
+    IPaletteFiles& PaletteFiles() override;
     // The window became the active one: the project panel and the linked palette file look again.
     void FormActivate();
 
@@ -426,8 +405,7 @@ private:
     std::string FDropNeighbor;
     bool FDropAfter = false;
     // Start-up and shutdown; document sessions.
-    // True when the action may run (no script is running); records it as the last action.
-    bool ActionListExecute(QAction* AAction) override;
+    bool ActionListExecute(QAction* AAction) override { return FActions->ActionListExecute(AAction); }
     void LoadPaletteLibrary();
     void OpenCommandLineDocuments();
     void RestoreLastSession();
@@ -445,10 +423,6 @@ private:
     std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
     std::unique_ptr<TMapToolContext> FMapContext;
     std::unique_ptr<TToolRegistry> FMapRegistry;
-    std::vector<QAction*> FActions;
-    std::map<const QObject*, std::string> FSources;
-    std::string FLastAction;
-    std::string FPreviousAction;
     TSessionList FSessions;
     TDocumentSession* FActive = nullptr;
     TSpriteDocument* FDocument = nullptr;
@@ -491,16 +465,14 @@ private:
     QTimer* FAutosaveTimer = nullptr;
     // Menu bar and commands
     void BuildLanguageMenu(QMenu* AMenu);
+    // The toolbox and the key hints follow the shortcuts just applied.
+    void ShortcutsApplied(bool AToolKeysChanged);
     // The handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
     std::vector<QAction*> FTilesetActions, FLanguageItems;
     QMenu* FLanguageMenu = nullptr;
-    // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
-    std::map<std::string, QAction*> FDynamicActions;
-    // Action registry, preferences, autosave: the action each menu-tree row made (null for menus
-    // and separators), the registry, and the writer of recovery snapshots.
-    std::vector<QAction*> FRowActions;
-    std::vector<TActionInfo> FActionInfos;
+    std::unique_ptr<TWindowActions> FActions;
+    // Autosave: the writer of recovery snapshots.
     std::unique_ptr<TAutosaveWriter> FAutosaveWriter;
     int32_t FAutosaveWritten = 0;
     std::string FQtLanguage;  // the language of the toolkit translations installed

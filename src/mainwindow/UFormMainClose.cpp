@@ -127,7 +127,7 @@ void TFormMain::AppException(std::exception_ptr AError)
         const int32_t copies = SaveRecoveryCopies();
         const std::string logFile =
             WriteCrashLog((std::filesystem::path(TPreferences::DefaultFolder()) / "logs").string(), AppVersion(),
-                          className, message, FLastAction);
+                          className, message, FActions->LastAction());
         std::unique_ptr<QDialog> dialog(CreateCrashDialog(message, copies, logFile));
         if (dialog->exec() == kCrashOpenLogs) RevealInExplorer(logFile);
     } catch (...) {

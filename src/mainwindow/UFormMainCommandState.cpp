@@ -62,7 +62,7 @@ private:
 
 const std::vector<bool>& TFormMain::KindServedRows()
 {
-    if (FKindServedRows.empty() && !FRowActions.empty()) {
+    if (FKindServedRows.empty() && !FActions->RowActions().empty()) {
         const auto commands = MenuCommands();
         constexpr uint32_t notYet =
             MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
@@ -77,14 +77,15 @@ const std::vector<bool>& TFormMain::KindServedRows()
 
 void TFormMain::UpdateDocumentActions()
 {
-    if (FRowActions.empty()) return;
+    const std::vector<QAction*>& rowActions = FActions->RowActions();
+    if (rowActions.empty()) return;
     const TDocumentKindState state = DocumentKindStateOf(FDocument);
     const std::vector<TMenuRow>& rows = MainMenuRows();
     static const std::vector<std::string> paths = MenuRowPaths(MainMenuRows());
     const std::vector<bool>& served = KindServedRows();
     // Entries whose command is not served yet keep their guard.
-    for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i) {
-        QAction* action = FRowActions[i];
+    for (size_t i = 0; i < rows.size() && i < rowActions.size(); ++i) {
+        QAction* action = rowActions[i];
         if (!action || !served[i]) continue;
         const TKindRule rule = MenuKindRule(paths[i], rows[i].Flags);
         if (rule != TKindRule::None) action->setEnabled(KindRuleHolds(rule, state));
@@ -111,17 +112,18 @@ void TFormMain::UpdateDocumentActions()
 
 void TFormMain::UpdateTilesetActions()
 {
-    if (!FDocument || FRowActions.empty()) return;
+    const std::vector<QAction*>& rowActions = FActions->RowActions();
+    if (!FDocument || rowActions.empty()) return;
     if (FServedTilesetActions.empty()) {
         const auto commands = MenuCommands();
         const std::vector<TMenuRow>& rows = MainMenuRows();
-        for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i)
-            if (FRowActions[i] && (rows[i].Flags & MenuRowFlags::Tileset) && commands.count(rows[i].Command))
-                FServedTilesetActions.insert(FRowActions[i]);
+        for (size_t i = 0; i < rows.size() && i < rowActions.size(); ++i)
+            if (rowActions[i] && (rows[i].Flags & MenuRowFlags::Tileset) && commands.count(rows[i].Command))
+                FServedTilesetActions.insert(rowActions[i]);
     }
     for (QAction* action : FTilesetActions)
         action->setEnabled(FServedTilesetActions.count(action) > 0 &&
-                           TilesetEntryEnabled(SourceText(action), FDocument, FContext->TerrainSet(), FContext->Terrain()));
+                           TilesetEntryEnabled(FActions->SourceText(action), FDocument, FContext->TerrainSet(), FContext->Terrain()));
 }
 
 void TFormMain::UpdateToolboxFilter()

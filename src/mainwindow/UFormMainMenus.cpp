@@ -4,7 +4,8 @@
 
 #include "model/ULocalization.h"
 #include "shell/UMainMenuTree.h"
-#include "shell/ui/UShortcutKeys.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UToolbox.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,12 +16,6 @@
 #include <string_view>
 
 namespace qm {
-
-std::string TFormMain::SourceText(const QObject* AObject) const
-{
-    const auto found = FSources.find(AObject);
-    return found == FSources.end() ? std::string() : found->second;
-}
 
 QMenuBar* TFormMain::MenuBar()
 {
@@ -45,7 +40,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActPixelGrid", [this] { ActPixelGrid(); }},
         // Preferences, shortcuts, search, guide and support
         {"ActPreferences", [this] { ActPreferences(); }},
-        {"ActShortcuts", [this] { EditShortcuts(); }},
+        {"ActShortcuts", [this] { FActions->EditShortcuts(); }},
         {"ActHelp", [this] { ActHelp(); }},
         {"ActCommandSearch", [this] { ActCommandSearch(); }},
         {"ActOpenSample", [this] { ActOpenSample(); }},
@@ -73,51 +68,19 @@ void TFormMain::BuildMenus()
         {"FWindowMenu", &TFormMain::FWindowMenu},
     };
 
-    const std::unordered_map<std::string, std::function<void()>> commands = MenuCommands();
-    QMenuBar* bar = MenuBar();
-    // The open menu at each depth: parents[d] receives the rows of depth d + 1.
-    std::vector<QMenu*> parents;
-    const std::vector<TMenuRow>& rows = MainMenuRows();
-    FRowActions.assign(rows.size(), nullptr);
-    for (size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
-        const TMenuRow& row = rows[rowIndex];
-        parents.resize(static_cast<size_t>(row.Depth));
-        QMenu* parent = row.Depth == 0 ? nullptr : parents.back();
-        if (row.Kind == TMenuRowKind::Separator) {
-            parent->addSeparator();
-            continue;
+    FActions->BuildMenuTree(*MenuBar(), MenuCommands(), [this](const TMenuRow& ARow, QMenu* AMenu, QAction* AAction) {
+        if (AMenu) {
+            if (const auto field = menuFields.find(ARow.Field); field != menuFields.end())
+                this->*(field->second) = AMenu;
+            if (AMenu == FLanguageMenu) BuildLanguageMenu(AMenu);
+            return;
         }
-        if (row.Kind == TMenuRowKind::Menu) {
-            const QString caption = QString::fromStdString(Translate(row.Caption));
-            QMenu* menu = parent ? parent->addMenu(caption) : bar->addMenu(caption);
-            FSources[menu] = row.Caption;
-            if (const auto field = menuFields.find(row.Field); field != menuFields.end()) this->*(field->second) = menu;
-            parents.push_back(menu);
-            if (menu == FLanguageMenu) BuildLanguageMenu(menu);
-            continue;
-        }
-        const auto handler = commands.find(row.Command);
-        const bool hasHandler = handler != commands.end();
-        QAction* action = NewAction(row.Caption, ShortcutToKeySequence(row.Shortcut),
-                                    hasHandler ? handler->second : std::function<void()>());
-        if (row.SecondShortcut != 0)
-            action->setShortcuts({ShortcutToKeySequence(row.Shortcut), ShortcutToKeySequence(row.SecondShortcut)});
-        if (row.Check != TMenuCheck::None) {
-            action->setCheckable(true);
-            action->setChecked(row.CheckedAtStart);
-        }
-        action->setData(row.Tag);
-        FRowActions[rowIndex] = action;
-        constexpr uint32_t notYet =
-            MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
-        action->setEnabled(hasHandler && (row.Flags & notYet) == 0);
-        if (row.Flags & MenuRowFlags::Tileset) FTilesetActions.push_back(action);
-        if (const auto field = actionFields.find(row.Field); field != actionFields.end())
-            this->*(field->second) = action;
-        else if (const auto group = groupFields.find(row.Field); group != groupFields.end())
-            (this->*(group->second)).push_back(action);
-        parent->addAction(action);
-    }
+        if (ARow.Flags & MenuRowFlags::Tileset) FTilesetActions.push_back(AAction);
+        if (const auto field = actionFields.find(ARow.Field); field != actionFields.end())
+            this->*(field->second) = AAction;
+        else if (const auto group = groupFields.find(ARow.Field); group != groupFields.end())
+            (this->*(group->second)).push_back(AAction);
+    });
     // The menu's Undo and Redo are words of their own: looked up without the context they would
     // read as a dialog's Cancel and as a tiling mode.
     FActUndo->setText(QString::fromStdString(TranslateWithContext("menu", "Annulla")));
@@ -125,29 +88,38 @@ void TFormMain::BuildMenus()
     FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
 }
 
-QMenu* TFormMain::NewMenu(QMenu* AParent, const std::string& ASource)
+QAction* TFormMain::NewAction(const std::string& ASource, const QKeySequence& AShortcut,
+                              std::function<void()> AOnExecute)
 {
-    QMenu* menu = AParent->addMenu(QString::fromStdString(Translate(ASource)));
-    FSources[menu] = ASource;
-    return menu;
+    return FActions->NewAction(ASource, AShortcut, std::move(AOnExecute));
 }
 
-QMenu* TFormMain::TopMenu(const std::string& ASource) const
+std::vector<QAction*> TFormMain::CommandActions(const std::string& ACommand) const
 {
-    for (const auto& [object, source] : FSources)
-        if (source == ASource)
-            if (auto* menu = qobject_cast<QMenu*>(const_cast<QObject*>(object));
-                menu && qobject_cast<QMenuBar*>(menu->parent()))
-                return menu;
-    return nullptr;
+    return FActions->CommandActions(ACommand);
 }
 
-QMenu* TFormMain::SubMenu(QMenu* AParent, const std::string& ASource) const
+QAction* TFormMain::TriggeredAction() const { return qobject_cast<QAction*>(sender()); }
+
+void TFormMain::RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction)
 {
-    if (!AParent) return nullptr;
-    for (QAction* entry : AParent->actions())
-        if (QMenu* menu = entry->menu(); menu && SourceText(menu) == ASource) return menu;
-    return nullptr;
+    FActions->RegisterDynamicAction(AId, AName, AAction);
+}
+
+void TFormMain::UnregisterDynamicActions(const std::vector<QAction*>& AActions)
+{
+    FActions->UnregisterDynamicActions(AActions);
+}
+
+void TFormMain::ShortcutsApplied(bool AToolKeysChanged)
+{
+    // The toolbox shows the tools' letters; built again only when one of them changed, since
+    // each build makes and styles every button anew (several times over at start-up otherwise).
+    if (FToolbox && AToolKeysChanged) {
+        FToolbox->Rebuild();
+        if (FCanvasView && FCanvasView->GetTool()) FToolbox->SetActiveTool(FCanvasView->GetTool());
+    }
+    UpdateKeyHints();
 }
 
 void TFormMain::BuildLanguageMenu(QMenu* AMenu)
@@ -168,7 +140,7 @@ void TFormMain::BuildLanguageMenu(QMenu* AMenu)
         FLanguageItems.push_back(item);
         return item;
     };
-    FSources[addItem(Translate("Lingua del sistema"), -1, preference.empty())] = "Lingua del sistema";
+    FActions->Remember(addItem(Translate("Lingua del sistema"), -1, preference.empty()), "Lingua del sistema");
     AMenu->addSeparator();
     int tag = 0;
     for (const TMenuLanguage& language : MenuLanguages()) {

@@ -123,7 +123,7 @@ void TFormMain::ShowCheckView(TCheckView AView)
     for (TPixelCanvasView* canvas : {FCanvasView, FPreview})
         if (canvas) canvas->SetCheckView(AView);
     FAnimation->SetCheckView(AView);
-    SetPaletteCheckView(AView);
+    FPalette->SetCheckView(AView);
 }
 
 void TFormMain::LayerEditEffect(int32_t ALayer)
@@ -143,20 +143,5 @@ void TFormMain::OpenFile(const std::string& APath) { FFiles->OpenFile(APath); }
 void TFormMain::ImportPngFile(const std::string& APath) { FFiles->ImportPngFile(APath); }
 std::string TFormMain::DefaultDialogFolder() const { return FFiles->DefaultDialogFolder(); }
 
-void TFormMain::HoldOutsideTargets(const std::vector<int32_t>& AIndices)
-{
-    FExportTargets->HoldOutsideTargets(AIndices);
-}
-
-std::string TFormMain::ConfirmAndReexportAll(std::string& AHeldText)
-{
-    return FExportTargets->ConfirmAndReexportAll(AHeldText);
-}
-
-bool TFormMain::SaveLinkedPalette() { return FPalette->SaveLinkedPalette(); }
-
-std::string TFormMain::SyncOtherLinkedSessions(const std::string& APath)
-{
-    return FPalette->SyncOtherLinkedSessions(APath);
-}
+IPaletteFiles& TFormMain::PaletteFiles() { return *FPalette; }
 } // namespace qm

@@ -222,11 +222,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
         }
     }
     for (const auto& [panel, source] : panels) panel->SetTitle(Translate(source));
-    for (const auto& [object, source] : FSources) {
-        auto* target = const_cast<QObject*>(object);
-        if (auto* action = qobject_cast<QAction*>(target)) action->setText(Q(Translate(source)));
-        else if (auto* menu = qobject_cast<QMenu*>(target)) menu->setTitle(Q(Translate(source)));
-    }
+    FActions->Retranslate();
 
     // What is built in code from the state.
     UpdateTitle();

@@ -36,11 +36,11 @@ struct TActionState {
 
 } // namespace
 
-static TActionState ReadActionState(const TFormMain& AForm)
+static TActionState ReadActionState(const TWindowActions& AActions)
 {
     TActionState state;
-    for (const TActionInfo& info : AForm.ActionInfos()) {
-        const QAction* action = AForm.ActionOf(info);
+    for (const TActionInfo& info : AActions.ActionInfos()) {
+        const QAction* action = AActions.ActionOf(info);
         state.Captions.push_back(action->text().toStdString());
         state.Shortcuts.push_back(ShortcutFromKeySequence(action->shortcut()));
         state.Enabled.push_back(action->isEnabled() && action->isVisible());
@@ -50,13 +50,14 @@ static TActionState ReadActionState(const TFormMain& AForm)
 
 void TFormMain::ActCommandSearch()
 {
-    const TActionState state = ReadActionState(*this);
+    const TActionState state = ReadActionState(*FActions);
+    const std::vector<TActionInfo>& infos = FActions->ActionInfos();
     int skip = -1;
-    for (size_t i = 0; i < FActionInfos.size(); ++i)
-        if (FActionInfos[i].Id == "?/Cerca un comando") skip = static_cast<int>(i);
+    for (size_t i = 0; i < infos.size(); ++i)
+        if (infos[i].Id == "?/Cerca un comando") skip = static_cast<int>(i);
     TToolRegistry& registry = *FRegistry;
     const std::vector<TCommandItem> items =
-        CommandSearchItems(FActionInfos, state.Captions, state.Shortcuts, state.Enabled, skip, ToolKeysOf(registry),
+        CommandSearchItems(infos, state.Captions, state.Shortcuts, state.Enabled, skip, ToolKeysOf(registry),
                            FToolbox ? FToolbox->GetHiddenGroups() : 0, ShortcutText);
     TFormCommandSearch dialog(this, FTheme, items);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -64,22 +65,22 @@ void TFormMain::ActCommandSearch()
     if (tag >= kToolTagBase) {
         const int index = tag - kToolTagBase;
         if (index < registry.GetCount()) SelectTool(registry.GetEntry(index).Tool);
-    } else if (tag >= 0 && tag < static_cast<int>(FActionInfos.size())) {
-        if (QAction* action = ActionOf(FActionInfos[static_cast<size_t>(tag)])) action->trigger();
+    } else if (tag >= 0 && tag < static_cast<int>(infos.size())) {
+        if (QAction* action = FActions->ActionOf(infos[static_cast<size_t>(tag)])) action->trigger();
     }
 }
 
 void TFormMain::ActHelp()
 {
-    const TActionState state = ReadActionState(*this);
+    const TActionState state = ReadActionState(*FActions);
     const std::vector<THelpShortcut> shortcuts =
-        HelpShortcutList(FActionInfos, state.Captions, state.Shortcuts, ToolKeysOf(*FRegistry), ShortcutText);
+        HelpShortcutList(FActions->ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*FRegistry), ShortcutText);
     int result = QDialog::Rejected;
     {
         TFormHelp dialog(this, FTheme, shortcuts);
         result = dialog.exec();
     }
-    if (result == TFormHelp::ResultCustomizeShortcuts) EditShortcuts();
+    if (result == TFormHelp::ResultCustomizeShortcuts) FActions->EditShortcuts();
 }
 
 void TFormMain::ActOpenSample()
@@ -113,7 +114,7 @@ void TFormMain::ActReportBug()
     info.Language = CurrentLanguage();
     if (FDocument) info.Document = DocumentSummaryText(*FDocument);
     // The command before this one: this one is the last.
-    info.LastAction = FPreviousAction;
+    info.LastAction = FActions->PreviousAction();
     LatestCrashLog((std::filesystem::path(TPreferences::DefaultFolder()) / "logs").string(), 7, info.CrashLogName,
                    info.CrashLog);
     if (info.CrashLog.size() > 4000) info.CrashLog.resize(4000);

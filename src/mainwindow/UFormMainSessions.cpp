@@ -434,21 +434,6 @@ void TFormMain::UpdateColorLabel()
     }
 }
 
-void TFormMain::SetPaletteCheckView(TCheckView AView)
-{
-    if (FPalette) FPalette->SetCheckView(AView);
-}
-
-void TFormMain::ApplyPaletteFile(const std::string& APath, const std::string& ATitle)
-{
-    if (FPalette) FPalette->ApplyPaletteFile(APath, ATitle);
-}
-
-void TFormMain::LinkPaletteFile(const std::string& APath)
-{
-    if (FPalette) FPalette->LinkPaletteFile(APath);
-}
-
 void TFormMain::SetStatusMessage(const std::string& AText)
 {
     if (FStatus) FStatus->setText(QString::fromStdString(AText));

@@ -57,9 +57,32 @@ class IExportEntry {
 public:
     virtual void ExportNow(const TExportTarget& ATarget) = 0;
     virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
+    // After an open: the targets at these indices of the active document's list (as the project's
+    // load report gives them) point outside its folder and wait for the user's word.
+    virtual void HoldOutsideTargets(const std::vector<int32_t>& AIndices) = 0;
+    // After a save: asks about those, then runs every enabled target; answers the summary for the
+    // status line, and AHeldText tells how many were not run.
+    virtual std::string ConfirmAndReexportAll(std::string& AHeldText) = 0;
 
 protected:
     ~IExportEntry() = default;
+};
+
+// Palette files, served by the palette part.
+class IPaletteFiles {
+public:
+    // Applies a palette file to the active document, asking how its pixels follow.
+    virtual void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) = 0;
+    // Links the active document's palette to a file.
+    virtual void LinkPaletteFile(const std::string& APath) = 0;
+    // Before a save: a linked palette file gets the document's colours (false when the user
+    // stopped the save).
+    virtual bool SaveLinkedPalette() = 0;
+    // After a save: the other tabs linked to APath follow; answers the notice for the status line.
+    virtual std::string SyncOtherLinkedSessions(const std::string& APath) = 0;
+
+protected:
+    ~IPaletteFiles() = default;
 };
 
 // The frames and the player, served by the animation part.
@@ -211,11 +234,7 @@ public:
     virtual TPaletteLibrary* Library() const = 0;
     // The colours panel's caption reads the palette again (after a change that is no undo step).
     virtual void UpdateColorLabel() = 0;
-    // The colour check of the views shows in the palette's views too.
-    virtual void SetPaletteCheckView(TCheckView AView) = 0;
-    // Palette files: applied to the active document (asking how its pixels follow), or linked.
-    virtual void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) = 0;
-    virtual void LinkPaletteFile(const std::string& APath) = 0;
+    virtual IPaletteFiles& PaletteFiles() = 0;
     // Pasted pixels float under the move tool; the tool used before comes back once they are put
     // down (unless another tool was chosen meanwhile).
     virtual void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) = 0;
@@ -239,17 +258,6 @@ public:
     virtual void SavePreferences() = 0;
     // The submenu of AParent that the menu tree made for the row captioned ASource, or null.
     virtual QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const = 0;
-    // The export targets' part. After an open: the targets at these indices of the active
-    // document's list (as the project's load report gives them) point outside its folder and wait
-    // for the user's word. After a save: asks about those, then runs every enabled target; answers
-    // the summary for the status line, and AHeldText tells how many were not run.
-    virtual void HoldOutsideTargets(const std::vector<int32_t>& AIndices) = 0;
-    virtual std::string ConfirmAndReexportAll(std::string& AHeldText) = 0;
-    // The palette part. Before a save: a linked palette file gets the document's colours (false
-    // when the user stopped the save). After it: the other tabs linked to APath follow; answers
-    // the notice for the status line.
-    virtual bool SaveLinkedPalette() = 0;
-    virtual std::string SyncOtherLinkedSessions(const std::string& APath) = 0;
 
     // The effects and the scripts.
     // An action captioned with the translation of ASource (captions follow the language); its

@@ -71,7 +71,7 @@ inline QAction* FindMenuAction(const TFormMain& AForm, const std::string& APath)
         found = nullptr;
         for (QAction* entry : entries) {
             const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
-            if (AForm.SourceText(object) == part) {
+            if (AForm.Actions().SourceText(object) == part) {
                 found = entry;
                 break;
             }

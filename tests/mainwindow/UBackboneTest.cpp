@@ -112,7 +112,7 @@ void CollectActions(QMenu* AMenu, std::vector<QAction*>& AOut)
 TEST_F(Backbone, RebindingACommandAndAToolWorksAtOnceAndAfterRestart)
 {
     Start();
-    const std::vector<std::string> ids = Form->ActionIds();
+    const std::vector<std::string> ids = Form->Actions().ActionIds();
     for (const char* id : {"?/Cerca un comando", "?/Guida", "Modifica/Preferenze", "Modifica/Scorciatoie da tastiera",
                            "File/Apri", "Modifica/Annulla"})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;

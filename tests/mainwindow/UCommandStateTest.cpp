@@ -89,7 +89,7 @@ protected:
             found = nullptr;
             for (QAction* entry : entries) {
                 const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
-                if (Form->SourceText(object) == caption) {
+                if (Form->Actions().SourceText(object) == caption) {
                     found = entry;
                     break;
                 }
@@ -169,7 +169,7 @@ protected:
     void CollectServed()
     {
         Served.clear();
-        for (const TActionInfo& info : Form->ActionInfos())
+        for (const TActionInfo& info : Form->Actions().ActionInfos())
             if (info.Row >= 0) Served.insert(MainMenuRows()[static_cast<size_t>(info.Row)].Command);
     }
     std::set<std::string> Served;

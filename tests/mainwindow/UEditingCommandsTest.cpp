@@ -391,7 +391,7 @@ TEST_F(EditingCommands, PaletteFilesAreExportedByTheChosenFilterAndAppliedAsAske
     Doc().Palette().SetLinkPath(File("altro.gpl"));
     Doc().Cel(0, 0).SetPixel(0, 0, 2);
     WithModal(Choose(1), [&] {
-        Form->ApplyPaletteFile(gpl, "Importa palette");
+        Form->PaletteFiles().ApplyPaletteFile(gpl, "Importa palette");
         return 0;
     });
     EXPECT_EQ(Doc().Palette().Count(), 4);
@@ -463,14 +463,14 @@ TEST_F(LinkedPalettes, AFileEditedOutsideUpdatesEveryTabAndSavingWritesAGimpPale
 {
     Start(false);
     Gpl = File("bosco.gpl");
-    Form->LinkPaletteFile(Gpl);
+    Form->PaletteFiles().LinkPaletteFile(Gpl);
     ASSERT_TRUE(fs::exists(Gpl));
     EXPECT_EQ(Status(), "Palette collegata a bosco.gpl");
     EXPECT_TRUE(Palette().LinkRow()->isVisible());
     EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl");
     TDocumentSession* first = Form->ActiveSession();
     OpenSecondTab();
-    Form->LinkPaletteFile(Gpl);  // the same colours: linked without a question
+    Form->PaletteFiles().LinkPaletteFile(Gpl);  // the same colours: linked without a question
     TDocumentSession* second = Form->ActiveSession();
     ASSERT_NE(first, second);
 
@@ -504,7 +504,7 @@ TEST_F(LinkedPalettes, ADamagedFileKeepsThePaletteAndSaysWhy)
 {
     Start(false);
     Gpl = File("bosco.gpl");
-    Form->LinkPaletteFile(Gpl);
+    Form->PaletteFiles().LinkPaletteFile(Gpl);
     const std::vector<TAlphaColor> before = test::ColorsOf(Doc().Palette());
     test::WriteBytes(Gpl, "rovinato\n");
     MoveTimeOn();
@@ -546,7 +546,7 @@ TEST_F(LinkedPalettes, AChangeOnDiskWhileThePaletteHasUnsavedEditsAsks)
 {
     Start(false);
     Gpl = File("bosco.gpl");
-    Form->LinkPaletteFile(Gpl);
+    Form->PaletteFiles().LinkPaletteFile(Gpl);
     TPaletteOps(Doc(), *Form->History()).SetColor(2, 0xFF445566u, "");
     EditOutside(0xFF112233u);
     // Kept here: neither the document nor the file is overwritten.

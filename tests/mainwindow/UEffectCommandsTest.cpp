@@ -275,7 +275,7 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
     ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[5]->text().toStdString(), "Dai livelli");
     bool registered = false;
-    for (const auto& info : Form->ActionInfos())
+    for (const auto& info : Form->Actions().ActionInfos())
         registered = registered || info.Id == "Effetti/combination-personal:Dal bagliore";
     EXPECT_TRUE(registered);
     // The registry's entry runs the combination's own menu action.

@@ -55,8 +55,8 @@ protected:
                 continue;
             }
             const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
-            rows.push_back(std::to_string(ADepth) + " " + Form->SourceText(object));
-            const std::string source = Form->SourceText(object);
+            rows.push_back(std::to_string(ADepth) + " " + Form->Actions().SourceText(object));
+            const std::string source = Form->Actions().SourceText(object);
             // The language and recent-file submenus are filled by the window, not the table.
             if (entry->menu() && source != "Lingua" && source != "Apri recenti") {
                 const auto inner = BuiltRows(entry->menu(), ADepth + 1);
@@ -76,7 +76,7 @@ TEST_F(Menus, TheMenuBarShowsTheWholeTreeInOrder)
         expected.push_back(std::to_string(row.Depth) + " " +
                            (row.Kind == TMenuRowKind::Separator ? std::string("-") : std::string(row.Caption)));
     for (QAction* top : Form->MenuBar()->actions()) {
-        const std::string source = Form->SourceText(top->menu());
+        const std::string source = Form->Actions().SourceText(top->menu());
         built.push_back("0 " + source);
         if (source == "Effetti") continue;  // filled from the effect registry, checked below
         auto rows = BuiltRows(top->menu(), 1);
@@ -215,7 +215,7 @@ TEST_F(Menus, ItemsWithoutACommandYetAndTheKeysOnlyItemAreDisabled)
     }
     // Triggering a disabled entry runs nothing and is not recorded as the last command.
     Find("Animazione/Sposta il contenuto del frame  (Ctrl+Alt+frecce)")->trigger();
-    EXPECT_EQ(Form->LastAction(), "");
+    EXPECT_EQ(Form->Actions().LastAction(), "");
 }
 
 // A row whose command no part serves would sit in the menu disabled for good: every action row has
@@ -224,7 +224,7 @@ TEST_F(Menus, EveryMenuRowHasAHandler)
 {
     std::set<std::string> served;
     const std::vector<TMenuRow>& rows = MainMenuRows();
-    for (const TActionInfo& info : Form->ActionInfos())
+    for (const TActionInfo& info : Form->Actions().ActionInfos())
         if (info.Row >= 0) served.insert(rows[static_cast<size_t>(info.Row)].Command);
     for (const TMenuRow& row : rows) {
         if (row.Kind != TMenuRowKind::Action || (row.Flags & MenuRowFlags::NeverEnabled) != 0) continue;
@@ -262,9 +262,9 @@ TEST_F(Menus, AnActionsHandlerDecidesItsCheckMarkAndTheLastCommandsAreKept)
     checker->setCheckable(true);
     checker->trigger();
     EXPECT_TRUE(checker->isChecked());
-    EXPECT_EQ(Form->LastAction(), Translate("Righelli"));
-    EXPECT_EQ(Form->PreviousAction(), Translate("Griglia dei pixel"));
-    EXPECT_EQ(Form->SourceText(checker), "Righelli");
+    EXPECT_EQ(Form->Actions().LastAction(), Translate("Righelli"));
+    EXPECT_EQ(Form->Actions().PreviousAction(), Translate("Griglia dei pixel"));
+    EXPECT_EQ(Form->Actions().SourceText(checker), "Righelli");
 }
 
 TEST_F(Menus, TheTabCommandsRunFromTheWindowMenu)
@@ -282,7 +282,7 @@ TEST_F(Menus, TheTabCommandsRunFromTheWindowMenu)
     TDocumentSession* first = Form->ActiveSession();
     next->trigger();
     EXPECT_NE(Form->ActiveSession(), first);
-    EXPECT_EQ(Form->LastAction(), Translate("Scheda successiva"));
+    EXPECT_EQ(Form->Actions().LastAction(), Translate("Scheda successiva"));
     Find("Finestra/Scheda precedente")->trigger();
     EXPECT_EQ(Form->ActiveSession(), first);
 

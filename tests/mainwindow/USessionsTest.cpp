@@ -131,7 +131,7 @@ protected:
             found = nullptr;
             for (QAction* entry : entries) {
                 const QObject* object = entry->menu() ? static_cast<QObject*>(entry->menu()) : entry;
-                if (Form->SourceText(object) == part) found = entry;
+                if (Form->Actions().SourceText(object) == part) found = entry;
             }
             if (!found || slash == std::string::npos) return found;
             entries = found->menu() ? found->menu()->actions() : QList<QAction*>();
@@ -513,8 +513,8 @@ TEST_F(Sessions, ActionsRecordTheLastTwoCaptions)
     first->trigger();
     second->trigger();
     EXPECT_EQ(runs, 2);
-    EXPECT_EQ(Form->LastAction(), "Chiudi tutti");
-    EXPECT_EQ(Form->PreviousAction(), "Chiudi");
+    EXPECT_EQ(Form->Actions().LastAction(), "Chiudi tutti");
+    EXPECT_EQ(Form->Actions().PreviousAction(), "Chiudi");
 }
 
 TEST_F(Sessions, ClosingTheWindowWithSeveralDocumentsReleasesTheViewsFirst)

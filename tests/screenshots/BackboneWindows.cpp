@@ -35,8 +35,8 @@ struct TRegistryState {
 TRegistryState StateOf(TFormMain& AMain)
 {
     TRegistryState state;
-    for (const TActionInfo& info : AMain.ActionInfos()) {
-        const QAction* action = AMain.ActionOf(info);
+    for (const TActionInfo& info : AMain.Actions().ActionInfos()) {
+        const QAction* action = AMain.Actions().ActionOf(info);
         state.Captions.push_back(action->text().toStdString());
         state.Shortcuts.push_back(ShortcutFromKeySequence(action->shortcut()));
         state.Enabled.push_back(action->isEnabled());
@@ -66,7 +66,7 @@ std::vector<TScreenshotWindow> BackboneWindows()
              const TRegistryState state = StateOf(AMain);
              auto form = std::make_unique<TFormShortcuts>(
                  nullptr, AMain.Theme(),
-                 ShortcutEditorRows(AMain.ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry())));
+                 ShortcutEditorRows(AMain.Actions().ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry())));
              form->List()->setCurrentRow(2);
              return form;
          }},
@@ -75,7 +75,7 @@ std::vector<TScreenshotWindow> BackboneWindows()
              const TRegistryState state = StateOf(AMain);
              auto form = std::make_unique<TFormHelp>(
                  nullptr, AMain.Theme(),
-                 HelpShortcutList(AMain.ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry()),
+                 HelpShortcutList(AMain.Actions().ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry()),
                                   ShortcutText));
              form->show();
              form->Scroll()->ensureWidgetVisible(form->Rows().back());
@@ -86,7 +86,7 @@ std::vector<TScreenshotWindow> BackboneWindows()
              const TRegistryState state = StateOf(AMain);
              auto form = std::make_unique<TFormCommandSearch>(
                  nullptr, AMain.Theme(),
-                 CommandSearchItems(AMain.ActionInfos(), state.Captions, state.Shortcuts, state.Enabled, -1,
+                 CommandSearchItems(AMain.Actions().ActionInfos(), state.Captions, state.Shortcuts, state.Enabled, -1,
                                     ToolKeysOf(*AMain.Registry()), 0, ShortcutText));
              form->Edit()->setText("sa");
              return form;

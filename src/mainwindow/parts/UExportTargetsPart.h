@@ -29,10 +29,10 @@ public:
     void RememberExportTarget(const TExportTarget& ATarget) override;
     // The targets at these indices of the active document's list (as a project file's load report
     // gives them) point outside its folder: they wait for the user's word before they run.
-    void HoldOutsideTargets(const std::vector<int32_t>& AIndices);
+    void HoldOutsideTargets(const std::vector<int32_t>& AIndices) override;
     // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
     // how many were not run. Returns the summary for the status line.
-    std::string ConfirmAndReexportAll(std::string& AHeldText);
+    std::string ConfirmAndReexportAll(std::string& AHeldText) override;
     void ActReexportAll();
     // Runs the enabled targets of a project file that no open document shows, as the file is on disk.
     void ReexportClosedFile(const std::string& AFileName);

@@ -117,7 +117,7 @@ void TFilesPart::OpenFile(const std::string& APath)
         return;
     }
     FHost.OpenDocument(std::move(document), path);
-    FHost.HoldOutsideTargets(report.OutsideExportTargets);
+    FHost.Exports().HoldOutsideTargets(report.OutsideExportTargets);
     AddRecentFile(path);
     if (FHost.Document()->LoadedFormatVersion() > kNewerFormatVersion)
         FHost.SetStatusMessage(Translate("File di una versione più recente di Quillmere: alcuni dati potrebbero non vedersi, e salvando si perdono"));
@@ -178,7 +178,7 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
                    {Translate("Salva comunque")}, 0, Translate("Salva")) < 0)
         return false;
     // A linked palette file gets the document's colours first; the user may stop the save there.
-    if (!FHost.SaveLinkedPalette()) return false;
+    if (!FHost.PaletteFiles().SaveLinkedPalette()) return false;
     // The whole project is built in memory and then replaces the file atomically: a failure at
     // any point leaves the old file whole and the document modified.
     try {
@@ -195,11 +195,11 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     FHost.SetStatusMessage(Translate("Salvato in ") + AFileName);
 
     std::string held;
-    const std::string summary = FHost.ConfirmAndReexportAll(held);
+    const std::string summary = FHost.Exports().ConfirmAndReexportAll(held);
     std::string status =
         summary.empty() ? FHost.StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (const TPalette& palette = FHost.Document()->Palette(); palette.Linked())
-        if (const std::string synced = FHost.SyncOtherLinkedSessions(palette.LinkPath()); !synced.empty())
+        if (const std::string synced = FHost.PaletteFiles().SyncOtherLinkedSessions(palette.LinkPath()); !synced.empty())
             status += " · " + synced;
     if (!held.empty()) status += " · " + held;
     FHost.SetStatusMessage(status);

@@ -24,7 +24,7 @@ class TPaletteView;
 class TSidePanel;
 enum class TCheckView;
 
-class TPalettePart final : public TWindowPart {
+class TPalettePart final : public TWindowPart, public IPaletteFiles {
 public:
     explicit TPalettePart(IWindowHost& AHost) : TWindowPart(AHost) {}
 
@@ -65,21 +65,21 @@ public:
     void ActRenameVariant();
     void ActDeleteVariant();
     // Applies a palette file to the document, asking how the pixels follow.
-    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle);
+    void ApplyPaletteFile(const std::string& APath, const std::string& ATitle) override;
 
     // The linked palette file (UPalettePartLink.cpp).
     void ActLinkPalette();
     void ActReloadPalette();
     void ActUnlinkPalette();
-    void LinkPaletteFile(const std::string& APath);
+    void LinkPaletteFile(const std::string& APath) override;
     // Takes the file's colours into a session whose linked file changed on disk (asking when both
     // sides changed); answers the notice for the status line, "" when nothing happened.
     std::string CheckPaletteLink(TDocumentSession* ASession, bool ADirect, bool AForce);
     // Before a save: writes the palette to its linked file (asking when the file changed too);
     // false when the user stopped the save.
-    bool SaveLinkedPalette();
+    bool SaveLinkedPalette() override;
     // Brings the other tabs linked to APath in step; answers the notice for the status line.
-    std::string SyncOtherLinkedSessions(const std::string& APath);
+    std::string SyncOtherLinkedSessions(const std::string& APath) override;
     // The window became the active one: the linked file may have changed meanwhile.
     void WindowActivated();
 

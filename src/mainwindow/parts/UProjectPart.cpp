@@ -168,13 +168,13 @@ void TProjectPart::ProjectOpenEntry(const TProjectEntry& AEntry)
     switch (ProjectOpenStep(AEntry)) {
     case TProjectOpenStep::OpenFile: FHost.OpenFile(AEntry.Path); break;
     case TProjectOpenStep::ImportImage: FHost.ImportPngFile(AEntry.Path); break;
-    case TProjectOpenStep::ApplyPalette: FHost.ApplyPaletteFile(AEntry.Path, Translate("Applica la palette")); break;
+    case TProjectOpenStep::ApplyPalette: FHost.PaletteFiles().ApplyPaletteFile(AEntry.Path, Translate("Applica la palette")); break;
     case TProjectOpenStep::AskLinkPalette:
         if (ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Collega la palette"),
                        TranslateFmt("Collegare la palette del documento attivo a %s?", AEntry.Name),
                        {Translate("Collega la palette al file")}, 0, Translate("Collega")) >= 0)
         {
-            FHost.LinkPaletteFile(AEntry.Path);
+            FHost.PaletteFiles().LinkPaletteFile(AEntry.Path);
             RefreshProjectPanel();
         }
         break;
@@ -194,7 +194,7 @@ void TProjectPart::ProjectAction(TProjectAction AAction, const std::vector<TProj
     case TProjectAction::Batch: FHost.OpenBatch(ProjectFilePaths(AEntries)); break;
     case TProjectAction::LinkPalette:
         if (AEntries.size() != 1) break;
-        FHost.LinkPaletteFile(AEntries.front().Path);
+        FHost.PaletteFiles().LinkPaletteFile(AEntries.front().Path);
         RefreshProjectPanel();
         break;
     case TProjectAction::Reveal:

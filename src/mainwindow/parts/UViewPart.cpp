@@ -366,15 +366,6 @@ void TViewPart::ActTerrainOverlay()
     if (const QAction* action = FHost.TriggeredAction()) SetTerrainOverlay(action->data().toInt());
 }
 
-QMenu* TViewPart::TerrainOverlayMenu() const
-{
-    const QAction* member = FHost.CommandAction("ActTerrainOverlay");
-    if (!member) return nullptr;
-    for (QObject* object : member->associatedObjects())
-        if (auto* menu = qobject_cast<QMenu*>(object)) return menu;
-    return nullptr;
-}
-
 void TViewPart::SetTerrainOverlay(int32_t AValue)
 {
     const int32_t value = std::clamp(AValue, 0, 2);
@@ -423,7 +414,7 @@ void TViewPart::UpdateViewActions()
         action->setEnabled(document && document->AllowsNineSlice());
     if (QAction* action = FHost.CommandAction("ActToggleCollisions")) action->setEnabled(document && document->IsTileset());
     for (QAction* action : FHost.CommandActions("ActWrapMode")) action->setEnabled(document && !document->Sheet().IsSheet());
-    if (QMenu* overlay = TerrainOverlayMenu())
+    if (QMenu* overlay = FHost.SubMenu(FHost.TopMenu("Tileset"), "Mostra i terreni"))
         overlay->menuAction()->setEnabled(KindRuleHolds(MenuKindRule("Tileset/Mostra i terreni", 0), DocumentKindStateOf(document)));
     FollowWrapTiles();
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class QAction;
-class QMenu;
 
 namespace qm {
 
@@ -74,8 +73,6 @@ private:
     // Drawing wraps round the tile only in a tileset, while its entry is checked.
     void FollowWrapTiles();
     void ActTerrainOverlay();
-    // The submenu that holds the overlay's entries.
-    QMenu* TerrainOverlayMenu() const;
     void ApplyGuideState(bool AShowRulers, bool AShowGuides, bool AGuidesLocked, bool ASnapGuides);
     bool SnapGuidesChecked() const;
     void UpdateIsolatedStatus();

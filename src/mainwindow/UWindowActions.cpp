@@ -1,0 +1,239 @@
+// The window's actions and their source texts, the menu tree built from the table, the action
+// registry over it, the user's shortcut overrides of actions and tools, and the shortcut editor.
+
+#include "mainwindow/UWindowActions.h"
+
+#include "mainwindow/UWindowHost.h"
+#include "model/ULocalization.h"
+#include "shell/UMainMenuTree.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
+#include "shell/ui/UFormShortcuts.h"
+#include "shell/ui/UShortcutKeys.h"
+#include "tools/UToolRegistry.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+namespace qm {
+
+TWindowActions::TWindowActions(QObject& AOwner, IWindowHost& AHost, TToolRegistry& ATools, TWindowActionHooks AHooks)
+    : FOwner(AOwner), FHost(AHost), FTools(ATools), FHooks(std::move(AHooks))
+{
+}
+
+QAction* TWindowActions::NewAction(const std::string& ASource, const QKeySequence& AShortcut,
+                                   std::function<void()> AOnExecute)
+{
+    auto* action = new QAction(QString::fromStdString(Translate(ASource)), &FOwner);
+    FSources[action] = ASource;
+    action->setShortcut(AShortcut);
+    QObject::connect(action, &QAction::triggered, &FOwner, [this, action, handler = std::move(AOnExecute)] {
+        // The toolkit flips a checkable action before it reports the trigger; the handler
+        // decides the new state, so the flip is taken back first.
+        if (action->isCheckable()) action->setChecked(!action->isChecked());
+        if (ActionListExecute(action) && handler) handler();
+    });
+    FActions.push_back(action);
+    return action;
+}
+
+QMenu* TWindowActions::NewMenu(QMenu* AParent, const std::string& ASource)
+{
+    QMenu* menu = AParent->addMenu(QString::fromStdString(Translate(ASource)));
+    FSources[menu] = ASource;
+    return menu;
+}
+
+void TWindowActions::Remember(QObject* AObject, const std::string& ASource) { FSources[AObject] = ASource; }
+
+std::string TWindowActions::SourceText(const QObject* AObject) const
+{
+    const auto found = FSources.find(AObject);
+    return found == FSources.end() ? std::string() : found->second;
+}
+
+QMenu* TWindowActions::TopMenu(const std::string& ASource) const
+{
+    for (const auto& [object, source] : FSources)
+        if (source == ASource)
+            if (auto* menu = qobject_cast<QMenu*>(const_cast<QObject*>(object));
+                menu && qobject_cast<QMenuBar*>(menu->parent()))
+                return menu;
+    return nullptr;
+}
+
+QMenu* TWindowActions::SubMenu(QMenu* AParent, const std::string& ASource) const
+{
+    if (!AParent) return nullptr;
+    for (QAction* entry : AParent->actions())
+        if (QMenu* menu = entry->menu(); menu && SourceText(menu) == ASource) return menu;
+    return nullptr;
+}
+
+void TWindowActions::Retranslate() const
+{
+    for (const auto& [object, source] : FSources) {
+        auto* target = const_cast<QObject*>(object);
+        if (auto* action = qobject_cast<QAction*>(target)) action->setText(QString::fromStdString(Translate(source)));
+        else if (auto* menu = qobject_cast<QMenu*>(target)) menu->setTitle(QString::fromStdString(Translate(source)));
+    }
+}
+
+void TWindowActions::BuildMenuTree(QMenuBar& ABar, const TMenuCommands& ACommands,
+                                   const std::function<void(const TMenuRow&, QMenu*, QAction*)>& AMade)
+{
+    // The open menu at each depth: parents[d] receives the rows of depth d + 1.
+    std::vector<QMenu*> parents;
+    const std::vector<TMenuRow>& rows = MainMenuRows();
+    FRowActions.assign(rows.size(), nullptr);
+    for (size_t rowIndex = 0; rowIndex < rows.size(); ++rowIndex) {
+        const TMenuRow& row = rows[rowIndex];
+        parents.resize(static_cast<size_t>(row.Depth));
+        QMenu* parent = row.Depth == 0 ? nullptr : parents.back();
+        if (row.Kind == TMenuRowKind::Separator) {
+            parent->addSeparator();
+            continue;
+        }
+        if (row.Kind == TMenuRowKind::Menu) {
+            const QString caption = QString::fromStdString(Translate(row.Caption));
+            QMenu* menu = parent ? parent->addMenu(caption) : ABar.addMenu(caption);
+            FSources[menu] = row.Caption;
+            parents.push_back(menu);
+            AMade(row, menu, nullptr);
+            continue;
+        }
+        const auto handler = ACommands.find(row.Command);
+        const bool hasHandler = handler != ACommands.end();
+        QAction* action = NewAction(row.Caption, ShortcutToKeySequence(row.Shortcut),
+                                    hasHandler ? handler->second : std::function<void()>());
+        if (row.SecondShortcut != 0)
+            action->setShortcuts({ShortcutToKeySequence(row.Shortcut), ShortcutToKeySequence(row.SecondShortcut)});
+        if (row.Check != TMenuCheck::None) {
+            action->setCheckable(true);
+            action->setChecked(row.CheckedAtStart);
+        }
+        action->setData(row.Tag);
+        FRowActions[rowIndex] = action;
+        constexpr uint32_t notYet =
+            MenuRowFlags::DisabledAtStart | MenuRowFlags::NeverEnabled | MenuRowFlags::GroupAction;
+        action->setEnabled(hasHandler && (row.Flags & notYet) == 0);
+        AMade(row, nullptr, action);
+        parent->addAction(action);
+    }
+}
+
+bool TWindowActions::ActionListExecute(QAction* AAction)
+{
+    if (!FHooks.MayRun()) return false;
+    FPreviousAction = FLastAction;
+    FLastAction = AAction->text().toStdString();
+    return true;
+}
+
+void TWindowActions::BuildActionRegistry(const TMenuCommands& ACommands)
+{
+    // Only the rows whose command the window has a handler for are registered.
+    FActionInfos = qm::BuildActionRegistry(MainMenuRows(),
+                                           [&ACommands](const std::string& ACommand) { return ACommands.contains(ACommand); });
+}
+
+QAction* TWindowActions::ActionOf(const TActionInfo& AInfo) const
+{
+    if (AInfo.Row < 0) {
+        const auto found = FDynamicActions.find(AInfo.Id);
+        return found == FDynamicActions.end() ? nullptr : found->second;
+    }
+    if (AInfo.Row >= static_cast<int32_t>(FRowActions.size())) return nullptr;
+    return FRowActions[static_cast<size_t>(AInfo.Row)];
+}
+
+void TWindowActions::RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction)
+{
+    std::erase_if(FActionInfos, [&AId](const TActionInfo& AInfo) { return AInfo.Row < 0 && AInfo.Id == AId; });
+    FActionInfos.push_back(TActionInfo{AId, AName, -1, 0});
+    FDynamicActions[AId] = AAction;
+}
+
+void TWindowActions::UnregisterDynamicActions(const std::vector<QAction*>& AActions)
+{
+    std::erase_if(FActionInfos, [this, &AActions](const TActionInfo& AInfo) {
+        if (AInfo.Row >= 0) return false;
+        const auto found = FDynamicActions.find(AInfo.Id);
+        if (found == FDynamicActions.end()) return true;
+        if (std::find(AActions.begin(), AActions.end(), found->second) == AActions.end()) return false;
+        FDynamicActions.erase(found);
+        return true;
+    });
+}
+
+QAction* TWindowActions::FindAction(const std::string& AId) const
+{
+    for (const TActionInfo& info : FActionInfos)
+        if (info.Id == AId) return ActionOf(info);
+    return nullptr;
+}
+
+std::vector<QAction*> TWindowActions::CommandActions(const std::string& ACommand) const
+{
+    std::vector<QAction*> actions;
+    const std::vector<TMenuRow>& rows = MainMenuRows();
+    for (size_t i = 0; i < rows.size() && i < FRowActions.size(); ++i)
+        if (FRowActions[i] && ACommand == rows[i].Command) actions.push_back(FRowActions[i]);
+    return actions;
+}
+
+std::vector<std::string> TWindowActions::ActionIds() const { return ActionIdsOf(FActionInfos); }
+
+void TWindowActions::ApplyShortcutOverrides()
+{
+    const std::map<std::string, uint16_t>& overrides = FHost.Preferences().ActionShortcuts();
+    for (const TActionInfo& info : FActionInfos) {
+        QAction* action = ActionOf(info);
+        if (!action) continue;
+        const auto found = overrides.find(info.Id);
+        if (found == overrides.end() && info.Row < 0) {
+            action->setShortcut(QKeySequence());  // the dynamic menus' entries have no key of their own
+        } else if (found == overrides.end()) {
+            // The built-in keys, a second one included.
+            const TMenuRow& row = MainMenuRows()[static_cast<size_t>(info.Row)];
+            QList<QKeySequence> keys;
+            if (row.Shortcut != 0) keys.push_back(ShortcutToKeySequence(row.Shortcut));
+            if (row.SecondShortcut != 0) keys.push_back(ShortcutToKeySequence(row.SecondShortcut));
+            action->setShortcuts(keys);
+        } else {
+            action->setShortcut(ShortcutToKeySequence(EffectiveShortcut(info, overrides)));
+        }
+    }
+    const auto toolKeys = [this] {
+        std::vector<char16_t> keys;
+        for (int32_t i = 0; i < FTools.GetCount(); ++i) keys.push_back(FTools.GetEntry(i).Shortcut);
+        return keys;
+    };
+    const std::vector<char16_t> before = toolKeys();
+    ApplyToolOverrides(FTools, FHost.Preferences().ToolShortcuts());
+    FHooks.KeysApplied(toolKeys() != before);
+}
+
+void TWindowActions::EditShortcuts()
+{
+    std::vector<std::string> captions;
+    std::vector<TShortCut> current;
+    for (const TActionInfo& info : FActionInfos) {
+        const QAction* action = ActionOf(info);
+        captions.push_back(action->text().toStdString());
+        current.push_back(ShortcutFromKeySequence(action->shortcut()));
+    }
+    TFormShortcuts dialog(FHost.DialogOwner(), FHost.Theme(),
+                          ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(FTools)));
+    if (dialog.exec() != QDialog::Accepted) return;
+    TPreferences& preferences = FHost.Preferences();
+    StoreShortcutRows(dialog.Entries(), preferences.ActionShortcuts(), preferences.ToolShortcuts());
+    ApplyShortcutOverrides();
+    FHooks.SavePreferences();
+}
+
+} // namespace qm
