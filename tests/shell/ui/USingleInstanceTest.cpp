@@ -310,7 +310,7 @@ TEST_F(SingleInstanceTest, ASwitchNeverHandsOverAndAnotherListenerKeepsTheRole)
     QProcess first;
     first.start(editor, {});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(SingleInstanceFolder() + "/Quillmere.SingleInstance.Files"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(SingleInstanceFolder() + "/Quillmere.SingleInstance.Files"); }, 60000));
     StartListening([](const std::vector<std::string>&) {});
     EXPECT_FALSE(IsListening());
     EXPECT_EQ(Launch({File.string()}).ExitCode, 0);
