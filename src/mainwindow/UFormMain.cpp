@@ -131,10 +131,11 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
         .SavePreferences = [this] { SavePreferences(); },
     });
 
+    FStatusBar = std::make_unique<TWindowStatusBar>(this);
     CreateParts();
     BuildPanels();
     InitKeyHandling();
-    FStatus = FStatusMessage;
+    FStatusBar->ShowMessages();
     BuildMenus();
     // The registry first: the effect menus append their own entries to it.
     FActions->BuildActionRegistry(MenuCommands());

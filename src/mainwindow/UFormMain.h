@@ -9,6 +9,7 @@
 #include "mainwindow/UWindowActions.h"
 #include "mainwindow/UWindowHost.h"
 #include "mainwindow/UWindowPart.h"
+#include "mainwindow/UWindowStatusBar.h"
 
 #include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
@@ -100,6 +101,7 @@ public:
     // Main window layout and side panels
     TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
     TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) override;
+    TWindowStatusBar& StatusBar() const { return *FStatusBar; }
     QWidget* DialogOwner() override { return this; }
     void PrepareCommand() override;
     void FilesWritten() override;
@@ -125,8 +127,7 @@ public:
     void SetCurrentTile(const TPoint& ATile) override;
     QScrollArea* PanelScroll() const { return FPanelScroll; }
     QWidget* DropLine() const { return FDropLine; }
-    QLabel* StatusKeys() const { return FStatusKeys; }
-    QLabel* StatusMessage() const override { return FStatusMessage; }
+    QLabel* StatusMessage() const override { return FStatusBar->Message(); }
     // Document sessions: the open documents in tab order, the active one bound to the tool
     // context and the views.
     int64_t UndoMemoryBytes() const;
@@ -213,8 +214,6 @@ public:
     void ActFitToWindow();
     // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
     void ActPixelGrid();
-    QLabel* StatusPos() const { return FStatusPos; }
-    QLabel* StatusZoom() const { return FStatusZoom; }
     int32_t SheetCell() const override { return FSheetCell; }
     void LayerEditEffect(int32_t ALayer) override;
     // Menu bar and commands
@@ -293,7 +292,6 @@ public:
     void UpdateTilesetActions();
     void UpdateToolboxFilter();
     void UpdateSizeStatus();
-    QLabel* StatusSize() const { return FStatusSize; }
     QWidget* TilesetTabBar() const;
 
 private:
@@ -316,7 +314,6 @@ public:
     // The menu's onion check (the animation panel's button follows it).
     void SetOnionChecked(bool AEnabled);
     bool HasDirectionalAnimations() const;
-    QLabel* StatusFrame() const { return FStatusFrame; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
@@ -349,7 +346,6 @@ private:
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
     std::shared_ptr<TTheme> FTheme;
-    QLabel* FStatus = nullptr;
     bool FStateSaved = false;
 
     // Command guards: the tool context whose edit they cancel and whose floating content they
@@ -358,7 +354,6 @@ private:
     // Main window layout and side panels
     void BuildPanels();
     TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
-    QLabel* AddStatusLabel(QWidget* ABar, int32_t AWidth);
     QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
     void ApplyLayoutColors();
     void ApplyPanelPreferences();
@@ -376,7 +371,7 @@ private:
     TToolOptionsBar* FOptionsBar = nullptr;
     QToolButton* FBeerButton = nullptr;
     TFillRect* FIsoPanel = nullptr;
-    TFillRect* FStatusBar = nullptr;
+    std::unique_ptr<TWindowStatusBar> FStatusBar;
     TFillRect* FToolPanel = nullptr;
     TToolbox* FToolbox = nullptr;
     TFillRect* FRightColumn = nullptr;
@@ -392,13 +387,6 @@ private:
     QWidget* FCentre = nullptr;
     TDocumentTabs* FDocTabs = nullptr;
     TPixelCanvasView* FCanvasView = nullptr;
-    QLabel* FStatusPos = nullptr;
-    QLabel* FStatusSize = nullptr;
-    QLabel* FStatusZoom = nullptr;
-    QLabel* FStatusFrame = nullptr;
-    QLabel* FStatusIsolated = nullptr;
-    QLabel* FStatusKeys = nullptr;
-    QLabel* FStatusMessage = nullptr;
     std::vector<TSidePanel*> FSidePanels;
     std::vector<std::string> FPanelOrder;
     TFillRect* FDropLine = nullptr;
@@ -480,9 +468,6 @@ private:
     void LoadQtTranslations(const std::string& ACode);
     void BindSupportCommands();
     bool FPreferencesApplied = false;
-    // Fits the status bar's message and key hints into the bar side by side.
-    QObject* FStatusWatch = nullptr;
-    void FitStatusTexts();
     // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded
     // to the export targets' part and the occluder overlay.
 public:

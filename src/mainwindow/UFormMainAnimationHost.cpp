@@ -16,10 +16,7 @@
 
 namespace qm {
 
-void TFormMain::SetFrameStatus(const std::string& AText)
-{
-    if (FStatusFrame) FStatusFrame->setText(QString::fromStdString(AText));
-}
+void TFormMain::SetFrameStatus(const std::string& AText) { FStatusBar->SetFrame(AText); }
 
 void TFormMain::SetPreviewFrame(int32_t AFrame)
 {

@@ -174,14 +174,7 @@ void TFormMain::FitToolPanel()
     if (FToolPanel->width() != width + bar) FToolPanel->resize(width + bar, FToolPanel->height());
 }
 
-void TFormMain::UpdateSizeStatus()
-{
-    if (!FStatusSize) return;
-    // One line, as wide as its text.
-    FStatusSize->setWordWrap(false);
-    FStatusSize->setText(QString::fromStdString(SizeStatusText(FDocument)));
-    FStatusSize->resize(FStatusSize->sizeHint().width(), FStatusSize->height());
-}
+void TFormMain::UpdateSizeStatus() { FStatusBar->SetSize(SizeStatusText(FDocument)); }
 
 QWidget* TFormMain::TilesetTabBar() const { return FTileMapPart ? FTileMapPart->TabBar() : nullptr; }
 

@@ -351,10 +351,7 @@ void TFormMain::ShowCanvas(bool AShown)
     SelectTool(FDrawTool);
 }
 
-void TFormMain::ShowPointerStatus(const std::string& AText)
-{
-    if (FStatusPos) FStatusPos->setText(QString::fromStdString(AText));
-}
+void TFormMain::ShowPointerStatus(const std::string& AText) { FStatusBar->SetPointer(AText); }
 
 void TFormMain::ToolboxToolSelected()
 {
@@ -426,13 +423,13 @@ void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
     const TPointerStatus status =
         PointerStatusText(FContext ? FContext->Document() : nullptr, X, Y, AInside, FContext ? FContext->IsoLevel() : 0);
     FSheetCell = status.SheetCell;
-    if (FStatusPos) FStatusPos->setText(QString::fromStdString(status.Text));
+    FStatusBar->SetPointer(status.Text);
     if (FTerrainPart) FTerrainPart->TileHover(X, Y, AInside);
 }
 
 void TFormMain::CanvasZoomChange()
 {
-    if (FStatusZoom && FCanvasView) FStatusZoom->setText(QString::fromStdString(ZoomStatusText(FCanvasView->GetZoom())));
+    if (FCanvasView) FStatusBar->SetZoom(ZoomStatusText(FCanvasView->GetZoom()));
 }
 
 void TFormMain::FocusNextArea(bool AForward)

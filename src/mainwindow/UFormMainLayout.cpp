@@ -1,5 +1,5 @@
 // The main window's control tree: bars, tool column, canvas, the right-hand column of side
-// panels with their order and collapsed state, and the status fields.
+// panels with their order and collapsed state, and the status bar (built by its own class).
 
 #include "mainwindow/UFormMain.h"
 
@@ -48,16 +48,6 @@ QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 TFillRect* TFormMain::AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides)
 {
     return NewBar(AParent, FTheme->GetTokens(), AAlign, ASize, ASides);
-}
-
-QLabel* TFormMain::AddStatusLabel(QWidget* ABar, int32_t AWidth)
-{
-    const TThemeTokens tokens = FTheme->GetTokens();
-    auto* label = new QLabel(ABar);
-    label->resize(AWidth, 20);
-    StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    Dock(label, TDockAlign::Left, QMargins(12, 0, 0, 0));
-    return label;
 }
 
 QToolButton* TFormMain::AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint,
@@ -139,22 +129,7 @@ void TFormMain::BuildPanels()
     StackInOrder({FMenuBar, FIsoPanel, FOptionsRow});
 
     // 5. Status bar.
-    FStatusBar = AddBar(FRoot, TDockAlign::Bottom, static_cast<int32_t>(metrics.StatusBarHeight), TFillRect::SideTop);
-    FStatusBar->SetFill(tokens.Colors.BgApp);
-    FStatusPos = AddStatusLabel(FStatusBar, 250);
-    StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
-    FStatusSize = AddStatusLabel(FStatusBar, 110);
-    FStatusZoom = AddStatusLabel(FStatusBar, 60);
-    FStatusFrame = AddStatusLabel(FStatusBar, 110);
-    FStatusIsolated = AddStatusLabel(FStatusBar, 150);
-    FStatusKeys = AddStatusLabel(FStatusBar, 300);
-    Dock(FStatusKeys, TDockAlign::Right, QMargins(0, 0, 12, 0));
-    StyleLabel(FStatusKeys, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
-    FStatusKeys->setWordWrap(false);
-    FStatusKeys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FStatusMessage = AddStatusLabel(FStatusBar, 600);
-    Dock(FStatusMessage, TDockAlign::Client, QMargins(12, 0, 0, 0));
-    StyleLabel(FStatusMessage, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+    FStatusBar->Build(FRoot, tokens);
 
     // 6. Tool column.
     FToolPanel = AddBar(FRoot, TDockAlign::Left, 80, TFillRect::SideRight);
@@ -251,7 +226,6 @@ void TFormMain::BuildPanels()
     Dock(FCanvasView, TDockAlign::Client);
 
     // 10. Order and preferences.
-    StackInOrder({FStatusPos, FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated});
     ApplyPanelOrder();
     FTheme->Subscribe(FRoot, [this](ITheme&) { ApplyLayoutColors(); });
     connect(FRoot, &QObject::destroyed, FRoot, [theme = FTheme, root = FRoot] { theme->Unsubscribe(root); });
@@ -266,8 +240,7 @@ void TFormMain::ReleasePanels()
     FDropLine = nullptr;
     delete FRoot;
     FRoot = nullptr;
-    FStatus = nullptr;
-    FStatusMessage = FStatusKeys = FStatusPos = FStatusSize = FStatusZoom = FStatusFrame = FStatusIsolated = nullptr;
+    FStatusBar->Release();
     FSidePanels.clear();
     FOptionsBar = nullptr;
     FToolbox = nullptr;
@@ -282,17 +255,12 @@ void TFormMain::ApplyLayoutColors()
         bar->SetFill(tokens.Colors.BgPanel);
         bar->SetStroke(tokens.Colors.Line, bar->Sides());
     }
-    for (TFillRect* bar : {FStatusBar, FRightColumn}) {
-        bar->SetFill(tokens.Colors.BgApp);
-        bar->SetStroke(tokens.Colors.Line, bar->Sides());
-    }
+    FStatusBar->ApplyColors(tokens);
+    FRightColumn->SetFill(tokens.Colors.BgApp);
+    FRightColumn->SetStroke(tokens.Colors.Line, FRightColumn->Sides());
     FPreviewFrame->SetFill(tokens.Colors.CanvasSurround);
     if (FDropLine) FDropLine->SetFill(tokens.Colors.Accent);
-    StyleLabel(FStatusPos, tokens.Fonts.MonoFamily, 11, tokens.Colors.Text);
-    for (QLabel* label : {FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated, FColorLabel})
-        StyleLabel(label, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    for (QLabel* label : {FStatusKeys, FStatusMessage})
-        StyleLabel(label, tokens.Fonts.UIFamily, 11, tokens.Colors.TextMuted);
+    StyleLabel(FColorLabel, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
     // The options bar rebuilds only when told.
     if (FOptionsBar->GetTool()) {
         const auto tool = FOptionsBar->GetTool();
@@ -414,18 +382,18 @@ void TFormMain::ResetPanelLayout()
     SavePreferences();
 }
 
+void TFormMain::ShowIsolatedStatus(const std::string& AText) { FStatusBar->SetIsolated(AText); }
+
 void TFormMain::UpdateKeyHints()
 {
-    if (!FStatusKeys) return;
+    if (!FStatusBar->Keys()) return;
     TTileMapView* mapView = MapView();
     const std::shared_ptr<ITool> tool = MapMode() && mapView ? mapView->GetTool()
                                         : FCanvasView ? FCanvasView->GetTool() : nullptr;
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
-    FStatusKeys->setText(
-        Q(KeyHintsText(StatusKeyHints(tool.get(), MapMode(), FCanvasView->GetAltTool() != nullptr, snap))));
-    // The field sizes itself to its text, as far as the message leaves room.
-    FitStatusTexts();
+    FStatusBar->SetKeyHints(
+        KeyHintsText(StatusKeyHints(tool.get(), MapMode(), FCanvasView->GetAltTool() != nullptr, snap)));
 }
 
 } // namespace qm

@@ -233,7 +233,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     UpdateTilesetActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->Retranslated();
     SetStatusMessage("");
-    if (FStatusPos) FStatusPos->clear();
+    FStatusBar->ClearPointer();
     if (FDocument) UpdateSizeStatus();
     if (FToolbox) FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     if (FToolbox) FToolbox->Rebuild();

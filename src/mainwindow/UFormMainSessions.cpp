@@ -434,10 +434,6 @@ void TFormMain::UpdateColorLabel()
     }
 }
 
-void TFormMain::SetStatusMessage(const std::string& AText)
-{
-    if (FStatus) FStatus->setText(QString::fromStdString(AText));
-    if (FStatus == FStatusMessage) FitStatusTexts();
-}
+void TFormMain::SetStatusMessage(const std::string& AText) { FStatusBar->SetMessage(AText); }
 
 } // namespace qm

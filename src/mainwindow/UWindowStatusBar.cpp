@@ -3,13 +3,18 @@
 // (all it needs when it is shorter); each text that does not fit is drawn cut with an ellipsis and
 // shown whole in its tooltip (the label's text stays whole).
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowStatusBar.h"
+
+#include "mainwindow/parts/UPartWidgets.h"
+#include "shell/UTheme.h"
+#include "views/UDockLayout.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 
 namespace qm {
 
@@ -53,35 +58,129 @@ void SetCutHint(QLabel* ALabel)
     ALabel->setToolTip(cut ? ALabel->text() : QString());
 }
 
-} // namespace
-
-void TFormMain::ShowIsolatedStatus(const std::string& AText)
+QLabel* AddStatusLabel(QWidget* ABar, const TThemeTokens& ATokens, int32_t AWidth)
 {
-    if (FStatusIsolated) FStatusIsolated->setText(QString::fromStdString(AText));
+    auto* label = new QLabel(ABar);
+    label->resize(AWidth, 20);
+    StyleLabel(label, ATokens.Fonts.MonoFamily, 11, ATokens.Colors.TextMuted);
+    Dock(label, TDockAlign::Left, QMargins(12, 0, 0, 0));
+    return label;
 }
 
-void TFormMain::FitStatusTexts()
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+} // namespace
+
+void TWindowStatusBar::Build(QWidget* ARoot, const TThemeTokens& ATokens)
 {
-    if (!FStatusBar || !FStatusKeys || !FStatusMessage) return;
-    if (!FStatusWatch) {
-        FStatusWatch = new TStatusWatch(this, FStatusBar, [this] { FitStatusTexts(); });
-        for (QWidget* watched : std::initializer_list<QWidget*>{FStatusBar, FStatusKeys, FStatusMessage})
-            watched->installEventFilter(FStatusWatch);
+    FBar = NewBar(ARoot, ATokens, TDockAlign::Bottom, static_cast<int32_t>(ATokens.Metrics.StatusBarHeight),
+                  TFillRect::SideTop);
+    FBar->SetFill(ATokens.Colors.BgApp);
+    FPos = AddStatusLabel(FBar, ATokens, 250);
+    StyleLabel(FPos, ATokens.Fonts.MonoFamily, 11, ATokens.Colors.Text);
+    FSize = AddStatusLabel(FBar, ATokens, 110);
+    FZoom = AddStatusLabel(FBar, ATokens, 60);
+    FFrame = AddStatusLabel(FBar, ATokens, 110);
+    FIsolated = AddStatusLabel(FBar, ATokens, 150);
+    FKeys = AddStatusLabel(FBar, ATokens, 300);
+    Dock(FKeys, TDockAlign::Right, QMargins(0, 0, 12, 0));
+    StyleLabel(FKeys, ATokens.Fonts.UIFamily, 11, ATokens.Colors.TextMuted);
+    FKeys->setWordWrap(false);
+    FKeys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FMessage = AddStatusLabel(FBar, ATokens, 600);
+    Dock(FMessage, TDockAlign::Client, QMargins(12, 0, 0, 0));
+    StyleLabel(FMessage, ATokens.Fonts.UIFamily, 11, ATokens.Colors.TextMuted);
+    StackInOrder({FPos, FSize, FZoom, FFrame, FIsolated});
+}
+
+void TWindowStatusBar::ShowMessages() { FMessageTarget = FMessage; }
+
+void TWindowStatusBar::Release()
+{
+    FMessageTarget = nullptr;
+    FMessage = FKeys = FPos = FSize = FZoom = FFrame = FIsolated = nullptr;
+    FBar = nullptr;
+}
+
+void TWindowStatusBar::ApplyColors(const TThemeTokens& ATokens)
+{
+    FBar->SetFill(ATokens.Colors.BgApp);
+    FBar->SetStroke(ATokens.Colors.Line, FBar->Sides());
+    StyleLabel(FPos, ATokens.Fonts.MonoFamily, 11, ATokens.Colors.Text);
+    for (QLabel* label : {FSize, FZoom, FFrame, FIsolated})
+        StyleLabel(label, ATokens.Fonts.MonoFamily, 11, ATokens.Colors.TextMuted);
+    for (QLabel* label : {FKeys, FMessage}) StyleLabel(label, ATokens.Fonts.UIFamily, 11, ATokens.Colors.TextMuted);
+}
+
+void TWindowStatusBar::SetMessage(const std::string& AText)
+{
+    if (!FMessageTarget) return;
+    FMessageTarget->setText(Q(AText));
+    FitTexts();
+}
+
+void TWindowStatusBar::SetPointer(const std::string& AText)
+{
+    if (FPos) FPos->setText(Q(AText));
+}
+
+void TWindowStatusBar::ClearPointer()
+{
+    if (FPos) FPos->clear();
+}
+
+void TWindowStatusBar::SetSize(const std::string& AText)
+{
+    if (!FSize) return;
+    FSize->setWordWrap(false);
+    FSize->setText(Q(AText));
+    FSize->resize(FSize->sizeHint().width(), FSize->height());
+}
+
+void TWindowStatusBar::SetZoom(const std::string& AText)
+{
+    if (FZoom) FZoom->setText(Q(AText));
+}
+
+void TWindowStatusBar::SetFrame(const std::string& AText)
+{
+    if (FFrame) FFrame->setText(Q(AText));
+}
+
+void TWindowStatusBar::SetIsolated(const std::string& AText)
+{
+    if (FIsolated) FIsolated->setText(Q(AText));
+}
+
+void TWindowStatusBar::SetKeyHints(const std::string& AText)
+{
+    if (!FKeys) return;
+    FKeys->setText(Q(AText));
+    FitTexts();
+}
+
+void TWindowStatusBar::FitTexts()
+{
+    if (!FBar || !FKeys || !FMessage) return;
+    if (!FWatch) {
+        FWatch = new TStatusWatch(FWindow, FBar, [this] { FitTexts(); });
+        for (QWidget* watched : std::initializer_list<QWidget*>{FBar, FKeys, FMessage})
+            watched->installEventFilter(FWatch);
     }
     constexpr int kMargin = 12;
     int left = 0;
-    for (QLabel* label : {FStatusPos, FStatusSize, FStatusZoom, FStatusFrame, FStatusIsolated})
+    for (QLabel* label : {FPos, FSize, FZoom, FFrame, FIsolated})
         if (label && !label->isHidden()) left += label->width() + kMargin;
-    const int room = std::max(0, FStatusBar->width() - left - 3 * kMargin);
-    const int messageWidth = FStatusMessage->fontMetrics().horizontalAdvance(FStatusMessage->text());
-    const int keysWidth = FStatusKeys->fontMetrics().horizontalAdvance(FStatusKeys->text()) + 2;
+    const int room = std::max(0, FBar->width() - left - 3 * kMargin);
+    const int messageWidth = FMessage->fontMetrics().horizontalAdvance(FMessage->text());
+    const int keysWidth = FKeys->fontMetrics().horizontalAdvance(FKeys->text()) + 2;
     const int keys = std::min(keysWidth, std::max(room / 2, room - messageWidth));
-    FStatusKeys->resize(std::max(0, keys), FStatusKeys->height());
-    if (auto* layout = FStatusBar->layout()) layout->activate();
-    SetCutHint(FStatusKeys);
-    SetCutHint(FStatusMessage);
-    FStatusKeys->update();
-    FStatusMessage->update();
+    FKeys->resize(std::max(0, keys), FKeys->height());
+    if (auto* layout = FBar->layout()) layout->activate();
+    SetCutHint(FKeys);
+    SetCutHint(FMessage);
+    FKeys->update();
+    FMessage->update();
 }
 
 } // namespace qm

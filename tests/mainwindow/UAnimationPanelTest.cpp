@@ -160,7 +160,7 @@ TEST_F(AnimationPanel, FourFrameAnimationMadeThroughTheWindowPlaysSavesAndReload
     ASSERT_EQ(Doc().FrameCount(), 4);
     EXPECT_EQ(Current(), 3);
     EXPECT_EQ(Doc().Cel(0, 3).GetPixel(1, 1), 1);
-    EXPECT_EQ(Form->StatusFrame()->text().toStdString(), "frame 4/4");
+    EXPECT_EQ(Form->StatusBar().Frame()->text().toStdString(), "frame 4/4");
 
     const std::vector<int32_t> durations{80, 120, 60, 200};
     for (int32_t f = 0; f < 4; ++f) {
@@ -265,7 +265,7 @@ TEST_F(AnimationPanel, StripAndTimelineChooseFramesAndCels)
     Animation().FilmStrip()->setFocus();
     QTest::keyClick(Animation().FilmStrip(), Qt::Key_Left);
     EXPECT_EQ(Current(), 6);
-    EXPECT_EQ(Form->StatusFrame()->text().toStdString(), "frame 7/8");
+    EXPECT_EQ(Form->StatusBar().Frame()->text().toStdString(), "frame 7/8");
     EXPECT_EQ(Animation().FilmStrip()->GetRangeFrom(), 6);
     QTest::keyClick(Animation().FilmStrip(), Qt::Key_Right);
     EXPECT_EQ(Current(), 7);
@@ -471,7 +471,7 @@ TEST_F(AnimationPanel, RangeSpeedAndLoopDrivePlayback)
     Form->OpenDocument(std::move(still), "");
     EXPECT_FALSE(player.GetPlaying());
     EXPECT_FALSE(Animation().AnimPanel()->isVisible());
-    EXPECT_TRUE(Form->StatusFrame()->text().isEmpty());
+    EXPECT_TRUE(Form->StatusBar().Frame()->text().isEmpty());
     Choose("Animazione/Converti in animazione");
     EXPECT_TRUE(Animation().AnimPanel()->isVisible());
     Choose("Animazione/Converti in animazione");

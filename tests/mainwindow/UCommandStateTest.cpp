@@ -203,7 +203,7 @@ TEST_F(CommandState, LeavingATilesetEndsMapModeAndHandsItsToolsBack)
     Open();
     Form->OpenDocument(Make(TKind::Tileset), "");
     EXPECT_TRUE(Form->TilesetTabBar()->isVisibleTo(Form.get()));
-    EXPECT_EQ(Form->StatusSize()->text().toStdString(), "64 × 32 px · 4 × 2 tile di 16 × 16");
+    EXPECT_EQ(Form->StatusBar().Size()->text().toStdString(), "64 × 32 px · 4 × 2 tile di 16 × 16");
     // Wrapped drawing in the tile: checked here, and on for the tileset only.
     QAction* wrap = FindMenuAction(*Form, "Tileset/Disegno avvolto nella tile");
     ASSERT_TRUE(wrap && wrap->isEnabled());
@@ -228,7 +228,7 @@ TEST_F(CommandState, LeavingATilesetEndsMapModeAndHandsItsToolsBack)
     EXPECT_TRUE(wrap->isChecked()) << "the check stays";
     EXPECT_FALSE(wrap->isEnabled());
     EXPECT_FALSE(Form->Context()->WrapTiles()) << "but wrapping is off away from a tileset";
-    EXPECT_EQ(Form->StatusSize()->text().toStdString(), "64 × 32 px");
+    EXPECT_EQ(Form->StatusBar().Size()->text().toStdString(), "64 × 32 px");
     Form->SwitchToSession(tileset);
     EXPECT_TRUE(Form->Context()->WrapTiles());
 }

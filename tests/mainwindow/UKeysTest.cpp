@@ -215,10 +215,10 @@ TEST_F(FormKeys, ZoomKeysAndTheZoomText)
     canvas->resize(400, 300);
     canvas->FitToView();
     const int32_t zoom = canvas->GetZoom();
-    EXPECT_EQ(Form->StatusZoom()->text().toStdString(), std::to_string(zoom) + "×");
+    EXPECT_EQ(Form->StatusBar().Zoom()->text().toStdString(), std::to_string(zoom) + "×");
     Type(Qt::Key_Plus, "+", Qt::ShiftModifier);
     EXPECT_GT(canvas->GetZoom(), zoom) << "Shift is allowed with +";
-    EXPECT_EQ(Form->StatusZoom()->text().toStdString(), std::to_string(canvas->GetZoom()) + "×");
+    EXPECT_EQ(Form->StatusBar().Zoom()->text().toStdString(), std::to_string(canvas->GetZoom()) + "×");
     Type(Qt::Key_Minus, "-");
     EXPECT_EQ(canvas->GetZoom(), zoom);
     Type(Qt::Key_Equal, "=", Qt::ControlModifier);
@@ -319,10 +319,10 @@ TEST_F(FormKeys, PointerTextFollowsTheCanvas)
 {
     TPixelCanvasView* canvas = Form->CanvasView();
     canvas->OnCursorMove(*canvas, 3, 4, true);
-    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "x 3 · y 4");
+    EXPECT_EQ(Form->StatusBar().Pos()->text().toStdString(), "x 3 · y 4");
     EXPECT_EQ(Form->SheetCell(), -1);
     canvas->OnCursorMove(*canvas, 3, 4, false);
-    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "");
+    EXPECT_EQ(Form->StatusBar().Pos()->text().toStdString(), "");
 }
 
 TEST_F(FormKeys, ToolboxClickSelectsTheToolAndPixelGridChecksItsAction)

@@ -109,7 +109,7 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     const QRect canvas = InForm(Form->CanvasView());
     EXPECT_EQ(canvas.left(), tools.width());
     EXPECT_EQ(canvas.right() + 1, column.left());
-    EXPECT_GT(InForm(Form->StatusKeys()).left(), InForm(Form->StatusMessage()).left());
+    EXPECT_GT(InForm(Form->StatusBar().Keys()).left(), InForm(Form->StatusMessage()).left());
     // The document tabs head the centre, over the canvas.
     auto* tabs = Form->findChild<TDocumentTabs*>();
     ASSERT_NE(tabs, nullptr);
@@ -291,13 +291,13 @@ TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)
     Form->CanvasView()->SetAltTool(nullptr);
     Form->UpdateKeyHints();
     const std::string own = KeyHintsText(registry.Find("pencil")->GetKeyHints());
-    EXPECT_EQ(Form->StatusKeys()->text().toStdString(), own);
+    EXPECT_EQ(Form->StatusBar().Keys()->text().toStdString(), own);
     Form->CanvasView()->SetAltTool(registry.Find("eyedropper"));
     Form->UpdateKeyHints();
-    EXPECT_TRUE(Form->StatusKeys()->text().endsWith(QString::fromStdString(Translate("Alt") + ": " + Translate("contagocce"))));
+    EXPECT_TRUE(Form->StatusBar().Keys()->text().endsWith(QString::fromStdString(Translate("Alt") + ": " + Translate("contagocce"))));
     Form->CanvasView()->SetTool(nullptr);
     Form->UpdateKeyHints();
-    EXPECT_TRUE(Form->StatusKeys()->text().isEmpty());
+    EXPECT_TRUE(Form->StatusBar().Keys()->text().isEmpty());
 }
 
 } // namespace qm

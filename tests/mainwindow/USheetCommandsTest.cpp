@@ -176,7 +176,7 @@ TEST_F(SheetCommands, APngOpenedAsASheetTurnsIntoAnAnimationAndBackWithTheSameCe
     EXPECT_EQ(sheet.Sheet().Columns, 4);
     EXPECT_EQ(sheet.Sheet().Rows, 2);
     EXPECT_EQ(Status(), "Foglio di 4 × 2 celle di 8 × 8 pixel");
-    EXPECT_EQ(Form->StatusSize()->text().toStdString(), "32 × 16 px · 4 × 2 celle di 8 × 8");
+    EXPECT_EQ(Form->StatusBar().Size()->text().toStdString(), "32 × 16 px · 4 × 2 celle di 8 × 8");
     std::vector<std::vector<uint8_t>> cells;
     for (int32_t i = 0; i < 8; ++i) cells.push_back(CelPixels(sheet, 0, sheet.Sheet().CellRect(i)));
     const std::vector<uint8_t> whole = CelPixels(sheet, 0, {0, 0, 32, 16});
@@ -188,7 +188,7 @@ TEST_F(SheetCommands, APngOpenedAsASheetTurnsIntoAnAnimationAndBackWithTheSameCe
     EXPECT_EQ(Status(), "Il foglio è diventato un'animazione di 8 frame");
     EXPECT_EQ(Form->History()->UndoDescription(), "Converti il foglio in animazione");
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(CelPixels(animation, i, {0, 0, 8, 8}), cells[static_cast<size_t>(i)]) << i;
-    EXPECT_EQ(Form->StatusSize()->text().toStdString(), "8 × 8 px");
+    EXPECT_EQ(Form->StatusBar().Size()->text().toStdString(), "8 × 8 px");
 
     // Back: the dialog proposes 3 columns for 8 frames; four give the original sheet.
     RunDialog("Foglio/Disponi i frame in un foglio…", [&](QDialog& ADialog) {
@@ -269,7 +269,7 @@ TEST_F(SheetCommands, LayoutCommandsFollowTheDocument)
     Open();
     // A plain picture starts from one cell of the whole canvas; the layout makes it a sheet.
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 40, 20), "");
-    EXPECT_EQ(Form->StatusSize()->text().toStdString(), "40 × 20 px");
+    EXPECT_EQ(Form->StatusBar().Size()->text().toStdString(), "40 × 20 px");
     EXPECT_FALSE(Action("Foglio/Seleziona la cella sotto il cursore")->isEnabled());
     RunDialog("Foglio/Disposizione del foglio…", [&](QDialog& ADialog) {
         auto& dialog = static_cast<TFormSheetLayout&>(ADialog);
@@ -285,7 +285,7 @@ TEST_F(SheetCommands, LayoutCommandsFollowTheDocument)
     });
     ASSERT_TRUE(Form->Document()->Sheet().IsSheet());
     EXPECT_EQ(Form->History()->UndoDescription(), "Disposizione del foglio");
-    EXPECT_EQ(Form->StatusSize()->text().toStdString(), "40 × 20 px · 4 × 2 celle di 10 × 10");
+    EXPECT_EQ(Form->StatusBar().Size()->text().toStdString(), "40 × 20 px · 4 × 2 celle di 10 × 10");
     EXPECT_TRUE(Action("Foglio/Seleziona la cella sotto il cursore")->isEnabled());
     EXPECT_TRUE(Action("File/Esporta/Foglio con JSON…")->isEnabled());
     // Cancelled: nothing changes.

@@ -265,13 +265,13 @@ TEST_F(TileMapWindow, EachMapToolPaintsUndoesRedoesAndTheMapSurvivesSavingAndExp
 
     // The cursor's cell in the status bar, and the tileset tab back to the canvas.
     QTest::mouseMove(View, Cell(0, 3));
-    EXPECT_EQ(Form->StatusPos()->text().toStdString(), "cella 0, 3 · tile 3, 1");
+    EXPECT_EQ(Form->StatusBar().Pos()->text().toStdString(), "cella 0, 3 · tile 3, 1");
     QTest::mouseClick(TileMap().TabTileset(), Qt::LeftButton);
     EXPECT_FALSE(Form->MapMode());
     EXPECT_TRUE(Form->CanvasView()->isVisible());
     EXPECT_FALSE(View->isVisible());
     EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
-    EXPECT_TRUE(Form->StatusPos()->text().isEmpty());
+    EXPECT_TRUE(Form->StatusBar().Pos()->text().isEmpty());
 }
 
 TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)

@@ -427,7 +427,7 @@ TEST_F(ViewCommands, ADocumentLargerThanTheViewFitsAndShowsWholeInThePreview)
     EXPECT_GE(a.Y, 0);
     EXPECT_LE(b.X, canvas->width());
     EXPECT_LE(b.Y, canvas->height());
-    EXPECT_EQ(Form->StatusZoom()->text().toStdString().substr(0, 2), "1/");
+    EXPECT_EQ(Form->StatusBar().Zoom()->text().toStdString().substr(0, 2), "1/");
 
     // The preview shows the far corner too.
     TPixelCanvasView* preview = Form->PreviewView();
@@ -444,7 +444,7 @@ TEST_F(ViewCommands, ADocumentLargerThanTheViewFitsAndShowsWholeInThePreview)
     canvas->SetViewport(1, {0, 0});
     Choose("Vista/Riduci  (−)");
     EXPECT_EQ(canvas->GetZoom(), -2);
-    EXPECT_EQ(Form->StatusZoom()->text().toStdString(), "1/2×");
+    EXPECT_EQ(Form->StatusBar().Zoom()->text().toStdString(), "1/2×");
     Choose("Vista/Ingrandisci  (+)");
     EXPECT_EQ(canvas->GetZoom(), 1);
 }
