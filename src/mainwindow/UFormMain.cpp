@@ -132,6 +132,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     });
 
     FStatusBar = std::make_unique<TWindowStatusBar>(this);
+    FPanelColumn = std::make_unique<TSidePanelColumn>(this, *this, [this] { SavePreferences(); });
     CreateParts();
     BuildPanels();
     InitKeyHandling();

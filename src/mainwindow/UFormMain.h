@@ -6,6 +6,7 @@
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
 #include "views/core/UViewFilters.h"
+#include "mainwindow/USidePanelColumn.h"
 #include "mainwindow/UWindowActions.h"
 #include "mainwindow/UWindowHost.h"
 #include "mainwindow/UWindowPart.h"
@@ -32,7 +33,6 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QScrollArea;
 class QTimer;
 class QToolButton;
 
@@ -98,9 +98,9 @@ public:
     void CommitFloating() override;
     // An error text (already translated): a dialog, or the status bar in capture mode.
     void ShowError(const std::string& AText) override;
-    // Main window layout and side panels
-    TSidePanel* AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle);
+    // Main window layout: the right-hand column's side panels and the status bar.
     TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) override;
+    TSidePanelColumn& PanelColumn() const { return *FPanelColumn; }
     TWindowStatusBar& StatusBar() const { return *FStatusBar; }
     QWidget* DialogOwner() override { return this; }
     void PrepareCommand() override;
@@ -114,19 +114,13 @@ public:
     void DockBesideTools(QWidget* APanel) override;
     void OpenBatch(const std::vector<std::string>& APaths) override;
     QMenu* TopMenu(const std::string& ASource) const override { return FActions->TopMenu(ASource); }
-    TSidePanel* FindSidePanel(const std::string& AId) const;
     void ApplyPanelOrder() override;
-    void ResetPanelLayout();
     void UpdateKeyHints();
-    const std::vector<std::string>& PanelOrder() const { return FPanelOrder; }
-    const std::vector<TSidePanel*>& SidePanels() const { return FSidePanels; }
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
     TPixelCanvasView* CanvasView() const override { return FCanvasView; }
     TPoint CurrentTile() const override { return FActive ? FActive->CurrentTile : TPoint{-1, -1}; }
     void SetCurrentTile(const TPoint& ATile) override;
-    QScrollArea* PanelScroll() const { return FPanelScroll; }
-    QWidget* DropLine() const { return FDropLine; }
     QLabel* StatusMessage() const override { return FStatusBar->Message(); }
     // Document sessions: the open documents in tab order, the active one bound to the tool
     // context and the views.
@@ -356,12 +350,6 @@ private:
     TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
     QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
     void ApplyLayoutColors();
-    void ApplyPanelPreferences();
-    void SidePanelToggled(TSidePanel& ASender);
-    void SidePanelDragStart(TSidePanel& ASender);
-    void SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint);
-    void SidePanelDragEnd(TSidePanel& ASender, bool ACancelled);
-    void SidePanelMoveRequest(TSidePanel& ASender, int ADelta);
     // Frees the control tree while the tool context, registry and documents it shows still exist.
     void ReleasePanels();
     std::unique_ptr<TToolRegistry> FRegistry;
@@ -382,16 +370,10 @@ private:
     QLabel* FColorLabel = nullptr;
     TSidePanel* FColorsSection = nullptr;
     TNormalPicker* FNormalPicker = nullptr;
-    QScrollArea* FPanelScroll = nullptr;
-    QWidget* FPanelContent = nullptr;
+    std::unique_ptr<TSidePanelColumn> FPanelColumn;
     QWidget* FCentre = nullptr;
     TDocumentTabs* FDocTabs = nullptr;
     TPixelCanvasView* FCanvasView = nullptr;
-    std::vector<TSidePanel*> FSidePanels;
-    std::vector<std::string> FPanelOrder;
-    TFillRect* FDropLine = nullptr;
-    std::string FDropNeighbor;
-    bool FDropAfter = false;
     // Start-up and shutdown; document sessions.
     bool ActionListExecute(QAction* AAction) override { return FActions->ActionListExecute(AAction); }
     void LoadPaletteLibrary();

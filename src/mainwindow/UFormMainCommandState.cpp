@@ -96,7 +96,7 @@ void TFormMain::UpdateDocumentActions()
     bool changed = false;
     for (const std::string& id : KindPanelIds()) {
         QWidget* const tabBar = TilesetTabBar();
-        QWidget* panel = id == "tileset-tabs" ? tabBar : FindSidePanel(id);
+        QWidget* panel = id == "tileset-tabs" ? tabBar : FPanelColumn->FindSidePanel(id);
         const bool shown = KindRuleHolds(PanelKindRule(id), state);
         if (!panel || panel->isHidden() == !shown) continue;
         panel->setVisible(shown);

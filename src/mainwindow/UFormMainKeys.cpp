@@ -435,8 +435,8 @@ void TFormMain::CanvasZoomChange()
 void TFormMain::FocusNextArea(bool AForward)
 {
     QWidget* firstPanel = nullptr;
-    for (const std::string& id : FPanelOrder)
-        if (TSidePanel* panel = FindSidePanel(id); panel && panel->isVisible()) {
+    for (const std::string& id : FPanelColumn->PanelOrder())
+        if (TSidePanel* panel = FPanelColumn->FindSidePanel(id); panel && panel->isVisible()) {
             firstPanel = panel;
             break;
         }

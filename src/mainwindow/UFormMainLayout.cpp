@@ -1,5 +1,5 @@
-// The main window's control tree: bars, tool column, canvas, the right-hand column of side
-// panels with their order and collapsed state, and the status bar (built by its own class).
+// The main window's control tree: bars, tool column, canvas, the right-hand column (its side
+// panels are the panel column's) and the status bar (built by its own class).
 
 #include "mainwindow/UFormMain.h"
 
@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -20,7 +19,6 @@
 #include "mainwindow/parts/UPartWidgets.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
-#include "shell/UPanelOrder.h"
 #include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
@@ -56,33 +54,9 @@ QToolButton* TFormMain::AddIconButton(QWidget* AParent, TIconId AIcon, const std
     return NewIconButton(AParent, FTheme, AIcon, AHint, std::move(AOnClick));
 }
 
-TSidePanel* TFormMain::AddSidePanel(QWidget* AParent, const std::string& AId, TIconId AIcon, const std::string& ATitle)
-{
-    auto* panel = new TSidePanel(AParent);
-    Dock(panel, TDockAlign::Top, QMargins(0, 0, 0, 8));
-    panel->SetTheme(FTheme);
-    panel->SetIcon(AIcon);
-    panel->SetTitle(ATitle);
-    panel->setObjectName(Q(AId));
-    panel->setProperty("qmPanelId", Q(AId));
-    panel->OnToggle = [this](TSidePanel& ASender) { SidePanelToggled(ASender); };
-    panel->OnDragStart = [this](TSidePanel& ASender) { SidePanelDragStart(ASender); };
-    panel->OnDragMove = [this](TSidePanel& ASender, QPointF APoint) { SidePanelDragMove(ASender, APoint); };
-    panel->OnDragEnd = [this](TSidePanel& ASender, bool ACancelled) { SidePanelDragEnd(ASender, ACancelled); };
-    panel->OnMoveRequest = [this](TSidePanel& ASender, int ADelta) { SidePanelMoveRequest(ASender, ADelta); };
-    FSidePanels.push_back(panel);
-    return panel;
-}
-
-namespace {
-
-std::string PanelId(const TSidePanel* APanel) { return APanel->property("qmPanelId").toString().toStdString(); }
-
-} // namespace
-
 TSidePanel* TFormMain::AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle)
 {
-    return AddSidePanel(FPanelContent, AId, AIcon, ATitle);
+    return FPanelColumn->AddSidePanel(AId, AIcon, ATitle);
 }
 
 void TFormMain::DockBesideTools(QWidget* APanel)
@@ -91,18 +65,10 @@ void TFormMain::DockBesideTools(QWidget* APanel)
     StackInOrder({FToolPanel, APanel});
 }
 
-TSidePanel* TFormMain::FindSidePanel(const std::string& AId) const
-{
-    for (TSidePanel* panel : FSidePanels)
-        if (PanelId(panel) == AId) return panel;
-    return nullptr;
-}
-
 void TFormMain::BuildPanels()
 {
     const TThemeTokens tokens = FTheme->GetTokens();
     const TThemeMetrics& metrics = tokens.Metrics;
-    FPanelOrder = DefaultPanelOrder();
 
     // 1. The form and its root.
     setWindowTitle("Quillmere");
@@ -158,7 +124,7 @@ void TFormMain::BuildPanels()
     FRightColumn->SetFill(tokens.Colors.BgApp);
     DockLayoutOf(FRightColumn).setContentsMargins(8, 8, 8, 0);
 
-    TSidePanel* preview = AddSidePanel(FRightColumn, "preview", TIconId::PanelPreview, Translate("Anteprima"));
+    TSidePanel* preview = FPanelColumn->AddSidePanel(FRightColumn, "preview", TIconId::PanelPreview, Translate("Anteprima"));
     FPreviewFrame = new TFillRect(nullptr, tokens.Colors.CanvasSurround);
     FPreviewFrame->SetRadius(metrics.RadiusField);
     FPreviewFrame->resize(200, 128);
@@ -173,7 +139,7 @@ void TFormMain::BuildPanels()
     FPreview->SetContext(FContext);
     Dock(FPreview, TDockAlign::Client);
 
-    FColorsSection = AddSidePanel(FRightColumn, "colors", TIconId::PanelColors, Translate("Colori"));
+    FColorsSection = FPanelColumn->AddSidePanel(FRightColumn, "colors", TIconId::PanelColors, Translate("Colori"));
     FColorRow = new TFillRect(nullptr);
     FColorRow->resize(200, 44);
     FColorsSection->AddContent(FColorRow, QMargins(0, 4, 0, 0));
@@ -193,15 +159,7 @@ void TFormMain::BuildPanels()
     FNormalPicker->setToolTip(Q(Translate("Direzione della normale: tasto sinistro = primaria, destro = secondaria")));
     FNormalPicker->hide();
 
-    FPanelScroll = new QScrollArea(FRightColumn);
-    FPanelScroll->setFrameShape(QFrame::NoFrame);
-    FPanelScroll->setWidgetResizable(true);
-    FPanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FPanelScroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    FPanelContent = new QWidget;
-    DockLayoutOf(FPanelContent);
-    FPanelScroll->setWidget(FPanelContent);
-    Dock(FPanelScroll, TDockAlign::Client);
+    FPanelColumn->BuildScroll(FRightColumn);
 
     // The centre exists before the parts build: the tile-map part docks its views in it.
     FCentre = new QWidget(FRoot);
@@ -229,19 +187,18 @@ void TFormMain::BuildPanels()
     ApplyPanelOrder();
     FTheme->Subscribe(FRoot, [this](ITheme&) { ApplyLayoutColors(); });
     connect(FRoot, &QObject::destroyed, FRoot, [theme = FTheme, root = FRoot] { theme->Unsubscribe(root); });
-    ApplyPanelPreferences();
+    FPanelColumn->ApplyPanelPreferences();
 }
 
 void TFormMain::ReleasePanels()
 {
     if (FOptionsBar) FOptionsBar->SetTool(nullptr, TIconId::Pencil);
     if (FToolbox) FToolbox->SetActiveTool(nullptr);
-    delete FDropLine;
-    FDropLine = nullptr;
+    FPanelColumn->ReleaseDropLine();
     delete FRoot;
     FRoot = nullptr;
     FStatusBar->Release();
-    FSidePanels.clear();
+    FPanelColumn->Release();
     FOptionsBar = nullptr;
     FToolbox = nullptr;
     FCanvasView = nullptr;
@@ -259,7 +216,7 @@ void TFormMain::ApplyLayoutColors()
     FRightColumn->SetFill(tokens.Colors.BgApp);
     FRightColumn->SetStroke(tokens.Colors.Line, FRightColumn->Sides());
     FPreviewFrame->SetFill(tokens.Colors.CanvasSurround);
-    if (FDropLine) FDropLine->SetFill(tokens.Colors.Accent);
+    FPanelColumn->ApplyColors(tokens);
     StyleLabel(FColorLabel, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
     // The options bar rebuilds only when told.
     if (FOptionsBar->GetTool()) {
@@ -271,116 +228,7 @@ void TFormMain::ApplyLayoutColors()
     }
 }
 
-void TFormMain::ApplyPanelOrder()
-{
-    if (FSidePanels.empty() || FPanelOrder.empty()) return;
-    std::vector<QWidget*> fixed, scroll;
-    for (const std::string& id : FPanelOrder) {
-        TSidePanel* panel = FindSidePanel(id);
-        if (!panel) continue;
-        if (FPanelContent && panel->parentWidget() == FPanelContent) scroll.push_back(panel);
-        else fixed.push_back(panel);
-    }
-    StackInOrder(fixed);
-    StackInOrder(scroll);
-}
-
-void TFormMain::ApplyPanelPreferences()
-{
-    for (TSidePanel* panel : FSidePanels) panel->SetCollapsed(FPreferences->IsPanelCollapsed(PanelId(panel)));
-    FPanelOrder = MergePanelOrder(FPreferences->PanelOrder, DefaultPanelOrder());
-    ApplyPanelOrder();
-}
-
-void TFormMain::SidePanelToggled(TSidePanel& ASender)
-{
-    FPreferences->SetPanelCollapsed(PanelId(&ASender), ASender.GetCollapsed());
-    SavePreferences();
-}
-
-void TFormMain::SidePanelDragStart(TSidePanel& ASender)
-{
-    if (!FDropLine) {
-        FDropLine = new TFillRect(this, FTheme->GetTokens().Colors.Accent);
-        FDropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    FDropLine->setParent(ASender.parentWidget());
-    FDropLine->hide();
-    FDropLine->raise();
-    FDropNeighbor.clear();
-}
-
-void TFormMain::SidePanelDragMove(TSidePanel& ASender, QPointF AScreenPoint)
-{
-    QWidget* parent = ASender.parentWidget();
-    if (!parent) return;
-    if (FPanelContent && parent == FPanelContent) {
-        const QPointF inScroll = FPanelScroll->mapFromGlobal(AScreenPoint);
-        QScrollBar* bar = FPanelScroll->verticalScrollBar();
-        if (inScroll.y() < 24) bar->setValue(std::max(0, bar->value() - 12));
-        else if (inScroll.y() > FPanelScroll->height() - 24) bar->setValue(bar->value() + 12);
-    }
-    std::vector<TPanelSlot> panelSlots;
-    for (const std::string& id : FPanelOrder) {
-        TSidePanel* panel = FindSidePanel(id);
-        if (!panel) continue;
-        const auto* layout = qobject_cast<TDockLayout*>(parent->layout());
-        const bool candidate = !panel->isHidden() && panel->parentWidget() == parent;
-        panelSlots.push_back({id, static_cast<double>(panel->y()), static_cast<double>(panel->height()),
-                         layout ? static_cast<double>(layout->MarginsOf(panel).top()) : 0.0, candidate});
-    }
-    // The scroll box's content moves under a fixed pointer: its coordinates are taken after scrolling.
-    const QPointF point = parent->mapFromGlobal(AScreenPoint);
-    const TPanelDrop drop = FindPanelDrop(panelSlots, point.y());
-    FDropNeighbor = drop.Neighbor;
-    FDropAfter = drop.After;
-    if (FDropNeighbor.empty()) return;
-    FDropLine->setGeometry(ASender.x(), static_cast<int>(std::max(0.0, drop.LineY)), ASender.width(), 2);
-    FDropLine->show();
-    FDropLine->raise();
-}
-
-void TFormMain::SidePanelDragEnd(TSidePanel& ASender, bool ACancelled)
-{
-    if (FDropLine) FDropLine->hide();
-    if (ACancelled || FDropNeighbor.empty()) {
-        FDropNeighbor.clear();
-        return;
-    }
-    FPanelOrder = MovePanelInOrder(FPanelOrder, PanelId(&ASender), FDropNeighbor, FDropAfter);
-    FDropNeighbor.clear();
-    ApplyPanelOrder();
-    FPreferences->PanelOrder = FPanelOrder;
-    SavePreferences();
-}
-
-void TFormMain::SidePanelMoveRequest(TSidePanel& ASender, int ADelta)
-{
-    std::vector<std::string> siblings;
-    for (const std::string& id : FPanelOrder) {
-        TSidePanel* panel = FindSidePanel(id);
-        if (panel && !panel->isHidden() && panel->parentWidget() == ASender.parentWidget()) siblings.push_back(id);
-    }
-    const auto moved = MovePanelByStep(FPanelOrder, siblings, PanelId(&ASender), ADelta);
-    if (!moved) return;
-    FPanelOrder = *moved;
-    ApplyPanelOrder();
-    FPreferences->PanelOrder = FPanelOrder;
-    SavePreferences();
-    ASender.setFocus();
-}
-
-void TFormMain::ResetPanelLayout()
-{
-    FPanelOrder = DefaultPanelOrder();
-    FPreferences->PanelOrder.clear();
-    for (TSidePanel* panel : FSidePanels) {
-        panel->SetCollapsed(false);
-        FPreferences->SetPanelCollapsed(PanelId(panel), false);
-    }
-    ApplyPanelOrder();
-    SavePreferences();
-}
+void TFormMain::ApplyPanelOrder() { FPanelColumn->ApplyPanelOrder(); }
 
 void TFormMain::ShowIsolatedStatus(const std::string& AText) { FStatusBar->SetIsolated(AText); }
 

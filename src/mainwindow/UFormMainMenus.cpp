@@ -31,7 +31,7 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActCloseTab", [this] { ActCloseTab(); }},
         {"ActCloseOthers", [this] { ActCloseOthers(); }},
         {"ActCloseAll", [this] { ActCloseAll(); }},
-        {"ResetPanelLayout", [this] { ResetPanelLayout(); }},
+        {"ResetPanelLayout", [this] { FPanelColumn->ResetPanelLayout(); }},
         {"ActUndo", [this] { ActUndo(); }},
         {"ActRedo", [this] { ActRedo(); }},
         {"ActZoomIn", [this] { ActZoomIn(); }},

@@ -61,7 +61,7 @@ void TFormMain::ApplyPreferences()
     TPreferences& prefs = *FPreferences;
     FPreferencesApplied = true;
     // Collapsed panels and the panels' order.
-    ApplyPanelPreferences();
+    FPanelColumn->ApplyPanelPreferences();
     if (FContext)
         FContext->SetIsoSolidPreview(FOptions.CaptureMode ? TIsoSolidPreview::None
                                                           : Clamped<TIsoSolidPreview>(prefs.IsoSolidPreview, 2));
@@ -194,7 +194,7 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     };
     for (QWidget* root : roots) collect(root);
     std::vector<std::pair<TSidePanel*, std::string>> panels;
-    for (TSidePanel* panel : FSidePanels) panels.emplace_back(panel, SourceTextOf(panel->GetTitle()));
+    for (TSidePanel* panel : FPanelColumn->SidePanels()) panels.emplace_back(panel, SourceTextOf(panel->GetTitle()));
 
     SetLanguage(ACode);
     LoadQtTranslations(ACode);

@@ -152,7 +152,7 @@ protected:
         std::vector<std::string> wrong;
         const TDocumentKindState state = DocumentKindStateOf(Form->Document());
         for (const std::string& id : KindPanelIds()) {
-            const QWidget* panel = id == "tileset-tabs" ? Form->TilesetTabBar() : Form->FindSidePanel(id);
+            const QWidget* panel = id == "tileset-tabs" ? Form->TilesetTabBar() : Form->PanelColumn().FindSidePanel(id);
             if (!panel) continue;  // a panel this branch does not have
             if (panel->isHidden() == KindRuleHolds(PanelKindRule(id), state))
                 wrong.push_back(AKind + ": panel " + id + (panel->isHidden() ? " is hidden" : " is shown"));
@@ -222,8 +222,8 @@ TEST_F(CommandState, LeavingATilesetEndsMapModeAndHandsItsToolsBack)
     Form->OpenDocument(Make(TKind::Animation), "");
     EXPECT_FALSE(Form->MapMode());
     EXPECT_FALSE(Form->TilesetTabBar()->isVisibleTo(Form.get()));
-    for (const char* id : {"tile", "terrains"}) EXPECT_TRUE(Form->FindSidePanel(id)->isHidden()) << id;
-    EXPECT_FALSE(Form->FindSidePanel("frame-data")->isHidden());
+    for (const char* id : {"tile", "terrains"}) EXPECT_TRUE(Form->PanelColumn().FindSidePanel(id)->isHidden()) << id;
+    EXPECT_FALSE(Form->PanelColumn().FindSidePanel("frame-data")->isHidden());
     EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil");
     EXPECT_TRUE(wrap->isChecked()) << "the check stays";
     EXPECT_FALSE(wrap->isEnabled());

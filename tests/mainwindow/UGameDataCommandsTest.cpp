@@ -352,7 +352,7 @@ TEST_F(GameDataCommands, CollisionsFromTransparencyAskForALayerFirstAndFollowThe
 TEST_F(GameDataCommands, TheTilePanelFollowsThePointerUntilATileIsChosen)
 {
     StartTileset();
-    TSidePanel* panel = Form->FindSidePanel("tile");
+    TSidePanel* panel = Form->PanelColumn().FindSidePanel("tile");
     ASSERT_TRUE(panel);
     Form->SelectTool(Form->Registry()->Find("hand"));
     QTest::mouseMove(Form->CanvasView(), CanvasPoint(3 * 4 + 1.5, 1 * 4 + 1.5));

@@ -61,7 +61,7 @@ protected:
     {
         for (int i = 0; i < 4; ++i) QApplication::processEvents();
     }
-    TSidePanel* Panel(const char* AId) const { return Form->FindSidePanel(AId); }
+    TSidePanel* Panel(const char* AId) const { return Form->PanelColumn().FindSidePanel(AId); }
     QRect InForm(const QWidget* AWidget) const { return QRect(AWidget->mapTo(Form.get(), QPoint(0, 0)), AWidget->size()); }
     // Presses a panel's header, moves to the middle of ATarget offset by ADy, and releases there.
     void DragHeader(TSidePanel* APanel, QWidget* ATarget, int ADy, bool ARelease = true)
@@ -103,7 +103,7 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(status.bottom(), Form->centralWidget()->height() - 1);
     EXPECT_EQ(status.height(), static_cast<int>(metrics.StatusBarHeight));
     EXPECT_EQ(tools.bottom() + 1, status.top());
-    const QRect column = InForm(Form->PanelScroll()->parentWidget());
+    const QRect column = InForm(Form->PanelColumn().PanelScroll()->parentWidget());
     EXPECT_EQ(column.width(), 264);
     EXPECT_EQ(column.right(), 1279);
     const QRect canvas = InForm(Form->CanvasView());
@@ -117,13 +117,13 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(InForm(tabs).left(), tools.width());
     EXPECT_EQ(canvas.top(), InForm(tabs).bottom() + 1);
 
-    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
-    EXPECT_EQ(Form->SidePanels().size(), 11u);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), DefaultPanelOrder());
+    EXPECT_EQ(Form->PanelColumn().SidePanels().size(), 11u);
     EXPECT_EQ(Panel("preview")->GetTitle(), Translate("Anteprima"));
     EXPECT_EQ(Panel("layers")->GetIcon(), TIconId::PanelLayers);
     EXPECT_EQ(Panel("Layers"), nullptr) << "ids compare exactly";
-    QWidget* content = Form->PanelScroll()->widget();
-    for (const char* id : {"preview", "colors"}) EXPECT_EQ(Panel(id)->parentWidget(), Form->PanelScroll()->parentWidget());
+    QWidget* content = Form->PanelColumn().PanelScroll()->widget();
+    for (const char* id : {"preview", "colors"}) EXPECT_EQ(Panel(id)->parentWidget(), Form->PanelColumn().PanelScroll()->parentWidget());
     for (const char* id : {"map-tiles", "terrains", "tile", "font", "directions"}) {
         EXPECT_EQ(Panel(id)->parentWidget(), content) << id;
         EXPECT_TRUE(Panel(id)->isHidden()) << id;
@@ -155,33 +155,33 @@ TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
     TSidePanel* layers = Panel("layers");
     TSidePanel* first = Panel("frame-data");
     DragHeader(groups, first, -first->height() / 2 + 2, false);
-    ASSERT_NE(Form->DropLine(), nullptr);
-    EXPECT_TRUE(Form->DropLine()->isVisible());
-    EXPECT_EQ(Form->DropLine()->geometry(), QRect(groups->x(), 0, groups->width(), 2))
+    ASSERT_NE(Form->PanelColumn().DropLine(), nullptr);
+    EXPECT_TRUE(Form->PanelColumn().DropLine()->isVisible());
+    EXPECT_EQ(Form->PanelColumn().DropLine()->geometry(), QRect(groups->x(), 0, groups->width(), 2))
         << "5 above the first panel's top, clamped at 0";
     QTest::mouseRelease(groups->Header(), Qt::LeftButton, {}, QPoint(40, 16));
     Settle();
-    EXPECT_FALSE(Form->DropLine()->isVisible());
+    EXPECT_FALSE(Form->PanelColumn().DropLine()->isVisible());
     const TPanelOrder expected = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
                                   "directions", "groups", "frame-data", "layers", "palette"};
-    EXPECT_EQ(Form->PanelOrder(), expected);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), expected);
     EXPECT_EQ(groups->y(), 0);
     EXPECT_GT(layers->y(), groups->y());
     EXPECT_EQ(ReadPreferences()["panelOrder"].get<std::vector<std::string>>(), expected);
 
     // A fixed-column panel dragged over the scroll box only ever lands among the fixed panels.
     DragHeader(Panel("preview"), Panel("palette"), 0);
-    EXPECT_EQ(Form->PanelOrder()[0], "colors");
-    EXPECT_EQ(Form->PanelOrder()[1], "preview");
+    EXPECT_EQ(Form->PanelColumn().PanelOrder()[0], "colors");
+    EXPECT_EQ(Form->PanelColumn().PanelOrder()[1], "preview");
     // Dropping a panel on itself, or cancelling with Escape, changes nothing.
-    const TPanelOrder before = Form->PanelOrder();
+    const TPanelOrder before = Form->PanelColumn().PanelOrder();
     DragHeader(Panel("palette"), Panel("palette"), -5);
-    EXPECT_EQ(Form->PanelOrder(), before);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), before);
     Panel("palette")->setFocus();
     DragHeader(Panel("palette"), Panel("groups"), 0, false);
     QTest::keyClick(Panel("palette"), Qt::Key_Escape);
     QTest::mouseRelease(Panel("palette")->Header(), Qt::LeftButton, {}, QPoint(40, 16));
-    EXPECT_EQ(Form->PanelOrder(), before);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), before);
     EXPECT_FALSE(Panel("palette")->GetCollapsed()) << "the release after a cancel is no click";
 }
 
@@ -190,7 +190,7 @@ TEST_F(LayoutTest, DraggingNearTheScrollBoxEdgesScrollsIt)
     Open(true);
     Form->resize(1280, 420);
     Settle();
-    QScrollArea* scroll = Form->PanelScroll();
+    QScrollArea* scroll = Form->PanelColumn().PanelScroll();
     QScrollBar* bar = scroll->verticalScrollBar();
     ASSERT_GE(bar->maximum(), 24) << "the column must overflow for this test";
     QWidget* header = Panel("layers")->Header();
@@ -223,21 +223,21 @@ TEST_F(LayoutTest, KeyboardMovesSkipHiddenPanelsAndKeepTheFocus)
     QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
     const TPanelOrder up = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
                             "directions", "frame-data", "palette", "layers", "groups"};
-    EXPECT_EQ(Form->PanelOrder(), up);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), up);
     EXPECT_TRUE(palette->hasFocus());
     QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
     const TPanelOrder top = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
                              "directions", "palette", "frame-data", "layers", "groups"};
-    EXPECT_EQ(Form->PanelOrder(), top);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), top);
     QTest::keyClick(palette, Qt::Key_Up, Qt::ControlModifier);
-    EXPECT_EQ(Form->PanelOrder(), top) << "the hidden panels above are no places";
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), top) << "the hidden panels above are no places";
     Panel("colors")->setFocus();
     QTest::keyClick(Panel("colors"), Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(Form->PanelOrder()[0], "preview") << "the last fixed panel cannot go into the scroll box";
+    EXPECT_EQ(Form->PanelColumn().PanelOrder()[0], "preview") << "the last fixed panel cannot go into the scroll box";
     Panel("preview")->setFocus();
     QTest::keyClick(Panel("preview"), Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(Form->PanelOrder()[0], "colors");
-    EXPECT_EQ(Form->PanelOrder()[1], "preview");
+    EXPECT_EQ(Form->PanelColumn().PanelOrder()[0], "colors");
+    EXPECT_EQ(Form->PanelColumn().PanelOrder()[1], "preview");
     EXPECT_FALSE(std::filesystem::exists(TPreferences::DefaultFileName())) << "capture mode writes no preferences";
 }
 
@@ -260,7 +260,7 @@ TEST_F(LayoutTest, CollapsedStateAndOrderSurviveARestartAndResetClearsThem)
     EXPECT_EQ(Panel("layers")->height(), 32);
     const TPanelOrder moved = {"preview", "colors", "map-tiles", "terrains", "tile", "font",
                                "directions", "frame-data", "layers", "groups", "palette"};
-    EXPECT_EQ(Form->PanelOrder(), moved);
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), moved);
     EXPECT_LT(Panel("groups")->y(), Panel("palette")->y());
 
     // The View menu's command.
@@ -271,7 +271,7 @@ TEST_F(LayoutTest, CollapsedStateAndOrderSurviveARestartAndResetClearsThem)
     ASSERT_TRUE(reset->isEnabled());
     reset->trigger();
     Settle();
-    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), DefaultPanelOrder());
     EXPECT_FALSE(Panel("layers")->GetCollapsed());
     const nlohmann::json saved = ReadPreferences();
     EXPECT_FALSE(saved.contains("panelOrder"));

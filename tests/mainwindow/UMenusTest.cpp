@@ -333,7 +333,7 @@ TEST_F(Menus, ResettingThePanelLayoutRunsFromTheWindowMenu)
     Form->Preferences().PanelOrder = {"groups", "palette"};
     reset->trigger();
     EXPECT_TRUE(Form->Preferences().PanelOrder.empty());
-    EXPECT_EQ(Form->PanelOrder(), DefaultPanelOrder());
+    EXPECT_EQ(Form->PanelColumn().PanelOrder(), DefaultPanelOrder());
 }
 
 } // namespace

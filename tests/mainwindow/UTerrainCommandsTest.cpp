@@ -65,7 +65,7 @@ protected:
     // started with).
     QToolButton* HeaderButton(const char* APanel, TIconId AIcon) const
     {
-        for (auto* button : Form->FindSidePanel(APanel)->Tools()->findChildren<QToolButton*>()) {
+        for (auto* button : Form->PanelColumn().FindSidePanel(APanel)->Tools()->findChildren<QToolButton*>()) {
             const auto* icon = static_cast<TPixelIcon*>(button->property("qmIcon").value<void*>());
             if (icon && icon->GetIcon() == AIcon) return button;
         }
@@ -92,9 +92,9 @@ protected:
 TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
 {
     StartTileset();
-    EXPECT_FALSE(Form->FindSidePanel("terrains")->isHidden());
-    EXPECT_FALSE(Form->FindSidePanel("tile")->isHidden());
-    EXPECT_TRUE(Form->FindSidePanel("frame-data")->isHidden());
+    EXPECT_FALSE(Form->PanelColumn().FindSidePanel("terrains")->isHidden());
+    EXPECT_FALSE(Form->PanelColumn().FindSidePanel("tile")->isHidden());
+    EXPECT_TRUE(Form->PanelColumn().FindSidePanel("frame-data")->isHidden());
     EXPECT_TRUE(Menu("Tileset/Terreni/Nuovo terrain set…")->isEnabled());
     EXPECT_TRUE(Menu("Tileset/Controlla le giunzioni…")->isEnabled());
     EXPECT_FALSE(Menu("Tileset/Terreni/Nuovo terreno…")->isEnabled());
@@ -217,7 +217,7 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
     EXPECT_FALSE(Terrains().TileProps()->isEnabled());
     PressCell(8, 1);
     EXPECT_EQ(Form->CurrentTile(), (TPoint{8, 1}));
-    EXPECT_EQ(Form->FindSidePanel("tile")->GetTitle(), "Tile 8, 1");
+    EXPECT_EQ(Form->PanelColumn().FindSidePanel("tile")->GetTitle(), "Tile 8, 1");
     EXPECT_TRUE(Terrains().TileProps()->isEnabled());
     EXPECT_EQ(Terrains().CollisionsLabel()->text(), "Collisioni: 0");
     EXPECT_FALSE(Terrains().DurationsEdit()->isEnabled());
@@ -283,8 +283,8 @@ TEST_F(TerrainCommands, FrameDataTypesAndEventsFromThePanel)
     document->Palette().Add(0xFF336699u, "");
     for (int32_t i = 0; i < 3; ++i) document->AddFrame(-1, 100);
     Start(std::move(document));
-    ASSERT_FALSE(Form->FindSidePanel("frame-data")->isHidden());
-    EXPECT_TRUE(Form->FindSidePanel("terrains")->isHidden());
+    ASSERT_FALSE(Form->PanelColumn().FindSidePanel("frame-data")->isHidden());
+    EXPECT_TRUE(Form->PanelColumn().FindSidePanel("terrains")->isHidden());
 
     for (const char* kind : {"box", "event"}) {
         WithModal(

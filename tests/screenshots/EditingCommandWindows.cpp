@@ -57,7 +57,7 @@ std::unique_ptr<QWidget> SidePanelWithSample(TFormMain& AMain, const std::string
     test::PartOf<TPalettePart>(AMain).UpdatePaletteInfo();
     AMain.UpdateLayerControls();
     QApplication::processEvents();
-    TSidePanel* panel = AMain.FindSidePanel(APanel);
+    TSidePanel* panel = AMain.PanelColumn().FindSidePanel(APanel);
     auto picture = std::make_unique<TPictureWidget>(panel->grab());
     AMain.CloseSession(session);
     return picture;
