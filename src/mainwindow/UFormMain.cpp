@@ -144,7 +144,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     BindRecordButton();
     if (FCanvasView)
         FCanvasView->OnPress = [this](TPixelCanvasView&, int32_t X, int32_t Y, bool AInside) { CanvasPress(X, Y, AInside); };
-    BindSupportCommands();
     resize(1280, 800);
     // The tool goes first: choosing it clears the status message, which may carry a warning.
     SelectTool(FRegistry->Find("pencil"));

@@ -158,7 +158,7 @@ public:
     THistory* History() const override { return FHistory; }
     const std::string& FileName() const override { return FFileName; }
     TToolContext* Context() const override { return FContext; }
-    TToolRegistry* Registry() const { return FRegistry.get(); }
+    TToolRegistry* Registry() const override { return FRegistry.get(); }
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
     TPaletteLibrary* Library() const override { return FLibrary.get(); }
     TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
@@ -218,7 +218,7 @@ public:
 
     // The actions the window made, the action registry over the menu tree and the shortcut
     // overrides.
-    TWindowActions& Actions() const { return *FActions; }
+    TWindowActions& Actions() const override { return *FActions; }
     QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
     QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override { return FActions->NewMenu(AParent, ASource); }
     QAction* FindAction(const std::string& AId) const override { return FActions->FindAction(AId); }
@@ -249,14 +249,10 @@ public:
     void FinishAutosaveWrites();
     bool AutosaveBusy() const;
 
-    // Command search, guide, About box and support commands (UFormMainSearch.cpp).
-    void ActCommandSearch();
-    void ActHelp();
-    void ActOpenSample();
-    void ActReportBug();
-    void OpenDonatePage();
-    void AskDonation();
-    void ActAbout();
+    // The help part's share of the host.
+    uint32_t ToolboxHiddenGroups() const override;
+    void EditShortcuts() override { FActions->EditShortcuts(); }
+    QWidget* OptionsRow() const override { return FOptionsRow; }
     // A script runs (in the effects part): no command may start and keys are swallowed.
     bool ScriptRunning() const;
     TFillRect* ToolPanel() const { return FToolPanel; }
@@ -357,7 +353,6 @@ private:
     QMenuBar* FMenuBar = nullptr;
     TFillRect* FOptionsRow = nullptr;
     TToolOptionsBar* FOptionsBar = nullptr;
-    QToolButton* FBeerButton = nullptr;
     TFillRect* FIsoPanel = nullptr;
     std::unique_ptr<TWindowStatusBar> FStatusBar;
     TFillRect* FToolPanel = nullptr;
@@ -448,7 +443,6 @@ private:
     std::string FQtLanguage;  // the language of the toolkit translations installed
     void AutosaveWriteDone(int32_t AKey, const std::string& AError);
     void LoadQtTranslations(const std::string& ACode);
-    void BindSupportCommands();
     bool FPreferencesApplied = false;
     // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded
     // to the export targets' part and the occluder overlay.

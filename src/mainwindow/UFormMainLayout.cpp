@@ -29,7 +29,6 @@
 #include "views/UNormalPicker.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "views/UPixelCanvasView.h"
-#include "views/UPixelIcon.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
@@ -85,10 +84,6 @@ void TFormMain::BuildPanels()
     FOptionsBar = new TToolOptionsBar(FOptionsRow);
     FOptionsBar->resize(100, static_cast<int>(metrics.OptionsBarHeight));
     FOptionsBar->SetTheme(FTheme);
-    FBeerButton = AddIconButton(FOptionsRow, TIconId::Beer, Translate("Offrimi una birra"), nullptr);
-    FBeerButton->resize(28, FBeerButton->height());
-    Dock(FBeerButton, TDockAlign::Right, QMargins(4, 6, 8, 6));
-    static_cast<TPixelIcon*>(FBeerButton->property("qmIcon").value<void*>())->SetColorRole(TIconColorRole::TextMuted);
     Dock(FOptionsBar, TDockAlign::Client);
     FIsoPanel = AddBar(FRoot, TDockAlign::Top, static_cast<int32_t>(metrics.OptionsBarHeight), TFillRect::SideBottom);
     FIsoPanel->hide();

@@ -38,15 +38,9 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
         {"ActZoomOut", [this] { ActZoomOut(); }},
         {"ActFitToWindow", [this] { ActFitToWindow(); }},
         {"ActPixelGrid", [this] { ActPixelGrid(); }},
-        // Preferences, shortcuts, search, guide and support
+        // Preferences and shortcuts
         {"ActPreferences", [this] { ActPreferences(); }},
         {"ActShortcuts", [this] { FActions->EditShortcuts(); }},
-        {"ActHelp", [this] { ActHelp(); }},
-        {"ActCommandSearch", [this] { ActCommandSearch(); }},
-        {"ActOpenSample", [this] { ActOpenSample(); }},
-        {"ActBugReport", [this] { ActReportBug(); }},
-        {"ActDonate", [this] { OpenDonatePage(); }},
-        {"ActAbout", [this] { ActAbout(); }},
     };
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->AddMenuCommands(commands);
     return commands;

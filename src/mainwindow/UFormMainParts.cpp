@@ -10,11 +10,13 @@
 #include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UFontPart.h"
+#include "mainwindow/parts/UHelpPart.h"
 #include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/USheetPart.h"
 #include "mainwindow/parts/UTileGenPart.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UToolbox.h"
 #include "mainwindow/parts/UGodotExportPart.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
 #include "mainwindow/parts/UIsometricPart.h"
@@ -79,6 +81,8 @@ void TFormMain::CreateParts()
     auto effects = std::make_unique<TEffectsPart>(*this);
     FEffectsPart = effects.get();
     FParts.push_back(std::move(effects));
+    // Last: the donation item's visibility is set once every other part has found its actions.
+    FParts.push_back(std::make_unique<THelpPart>(*this));
 }
 
 bool TFormMain::MapMode() const { return FTileMapPart && FTileMapPart->MapMode(); }
@@ -110,6 +114,8 @@ void TFormMain::FitCanvasToView()
 {
     if (FCanvasView) FCanvasView->FitToView();
 }
+
+uint32_t TFormMain::ToolboxHiddenGroups() const { return FToolbox ? FToolbox->GetHiddenGroups() : 0; }
 
 std::shared_ptr<ITool> TFormMain::SelectToolById(const std::string& AId)
 {

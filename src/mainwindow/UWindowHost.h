@@ -37,6 +37,7 @@ class TTheme;
 enum class TCheckView;
 class TToolContext;
 class TToolRegistry;
+class TWindowActions;
 struct TExportTarget;
 
 // What the command line asks of the window besides the paths to open.
@@ -277,6 +278,19 @@ public:
     virtual QMenu* TopMenu(const std::string& ASource) const = 0;
     // The layer controls follow the active layer and its effect again.
     virtual void UpdateLayerControls() = 0;
+
+    // ---- The "?" menu: command search, guide, error report and donation ----
+    // The action registry, to read: its entries (every menu-tree row the window serves, then the
+    // dynamic menus' entries) with the action that runs each, and the commands run last.
+    virtual const TWindowActions& Actions() const = 0;
+    // The pixel tools, as the toolbox lists them, and the toolbox groups the active document's
+    // kind hides.
+    virtual TToolRegistry* Registry() const = 0;
+    virtual uint32_t ToolboxHiddenGroups() const = 0;
+    // The shortcut editor, where the guide's button leads.
+    virtual void EditShortcuts() = 0;
+    // The row under the menu bar with the tool's options: the donation button docks at its right end.
+    virtual QWidget* OptionsRow() const = 0;
 
 protected:
     ~IWindowHost() = default;

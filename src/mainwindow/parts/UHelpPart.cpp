@@ -1,13 +1,17 @@
 // The "?" menu: command search, guide, samples, error report, donation and About box.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UHelpPart.h"
 
+#include "mainwindow/UWindowActions.h"
+#include "mainwindow/parts/UPartWidgets.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UAppInfo.h"
 #include "shell/UAuthorInfo.h"
 #include "shell/UBugReport.h"
 #include "shell/UCrashLog.h"
+#include "shell/UPreferences.h"
+#include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormAbout.h"
 #include "shell/ui/UFormBugReport.h"
@@ -17,7 +21,8 @@
 #include "shell/ui/UShellOpen.h"
 #include "shell/ui/UShortcutKeys.h"
 #include "tools/UToolRegistry.h"
-#include "views/UToolbox.h"
+#include "views/UDockLayout.h"
+#include "views/UPixelIcon.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -48,42 +53,61 @@ static TActionState ReadActionState(const TWindowActions& AActions)
     return state;
 }
 
-void TFormMain::ActCommandSearch()
+void THelpPart::AddMenuCommands(TMenuCommands& ACommands)
 {
-    const TActionState state = ReadActionState(*FActions);
-    const std::vector<TActionInfo>& infos = FActions->ActionInfos();
+    ACommands.emplace("ActHelp", [this] { ActHelp(); });
+    ACommands.emplace("ActCommandSearch", [this] { ActCommandSearch(); });
+    ACommands.emplace("ActOpenSample", [this] { ActOpenSample(); });
+    ACommands.emplace("ActBugReport", [this] { ActReportBug(); });
+    ACommands.emplace("ActDonate", [this] { OpenDonatePage(); });
+    ACommands.emplace("ActAbout", [this] { ActAbout(); });
+}
+
+void THelpPart::BuildWidgets()
+{
+    FBeerButton = NewIconButton(FHost.OptionsRow(), FHost.Theme(), TIconId::Beer, Translate("Offrimi una birra"), nullptr);
+    FBeerButton->resize(28, FBeerButton->height());
+    Dock(FBeerButton, TDockAlign::Right, QMargins(4, 6, 8, 6));
+    static_cast<TPixelIcon*>(FBeerButton->property("qmIcon").value<void*>())->SetColorRole(TIconColorRole::TextMuted);
+}
+
+void THelpPart::ActCommandSearch()
+{
+    const TWindowActions& actions = FHost.Actions();
+    const TActionState state = ReadActionState(actions);
+    const std::vector<TActionInfo>& infos = actions.ActionInfos();
     int skip = -1;
     for (size_t i = 0; i < infos.size(); ++i)
         if (infos[i].Id == "?/Cerca un comando") skip = static_cast<int>(i);
-    TToolRegistry& registry = *FRegistry;
+    TToolRegistry& registry = *FHost.Registry();
     const std::vector<TCommandItem> items =
         CommandSearchItems(infos, state.Captions, state.Shortcuts, state.Enabled, skip, ToolKeysOf(registry),
-                           FToolbox ? FToolbox->GetHiddenGroups() : 0, ShortcutText);
-    TFormCommandSearch dialog(this, FTheme, items);
+                           FHost.ToolboxHiddenGroups(), ShortcutText);
+    TFormCommandSearch dialog(FHost.DialogOwner(), FHost.Theme(), items);
     if (dialog.exec() != QDialog::Accepted) return;
     const int tag = dialog.Chosen();
     if (tag >= kToolTagBase) {
         const int index = tag - kToolTagBase;
-        if (index < registry.GetCount()) SelectTool(registry.GetEntry(index).Tool);
+        if (index < registry.GetCount()) FHost.SelectTool(registry.GetEntry(index).Tool);
     } else if (tag >= 0 && tag < static_cast<int>(infos.size())) {
-        if (QAction* action = FActions->ActionOf(infos[static_cast<size_t>(tag)])) action->trigger();
+        if (QAction* action = actions.ActionOf(infos[static_cast<size_t>(tag)])) action->trigger();
     }
 }
 
-void TFormMain::ActHelp()
+void THelpPart::ActHelp()
 {
-    const TActionState state = ReadActionState(*FActions);
-    const std::vector<THelpShortcut> shortcuts =
-        HelpShortcutList(FActions->ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*FRegistry), ShortcutText);
+    const TActionState state = ReadActionState(FHost.Actions());
+    const std::vector<THelpShortcut> shortcuts = HelpShortcutList(FHost.Actions().ActionInfos(), state.Captions,
+                                                                  state.Shortcuts, ToolKeysOf(*FHost.Registry()), ShortcutText);
     int result = QDialog::Rejected;
     {
-        TFormHelp dialog(this, FTheme, shortcuts);
+        TFormHelp dialog(FHost.DialogOwner(), FHost.Theme(), shortcuts);
         result = dialog.exec();
     }
-    if (result == TFormHelp::ResultCustomizeShortcuts) FActions->EditShortcuts();
+    if (result == TFormHelp::ResultCustomizeShortcuts) FHost.EditShortcuts();
 }
 
-void TFormMain::ActOpenSample()
+void THelpPart::ActOpenSample()
 {
     const std::string folder = UserSamplesFolder();
     const std::string bundled = BundledSamplesFolder();
@@ -93,64 +117,63 @@ void TFormMain::ActOpenSample()
             std::filesystem::create_directories(folder);
             CopyMissingSamples(bundled, folder);
         } catch (const std::exception& e) {
-            ShowError(Translate("Impossibile copiare gli esempi: ") + e.what());
+            FHost.ShowError(Translate("Impossibile copiare gli esempi: ") + e.what());
             return;
         }
     }
     if (!std::filesystem::is_directory(folder, error)) {
-        ShowError(Translate("Gli esempi non sono installati."));
+        FHost.ShowError(Translate("Gli esempi non sono installati."));
         return;
     }
     const std::string path =
-        ChooseOpenFile(this, Translate("Progetti di Quillmere (*.quillmere)|*.quillmere"), folder);
-    if (!path.empty()) OpenFile(path);
+        ChooseOpenFile(FHost.DialogOwner(), Translate("Progetti di Quillmere (*.quillmere)|*.quillmere"), folder);
+    if (!path.empty()) FHost.OpenFile(path);
 }
 
-void TFormMain::ActReportBug()
+void THelpPart::ActReportBug()
 {
     TBugReportInfo info;
     info.Version = AppVersion() + " (Release, Linux x86-64" + (IsPackagedApp() ? ", package" : "") + ")";
     info.System = SystemDescription();
     info.Language = CurrentLanguage();
-    if (FDocument) info.Document = DocumentSummaryText(*FDocument);
+    if (const TSpriteDocument* document = FHost.Document()) info.Document = DocumentSummaryText(*document);
     // The command before this one: this one is the last.
-    info.LastAction = FActions->PreviousAction();
+    info.LastAction = FHost.Actions().PreviousAction();
     LatestCrashLog((std::filesystem::path(TPreferences::DefaultFolder()) / "logs").string(), 7, info.CrashLogName,
                    info.CrashLog);
     if (info.CrashLog.size() > 4000) info.CrashLog.resize(4000);
-    TFormBugReport dialog(this, FTheme, info);
+    TFormBugReport dialog(FHost.DialogOwner(), FHost.Theme(), info);
     dialog.exec();
 }
 
-void TFormMain::OpenDonatePage()
+void THelpPart::OpenDonatePage()
 {
     const std::string address = DonatePageUrl();
     if (address.empty()) return;
-    if (!OpenUrl(address)) ShowError(Translate("Impossibile aprire il browser: ") + address);
+    if (!OpenUrl(address)) FHost.ShowError(Translate("Impossibile aprire il browser: ") + address);
 }
 
-void TFormMain::AskDonation()
+void THelpPart::AskDonation()
 {
-    TFormChoice dialog(this, FTheme, Translate("Offrimi una birra"),
+    TFormChoice dialog(FHost.DialogOwner(), FHost.Theme(), Translate("Offrimi una birra"),
                        Translate("Quillmere è gratuito. Se ti è utile, vuoi sostenere lo sviluppatore con una donazione?"),
                        {}, 0, TrNoop("Sì"), TrNoop("No"));
     if (dialog.exec() == QDialog::Accepted) OpenDonatePage();
 }
 
-void TFormMain::BindSupportCommands()
+void THelpPart::MenusBuilt()
 {
-    // Without a donation address the donation items stay hidden.
     const bool donate = !DonatePageUrl().empty();
-    if (QAction* action = FindAction("?/Offrimi una birra")) action->setVisible(donate);
+    if (QAction* action = FHost.FindAction("?/Offrimi una birra")) action->setVisible(donate);
     if (FBeerButton) {
         FBeerButton->setVisible(donate);
-        connect(FBeerButton, &QToolButton::clicked, this, [this] { AskDonation(); });
+        QObject::connect(FBeerButton, &QToolButton::clicked, FBeerButton, [this] { AskDonation(); });
     }
 }
 
-void TFormMain::ActAbout()
+void THelpPart::ActAbout()
 {
-    TFormAbout dialog(this, FTheme);
+    TFormAbout dialog(FHost.DialogOwner(), FHost.Theme());
     dialog.exec();
 }
 
