@@ -1,5 +1,6 @@
 #include "mainwindow/UFormMain.h"
 
+#include "mainwindow/UPerfCapture.h"
 #include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFilesPart.h"
@@ -166,7 +167,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
     // The capture starts once the window is up and painted: its start-up figure is the time to
     // the first painted window.
-    if (!FOptions.PerfTarget.empty()) RunAfterFirstPaint(this, [this] { PerfTimer(); });
+    if (!FOptions.PerfTarget.empty())
+        RunAfterFirstPaint(this, [this] { TPerfCapture(*this).RunAndQuit(FOptions.PerfTarget); });
     if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FFiles->FilesReceived(APaths); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});

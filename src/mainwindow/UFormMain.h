@@ -167,8 +167,6 @@ public:
     void SetStatusMessage(const std::string& AText) override;
 
     void SaveWindowPlacement();
-    // Runs the measurement scenarios on the window and writes their JSON to AFileName.
-    void RunPerfCapture(const std::string& AFileName);
 
     // The file commands, served by the File menu's part, and what that part asks of the window.
     void OpenFile(const std::string& APath) override;
@@ -380,8 +378,6 @@ private:
     void SaveViewState();
     void RestoreViewState(TDocumentViewState& AState);
     void HistoryChanged(THistory& ASender);
-    // Runs the capture of "--perf=" once the window is up, then ends the program.
-    void PerfTimer();
 
     std::unique_ptr<TRecoveryStore> FRecovery;
     std::unique_ptr<TPaletteLibrary> FLibrary;

@@ -1,7 +1,7 @@
 // The performance capture of "--perf=": fixed scenarios on synthetic documents, timed on the
 // real window, written as one JSON object.
 
-#include "mainwindow/UFormMain.h"
+#include "mainwindow/UPerfCapture.h"
 
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
@@ -44,38 +44,40 @@ double Median(std::vector<double> ATimes)
 
 } // namespace
 
-void TFormMain::PerfTimer()
+void TPerfCapture::RunAndQuit(const std::string& AFileName)
 {
     try {
-        RunPerfCapture(FOptions.PerfTarget);
+        Run(AFileName);
     } catch (const std::exception&) {
         // The capture ends; the program ends all the same.
     }
     QApplication::exit(0);
 }
 
-void TFormMain::RunPerfCapture(const std::string& AFileName)
+void TPerfCapture::Run(const std::string& AFileName)
 {
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    TToolContext* context = FHost.Context();
     nlohmann::ordered_json result;
     std::vector<double> times;
-    const auto render = [this] {
-        QImage picture(QSize(std::max(1, FCanvasView->width()), std::max(1, FCanvasView->height())),
+    const auto render = [canvas] {
+        QImage picture(QSize(std::max(1, canvas->width()), std::max(1, canvas->height())),
                        QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&picture);
-        FCanvasView->render(&painter);
+        canvas->render(&painter);
     };
-    const auto open = [this, &render](std::unique_ptr<TSpriteDocument> ADocument) {
-        OpenDocument(std::move(ADocument), "");
-        FCanvasView->FitToView();
+    const auto open = [this, canvas, &render](std::unique_ptr<TSpriteDocument> ADocument) {
+        FHost.OpenDocument(std::move(ADocument), "");
+        canvas->FitToView();
         render();
     };
 
     result["startup_ms"] = OneDecimal(ProcessUptimeMilliseconds());
 
     open(MakePerfStaticDocument());
-    const std::shared_ptr<ITool> pencil = FRegistry->Find("pencil");
-    FCanvasView->SetTool(pencil);
-    FContext->SetPrimaryIndex(5);
+    const std::shared_ptr<ITool> pencil = FHost.Registry()->Find("pencil");
+    canvas->SetTool(pencil);
+    context->SetPrimaryIndex(5);
     pencil->PointerDown(TToolPointer::Create(200, 200, TPointerButton::Primary, {}));
     for (int32_t i = 1; i <= 120; ++i) {
         const auto start = TClock::now();
@@ -91,7 +93,7 @@ void TFormMain::RunPerfCapture(const std::string& AFileName)
     int32_t dropped = 0;
     for (int32_t i = 1; i <= 600; ++i) {
         const auto start = TClock::now();
-        FContext->SetFrameIndex(i % FDocument->FrameCount());
+        context->SetFrameIndex(i % FHost.Document()->FrameCount());
         render();
         times.push_back(ElapsedMs(start));
         if (times.back() > 16.666666666666668) ++dropped;
@@ -103,20 +105,21 @@ void TFormMain::RunPerfCapture(const std::string& AFileName)
     times.clear();
     for (int32_t i = 1; i <= 40; ++i) {
         const auto start = TClock::now();
-        const int32_t layer = i % FDocument->LayerCount();
-        FContext->SetLayerIndex(layer);
-        TLayerOps(*FDocument, *FHistory).SetVisible(layer, !FDocument->GetLayer(layer).Visible());
+        TSpriteDocument& document = *FHost.Document();
+        const int32_t layer = i % document.LayerCount();
+        context->SetLayerIndex(layer);
+        TLayerOps(document, *FHost.History()).SetVisible(layer, !document.GetLayer(layer).Visible());
         render();
         times.push_back(ElapsedMs(start));
     }
     result["layer_C"] = OneDecimal(Median(times));
 
-    const size_t base = FSessions.size();
+    const size_t base = FHost.Sessions().size();
     for (int32_t i = 0; i < 20; ++i) open(MakePerfTabDocument(i));
     times.clear();
     for (int32_t i = 0; i < 60; ++i) {
         const auto start = TClock::now();
-        SwitchToSession(FSessions[base + static_cast<size_t>(i % 20)].get());
+        FHost.SwitchToSession(FHost.Sessions()[base + static_cast<size_t>(i % 20)].get());
         render();
         times.push_back(ElapsedMs(start));
     }
