@@ -32,7 +32,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
-class QTimer;
 class QToolButton;
 
 namespace qm {
@@ -50,8 +49,6 @@ class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
 class TPixelCanvasView;
-class TAutosaveWriter;
-class TRecoveryStore;
 class TSidePanel;
 class TToolContext;
 class TToolOptionsBar;
@@ -63,10 +60,9 @@ class TEffectsPart;
 class TProjectPart;
 
 class TDocumentSession;
-class TFormSaveChanges;
 class TExportTargetsPart;
 class TFilesPart;
-struct TRecoveryEntry;
+class TWindowAutosave;
 // The second line of a document's entry in the save-changes list: its file, or a note that it
 // was never saved.
 std::string SaveChangesLocation(const TDocumentSession& ASession);
@@ -167,7 +163,6 @@ public:
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
     TPaletteLibrary* Library() const override { return FLibrary.get(); }
     TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
-    TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     void SetStatusMessage(const std::string& AText) override;
 
@@ -201,12 +196,8 @@ public:
     void AppException(std::exception_ptr AError);
     QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
 
-    // Autosave and the crash-recovery offer: the timers are started once the documents are open;
-    // AutosaveTick answers how many snapshots it wrote.
-    void StartRecoveryTimers();
-    int32_t AutosaveTick();
-    void OfferRecovery();
-    TFormSaveChanges* RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries);
+    // Autosave, the recovery store and the crash-recovery offer.
+    TWindowAutosave& Autosave() const { return *FAutosave; }
 
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).
@@ -268,12 +259,6 @@ public:
     static std::string SystemLanguage();
     void RetranslateTo(const std::string& ACode);
     QMenu* LanguageMenu() const { return FLanguageMenu; }
-    QTimer* AutosaveTimer() const { return FAutosaveTimer; }
-
-    // Autosave off the interface thread (UFormMainAutosave.cpp): blocks until the writes started
-    // by earlier ticks have ended and their results are shown.
-    void FinishAutosaveWrites();
-    bool AutosaveBusy() const;
 
     // Command search, guide, About box and support commands (UFormMainSearch.cpp).
     void ActCommandSearch();
@@ -440,7 +425,7 @@ private:
     // Runs the capture of "--perf=" once the window is up, then ends the program.
     void PerfTimer();
 
-    std::unique_ptr<TRecoveryStore> FRecovery;
+    std::unique_ptr<TWindowAutosave> FAutosave;
     std::unique_ptr<TPaletteLibrary> FLibrary;
     std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
     std::unique_ptr<TMapToolContext> FMapContext;
@@ -485,10 +470,8 @@ private:
     // save, to confirm dropping a document and to open files.
     TFilesPart* FFiles = nullptr;
 
-    // Close query and unexpected errors: recovery copies of every modified document.
-    int32_t SaveRecoveryCopies();
+    // Close query and unexpected errors: set while one is handled (another one is only shown).
     bool FHandlingError = false;
-    QTimer* FAutosaveTimer = nullptr;
     // Menu bar and commands
     void BuildLanguageMenu(QMenu* AMenu);
     // The handlers the window has, by the command names of the menu tree.
@@ -497,14 +480,11 @@ private:
     QMenu* FLanguageMenu = nullptr;
     // The actions of the dynamic menus' registry entries (combinations, script effects), by identifier.
     std::map<std::string, QAction*> FDynamicActions;
-    // Action registry, preferences, autosave: the action each menu-tree row made (null for menus
-    // and separators), the registry, and the writer of recovery snapshots.
+    // Action registry and preferences: the action each menu-tree row made (null for menus and
+    // separators), and the registry.
     std::vector<QAction*> FRowActions;
     std::vector<TActionInfo> FActionInfos;
-    std::unique_ptr<TAutosaveWriter> FAutosaveWriter;
-    int32_t FAutosaveWritten = 0;
     std::string FQtLanguage;  // the language of the toolkit translations installed
-    void AutosaveWriteDone(int32_t AKey, const std::string& AError);
     void LoadQtTranslations(const std::string& ACode);
     void BindSupportCommands();
     bool FPreferencesApplied = false;
