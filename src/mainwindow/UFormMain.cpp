@@ -1,5 +1,6 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/UWindowAutosave.h"
+#include "mainwindow/UWindowKeys.h"
 
 #include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UExportTargetsPart.h"

@@ -63,6 +63,7 @@ class TDocumentSession;
 class TExportTargetsPart;
 class TFilesPart;
 class TWindowAutosave;
+class TWindowKeys;
 // The second line of a document's entry in the save-changes list: its file, or a note that it
 // was never saved.
 std::string SaveChangesLocation(const TDocumentSession& ASession);
@@ -202,10 +203,6 @@ public:
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).
     void SelectTool(const std::shared_ptr<ITool>& ATool) override;
-    // Moves the colour index that a pointer button paints with by AStep.
-    void StepColor(TPointerButton AButton, int32_t AStep);
-    // Moves the keyboard focus to the next (or previous) area of the window.
-    void FocusNextArea(bool AForward);
     void ActUndo();
     void ActRedo();
     // One undo (or redo) step after the tool's edit is dropped.
@@ -449,14 +446,10 @@ private:
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
 
-    // Keyboard handling and status texts
+    // Keyboard handling and status texts: the window's keys (UWindowKeys.h) are made with what
+    // they drive, and the tool context, toolbox and canvas report to the window.
     void InitKeyHandling();
-    // The window's keys before the focused control sees them; true when the key was used.
-    bool KeyDown(QKeyEvent* AEvent);
-    bool FormKeyDown(QKeyEvent* AEvent);
-    void FormKeyUp(QKeyEvent* AEvent);
-    // Space panning and snap suspension end, as when their keys are released.
-    void EndHeldKeys();
+    std::unique_ptr<TWindowKeys> FKeys;
     void ContextChanged(const TToolContextEvent& AEvent);
     void ToolboxToolSelected();
     void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);

@@ -1,14 +1,8 @@
 // The window's own keys (panning, snap suspension, colour steps, zoom, swap, frame moves, tool
-// keys and tool letters), tool selection, the status bar's pointer, zoom and message texts, and
-// the small commands Undo, Redo, zoom, fit and pixel grid.
+// keys and tool letters, the focus moving between areas): the key events are translated for the
+// window's key table and its decisions carried out.
 
-#include "mainwindow/UFormMain.h"
-#include "mainwindow/parts/UAnimationPart.h"
-#include "mainwindow/parts/UViewPart.h"
-
-#include "mainwindow/parts/UPalettePart.h"
-#include "mainwindow/parts/UTerrainPart.h"
-#include "mainwindow/parts/UTileMapPart.h"
+#include "mainwindow/UWindowKeys.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -16,30 +10,20 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QTimer>
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
-#include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "operations/UFrameOps.h"
 #include "shell/UWindowKeys.h"
-#include "tools/UCloneStampTool.h"
-#include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "tilemaps/ui/UTileMapView.h"
-#include "views/UColorPairView.h"
-#include "views/UFilmStrip.h"
 #include "views/UPixelCanvasView.h"
-#include "views/USidePanel.h"
-#include "views/UToolOptionsBar.h"
-#include "views/UToolbox.h"
 #include "views/UToolModifierKeys.h"
 
 namespace qm {
@@ -91,35 +75,24 @@ bool FocusArea(QWidget* AArea)
 
 } // namespace
 
-void TFormMain::InitKeyHandling()
+TWindowKeys::TWindowKeys(IWindowHost& AHost, QWidget& AWindow, TWindowKeyTargets ATargets)
+    : FHost(AHost), FWindow(AWindow), FTargets(std::move(ATargets))
 {
-    qApp->installEventFilter(this);
-    if (FContext) FContext->Subscribe(this, [this](TToolContext&, const TToolContextEvent& AEvent) { ContextChanged(AEvent); });
-    if (FToolbox) FToolbox->OnToolSelected = [this](TToolbox&) { ToolboxToolSelected(); };
-    if (FCanvasView) {
-        FCanvasView->OnCursorMove = [this](TPixelCanvasView&, int32_t X, int32_t Y, bool AInside) {
-            CanvasCursorMove(X, Y, AInside);
-        };
-        FCanvasView->OnZoomChange = [this](TPixelCanvasView&) { CanvasZoomChange(); };
-    }
-    CanvasZoomChange();
 }
 
-bool TFormMain::eventFilter(QObject* AWatched, QEvent* AEvent)
+bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
 {
     const QEvent::Type type = AEvent->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-        return QMainWindow::eventFilter(AWatched, AEvent);
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
     // A key event travels from the focused control up to the window; the window looks at it
     // first, once, when it reaches its first receiver.
     auto* widget = qobject_cast<QWidget*>(AWatched);
     QWidget* focus = QApplication::focusWidget();
-    if (!widget || widget->window() != this || widget != (focus ? focus : this))
-        return QMainWindow::eventFilter(AWatched, AEvent);
+    if (!widget || widget->window() != &FWindow || widget != (focus ? focus : &FWindow)) return false;
     auto* key = static_cast<QKeyEvent*>(AEvent);
     if (type == QEvent::ShortcutOverride) {
         // While a script runs no action shortcut fires either.
-        if (!ScriptRunning()) return false;
+        if (!FTargets.ScriptRunning()) return false;
         key->accept();
         return true;
     }
@@ -130,332 +103,170 @@ bool TFormMain::eventFilter(QObject* AWatched, QEvent* AEvent)
     return KeyDown(key);
 }
 
-bool TFormMain::KeyDown(QKeyEvent* AEvent)
+bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
 {
     // 1. Keys are swallowed while a script runs.
-    if (ScriptRunning()) return true;
+    if (FTargets.ScriptRunning()) return true;
     const uint16_t code = KeyCode(*AEvent);
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
     // 2. Tab with the modifiers held, compared with the tab actions' current shortcuts; plain
     // Tab goes on and moves the focus.
     if (code == WindowKeys::Tab) {
         // Without the actions their default shortcuts count.
-        const QKeySequence next = FActNextTab ? FActNextTab->shortcut() : QKeySequence(Qt::CTRL | Qt::Key_Tab);
+        const QAction* nextAction = FHost.CommandAction("ActNextTab");
+        const QAction* previousAction = FHost.CommandAction("ActPrevTab");
+        const QKeySequence next = nextAction ? nextAction->shortcut() : QKeySequence(Qt::CTRL | Qt::Key_Tab);
         const QKeySequence previous =
-            FActPrevTab ? FActPrevTab->shortcut() : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
+            previousAction ? previousAction->shortcut() : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
         // Shift+Tab may be spelt with Backtab; both spellings match.
         const auto matches = [modifiers](const QKeySequence& AShortcut) {
             return !AShortcut.isEmpty() && (AShortcut == QKeySequence(QKeyCombination(modifiers, Qt::Key_Tab)) ||
                                             AShortcut == QKeySequence(QKeyCombination(modifiers, Qt::Key_Backtab)));
         };
         if (matches(next)) {
-            ActNextTab();
+            FTargets.StepTab(true);
             return true;
         }
         if (matches(previous)) {
-            ActPrevTab();
+            FTargets.StepTab(false);
             return true;
         }
     }
     // 3. Floating content hears Enter and Esc before anything else does.
-    if (FContext && FContext->IsFloating() && (code == WindowKeys::Enter || code == WindowKeys::Escape) &&
-        modifiers == Qt::NoModifier && FCanvasView) {
-        FCanvasView->ToolKey(code, modifiers);
+    TToolContext* context = FHost.Context();
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    if (context && context->IsFloating() && (code == WindowKeys::Enter || code == WindowKeys::Escape) &&
+        modifiers == Qt::NoModifier && canvas) {
+        canvas->ToolKey(code, modifiers);
         return true;
     }
     // 4. Everything else reaches the focused control first; what it leaves comes back to the
-    // window's key table (keyPressEvent).
+    // window's key table (FormKeyDown).
     return false;
 }
 
-void TFormMain::keyPressEvent(QKeyEvent* AEvent)
-{
-    if (FormKeyDown(AEvent)) {
-        AEvent->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(AEvent);
-}
-
-bool TFormMain::FormKeyDown(QKeyEvent* AEvent)
+bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
 {
     const uint16_t code = KeyCode(*AEvent);
     const char32_t typed = TypedChar(*AEvent);
     const TToolModifiers shift = ModifiersOf(AEvent->modifiers());
+    TToolContext* context = FHost.Context();
+    TPixelCanvasView* canvas = FHost.CanvasView();
     TWindowKeyState state;
     state.InTextField = IsTextField(QApplication::focusWidget());
-    const TSpriteDocument* document = FContext ? FContext->Document() : nullptr;
+    const TSpriteDocument* document = context ? context->Document() : nullptr;
     state.IsoGrid = document && document->Grids().IsoEnabled;
     const TWindowKeyDecision decision = DecideWindowKeyDown(code, typed, shift, state);
     switch (decision.Command) {
     case TWindowKeyCommand::None: return false;
     case TWindowKeyCommand::FocusArea: FocusNextArea(decision.Step > 0); return true;
     case TWindowKeyCommand::SpacePan:
-        if (FCanvasView) FCanvasView->SetSpacePan(true);
-        if (TTileMapView* mapView = MapView()) mapView->SetSpacePan(true);
+        if (canvas) canvas->SetSpacePan(true);
+        if (TTileMapView* mapView = FTargets.MapView()) mapView->SetSpacePan(true);
         return true;
     case TWindowKeyCommand::ShiftFrame: {
-        TSpriteDocument* active = FContext ? FContext->Document() : nullptr;
-        THistory* history = FContext ? FContext->History() : nullptr;
+        TSpriteDocument* active = context ? context->Document() : nullptr;
+        THistory* history = context ? context->History() : nullptr;
         if (active && history) {
-            const int32_t frame = FContext->FrameIndex();
-            RunDocumentCommand([&] { TFrameOps(*active, *history).ShiftFrame(frame, decision.DX, decision.DY); });
+            const int32_t frame = context->FrameIndex();
+            FHost.RunDocumentCommand([&] { TFrameOps(*active, *history).ShiftFrame(frame, decision.DX, decision.DY); });
         }
         return true;
     }
     case TWindowKeyCommand::PreviousFrame:
     case TWindowKeyCommand::NextFrame:
-        if (decision.Command == TWindowKeyCommand::NextFrame) FAnimation->ActNextFrame();
-        else FAnimation->ActPreviousFrame();
+        FTargets.StepFrame(decision.Command == TWindowKeyCommand::NextFrame);
         return true;
     case TWindowKeyCommand::Swallow: return true;
     case TWindowKeyCommand::ToolKey:
-        if (MapMode()) return MapView() && MapView()->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
-        return FCanvasView && FCanvasView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        if (FHost.MapMode()) {
+            TTileMapView* mapView = FTargets.MapView();
+            return mapView && mapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        }
+        return canvas && canvas->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
     case TWindowKeyCommand::ClearSelection:
         // In map mode the map tool hears Delete (the select tool clears the selected cells).
-        if (MapMode()) return MapView() && MapView()->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        if (FHost.MapMode()) {
+            TTileMapView* mapView = FTargets.MapView();
+            return mapView && mapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        }
         // Clearing the selection's content is a clipboard command; until it is there, Delete
         // goes on to the focused control.
         return false;
     case TWindowKeyCommand::StepColor: StepColor(decision.Button, decision.Step); return true;
-    case TWindowKeyCommand::IsoLevel: FContext->SetIsoLevel(FContext->IsoLevel() + decision.Step); return true;
+    case TWindowKeyCommand::IsoLevel: context->SetIsoLevel(context->IsoLevel() + decision.Step); return true;
     case TWindowKeyCommand::SuspendSnap:
-        if (FContext && !FContext->SnapSuspended()) {
-            FContext->SetSnapSuspended(true);
-            SetStatusMessage(Translate("Snap sospeso"));
+        if (context && !context->SnapSuspended()) {
+            context->SetSnapSuspended(true);
+            FHost.SetStatusMessage(Translate("Snap sospeso"));
         }
         return true;
-    case TWindowKeyCommand::CyclePlane: FContext->CyclePlane(); return true;
-    case TWindowKeyCommand::ZoomIn: ActZoomIn(); return true;
-    case TWindowKeyCommand::ZoomOut: ActZoomOut(); return true;
-    case TWindowKeyCommand::SwapColors:
-        if (FColorPair) FColorPair->Swap();
-        return true;
+    case TWindowKeyCommand::CyclePlane: context->CyclePlane(); return true;
+    case TWindowKeyCommand::ZoomIn: FTargets.Zoom(true); return true;
+    case TWindowKeyCommand::ZoomOut: FTargets.Zoom(false); return true;
+    case TWindowKeyCommand::SwapColors: FTargets.SwapColors(); return true;
     case TWindowKeyCommand::ToolShortcut: {
-        TToolRegistry* registry = MapMode() ? FMapRegistry.get() : FRegistry.get();
+        TToolRegistry* registry = FHost.MapMode() ? FHost.MapRegistry() : FTargets.Tools();
         const std::shared_ptr<ITool> tool =
             registry ? registry->FindByShortcut(static_cast<char16_t>(decision.Letter)) : nullptr;
         if (!tool) return false;
-        SelectTool(tool);
+        FHost.SelectTool(tool);
         return true;
     }
     }
     return false;
 }
 
-void TFormMain::FormKeyUp(QKeyEvent* AEvent)
+void TWindowKeys::FormKeyUp(QKeyEvent* AEvent)
 {
     const TWindowKeyUp up = DecideWindowKeyUp(KeyCode(*AEvent), TypedChar(*AEvent));
-    if (up.EndSpacePan && FCanvasView) FCanvasView->SetSpacePan(false);
-    if (up.EndSpacePan && MapView()) MapView()->SetSpacePan(false);
-    if (up.EndSnapSuspension && FContext && FContext->SnapSuspended()) {
-        FContext->SetSnapSuspended(false);
-        SetStatusMessage("");
+    TToolContext* context = FHost.Context();
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    if (up.EndSpacePan && canvas) canvas->SetSpacePan(false);
+    if (up.EndSpacePan)
+        if (TTileMapView* mapView = FTargets.MapView()) mapView->SetSpacePan(false);
+    if (up.EndSnapSuspension && context && context->SnapSuspended()) {
+        context->SetSnapSuspended(false);
+        FHost.SetStatusMessage("");
     }
 }
 
-void TFormMain::EndHeldKeys()
+void TWindowKeys::EndHeldKeys()
 {
-    if (FCanvasView) FCanvasView->SetSpacePan(false);
-    if (TTileMapView* mapView = MapView()) mapView->SetSpacePan(false);
-    if (FContext && FContext->SnapSuspended()) {
-        FContext->SetSnapSuspended(false);
-        SetStatusMessage("");
+    TToolContext* context = FHost.Context();
+    if (TPixelCanvasView* canvas = FHost.CanvasView()) canvas->SetSpacePan(false);
+    if (TTileMapView* mapView = FTargets.MapView()) mapView->SetSpacePan(false);
+    if (context && context->SnapSuspended()) {
+        context->SetSnapSuspended(false);
+        FHost.SetStatusMessage("");
     }
 }
 
-void TFormMain::changeEvent(QEvent* AEvent)
+void TWindowKeys::StepColor(TPointerButton AButton, int32_t AStep)
 {
-    QMainWindow::changeEvent(AEvent);
-    // A key release that goes to another window never reaches this one: held keys end when
-    // the window is left.
-    if (AEvent->type() == QEvent::ActivationChange && !isActiveWindow()) EndHeldKeys();
-    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-}
-
-void TFormMain::FormActivate()
-{
-    if (FOptions.CaptureMode || !FActive) return;
-    FilesWritten();
-    if (FPalette) FPalette->WindowActivated();
-}
-
-void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
-{
-    if (!ATool) return;
-    if (MapMode() && IsMapTool(ATool)) {
-        SelectMapTool(ATool);
-        return;
-    }
-    FDrawTool = ATool;
-    FToolBeforePaste.reset();
-    CommitFloating();
-    if (FCanvasView && FCanvasView->GetTool() && FCanvasView->GetTool() != ATool) FCanvasView->GetTool()->Cancel();
-    if (FContext) {
-        FContext->CancelEdit();
-        FContext->ClearOverlayLine();
-    }
-    if (FCanvasView) FCanvasView->SetTool(ATool);
-    if (FToolbox) FToolbox->SetActiveTool(ATool);
-    if (auto* base = dynamic_cast<TToolBase*>(ATool.get())) base->SyncOptions();
-    if (FOptionsBar) {
-        TIconId icon = TIconId::Pencil;
-        const int32_t index = FRegistry ? FRegistry->IndexOf(ATool->GetId()) : -1;
-        if (index < 0 || !TryIconIdFromName(FRegistry->GetEntry(index).IconName, icon)) icon = static_cast<TIconId>(0);
-        FOptionsBar->SetTool(ATool, icon);
-    }
-    SetStatusMessage("");
-    UpdateKeyHints();
-    FViewPart->UpdateNineSliceOverlay();
-    if (auto* stamp = dynamic_cast<TCloneStampTool*>(ATool.get()))
-        stamp->Capture(FToolClickShift.Contains(TToolModifier::Ctrl));
-}
-
-void TFormMain::SelectMapTool(const std::shared_ptr<ITool>& ATool)
-{
-    if (FTileMapPart) FTileMapPart->SetMapTool(ATool);
-    if (FToolbox) FToolbox->SetActiveTool(ATool);
-    if (auto* base = dynamic_cast<TToolBase*>(ATool.get())) base->SyncOptions();
-    if (FOptionsBar) {
-        TIconId icon = static_cast<TIconId>(0);
-        const int32_t index = FMapRegistry->IndexOf(ATool->GetId());
-        if (index < 0 || !TryIconIdFromName(FMapRegistry->GetEntry(index).IconName, icon)) icon = static_cast<TIconId>(0);
-        FOptionsBar->SetTool(ATool, icon);
-    }
-    SetStatusMessage("");
-    UpdateKeyHints();
-}
-
-bool TFormMain::IsMapTool(const std::shared_ptr<ITool>& ATool) const
-{
-    return ATool && FMapRegistry && FMapRegistry->IndexOf(ATool->GetId()) >= 0 &&
-           FMapRegistry->Find(ATool->GetId()) == ATool;
-}
-
-void TFormMain::LeaveCanvas()
-{
-    CommitFloating();
-    if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->Cancel();
-    if (FContext) FContext->CancelEdit();
-    if (FCanvasView && FCanvasView->GetTool()) FDrawTool = FCanvasView->GetTool();
-}
-
-void TFormMain::ShowCanvas(bool AShown)
-{
-    if (FCanvasView) FCanvasView->setVisible(AShown);
-    if (FPreview) FPreview->setVisible(AShown);
-    if (FToolbox) FToolbox->SetRegistry(AShown ? FRegistry.get() : FMapRegistry.get());
-    if (!AShown) return;
-    if (!FDrawTool) FDrawTool = FRegistry->Find("pencil");
-    SelectTool(FDrawTool);
-}
-
-void TFormMain::ShowPointerStatus(const std::string& AText)
-{
-    if (FStatusPos) FStatusPos->setText(QString::fromStdString(AText));
-}
-
-void TFormMain::ToolboxToolSelected()
-{
-    if (!FToolbox) return;
-    FToolClickShift = FToolbox->ClickShift();
-    struct TClear {
-        TToolModifiers& Shift;
-        ~TClear() { Shift = TToolModifiers(); }
-    } clear{FToolClickShift};
-    SelectTool(FToolbox->GetActiveTool());
-}
-
-void TFormMain::StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin)
-{
-    if (!ABuffer) return;
-    const std::shared_ptr<ITool> previous = FCanvasView ? FCanvasView->GetTool() : nullptr;
-    SelectTool(FRegistry->Find("move"));
-    auto mask = TPixelBuffer::Create(ABuffer->Width(), ABuffer->Height());
-    mask->Clear(1);
-    if (!FContext->BeginFloating(std::move(ABuffer), std::move(mask), AOrigin, nullptr, true, Translate("Incolla"))) return;
-    FToolBeforePaste = previous;
-    SetStatusMessage(Translate("Trascina per spostare · Invio conferma, Esc annulla"));
-}
-
-void TFormMain::StepColor(TPointerButton AButton, int32_t AStep)
-{
-    if (!FContext) return;
-    const TSpriteDocument* document = FContext->Document();
+    TToolContext* context = FHost.Context();
+    if (!context) return;
+    const TSpriteDocument* document = context->Document();
     const int32_t count = document ? document->Palette().Count() : 0;
-    FContext->SetColor(AButton, SteppedColorIndex(FContext->ColorFor(AButton), AStep, count));
+    context->SetColor(AButton, SteppedColorIndex(context->ColorFor(AButton), AStep, count));
 }
 
-void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
+void TWindowKeys::FocusNextArea(bool AForward)
 {
-    switch (AEvent.Kind) {
-    case TToolContextEventKind::Colors:
-        UpdateColorLabel();
-        if (FPalette) FPalette->UpdatePaletteInfo();
-        break;
-    case TToolContextEventKind::Layer:
-        UpdateLayerControls();
-        UpdateColorLabel();
-        break;
-    case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
-    case TToolContextEventKind::Frame: FAnimation->UpdateFrameControls(); break;
-    case TToolContextEventKind::Terrain: UpdateTilesetActions(); break;
-    case TToolContextEventKind::EditEnded:
-        if (FToolBeforePaste && !FContext->IsFloating()) {
-            std::shared_ptr<ITool> previous = std::move(FToolBeforePaste);
-            FToolBeforePaste.reset();
-            SetStatusMessage("");
-            if (FCanvasView && previous != FCanvasView->GetTool())
-                QTimer::singleShot(0, this, [this, previous] { SelectTool(previous); });
-        }
-        break;
-    case TToolContextEventKind::ToolOptions:
-        if (FCanvasView)
-            if (auto* base = dynamic_cast<TToolBase*>(FCanvasView->GetTool().get())) {
-                base->SyncOptions();
-                if (FOptionsBar) FOptionsBar->RefreshValues();
-            }
-        break;
-    default: break;
-    }
-}
-
-void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
-{
-    const TPointerStatus status =
-        PointerStatusText(FContext ? FContext->Document() : nullptr, X, Y, AInside, FContext ? FContext->IsoLevel() : 0);
-    FSheetCell = status.SheetCell;
-    if (FStatusPos) FStatusPos->setText(QString::fromStdString(status.Text));
-    if (FTerrainPart) FTerrainPart->TileHover(X, Y, AInside);
-}
-
-void TFormMain::CanvasZoomChange()
-{
-    if (FStatusZoom && FCanvasView) FStatusZoom->setText(QString::fromStdString(ZoomStatusText(FCanvasView->GetZoom())));
-}
-
-void TFormMain::FocusNextArea(bool AForward)
-{
-    QWidget* firstPanel = nullptr;
-    for (const std::string& id : FPanelOrder)
-        if (TSidePanel* panel = FindSidePanel(id); panel && panel->isVisible()) {
-            firstPanel = panel;
-            break;
-        }
-    TTileMapView* const mapView = MapView();
-    QWidget* const canvas = MapMode() && mapView ? static_cast<QWidget*>(mapView) : FCanvasView;
-    QWidget* const areas[] = {FOptionsBar, FToolbox, canvas, firstPanel, FAnimation->FilmStrip()};
-    const int32_t count = static_cast<int32_t>(std::size(areas));
+    const std::vector<QWidget*> areas = FTargets.FocusAreas();
+    TPixelCanvasView* const canvas = FHost.CanvasView();
+    TTileMapView* const mapView = FTargets.MapView();
+    const int32_t count = static_cast<int32_t>(areas.size());
+    // Without the focus in any area the canvas's place counts as the current one.
     int32_t current = 2;
     const QWidget* focus = QApplication::focusWidget();
     for (int32_t i = 0; i < count; ++i)
         if (focus && areas[i] && (areas[i] == focus || areas[i]->isAncestorOf(focus))) current = i;
     for (int32_t step = 1; step <= count; ++step) {
         const int32_t next = ((current + (AForward ? step : -step)) % count + count) % count;
-        QWidget* area = areas[next];
-        if (area == FCanvasView && FCanvasView && FCanvasView->isVisible()) {
-            FCanvasView->FocusFromKeyboard();
+        QWidget* area = areas[static_cast<size_t>(next)];
+        if (area == canvas && canvas && canvas->isVisible()) {
+            canvas->FocusFromKeyboard();
             return;
         }
         if (area && area == mapView && mapView->isVisible()) {
@@ -464,52 +275,6 @@ void TFormMain::FocusNextArea(bool AForward)
         }
         if (FocusArea(area)) return;
     }
-}
-
-void TFormMain::ActUndo()
-{
-    StepHistory(false);
-}
-
-void TFormMain::ActRedo()
-{
-    StepHistory(true);
-}
-
-// Undo and redo drop the tool's own edit first, so nothing half-drawn outlives the step.
-void TFormMain::StepHistory(bool ARedo)
-{
-    if (!FContext || !FContext->History()) return;
-    if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->Cancel();
-    FContext->CancelEdit();
-    THistory& history = *FContext->History();
-    if (ARedo && history.CanRedo())
-        history.Redo();
-    else if (!ARedo && history.CanUndo())
-        history.Undo();
-}
-
-void TFormMain::ActZoomIn()
-{
-    if (FCanvasView) FCanvasView->ZoomIn();
-}
-
-void TFormMain::ActZoomOut()
-{
-    if (FCanvasView) FCanvasView->ZoomOut();
-}
-
-void TFormMain::ActFitToWindow()
-{
-    if (FCanvasView) FCanvasView->FitToView();
-}
-
-void TFormMain::ActPixelGrid()
-{
-    if (!FCanvasView) return;
-    const bool shown = !FCanvasView->GetShowPixelGrid();
-    FCanvasView->SetShowPixelGrid(shown);
-    if (auto* action = qobject_cast<QAction*>(sender())) action->setChecked(shown);
 }
 
 } // namespace qm
