@@ -28,6 +28,7 @@
 #include <string>
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "mainwindow/parts/UAnimationPart.h"
 #include "../tests/support/WindowParts.h"
 #include "model/UHistory.h"
@@ -185,10 +186,10 @@ void BM_AutosaveStall(benchmark::State& AState)
             [&] {
                 QElapsedTimer clock;
                 clock.start();
-                form.AutosaveTick();
+                form.Autosave().AutosaveTick();
                 tick = clock.nsecsElapsed() / 1e6;
             },
-            [&](double) { return !form.AutosaveBusy(); });
+            [&](double) { return !form.Autosave().AutosaveBusy(); });
         worstEvent = std::max(worstEvent, GApplication->LongestEvent());
         GApplication->TimeEvents(false);
         // The same stretch again with nothing written: what the machine alone costs.

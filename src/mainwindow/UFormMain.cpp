@@ -1,4 +1,6 @@
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
+#include "mainwindow/UWindowKeys.h"
 
 #include "mainwindow/UPerfCapture.h"
 #include "mainwindow/parts/UEffectsPart.h"
@@ -7,10 +9,8 @@
 #include "mainwindow/parts/UProjectPart.h"
 
 #include "effects/UEffectCombinations.h"
-#include "files/UAutosaveWriter.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
-#include "files/URecoveryStore.h"
 #include "files/UThumbnailLoader.h"
 #include "mainwindow/parts/UAnimationPart.h"
 #include "model/UHistory.h"
@@ -91,15 +91,9 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     setObjectName("FormMain");
     setWindowTitle("Quillmere");
     const std::string settingsFolder = TPreferences::DefaultFolder();
-    if (!FOptions.CaptureMode) {
-        FPreferences->LoadFromFile(TPreferences::DefaultFileName());
-        try {
-            FRecovery = std::make_unique<TRecoveryStore>((std::filesystem::path(settingsFolder) / "recovery").string());
-        } catch (const std::exception&) {
-            // Without a recovery store there are no snapshots and no recovery offer.
-            FRecovery.reset();
-        }
-    }
+    if (!FOptions.CaptureMode) FPreferences->LoadFromFile(TPreferences::DefaultFileName());
+    // Opens the recovery store (none in capture mode).
+    FAutosave = std::make_unique<TWindowAutosave>(*this);
     // The language comes first, so that the warnings of the loads below are in it.
     const std::string language = FPreferences->Language.empty() ? NormalizeLanguage(QLocale::system().name().toStdString())
                                                                 : FPreferences->Language;
@@ -177,7 +171,7 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     // Overrides stored under former menu paths follow their commands before they apply.
     MigrateActionPaths(FPreferences->ActionShortcuts(), FActions->ActionIds());
     FActions->ApplyShortcutOverrides();
-    StartRecoveryTimers();
+    FAutosave->StartRecoveryTimers();
     ApplyPreferences();
 }
 
@@ -187,14 +181,12 @@ TFormMain::~TFormMain()
     // The player's timer and handlers go before the views they drive.
     if (FAnimation) FAnimation->ReleasePlayer();
     StopListening();
-    if (FAutosaveTimer) FAutosaveTimer->stop();
-    FinishAutosaveWrites();
-    FAutosaveWriter.reset();
+    FAutosave->StopWriter();
     DisableDialogTabOrder();
     SaveState();
     // The thumbnail worker ends (joined) before anything it could report to goes.
     FProjectPart->ReleaseThumbnails();
-    FRecovery.reset();
+    FAutosave->ReleaseStore();
     FTheme->Unsubscribe(this);
     ReleaseViews();
     ReleasePanels();

@@ -33,7 +33,6 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
-class QTimer;
 class QToolButton;
 
 namespace qm {
@@ -51,8 +50,6 @@ class TPaletteLibrary;
 class THistory;
 class TNormalPicker;
 class TPixelCanvasView;
-class TAutosaveWriter;
-class TRecoveryStore;
 class TSidePanel;
 class TToolContext;
 class TToolOptionsBar;
@@ -64,10 +61,10 @@ class TEffectsPart;
 class TProjectPart;
 
 class TDocumentSession;
-class TFormSaveChanges;
 class TExportTargetsPart;
 class TFilesPart;
-struct TRecoveryEntry;
+class TWindowAutosave;
+class TWindowKeys;
 // The second line of a document's entry in the save-changes list: its file, or a note that it
 // was never saved.
 std::string SaveChangesLocation(const TDocumentSession& ASession);
@@ -162,7 +159,6 @@ public:
     TMapToolContext* MapContext() const override { return FMapContext.get(); }
     TPaletteLibrary* Library() const override { return FLibrary.get(); }
     TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
-    TRecoveryStore* Recovery() const { return FRecovery.get(); }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     void SetStatusMessage(const std::string& AText) override;
 
@@ -183,20 +179,12 @@ public:
     void AppException(std::exception_ptr AError);
     QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
 
-    // Autosave and the crash-recovery offer: the timers are started once the documents are open;
-    // AutosaveTick answers how many snapshots it wrote.
-    void StartRecoveryTimers();
-    int32_t AutosaveTick();
-    void OfferRecovery();
-    TFormSaveChanges* RecoveryChecklist(const std::vector<TRecoveryEntry>& AEntries);
+    // Autosave, the recovery store and the crash-recovery offer.
+    TWindowAutosave& Autosave() const { return *FAutosave; }
 
     // Keyboard handling and status texts
     // Makes a pixel tool current (nothing for none).
     void SelectTool(const std::shared_ptr<ITool>& ATool) override;
-    // Moves the colour index that a pointer button paints with by AStep.
-    void StepColor(TPointerButton AButton, int32_t AStep);
-    // Moves the keyboard focus to the next (or previous) area of the window.
-    void FocusNextArea(bool AForward);
     void ActUndo();
     void ActRedo();
     // One undo (or redo) step after the tool's edit is dropped.
@@ -240,12 +228,6 @@ public:
     static std::string SystemLanguage();
     void RetranslateTo(const std::string& ACode);
     QMenu* LanguageMenu() const { return FLanguageMenu; }
-    QTimer* AutosaveTimer() const { return FAutosaveTimer; }
-
-    // Autosave off the interface thread (UFormMainAutosave.cpp): blocks until the writes started
-    // by earlier ticks have ended and their results are shown.
-    void FinishAutosaveWrites();
-    bool AutosaveBusy() const;
 
     // The help part's share of the host.
     uint32_t ToolboxHiddenGroups() const override;
@@ -379,7 +361,7 @@ private:
     void RestoreViewState(TDocumentViewState& AState);
     void HistoryChanged(THistory& ASender);
 
-    std::unique_ptr<TRecoveryStore> FRecovery;
+    std::unique_ptr<TWindowAutosave> FAutosave;
     std::unique_ptr<TPaletteLibrary> FLibrary;
     std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
     std::unique_ptr<TMapToolContext> FMapContext;
@@ -399,14 +381,10 @@ private:
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
 
-    // Keyboard handling and status texts
+    // Keyboard handling and status texts: the window's keys (UWindowKeys.h) are made with what
+    // they drive, and the tool context, toolbox and canvas report to the window.
     void InitKeyHandling();
-    // The window's keys before the focused control sees them; true when the key was used.
-    bool KeyDown(QKeyEvent* AEvent);
-    bool FormKeyDown(QKeyEvent* AEvent);
-    void FormKeyUp(QKeyEvent* AEvent);
-    // Space panning and snap suspension end, as when their keys are released.
-    void EndHeldKeys();
+    std::unique_ptr<TWindowKeys> FKeys;
     void ContextChanged(const TToolContextEvent& AEvent);
     void ToolboxToolSelected();
     void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
@@ -420,10 +398,8 @@ private:
     // save, to confirm dropping a document and to open files.
     TFilesPart* FFiles = nullptr;
 
-    // Close query and unexpected errors: recovery copies of every modified document.
-    int32_t SaveRecoveryCopies();
+    // Close query and unexpected errors: set while one is handled (another one is only shown).
     bool FHandlingError = false;
-    QTimer* FAutosaveTimer = nullptr;
     // Menu bar and commands
     void BuildLanguageMenu(QMenu* AMenu);
     // The toolbox and the key hints follow the shortcuts just applied.
@@ -433,11 +409,7 @@ private:
     std::vector<QAction*> FTilesetActions, FLanguageItems;
     QMenu* FLanguageMenu = nullptr;
     std::unique_ptr<TWindowActions> FActions;
-    // Autosave: the writer of recovery snapshots.
-    std::unique_ptr<TAutosaveWriter> FAutosaveWriter;
-    int32_t FAutosaveWritten = 0;
     std::string FQtLanguage;  // the language of the toolkit translations installed
-    void AutosaveWriteDone(int32_t AKey, const std::string& AError);
     void LoadQtTranslations(const std::string& ACode);
     bool FPreferencesApplied = false;
     // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded

@@ -2,10 +2,10 @@
 // reaches the event loop: recovery copies first, then the crash log, then the crash dialog.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 
 #include "mainwindow/parts/UFilesPart.h"
 
-#include "files/URecoveryStore.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
@@ -81,26 +81,6 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
     if (ACanClose) StoreSessionFiles();
 }
 
-int32_t TFormMain::SaveRecoveryCopies()
-{
-    if (!FRecovery) return 0;
-    // A snapshot still being written by autosave must not race with the copies written here.
-    FinishAutosaveWrites();
-    int32_t saved = 0;
-    for (size_t i = 0; i < FSessions.size(); ++i) {
-        TDocumentSession& session = *FSessions[i];
-        if (!session.Modified()) continue;
-        try {
-            FRecovery->Save(session.Document(), session.FileName(), session.Key(), session.Title(),
-                            static_cast<int32_t>(i));
-            ++saved;
-        } catch (...) {
-            // A copy that cannot be written is left out of the count; the others still are.
-        }
-    }
-    return saved;
-}
-
 void TFormMain::AppException(std::exception_ptr AError)
 {
     std::string className;
@@ -124,7 +104,7 @@ void TFormMain::AppException(std::exception_ptr AError)
     FHandlingError = true;
     try {
         // The documents come first: whatever happens to the log or the dialog, the work is on disk.
-        const int32_t copies = SaveRecoveryCopies();
+        const int32_t copies = FAutosave->SaveRecoveryCopies();
         const std::string logFile =
             WriteCrashLog((std::filesystem::path(TPreferences::DefaultFolder()) / "logs").string(), AppVersion(),
                           className, message, FActions->LastAction());

@@ -2,14 +2,13 @@
 // language switched while the window runs.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 
 #include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UViewPart.h"
 
 #include "mainwindow/parts/UProjectPart.h"
 
-#include "files/UAutosaveWriter.h"
-#include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
@@ -71,22 +70,7 @@ void TFormMain::ApplyPreferences()
     const TThemeTokens tokens = TokensFor(FOptions.Theme.empty() ? prefs.Theme : FOptions.Theme);
     if (ThemeTokensDiffer(tokens, FTheme->GetTokens())) ChangeTheme(tokens);
 
-    if (FAutosaveTimer) {
-        FAutosaveTimer->setInterval(std::clamp(prefs.AutosaveMinutes, 1, 60) * 60000);
-        if (prefs.AutosaveEnabled && FRecovery) {
-            if (!FAutosaveTimer->isActive()) FAutosaveTimer->start();
-        } else {
-            FAutosaveTimer->stop();
-        }
-    }
-    if (!prefs.AutosaveEnabled && FRecovery) {
-        FinishAutosaveWrites();
-        try {
-            FRecovery->DiscardAll();
-        } catch (const std::exception&) {
-            // What cannot be deleted now goes with the store at a clean shutdown.
-        }
-    }
+    FAutosave->ApplyPreferences();
 }
 
 void TFormMain::SavePreferences()

@@ -2,6 +2,7 @@
 // the window title, the undo captions and the refreshes that follow every history change.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UViewPart.h"
 
@@ -13,7 +14,6 @@
 #include "mainwindow/parts/UProjectPart.h"
 
 #include "files/UProjectFile.h"
-#include "files/URecoveryStore.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -81,7 +81,7 @@ void TFormMain::ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument,
     TDocumentSession* old = FActive;
     ActivateSession(AddSession(std::move(ADocument), AFileName));
     if (old) {
-        if (FRecovery) FRecovery->Discard(old->Key());
+        FAutosave->DiscardSnapshot(old->Key());
         const int32_t index = IndexOfSession(FSessions, old);
         if (index >= 0) FSessions.erase(FSessions.begin() + index);
     }
@@ -115,7 +115,7 @@ void TFormMain::MarkSaved(const std::string& AFileName)
     FActive->SetFileName(AFileName);
     FDocument->SetLoadedFormatVersion(kProjectFormatVersion);
     FHistory->MarkSaved();
-    if (FRecovery) FRecovery->Discard(FActive->Key());
+    FAutosave->DiscardSnapshot(FActive->Key());
     FActive->AutosaveDirty = false;
 }
 
@@ -272,7 +272,7 @@ bool TFormMain::CloseSession(TDocumentSession* ASession)
         const int32_t next = index + 1 < static_cast<int32_t>(FSessions.size()) ? index + 1 : index - 1;
         ActivateSession(FSessions[next].get());
     }
-    if (FRecovery) FRecovery->Discard(ASession->Key());
+    FAutosave->DiscardSnapshot(ASession->Key());
     FSessions.erase(FSessions.begin() + IndexOfSession(FSessions, ASession));
     UpdateTitle();
     UpdateUndoActions();

@@ -5,6 +5,7 @@
 
 #include "mainwindow/UEditorApplication.h"
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "model/ULocalization.h"
 #include "tools/UToolContext.h"
 
@@ -25,8 +26,8 @@ int main(int argc, char** argv)
             context->CommitEdit(qm::Translate("Matita"));
         });
         // Snapshots are written off the interface thread: wait for them before saying so.
-        const int32_t started = AForm.AutosaveTick();
-        AForm.FinishAutosaveWrites();
+        const int32_t started = AForm.Autosave().AutosaveTick();
+        AForm.Autosave().FinishAutosaveWrites();
         if (started > 0) std::cout << "snapshot written" << std::endl;
     });
 }

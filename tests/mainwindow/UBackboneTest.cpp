@@ -8,6 +8,7 @@
 
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "model/ULocalization.h"
 #include "model/UPixelBuffer.h"
 #include "shell/UAuthorInfo.h"
@@ -303,8 +304,8 @@ TEST_F(Backbone, ToolNamesFitTheirLabelsInTheWeightTheyAreDrawnIn)
 TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
 {
     Start();
-    ASSERT_NE(Form->AutosaveTimer(), nullptr);
-    EXPECT_EQ(Form->AutosaveTimer()->interval(), 2 * 60000);
+    ASSERT_NE(Form->Autosave().AutosaveTimer(), nullptr);
+    EXPECT_EQ(Form->Autosave().AutosaveTimer()->interval(), 2 * 60000);
     WithModal([&](QDialog& ADialog) {
         auto& dialog = static_cast<TFormPreferences&>(ADialog);
         test::TypeValue(dialog.Minutes(), 5);
@@ -316,8 +317,8 @@ TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
         return 0;
     });
     const auto check = [&] {
-        EXPECT_EQ(Form->AutosaveTimer()->interval(), 5 * 60000);
-        EXPECT_TRUE(Form->AutosaveTimer()->isActive());
+        EXPECT_EQ(Form->Autosave().AutosaveTimer()->interval(), 5 * 60000);
+        EXPECT_TRUE(Form->Autosave().AutosaveTimer()->isActive());
         EXPECT_FALSE(Form->CanvasView()->GetShowPixelGrid());
         EXPECT_EQ(Form->Theme()->GetTokens().Colors.CheckerA, 0xFFCCCCCCu);
         EXPECT_EQ(Form->Theme()->GetTokens().Colors.GridPixel >> 24, 26u);
@@ -388,11 +389,11 @@ TEST_F(Backbone, AutosaveWritesOffTheWindowAndACrashedEditorsDocumentsComeBack)
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), "");
     Paint(*Form, 5);
     ASSERT_EQ(Form->Sessions().size(), 2u);
-    EXPECT_EQ(Form->AutosaveTick(), 2);
-    Form->FinishAutosaveWrites();
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 2);
+    Form->Autosave().FinishAutosaveWrites();
     EXPECT_NE(Status().find("Copia di sicurezza salvata alle"), std::string::npos) << Status();
     // Nothing changed since: nothing is written again.
-    EXPECT_EQ(Form->AutosaveTick(), 0);
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 0);
 
     // What a crash leaves: the snapshots and the lock file of an editor that is gone.
     const fs::path other = Folder / "after-crash";
@@ -428,7 +429,7 @@ TEST_F(Backbone, ClosingTheWindowDuringAnAutosaveWriteLetsTheWriteEnd)
 {
     Start();
     Paint(*Form, 3);
-    ASSERT_EQ(Form->AutosaveTick(), 1);
+    ASSERT_EQ(Form->Autosave().AutosaveTick(), 1);
     Form.reset();
     for (const auto& entry : fs::directory_iterator(Config / "Quillmere" / "recovery"))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();

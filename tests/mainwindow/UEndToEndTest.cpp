@@ -8,6 +8,7 @@
 
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteLayer.h"
 #include "tools/UToolTypes.h"
@@ -323,7 +324,7 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
     EXPECT_EQ(Form->Document()->Palette().Count(), 2);
     EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
     // The recovered copy left the store; this editor's own snapshots are its own business.
-    EXPECT_TRUE(Form->Recovery()->FindOrphans().empty());
+    EXPECT_TRUE(Form->Autosave().Recovery()->FindOrphans().empty());
 }
 
 } // namespace

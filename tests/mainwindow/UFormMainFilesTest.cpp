@@ -10,6 +10,7 @@
 #include "files/UAsepriteWriter.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "model/UCoreTypes.h"
 #include "model/UExportTargets.h"
 #include "shell/UPreferences.h"
@@ -398,7 +399,7 @@ protected:
 TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsNamed)
 {
     StartForm(false);
-    ASSERT_NE(Form->Recovery(), nullptr);
+    ASSERT_NE(Form->Autosave().Recovery(), nullptr);
     const size_t logsBefore = Logs().size();
     test::EditActive(*Form, "first");
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
@@ -410,7 +411,7 @@ TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsName
     bool logButton = false;
     WithModal(
         [&](QDialog& ADialog) {
-            snapshotsShown = FilesIn(Form->Recovery()->Folder(), ".quillmere").size();
+            snapshotsShown = FilesIn(Form->Autosave().Recovery()->Folder(), ".quillmere").size();
             text = ADialog.findChild<QLabel*>("CrashText")->text().toStdString();
             logButton = ADialog.findChild<QPushButton*>("CrashOpenLogs")->isEnabled();
             QTest::mouseClick(ADialog.findChild<QPushButton*>("CrashOk"), Qt::LeftButton);
@@ -477,24 +478,24 @@ class FormMainAutosave : public test::TMainWindowTest {};
 TEST_F(FormMainAutosave, ModifiedDocumentsAreCopiedOncePerChangeAndTheirCopiesGoWhenTheyAreSavedAgain)
 {
     StartForm(false);
-    TRecoveryStore& store = *Form->Recovery();
+    TRecoveryStore& store = *Form->Autosave().Recovery();
     TDocumentSession* first = Form->ActiveSession();
     test::EditActive(*Form, "first");
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
     TDocumentSession* second = Form->ActiveSession();
     test::EditActive(*Form, "second");
 
-    EXPECT_EQ(Form->AutosaveTick(), 2);
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 2);
     // The snapshots are written by worker threads; their results reach the window afterwards.
-    Form->FinishAutosaveWrites();
+    Form->Autosave().FinishAutosaveWrites();
     EXPECT_TRUE(store.HasSnapshot(first->Key()));
     EXPECT_TRUE(store.HasSnapshot(second->Key()));
     EXPECT_TRUE(Status().starts_with("Copia di sicurezza salvata alle ")) << Status();
-    EXPECT_EQ(Form->AutosaveTick(), 0) << "nothing changed since";
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 0) << "nothing changed since";
 
     // Undone back to its saved state, the second document's copy goes at the next tick.
     Form->History()->Undo();
-    EXPECT_EQ(Form->AutosaveTick(), 0);
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 0);
     EXPECT_FALSE(store.HasSnapshot(second->Key()));
     EXPECT_TRUE(store.HasSnapshot(first->Key()));
     // A real save discards the copy at once.

@@ -1,6 +1,7 @@
 // The window's document sessions and start-up, driven on a real window offscreen.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/UPalettePart.h"
 #include "mainwindow/parts/UEffectsPart.h"
@@ -169,7 +170,7 @@ TEST_F(Sessions, StartsWithABlankDocumentBoundToTheToolsAndViews)
     EXPECT_EQ(Form->CanvasView()->GetAltTool(), Form->Registry()->Find("eyedropper"));
     EXPECT_EQ(Form->DocTabs()->Count(), 1);
     EXPECT_EQ(Form->DocTabs()->ActiveIndex(), 0);
-    EXPECT_EQ(Form->Recovery(), nullptr);  // capture mode
+    EXPECT_EQ(Form->Autosave().Recovery(), nullptr);  // capture mode
     EXPECT_EQ(Form->UndoMemoryBytes(), int64_t{Form->Preferences().UndoMemoryMB} << 20);
 }
 
@@ -459,7 +460,7 @@ TEST_F(Sessions, ReopensTheLastSessionSkippingMissingFiles)
     Start({}, false);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Form->ActiveSession()->Title(), "a");
-    EXPECT_NE(Form->Recovery(), nullptr);
+    EXPECT_NE(Form->Autosave().Recovery(), nullptr);
     Form.reset();
 
     // The remembered active file is gone: the last restored one stays active.

@@ -6,6 +6,7 @@
 
 #include "files/URecoveryStore.h"
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/UWindowAutosave.h"
 #include "model/ULocalization.h"
 #include "shell/UActionRegistry.h"
 #include "shell/ui/UFormCommandSearch.h"
@@ -98,7 +99,7 @@ std::vector<TScreenshotWindow> BackboneWindows()
              entries[0].OriginalName = "/home/anna/Progetti/Eroe.quillmere";
              entries[1].Title = Translate("Senza titolo") + " 2";
              entries[2].OriginalName = "/home/anna/Progetti/Tileset del bosco.quillmere";
-             return std::unique_ptr<QWidget>(AMain.RecoveryChecklist(entries));
+             return std::unique_ptr<QWidget>(AMain.Autosave().RecoveryChecklist(entries));
          }},
         {"status-long-message",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {

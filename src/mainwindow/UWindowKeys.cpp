@@ -1,0 +1,280 @@
+// The window's own keys (panning, snap suspension, colour steps, zoom, swap, frame moves, tool
+// keys and tool letters, the focus moving between areas): the key events are translated for the
+// window's key table and its decisions carried out.
+
+#include "mainwindow/UWindowKeys.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "model/UHistory.h"
+#include "model/ULocalization.h"
+#include "model/UPalette.h"
+#include "model/USpriteDocument.h"
+#include "operations/UFrameOps.h"
+#include "shell/UWindowKeys.h"
+#include "tools/UToolContext.h"
+#include "tools/UToolRegistry.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "views/UPixelCanvasView.h"
+#include "views/UToolModifierKeys.h"
+
+namespace qm {
+
+namespace {
+
+// The one character a key press typed, 0 for none (control characters count as none).
+char32_t TypedChar(const QKeyEvent& AEvent)
+{
+    const QString text = AEvent.text();
+    if (text.isEmpty()) return 0;
+    const char32_t c = text.toUcs4().value(0);
+    return c < 0x20 || c == 0x7F ? 0 : c;
+}
+
+uint16_t KeyCode(const QKeyEvent& AEvent)
+{
+    // Shift+Tab arrives as Backtab.
+    if (AEvent.key() == Qt::Key_Backtab) return WindowKeys::Tab;
+    if (AEvent.key() == Qt::Key_F6) return WindowKeys::F6;
+    return ToolKeyFromQtKey(AEvent.key());
+}
+
+bool IsTextField(const QWidget* AWidget)
+{
+    if (!AWidget) return false;
+    if (qobject_cast<const QLineEdit*>(AWidget) || qobject_cast<const QAbstractSpinBox*>(AWidget) ||
+        qobject_cast<const QTextEdit*>(AWidget) || qobject_cast<const QPlainTextEdit*>(AWidget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(AWidget);
+    return combo && combo->isEditable();
+}
+
+// Focuses the area itself, or the first control inside it that takes the focus by Tab.
+bool FocusArea(QWidget* AArea)
+{
+    if (!AArea || !AArea->isVisible() || !AArea->isEnabled()) return false;
+    if (AArea->focusPolicy() & Qt::TabFocus) {
+        AArea->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    for (QWidget* child : AArea->findChildren<QWidget*>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisible() && child->isEnabled()) {
+            child->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+TWindowKeys::TWindowKeys(IWindowHost& AHost, QWidget& AWindow, TWindowKeyTargets ATargets)
+    : FHost(AHost), FWindow(AWindow), FTargets(std::move(ATargets))
+{
+}
+
+bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
+{
+    const QEvent::Type type = AEvent->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    // A key event travels from the focused control up to the window; the window looks at it
+    // first, once, when it reaches its first receiver.
+    auto* widget = qobject_cast<QWidget*>(AWatched);
+    QWidget* focus = QApplication::focusWidget();
+    if (!widget || widget->window() != &FWindow || widget != (focus ? focus : &FWindow)) return false;
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (type == QEvent::ShortcutOverride) {
+        // While a script runs no action shortcut fires either.
+        if (!FTargets.ScriptRunning()) return false;
+        key->accept();
+        return true;
+    }
+    if (type == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat()) FormKeyUp(key);
+        return false;
+    }
+    return KeyDown(key);
+}
+
+bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
+{
+    // 1. Keys are swallowed while a script runs.
+    if (FTargets.ScriptRunning()) return true;
+    const uint16_t code = KeyCode(*AEvent);
+    const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
+    // 2. Tab with the modifiers held, compared with the tab actions' current shortcuts; plain
+    // Tab goes on and moves the focus.
+    if (code == WindowKeys::Tab) {
+        // Without the actions their default shortcuts count.
+        const QAction* nextAction = FHost.CommandAction("ActNextTab");
+        const QAction* previousAction = FHost.CommandAction("ActPrevTab");
+        const QKeySequence next = nextAction ? nextAction->shortcut() : QKeySequence(Qt::CTRL | Qt::Key_Tab);
+        const QKeySequence previous =
+            previousAction ? previousAction->shortcut() : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab);
+        // Shift+Tab may be spelt with Backtab; both spellings match.
+        const auto matches = [modifiers](const QKeySequence& AShortcut) {
+            return !AShortcut.isEmpty() && (AShortcut == QKeySequence(QKeyCombination(modifiers, Qt::Key_Tab)) ||
+                                            AShortcut == QKeySequence(QKeyCombination(modifiers, Qt::Key_Backtab)));
+        };
+        if (matches(next)) {
+            FTargets.StepTab(true);
+            return true;
+        }
+        if (matches(previous)) {
+            FTargets.StepTab(false);
+            return true;
+        }
+    }
+    // 3. Floating content hears Enter and Esc before anything else does.
+    TToolContext* context = FHost.Context();
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    if (context && context->IsFloating() && (code == WindowKeys::Enter || code == WindowKeys::Escape) &&
+        modifiers == Qt::NoModifier && canvas) {
+        canvas->ToolKey(code, modifiers);
+        return true;
+    }
+    // 4. Everything else reaches the focused control first; what it leaves comes back to the
+    // window's key table (FormKeyDown).
+    return false;
+}
+
+bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
+{
+    const uint16_t code = KeyCode(*AEvent);
+    const char32_t typed = TypedChar(*AEvent);
+    const TToolModifiers shift = ModifiersOf(AEvent->modifiers());
+    TToolContext* context = FHost.Context();
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    TWindowKeyState state;
+    state.InTextField = IsTextField(QApplication::focusWidget());
+    const TSpriteDocument* document = context ? context->Document() : nullptr;
+    state.IsoGrid = document && document->Grids().IsoEnabled;
+    const TWindowKeyDecision decision = DecideWindowKeyDown(code, typed, shift, state);
+    switch (decision.Command) {
+    case TWindowKeyCommand::None: return false;
+    case TWindowKeyCommand::FocusArea: FocusNextArea(decision.Step > 0); return true;
+    case TWindowKeyCommand::SpacePan:
+        if (canvas) canvas->SetSpacePan(true);
+        if (TTileMapView* mapView = FTargets.MapView()) mapView->SetSpacePan(true);
+        return true;
+    case TWindowKeyCommand::ShiftFrame: {
+        TSpriteDocument* active = context ? context->Document() : nullptr;
+        THistory* history = context ? context->History() : nullptr;
+        if (active && history) {
+            const int32_t frame = context->FrameIndex();
+            FHost.RunDocumentCommand([&] { TFrameOps(*active, *history).ShiftFrame(frame, decision.DX, decision.DY); });
+        }
+        return true;
+    }
+    case TWindowKeyCommand::PreviousFrame:
+    case TWindowKeyCommand::NextFrame:
+        FTargets.StepFrame(decision.Command == TWindowKeyCommand::NextFrame);
+        return true;
+    case TWindowKeyCommand::Swallow: return true;
+    case TWindowKeyCommand::ToolKey:
+        if (FHost.MapMode()) {
+            TTileMapView* mapView = FTargets.MapView();
+            return mapView && mapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        }
+        return canvas && canvas->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+    case TWindowKeyCommand::ClearSelection:
+        // In map mode the map tool hears Delete (the select tool clears the selected cells).
+        if (FHost.MapMode()) {
+            TTileMapView* mapView = FTargets.MapView();
+            return mapView && mapView->ToolKey(code, AEvent->modifiers() & ~Qt::KeypadModifier);
+        }
+        // Clearing the selection's content is a clipboard command; until it is there, Delete
+        // goes on to the focused control.
+        return false;
+    case TWindowKeyCommand::StepColor: StepColor(decision.Button, decision.Step); return true;
+    case TWindowKeyCommand::IsoLevel: context->SetIsoLevel(context->IsoLevel() + decision.Step); return true;
+    case TWindowKeyCommand::SuspendSnap:
+        if (context && !context->SnapSuspended()) {
+            context->SetSnapSuspended(true);
+            FHost.SetStatusMessage(Translate("Snap sospeso"));
+        }
+        return true;
+    case TWindowKeyCommand::CyclePlane: context->CyclePlane(); return true;
+    case TWindowKeyCommand::ZoomIn: FTargets.Zoom(true); return true;
+    case TWindowKeyCommand::ZoomOut: FTargets.Zoom(false); return true;
+    case TWindowKeyCommand::SwapColors: FTargets.SwapColors(); return true;
+    case TWindowKeyCommand::ToolShortcut: {
+        TToolRegistry* registry = FHost.MapMode() ? FHost.MapRegistry() : FTargets.Tools();
+        const std::shared_ptr<ITool> tool =
+            registry ? registry->FindByShortcut(static_cast<char16_t>(decision.Letter)) : nullptr;
+        if (!tool) return false;
+        FHost.SelectTool(tool);
+        return true;
+    }
+    }
+    return false;
+}
+
+void TWindowKeys::FormKeyUp(QKeyEvent* AEvent)
+{
+    const TWindowKeyUp up = DecideWindowKeyUp(KeyCode(*AEvent), TypedChar(*AEvent));
+    TToolContext* context = FHost.Context();
+    TPixelCanvasView* canvas = FHost.CanvasView();
+    if (up.EndSpacePan && canvas) canvas->SetSpacePan(false);
+    if (up.EndSpacePan)
+        if (TTileMapView* mapView = FTargets.MapView()) mapView->SetSpacePan(false);
+    if (up.EndSnapSuspension && context && context->SnapSuspended()) {
+        context->SetSnapSuspended(false);
+        FHost.SetStatusMessage("");
+    }
+}
+
+void TWindowKeys::EndHeldKeys()
+{
+    TToolContext* context = FHost.Context();
+    if (TPixelCanvasView* canvas = FHost.CanvasView()) canvas->SetSpacePan(false);
+    if (TTileMapView* mapView = FTargets.MapView()) mapView->SetSpacePan(false);
+    if (context && context->SnapSuspended()) {
+        context->SetSnapSuspended(false);
+        FHost.SetStatusMessage("");
+    }
+}
+
+void TWindowKeys::StepColor(TPointerButton AButton, int32_t AStep)
+{
+    TToolContext* context = FHost.Context();
+    if (!context) return;
+    const TSpriteDocument* document = context->Document();
+    const int32_t count = document ? document->Palette().Count() : 0;
+    context->SetColor(AButton, SteppedColorIndex(context->ColorFor(AButton), AStep, count));
+}
+
+void TWindowKeys::FocusNextArea(bool AForward)
+{
+    const std::vector<QWidget*> areas = FTargets.FocusAreas();
+    TPixelCanvasView* const canvas = FHost.CanvasView();
+    TTileMapView* const mapView = FTargets.MapView();
+    const int32_t count = static_cast<int32_t>(areas.size());
+    // Without the focus in any area the canvas's place counts as the current one.
+    int32_t current = 2;
+    const QWidget* focus = QApplication::focusWidget();
+    for (int32_t i = 0; i < count; ++i)
+        if (focus && areas[i] && (areas[i] == focus || areas[i]->isAncestorOf(focus))) current = i;
+    for (int32_t step = 1; step <= count; ++step) {
+        const int32_t next = ((current + (AForward ? step : -step)) % count + count) % count;
+        QWidget* area = areas[static_cast<size_t>(next)];
+        if (area == canvas && canvas && canvas->isVisible()) {
+            canvas->FocusFromKeyboard();
+            return;
+        }
+        if (area && area == mapView && mapView->isVisible()) {
+            mapView->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        if (FocusArea(area)) return;
+    }
+}
+
+} // namespace qm
