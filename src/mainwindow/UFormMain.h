@@ -19,7 +19,6 @@
 
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -78,59 +77,116 @@ public:
     explicit TFormMain(const std::vector<std::string>* AArgs = nullptr);
     ~TFormMain() override;
 
-    TPreferences& Preferences() override { return *FPreferences; }
+    // ---- What the window offers its parts (documented in UWindowHost.h) ----
+    TDocumentSession* ActiveSession() const override { return FActive; }
+    TSpriteDocument* Document() const override { return FDocument; }
+    THistory* History() const override { return FHistory; }
+    const std::string& FileName() const override { return FFileName; }
+    TToolContext* Context() const override { return FContext; }
+    TMapToolContext* MapContext() const override { return FMapContext.get(); }
     std::shared_ptr<TTheme> Theme() const override { return FTheme; }
+    TPreferences& Preferences() override { return *FPreferences; }
     const TStartOptions& StartOptions() const override { return FOptions; }
+    QWidget* DialogOwner() override { return this; }
+    void PrepareCommand() override;
+    bool RunDocumentCommand(const std::function<void()>& AEdit) override;
+    bool RunPaletteCommand(const std::function<void()>& AEdit) override;
+    void CommitFloating() override;
+    void SetStatusMessage(const std::string& AText) override;
+    void ShowError(const std::string& AText) override;
+    QLabel* StatusMessage() const override { return FStatusBar->Message(); }
+    void ShowIsolatedStatus(const std::string& AText) override;
+    void ShowPointerStatus(const std::string& AText) override;
+    void SetFrameStatus(const std::string& AText) override;
+    std::string DefaultDialogFolder() const override;
+    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
+    void SwitchToSession(TDocumentSession* ASession) override;
+    const TSessionList& Sessions() const override { return FSessions; }
+    void MarkImported() override;
+    void MarkSaved(const std::string& AFileName) override;
+    void OpenFile(const std::string& APath) override;
+    void ImportPngFile(const std::string& APath) override;
+    void ReexportProjectFile(const std::string& AFileName) override;
+    void OpenBatch(const std::vector<std::string>& APaths) override;
+    void FilesWritten() override;
+    IExportEntry& Exports() override;
+    IAnimationFrames& Frames() const override;
+    IPaletteFiles& PaletteFiles() override;
+    TPaletteLibrary* Library() const override { return FLibrary.get(); }
+    void SavePreferences() override;
 
+    TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) override;
+    void ApplyPanelOrder() override;
+    void DockBesideTools(QWidget* APanel) override;
+    QWidget* CentreArea() const override { return FCentre; }
+    QWidget* PreviewArea() const override { return FPreviewFrame; }
+    TFillRect* IsoPanel() const override { return FIsoPanel; }
+    QWidget* OptionsRow() const override { return FOptionsRow; }
+
+    TWindowActions& Actions() const override { return *FActions; }
+    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
+    QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override { return FActions->NewMenu(AParent, ASource); }
+    QMenu* TopMenu(const std::string& ASource) const override { return FActions->TopMenu(ASource); }
+    QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const override { return FActions->SubMenu(AParent, ASource); }
+    QAction* FindAction(const std::string& AId) const override { return FActions->FindAction(AId); }
+    std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
+    QAction* TriggeredAction() const override;
+    bool ActionListExecute(QAction* AAction) override { return FActions->ActionListExecute(AAction); }
+    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) override;
+    void UnregisterDynamicActions(const std::vector<QAction*>& AActions) override;
+    void EditShortcuts() override { FActions->EditShortcuts(); }
+
+    TPixelCanvasView* CanvasView() const override { return FCanvasView; }
+    void FitCanvasToView() override;
+    void SetPreviewFrame(int32_t AFrame) override;
+    void SetPreviewMirrored(bool AMirrored) override;
+    bool OnionEnabled() const override;
+    void SetOnionEnabled(bool AEnabled) override;
+    void ShowCheckView(TCheckView AView) override;
+    void OccludersChanged(int32_t ATolerance) override;
+    TToolRegistry* Registry() const override { return FRegistry.get(); }
+    TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
+    void SelectTool(const std::shared_ptr<ITool>& ATool) override;
+    std::shared_ptr<ITool> SelectToolById(const std::string& AId) override;
+    uint32_t ToolboxHiddenGroups() const override;
+    void ToolsFollowGrid() override;
+    int32_t SheetCell() const override { return FSheetCell; }
+    TPoint CurrentTile() const override { return FActive ? FActive->CurrentTile : TPoint{-1, -1}; }
+    void SetCurrentTile(const TPoint& ATile) override;
+    bool MapMode() const override;
+    void SetMapMode(bool AOn) override;
+    void LeaveCanvas() override;
+    void ShowCanvas(bool AShown) override;
+    void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) override;
+    void UpdateColorLabel() override;
+    void UpdateLayerControls() override;
+    void LayerEditEffect(int32_t ALayer) override;
+
+    // ---- The spine ----
+    // The window's parts in the order they hear its lifecycle.
+    const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
     // The tokens of a theme id with the preferences' fonts, checkerboard and grid opacity.
     TThemeTokens TokensFor(const std::string& AThemeId) const;
     // Moves open windows and the application style to new tokens.
     void ChangeTheme(const TThemeTokens& ATokens);
 
-    // Command guards: document and palette commands run their edit through these; each returns
-    // false after showing an expected refusal (ESpriteError), other exceptions pass on.
-    bool RunDocumentCommand(const std::function<void()>& AEdit) override;
-    bool RunPaletteCommand(const std::function<void()>& AEdit) override;
-    // Puts floating selection content down as one step under its own description.
-    void CommitFloating() override;
-    // An error text (already translated): a dialog, or the status bar in capture mode.
-    void ShowError(const std::string& AText) override;
-    // Main window layout: the right-hand column's side panels and the status bar.
-    TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) override;
+    // Layout: the right-hand column's side panels, the status bar, the areas the tests reach.
     TSidePanelColumn& PanelColumn() const { return *FPanelColumn; }
     TWindowStatusBar& StatusBar() const { return *FStatusBar; }
-    QWidget* DialogOwner() override { return this; }
-    void PrepareCommand() override;
-    void FilesWritten() override;
-    // What the parts ask of the window's other concerns.
-    void FitCanvasToView() override;
-    std::shared_ptr<ITool> SelectToolById(const std::string& AId) override;
-    void MarkImported() override;
-    // The window's parts in the order they hear its lifecycle.
-    const std::vector<std::unique_ptr<TWindowPart>>& Parts() const { return FParts; }
-    void DockBesideTools(QWidget* APanel) override;
-    void OpenBatch(const std::vector<std::string>& APaths) override;
-    QMenu* TopMenu(const std::string& ASource) const override { return FActions->TopMenu(ASource); }
-    void ApplyPanelOrder() override;
-    void UpdateKeyHints();
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
-    TPixelCanvasView* CanvasView() const override { return FCanvasView; }
-    TPoint CurrentTile() const override { return FActive ? FActive->CurrentTile : TPoint{-1, -1}; }
-    void SetCurrentTile(const TPoint& ATile) override;
-    QLabel* StatusMessage() const override { return FStatusBar->Message(); }
+    TFillRect* ToolPanel() const { return FToolPanel; }
+    TPixelCanvasView* PreviewView() const { return FPreview; }
+    TDocumentTabs* DocTabs() const { return FDocTabs; }
+    void UpdateKeyHints();
+
     // Document sessions: the open documents in tab order, the active one bound to the tool
     // context and the views.
     int64_t UndoMemoryBytes() const;
     // Neither activates the session nor refreshes anything.
     TDocumentSession* AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
     void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
-    // Every command that makes a new document shows it through here: it takes the place of the
-    // untouched blank document, or opens a new tab.
-    void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
     void ActivateSession(TDocumentSession* ASession);
-    // The activation the user asks for.
-    void SwitchToSession(TDocumentSession* ASession) override;
     // False when the user kept the document open.
     bool CloseSession(TDocumentSession* ASession);
     void TabSelect(int32_t AIndex);
@@ -145,46 +201,13 @@ public:
     void RefreshTabs();
     void UpdateUndoActions();
     void StoreSessionFiles();
-    // The layer panel's row and controls and the commands that depend on the current layer follow
-    // the document and the context again.
-    void UpdateColorLabel() override;
-    const TSessionList& Sessions() const override { return FSessions; }
-    void UpdateLayerControls() override;
-    TDocumentSession* ActiveSession() const override { return FActive; }
-    TSpriteDocument* Document() const override { return FDocument; }
-    THistory* History() const override { return FHistory; }
-    const std::string& FileName() const override { return FFileName; }
-    TToolContext* Context() const override { return FContext; }
-    TToolRegistry* Registry() const override { return FRegistry.get(); }
-    TMapToolContext* MapContext() const override { return FMapContext.get(); }
-    TPaletteLibrary* Library() const override { return FLibrary.get(); }
-    TToolRegistry* MapRegistry() const override { return FMapRegistry.get(); }
-    TDocumentTabs* DocTabs() const { return FDocTabs; }
-    void SetStatusMessage(const std::string& AText) override;
+    // The window became the active one: the project panel and the linked palette file look again.
+    void FormActivate();
+    // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
+    // becomes the nine-slice preview's cell.
+    void CanvasPress(int32_t X, int32_t Y, bool AInside);
 
-    void SaveWindowPlacement();
-
-    // The file commands, served by the File menu's part, and what that part asks of the window.
-    void OpenFile(const std::string& APath) override;
-    void ImportPngFile(const std::string& APath) override;
-    std::string DefaultDialogFolder() const override;
-    void MarkSaved(const std::string& AFileName) override;
-    QMenu* SubMenu(QMenu* AParent, const std::string& ASource) const override { return FActions->SubMenu(AParent, ASource); }
-
-    // Close query and unexpected errors. AppException gets every exception that escapes an event
-    // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
-    // button was pressed.
-    static constexpr int kCrashOpenLogs = 2;
-    void FormCloseQuery(bool& ACanClose);
-    void AppException(std::exception_ptr AError);
-    QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
-
-    // Autosave, the recovery store and the crash-recovery offer.
-    TWindowAutosave& Autosave() const { return *FAutosave; }
-
-    // Keyboard handling and status texts
-    // Makes a pixel tool current (nothing for none).
-    void SelectTool(const std::shared_ptr<ITool>& ATool) override;
+    // The canvas commands the window's keys share with the View menu, and undo and redo.
     void ActUndo();
     void ActRedo();
     // One undo (or redo) step after the tool's edit is dropped.
@@ -194,33 +217,26 @@ public:
     void ActFitToWindow();
     // Toggles the pixel grid; an action that sent it gets the new state as its check mark.
     void ActPixelGrid();
-    int32_t SheetCell() const override { return FSheetCell; }
-    void LayerEditEffect(int32_t ALayer) override;
-    // Menu bar and commands
-    // Builds every action and the whole menu tree, once.
+    // The menu's onion check (the animation panel's button follows it).
+    void SetOnionChecked(bool AEnabled);
+
+    // Menus: every action and the whole menu tree are built once.
     void BuildMenus();
     // The menu bar that holds the menus: the layout's own when it has one.
     QMenuBar* MenuBar();
-
-    // The actions the window made, the action registry over the menu tree and the shortcut
-    // overrides.
-    TWindowActions& Actions() const override { return *FActions; }
-    QAction* NewAction(const std::string& ASource, const QKeySequence& AShortcut, std::function<void()> AOnExecute) override;
-    QMenu* NewMenu(QMenu* AParent, const std::string& ASource) override { return FActions->NewMenu(AParent, ASource); }
-    QAction* FindAction(const std::string& AId) const override { return FActions->FindAction(AId); }
-    std::vector<QAction*> CommandActions(const std::string& ACommand) const override;
-    QAction* TriggeredAction() const override;
-    TFillRect* IsoPanel() const override { return FIsoPanel; }
-    void ToolsFollowGrid() override;
-    void ShowCheckView(TCheckView AView) override;
-    void ShowIsolatedStatus(const std::string& AText) override;
-    void OccludersChanged(int32_t ATolerance) override;
-    void RegisterDynamicAction(const std::string& AId, const std::string& AName, QAction* AAction) override;
-    void UnregisterDynamicActions(const std::vector<QAction*>& AActions) override;
+    // Document-kind command state (UFormMainCommandState.cpp): the commands, side panels, tab bar
+    // and tool groups that the active document's kind allows, and the size status.
+    void UpdateDocumentActions();
+    // The Tileset menu's entries that need a terrain set or a terrain follow the tool context's.
+    void UpdateTilesetActions();
+    void UpdateToolboxFilter();
+    void UpdateSizeStatus();
+    QWidget* TilesetTabBar() const;
+    // A script runs (in the effects part): no command may start and keys are swallowed.
+    bool ScriptRunning() const;
 
     // Preferences and the interface language (UFormMainPreferences.cpp).
     void ApplyPreferences();
-    void SavePreferences() override;
     void ActPreferences();
     void UpdateLanguageChecks();
     // "" for the system's language; stores the choice and retranslates when the language changes.
@@ -229,78 +245,72 @@ public:
     void RetranslateTo(const std::string& ACode);
     QMenu* LanguageMenu() const { return FLanguageMenu; }
 
-    // The help part's share of the host.
-    uint32_t ToolboxHiddenGroups() const override;
-    void EditShortcuts() override { FActions->EditShortcuts(); }
-    QWidget* OptionsRow() const override { return FOptionsRow; }
-    // A script runs (in the effects part): no command may start and keys are swallowed.
-    bool ScriptRunning() const;
-    TFillRect* ToolPanel() const { return FToolPanel; }
-    TPixelCanvasView* PreviewView() const { return FPreview; }
-
-    // Layers, palette and clipboard: what the window's parts ask of it (see UWindowHost.h), and
-    // the palette commands the project panel runs on palette files.
-    void StartPaste(std::unique_ptr<TPixelBuffer> ABuffer, TPoint AOrigin) override;
-    IPaletteFiles& PaletteFiles() override;
-    // The window became the active one: the project panel and the linked palette file look again.
-    void FormActivate();
-
-    void SetMapMode(bool AOn) override;
-    // Map mode of a tileset document (the tile-map part's), and the window's side of its switch.
-    bool MapMode() const override;
-    void LeaveCanvas() override;
-    void ShowCanvas(bool AShown) override;
-    void ShowPointerStatus(const std::string& AText) override;
-    QWidget* PreviewArea() const override { return FPreviewFrame; }
-    // A press on the canvas at document pixel (X, Y): the parts hear it, then the sheet cell there
-    // becomes the nine-slice preview's cell.
-    void CanvasPress(int32_t X, int32_t Y, bool AInside);
-    // Document-kind command state, toolbox filter and size status (UFormMainCommandState.cpp):
-    // the commands, side panels, tab bar and tool groups that the active document's kind allows.
-    void UpdateDocumentActions();
-    // The Tileset menu's entries that need a terrain set or a terrain follow the tool context's.
-    void UpdateTilesetActions();
-    void UpdateToolboxFilter();
-    void UpdateSizeStatus();
-    QWidget* TilesetTabBar() const;
-
-private:
-    // Per menu row: its command is served and no other guard holds it.
-    const std::vector<bool>& KindServedRows();
-    // Widens the tool column until its buttons fit its height.
-    void FitToolPanel();
-    std::vector<bool> FKindServedRows;
-    QObject* FToolPanelWatch = nullptr;
-
-public:
-    // The animation part's share of the host (UFormMainAnimationHost.cpp).
-    QWidget* CentreArea() const override { return FCentre; }
-    void SetFrameStatus(const std::string& AText) override;
-    void SetPreviewFrame(int32_t AFrame) override;
-    void SetPreviewMirrored(bool AMirrored) override;
-    IAnimationFrames& Frames() const override;
-    bool OnionEnabled() const override;
-    void SetOnionEnabled(bool AEnabled) override;
-    // The menu's onion check (the animation panel's button follows it).
-    void SetOnionChecked(bool AEnabled);
-    bool HasDirectionalAnimations() const;
+    // Close query and unexpected errors. AppException gets every exception that escapes an event
+    // handler (through TEditorApplication); the crash dialog ends with kCrashOpenLogs when its log
+    // button was pressed.
+    static constexpr int kCrashOpenLogs = 2;
+    void FormCloseQuery(bool& ACanClose);
+    void AppException(std::exception_ptr AError);
+    QDialog* CreateCrashDialog(const std::string& AMessage, int32_t ARecoveryCopies, const std::string& ALogFile);
+    // Autosave, the recovery store and the crash-recovery offer.
+    TWindowAutosave& Autosave() const { return *FAutosave; }
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
-    // Keyboard handling and status texts
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
-    // Document sessions: the first showing fits the start-up document to the laid-out canvas.
+    // The first showing fits the start-up document to the laid-out canvas.
     void showEvent(QShowEvent* AEvent) override;
 
 private:
-    void ApplyTheme(ITheme& ATheme);
-    void SaveState();
     // Fills FParts, in the order their hooks run.
     void CreateParts();
+    // Start-up and shutdown; document sessions.
+    void LoadPaletteLibrary();
+    void OpenCommandLineDocuments();
+    void RestoreLastSession();
+    void SaveState();
+    void SaveWindowPlacement();
+    void ReleaseViews();
+    void DeactivateSession();
+    void BindActiveSession();
+    void SaveViewState();
+    void RestoreViewState(TDocumentViewState& AState);
+    void HistoryChanged(THistory& ASender);
+    // Layout.
+    void BuildPanels();
+    TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
+    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
+    void ApplyTheme(ITheme& ATheme);
+    void ApplyLayoutColors();
+    // Widens the tool column until its buttons fit its height.
+    void FitToolPanel();
     // The tool column's record button runs the "Registra frame" command and shows its check.
     void BindRecordButton();
+    // Frees the control tree while the tool context, registry and documents it shows still exist.
+    void ReleasePanels();
+    // Keys and tools: the window's keys (UWindowKeys.h) are made with what they drive, and the
+    // tool context, toolbox and canvas report to the window.
+    void InitKeyHandling();
+    void ContextChanged(const TToolContextEvent& AEvent);
+    void ToolboxToolSelected();
+    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
+    void CanvasZoomChange();
+    // Map mode: a map tool goes to the map view, with the toolbox and options bar following.
+    void SelectMapTool(const std::shared_ptr<ITool>& ATool);
+    bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
+    // The map view of the tile-map part (null before the parts are built).
+    TTileMapView* MapView() const;
+    // Menus: the handlers the window has, by the command names of the menu tree.
+    std::unordered_map<std::string, std::function<void()>> MenuCommands();
+    // Per menu row: its command is served and no other guard holds it.
+    const std::vector<bool>& KindServedRows();
+    void BuildLanguageMenu(QMenu* AMenu);
+    // The toolbox and the key hints follow the shortcuts just applied.
+    void ShortcutsApplied(bool AToolKeysChanged);
+    void LoadQtTranslations(const std::string& ACode);
+
     std::vector<std::unique_ptr<TWindowPart>> FParts;
     // The parts the spine itself calls on beyond their hooks; no part reaches another through these.
     TAnimationPart* FAnimation = nullptr;
@@ -312,23 +322,27 @@ private:
     TEffectsPart* FEffectsPart = nullptr;
     TTerrainPart* FTerrainPart = nullptr;
     TTileMapPart* FTileMapPart = nullptr;
+    TExportTargetsPart* FExportTargets = nullptr;
+    // Closing, the tabs and the command line ask it to save, to confirm dropping a document and to
+    // open files.
+    TFilesPart* FFiles = nullptr;
 
     TStartOptions FOptions;
     std::unique_ptr<TPreferences> FPreferences;
     std::shared_ptr<TTheme> FTheme;
     bool FStateSaved = false;
+    bool FPreferencesApplied = false;
+    std::string FQtLanguage;  // the language of the toolkit translations installed
+    // Close query and unexpected errors: set while one is handled (another one is only shown).
+    bool FHandlingError = false;
 
-    // Command guards: the tool context whose edit they cancel and whose floating content they
-    // commit (owned by the start-up code; none while it is not there).
+    // The tool context whose edit the command guards cancel and whose floating content they commit
+    // (owned by FContextHolder; none while it is not there). Owners below are declared in the
+    // order that lets them go in reverse at destruction: sessions before contexts and registries.
     TToolContext* FContext = nullptr;
-    // Main window layout and side panels
-    void BuildPanels();
-    TFillRect* AddBar(QWidget* AParent, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
-    QToolButton* AddIconButton(QWidget* AParent, TIconId AIcon, const std::string& AHint, std::function<void()> AOnClick);
-    void ApplyLayoutColors();
-    // Frees the control tree while the tool context, registry and documents it shows still exist.
-    void ReleasePanels();
     std::unique_ptr<TToolRegistry> FRegistry;
+
+    // Layout.
     QWidget* FRoot = nullptr;
     QMenuBar* FMenuBar = nullptr;
     TFillRect* FOptionsRow = nullptr;
@@ -336,6 +350,7 @@ private:
     TFillRect* FIsoPanel = nullptr;
     std::unique_ptr<TWindowStatusBar> FStatusBar;
     TFillRect* FToolPanel = nullptr;
+    QObject* FToolPanelWatch = nullptr;
     TToolbox* FToolbox = nullptr;
     TFillRect* FRightColumn = nullptr;
     TFillRect* FPreviewFrame = nullptr;
@@ -349,23 +364,13 @@ private:
     QWidget* FCentre = nullptr;
     TDocumentTabs* FDocTabs = nullptr;
     TPixelCanvasView* FCanvasView = nullptr;
-    // Start-up and shutdown; document sessions.
-    bool ActionListExecute(QAction* AAction) override { return FActions->ActionListExecute(AAction); }
-    void LoadPaletteLibrary();
-    void OpenCommandLineDocuments();
-    void RestoreLastSession();
-    void ReleaseViews();
-    void DeactivateSession();
-    void BindActiveSession();
-    void SaveViewState();
-    void RestoreViewState(TDocumentViewState& AState);
-    void HistoryChanged(THistory& ASender);
 
     std::unique_ptr<TWindowAutosave> FAutosave;
     std::unique_ptr<TPaletteLibrary> FLibrary;
-    std::unique_ptr<TToolContext> FContextHolder;  // FContext points at it
+    std::unique_ptr<TToolContext> FContextHolder;
     std::unique_ptr<TMapToolContext> FMapContext;
     std::unique_ptr<TToolRegistry> FMapRegistry;
+    // Sessions and tabs.
     TSessionList FSessions;
     TDocumentSession* FActive = nullptr;
     TSpriteDocument* FDocument = nullptr;
@@ -374,64 +379,27 @@ private:
     int32_t FUntitledCount = 0;
     std::string FTabsSignature;
     int32_t FSheetCell = -1;
+    bool FShown = false;
+
+    std::unique_ptr<TWindowKeys> FKeys;
+    // Tools: the pixel tool kept while map mode shows, the one before a paste, the shift state of
+    // the last tool click.
+    std::shared_ptr<ITool> FDrawTool;
+    std::shared_ptr<ITool> FToolBeforePaste;
+    TToolModifiers FToolClickShift;
+
+    // Menus.
     QMenu* FWindowMenu = nullptr;
     int32_t FWindowFixedCount = 0;
     QAction* FActNextTab = nullptr;
     QAction* FActPrevTab = nullptr;
     QAction* FActUndo = nullptr;
     QAction* FActRedo = nullptr;
-
-    // Keyboard handling and status texts: the window's keys (UWindowKeys.h) are made with what
-    // they drive, and the tool context, toolbox and canvas report to the window.
-    void InitKeyHandling();
-    std::unique_ptr<TWindowKeys> FKeys;
-    void ContextChanged(const TToolContextEvent& AEvent);
-    void ToolboxToolSelected();
-    void CanvasCursorMove(int32_t X, int32_t Y, bool AInside);
-    void CanvasZoomChange();
-    std::shared_ptr<ITool> FDrawTool;
-    std::shared_ptr<ITool> FToolBeforePaste;
-    TToolModifiers FToolClickShift;
-    bool FShown = false;
-
-    // The part of the File menu's commands, which closing, the tabs and the command line ask to
-    // save, to confirm dropping a document and to open files.
-    TFilesPart* FFiles = nullptr;
-
-    // Close query and unexpected errors: set while one is handled (another one is only shown).
-    bool FHandlingError = false;
-    // Menu bar and commands
-    void BuildLanguageMenu(QMenu* AMenu);
-    // The toolbox and the key hints follow the shortcuts just applied.
-    void ShortcutsApplied(bool AToolKeysChanged);
-    // The handlers the window has, by the command names of the menu tree.
-    std::unordered_map<std::string, std::function<void()>> MenuCommands();
     std::vector<QAction*> FTilesetActions, FLanguageItems;
     QMenu* FLanguageMenu = nullptr;
     std::unique_ptr<TWindowActions> FActions;
-    std::string FQtLanguage;  // the language of the toolkit translations installed
-    void LoadQtTranslations(const std::string& ACode);
-    bool FPreferencesApplied = false;
-    // What the window offers its export parts (UFormMainExports.cpp): the export entry forwarded
-    // to the export targets' part and the occluder overlay.
-public:
-    IExportEntry& Exports() override;
-    // Runs the enabled export targets of a project file: of its open document, which becomes the
-    // active one, else of the file on disk.
-    void ReexportProjectFile(const std::string& AFileName) override;
-
-private:
-    // The part that owns the export targets, for the save path and the re-export of a file.
-    TExportTargetsPart* FExportTargets = nullptr;
-    // The window's synchronous question with one line per prompt; answers are trimmed.
-    bool InputQuery(const std::string& ACaption, const std::vector<std::string>& APrompts,
-                    std::vector<std::string>& AValues);
-    // Map mode: a map tool goes to the map view, with the toolbox and options bar following.
-    void SelectMapTool(const std::shared_ptr<ITool>& ATool);
-    bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
-    // The map view of the tile-map part (null before the parts are built).
-    TTileMapView* MapView() const;
-    // Tileset exports; the Tileset menu's entries whose command the window serves.
+    std::vector<bool> FKindServedRows;
+    // The Tileset menu's entries whose command the window serves.
     std::set<const QAction*> FServedTilesetActions;
 };
 

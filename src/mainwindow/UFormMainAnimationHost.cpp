@@ -46,7 +46,6 @@ void TFormMain::SetOnionChecked(bool AEnabled)
 
 IAnimationFrames& TFormMain::Frames() const { return *FAnimation; }
 
-bool TFormMain::HasDirectionalAnimations() const { return FDocument && qm::HasDirectionalAnimations(*FDocument); }
 
 void TFormMain::BindRecordButton()
 {

@@ -38,12 +38,6 @@ bool TFormMain::RunPaletteCommand(const std::function<void()>& AEdit)
     return outcome.Succeeded;
 }
 
-bool TFormMain::InputQuery(const std::string& ACaption, const std::vector<std::string>& APrompts,
-                           std::vector<std::string>& AValues)
-{
-    return qm::InputQuery(this, FTheme, ACaption, APrompts, AValues);
-}
-
 void TFormMain::ShowError(const std::string& AText)
 {
     if (FOptions.CaptureMode) {

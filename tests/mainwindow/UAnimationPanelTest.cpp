@@ -8,6 +8,7 @@
 
 #include "mainwindow/parts/UAnimationPart.h"
 
+#include "export/UExportDialogRules.h"
 #include "files/UProjectFile.h"
 #include "model/UAnimTags.h"
 #include "model/UHistory.h"
@@ -577,7 +578,7 @@ TEST_F(AnimationPanel, DirectionRoseGoesPlaysMirroredOrCreates)
     });
     EXPECT_EQ(Doc().GetTag(0).Name(), "corre");
     EXPECT_EQ(rose->GetAnimation(), "corre");
-    EXPECT_TRUE(Form->HasDirectionalAnimations());
+    EXPECT_TRUE(HasDirectionalAnimations(*Form->Document()));
 }
 
 } // namespace
