@@ -94,10 +94,7 @@ public:
     void CommitFloating() override;
     void SetStatusMessage(const std::string& AText) override;
     void ShowError(const std::string& AText) override;
-    QLabel* StatusMessage() const override { return FStatusBar->Message(); }
-    void ShowIsolatedStatus(const std::string& AText) override;
-    void ShowPointerStatus(const std::string& AText) override;
-    void SetFrameStatus(const std::string& AText) override;
+    TWindowStatusBar& StatusBar() const override { return *FStatusBar; }
     std::string DefaultDialogFolder() const override;
     void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
     void SwitchToSession(TDocumentSession* ASession) override;
@@ -138,8 +135,7 @@ public:
 
     TPixelCanvasView* CanvasView() const override { return FCanvasView; }
     void FitCanvasToView() override;
-    void SetPreviewFrame(int32_t AFrame) override;
-    void SetPreviewMirrored(bool AMirrored) override;
+    TPixelCanvasView* PreviewView() const override { return FPreview; }
     bool OnionEnabled() const override;
     void SetOnionEnabled(bool AEnabled) override;
     void ShowCheckView(TCheckView AView) override;
@@ -172,11 +168,9 @@ public:
 
     // Layout: the right-hand column's side panels, the status bar, the areas the tests reach.
     TSidePanelColumn& PanelColumn() const { return *FPanelColumn; }
-    TWindowStatusBar& StatusBar() const { return *FStatusBar; }
     TToolbox* Toolbox() const { return FToolbox; }
     TToolOptionsBar* OptionsBar() const { return FOptionsBar; }
     TFillRect* ToolPanel() const { return FToolPanel; }
-    TPixelCanvasView* PreviewView() const { return FPreview; }
     TDocumentTabs* DocTabs() const { return FDocTabs; }
     void UpdateKeyHints();
 
@@ -336,9 +330,8 @@ private:
     // Close query and unexpected errors: set while one is handled (another one is only shown).
     bool FHandlingError = false;
 
-    // The tool context whose edit the command guards cancel and whose floating content they commit
-    // (owned by FContextHolder; none while it is not there). Owners below are declared in the
-    // order that lets them go in reverse at destruction: sessions before contexts and registries.
+    // The tool context the command guards work on (owned by FContextHolder). The owners below are
+    // declared so that destruction lets the sessions go before the contexts and registries.
     TToolContext* FContext = nullptr;
     std::unique_ptr<TToolRegistry> FRegistry;
 

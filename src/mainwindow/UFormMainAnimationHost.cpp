@@ -1,10 +1,8 @@
-// What the window offers the animation part (the status bar's frame field, the preview the
-// player drives, the canvas's onion skin, the tool column's record button), and the animation's
-// answers that other concerns ask the window for.
+// What the window offers the animation part: the canvas's onion skin, the tool column's record
+// button, and the frames that other concerns ask about.
 
 #include "mainwindow/UFormMain.h"
 
-#include "export/UExportDialogRules.h"
 #include "mainwindow/parts/UAnimationPart.h"
 
 #include <QAction>
@@ -15,18 +13,6 @@
 #include "views/core/UOnionSkin.h"
 
 namespace qm {
-
-void TFormMain::SetFrameStatus(const std::string& AText) { FStatusBar->SetFrame(AText); }
-
-void TFormMain::SetPreviewFrame(int32_t AFrame)
-{
-    if (FPreview) FPreview->SetFrameOverride(AFrame);
-}
-
-void TFormMain::SetPreviewMirrored(bool AMirrored)
-{
-    if (FPreview) FPreview->SetMirrorPreview(AMirrored);
-}
 
 bool TFormMain::OnionEnabled() const { return FCanvasView && FCanvasView->GetOnion().Enabled; }
 

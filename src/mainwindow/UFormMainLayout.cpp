@@ -225,8 +225,6 @@ void TFormMain::ApplyLayoutColors()
 
 void TFormMain::ApplyPanelOrder() { FPanelColumn->ApplyPanelOrder(); }
 
-void TFormMain::ShowIsolatedStatus(const std::string& AText) { FStatusBar->SetIsolated(AText); }
-
 void TFormMain::UpdateKeyHints()
 {
     if (!FStatusBar->Keys()) return;

@@ -183,8 +183,6 @@ void TFormMain::ShowCanvas(bool AShown)
     SelectTool(FDrawTool);
 }
 
-void TFormMain::ShowPointerStatus(const std::string& AText) { FStatusBar->SetPointer(AText); }
-
 void TFormMain::ToolboxToolSelected()
 {
     if (!FToolbox) return;

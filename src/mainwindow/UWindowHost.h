@@ -37,6 +37,7 @@ class TTheme;
 enum class TCheckView;
 class TToolContext;
 class TToolRegistry;
+class TWindowStatusBar;
 class TWindowActions;
 struct TExportTarget;
 
@@ -151,8 +152,9 @@ public:
     }
 
     virtual IExportEntry& Exports() = 0;
-    // The status line's message, which a click after a failed re-export turns into the targets dialog.
-    virtual QLabel* StatusMessage() const = 0;
+    // The status bar: its message (which a click after a failed re-export turns into the targets
+    // dialog), the pointer's position, the frame and the isolated pixels.
+    virtual TWindowStatusBar& StatusBar() const = 0;
     // Files were written: the parts that list files look again.
     virtual void FilesWritten() = 0;
 
@@ -162,12 +164,9 @@ public:
     // The area round the canvas: the animation panel docks to its bottom, the record bar to its top
     // (and the tile-map part's tab bar and map view into it).
     virtual QWidget* CentreArea() const = 0;
-    // The status bar's frame field ("" empties it).
-    virtual void SetFrameStatus(const std::string& AText) = 0;
-    // What the preview shows while the player plays: frame AFrame (-1: the current frame again),
-    // mirrored or not.
-    virtual void SetPreviewFrame(int32_t AFrame) = 0;
-    virtual void SetPreviewMirrored(bool AMirrored) = 0;
+    // The "Anteprima" panel's view of the canvas, which the player drives while it plays (null
+    // before the window is built).
+    virtual TPixelCanvasView* PreviewView() const = 0;
     // The canvas's onion skin; the menu's check follows it.
     virtual bool OnionEnabled() const = 0;
     virtual void SetOnionEnabled(bool AEnabled) = 0;
@@ -195,8 +194,6 @@ public:
     virtual TToolRegistry* MapRegistry() const = 0;
     // Makes a tool current, as a click in the toolbox does (a map tool goes to the map view).
     virtual void SelectTool(const std::shared_ptr<ITool>& ATool) = 0;
-    // The pointer's position text of the status bar.
-    virtual void ShowPointerStatus(const std::string& AText) = 0;
 
     // What the image, sheet and tile generation commands ask of the other concerns.
     // Palette edits run through their own guard; false after an expected refusal.
@@ -221,8 +218,6 @@ public:
     virtual void ToolsFollowGrid() = 0;
     // Every view of the colours (canvas, preview, frame strip, palette, groups) shows the check.
     virtual void ShowCheckView(TCheckView AView) = 0;
-    // The status bar's field of isolated pixels.
-    virtual void ShowIsolatedStatus(const std::string& AText) = 0;
     // The occluder overlay follows the document's export settings again; ATolerance >= 0 is the
     // tolerance just chosen for an export of a picture that is no tileset.
     virtual void OccludersChanged(int32_t ATolerance) = 0;

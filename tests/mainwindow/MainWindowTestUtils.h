@@ -124,7 +124,7 @@ protected:
         SetLanguage("it");
     }
     std::string File(const std::string& AName) const { return (Folder / AName).string(); }
-    std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+    std::string Status() const { return Form->StatusBar().Message()->text().toStdString(); }
 
     std::filesystem::path Folder;
     std::unique_ptr<TFormMain> Form;

@@ -273,13 +273,13 @@ TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
         Form->SelectTool(Form->Registry()->Find("gradient"));
         Form->SetStatusMessage(Translate("Salvato in ") + std::string(120, 'x') + ".quillmere");
         QApplication::processEvents();
-        const QRect message = Form->StatusMessage()->geometry();
+        const QRect message = Form->StatusBar().Message()->geometry();
         const QRect keys = Form->StatusBar().Keys()->geometry();
         EXPECT_LE(message.right(), keys.left()) << language;
         EXPECT_GE(message.width(), 200) << language;
         EXPECT_LE(keys.right(), Form->StatusBar().Keys()->parentWidget()->width()) << language;
         // The whole text is kept and offered as the tooltip of what is cut.
-        EXPECT_EQ(Form->StatusMessage()->toolTip(), Form->StatusMessage()->text());
+        EXPECT_EQ(Form->StatusBar().Message()->toolTip(), Form->StatusBar().Message()->text());
     }
 }
 

@@ -316,14 +316,14 @@ TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhil
                      QTest::mouseClick(targets.List()->viewport(), Qt::LeftButton, {}, QPoint(box.left() + 10, box.center().y()));
                      Click(ADialog, "OK");
                  }},
-                 [&] { QTest::mouseClick(Form->StatusMessage(), Qt::LeftButton); });
+                 [&] { QTest::mouseClick(Form->StatusBar().Message(), Qt::LeftButton); });
     EXPECT_TRUE(shown);
     ASSERT_EQ(Form->Document()->ExportTargets().Count(), 3);
     EXPECT_FALSE(Form->Document()->ExportTargets().GetItem(1).Enabled);
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("p.quillmere")));
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
     // With no failure left, the click does nothing.
-    QTest::mouseClick(Form->StatusMessage(), Qt::LeftButton);
+    QTest::mouseClick(Form->StatusBar().Message(), Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

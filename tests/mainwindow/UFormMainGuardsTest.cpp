@@ -27,7 +27,7 @@ protected:
         SetLanguage("it");  // the window takes the system's language
     }
     // The status bar's message field.
-    std::string StatusText() const { return Form->StatusMessage()->text().toStdString(); }
+    std::string StatusText() const { return Form->StatusBar().Message()->text().toStdString(); }
     std::unique_ptr<TFormMain> Form;
 };
 

@@ -68,7 +68,7 @@ protected:
         Press(AKey, AText, AModifiers);
         Release(AKey, AText, AModifiers);
     }
-    std::string Message() const { return Form->StatusMessage()->text().toStdString(); }
+    std::string Message() const { return Form->StatusBar().Message()->text().toStdString(); }
 
     TSpriteDocument* Document = nullptr;
     std::unique_ptr<TFormMain> Form;
@@ -82,7 +82,7 @@ TEST_F(FormKeys, HoldingSSuspendsSnappingOnceAndReleasingEndsIt)
     Press(Qt::Key_S, "s");
     EXPECT_TRUE(Context->SnapSuspended());
     EXPECT_EQ(Message(), "Snap sospeso");
-    Form->StatusMessage()->setText("altro");
+    Form->StatusBar().Message()->setText("altro");
     Release(Qt::Key_S, "s", {}, true);
     Press(Qt::Key_S, "s", {}, true);
     EXPECT_TRUE(Context->SnapSuspended()) << "auto-repeat keeps it";

@@ -99,7 +99,7 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     // Three columns: in two the tools would run past the status bar.
     EXPECT_EQ(tools.width(), 118);
     EXPECT_EQ(tools.top(), options.bottom() + 1);
-    const QRect status = InForm(Form->StatusMessage()->parentWidget());
+    const QRect status = InForm(Form->StatusBar().Message()->parentWidget());
     EXPECT_EQ(status.bottom(), Form->centralWidget()->height() - 1);
     EXPECT_EQ(status.height(), static_cast<int>(metrics.StatusBarHeight));
     EXPECT_EQ(tools.bottom() + 1, status.top());
@@ -109,7 +109,7 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     const QRect canvas = InForm(Form->CanvasView());
     EXPECT_EQ(canvas.left(), tools.width());
     EXPECT_EQ(canvas.right() + 1, column.left());
-    EXPECT_GT(InForm(Form->StatusBar().Keys()).left(), InForm(Form->StatusMessage()).left());
+    EXPECT_GT(InForm(Form->StatusBar().Keys()).left(), InForm(Form->StatusBar().Message()).left());
     // The document tabs head the centre, over the canvas.
     auto* tabs = Form->findChild<TDocumentTabs*>();
     ASSERT_NE(tabs, nullptr);

@@ -485,7 +485,7 @@ TEST_F(Sessions, DamagedPreferencesAreNamedInTheStatusBar)
     Start({}, false);
     // The window shows the text in the system's language.
     SetLanguage(NormalizeLanguage(QLocale::system().name().toStdString()));
-    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), Translate("Le preferenze erano rovinate: messe da parte in ") +
+    EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(), Translate("Le preferenze erano rovinate: messe da parte in ") +
                                          "preferences.bad.json" + Translate(", si riparte da quelle predefinite"));
     Form.reset();
     fs::remove(TPreferences::BadFileName(TPreferences::DefaultFileName()));
@@ -498,7 +498,7 @@ TEST_F(Sessions, DamagedPersonalCombinationsAreReportedAtStart)
     std::ofstream(EffectCombinationsFileName()) << "[ broken";
     Start({}, false);
     SetLanguage(NormalizeLanguage(QLocale::system().name().toStdString()));
-    EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
+    EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(),
               Translate("Il file delle combinazioni personali era rovinato: è stato messo da parte."));
     EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).PersonalCombinations().empty());
     Form.reset();

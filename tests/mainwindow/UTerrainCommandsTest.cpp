@@ -84,7 +84,7 @@ protected:
     {
         return *Document->Tileset()->TerrainSets()[static_cast<size_t>(AIndex)];
     }
-    std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+    std::string Status() const { return Form->StatusBar().Message()->text().toStdString(); }
     TTerrainPart& Terrains() const { return test::PartOf<TTerrainPart>(*Form); }
     TGameDataPart& GameData() const { return test::PartOf<TGameDataPart>(*Form); }
 };

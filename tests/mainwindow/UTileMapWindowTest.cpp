@@ -345,7 +345,7 @@ TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)
     bare->SetTileset(tileset.get());
     Form->OpenDocument(std::move(bare), "");
     random->trigger();
-    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), "Crea prima un terreno nel pannello Terreni");
+    EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(), "Crea prima un terreno nel pannello Terreni");
     EXPECT_FALSE(Form->History()->CanUndo());
     EXPECT_FALSE(Form->MapMode());
 }
@@ -376,7 +376,7 @@ TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
     EXPECT_FALSE(creates[0]->isEnabled());
     ASSERT_NE(document.Tileset()->Tile(10, 3), nullptr);
     EXPECT_EQ(document.Tileset()->Tile(10, 3)->TerrainSet, 0);
-    EXPECT_EQ(Form->StatusMessage()->text().toStdString(), "Combinazione assegnata alla tile 10, 3");
+    EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(), "Combinazione assegnata alla tile 10, 3");
     QTest::mouseClick(creates[1], Qt::LeftButton);
     ASSERT_NE(document.Tileset()->Tile(11, 3), nullptr);
     EXPECT_FALSE(document.Tileset()->Tile(10, 3)->SameAs(*document.Tileset()->Tile(11, 3)));
@@ -389,7 +389,7 @@ TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
     QTest::mouseClick(creates[2], Qt::LeftButton);
     EXPECT_TRUE(creates[2]->isEnabled());
     EXPECT_EQ(creates[2]->text().toStdString(), "Crea");
-    EXPECT_EQ(Form->StatusMessage()->text().toStdString(),
+    EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(),
               "Non c'è una cella libera: allarga il tileset dal menu Tileset.");
 }
 

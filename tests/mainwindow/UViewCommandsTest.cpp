@@ -96,7 +96,7 @@ protected:
         const TPointF p = canvas->DocToLocal(X + 0.5, Y + 0.5);
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPointF(p.X, p.Y).toPoint());
     }
-    std::string Status() const { return Form->StatusMessage()->text().toStdString(); }
+    std::string Status() const { return Form->StatusBar().Message()->text().toStdString(); }
     TIsometricPart& IsoPart() const { return test::PartOf<TIsometricPart>(*Form); }
     void SetIsoGrid(bool AOn, int32_t AOriginX = 0)
     {

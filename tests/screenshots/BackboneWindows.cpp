@@ -103,11 +103,11 @@ std::vector<TScreenshotWindow> BackboneWindows()
          }},
         {"status-long-message",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
-             const QString old = AMain.StatusMessage()->text();
+             const QString old = AMain.StatusBar().Message()->text();
              AMain.SetStatusMessage(Translate("Salvato in ") +
                                     "/home/anna/Documenti/Quillmere/Progetti del gioco/Personaggi/Eroe principale.quillmere");
              QApplication::processEvents();
-             QPixmap picture = AMain.StatusMessage()->parentWidget()->grab();
+             QPixmap picture = AMain.StatusBar().Message()->parentWidget()->grab();
              AMain.SetStatusMessage(old.toStdString());
              return std::make_unique<TPicture>(picture);
          }},

@@ -3,6 +3,7 @@
 // recording, where each pose of the layers becomes a new frame.
 
 #include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/UWindowStatusBar.h"
 
 #include "mainwindow/parts/UPartWidgets.h"
 #include "shell/UTheme.h"
@@ -25,6 +26,7 @@
 #include "operations/UFrameOps.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
+#include "views/UPixelCanvasView.h"
 #include "views/UAnimationPlayerTimer.h"
 #include "views/UBoundView.h"
 #include "views/UDirectionRose.h"
@@ -340,7 +342,7 @@ void TAnimationPart::UpdateAnimationPanel()
     if (!animation && FPlayer->GetPlaying()) FPlayer->Stop();
     FAnimPanel->setVisible(animation);
     if (!animation) {
-        FHost.SetFrameStatus("");
+        FHost.StatusBar().SetFrame("");
         UpdateDirectionSection();
         return;
     }
@@ -368,7 +370,7 @@ void TAnimationPart::UpdateFrameControls()
     const TSpriteDocument* document = FHost.Document();
     if (!document || !FFilmStrip) return;
     const int32_t current = FHost.Context()->FrameIndex();
-    FHost.SetFrameStatus(FramePositionText(document, current));
+    FHost.StatusBar().SetFrame(FramePositionText(document, current));
     if (current < FFilmStrip->GetRangeFrom() || current > FFilmStrip->GetRangeTo()) FFilmStrip->SetRange(current, current);
     if (current < 0 || current >= document->FrameCount()) return;
     FUpdatingAnimation = true;
@@ -436,7 +438,7 @@ void TAnimationPart::ActPlayStop()
 
 void TAnimationPart::PlayerFrame(int32_t AFrame)
 {
-    FHost.SetPreviewFrame(AFrame);
+    if (TPixelCanvasView* preview = FHost.PreviewView()) preview->SetFrameOverride(AFrame);
     if (FFilmStrip) FFilmStrip->SetPlayingFrame(AFrame);
 }
 
@@ -446,9 +448,9 @@ void TAnimationPart::PlayerStateChange()
     if (FPlayer->GetPlaying()) return;
     if (FMirrorPlaying) {
         FMirrorPlaying = false;
-        FHost.SetPreviewMirrored(false);
+        if (TPixelCanvasView* preview = FHost.PreviewView()) preview->SetMirrorPreview(false);
     }
-    FHost.SetPreviewFrame(-1);
+    if (TPixelCanvasView* preview = FHost.PreviewView()) preview->SetFrameOverride(-1);
     if (FFilmStrip) FFilmStrip->SetPlayingFrame(-1);
 }
 

@@ -29,6 +29,7 @@
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UFormTagEdit.h"
 #include "tools/UToolContext.h"
+#include "views/UPixelCanvasView.h"
 #include "views/UDirectionRose.h"
 #include "views/USidePanel.h"
 #include "views/UFilmStrip.h"
@@ -405,7 +406,7 @@ void TAnimationPart::DirectionPick(TFacing AFacing)
         }
         FPlayer->SetTagIndex(tagIndex);
         FMirrorPlaying = true;
-        FHost.SetPreviewMirrored(true);
+        if (TPixelCanvasView* preview = FHost.PreviewView()) preview->SetMirrorPreview(true);
         FPlayer->Play(document->GetTag(tagIndex).FromFrame());
         FHost.SetStatusMessage(TranslateFmt("Anteprima di «%s»: i frame di «%s» ribaltati", directional,
                                             document->TagDisplayName(tagIndex)));

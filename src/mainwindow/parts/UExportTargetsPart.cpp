@@ -3,6 +3,7 @@
 // folder, the status line's click after a failed re-export, and the quick exports of the File menu.
 
 #include "mainwindow/parts/UExportTargetsPart.h"
+#include "mainwindow/UWindowStatusBar.h"
 
 #include "export/UExportDialogRules.h"
 #include "export/UExportRunner.h"
@@ -72,7 +73,7 @@ void TExportTargetsPart::AddMenuCommands(TMenuCommands& ACommands)
 
 void TExportTargetsPart::MenusBuilt()
 {
-    if (QLabel* message = FHost.StatusMessage())
+    if (QLabel* message = FHost.StatusBar().Message())
         message->installEventFilter(new TStatusClickWatch(message, [this] { StatusMessageClick(); }));
 }
 

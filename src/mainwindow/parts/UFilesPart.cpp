@@ -2,6 +2,7 @@
 // that arrive from another launch of the editor (the recent files: UFilesPartRecent.cpp).
 
 #include "mainwindow/parts/UFilesPart.h"
+#include "mainwindow/UWindowStatusBar.h"
 
 #include "export/UExportFiles.h"
 #include "export/UFrameImages.h"
@@ -197,7 +198,7 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     std::string held;
     const std::string summary = FHost.Exports().ConfirmAndReexportAll(held);
     std::string status =
-        summary.empty() ? FHost.StatusMessage()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
+        summary.empty() ? FHost.StatusBar().Message()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (const TPalette& palette = FHost.Document()->Palette(); palette.Linked())
         if (const std::string synced = FHost.PaletteFiles().SyncOtherLinkedSessions(palette.LinkPath()); !synced.empty())
             status += " · " + synced;

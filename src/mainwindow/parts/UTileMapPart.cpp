@@ -3,6 +3,7 @@
 // map and of the coverage report.
 
 #include "mainwindow/parts/UTileMapPart.h"
+#include "mainwindow/UWindowStatusBar.h"
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -156,7 +157,7 @@ void TTileMapPart::SetMapMode(bool AOn)
         FHost.SelectTool(FMapTool);
         if (FMapView) FMapView->setFocus(Qt::OtherFocusReason);
     }
-    FHost.ShowPointerStatus("");
+    FHost.StatusBar().SetPointer("");
 }
 
 void TTileMapPart::SetMapTool(const std::shared_ptr<ITool>& ATool)
@@ -172,7 +173,7 @@ void TTileMapPart::ActToggleMap() { SetMapMode(!FMapMode); }
 void TTileMapPart::MapCursorMove(int32_t X, int32_t Y, bool AInside)
 {
     const TTileMap* map = FMapView ? FMapView->ShownMap() : nullptr;
-    FHost.ShowPointerStatus(MapCursorText(map, X, Y, AInside));
+    FHost.StatusBar().SetPointer(MapCursorText(map, X, Y, AInside));
 }
 
 void TTileMapPart::TilePickerPick(const std::vector<TPoint>& ATiles, int32_t AWidth, int32_t AHeight)

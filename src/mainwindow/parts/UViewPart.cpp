@@ -2,6 +2,7 @@
 // the test light, the two normals-layer commands, the overlays of the canvas and wrapped drawing.
 
 #include "mainwindow/parts/UViewPart.h"
+#include "mainwindow/UWindowStatusBar.h"
 
 #include "mainwindow/parts/UGridsEdit.h"
 
@@ -151,7 +152,7 @@ void TViewPart::UpdateIsolatedStatus()
 {
     const TPixelCanvasView* canvas = FHost.CanvasView();
     const bool shown = canvas && canvas->GetShowIsolated();
-    FHost.ShowIsolatedStatus(IsolatedStatusText(shown, shown ? canvas->GetIsolatedCount() : 0));
+    FHost.StatusBar().SetIsolated(IsolatedStatusText(shown, shown ? canvas->GetIsolatedCount() : 0));
 }
 
 // ---- Rulers and guides ---------------------------------------------------------------------
