@@ -7,6 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+// GCC 12 warns of maybe-uninitialised members inside its own std::regex code once the sanitizers
+// change inlining; the warning is about the library's code, not this file's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <set>
 #include <sstream>
@@ -384,3 +390,7 @@ TEST(ProjectRules, EveryTranslatedLiteralIsInEveryTable)
             EXPECT_TRUE(table.Json.contains(key)) << table.Name << " lacks \"" << key << "\"";
     }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
