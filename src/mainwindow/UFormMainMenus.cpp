@@ -48,14 +48,12 @@ std::unordered_map<std::string, std::function<void()>> TFormMain::MenuCommands()
 
 void TFormMain::BuildMenus()
 {
-    // The fields that keep an action, a radio group or a menu, by the tree's field names.
+    // The fields that keep an action or a menu, by the tree's field names.
     static const std::map<std::string_view, QAction* TFormMain::*> actionFields = {
         {"FActUndo", &TFormMain::FActUndo},
         {"FActRedo", &TFormMain::FActRedo},
         {"FActNextTab", &TFormMain::FActNextTab},
         {"FActPrevTab", &TFormMain::FActPrevTab},
-    };
-    static const std::map<std::string_view, std::vector<QAction*> TFormMain::*> groupFields = {
     };
     static const std::map<std::string_view, QMenu* TFormMain::*> menuFields = {
         {"FLanguageMenu", &TFormMain::FLanguageMenu},
@@ -72,8 +70,6 @@ void TFormMain::BuildMenus()
         if (ARow.Flags & MenuRowFlags::Tileset) FTilesetActions.push_back(AAction);
         if (const auto field = actionFields.find(ARow.Field); field != actionFields.end())
             this->*(field->second) = AAction;
-        else if (const auto group = groupFields.find(ARow.Field); group != groupFields.end())
-            (this->*(group->second)).push_back(AAction);
     });
     // The menu's Undo and Redo are words of their own: looked up without the context they would
     // read as a dialog's Cancel and as a tiling mode.

@@ -287,10 +287,7 @@ void TFormMain::ActZoomOut()
     if (FCanvasView) FCanvasView->ZoomOut();
 }
 
-void TFormMain::ActFitToWindow()
-{
-    if (FCanvasView) FCanvasView->FitToView();
-}
+void TFormMain::ActFitToWindow() { FitCanvasToView(); }
 
 void TFormMain::ActPixelGrid()
 {

@@ -495,5 +495,28 @@ TEST_F(Backbone, GuideAboutAndSupportItems)
     EXPECT_TRUE(about);
 }
 
+TEST_F(Backbone, TheBeerButtonAsksAboutADonation)
+{
+    const std::string site = AuthorContact().WebSite;
+    AuthorContact().WebSite = "https://example.org";
+    Start();
+    // The options row's own button, beside the tool's options.
+    const QList<QToolButton*> own = Form->OptionsRow()->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(own.size(), 1);
+    QToolButton* beer = own.front();
+    EXPECT_TRUE(beer->isEnabled());
+    EXPECT_TRUE(beer->isVisibleTo(Form.get()));
+    bool asked = false;
+    WithModal([&](QDialog& ADialog) {
+        asked = ADialog.isVisible();
+        ADialog.reject();
+    }, [&] {
+        QTest::mouseClick(beer, Qt::LeftButton);
+        return 0;
+    });
+    EXPECT_TRUE(asked);
+    AuthorContact().WebSite = site;
+}
+
 } // namespace
 } // namespace qm

@@ -65,7 +65,8 @@ void THelpPart::AddMenuCommands(TMenuCommands& ACommands)
 
 void THelpPart::BuildWidgets()
 {
-    FBeerButton = NewIconButton(FHost.OptionsRow(), FHost.Theme(), TIconId::Beer, Translate("Offrimi una birra"), nullptr);
+    FBeerButton = NewIconButton(FHost.OptionsRow(), FHost.Theme(), TIconId::Beer, Translate("Offrimi una birra"),
+                                [this] { AskDonation(); });
     FBeerButton->resize(28, FBeerButton->height());
     Dock(FBeerButton, TDockAlign::Right, QMargins(4, 6, 8, 6));
     static_cast<TPixelIcon*>(FBeerButton->property("qmIcon").value<void*>())->SetColorRole(TIconColorRole::TextMuted);
@@ -165,10 +166,7 @@ void THelpPart::MenusBuilt()
 {
     const bool donate = !DonatePageUrl().empty();
     if (QAction* action = FHost.FindAction("?/Offrimi una birra")) action->setVisible(donate);
-    if (FBeerButton) {
-        FBeerButton->setVisible(donate);
-        QObject::connect(FBeerButton, &QToolButton::clicked, FBeerButton, [this] { AskDonation(); });
-    }
+    if (FBeerButton) FBeerButton->setVisible(donate);
 }
 
 void THelpPart::ActAbout()
