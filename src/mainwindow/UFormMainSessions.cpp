@@ -212,6 +212,7 @@ void TFormMain::BindActiveSession()
     UpdateUndoActions();
     UpdateDocumentActions();
     for (const std::unique_ptr<TWindowPart>& part : FParts) part->SessionBound();
+    FPanelColumn->Settle();
 }
 
 void TFormMain::RestoreViewState(TDocumentViewState& AState)

@@ -8,6 +8,8 @@
 #include "shell/UPanelOrder.h"
 #include "views/core/UPanelLayout.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -84,6 +86,18 @@ void TSidePanelColumn::ApplyPanelOrder()
     }
     StackInOrder(fixed);
     StackInOrder(scroll);
+    Settle();
+}
+
+void TSidePanelColumn::Settle()
+{
+    if (!FPanelContent || !FPanelContent->layout()) return;
+    // Each panel first takes the height of its content, then the column stacks them.
+    for (TSidePanel* panel : FSidePanels)
+        if (!panel->isHidden() && panel->layout()) panel->layout()->activate();
+    FPanelContent->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(FPanelScroll, &request);
 }
 
 void TSidePanelColumn::ApplyPanelPreferences()

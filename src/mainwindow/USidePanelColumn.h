@@ -37,6 +37,9 @@ public:
     TSidePanel* FindSidePanel(const std::string& AId) const;
     // Stacks the panels in the current order, the fixed ones and the scrolling ones apart.
     void ApplyPanelOrder();
+    // Lays the scrolling panels out now and fits the scroll area's content to them, so a panel
+    // shown or hidden never leaves a gap for the next pass of the event loop to close.
+    void Settle();
     // The collapsed state and the order from the preferences.
     void ApplyPanelPreferences();
     // Every panel expanded, in the built-in order, and the preferences forget the user's layout.

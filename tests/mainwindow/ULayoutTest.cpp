@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "model/ULocalization.h"
+#include "model/USpriteDocument.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
 #include "views/ULayerPanel.h"
@@ -146,6 +147,23 @@ TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
     EXPECT_EQ(layerPanel->parentWidget(), Panel("layers"));
     EXPECT_EQ(layerPanel->GetDocument(), &Form->ActiveSession()->Document());
     EXPECT_EQ(Form->findChild<TPaletteGroupsView*>()->parentWidget(), Panel("groups"));
+}
+
+TEST_F(LayoutTest, OpeningADocumentRestacksTheColumnBeforeTheNextPaint)
+{
+    Open(true);
+    auto many = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    for (int i = 0; i < 6; ++i) many->AddLayer("Livello " + std::to_string(i + 2), 0);
+    Form->OpenDocument(std::move(many), "");
+    Settle();
+    const int tall = Panel("layers")->height();
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32), "");
+    // No event is processed in between: what the next paint shows is already in place.
+    EXPECT_LT(Panel("layers")->height(), tall);
+    EXPECT_EQ(Panel("palette")->y(), Panel("layers")->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(Panel("groups")->y(), Panel("palette")->geometry().bottom() + 1 + 8);
+    QScrollArea* scroll = Form->PanelColumn().PanelScroll();
+    EXPECT_EQ(scroll->widget()->height(), std::max(scroll->viewport()->height(), Panel("groups")->geometry().bottom() + 1 + 8));
 }
 
 TEST_F(LayoutTest, DraggingAHeaderReordersAndRemembersTheOrder)
