@@ -96,6 +96,7 @@ void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACap
     {
         const std::lock_guard<std::mutex> lock(FLock);
         FBusy.insert(AKey);
+        ++FRunning;
         job = ++FLastJob;
     }
     std::thread worker([this, job, AKey, capture = std::shared_ptr<TAutosaveCapture>(std::move(ACapture)),
@@ -116,10 +117,15 @@ void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACap
         } catch (...) {
             error = "?";
         }
+        // The session is free before it is reported: whoever hears of the end sees no write running.
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FBusy.erase(AKey);
+        }
         if (done) done(AKey, error);
         const std::lock_guard<std::mutex> lock(FLock);
-        FBusy.erase(AKey);
         FFinished.push_back(job);
+        --FRunning;
         FIdle.notify_all();
     });
     const std::lock_guard<std::mutex> lock(FLock);
@@ -130,7 +136,7 @@ void TAutosaveWriter::WaitAll()
 {
     {
         std::unique_lock<std::mutex> lock(FLock);
-        FIdle.wait(lock, [this] { return FBusy.empty(); });
+        FIdle.wait(lock, [this] { return FRunning == 0; });
     }
     Reap();
     // Every job has ended and is listed now.

@@ -35,7 +35,8 @@ std::unique_ptr<TAutosaveCapture> CaptureForAutosave(const TSpriteDocument& ADoc
 
 class TAutosaveWriter {
 public:
-    // Called on the worker thread once the snapshot is written (AError empty) or failed.
+    // Called on the worker thread once the snapshot is written (AError empty) or failed; the
+    // session is no longer busy by then.
     using TDone = std::function<void(int32_t AKey, const std::string& AError)>;
 
     explicit TAutosaveWriter(TRecoveryStore& AStore);
@@ -59,6 +60,7 @@ private:
     mutable std::mutex FLock;
     std::condition_variable FIdle;
     std::set<int32_t> FBusy;
+    int32_t FRunning = 0;  // threads that have not yet reported, whose session may already be free
     std::vector<std::pair<uint64_t, std::thread>> FThreads;  // by job number
     std::vector<uint64_t> FFinished;
     uint64_t FLastJob = 0;

@@ -1,7 +1,10 @@
 #include "files/UAutosaveWriter.h"
+#include "files/URecoveryStore.h"
+#include "model/USpriteDocument.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "ProjectTestUtils.h"
@@ -32,6 +35,31 @@ TEST(AutosaveCapture, SharesTheCelsAndKeepsTheDocumentAsItWasAtTheTick)
     worker.join();
     EXPECT_EQ(written, atTheTick);
     EXPECT_NE(ProjectText(*doc), atTheTick);
+}
+
+
+// The window shows "saved" only when no write is running; the report of a write's end must
+// therefore come after its session stopped being busy, or the last write's report is skipped.
+TEST(AutosaveWriter, ReportsTheEndOnlyOnceTheSessionIsNoLongerBusy)
+{
+    const TScratchFolder folder;
+    TRecoveryStore store(folder.Path + "/recovery");
+    TAutosaveWriter writer(store);
+    const TSpriteDocument doc(TDocumentKind::Static, 4, 4);
+    std::atomic<bool> reported = false, busyWhenReported = true, anyBusyWhenReported = true;
+    std::string error = "not reported";
+    writer.Start(7, CaptureForAutosave(doc), "", "a", 0, [&](int32_t AKey, const std::string& AError) {
+        busyWhenReported = writer.Busy(AKey);
+        anyBusyWhenReported = writer.AnyBusy();
+        error = AError;
+        reported = true;
+    });
+    writer.WaitAll();
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(error, "");
+    EXPECT_FALSE(busyWhenReported);
+    EXPECT_FALSE(anyBusyWhenReported);
+    EXPECT_TRUE(store.HasSnapshot(7));
 }
 
 } // namespace
