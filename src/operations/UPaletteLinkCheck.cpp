@@ -20,6 +20,15 @@ bool HasOwnPaletteEdits(const TDocumentSession& ASession)
     return ASession.PaletteInStep && !ASession.PaletteInStep->SameContent(&ASession.Document().Palette());
 }
 
+// A link found broken leaves no colours shared with the file; the document's own are the last
+// the file is known to have agreed with, so later edits are told apart from them and a file
+// that comes back changed asks before it replaces them. A record already kept stays.
+void KeepSharedColoursOfBrokenLink(TDocumentSession& ASession)
+{
+    ASession.PaletteLinkBroken = true;
+    if (!ASession.PaletteInStep) ASession.PaletteInStep = ASession.Document().Palette().Clone();
+}
+
 } // namespace
 
 void MarkPaletteInStep(TDocumentSession& ASession, const TPaletteFileStamp& AStamp)
@@ -44,7 +53,7 @@ std::string CheckPaletteLinkOf(TDocumentSession& ASession, bool ADirect, bool AF
         if (!ASession.PaletteLinkBroken || ADirect || AForce)
             notice = TranslateFmt("File della palette collegata non trovato: %s (si usa la copia del documento)",
                                   FileNameOf(path));
-        ASession.PaletteLinkBroken = true;
+        KeepSharedColoursOfBrokenLink(ASession);
         ASession.PaletteStamp = TPaletteFileStamp{};
         return notice;
     }
@@ -58,12 +67,12 @@ std::string CheckPaletteLinkOf(TDocumentSession& ASession, bool ADirect, bool AF
     try {
         fromFile = LoadLinkedPalette(path);
     } catch (const std::exception& e) {
-        ASession.PaletteLinkBroken = true;
+        KeepSharedColoursOfBrokenLink(ASession);
         return TranslateFmt("Palette collegata non leggibile: %s", std::string(e.what()));
     }
     std::string message;
     if (!LinkedPaletteFits(document, *fromFile, message)) {
-        ASession.PaletteLinkBroken = true;
+        KeepSharedColoursOfBrokenLink(ASession);
         return TranslateFmt("Palette collegata non usata: %s", message);
     }
     ASession.PaletteLinkBroken = false;

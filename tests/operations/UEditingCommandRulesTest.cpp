@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace qm {
 namespace {
@@ -184,16 +185,26 @@ protected:
     void SetUp() override
     {
         EditingRules::SetUp();
+        Path = Folder.File("bosco.gpl");
+        WriteLinkedPalette(Path, MakeDocument()->Palette());
+        Open();
+        EXPECT_FALSE(Session->PaletteLinkBroken);
+    }
+    std::unique_ptr<TSpriteDocument> MakeDocument() const
+    {
         auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8);
         test::FillPalette(document->Palette(), 6);
         document->Palette().SetPaletteName("bosco");  // as the file reads back
         document->Cel(0, 0).SetPixel(0, 0, 6);
-        Path = Folder.File("bosco.gpl");
-        WriteLinkedPalette(Path, document->Palette());
-        document->Palette().SetLinkPath(Path);
-        Session = std::make_unique<TDocumentSession>(std::move(document), "", 64 << 20, 1);
-        EXPECT_EQ(Check(true, false), "");
-        EXPECT_FALSE(Session->PaletteLinkBroken);
+        if (!Path.empty()) document->Palette().SetLinkPath(Path);
+        return document;
+    }
+    // The document as saved, opened into a new session as the window does.
+    void Open()
+    {
+        Session = std::make_unique<TDocumentSession>(MakeDocument(), "", 64 << 20, 1);
+        const std::string notice = Check(true, false);
+        EXPECT_EQ(notice.empty(), !Session->PaletteLinkBroken) << notice;
     }
     std::string Check(bool ADirect, bool AForce) { return CheckPaletteLinkOf(*Session, ADirect, AForce, Hooks()); }
     TLinkCheckHooks Hooks()
@@ -293,6 +304,33 @@ TEST_F(LinkRules, AChangeOnDiskWhileThePaletteHasOwnEditsAsksFirst)
     EXPECT_EQ(Questions, 2);
     EXPECT_EQ(Session->Document().Palette().GetColor(1), 0xFF00FF00u);
     EXPECT_EQ(DecideLinkSave(*Session, ReadFileStamp(Path), LoadLinkedPalette(Path).get()), TLinkSaveStep::InStep);
+}
+
+// Opened while its file was missing, damaged or too short, the document still knows which
+// colours are its own edits when the file comes back changed.
+TEST_F(LinkRules, AFileBrokenAtOpeningAsksWhenItComesBackUnderOwnEdits)
+{
+    const struct {
+        const char* name;
+        std::function<void()> breakFile;
+    } cases[] = {
+        {"missing", [this] { std::filesystem::remove(Path); }},
+        {"unreadable", [this] { test::WriteText(Path, "not a palette at all\n"); MoveTimeOn(); }},
+        {"too short", [this] { ChangeFile(0xFF00FF00u, 4); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakFile();
+        Open();
+        EXPECT_TRUE(Session->PaletteLinkBroken);
+        TPaletteOps(Session->Document(), Session->History()).SetColor(2, 0xFFAA0000u, "c2");
+        Questions = TakeOvers = 0;
+        ChangeFile(0xFF0000FFu);
+        EXPECT_EQ(Check(false, false), "Il file bosco.gpl è cambiato: il documento tiene i suoi colori");
+        EXPECT_EQ(Questions, 1);
+        EXPECT_EQ(TakeOvers, 0);
+        EXPECT_EQ(Session->Document().Palette().GetColor(2), 0xFFAA0000u);
+    }
 }
 
 TEST_F(LinkRules, SavingWritesOwnEditsUnlessTheFileChangedToo)
