@@ -297,10 +297,12 @@ bool RunFolderHoldsFiles(const std::string& ARunFolder)
     return false;
 }
 
-void PruneBatchFolders(const std::string& ARoot, int32_t AKeep)
+void PruneBatchFolders(const std::string& ARoot, int32_t AKeep, const std::string& AOwnRun)
 {
     const std::vector<std::string> folders = BatchFolders(ARoot);
     for (std::size_t i = static_cast<std::size_t>(std::max(AKeep, 0)); i < folders.size(); ++i) {
+        if (!AOwnRun.empty() && fs::path(folders[i]).lexically_normal() == fs::path(AOwnRun).lexically_normal())
+            continue;
         // A run with a journal is an ordinary older run. Without one, files inside are backups
         // nothing else holds any more: kept.
         if (!IsRegularFileNoLink(fs::path(folders[i]) / kBatchJournalName) && RunFolderHoldsFiles(folders[i]))
@@ -455,11 +457,10 @@ void TBatchRun::Execute()
     int32_t changed = 0;
     try {
         for (std::size_t k = 0; k < FFiles.size() && !FCancel; ++k) {
-            TBatchResult result;
-            if (FOpen[k] && FEvents.ApplyOpen)
-                result = FEvents.ApplyOpen(FFiles[k], FOptions, FPalette.get());
-            else
-                result = ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder, FEvents.RunExport);
+            std::optional<TBatchResult> applied;
+            if (FOpen[k] && FEvents.ApplyOpen) applied = FEvents.ApplyOpen(FFiles[k], FOptions, FPalette.get());
+            const TBatchResult result =
+                applied ? *applied : ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder, FEvents.RunExport);
             if (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::OpenModified) ++changed;
             if (FEvents.FileDone) FEvents.FileDone(static_cast<int32_t>(k), result);
         }
@@ -478,7 +479,7 @@ void TBatchRun::FinishRun(int32_t AChanged)
     if (!FRunFolder.empty() && !IsRegularFileNoLink(fs::path(FRunFolder) / kBatchJournalName) &&
         !RunFolderHoldsFiles(FRunFolder))
         fs::remove_all(FRunFolder, error);
-    PruneBatchFolders(FRoot, kKeepRuns);
+    PruneBatchFolders(FRoot, kKeepRuns, FRunFolder);
     const bool stopped = FCancel;
     FFinished = true;
     if (FEvents.Finished) FEvents.Finished(AChanged, stopped);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,8 +101,8 @@ std::vector<std::string> BatchFolders(const std::string& ARoot);
 bool HasBatchBackups(const std::string& ARoot);
 // Deletes all but the first AKeep run folders, ignoring errors; a folder that holds backups
 // without a journal (files an undo could not put back, or a journal that could not be
-// written) is never deleted.
-void PruneBatchFolders(const std::string& ARoot, int32_t AKeep);
+// written) is never deleted, nor AOwnRun (the run just made, whatever its name says of its age).
+void PruneBatchFolders(const std::string& ARoot, int32_t AKeep, const std::string& AOwnRun = {});
 // True when the run folder holds a regular file anywhere inside it.
 bool RunFolderHoldsFiles(const std::string& ARunFolder);
 // Undoes the newest run with a journal, one result per journal element. Only what was
@@ -110,8 +111,9 @@ std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOp
 std::string BatchStatusText(const TBatchResult& AResult);
 
 // Applies the operation to an open document; the caller runs it on the user-interface thread.
-using TBatchOpenApply =
-    std::function<TBatchResult(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette)>;
+// Nothing when the file is no longer open: it then goes through the run as a closed file.
+using TBatchOpenApply = std::function<std::optional<TBatchResult>(const std::string& APath, const TBatchOptions& AOptions,
+                                                                  const TPalette* APalette)>;
 
 // Progress of a running batch. The callbacks are called on the worker thread; a user
 // interface marshals them to its own thread (synchronously where it must).
@@ -123,8 +125,9 @@ struct TBatchRunEvents {
 };
 
 // One run over a list of files on its own thread. Closed files go through ProcessBatchFile;
-// open ones (AOpen, asked before the start) through ApplyOpen. At the end the palette is
-// released, a run folder that kept nothing is deleted and the root is pruned to five runs.
+// open ones (AOpen, asked before the start) through ApplyOpen, unless closed by their turn: all
+// the files of a run are backed up in its one run folder. At the end the palette is released, a
+// run folder that kept nothing is deleted and the root is pruned to five runs.
 class TBatchRun {
 public:
     TBatchRun(std::vector<std::string> AFiles, std::vector<bool> AOpen, TBatchOptions AOptions,

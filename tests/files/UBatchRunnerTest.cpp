@@ -533,6 +533,23 @@ TEST_F(BatchRunner, PruneKeepsTheNewestRuns)
     EXPECT_FALSE(fs::exists(empty));
 }
 
+// A run's own folder outlives the pruning at its end, even when newer-named folders (a clock set
+// back) would push it out of the five kept.
+TEST_F(BatchRunner, TheRunsOwnFolderIsNeverPruned)
+{
+    const std::string file = SaveNew("own.quillmere", *SmallDocument());
+    const std::string run = NewRun(FixedTime() - 100);
+    for (int i = 0; i < 6; ++i) WriteWholeFile(NewRun(FixedTime() + i) + "/batch.json", "{\"files\": []}");
+    {
+        TBatchRun batch({file}, {}, Canvas(5, 5), nullptr, Root, run, {});
+        batch.Start();
+        batch.Wait();
+    }
+    EXPECT_TRUE(fs::exists(run + "/batch.json"));
+    EXPECT_TRUE(RunFolderHoldsFiles(run));
+    EXPECT_EQ(BatchFolders(Root).size(), 6u) << "five kept, and the run's own";
+}
+
 // Runs on its own thread; the events are collected under a lock.
 TEST_F(BatchRunner, WorkerRunsInOrderAndStopsBetweenFiles)
 {

@@ -101,6 +101,19 @@ protected:
             EXPECT_EQ(LoadProjectFile(AFiles[i])->Width(), 5) << AFiles[i];
         }
     }
+    // "Annulla l'ultima" through its question and its report, both accepted.
+    static void UndoLastBatchFromMenu(QAction& AUndo)
+    {
+        WithModal([&](QDialog& AChoice) {
+            WithModal([&](QDialog& AReport) { AReport.accept(); }, [&] {
+                AChoice.accept();
+                return 0;
+            });
+        }, [&] {
+            AUndo.trigger();
+            return 0;
+        });
+    }
     std::vector<std::string> Bytes;
 };
 
@@ -135,19 +148,7 @@ TEST_F(BatchCommands, FiftyClosedFilesRunWithProgressAndUndoByteForByte)
     QAction* undo = FindMenuAction(*Form, "File/Operazioni in blocco/Annulla l'ultima");
     ASSERT_NE(undo, nullptr);
     ASSERT_TRUE(undo->isEnabled());
-    std::vector<std::string> report;
-    WithModal([&](QDialog& AChoice) {
-        WithModal([&](QDialog& AReport) {
-            for (QLabel* label : AReport.findChildren<QLabel*>()) report.push_back(label->text().toStdString());
-            AReport.accept();
-        }, [&] {
-            AChoice.accept();
-            return 0;
-        });
-    }, [&] {
-        undo->trigger();
-        return 0;
-    });
+    UndoLastBatchFromMenu(*undo);
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadBytes(files[i]), Bytes[i]) << files[i];
     EXPECT_FALSE(HasBatchBackups(BatchRootFolder(TPreferences::DefaultFolder())));
     undo->trigger();
@@ -244,6 +245,41 @@ TEST_F(BatchCommands, OpenDocumentsChangeThroughTheirHistory)
     EXPECT_EQ(Form->Document()->Width(), 8);
     EXPECT_FALSE(Form->History()->CanUndo());
     EXPECT_EQ(LoadProjectFile(files[1])->Width(), 5);
+}
+
+// Files open in tabs when the run starts and closed before their turn go into the run's one
+// folder: one undo puts every file back, however many were closed.
+TEST_F(BatchCommands, FilesClosedBeforeTheirTurnShareTheRunsFolderAndUndoTogether)
+{
+    const std::vector<std::string> files = MakeProjects(7);
+    Open();
+    for (size_t i = 1; i < files.size(); ++i) Form->OpenFile(files[i]);
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths(files);
+        ChooseCanvas(AForm, 5, 5);
+        auto* run = AForm.findChild<QPushButton*>("Run");
+        ASSERT_NE(run, nullptr);
+        // The worker hands every open file to this thread, which closes the tabs before it
+        // answers any hand-over.
+        run->click();
+        ASSERT_TRUE(AForm.Running());
+        std::vector<TDocumentSession*> opened;
+        for (const auto& session : Form->Sessions())
+            if (!session->FileName().empty()) opened.push_back(session.get());
+        ASSERT_EQ(opened.size(), files.size() - 1);
+        for (TDocumentSession* session : opened) ASSERT_TRUE(Form->CloseSession(session));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "Fatto: 7 documenti modificati");
+        AForm.reject();
+    });
+    for (const std::string& file : files) EXPECT_EQ(LoadProjectFile(file)->Width(), 5) << file;
+    EXPECT_EQ(BatchFolders(BatchRootFolder(TPreferences::DefaultFolder())).size(), 1u);
+
+    QAction* undo = FindMenuAction(*Form, "File/Operazioni in blocco/Annulla l'ultima");
+    ASSERT_NE(undo, nullptr);
+    UndoLastBatchFromMenu(*undo);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadBytes(files[i]), Bytes[i]) << files[i];
+    EXPECT_FALSE(HasBatchBackups(BatchRootFolder(TPreferences::DefaultFolder())));
 }
 
 void WritePng(const fs::path& AFile, int32_t AWidth, int32_t AHeight, TAlphaColor AColor)

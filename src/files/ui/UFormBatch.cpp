@@ -378,7 +378,7 @@ void TFormBatch::RunClick()
     events.RunExport = FRunExport;
     if (FApplyOpen)
         events.ApplyOpen = [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette) {
-            TBatchResult result;
+            std::optional<TBatchResult> result;
             QMetaObject::invokeMethod(
                 this, [&] { result = FApplyOpen(APath, AOptions, APalette); }, Qt::BlockingQueuedConnection);
             return result;

@@ -77,25 +77,14 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
     FHost.FilesWritten();
 }
 
-TBatchResult TBatchPart::ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
-                                            const TPalette* ANew)
+std::optional<TBatchResult> TBatchPart::ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
+                                                           const TPalette* ANew)
 {
     TBatchResult result;
     result.Path = APath;
     TDocumentSession* session = FindSessionByFile(FHost.Sessions(), APath);
-    if (!session) {
-        // Closed since the run started: a closed file, with a run folder of its own.
-        const std::string folder = CreateBatchFolder(BatchFolder());
-        result = ProcessBatchFile(APath, AOptions, ANew, folder,
-                                  [](TSpriteDocument& ADocument, const TExportTarget& ATarget) {
-                                      return RunExportTarget(ADocument, ATarget);
-                                  });
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::path(folder) / kBatchJournalName, error) &&
-            !RunFolderHoldsFiles(folder))
-            std::filesystem::remove_all(folder, error);
-        return result;
-    }
+    // Closed since the run started: the run takes it as a closed file.
+    if (!session) return std::nullopt;
     const bool active = session == FHost.ActiveSession();
     if (active) FHost.PrepareCommand();
     const TToolContext* context = FHost.Context();

@@ -5,6 +5,7 @@
 
 #include "mainwindow/UWindowPart.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,10 @@ public:
 
     std::string BatchFolder() const;
     void OpenBatch(const std::vector<std::string>& APaths);
-    // The batch operation on a document open in a tab, through its history (not saved); a file
-    // closed in the meantime is processed as a closed file.
-    TBatchResult ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew);
+    // The batch operation on a document open in a tab, through its history (not saved); nothing
+    // for a file closed in the meantime, which the run then processes as a closed file.
+    std::optional<TBatchResult> ApplyBatchToSession(const std::string& APath, const TBatchOptions& AOptions,
+                                                    const TPalette* ANew);
     void ActUndoBatch();
     void ActImportPngSequence();
     void ActExportAseprite();
