@@ -304,8 +304,9 @@ std::string NoCombinationSourceMessage()
 
 TCombinationPreview RenderCombinationPreview(TSpriteDocument& ACopy, const TEffectCombination& ACombination,
                                              int32_t ALayer, int32_t AFrame, TAlphaColor ACheckerA,
-                                             TAlphaColor ACheckerB)
+                                             TAlphaColor ACheckerB, const std::function<bool()>& ACancelled)
 {
+    const auto cancelled = [&] { return ACancelled && ACancelled(); };
     TCombinationPreview preview;
     std::string names;
     int32_t frames = 1;
@@ -322,12 +323,16 @@ TCombinationPreview RenderCombinationPreview(TSpriteDocument& ACopy, const TEffe
     }
     preview.Info = names;
     try {
-        ApplyCombinationToDocument(ACopy, ACombination, ALayer, AFrame);
+        ApplyCombinationToDocument(ACopy, ACombination, ALayer, AFrame, ACancelled);
     } catch (const ESpriteError& error) {
         preview.Info = names + ". " + error.what();
     }
     const int32_t end = std::min(AFrame + frames, ACopy.FrameCount());
     for (int32_t f = std::max(0, AFrame); f < end; ++f) {
+        if (cancelled()) {
+            preview.Cancelled = true;
+            return preview;
+        }
         TRgbaImage picture = RenderFrame(ACopy, f);
         OverCheckerboard(picture, 0, 0, ACheckerA, ACheckerB);
         preview.Pictures.push_back(std::move(picture));

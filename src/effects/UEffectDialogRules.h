@@ -120,15 +120,17 @@ TCombinationSources NewCombinationSources(const std::string& ALastEffect, const 
 // The message shown when there is nothing to start from.
 std::string NoCombinationSourceMessage();
 
-// The preview of a combination applied to ACopy (changed by it) at ALayer and AFrame.
+// The preview of a combination applied to ACopy (changed by it) at ALayer and AFrame. ACancelled
+// is asked before each effect; once it answers true the preview stops, marked Cancelled.
 struct TCombinationPreview {
     std::vector<TRgbaImage> Pictures;
     std::vector<int32_t> Durations;
     std::string Info;
+    bool Cancelled = false;
 };
 TCombinationPreview RenderCombinationPreview(TSpriteDocument& ACopy, const TEffectCombination& ACombination,
                                              int32_t ALayer, int32_t AFrame, TAlphaColor ACheckerA,
-                                             TAlphaColor ACheckerB);
+                                             TAlphaColor ACheckerB, const std::function<bool()>& ACancelled = {});
 
 // Where a picture of APictureW x APictureH goes in a box of ABoxW x ABoxH logical pixels at
 // AScale device pixels per logical pixel: a whole number of device pixels per picture pixel

@@ -508,7 +508,7 @@ bool CombinationAvailable(const TEffectCombination& ACombination)
 }
 
 int32_t ApplyCombinationToDocument(TSpriteDocument& ADocument, const TEffectCombination& ACombination,
-                                   int32_t ALayer, int32_t AFrame)
+                                   int32_t ALayer, int32_t AFrame, const std::function<bool()>& ACancelled)
 {
     if (!CombinationAvailable(ACombination))
         throw ESpriteError(Translate("La combinazione usa effetti che non ci sono."));
@@ -527,6 +527,7 @@ int32_t ApplyCombinationToDocument(TSpriteDocument& ADocument, const TEffectComb
     int32_t source = ALayer;
     int32_t last = ALayer;
     for (const TEffectCombinationItem& item : ACombination.Items) {
+        if (ACancelled && ACancelled()) break;
         const TEffect& effect = *FindEffect(item.EffectId);
         TEffectSettings settings = EffectSettingsFromJson(effect, item.Values);
         if (effect.Animated()) {

@@ -4,6 +4,7 @@
 // layers, and the settings text of a run. Everything runs on the user-interface thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,8 +104,10 @@ TEffectSettings InitialEffectSettings(const TEffect& AEffect, const TSpriteDocum
 bool CombinationAvailable(const TEffectCombination& ACombination);
 // Applies the items in order, each on a new layer above the previous one; returns the last
 // layer written. Raises ESpriteError when the combination or one of its effects cannot run.
+// ACancelled is asked before each item: once it answers true the rest is left out (a preview
+// that nobody waits for any more).
 int32_t ApplyCombinationToDocument(TSpriteDocument& ADocument, const TEffectCombination& ACombination,
-                                   int32_t ALayer, int32_t AFrame);
+                                   int32_t ALayer, int32_t AFrame, const std::function<bool()>& ACancelled = {});
 // The same as one undoable step; -1 when the step did not run.
 int32_t RunEffectCombination(TSpriteDocument& ADocument, THistory& AHistory, const TEffectCombination& ACombination,
                              int32_t ALayer, int32_t AFrame);

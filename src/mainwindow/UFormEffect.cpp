@@ -129,7 +129,8 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
         copy->SetSelection(ADocument.Selection());
         FCopy = std::move(copy);
     }
-    FWorker = std::make_unique<TPreviewWorker>();
+    // Closing never waits for a render: every job owns what it reads.
+    FWorker = std::make_unique<TPreviewWorker>(TPreviewWorkerEnd::Retire);
 
     const std::string title = AEditing ? TranslateFmt("Modifica l'effetto: %s", EffectCaption(AEffect))
                                        : TranslateFmt("Effetto: %s", EffectCaption(AEffect));
@@ -282,7 +283,7 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
 
 TFormEffect::~TFormEffect()
 {
-    // The worker joins before the copy and the pictures go.
+    // Cancels the render in progress; the job holds the copy it reads.
     FWorker.reset();
 }
 
@@ -367,6 +368,7 @@ void TFormEffect::OptionChanged()
     // The render in progress describes old values: it stops now, the new one starts after the pause.
     FWorker->Cancel();
     FPending = true;
+    if (FOk) FOk->setEnabled(false);
     FTimer->stop();
     FTimer->start();
 }
@@ -375,6 +377,8 @@ void TFormEffect::RenderPreview()
 {
     FTimer->stop();
     FPending = true;
+    // "Applica" waits for the validation that comes with the preview of these settings.
+    if (FOk) FOk->setEnabled(false);
     const TEffectSettings settings = GetSettings();
     const TThemeTokens tokens = DialogTokens(FTheme.get());
     std::shared_ptr<const TSpriteDocument> copy = FCopy;
@@ -391,13 +395,10 @@ void TFormEffect::RenderPreview()
             preview.Error = error.what();
             preview.Info = preview.Error;
         }
-        if (preview.Cancelled || ACancelled()) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, AGeneration, preview = std::move(preview)]() mutable {
-                if (self) self->PreviewDelivered(AGeneration, std::move(preview));
-            },
-            Qt::QueuedConnection);
+        if (preview.Cancelled) return;
+        DeliverPreview(ACancelled, [self, AGeneration, preview = std::move(preview)]() mutable {
+            if (self) self->PreviewDelivered(AGeneration, std::move(preview));
+        });
     });
 }
 

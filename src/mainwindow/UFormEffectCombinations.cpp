@@ -77,7 +77,8 @@ TFormEffectCombinations::TFormEffectCombinations(QWidget* AOwner, const IThemePt
         copy->SetSelection(ADocument.Selection());
         FCopy = std::move(copy);
     }
-    FWorker = std::make_unique<TPreviewWorker>();
+    // Closing never waits for a render: every job owns what it reads.
+    FWorker = std::make_unique<TPreviewWorker>(TPreviewWorkerEnd::Retire);
 
     FList = new QListWidget(this);
     FList->setGeometry(16, 16, 300, kHeight - 76);
@@ -187,17 +188,14 @@ void TFormEffectCombinations::UpdatePreview()
             std::unique_ptr<TSpriteDocument> copy = CloneDocument(*base);
             copy->SetSelection(base->Selection());
             if (ACancelled()) return;
-            preview = RenderCombinationPreview(*copy, combination, layer, frame, checkerA, checkerB);
+            preview = RenderCombinationPreview(*copy, combination, layer, frame, checkerA, checkerB, ACancelled);
         } catch (const std::exception& error) {
             preview.Info = error.what();
         }
-        if (ACancelled()) return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, AGeneration, preview = std::move(preview)]() mutable {
-                if (self) self->PreviewDelivered(AGeneration, std::move(preview));
-            },
-            Qt::QueuedConnection);
+        if (preview.Cancelled) return;
+        DeliverPreview(ACancelled, [self, AGeneration, preview = std::move(preview)]() mutable {
+            if (self) self->PreviewDelivered(AGeneration, std::move(preview));
+        });
     });
 }
 

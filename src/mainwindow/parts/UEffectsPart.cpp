@@ -6,6 +6,7 @@
 #include "effects/UEffectCombinations.h"
 #include "effects/UEffectDialogRules.h"
 #include "effects/UEffectOps.h"
+#include "effects/ui/UPreviewWorker.h"
 #include "mainwindow/UFormEffect.h"
 #include "mainwindow/UFormEffectCombinations.h"
 #include "files/UProjectFile.h"
@@ -187,6 +188,8 @@ void TEffectsPart::RebuildScriptEffects()
     FScriptEffectItems.clear();
     FScriptEffectActions.clear();
     FScriptEffectIds.clear();
+    // A closed effect dialog's render may still be ending on its thread, reading the effect it was given.
+    JoinRetiredPreviewWorkers();
     SyncScriptEffects(ScriptLibrary());
     if (!FLastEffect.empty() && !FindEffect(FLastEffect)) {
         FLastEffect.clear();

@@ -7,6 +7,7 @@
 #include "effects/EffectTestSupport.h"
 #include "effects/UEffectOps.h"
 #include "effects/UEffectsBuiltin.h"
+#include "effects/ui/UPreviewWorker.h"
 #include "model/UHistory.h"
 #include "model/UPalette.h"
 #include "shell/ui/DialogTestUtils.h"
@@ -24,6 +25,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace qm::test {
@@ -35,6 +39,7 @@ std::atomic<int> gRenders{0};
 
 class TGatedEffect : public TProbeEffect {
 public:
+    using TProbeEffect::TProbeEffect;
     void Render(const TEffectInput& AInput, int32_t AFrame, TEffectOutput& AOutput) const override
     {
         ++gRenders;
@@ -42,6 +47,31 @@ public:
         TProbeEffect::Render(AInput, AFrame, AOutput);
     }
 };
+
+// Runs AClose while a gated render is held, and tells whether it returned before the gate opened.
+// A helper thread opens the gate once AClose has returned, or after a long while if it never does.
+bool ClosesWithoutWaitingForTheRender(const std::function<void()>& AClose)
+{
+    std::mutex mutex;
+    std::condition_variable closedSignal;
+    bool closed = false;
+    std::thread opener([&] {
+        std::unique_lock lock(mutex);
+        closedSignal.wait_for(lock, std::chrono::seconds(15), [&] { return closed; });
+        gGate = true;
+    });
+    AClose();
+    const bool heldStill = !gGate.load();
+    {
+        const std::lock_guard lock(mutex);
+        closed = true;
+    }
+    closedSignal.notify_all();
+    opener.join();
+    // The cancelled render ends on its own thread: it reads the test's effect, so it must be over here.
+    JoinRetiredPreviewWorkers();
+    return heldStill;
+}
 
 QCheckBox* CheckNamed(QDialog& AForm, const std::string& AText)
 {
@@ -238,6 +268,52 @@ TEST_F(EffectDialogs, ManyParametersScrollAndValidationDisablesApply)
     EXPECT_FALSE(form.Preview().Error.empty());
 }
 
+TEST_F(EffectDialogs, ApplyWaitsForTheValidatedPreviewOfTheSettingsShown)
+{
+    auto document = MakeShapeDocument(24, 16);
+    // Taking pixels from a hidden layer is refused by validation.
+    document->GetLayer(0).SetVisible(false);
+    const TGatedEffect gated;
+    gGate = false;
+    struct TOpenGate {
+        ~TOpenGate() { gGate = true; }
+    } openGate;
+    TFormEffect form(nullptr, Theme(), *document, gated, gated.DefaultSettings(), 0, 0, false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gRenders.load() >= 1; }, 20000));
+    EXPECT_FALSE(form.OkButton()->isEnabled()) << "before the first preview";
+    gGate = true;
+    WaitForPreview(form);
+    EXPECT_TRUE(form.OkButton()->isEnabled());
+
+    QTest::mouseClick(form.ParamControl(1), Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_TRUE(form.PreviewPending());
+    EXPECT_FALSE(form.OkButton()->isEnabled()) << "while the refused settings' preview is pending";
+    WaitForPreview(form);
+    EXPECT_FALSE(form.Preview().Error.empty());
+    EXPECT_FALSE(form.OkButton()->isEnabled());
+
+    QTest::mouseClick(form.ParamControl(1), Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_FALSE(form.OkButton()->isEnabled());
+    WaitForPreview(form);
+    EXPECT_TRUE(form.Preview().Error.empty());
+    EXPECT_TRUE(form.OkButton()->isEnabled());
+}
+
+TEST_F(EffectDialogs, ClosingTheEffectDialogCancelsTheRenderWithoutWaitingForIt)
+{
+    auto document = MakeShapeDocument(16, 12);
+    const TGatedEffect gated;
+    gGate = false;
+    gRenders = 0;
+    auto* form = new TFormEffect(nullptr, Theme(), *document, gated, gated.DefaultSettings(), 0, 0, false);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gRenders.load() >= 1; }, 20000));
+    EXPECT_TRUE(ClosesWithoutWaitingForTheRender([&] { delete form; }));
+    // Nothing is delivered to the closed dialog.
+    QCoreApplication::processEvents();
+}
+
 // ---- combinations ----
 
 void WaitForCombinationPreview(const TFormEffectCombinations& AForm)
@@ -274,6 +350,29 @@ TEST_F(EffectDialogs, CombinationListPreviewAndButtons)
     EXPECT_TRUE(form.HasChoice());
     EXPECT_EQ(form.Chosen().Name, "Mia");
     EXPECT_FALSE(form.Changed());
+}
+
+// Closing the dialog during a combination's first effect neither waits for it nor lets the next
+// effect start.
+TEST_F(EffectDialogs, ClosingTheCombinationsDialogStopsThePreviewBetweenEffects)
+{
+    if (!FindEffect("gated")) {
+        ASSERT_TRUE(RegisterEffect(std::make_unique<TGatedEffect>("gated")));
+    }
+    auto document = MakeShapeDocument(16, 12);
+    const std::vector<TEffectCombination> personal = {{"Doppia", false, {{"gated", "{}"}, {"gated", "{}"}}}};
+    auto* form = new TFormEffectCombinations(nullptr, Theme(), *document, 0, 0, personal, "", "");
+    form->show();
+    WaitForCombinationPreview(*form);
+    gGate = false;
+    gRenders = 0;
+    const int last = form->List()->count() - 1;
+    ASSERT_EQ(form->List()->item(last)->text().toStdString(), "Doppia   ·   personale");
+    QTest::mouseClick(form->List()->viewport(), Qt::LeftButton, {}, form->List()->visualItemRect(form->List()->item(last)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gRenders.load() >= 1; }, 20000));
+    const int rendered = gRenders.load();
+    EXPECT_TRUE(ClosesWithoutWaitingForTheRender([&] { delete form; }));
+    EXPECT_EQ(gRenders.load(), rendered);
 }
 
 TEST_F(EffectDialogs, NewCombinationFromTheLastEffectGetsAUniqueName)
