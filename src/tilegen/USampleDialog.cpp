@@ -109,6 +109,23 @@ TSampleDialogValues SampleValuesFromOptions(const TSampleTilesetOptions& AOption
     return values;
 }
 
+TSampleDialogValues MergeSampleSuggestion(const TSampleDialogValues& AStart, const TSampleDialogValues& ACurrent,
+                                          const TSampleDialogValues& ASuggested)
+{
+    TSampleDialogValues merged = ASuggested;
+    const auto keepChanged = [&](auto... AFields) {
+        ((ACurrent.*AFields != AStart.*AFields ? void(merged.*AFields = ACurrent.*AFields) : void()), ...);
+    };
+    using V = TSampleDialogValues;
+    keepChanged(&V::Pitch, &V::ArtSide, &V::Colors, &V::Kind, &V::Template, &V::TileSize, &V::Edges, &V::Outside,
+                &V::Variants, &V::Seed, &V::Outline, &V::Bevel, &V::Relief, &V::Light, &V::Shadow, &V::Roughness,
+                &V::Roundness, &V::Extent, &V::Fringe, &V::Wear, &V::Cap, &V::Plinth);
+    keepChanged(&V::Trim, &V::OutlineAuto);
+    keepChanged(&V::OutsideColor, &V::OutlineColor);
+    keepChanged(&V::TerrainName);
+    return merged;
+}
+
 int32_t SampleEdgeShape(const TSampleDialogValues& AValues)
 {
     if (AValues.Roughness == 0 && AValues.Roundness == 0 && AValues.Fringe == 0 && AValues.Wear == 0) return 0;

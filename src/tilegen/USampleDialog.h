@@ -38,6 +38,8 @@ struct TSampleDialogValues {
     TAlphaColor OutlineColor = 0xFF141414;  // the outline swatch; used when OutlineAuto is off
     int32_t Bevel = 0, Relief = 0, Light = 7, Shadow = 0;
     int32_t Roughness = 0, Roundness = 0, Extent = 50, Fringe = 0, Wear = 0, Cap = 0, Plinth = 0;
+
+    bool operator==(const TSampleDialogValues&) const = default;
 };
 
 // The items of "Il campione mostra", in TSampleKind order (untranslated).
@@ -47,6 +49,11 @@ TSampleTilesetOptions SampleOptionsFromValues(const TSampleDialogValues& AValues
 // AOutlineColor is the outline swatch's colour now: kept unless the options name one, and
 // $FF141414 when it is still 0.
 TSampleDialogValues SampleValuesFromOptions(const TSampleTilesetOptions& AOptions, TAlphaColor AOutlineColor);
+
+// The suggestion fitted to the sample, on every value still as the dialog opened with it
+// (AStart); a value the user changed since (ACurrent differs) is kept.
+TSampleDialogValues MergeSampleSuggestion(const TSampleDialogValues& AStart, const TSampleDialogValues& ACurrent,
+                                          const TSampleDialogValues& ASuggested);
 
 // The item of "Forma del bordo" that the four values show: 0 straight (all 0), 1 natural (the
 // defaults of the kind's edge style), 2 custom.

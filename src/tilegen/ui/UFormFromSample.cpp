@@ -60,10 +60,11 @@ TFormFromSample::TFormFromSample(QWidget* AOwner, IThemePtr ATheme, const std::s
     BuildControls();
     LayoutControls();
     LoadOptions(AOptions);
+    FStartValues = Values();
     FTimer = new QTimer(this);
     FTimer->setSingleShot(true);
     FTimer->setInterval(60);
-    connect(FTimer, &QTimer::timeout, this, [this] { RebuildPreview(false); });
+    connect(FTimer, &QTimer::timeout, this, [this] { RebuildPreview(); });
     FWorker = std::make_unique<TPreviewWorker>();
     FLoading = false;
     UpdateControls();
@@ -71,7 +72,7 @@ TFormFromSample::TFormFromSample(QWidget* AOwner, IThemePtr ATheme, const std::s
     // Until the sample has been read once there is nothing to make.
     FOk->setEnabled(false);
     UpdateZoomLabel();
-    RebuildPreview(true);
+    RebuildPreview();
 }
 
 TFormFromSample::~TFormFromSample()
@@ -368,8 +369,12 @@ TSampleTilesetOptions TFormFromSample::Options() const { return SampleOptionsFro
 
 void TFormFromSample::LoadOptions(const TSampleTilesetOptions& AOptions)
 {
+    LoadValues(SampleValuesFromOptions(AOptions, FOutlineColor));
+}
+
+void TFormFromSample::LoadValues(const TSampleDialogValues& v)
+{
     const QScopedValueRollback loading(FLoading, true);
-    const TSampleDialogValues v = SampleValuesFromOptions(AOptions, FOutlineColor);
     FPitch->setValue(v.Pitch);
     FArtSide->setValue(v.ArtSide);
     FColors->setValue(v.Colors);
@@ -435,16 +440,19 @@ void TFormFromSample::SchedulePreview()
     if (FLoading) return;
     ShowShape();
     UpdateControls();
+    // The preview on its way shows settings that are gone: it stops now, not when the next one starts.
+    FWorker->Cancel();
     FTimer->stop();
     FTimer->start();
 }
 
-void TFormFromSample::RebuildPreview(bool ASuggest)
+void TFormFromSample::RebuildPreview()
 {
+    FTimer->stop();
     TSamplePreviewRequest request;
     request.Options = Options();
     request.Mode = static_cast<TSamplePreviewMode>(std::clamp(FView->currentIndex(), 0, 2));
-    request.Suggest = ASuggest;
+    request.Suggest = !FSuggestionApplied;
     const TThemeTokens tokens = DialogTokens(FTheme.get());
     request.CheckerA = tokens.Colors.CheckerA;
     request.CheckerB = tokens.Colors.CheckerB;
@@ -476,9 +484,17 @@ bool TFormFromSample::PreviewPending() const
 void TFormFromSample::PreviewDelivered(uint64_t AGeneration, int32_t AMode, TSamplePreviewResult AResult)
 {
     if (AGeneration != FWorker->Generation() || FTimer->isActive()) return;
-    if (AResult.Suggested) {
-        LoadOptions(AResult.Options);
+    if (AResult.Suggested && !FSuggestionApplied) {
+        FSuggestionApplied = true;
+        const TSampleDialogValues suggested = SampleValuesFromOptions(AResult.Options, FOutlineColor);
+        const TSampleDialogValues merged = MergeSampleSuggestion(FStartValues, Values(), suggested);
+        LoadValues(merged);
         UpdateControls();
+        // The user's own changes moved the settings away from the ones this preview shows.
+        if (merged != suggested) {
+            RebuildPreview();
+            return;
+        }
     }
     FBitmap = AResult.Picture.Width > 0 ? PreviewImage(AResult.Picture) : QImage();
     FInfo->setText(Q(AResult.Info));

@@ -71,11 +71,12 @@ private:
     void BuildControls();
     void LayoutControls();
     void LoadOptions(const TSampleTilesetOptions& AOptions);
+    void LoadValues(const TSampleDialogValues& AValues);
     TSampleDialogValues Values() const;
     void ShowShape();
     void UpdateControls();
     void SchedulePreview();
-    void RebuildPreview(bool ASuggest);
+    void RebuildPreview();
     void PreviewDelivered(uint64_t AGeneration, int32_t AMode, TSamplePreviewResult AResult);
     void KindChanged();
     void ShapeChanged();
@@ -130,6 +131,11 @@ private:
     int32_t FShownView = -1;
     int32_t FPreviewsShown = 0;
     uint64_t FPostedGeneration = 0, FShownGeneration = 0;
+    // Every preview fits the options to the sample until one fit has reached the controls: a
+    // change made before it arrives does not lose it. The values the dialog opened with tell
+    // which controls the user changed.
+    bool FSuggestionApplied = false;
+    TSampleDialogValues FStartValues;
     QPushButton* FOk = nullptr;
 
     // The rows of the two option columns, laid out together once the captions are measured.

@@ -112,6 +112,31 @@ protected:
     std::string First;
 };
 
+// Settings changed before the first preview arrives keep the user's values; the fit to the
+// sample still reaches every control the user left as it was. The changes come before any event
+// is handled, so before the first preview can be delivered.
+TEST_F(FromSampleDialog, TheFitToTheSampleReachesTheUntouchedControlsWhenItArrivesLate)
+{
+    {
+        TFormFromSample dialog(nullptr, Theme(), First, AsItStands(), Services());
+        dialog.show();
+        TypeValue(Child<QSpinBox>(dialog, "Seed"), 4242);
+        WaitForPreview(dialog);
+        EXPECT_EQ(Child<QComboBox>(dialog, "Kind")->currentIndex(), 1) << "island, as the sample shows";
+        EXPECT_EQ(Child<QComboBox>(dialog, "Edges")->currentIndex(), 0) << "edges cut from the sample";
+        EXPECT_EQ(Child<QSpinBox>(dialog, "Seed")->value(), 4242);
+        EXPECT_EQ(dialog.Options().Seed, 4242u);
+        EXPECT_EQ(dialog.Options().Kind, TSampleKind::Island);
+    }
+    TFormFromSample dialog(nullptr, Theme(), First, AsItStands(), Services());
+    dialog.show();
+    // What the fit would set itself: the user's choice holds.
+    ChooseItem(Child<QComboBox>(dialog, "Kind"), 2);
+    WaitForPreview(dialog);
+    EXPECT_EQ(Child<QComboBox>(dialog, "Kind")->currentIndex(), 2);
+    EXPECT_EQ(dialog.Options().Kind, TSampleKind::Hole);
+}
+
 TEST_F(FromSampleDialog, SettingsChangedByTheUserMakeTheGeneratorsTileset)
 {
     int picks = 0;
