@@ -12,6 +12,8 @@
 #include "mainwindow/parts/UTerrainPart.h"
 
 #include "model/UHistory.h"
+#include "operations/UResize.h"
+#include "operations/USheetOps.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
@@ -275,6 +277,40 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
     Form->ActUndo();
     EXPECT_EQ(UndoSteps(*Form->History()), steps - 1);
     EXPECT_EQ(durations->text(), "100, 100");
+}
+
+// A new size or sheet layout leaves no tile in the preview: the panel is off, under its plain
+// title, until a tile is pressed again.
+TEST_F(TerrainCommands, TheTilePanelLetsGoOfItsTileWhenTheSizeOrLayoutChanges)
+{
+    const struct {
+        const char* name;
+        std::function<void(TSpriteDocument&, THistory&)> change;
+    } cases[] = {
+        {"size", [](TSpriteDocument& ADocument, THistory& AHistory) {
+             RunResizeDocument(ADocument, AHistory, TResizeOptions::Default(ADocument));
+         }},
+        {"layout", [](TSpriteDocument& ADocument, THistory& AHistory) {
+             TSheetOps(ADocument, AHistory).ApplyLayout(TSheetLayout::Create(4, 4, 5, 8, 0, 0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartTileset();
+        PressCell(8, 1);
+        ASSERT_TRUE(Terrains().TileProps()->isEnabled());
+        Form->RunDocumentCommand([&] { c.change(*Document, *Form->History()); });
+        EXPECT_FALSE(Terrains().TileProps()->isEnabled());
+        EXPECT_EQ(Form->PanelColumn().FindSidePanel("tile")->GetTitle(), "Tile");
+        Terrains().ProbSpin()->setValue(3);
+        EXPECT_EQ(Document->Tileset()->Tile(8, 1), nullptr) << "the old cell is not edited";
+        PressCell(2, 1);
+        EXPECT_TRUE(Terrains().TileProps()->isEnabled());
+        const TPoint chosen = Form->CurrentTile();
+        ASSERT_GE(chosen.X, 0);
+        EXPECT_EQ(Form->PanelColumn().FindSidePanel("tile")->GetTitle(),
+                  "Tile " + std::to_string(chosen.X) + ", " + std::to_string(chosen.Y));
+    }
 }
 
 TEST_F(TerrainCommands, FrameDataTypesAndEventsFromThePanel)

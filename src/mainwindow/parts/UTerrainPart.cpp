@@ -187,6 +187,9 @@ void TTerrainPart::DocumentChanged()
     const TSpriteDocument* document = FHost.Document();
     // Another kind of document has no tiles to show.
     if (!(document && document->IsTileset()) && FPanelTile.X >= 0) ShowTileInPanel({-1, -1});
+    // A new size or sheet layout made the preview let go of its tile: the panel edits no cell
+    // until a tile is chosen again.
+    else if (FPanelTile.X >= 0 && FTilePreview && FTilePreview->GetTile().X < 0) FHost.SetCurrentTile({-1, -1});
     RefreshTileProps();
 }
 
