@@ -162,11 +162,12 @@ void TFormMain::FitToolPanel()
     auto* scroll = qobject_cast<QScrollArea*>(FToolbox->parentWidget() ? FToolbox->parentWidget()->parentWidget() : nullptr);
     // The column is as wide as the document asks (wider with the isometric grid on), wider by
     // up to two columns when its buttons would run past the bottom edge, and scrolls beyond that.
+    // The pixel tools decide the count in map mode too, so switching modes keeps the column.
     const bool iso = FDocument && FDocument->Grids().IsoEnabled;
     const int32_t base = ToolColumnWidth(iso);
     const int32_t least = FToolbox->ColumnsFor(base);
     const int32_t available = FToolPanel->height();
-    const int32_t columns = FToolbox->ColumnsToFit(available, least, least + 2);
+    const int32_t columns = FToolbox->ColumnsToFit(available, least, least + 2, FRegistry.get());
     const int32_t width = std::max(base, FToolbox->WidthFor(columns));
     const int32_t needed = FToolbox->HeightFor(width);
     const int32_t bar = scroll && needed > available ? scroll->verticalScrollBar()->sizeHint().width() : 0;

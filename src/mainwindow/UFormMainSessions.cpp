@@ -177,7 +177,9 @@ void TFormMain::SaveViewState()
     view.FrameDataType = FContext->FrameDataType();
     view.CurrentTile = CurrentTile();
     view.MapMode = MapMode();
-    if (TTileMapView* mapView = MapView()) mapView->GetViewport(view.MapZoom, view.MapOrigin);
+    // A view never fitted for this document has no viewport of its own to keep (zoom 0: none).
+    view.MapZoom = 0;
+    if (TTileMapView* mapView = MapView(); mapView && mapView->Fitted()) mapView->GetViewport(view.MapZoom, view.MapOrigin);
     if (FMapContext) {
         view.MapSelection = FMapContext->Selection();
         const TMapPattern& brush = FMapContext->Brush();

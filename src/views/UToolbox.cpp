@@ -95,11 +95,13 @@ int32_t TToolbox::ButtonIndex(const QToolButton* AButton) { return AButton->prop
 
 int32_t TToolbox::ColumnsFor(int32_t AWidth) const { return ToolboxColumns(AWidth, Tokens().Metrics.ToolButtonSize); }
 
-int32_t TToolbox::ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns) const
+int32_t TToolbox::ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns,
+                               const TToolRegistry* ARegistry) const
 {
-    if (!FRegistry) return std::max(1, AMinColumns);
+    const TToolRegistry* registry = ARegistry ? ARegistry : FRegistry;
+    if (!registry) return std::max(1, AMinColumns);
     const TThemeTokens tokens = Tokens();
-    return ToolboxColumnsToFit(*FRegistry, FFlyoutChoice, FHiddenGroups, AHeight, tokens.Metrics.ToolButtonSize,
+    return ToolboxColumnsToFit(*registry, FFlyoutChoice, FHiddenGroups, AHeight, tokens.Metrics.ToolButtonSize,
                                tokens.Metrics.Space2, static_cast<bool>(FOnRecordClick), AMinColumns, AMaxColumns,
                                tokens.Metrics.Space2);
 }

@@ -55,8 +55,9 @@ public:
     int32_t ColumnsFor(int32_t AWidth) const;
     int32_t Columns() const { return FColumns; }
     // The fewest columns (AMinColumns..AMaxColumns) whose buttons fit in AHeight with the groups
-    // hidden now, and the width that holds them.
-    int32_t ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns) const;
+    // hidden now: the buttons of ARegistry's tools, or of the tools shown when it is null.
+    int32_t ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns,
+                         const TToolRegistry* ARegistry = nullptr) const;
     int32_t WidthFor(int32_t AColumns) const;
     // The height that shows every button at that width, with the margin below the last.
     int32_t HeightFor(int32_t AWidth) const;

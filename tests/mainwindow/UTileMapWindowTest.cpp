@@ -6,24 +6,33 @@
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
+#include "mainwindow/parts/UImagePart.h"
 #include "mainwindow/parts/UTileMapPart.h"
 #include "mainwindow/parts/UTerrainPart.h"
 
 #include "export/UFrameImages.h"
 #include "files/UProjectFile.h"
 #include "model/UTileset.h"
+#include "operations/UStampLibrary.h"
+#include "shell/ui/UFormCommandSearch.h"
 #include "tilegen/UTileTemplates.h"
 #include "tilemaps/UMapToolContext.h"
+#include "tilemaps/UMapViewRules.h"
 #include "tilemaps/ui/UFormTileReport.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "tilemaps/ui/UTilePicker.h"
 #include "tilemaps/ui/UTilePreview.h"
 #include "tools/TilesetTestDocs.h"
+#include "tools/UTilesetOps.h"
+#include "tools/UCloneStampTool.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UToolbox.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QImage>
 #include <QSpinBox>
 #include <QPushButton>
@@ -348,6 +357,152 @@ TEST_F(TileMapWindow, MapCommandsFillClearAndMarkAndMapModeNeedsATileset)
     EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(), "Crea prima un terreno nel pannello Terreni");
     EXPECT_FALSE(Form->History()->CanUndo());
     EXPECT_FALSE(Form->MapMode());
+}
+
+// A custom stamp paints on the pixel canvas: chosen in map mode, it brings the canvas back
+// with the clone stamp armed there.
+TEST_F(TileMapWindow, ACustomStampInMapModeSwitchesBackToTheCanvas)
+{
+    Open();
+    Form->SetMapMode(true);
+    ASSERT_TRUE(Form->MapMode());
+    const std::string folder = File("stamps");
+    std::filesystem::create_directories(folder);
+    TRgbaImage picture(2, 2);
+    picture.Pixels.assign(4, Form->Document()->Palette().DisplayColor(2));
+    SaveStamp(folder, "mine", picture);
+    test::PartOf<TImagePart>(*Form).UseStamp("mine", StampFileName(folder, "mine"));
+    EXPECT_FALSE(Form->MapMode());
+    EXPECT_TRUE(Form->CanvasView()->isVisible());
+    EXPECT_FALSE(View->isVisible());
+    ASSERT_NE(Form->CanvasView()->GetTool(), nullptr);
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "clone-stamp");
+    auto* stamp = dynamic_cast<TCloneStampTool*>(Form->CanvasView()->GetTool().get());
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_NE(stamp->Brush(), nullptr);
+}
+
+// In map mode the command search lists the map tools, and the one picked there becomes the map
+// view's tool.
+TEST_F(TileMapWindow, CommandSearchInMapModeListsAndPicksTheMapTools)
+{
+    Open();
+    Form->SetMapMode(true);
+    ASSERT_EQ(ToolId(), "map-brush");
+    QAction* search = Form->FindAction("?/Cerca un comando");
+    ASSERT_NE(search, nullptr);
+    std::vector<std::string> tools;
+    WithModal(
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TFormCommandSearch&>(ADialog);
+            QTest::keyClicks(dialog.Edit(), "Strumenti");
+            for (int row = 0; row < dialog.List()->count(); ++row)
+                tools.push_back(dialog.List()->item(row)->text().toStdString());
+            dialog.Edit()->clear();
+            QTest::keyClicks(dialog.Edit(), "Gomma della mappa");
+            ASSERT_GE(dialog.List()->count(), 1);
+            QTest::keyClick(dialog.Edit(), Qt::Key_Return);
+        },
+        [&] { search->trigger(); });
+    const auto listed = [&](const std::string& AName) {
+        return std::find(tools.begin(), tools.end(), "Strumenti › " + AName) != tools.end();
+    };
+    EXPECT_TRUE(listed("Pennello della mappa"));
+    EXPECT_TRUE(listed("Gomma della mappa"));
+    EXPECT_FALSE(listed("Matita"));
+    EXPECT_TRUE(Form->MapMode());
+    EXPECT_EQ(ToolId(), "map-eraser");
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "pencil") << "the hidden canvas keeps its tool";
+}
+
+// The map view shows the whole map, fitted to its size on screen, whenever a map is opened or
+// changes size; what does not fit at the smallest zoom can still be reached.
+TEST_F(TileMapWindow, TheMapViewFitsOnOpeningAndAfterAMapSizeChange)
+{
+    Open();
+    const auto fitted = [&](const char* AWhen) {
+        QApplication::processEvents();
+        int32_t zoom = 0;
+        TPointF origin;
+        View->GetViewport(zoom, origin);
+        const double s = std::max(1.0, View->devicePixelRatioF());
+        TMapViewport expected;
+        ASSERT_TRUE(FitMapViewport(View->width() * s, View->height() * s, 16, 16, Map().Width(), Map().Height(), expected));
+        EXPECT_EQ(zoom, expected.Zoom) << AWhen;
+        EXPECT_EQ(origin.X, expected.OriginX) << AWhen;
+        EXPECT_EQ(origin.Y, expected.OriginY) << AWhen;
+    };
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
+    fitted("first opening");
+
+    // The size changed from the tileset's side, with the map hidden.
+    QTest::mouseClick(TileMap().TabTileset(), Qt::LeftButton);
+    Form->resize(1100, 760);
+    WithModal(
+        [](QDialog& ADialog) {
+            ADialog.findChild<QSpinBox*>("Columns")->setValue(30);
+            ADialog.findChild<QSpinBox*>("Rows")->setValue(6);
+            QTest::keyClick(&ADialog, Qt::Key_Return);
+        },
+        [&] { test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); });
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
+    fitted("opened after a size change");
+    Form->ActUndo();
+    fitted("after undoing the size change");
+
+    // A second tileset opened in its own tab and left before its map was ever shown: back in it,
+    // its map opens fitted, not with the viewport the first one left in the view.
+    View->SetViewport(3, TPointF{5, 7});
+    QTest::mouseClick(TileMap().TabTileset(), Qt::LeftButton);
+    Form->OpenDocument(Blob47Document(), "");
+    TDocumentSession* second = Form->ActiveSession();
+    Form->SwitchToSession(Form->Sessions().front().get());
+    Form->SwitchToSession(second);
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
+    fitted("a second tileset's map");
+
+    // A map too large for the smallest zoom: its corners are reached by panning with the middle
+    // button.
+    Form->RunDocumentCommand([&] {
+        TTilesetOps(*Form->Document(), *Form->History()).Edit("size", [](TTileset& ATileset) { ATileset.Map().Resize(200, 150); });
+    });
+    fitted("a map larger than the view");
+    for (const QPoint corner : {QPoint(0, 0), QPoint(199, 149), QPoint(0, 149)}) {
+        const QRect inside = View->rect().adjusted(8, 8, -8, -8);
+        QPointF target = View->CellCentre(corner.x(), corner.y());
+        for (int i = 0; i < 100 && !inside.contains(target.toPoint()); ++i) {
+            const QPoint from = View->rect().center();
+            const QPoint step(std::clamp(static_cast<int>(target.x()) - from.x(), -(from.x() - 4), from.x() - 4),
+                              std::clamp(static_cast<int>(target.y()) - from.y(), -(from.y() - 4), from.y() - 4));
+            QTest::mousePress(View, Qt::MiddleButton, {}, from);
+            QTest::mouseMove(View, from - step);
+            QTest::mouseRelease(View, Qt::MiddleButton, {}, from - step);
+            target = View->CellCentre(corner.x(), corner.y());
+        }
+        EXPECT_TRUE(inside.contains(target.toPoint())) << corner.x() << ", " << corner.y();
+    }
+}
+
+// The toolbox keeps its columns and width between the pixel tools and the fewer map tools, in a
+// window short enough that the pixel tools need an extra column.
+TEST_F(TileMapWindow, TheToolboxKeepsItsColumnsBetweenPixelAndMapMode)
+{
+    Open();
+    for (const int height : {900, 560, 420}) {
+        SCOPED_TRACE(height);
+        Form->resize(1280, height);
+        QApplication::processEvents();
+        const int32_t columns = Form->Toolbox()->Columns();
+        const int width = Form->Toolbox()->width();
+        Form->SetMapMode(true);
+        QApplication::processEvents();
+        EXPECT_EQ(Form->Toolbox()->Columns(), columns) << "map mode";
+        EXPECT_EQ(Form->Toolbox()->width(), width);
+        Form->SetMapMode(false);
+        QApplication::processEvents();
+        EXPECT_EQ(Form->Toolbox()->Columns(), columns) << "back to the canvas";
+        EXPECT_EQ(Form->Toolbox()->width(), width);
+    }
 }
 
 TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)

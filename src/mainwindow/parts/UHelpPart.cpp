@@ -80,7 +80,8 @@ void THelpPart::ActCommandSearch()
     int skip = -1;
     for (size_t i = 0; i < infos.size(); ++i)
         if (infos[i].Id == "?/Cerca un comando") skip = static_cast<int>(i);
-    TToolRegistry& registry = *FHost.Registry();
+    // The tools the toolbox shows: in map mode the map tools, which go to the map view.
+    TToolRegistry& registry = FHost.MapMode() && FHost.MapRegistry() ? *FHost.MapRegistry() : *FHost.Registry();
     const std::vector<TCommandItem> items =
         CommandSearchItems(infos, state.Captions, state.Shortcuts, state.Enabled, skip, ToolKeysOf(registry),
                            FHost.ToolboxHiddenGroups(), ShortcutText);

@@ -293,6 +293,8 @@ void TImagePart::ActUseStamp()
 
 void TImagePart::UseStamp(const std::string& AName, const std::string& AFile)
 {
+    // The stamp paints on the pixel canvas: the map view gives way to it.
+    if (FHost.MapMode()) FHost.SetMapMode(false);
     TSpriteDocument& document = *FHost.Document();
     const TRgbaImage image = LoadStamp(AFile);
     const std::unique_ptr<TPalette> palette = document.Palette().Clone();

@@ -112,6 +112,19 @@ void TTileMapPart::SessionBound()
     const bool tileset = document && document->IsTileset();
     if (FTabBar) FTabBar->setVisible(tileset);
     if (!tileset) SetMapMode(false);
+    FMapColumns = tileset ? document->Tileset()->Map().Width() : 0;
+    FMapRows = tileset ? document->Tileset()->Map().Height() : 0;
+}
+
+void TTileMapPart::DocumentChanged()
+{
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !document->IsTileset()) return;
+    const TTileMap& map = document->Tileset()->Map();
+    if (map.Width() == FMapColumns && map.Height() == FMapRows) return;
+    FMapColumns = map.Width();
+    FMapRows = map.Height();
+    if (FMapView) FMapView->FitToView();
 }
 
 void TTileMapPart::Release()

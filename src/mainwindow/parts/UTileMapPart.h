@@ -34,6 +34,7 @@ public:
     void BuildWidgets() override;
     void MenusBuilt() override;
     void SessionBound() override;
+    void DocumentChanged() override;
     void Release() override;
 
     // Only a tileset document has map mode; the window's canvas and tools follow the switch.
@@ -78,6 +79,8 @@ private:
     TTilePicker* FTilePicker = nullptr;
     QAction* FActShowMissing = nullptr;
     QAction* FActPlayAnimations = nullptr;
+    // The size of the map last shown: a new size (an edit, its undo, an import) fits the view again.
+    int32_t FMapColumns = 0, FMapRows = 0;
 };
 
 } // namespace qm

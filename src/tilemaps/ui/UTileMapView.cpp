@@ -166,6 +166,11 @@ const QImage* TTileMapView::TileImage(const TMapCell& ACell, const TTileset*)
 
 void TTileMapView::FitToView()
 {
+    // A hidden view keeps a stale size: it fits at its first paint once shown.
+    if (!isVisible()) {
+        FFitted = false;
+        return;
+    }
     const TTileMap* map = ShownMap();
     if (!map || width() <= 0 || height() <= 0) return;
     const TSheetLayout& sheet = GetDocument()->Sheet();
@@ -174,6 +179,7 @@ void TTileMapView::FitToView()
                         map->Width(), map->Height(), FViewport))
         return;
     FFitted = true;
+    FFollowsFit = true;
     update();
 }
 
@@ -190,6 +196,7 @@ void TTileMapView::SetViewport(int32_t AZoom, const TPointF& AOrigin)
     FViewport.OriginX = RoundHalfEven(AOrigin.X);
     FViewport.OriginY = RoundHalfEven(AOrigin.Y);
     FFitted = true;
+    FFollowsFit = false;
     update();
 }
 
@@ -265,6 +272,7 @@ void TTileMapView::mouseMoveEvent(QMouseEvent* AEvent)
         const double s = Scale();
         FViewport.OriginX = RoundHalfEven(FOriginStart.x() + (AEvent->position().x() - FPanStart.x()) * s);
         FViewport.OriginY = RoundHalfEven(FOriginStart.y() + (AEvent->position().y() - FPanStart.y()) * s);
+        FFollowsFit = false;
         update();
         return;
     }
@@ -308,6 +316,7 @@ void TTileMapView::wheelEvent(QWheelEvent* AEvent)
     if (zoom == FViewport.Zoom) return;
     const double s = Scale();
     ZoomMapAround(FViewport, zoom, FLastMouse.x() * s, FLastMouse.y() * s);
+    FFollowsFit = false;
     update();
 }
 
@@ -323,8 +332,9 @@ void TTileMapView::leaveEvent(QEvent* AEvent)
 void TTileMapView::resizeEvent(QResizeEvent* AEvent)
 {
     TBoundView::resizeEvent(AEvent);
-    // A hidden view keeps a stale size; it fits at its first paint instead.
-    if (!FFitted && isVisible()) FitToView();
+    // A hidden view keeps a stale size; it fits at its first paint instead. A view laid out
+    // again after its own fit (the window settling) fits to its new size.
+    if ((!FFitted || FFollowsFit) && isVisible()) FitToView();
 }
 
 void TTileMapView::paintEvent(QPaintEvent*)

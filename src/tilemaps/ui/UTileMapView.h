@@ -50,7 +50,11 @@ public:
     void SetSpacePan(bool AValue) { FSpacePan = AValue; }
     int32_t GetZoom() const { return FViewport.Zoom; }
 
+    // Shows the whole map centred; a hidden view fits once it is shown. Until the user zooms or
+    // pans, the view fits again whenever its size changes.
     void FitToView();
+    // False until the view has been fitted or given a viewport: its viewport means nothing yet.
+    bool Fitted() const { return FFitted; }
     void GetViewport(int32_t& AZoom, TPointF& AOrigin) const;
     // Ignored for a zoom of 0 or less; the zoom is taken as it is, the origin rounded.
     void SetViewport(int32_t AZoom, const TPointF& AOrigin);
@@ -106,6 +110,7 @@ private:
     QBrush FChecker;
     TMapViewport FViewport;
     bool FFitted = false;
+    bool FFollowsFit = false;  // fitted by the view itself, not moved by the user since
     TPoint FHover{-1, -1};
     bool FHoverInside = false;
     bool FDragging = false;
