@@ -400,7 +400,11 @@ TEST_F(TileMapWindow, CommandSearchInMapModeListsAndPicksTheMapTools)
                 tools.push_back(dialog.List()->item(row)->text().toStdString());
             dialog.Edit()->clear();
             QTest::keyClicks(dialog.Edit(), "Gomma della mappa");
-            ASSERT_GE(dialog.List()->count(), 1);
+            if (dialog.List()->count() == 0) {
+                ADD_FAILURE() << "no map eraser to pick";
+                dialog.reject();
+                return;
+            }
             QTest::keyClick(dialog.Edit(), Qt::Key_Return);
         },
         [&] { search->trigger(); });
@@ -496,9 +500,13 @@ TEST_F(TileMapWindow, TheToolboxKeepsItsColumnsBetweenPixelAndMapMode)
         const int width = Form->Toolbox()->width();
         Form->SetMapMode(true);
         QApplication::processEvents();
+        // An edit on the map refreshes the window's panels, the tool column among them.
+        Stroke({Cell(0, 0)});
+        QApplication::processEvents();
         EXPECT_EQ(Form->Toolbox()->Columns(), columns) << "map mode";
         EXPECT_EQ(Form->Toolbox()->width(), width);
         Form->SetMapMode(false);
+        Form->ActUndo();
         QApplication::processEvents();
         EXPECT_EQ(Form->Toolbox()->Columns(), columns) << "back to the canvas";
         EXPECT_EQ(Form->Toolbox()->width(), width);
