@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +27,26 @@ QFont ThemeFont(const std::string& AFamily, double ASize)
     QFont font(QString::fromStdString(AFamily));
     font.setPixelSize(std::max(1, RoundHalfEven(ASize)));
     return font;
+}
+
+// Columns line up only when every character is equally wide: a family the font database lacks
+// (a bundled font that failed to register) or one that is not monospaced gives way to the
+// family the system picks for the monospace style, then to the system's fixed font.
+QFont MonospacedFont(const std::string& AFamily, double ASize)
+{
+    const int pixels = std::max(1, RoundHalfEven(ASize));
+    if (QFontDatabase::hasFamily(QString::fromStdString(AFamily))) {
+        const QFont font = ThemeFont(AFamily, ASize);
+        if (QFontInfo(font).fixedPitch()) return font;
+    }
+    QFont hinted(QStringLiteral("monospace"));
+    hinted.setStyleHint(QFont::Monospace);
+    hinted.setFixedPitch(true);
+    hinted.setPixelSize(pixels);
+    if (QFontInfo(hinted).fixedPitch()) return hinted;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(pixels);
+    return fixed;
 }
 
 QRectF RectOf(const TCodeRect& ARect) { return QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
@@ -152,7 +174,8 @@ void TCodeEditor::UpdateMetrics()
         family = tokens.Fonts.MonoFamily;
         FFontSize = tokens.Fonts.SizeMono + 1;
     }
-    const QFontMetricsF metrics(ThemeFont(family, FFontSize));
+    FFont = MonospacedFont(family, FFontSize);
+    const QFontMetricsF metrics(FFont);
     float charWidth = static_cast<float>(metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10);
     if (charWidth <= 0) charWidth = 0.6f * FFontSize;
     FCore.SetMetrics(charWidth, static_cast<float>(RoundHalfEven(FFontSize * 1.5)));
@@ -335,8 +358,7 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
     const double bar = TCodeEditorCore::kScrollBarSize;
     painter.fillRect(rect(), ToQColor(tokens.Colors.BgInput));
     painter.fillRect(Box(0, 0, gutter, h), ToQColor(tokens.Colors.BgPanel));
-    const QFont font = ThemeFont(tokens.Fonts.MonoFamily, FFontSize);
-    painter.setFont(font);
+    painter.setFont(FFont);
 
     TCodePos bracket, match;
     const bool bracketFound = code.MatchingBracket(bracket, match);
@@ -479,7 +501,7 @@ void TCodeEditor::PaintCompletion(QPainter& APainter, const TThemeTokens& AToken
         QFontMetricsF(uiFont).elidedText(QString::fromStdString(help), Qt::ElideRight, helpBox.width());
     APainter.drawText(helpBox, Qt::AlignLeft | Qt::AlignVCenter, elided);
     APainter.restore();
-    APainter.setFont(ThemeFont(ATokens.Fonts.MonoFamily, FFontSize));
+    APainter.setFont(FFont);
 }
 
 } // namespace qm
