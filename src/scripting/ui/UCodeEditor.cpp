@@ -130,6 +130,7 @@ TCodeEditor::TCodeEditor(QWidget* AParent) : QWidget(AParent)
     });
     FCore.SetOnResetBlink([this] { ResetBlink(); });
     FCore.SetOnRepaint([this](bool AAll, int32_t AFirst, int32_t ALast) { RepaintLines(AAll, AFirst, ALast); });
+    FCore.SetOnRepaintArea([this](const TCodeRect& AArea) { update(RectOf(AArea).toAlignedRect().adjusted(-1, -1, 1, 1)); });
     FCore.SetClipboard(
         [] {
             QClipboard* clipboard = QGuiApplication::clipboard();
@@ -146,6 +147,7 @@ TCodeEditor::~TCodeEditor()
     if (FTheme) FTheme->Unsubscribe(this);
     FBlink->stop();
     FCore.SetOnRepaint(nullptr);
+    FCore.SetOnRepaintArea(nullptr);
     FCore.SetOnResetBlink(nullptr);
     FCore.SetOnChange(nullptr);
     FCore.SetOnCaretChange(nullptr);
@@ -360,8 +362,7 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
     painter.fillRect(Box(0, 0, gutter, h), ToQColor(tokens.Colors.BgPanel));
     painter.setFont(FFont);
 
-    TCodePos bracket, match;
-    const bool bracketFound = code.MatchingBracket(bracket, match);
+    const TCodeEditorCore::TBracketPair brackets = core.BracketPair();
     const int32_t top = core.TopLine();
     const int32_t lastVisible = std::min(code.GetLineCount() - 1, top + core.VisibleLines());
     const TCodePos selStart = code.SelStart();
@@ -391,8 +392,10 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
                 painter.fillRect(Box(textLeft + from * charWidth - scrollX, y, textLeft + to * charWidth - scrollX, y + lineHeight),
                                  ToQColor(tokens.Colors.SelectionBg));
         }
+        const QRectF number = Box(0, y, gutter - 12, y + lineHeight);
+        if (!dirty.intersects(number.toAlignedRect())) continue;
         painter.setPen(ToQColor(i == caret.Line ? tokens.Colors.Text : tokens.Colors.TextMuted));
-        painter.drawText(Box(0, y, gutter - 12, y + lineHeight), Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
+        painter.drawText(number, Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
     }
 
     painter.setClipRect(Box(gutter + 1, 0, w - bar, areaHeight));
@@ -405,15 +408,18 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
         for (const TLuaToken& token : tokensOfLine) {
             const double x = textLeft + (token.Start - 1) * charWidth - scrollX;
             if (x > w || x + token.Len * charWidth < gutter) continue;
+            // Only what the event repaints: a popup's area takes few of a row's tokens.
+            const QRectF box = Box(x, y, x + (token.Len + 1) * charWidth, y + lineHeight);
+            if (!dirty.intersects(box.toAlignedRect())) continue;
             painter.setPen(ToQColor(TokenColor(tokens, token.Kind)));
             const QString text = QString::fromUcs4(line.data() + token.Start - 1, token.Len);
-            painter.drawText(Box(x, y, x + (token.Len + 1) * charWidth, y + lineHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
-    if (bracketFound) {
+    if (brackets.Found) {
         painter.setPen(QPen(ToQColor(tokens.Syntax.Bracket), 1));
         painter.setBrush(Qt::NoBrush);
-        for (const TCodePos& pos : {bracket, match}) {
+        for (const TCodePos& pos : {brackets.Bracket, brackets.Match}) {
             if (pos.Line < top || pos.Line > lastVisible) continue;
             const TCodePoint p = core.PosToPoint(pos);
             painter.drawRect(Box(p.X + 0.5, p.Y + 1.5, p.X + charWidth - 0.5, p.Y + lineHeight - 1.5));
