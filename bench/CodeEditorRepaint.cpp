@@ -1,9 +1,9 @@
 // The code editor control on a 20,000-line script, 1200 x 800 on the offscreen platform: one
-// typed letter at the end of a line in the middle of the text, from the key event to the repaint
-// of the changed line. Every 32 letters the line is restored by an undo outside the timing, so
-// the next letter opens a new undo step, as after any caret move. "rows" is the painted height in
-// lines per keystroke (the line and the 8-pixel strip of the horizontal bar), "lexed" the lines
-// the lexer read again per keystroke.
+// typed character from the key event to the repaint, for each typing case of CodeEditorScript.h.
+// After a case's run of characters the run is undone outside the timing and typed again. "rows"
+// is the painted height in lines per keystroke (the changed line, the bracket pair's lines, the
+// 8-pixel strip of the horizontal bar, the popup when it shows), "lexed" the lines the lexer
+// read again per keystroke.
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-// The editor on screen with a 20,000-line script, at its middle line.
+// The editor on screen with the 20,000-line script.
 struct TBenchEditor {
     QApplication& App = Application();  // before any widget
     std::shared_ptr<TTheme> Theme = std::make_shared<TTheme>(DefaultThemeTokens());
@@ -56,32 +56,63 @@ struct TBenchEditor {
     {
         Editor.SetTheme(Theme);
         Editor.resize(1200, 800);
-        Editor.Code().SetText(MakeCodeEditorBenchScript(20000));
         Editor.show();
-        Editor.GotoLine(10000);
+        Editor.setFocus();
     }
 };
 
+// Sends a key as the window system would, and paints what it invalidated at once.
+void Press(TCodeEditor& AEditor, Qt::Key AKey, const QString& AText)
+{
+    QKeyEvent key(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
+    QApplication::sendEvent(&AEditor, &key);
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QApplication::processEvents();
+}
+
+Qt::Key KeyOf(char32_t AChar)
+{
+    if (AChar >= U'a' && AChar <= U'z') return static_cast<Qt::Key>(Qt::Key_A + (AChar - U'a'));
+    if (AChar >= U'A' && AChar <= U'Z') return static_cast<Qt::Key>(Qt::Key_A + (AChar - U'A'));
+    if (AChar >= U'0' && AChar <= U'9') return static_cast<Qt::Key>(Qt::Key_0 + (AChar - U'0'));
+    return Qt::Key_unknown;
+}
+
 void BM_CodeEditorKeystrokeToRepaint(benchmark::State& AState)
 {
+    const auto which = static_cast<TTypingCase>(AState.range(0));
+    AState.SetLabel(TypingCaseName(which));
     TBenchEditor bench;
     TCodeEditor& editor = bench.Editor;
-    editor.Code().MoveEnd(false);
+    const std::u32string keys = CodePointsOf(PrepareTypingCase(editor.Core(), which));
+    editor.Core().ScrollToCaret();
+    editor.update();
     QApplication::processEvents();
     TPaintHeight paints;
     editor.installEventFilter(&paints);
     const int64_t lexedBefore = editor.Core().LexedLines();
-    int64_t typed = 0;
+    size_t typed = 0;
     for (auto _ : AState) {
-        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
-        QApplication::sendEvent(&editor, &key);
-        // The window system paints invalidated areas at its own pace; here at once.
-        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        QApplication::processEvents();
-        if (++typed % 32 == 0) {
+        if (which == TTypingCase::AfterCaretMove) {
             AState.PauseTiming();
-            editor.Undo();
+            editor.removeEventFilter(&paints);
+            Press(editor, Qt::Key_Left, {});
+            Press(editor, Qt::Key_Right, {});
+            editor.installEventFilter(&paints);
+            AState.ResumeTiming();
+        }
+        const char32_t c = keys[typed];
+        Press(editor, KeyOf(c), QString::fromUcs4(&c, 1));
+        if (++typed == keys.size()) {
+            AState.PauseTiming();
+            editor.removeEventFilter(&paints);
+            // Each character typed after a caret move is a step of its own.
+            const size_t steps = which == TTypingCase::AfterCaretMove ? keys.size() : 1;
+            for (size_t i = 0; i < steps; ++i) editor.Undo();
+            typed = 0;
+            QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
             QApplication::processEvents();
+            editor.installEventFilter(&paints);
             AState.ResumeTiming();
         }
     }
@@ -96,11 +127,13 @@ void BM_CodeEditorKeystrokeToRepaint(benchmark::State& AState)
 void BM_CodeEditorWholeRepaint(benchmark::State& AState)
 {
     TBenchEditor bench;
+    bench.Editor.Code().SetText(MakeCodeEditorBenchScript(20000));
+    bench.Editor.GotoLine(10000);
     QApplication::processEvents();
     for (auto _ : AState) bench.Editor.repaint();
 }
 
 } // namespace
 
-BENCHMARK(BM_CodeEditorKeystrokeToRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeystrokeToRepaint)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorWholeRepaint)->Unit(benchmark::kMillisecond);

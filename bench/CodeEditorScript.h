@@ -1,8 +1,11 @@
 #pragma once
-// A long, realistic Lua script for the code editor's benchmarks.
+// A long, realistic Lua script for the code editor's benchmarks, and the typing cases both
+// keystroke benchmarks run on it.
 
 #include <cstdint>
 #include <string>
+
+#include "scripting/UCodeEditorCore.h"
 
 inline std::string MakeCodeEditorBenchScript(int32_t ALines)
 {
@@ -30,4 +33,63 @@ inline std::string MakeCodeEditorBenchScript(int32_t ALines)
         script += '\n';
     }
     return script;
+}
+
+// What one keystroke benchmark types, in the middle of the 20,000-line script.
+enum class TTypingCase {
+    Comment,         // letters at the end of a line comment
+    Identifier,      // an identifier on a new line of a loop, the completion popup open from its second letter
+    AfterCaretMove,  // each letter after the caret moved away and back, so each opens an undo step
+    InsideBrackets,  // digits between the brackets of a call, beside its closing bracket
+    BesideUnmatched, // letters of a name just before an opening bracket that nothing closes yet
+    LongLine,        // digits in the middle of a 6,000-character table line
+};
+
+inline const char* TypingCaseName(TTypingCase ACase)
+{
+    switch (ACase) {
+    case TTypingCase::Comment: return "comment";
+    case TTypingCase::Identifier: return "identifier, popup open";
+    case TTypingCase::AfterCaretMove: return "after a caret move";
+    case TTypingCase::InsideBrackets: return "inside brackets";
+    case TTypingCase::BesideUnmatched: return "beside an unmatched bracket";
+    case TTypingCase::LongLine: return "long line";
+    }
+    return "";
+}
+
+// Loads the script, puts the caret where the case types and answers the characters typed in
+// turn; after the last one the benchmark undoes the run (outside the timing) and starts again.
+inline std::string PrepareTypingCase(qm::TCodeEditorCore& ACore, TTypingCase ACase)
+{
+    ACore.Code().SetText(MakeCodeEditorBenchScript(20000));
+    ACore.States();
+    // Line 10002 is "  local img = doc:compose(...)" inside a loop; 10000 ends in a comment.
+    ACore.GotoLine(ACase == TTypingCase::Comment ? 10000 : 10002);
+    ACore.Code().MoveEnd(false);
+    switch (ACase) {
+    case TTypingCase::Comment: return "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+    case TTypingCase::Identifier:
+    case TTypingCase::AfterCaretMove:
+        ACore.Code().InsertText("\n  ", false);
+        // The popup stays open while the typed letters begin a word of the script.
+        return ACase == TTypingCase::Identifier ? "frameNam" : "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";
+    case TTypingCase::InsideBrackets:
+        ACore.Code().InsertText("\n  frameName(data, )", false);
+        ACore.Code().MoveHorizontal(-1, false);
+        return "12345678901234567890123456789012";
+    case TTypingCase::BesideUnmatched:
+        ACore.Code().InsertText("\n  call_(", false);
+        ACore.Code().MoveHorizontal(-1, false);
+        return "abcdefghijklmnopqrstuvwxyzabcdef";
+    case TTypingCase::LongLine: {
+        std::string line = "\nlocal sizes = {";
+        for (int i = 0; i < 1000; ++i) line += std::to_string(10000 + i) + ", ";
+        line += "}";
+        ACore.Code().InsertText(line, false);
+        ACore.Code().SetCaret({ACore.Code().Caret().Line, 15 + 500 * 7}, false);
+        return "12345678901234567890123456789012";
+    }
+    }
+    return {};
 }

@@ -1,6 +1,7 @@
-// The Lua code editor on a 20,000-line script: one typed letter in the middle of the text through
-// the editor's rules up to the tokens of the changed line, ready to paint. "lexed" counts the
-// lines the lexer read again per keystroke (only the changed one when no state moves).
+// The Lua code editor on a 20,000-line script: one typed character through the editor's rules up
+// to the tokens of the changed line, ready to paint, for each typing case of CodeEditorScript.h.
+// "lexed" counts the lines the lexer read again per keystroke (only the changed one when no
+// state moves).
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +16,32 @@ namespace {
 
 void BM_CodeEditorKeystrokeCore(benchmark::State& AState)
 {
+    const auto which = static_cast<TTypingCase>(AState.range(0));
+    AState.SetLabel(TypingCaseName(which));
     TCodeEditorCore core;
     core.SetMetrics(8, 19);
     core.SetSize(1200, 800);
-    core.Code().SetText(MakeCodeEditorBenchScript(20000));
-    core.States();
-    core.GotoLine(10000);
-    core.Code().MoveEnd(false);
+    const std::u32string keys = CodePointsOf(PrepareTypingCase(core, which));
     std::vector<TLuaToken> tokens;
     const int64_t lexedBefore = core.LexedLines();
-    int64_t typed = 0;
+    size_t typed = 0;
     for (auto _ : AState) {
-        core.KeyDown(0, U'x', false, false);
+        if (which == TTypingCase::AfterCaretMove) {
+            AState.PauseTiming();
+            core.KeyDown(CodeKey::Left, 0, false, false);
+            core.KeyDown(CodeKey::Right, 0, false, false);
+            AState.ResumeTiming();
+        }
+        core.KeyDown(0, keys[typed], false, false);
         core.LineTokens(core.Code().Caret().Line, tokens);
         benchmark::DoNotOptimize(tokens.data());
-        // Every 32 letters an undo restores the line; the next letter opens a new undo step.
-        if (++typed % 32 == 0) {
+        // After the last character the typed run is undone as one step, outside the timing.
+        if (++typed == keys.size()) {
             AState.PauseTiming();
-            core.Undo();
+            // Each character typed after a caret move is a step of its own.
+            const size_t steps = which == TTypingCase::AfterCaretMove ? keys.size() : 1;
+            for (size_t i = 0; i < steps; ++i) core.Undo();
+            typed = 0;
             core.States();
             AState.ResumeTiming();
         }
@@ -54,5 +63,5 @@ void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 
 } // namespace
 
-BENCHMARK(BM_CodeEditorKeystrokeCore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeystrokeCore)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

@@ -60,9 +60,7 @@ int32_t TCodeEditorCore::VisibleLines() const
 
 float TCodeEditorCore::ContentWidth() const
 {
-    size_t longest = 0;
-    for (int32_t i = 0; i < FText.GetLineCount(); ++i) longest = std::max(longest, FText.Lines(i).size());
-    return static_cast<float>(longest + 4) * FCharWidth;
+    return static_cast<float>(FText.LongestLineLength() + 4) * FCharWidth;
 }
 
 TCodePoint TCodeEditorCore::PosToPoint(TCodePos APos) const
@@ -177,6 +175,8 @@ void TCodeEditorCore::TextChanged()
         single = FStates[static_cast<size_t>(caret.Line) + 1] == endBefore;
     }
     FLastCaret = caret;
+    // The pair outlined before the change, whose outline the repaint must take away.
+    const TBracketPair outlined = FBrackets;
     if (!FOnRepaint) return;
     if (!single) {
         FOnRepaint(true, 0, 0);
@@ -184,12 +184,24 @@ void TCodeEditorCore::TextChanged()
     }
     int32_t first = caret.Line;
     int32_t last = caret.Line;
-    TCodePos bracket, match;
-    if (FText.MatchingBracket(bracket, match)) {
-        first = std::min({first, bracket.Line, match.Line});
-        last = std::max({last, bracket.Line, match.Line});
+    for (const TBracketPair& pair : {outlined, BracketPair()}) {
+        if (!pair.Found) continue;
+        first = std::min({first, pair.Bracket.Line, pair.Match.Line});
+        last = std::max({last, pair.Bracket.Line, pair.Match.Line});
     }
     FOnRepaint(false, first, last);
+}
+
+TCodeEditorCore::TBracketPair TCodeEditorCore::BracketPair()
+{
+    if (!FBracketsKnown || FBrackets.EditCount != FText.EditCount() || FBrackets.Caret != FText.Caret()) {
+        FBrackets = {};
+        FBrackets.Found = FText.MatchingBracket(FBrackets.Bracket, FBrackets.Match);
+        FBrackets.EditCount = FText.EditCount();
+        FBrackets.Caret = FText.Caret();
+        FBracketsKnown = true;
+    }
+    return FBrackets;
 }
 
 void TCodeEditorCore::ClampScroll()
@@ -343,13 +355,25 @@ void TCodeEditorCore::KeepCompletionRowVisible()
     FCompTop = std::clamp(FCompTop, 0, std::max(0, count - CompletionRows()));
 }
 
+void TCodeEditorCore::RepaintCompletion(bool AWasShown, const TCodeRect& AWas)
+{
+    if (!FOnRepaintArea) {
+        Repaint();
+        return;
+    }
+    if (AWasShown) FOnRepaintArea(AWas);
+    if (FCompVisible) FOnRepaintArea(CompletionRect());
+}
+
 void TCodeEditorCore::UpdateCompletion()
 {
+    const bool wasShown = FCompVisible;
+    const TCodeRect was = wasShown ? CompletionRect() : TCodeRect{};
     States();
     int32_t start = 0;
     std::string group;
     std::vector<TLuaCompletion> items =
-        LuaCompletions(FText.LineViews(), FText.Caret().Line, FText.Caret().Col, start, group);
+        LuaCompletions(FText, FText.Caret().Line, FText.Caret().Col, start, group);
     if (items.empty()) {
         HideCompletion();
         return;
@@ -359,15 +383,16 @@ void TCodeEditorCore::UpdateCompletion()
     FCompStart = start;
     KeepCompletionRowVisible();
     FCompVisible = true;
-    Repaint();
+    RepaintCompletion(wasShown, was);
 }
 
 void TCodeEditorCore::HideCompletion()
 {
     if (!FCompVisible) return;
+    const TCodeRect was = CompletionRect();
     FCompVisible = false;
     FCompItems.clear();
-    Repaint();
+    RepaintCompletion(true, was);
 }
 
 void TCodeEditorCore::AcceptCompletion()
@@ -388,7 +413,7 @@ void TCodeEditorCore::MoveCompletionIndex(int32_t ADelta)
     else if (index >= count) index = 0;
     FCompIndex = index;
     KeepCompletionRowVisible();
-    Repaint();
+    RepaintCompletion(true, CompletionRect());
 }
 
 std::u32string_view TCodeEditorCore::TextBeforeCaret() const

@@ -60,6 +60,9 @@ public:
     void SetOnChange(std::function<void()> AValue) { FOnChange = std::move(AValue); }
     void SetOnCaretChange(std::function<void()> AValue) { FOnCaretChange = std::move(AValue); }
     void SetOnRepaint(TRepaintEvent AValue) { FOnRepaint = std::move(AValue); }
+    // A rectangle of the control changed alone (the completion popup's, before and after a
+    // change of the popup); without it the whole view repaints.
+    void SetOnRepaintArea(std::function<void(const TCodeRect&)> AValue) { FOnRepaintArea = std::move(AValue); }
     void SetOnResetBlink(std::function<void()> AValue) { FOnResetBlink = std::move(AValue); }
     void SetClipboard(TGetClipboard AGet, TSetClipboard ASet)
     {
@@ -112,6 +115,17 @@ public:
     void ToggleComment();
     void ShowCompletion() { UpdateCompletion(); }
 
+    // The bracket at the caret and its partner, for the outline; kept until the text or the
+    // caret changes.
+    struct TBracketPair {
+        bool Found = false;
+        TCodePos Bracket;
+        TCodePos Match;
+        int32_t EditCount = -1;
+        TCodePos Caret;
+    };
+    TBracketPair BracketPair();
+
     // Completion popup.
     bool CompletionVisible() const { return FCompVisible; }
     const std::vector<TLuaCompletion>& CompletionItems() const { return FCompItems; }
@@ -141,6 +155,8 @@ private:
     void TextChanged();
     void Repaint() { if (FOnRepaint) FOnRepaint(true, 0, 0); }
     void MoveCompletionIndex(int32_t ADelta);
+    // The popup's area as it was and as it is; the rest of the view is left alone.
+    void RepaintCompletion(bool AWasShown, const TCodeRect& AWas);
     void KeepCompletionRowVisible();
     bool HandleKey(uint16_t AKey, char32_t AChar, bool AShift, bool ACtrl, bool& ACtrlSpace, bool& ABackspace);
     void TypeCharacter(char32_t AChar);
@@ -170,10 +186,13 @@ private:
     int32_t FCompStart = 0;
     int64_t FLexedLines = 0;
     TCodePos FLastCaret;
+    TBracketPair FBrackets;
+    bool FBracketsKnown = false;
     std::function<void()> FOnChange;
     std::function<void()> FOnCaretChange;
     std::function<void()> FOnResetBlink;
     TRepaintEvent FOnRepaint;
+    std::function<void(const TCodeRect&)> FOnRepaintArea;
     TGetClipboard FGetClipboard;
     TSetClipboard FSetClipboard;
 };

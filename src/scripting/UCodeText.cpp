@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "model/UUtf8.h"
 
@@ -86,6 +87,31 @@ std::vector<TCodeLine> SplitLines(std::u32string_view AText)
     return pieces;
 }
 
+constexpr std::u32string_view kOpenBrackets = U"([{";
+constexpr std::u32string_view kCloseBrackets = U")]}";
+
+std::array<TCodeBracketCounts, 3> CountBrackets(std::u32string_view AText)
+{
+    std::array<TCodeBracketCounts, 3> counts{};
+    for (char32_t c : AText) {
+        size_t kind = kOpenBrackets.find(c);
+        if (kind != std::u32string_view::npos) {
+            ++counts[kind].Net;
+            continue;
+        }
+        kind = kCloseBrackets.find(c);
+        if (kind == std::u32string_view::npos) continue;
+        TCodeBracketCounts& count = counts[kind];
+        --count.Net;
+        count.LowFromLeft = std::min(count.LowFromLeft, count.Net);
+    }
+    // An ending's closes minus opens is the count of its beginning minus the line's.
+    for (TCodeBracketCounts& count : counts) count.LowFromRight = count.LowFromLeft - count.Net;
+    return counts;
+}
+
+bool SameText(const TCodeText::TLineRef& A, const TCodeText::TLineRef& B) { return A == B || A->Text == B->Text; }
+
 } // namespace
 
 TCodeLine CodePointsOf(std::string_view AText)
@@ -137,7 +163,77 @@ std::string Utf8Of(std::u32string_view AText)
     return result;
 }
 
-TCodeText::TCodeText() { FLines.push_back(std::make_shared<const TCodeLine>()); }
+TCodeText::TCodeText()
+{
+    FLines.push_back(MakeLine({}));
+    CountLine(*FLines.back(), 1);
+}
+
+TCodeText::TLineRef TCodeText::MakeLine(TCodeLine AText)
+{
+    auto line = std::make_shared<TLineData>();
+    line->Text = std::move(AText);
+    line->Brackets = CountBrackets(line->Text);
+    std::unordered_set<int32_t> seen;  // only for lines of many names
+    ForEachCodeName(line->Text, [&](size_t AFrom, size_t ATo) {
+        std::string name;
+        name.reserve(ATo - AFrom);
+        for (size_t i = AFrom; i < ATo; ++i) name.push_back(static_cast<char>(line->Text[i]));
+        const auto [at, added] = FNameIds.try_emplace(name, static_cast<int32_t>(FNames.size()));
+        if (added) FNames.push_back({std::move(name)});
+        const int32_t id = at->second;
+        std::vector<int32_t>& names = line->Names;
+        if (names.size() < 16) {
+            if (std::find(names.begin(), names.end(), id) != names.end()) return;
+        } else {
+            if (seen.empty()) seen.insert(names.begin(), names.end());
+            if (!seen.insert(id).second) return;
+        }
+        names.push_back(id);
+        line->NameBits |= uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+    });
+    return line;
+}
+
+void TCodeText::CountLine(const TLineData& ALine, int32_t ADelta)
+{
+    const int32_t length = static_cast<int32_t>(ALine.Text.size());
+    if ((FLengths[length] += ADelta) == 0) FLengths.erase(length);
+    for (const int32_t id : ALine.Names) {
+        TName& name = FNames[static_cast<size_t>(id)];
+        name.Lines += ADelta;
+        if (name.Lines > 0 && name.InUseAt < 0) {
+            name.InUseAt = static_cast<int32_t>(FNamesInUse.size());
+            FNamesInUse.push_back(id);
+        } else if (name.Lines == 0 && name.InUseAt >= 0) {
+            const int32_t last = FNamesInUse.back();
+            FNamesInUse[static_cast<size_t>(name.InUseAt)] = last;
+            FNames[static_cast<size_t>(last)].InUseAt = name.InUseAt;
+            FNamesInUse.pop_back();
+            name.InUseAt = -1;
+        }
+    }
+}
+
+void TCodeText::ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines)
+{
+    const auto first = FLines.begin() + AFirst;
+    for (auto it = first; it != first + ACount; ++it) CountLine(**it, -1);
+    for (const TLineRef& line : ALines) CountLine(*line, 1);
+    if (static_cast<size_t>(ACount) == ALines.size()) {
+        std::copy(ALines.begin(), ALines.end(), first);
+        return;
+    }
+    FLines.insert(FLines.erase(first, first + ACount), ALines.begin(), ALines.end());
+}
+
+size_t TCodeText::HistoryLineCount() const
+{
+    size_t lines = 0;
+    for (const TUndoStep& step : FUndo) lines += step.Lines.size();
+    for (const TUndoStep& step : FRedo) lines += step.Lines.size();
+    return lines;
+}
 
 bool TCodeText::IsWordChar(char32_t C)
 {
@@ -156,7 +252,7 @@ std::vector<std::u32string_view> TCodeText::LineViews() const
 {
     std::vector<std::u32string_view> result;
     result.reserve(FLines.size());
-    for (const TLineRef& line : FLines) result.emplace_back(*line);
+    for (const TLineRef& line : FLines) result.emplace_back(line->Text);
     return result;
 }
 
@@ -165,28 +261,40 @@ std::string TCodeText::GetText() const
     TCodeLine text;
     for (size_t i = 0; i < FLines.size(); ++i) {
         if (i > 0) text.push_back(U'\n');
-        text += *FLines[i];
+        text += FLines[i]->Text;
     }
     return Utf8Of(text);
 }
 
 void TCodeText::PutLine(int32_t AIndex, TCodeLine AText)
 {
-    FLines[static_cast<size_t>(AIndex)] = std::make_shared<const TCodeLine>(std::move(AText));
+    TLineRef line = MakeLine(std::move(AText));
+    TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
+    CountLine(*slot, -1);
+    CountLine(*line, 1);
+    slot = std::move(line);
 }
 
+// A new text starts the names afresh: no step of the history keeps an old line.
 void TCodeText::LoadLines(std::u32string_view AText)
 {
     FLines.clear();
-    for (TCodeLine& piece : SplitLines(AText)) FLines.push_back(std::make_shared<const TCodeLine>(std::move(piece)));
+    FNames.clear();
+    FNameIds.clear();
+    FNamesInUse.clear();
+    FLengths.clear();
+    for (TCodeLine& piece : SplitLines(AText)) {
+        FLines.push_back(MakeLine(std::move(piece)));
+        CountLine(*FLines.back(), 1);
+    }
 }
 
 void TCodeText::SetText(std::string_view AValue)
 {
-    LoadLines(CodePointsOf(AValue));
-    FCaret = FAnchor = TCodePos{};
     FUndo.clear();
     FRedo.clear();
+    LoadLines(CodePointsOf(AValue));
+    FCaret = FAnchor = TCodePos{};
     FGroup = TCodeEditGroup::None;
     ++FNextVersion;
     FVersion = FSavedVersion = FNextVersion;
@@ -203,29 +311,38 @@ TCodePos TCodeText::ClampPos(TCodePos P) const
     return P;
 }
 
-TCodeText::TSnapshot TCodeText::TakeSnapshot() const { return {FLines, FCaret, FAnchor, FVersion}; }
-
-void TCodeText::RestoreSnapshot(const TSnapshot& ASnapshot)
+TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
 {
-    // The lines both texts share at the start and the end stay valid for the lexer cache.
-    const size_t common = std::min(FLines.size(), ASnapshot.Lines.size());
+    TUndoStep inverse;
+    inverse.Caret = FCaret;
+    inverse.Anchor = FAnchor;
+    inverse.Version = FVersion;
+    const int32_t count = GetLineCount();
+    if (AStep.KeptBefore < 0) {
+        FLastChange = {count, 0};
+        return inverse;
+    }
+    const int32_t removed = count - AStep.KeptBefore - AStep.KeptAfter;
+    inverse.KeptBefore = AStep.KeptBefore;
+    inverse.KeptAfter = AStep.KeptAfter;
+    inverse.Lines.assign(FLines.begin() + AStep.KeptBefore, FLines.begin() + AStep.KeptBefore + removed);
+    // The lines both texts share at the ends of the range stay valid for the lexer cache.
+    const std::vector<TLineRef>& from = inverse.Lines;
+    const std::vector<TLineRef>& to = AStep.Lines;
+    const size_t common = std::min(from.size(), to.size());
     size_t before = 0;
-    while (before < common && *FLines[before] == *ASnapshot.Lines[before]) ++before;
+    while (before < common && SameText(from[before], to[before])) ++before;
     size_t after = 0;
-    while (after < common - before &&
-           *FLines[FLines.size() - 1 - after] == *ASnapshot.Lines[ASnapshot.Lines.size() - 1 - after])
-        ++after;
-    FLastChange = {static_cast<int32_t>(before), static_cast<int32_t>(after)};
-    FLines = ASnapshot.Lines;
-    FCaret = ClampPos(ASnapshot.Caret);
-    FAnchor = ClampPos(ASnapshot.Anchor);
-    FVersion = ASnapshot.Version;
+    while (after < common - before && SameText(from[from.size() - 1 - after], to[to.size() - 1 - after])) ++after;
+    ReplaceLines(AStep.KeptBefore, removed, to);
+    FLastChange = {AStep.KeptBefore + static_cast<int32_t>(before), AStep.KeptAfter + static_cast<int32_t>(after)};
+    return inverse;
 }
 
 void TCodeText::PushUndo(TCodeEditGroup AGroup)
 {
     if (AGroup == TCodeEditGroup::None || AGroup != FGroup || FUndo.empty()) {
-        FUndo.push_back(TakeSnapshot());
+        FUndo.push_back({-1, 0, {}, FCaret, FAnchor, FVersion});
         if (FUndo.size() > kMaxUndo) FUndo.erase(FUndo.begin());
         ++FNextVersion;
         FVersion = FNextVersion;
@@ -235,9 +352,36 @@ void TCodeText::PushUndo(TCodeEditGroup AGroup)
     ++FEditCount;
 }
 
+// Called by every edit before it changes lines AFirstLine..ALastLine: the open undo step grows
+// to keep those lines as they are now.
 void TCodeText::NoteChange(int32_t AFirstLine, int32_t ALastLine)
 {
-    FLastChange = {std::max(0, AFirstLine), std::max(0, GetLineCount() - 1 - ALastLine)};
+    const int32_t count = GetLineCount();
+    FLastChange = {std::max(0, AFirstLine), std::max(0, count - 1 - ALastLine)};
+    if (FUndo.empty()) return;
+    TUndoStep& step = FUndo.back();
+    const auto lines = [&](int32_t AFrom, int32_t ATo) { return std::make_pair(FLines.begin() + AFrom, FLines.begin() + ATo); };
+    if (step.KeptBefore < 0) {
+        const auto [from, to] = lines(FLastChange.KeptBefore, count - FLastChange.KeptAfter);
+        step.Lines.assign(from, to);
+        step.KeptBefore = FLastChange.KeptBefore;
+        step.KeptAfter = FLastChange.KeptAfter;
+        return;
+    }
+    const int32_t before = std::min(step.KeptBefore, FLastChange.KeptBefore);
+    const int32_t after = std::min(step.KeptAfter, FLastChange.KeptAfter);
+    if (before == step.KeptBefore && after == step.KeptAfter) return;
+    // The lines the range takes in were not changed since the step opened.
+    std::vector<TLineRef> widened;
+    widened.reserve(step.Lines.size() + static_cast<size_t>(step.KeptBefore - before + step.KeptAfter - after));
+    const auto [headFrom, headTo] = lines(before, step.KeptBefore);
+    widened.insert(widened.end(), headFrom, headTo);
+    widened.insert(widened.end(), step.Lines.begin(), step.Lines.end());
+    const auto [tailFrom, tailTo] = lines(count - step.KeptAfter, count - after);
+    widened.insert(widened.end(), tailFrom, tailTo);
+    step.Lines = std::move(widened);
+    step.KeptBefore = before;
+    step.KeptAfter = after;
 }
 
 void TCodeText::Changed()
@@ -374,7 +518,7 @@ void TCodeText::DeleteTextRange(TCodePos A, TCodePos B)
     TCodeLine joined = Line(A.Line).substr(0, static_cast<size_t>(A.Col));
     joined += std::u32string_view(Line(B.Line)).substr(static_cast<size_t>(B.Col));
     PutLine(A.Line, std::move(joined));
-    FLines.erase(FLines.begin() + A.Line + 1, FLines.begin() + B.Line + 1);
+    ReplaceLines(A.Line + 1, B.Line - A.Line, {});
 }
 
 void TCodeText::InsertText(std::string_view AText, bool ATyping)
@@ -402,10 +546,10 @@ void TCodeText::InsertText(std::string_view AText, bool ATyping)
         added.reserve(pieces.size() - 1);
         for (size_t i = 1; i < pieces.size(); ++i) {
             if (i + 1 == pieces.size()) pieces[i] += tail;
-            added.push_back(std::make_shared<const TCodeLine>(std::move(pieces[i])));
+            added.push_back(MakeLine(std::move(pieces[i])));
         }
-        FLines.insert(FLines.begin() + FCaret.Line + 1, added.begin(), added.end());
-        const int32_t lastLength = static_cast<int32_t>(FLines[static_cast<size_t>(FCaret.Line) + added.size()]->size()) -
+        ReplaceLines(FCaret.Line + 1, 0, added);
+        const int32_t lastLength = static_cast<int32_t>(FLines[static_cast<size_t>(FCaret.Line) + added.size()]->Text.size()) -
                                    static_cast<int32_t>(tail.size());
         FCaret = {FCaret.Line + static_cast<int32_t>(added.size()), lastLength};
     }
@@ -450,7 +594,7 @@ void TCodeText::Backspace()
         const int32_t previous = FCaret.Line - 1;
         const int32_t joinAt = LineLength(previous);
         PutLine(previous, Line(previous) + Line(FCaret.Line));
-        FLines.erase(FLines.begin() + FCaret.Line);
+        ReplaceLines(FCaret.Line, 1, {});
         FCaret = {previous, joinAt};
     }
     FAnchor = FCaret;
@@ -475,7 +619,7 @@ void TCodeText::DeleteForward()
     } else {
         NoteChange(FCaret.Line, FCaret.Line + 1);
         PutLine(FCaret.Line, Line(FCaret.Line) + Line(FCaret.Line + 1));
-        FLines.erase(FLines.begin() + FCaret.Line + 1);
+        ReplaceLines(FCaret.Line + 1, 1, {});
     }
     FAnchor = FCaret;
     Changed();
@@ -600,10 +744,12 @@ void TCodeText::ToggleComment()
 void TCodeText::Undo()
 {
     if (FUndo.empty()) return;
-    FRedo.push_back(TakeSnapshot());
-    const TSnapshot snapshot = std::move(FUndo.back());
+    const TUndoStep step = std::move(FUndo.back());
     FUndo.pop_back();
-    RestoreSnapshot(snapshot);
+    FRedo.push_back(ApplyStep(step));
+    FCaret = ClampPos(step.Caret);
+    FAnchor = ClampPos(step.Anchor);
+    FVersion = step.Version;
     FGroup = TCodeEditGroup::None;
     ++FEditCount;
     Changed();
@@ -612,10 +758,12 @@ void TCodeText::Undo()
 void TCodeText::Redo()
 {
     if (FRedo.empty()) return;
-    FUndo.push_back(TakeSnapshot());
-    const TSnapshot snapshot = std::move(FRedo.back());
+    const TUndoStep step = std::move(FRedo.back());
     FRedo.pop_back();
-    RestoreSnapshot(snapshot);
+    FUndo.push_back(ApplyStep(step));
+    FCaret = ClampPos(step.Caret);
+    FAnchor = ClampPos(step.Anchor);
+    FVersion = step.Version;
     FGroup = TCodeEditGroup::None;
     ++FEditCount;
     Changed();
@@ -646,57 +794,47 @@ bool TCodeText::FindNext(std::string_view AWhat, bool ACaseSensitive)
     return false;
 }
 
+// Lines that cannot hold the partner are passed over whole by their bracket counts, so an
+// unmatched bracket costs a look at each following line rather than at each character.
 bool TCodeText::MatchingBracket(TCodePos& ABracket, TCodePos& AMatch) const
 {
-    static constexpr std::u32string_view kOpen = U"([{";
-    static constexpr std::u32string_view kClose = U")]}";
+    const TCodeLine& caretLine = Line(FCaret.Line);
     for (const int32_t col : {FCaret.Col - 1, FCaret.Col}) {
-        const TCodeLine& line = Line(FCaret.Line);
-        if (col < 0 || col >= static_cast<int32_t>(line.size())) continue;
-        const char32_t c = line[static_cast<size_t>(col)];
-        const size_t open = kOpen.find(c);
-        const size_t close = kClose.find(c);
+        if (col < 0 || col >= static_cast<int32_t>(caretLine.size())) continue;
+        const char32_t c = caretLine[static_cast<size_t>(col)];
+        const size_t open = kOpenBrackets.find(c);
+        const size_t close = kCloseBrackets.find(c);
         if (open == std::u32string_view::npos && close == std::u32string_view::npos) continue;
         const bool forwards = open != std::u32string_view::npos;
-        const char32_t partner = forwards ? kClose[open] : kOpen[close];
+        const size_t kind = forwards ? open : close;
+        const char32_t partner = forwards ? kCloseBrackets[kind] : kOpenBrackets[kind];
         int32_t depth = 0;
-        int32_t l = FCaret.Line;
-        int32_t x = col;
-        for (;;) {
-            const TCodeLine& scanned = Line(l);
-            const char32_t here = scanned[static_cast<size_t>(x)];
-            if (here == c) {
-                ++depth;
-            } else if (here == partner) {
-                if (depth == 1) {
-                    ABracket = {FCaret.Line, col};
-                    AMatch = {l, x};
-                    return true;
-                }
-                --depth;
-            }
-            // The next character in the scan's direction, across lines.
-            bool inside = true;
-            if (forwards) {
-                ++x;
-                while (x >= LineLength(l)) {
-                    if (++l >= GetLineCount()) {
-                        inside = false;
-                        break;
+        // Reads line L from column X on in the scan's direction; true at the partner.
+        const auto scan = [&](int32_t L, int32_t X) {
+            const TCodeLine& scanned = Line(L);
+            for (; X >= 0 && X < static_cast<int32_t>(scanned.size()); X += forwards ? 1 : -1) {
+                const char32_t here = scanned[static_cast<size_t>(X)];
+                if (here == c) {
+                    ++depth;
+                } else if (here == partner) {
+                    if (depth == 1) {
+                        ABracket = {FCaret.Line, col};
+                        AMatch = {L, X};
+                        return true;
                     }
-                    x = 0;
-                }
-            } else {
-                --x;
-                while (x < 0) {
-                    if (--l < 0) {
-                        inside = false;
-                        break;
-                    }
-                    x = LineLength(l) - 1;
+                    --depth;
                 }
             }
-            if (!inside) break;
+            return false;
+        };
+        if (scan(FCaret.Line, col)) return true;
+        for (int32_t l = FCaret.Line + (forwards ? 1 : -1); l >= 0 && l < GetLineCount(); l += forwards ? 1 : -1) {
+            const TCodeBracketCounts& counts = FLines[static_cast<size_t>(l)]->Brackets[kind];
+            if (depth + (forwards ? counts.LowFromLeft : counts.LowFromRight) > 0) {
+                depth += forwards ? counts.Net : -counts.Net;
+                continue;
+            }
+            if (scan(l, forwards ? 0 : LineLength(l) - 1)) return true;
         }
     }
     return false;

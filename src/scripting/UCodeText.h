@@ -5,14 +5,21 @@
 // deleting steps are grouped. No user interface: the editor control forwards its keys here and
 // repaints on the change event.
 //
+// An undo step keeps only the lines its edits replaced, so opening one costs the same in a
+// short script and in a long one. Each line also carries what the bracket matcher and the
+// completion need to pass it over whole: its bracket counts and the names it holds.
+//
 // Lines hold code points, so a column counts characters and the caret never splits one; the
 // text goes in and out as UTF-8 (invalid bytes read as U+FFFD).
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qm {
@@ -22,6 +29,34 @@ using TCodeLine = std::u32string;
 // The code points of a UTF-8 text; a byte that starts no well-formed sequence becomes U+FFFD.
 TCodeLine CodePointsOf(std::string_view AText);
 std::string Utf8Of(std::u32string_view AText);
+
+inline bool IsAsciiNameChar(char32_t C)
+{
+    return (C >= U'a' && C <= U'z') || (C >= U'A' && C <= U'Z') || (C >= U'0' && C <= U'9') || C == U'_';
+}
+
+// Calls AVisit(start, end) for each name of a line, left to right: a run of ASCII letters, digits
+// and "_" of two or more characters that starts with no digit, does not follow "." or ":" and
+// stands before the line's "--". Strings are not skipped.
+template <typename TVisit>
+void ForEachCodeName(std::u32string_view ALine, TVisit&& AVisit)
+{
+    size_t i = 0;
+    while (i < ALine.size()) {
+        const char32_t c = ALine[i];
+        if (c == U'-' && i + 1 < ALine.size() && ALine[i + 1] == U'-') break;
+        const bool starts = IsAsciiNameChar(c) && !(c >= U'0' && c <= U'9') && (i == 0 || !IsAsciiNameChar(ALine[i - 1]));
+        if (!starts) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < ALine.size() && IsAsciiNameChar(ALine[end])) ++end;
+        const bool member = i > 0 && (ALine[i - 1] == U'.' || ALine[i - 1] == U':');
+        if (end - i >= 2 && !member) AVisit(i, end);
+        i = end;
+    }
+}
 
 struct TCodePos {
     int32_t Line = 0;
@@ -43,16 +78,24 @@ struct TCodeLineChange {
     int32_t KeptAfter = 0;
 };
 
+// For one kind of bracket in one line: opens minus closes, the lowest count of opens minus closes
+// over the line's beginnings (0 for none), and of closes minus opens over its endings.
+struct TCodeBracketCounts {
+    int32_t Net = 0;
+    int32_t LowFromLeft = 0;
+    int32_t LowFromRight = 0;
+};
+
 class TCodeText {
 public:
-    using TLineRef = std::shared_ptr<const TCodeLine>;
-    // Snapshots share unchanged lines with the text and with each other.
-    struct TSnapshot {
-        std::vector<TLineRef> Lines;
-        TCodePos Caret;
-        TCodePos Anchor;
-        int32_t Version = 0;
+    // A line and what is known about it; shared, never changed once made.
+    struct TLineData {
+        TCodeLine Text;
+        std::array<TCodeBracketCounts, 3> Brackets;  // "()", "[]", "{}"
+        std::vector<int32_t> Names;  // ids of its names, each once, in the order they first appear
+        uint64_t NameBits = 0;       // bit (id % 64) of each of them
     };
+    using TLineRef = std::shared_ptr<const TLineData>;
     using TChangeEvent = std::function<void(TCodeText& ASender)>;
     static constexpr size_t kMaxUndo = 300;
 
@@ -66,6 +109,19 @@ public:
     int32_t GetLineCount() const { return static_cast<int32_t>(FLines.size()); }
     // Every line, for the lexer and completion.
     std::vector<std::u32string_view> LineViews() const;
+    // The length of the longest line.
+    int32_t LongestLineLength() const { return FLengths.empty() ? 0 : FLengths.rbegin()->first; }
+
+    // The names of the text, as completion offers them: ASCII identifiers of two or more
+    // characters that start with a letter or "_", do not follow "." or ":" and stand before the
+    // line's "--". Each gets an id for the life of the text (SetText starts again).
+    const std::vector<int32_t>& LineNames(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->Names; }
+    uint64_t LineNameBits(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->NameBits; }
+    const std::string& NameOf(int32_t AId) const { return FNames[static_cast<size_t>(AId)].Text; }
+    // The ids of the names that some line holds now, in no order.
+    const std::vector<int32_t>& NamesInUse() const { return FNamesInUse; }
+    // Lines the undo and redo steps keep, for the tests of the history's size.
+    size_t HistoryLineCount() const;
     TCodePos Caret() const { return FCaret; }
     TCodePos Anchor() const { return FAnchor; }
     int32_t EditCount() const { return FEditCount; }
@@ -116,13 +172,34 @@ public:
     static bool OpensBlock(std::u32string_view AText);
 
 private:
-    const TCodeLine& Line(int32_t AIndex) const { return *FLines[static_cast<size_t>(AIndex)]; }
+    // The lines between KeptBefore and KeptAfter (of the text it restores, the same counts as in
+    // the text it replaces), the caret, anchor and version to restore. A step no edit widened
+    // yet (KeptBefore < 0) changes no line.
+    struct TUndoStep {
+        int32_t KeptBefore = -1;
+        int32_t KeptAfter = 0;
+        std::vector<TLineRef> Lines;
+        TCodePos Caret;
+        TCodePos Anchor;
+        int32_t Version = 0;
+    };
+    struct TName {
+        std::string Text;
+        int32_t Lines = 0;       // lines of the text that hold it
+        int32_t InUseAt = -1;    // its place in FNamesInUse
+    };
+
+    const TCodeLine& Line(int32_t AIndex) const { return FLines[static_cast<size_t>(AIndex)]->Text; }
     int32_t LineLength(int32_t AIndex) const { return static_cast<int32_t>(Line(AIndex).size()); }
+    TLineRef MakeLine(TCodeLine AText);
+    // Every change of the line list passes here, so the name and length counts stay true.
+    void ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines);
     void PutLine(int32_t AIndex, TCodeLine AText);
+    void CountLine(const TLineData& ALine, int32_t ADelta);
     void LoadLines(std::u32string_view AText);
     TCodePos ClampPos(TCodePos P) const;
-    TSnapshot TakeSnapshot() const;
-    void RestoreSnapshot(const TSnapshot& ASnapshot);
+    // Puts the step's lines in place of the range it covers; answers the step that undoes that.
+    TUndoStep ApplyStep(const TUndoStep& AStep);
     void PushUndo(TCodeEditGroup AGroup);
     void NoteChange(int32_t AFirstLine, int32_t ALastLine);
     void DeleteTextRange(TCodePos A, TCodePos B);
@@ -134,8 +211,12 @@ private:
     std::vector<TLineRef> FLines;
     TCodePos FCaret;
     TCodePos FAnchor;
-    std::vector<TSnapshot> FUndo;
-    std::vector<TSnapshot> FRedo;
+    std::vector<TUndoStep> FUndo;
+    std::vector<TUndoStep> FRedo;
+    std::vector<TName> FNames;
+    std::unordered_map<std::string, int32_t> FNameIds;
+    std::vector<int32_t> FNamesInUse;
+    std::map<int32_t, int32_t> FLengths;  // line length: how many lines have it
     TCodeEditGroup FGroup = TCodeEditGroup::None;
     int32_t FVersion = 0;
     int32_t FSavedVersion = 0;

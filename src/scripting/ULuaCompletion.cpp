@@ -1,6 +1,7 @@
 #include "scripting/ULuaCompletion.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace qm {
@@ -62,6 +63,12 @@ public:
         for (const TEntry& entry : group->second) Add(entry);
     }
     std::vector<TLuaCompletion> Take() { return std::move(FResult); }
+    // Whether a word of the text would be added now.
+    bool Passes(const std::string& AWord) const
+    {
+        return StartsWithIgnoringCase(AWord, FPrefix) && !EqualsIgnoringCase(AWord, FPrefix) && !FUsed.contains(AWord);
+    }
+    bool Used(const std::string& AWord) const { return FUsed.contains(AWord); }
     // Whether a word of the text can pass the filter at all, before it is copied.
     bool MayTake(std::u32string_view AWord) const
     {
@@ -77,29 +84,136 @@ private:
     std::vector<TLuaCompletion> FResult;
 };
 
-void AddTextWords(TCandidates& ACandidates, const std::vector<std::u32string_view>& ALines, int32_t ALineIndex,
-                  int32_t AStartColumn)
+// The words of lines AFrom..ATo - 1 in order, each once, but the one that starts at the completed
+// word's position.
+void AddTextWords(TCandidates& ACandidates, const std::vector<std::u32string_view>& ALines, size_t AFrom, size_t ATo,
+                  int32_t ALineIndex, int32_t AStartColumn)
 {
-    for (size_t index = 0; index < ALines.size(); ++index) {
+    for (size_t index = AFrom; index < ATo; ++index) {
         const std::u32string_view line = ALines[index];
-        size_t i = 0;
-        while (i < line.size()) {
-            const char32_t c = line[i];
-            if (c == U'-' && i + 1 < line.size() && line[i + 1] == U'-') break;
-            const bool starts = IsWordChar(c) && !IsDigit(c) && (i == 0 || !IsWordChar(line[i - 1]));
-            if (!starts) {
-                ++i;
-                continue;
-            }
-            size_t end = i;
-            while (end < line.size() && IsWordChar(line[end])) ++end;
-            const bool member = i > 0 && (line[i - 1] == U'.' || line[i - 1] == U':');
-            const bool completed = static_cast<int32_t>(index) == ALineIndex && static_cast<int32_t>(i) == AStartColumn;
-            if (end - i >= 2 && !member && !completed && ACandidates.MayTake(line.substr(i, end - i)))
-                ACandidates.Add({AsciiOf(line.substr(i, end - i)), "", "", TLuaItemKind::Local});
-            i = end;
+        ForEachCodeName(line, [&](size_t AStart, size_t AEnd) {
+            const bool completed = static_cast<int32_t>(index) == ALineIndex && static_cast<int32_t>(AStart) == AStartColumn;
+            if (!completed && ACandidates.MayTake(line.substr(AStart, AEnd - AStart)))
+                ACandidates.Add({AsciiOf(line.substr(AStart, AEnd - AStart)), "", "", TLuaItemKind::Local});
+        });
+    }
+}
+
+// The same words from the text's name index: only the names that would pass are looked for, a
+// line is read only when its name bits may hold one of them not yet met, and the reading stops
+// when all have been met. The caret's line is read word by word for the word being completed.
+void AddTextNames(TCandidates& ACandidates, const TCodeText& AText, int32_t ALineIndex, int32_t AStartColumn)
+{
+    std::vector<int32_t> wanted;
+    for (const int32_t id : AText.NamesInUse())
+        if (ACandidates.Passes(AText.NameOf(id))) wanted.push_back(id);
+    if (wanted.empty()) return;
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<bool> met(wanted.size(), false);
+    size_t remaining = wanted.size();
+    uint64_t bits = 0;
+    const auto updateBits = [&] {
+        bits = 0;
+        for (size_t i = 0; i < wanted.size(); ++i)
+            if (!met[i]) bits |= uint64_t{1} << (static_cast<uint32_t>(wanted[i]) % 64);
+    };
+    updateBits();
+    const auto meet = [&](int32_t AId) {
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), AId);
+        if (at == wanted.end() || *at != AId) return;
+        const size_t index = static_cast<size_t>(at - wanted.begin());
+        if (met[index] || !ACandidates.Used(AText.NameOf(AId))) return;
+        met[index] = true;
+        --remaining;
+        if (wanted.size() <= 64) updateBits();
+    };
+    for (int32_t l = 0; l < AText.GetLineCount() && remaining > 0; ++l) {
+        if (l == ALineIndex) {
+            const std::u32string_view line = AText.Lines(l);
+            ForEachCodeName(line, [&](size_t AStart, size_t AEnd) {
+                if (static_cast<int32_t>(AStart) != AStartColumn && ACandidates.MayTake(line.substr(AStart, AEnd - AStart)))
+                    ACandidates.Add({AsciiOf(line.substr(AStart, AEnd - AStart)), "", "", TLuaItemKind::Local});
+            });
+            for (const int32_t id : AText.LineNames(l)) meet(id);
+            continue;
+        }
+        if ((AText.LineNameBits(l) & bits) == 0) continue;
+        for (const int32_t id : AText.LineNames(l)) {
+            const auto at = std::lower_bound(wanted.begin(), wanted.end(), id);
+            if (at == wanted.end() || *at != id || met[static_cast<size_t>(at - wanted.begin())]) continue;
+            ACandidates.Add({AText.NameOf(id), "", "", TLuaItemKind::Local});
+            meet(id);
         }
     }
+}
+
+bool StartsDescriptorTable(std::u32string_view ALine)
+{
+    static constexpr std::u32string_view opener = U"return {";
+    if (ALine.size() < opener.size()) return false;
+    for (size_t i = 0; i < opener.size(); ++i)
+        if (ALine[i] > 127 || LowerAscii(static_cast<char>(ALine[i])) != static_cast<char>(opener[i])) return false;
+    return true;
+}
+
+using TLineAt = std::function<std::u32string_view(int32_t)>;
+
+bool InDescriptorTableOf(int32_t ALineCount, const TLineAt& ALineAt, int32_t ALineIndex, int32_t AColumn)
+{
+    if (ALineIndex < 0 || ALineIndex >= ALineCount) return false;
+    int32_t opener = -1;
+    for (int32_t i = ALineIndex; i >= 0; --i) {
+        const std::u32string_view line = ALineAt(i);
+        if (line.empty() || IsBlank(line[0])) continue;
+        if (StartsDescriptorTable(line)) {
+            opener = i;
+            break;
+        }
+    }
+    if (opener < 0) return false;
+    int32_t depth = 0;
+    for (int32_t i = opener; i <= ALineIndex; ++i) {
+        std::u32string_view line = ALineAt(i);
+        if (i == ALineIndex) line = line.substr(0, static_cast<size_t>(std::clamp<int32_t>(AColumn, 0, static_cast<int32_t>(line.size()))));
+        for (size_t k = 0; k < line.size(); ++k) {
+            if (line[k] == U'-' && k + 1 < line.size() && line[k + 1] == U'-') break;
+            if (line[k] == U'{') ++depth;
+            else if (line[k] == U'}') --depth;
+        }
+    }
+    return depth == 1;
+}
+
+// The query over lines read through ALineAt; AAddTextWords adds the words of the text.
+std::vector<TLuaCompletion> CompletionsOf(int32_t ALineCount, const TLineAt& ALineAt,
+                                          const std::function<void(TCandidates&, int32_t)>& AAddTextWords,
+                                          int32_t ALineIndex, int32_t AColumn, int32_t& AStartColumn, std::string& AGroupKey)
+{
+    AGroupKey.clear();
+    AStartColumn = AColumn;
+    if (ALineIndex < 0 || ALineIndex >= ALineCount) return {};
+    const std::u32string_view line = ALineAt(ALineIndex);
+    const int32_t column = std::clamp<int32_t>(AColumn, 0, static_cast<int32_t>(line.size()));
+    int32_t start = column;
+    while (start > 0 && IsWordChar(line[static_cast<size_t>(start - 1)])) --start;
+    AStartColumn = start;
+    const std::string prefix = AsciiOf(line.substr(static_cast<size_t>(start), static_cast<size_t>(column - start)));
+    if (!prefix.empty() && IsDigit(static_cast<char32_t>(prefix[0]))) return {};
+
+    TCandidates candidates(prefix);
+    const char32_t before = start > 0 ? line[static_cast<size_t>(start - 1)] : 0;
+    const bool separator = (before == U'.' && !(start > 1 && line[static_cast<size_t>(start - 2)] == U'.')) || before == U':';
+    if (separator) {
+        AGroupKey = GroupKeyFor(ReceiverBefore(line, start - 1), static_cast<char>(before));
+        if (!AGroupKey.empty()) candidates.AddGroup(AGroupKey);
+        return candidates.Take();
+    }
+    bool onlyBlanks = true;
+    for (int32_t i = 0; i < start; ++i) onlyBlanks = onlyBlanks && IsBlank(line[static_cast<size_t>(i)]);
+    if (onlyBlanks && InDescriptorTableOf(ALineCount, ALineAt, ALineIndex, column)) candidates.AddGroup("descriptor");
+    candidates.AddGroup("");
+    AAddTextWords(candidates, start);
+    return candidates.Take();
 }
 
 } // namespace
@@ -134,58 +248,26 @@ std::string GroupKeyFor(const std::string& AReceiver, char ASeparator)
 
 bool InDescriptorTable(const std::vector<std::u32string_view>& ALines, int32_t ALineIndex, int32_t AColumn)
 {
-    if (ALineIndex < 0 || ALineIndex >= static_cast<int32_t>(ALines.size())) return false;
-    int32_t opener = -1;
-    for (int32_t i = ALineIndex; i >= 0; --i) {
-        const std::u32string_view line = ALines[static_cast<size_t>(i)];
-        if (line.empty() || IsBlank(line[0]) || line.size() < 8) continue;
-        if (EqualsIgnoringCase(AsciiOf(line.substr(0, 8)), "return {")) {
-            opener = i;
-            break;
-        }
-    }
-    if (opener < 0) return false;
-    int32_t depth = 0;
-    for (int32_t i = opener; i <= ALineIndex; ++i) {
-        std::u32string_view line = ALines[static_cast<size_t>(i)];
-        if (i == ALineIndex) line = line.substr(0, static_cast<size_t>(std::clamp<int32_t>(AColumn, 0, static_cast<int32_t>(line.size()))));
-        for (size_t k = 0; k < line.size(); ++k) {
-            if (line[k] == U'-' && k + 1 < line.size() && line[k + 1] == U'-') break;
-            if (line[k] == U'{') ++depth;
-            else if (line[k] == U'}') --depth;
-        }
-    }
-    return depth == 1;
+    return InDescriptorTableOf(static_cast<int32_t>(ALines.size()),
+                               [&](int32_t AIndex) { return ALines[static_cast<size_t>(AIndex)]; }, ALineIndex, AColumn);
 }
 
 std::vector<TLuaCompletion> LuaCompletions(const std::vector<std::u32string_view>& ALines, int32_t ALineIndex,
                                            int32_t AColumn, int32_t& AStartColumn, std::string& AGroupKey)
 {
-    AGroupKey.clear();
-    AStartColumn = AColumn;
-    if (ALineIndex < 0 || ALineIndex >= static_cast<int32_t>(ALines.size())) return {};
-    const std::u32string_view line = ALines[static_cast<size_t>(ALineIndex)];
-    const int32_t column = std::clamp<int32_t>(AColumn, 0, static_cast<int32_t>(line.size()));
-    int32_t start = column;
-    while (start > 0 && IsWordChar(line[static_cast<size_t>(start - 1)])) --start;
-    AStartColumn = start;
-    const std::string prefix = AsciiOf(line.substr(static_cast<size_t>(start), static_cast<size_t>(column - start)));
-    if (!prefix.empty() && IsDigit(static_cast<char32_t>(prefix[0]))) return {};
+    return CompletionsOf(
+        static_cast<int32_t>(ALines.size()), [&](int32_t AIndex) { return ALines[static_cast<size_t>(AIndex)]; },
+        [&](TCandidates& ACandidates, int32_t AStart) { AddTextWords(ACandidates, ALines, 0, ALines.size(), ALineIndex, AStart); },
+        ALineIndex, AColumn, AStartColumn, AGroupKey);
+}
 
-    TCandidates candidates(prefix);
-    const char32_t before = start > 0 ? line[static_cast<size_t>(start - 1)] : 0;
-    const bool separator = (before == U'.' && !(start > 1 && line[static_cast<size_t>(start - 2)] == U'.')) || before == U':';
-    if (separator) {
-        AGroupKey = GroupKeyFor(ReceiverBefore(line, start - 1), static_cast<char>(before));
-        if (!AGroupKey.empty()) candidates.AddGroup(AGroupKey);
-        return candidates.Take();
-    }
-    bool onlyBlanks = true;
-    for (int32_t i = 0; i < start; ++i) onlyBlanks = onlyBlanks && IsBlank(line[static_cast<size_t>(i)]);
-    if (onlyBlanks && InDescriptorTable(ALines, ALineIndex, column)) candidates.AddGroup("descriptor");
-    candidates.AddGroup("");
-    AddTextWords(candidates, ALines, ALineIndex, start);
-    return candidates.Take();
+std::vector<TLuaCompletion> LuaCompletions(const TCodeText& AText, int32_t ALineIndex, int32_t AColumn,
+                                           int32_t& AStartColumn, std::string& AGroupKey)
+{
+    return CompletionsOf(
+        AText.GetLineCount(), [&](int32_t AIndex) { return std::u32string_view(AText.Lines(AIndex)); },
+        [&](TCandidates& ACandidates, int32_t AStart) { AddTextNames(ACandidates, AText, ALineIndex, AStart); },
+        ALineIndex, AColumn, AStartColumn, AGroupKey);
 }
 
 bool IsCompletionTrigger(std::u32string_view AText)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scripting/UCodeText.h"
 #include "scripting/ULuaCatalogue.h"
 
 namespace qm {
@@ -16,6 +17,10 @@ namespace qm {
 // where the completed word starts, AGroupKey the group of a member completion or empty.
 std::vector<TLuaCompletion> LuaCompletions(const std::vector<std::u32string_view>& ALines, int32_t ALineIndex,
                                            int32_t AColumn, int32_t& AStartColumn, std::string& AGroupKey);
+// The same for the editor's text, whose name index spares reading the lines that cannot add a
+// candidate.
+std::vector<TLuaCompletion> LuaCompletions(const TCodeText& AText, int32_t ALineIndex, int32_t AColumn,
+                                           int32_t& AStartColumn, std::string& AGroupKey);
 // Whether the text up to the caret ends in "." or ":" after a receiver with members to offer.
 bool IsCompletionTrigger(std::u32string_view AText);
 // The longest run of word characters and dots that ends at the 1-based APosition.

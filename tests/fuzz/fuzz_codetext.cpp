@@ -99,8 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         case 22: {
             int32_t start = 0;
             std::string group;
-            (void)qm::LuaCompletions(text.LineViews(), text.Caret().Line, text.Caret().Col, start, group);
+            const auto all = qm::LuaCompletions(text.LineViews(), text.Caret().Line, text.Caret().Col, start, group);
             Check(start >= 0 && start <= text.Caret().Col);
+            // The editor's query through the name index offers the same, in the same order.
+            int32_t indexedStart = 0;
+            const auto indexed = qm::LuaCompletions(text, text.Caret().Line, text.Caret().Col, indexedStart, group);
+            Check(indexed.size() == all.size() && indexedStart == start);
+            for (size_t i = 0; i < all.size() && i < indexed.size(); ++i) Check(indexed[i].Text == all[i].Text);
             break;
         }
         default: text.SelectAll(); break;

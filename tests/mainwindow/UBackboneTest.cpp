@@ -4,6 +4,7 @@
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UFilesPart.h"
 
 #include "files/UProjectFile.h"
@@ -11,6 +12,8 @@
 #include "mainwindow/UWindowAutosave.h"
 #include "model/ULocalization.h"
 #include "model/UPixelBuffer.h"
+#include "scripting/UScriptWindows.h"
+#include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UAuthorInfo.h"
 #include "shell/UPreferences.h"
 #include "shell/ui/UFormCommandSearch.h"
@@ -196,6 +199,11 @@ TEST_F(Backbone, ADamagedOverridesFileIsReportedAndTheDefaultsWork)
 TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
 {
     Start();
+    // The script editor is open beside the main window.
+    Key(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    TFormScriptEditor* editor = test::PartOf<TEffectsPart>(*Form).ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
     const auto table = [](const std::string& ACode) {
         nlohmann::json json = nlohmann::json::parse(test::ReadBytes(fs::path(QM_SOURCE_DIR) / "resources/lang/LANG_EN.json"));
         std::map<std::string, std::string> texts;
@@ -219,6 +227,7 @@ TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
         }
         for (QAction* action : actions)
             if (action->isVisible()) texts.emplace_back("menu", action->text().toStdString());
+        for (QAction* action : editor->NewMenu()->actions()) texts.emplace_back("script menu", action->text().toStdString());
         return texts;
     };
     std::string previous = "it";
@@ -246,6 +255,13 @@ TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
         EXPECT_EQ(CurrentLanguage(), code);
         EXPECT_TRUE(item->isChecked());
         for (const auto& [where, text] : seen()) EXPECT_FALSE(stale.contains(text)) << code << " " << where << ": " << text;
+        // The editor's texts made from its state, and its output header in the sense it has there.
+        EXPECT_EQ(editor->windowTitle().toStdString(), ScriptEditorCaption(editor->DisplayName(), false, false)) << code;
+        EXPECT_EQ(editor->PosLabel()->text().toStdString(), TranslateFmt("Riga %d, colonna %d", 1, 1)) << code;
+        bool header = false;
+        for (QLabel* label : editor->findChildren<QLabel*>())
+            header = header || label->text().toStdString() == TranslateWithContext("script", "Uscita");
+        EXPECT_TRUE(header) << code;
         previous = code;
     }
     EXPECT_EQ(StoredPreferences()["language"].get<std::string>(), "it");

@@ -32,8 +32,21 @@ protected:
         return text;
     }
 
+    // Keeps what the repaints since the last reset asked for: the whole view, or the last lines.
+    void RecordRepaints()
+    {
+        FCore.SetOnRepaint([this](bool AAll, int32_t AFirst, int32_t ALast) {
+            FAll = FAll || AAll;
+            FFirst = AFirst;
+            FLast = ALast;
+        });
+    }
+
     TCodeEditorCore FCore;
     std::string FClipboard;
+    bool FAll = false;
+    int32_t FFirst = -1;
+    int32_t FLast = -1;
 };
 
 TEST_F(CodeEditorCore, GutterGrowsWithTheLineCount)
@@ -267,22 +280,33 @@ TEST_F(CodeEditorCore, TypingRepaintsOnlyTheChangedLine)
 {
     FCore.Code().SetText("f(a)\nlocal x = 1\nreturn x");
     FCore.States();
-    bool all = false;
-    int32_t first = -1, last = -1;
-    FCore.SetOnRepaint([&](bool AAll, int32_t AFirst, int32_t ALast) {
-        all = all || AAll;
-        first = AFirst;
-        last = ALast;
-    });
+    RecordRepaints();
     FCore.Code().SetCaret({1, 11}, false);
-    all = false;
+    FAll = false;
     Type("2");
-    EXPECT_FALSE(all);
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(last, 1);
+    EXPECT_FALSE(FAll);
+    EXPECT_EQ(FFirst, 1);
+    EXPECT_EQ(FLast, 1);
     // An edit that opens a long string changes the following lines: the whole view.
     Type(" [[");
-    EXPECT_TRUE(all);
+    EXPECT_TRUE(FAll);
+}
+
+// Typing that takes the caret away from a bracket repaints the rows of the pair it outlined,
+// also on another line, so no outline stays behind.
+TEST_F(CodeEditorCore, ASingleLineEditRepaintsTheOutlineItTakesAway)
+{
+    FCore.Code().SetText("f(\n  a,\n  b\n)\nreturn x");
+    FCore.Code().SetCaret({0, 2}, false);
+    FCore.States();
+    ASSERT_TRUE(FCore.BracketPair().Found);  // as the paint outlines it
+    EXPECT_EQ(FCore.BracketPair().Match, (TCodePos{3, 0}));
+    RecordRepaints();
+    Type("x");
+    EXPECT_FALSE(FAll);
+    EXPECT_FALSE(FCore.BracketPair().Found);
+    EXPECT_EQ(FFirst, 0);
+    EXPECT_EQ(FLast, 3);
 }
 
 } // namespace

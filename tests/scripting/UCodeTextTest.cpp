@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "scripting/UCodeText.h"
 
 namespace qm {
@@ -322,6 +324,89 @@ TEST(CodeText, ChangeEventsAndLineChanges)
     EXPECT_EQ(text.LastChange().KeptAfter, 2);
     text.Undo();  // nothing left: no event
     EXPECT_EQ(events, 4);
+}
+
+// An undo step keeps only the lines its edits replaced: sixty edits at scattered places of a
+// long text keep a few lines each, and each undo and redo brings back its text exactly.
+TEST(CodeText, UndoStepsKeepOnlyTheLinesTheyReplace)
+{
+    std::string script;
+    for (int i = 0; i < 5000; ++i) script += "local v" + std::to_string(i) + " = f(" + std::to_string(i) + ")\n";
+    TCodeText text;
+    text.SetText(script);
+    std::mt19937 random(5);
+    std::vector<std::string> versions = {text.GetText()};
+    for (int step = 0; step < 60; ++step) {
+        text.SetCaret({static_cast<int32_t>(random() % 5000), static_cast<int32_t>(random() % 10)}, false);
+        switch (step % 4) {
+        case 0: TypeText(text, "xy"); break;
+        case 1: text.Backspace(); break;
+        case 2: text.NewLine(); break;
+        default: text.InsertText("a\nb\nc", false); break;
+        }
+        versions.push_back(text.GetText());
+    }
+    EXPECT_LE(text.HistoryLineCount(), 3u * 60);
+    for (size_t i = versions.size() - 1; i > 0; --i) {
+        text.Undo();
+        ASSERT_EQ(text.GetText(), versions[i - 1]) << i;
+    }
+    EXPECT_LE(text.HistoryLineCount(), 3u * 60);
+    for (size_t i = 1; i < versions.size(); ++i) {
+        text.Redo();
+        ASSERT_EQ(text.GetText(), versions[i]) << i;
+    }
+}
+
+// The bracket matcher that passes lines over by their counts finds what a walk over every
+// character finds, through edits, undo and redo.
+TEST(CodeText, MatchingBracketAgreesWithACharacterWalk)
+{
+    const auto walk = [](const TCodeText& AText, TCodePos& ABracket, TCodePos& AMatch) {
+        const std::u32string open = U"([{", close = U")]}";
+        const TCodePos caret = AText.Caret();
+        for (const int32_t col : {caret.Col - 1, caret.Col}) {
+            const std::u32string& line = AText.Lines(caret.Line);
+            if (col < 0 || col >= static_cast<int32_t>(line.size())) continue;
+            const char32_t c = line[static_cast<size_t>(col)];
+            const bool forwards = open.find(c) != std::u32string::npos;
+            if (!forwards && close.find(c) == std::u32string::npos) continue;
+            const char32_t partner = forwards ? close[open.find(c)] : open[close.find(c)];
+            int32_t depth = 0;
+            for (int32_t l = caret.Line; l >= 0 && l < AText.GetLineCount(); l += forwards ? 1 : -1) {
+                const std::u32string& scanned = AText.Lines(l);
+                int32_t x = l == caret.Line ? col : forwards ? 0 : static_cast<int32_t>(scanned.size()) - 1;
+                for (; x >= 0 && x < static_cast<int32_t>(scanned.size()); x += forwards ? 1 : -1) {
+                    if (scanned[static_cast<size_t>(x)] == c) ++depth;
+                    else if (scanned[static_cast<size_t>(x)] == partner && --depth == 0) {
+                        ABracket = {caret.Line, col};
+                        AMatch = {l, x};
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    };
+    TCodeText text;
+    text.SetText("f(a[1], {\n  b = (c),\n})\n[[x]]");
+    std::mt19937 random(3);
+    const char* pieces[] = {"(", ")", "[", "]", "{", "}", "x", "\n", "()", "{[", ")]"};
+    for (int step = 0; step < 2000; ++step) {
+        const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(text.GetLineCount()));
+        text.SetCaret({line, static_cast<int32_t>(random() % 10)}, false);
+        switch (random() % 5) {
+        case 0: text.Backspace(); break;
+        case 1: text.Undo(); break;
+        default: text.InsertText(pieces[random() % 11], random() % 2 == 0); break;
+        }
+        TCodePos bracket, match, walkedBracket, walkedMatch;
+        const bool found = text.MatchingBracket(bracket, match);
+        ASSERT_EQ(found, walk(text, walkedBracket, walkedMatch)) << "step " << step << "\n" << text.GetText();
+        if (!found) continue;
+        ASSERT_EQ(bracket, walkedBracket) << "step " << step;
+        ASSERT_EQ(match, walkedMatch) << "step " << step << "\n" << text.GetText();
+    }
 }
 
 } // namespace

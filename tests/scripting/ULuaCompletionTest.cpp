@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "scripting/UCodeText.h"
 #include "scripting/ULuaCompletion.h"
 
@@ -24,6 +26,16 @@ TQuery Complete(const std::string& AText)
     text.SetText(plain);
     TQuery query;
     query.Items = LuaCompletions(text.LineViews(), at.Line, at.Col, query.Start, query.Group);
+    // The editor's query through the text's name index says the same.
+    TQuery indexed;
+    indexed.Items = LuaCompletions(text, at.Line, at.Col, indexed.Start, indexed.Group);
+    EXPECT_EQ(indexed.Start, query.Start) << AText;
+    EXPECT_EQ(indexed.Group, query.Group) << AText;
+    EXPECT_EQ(indexed.Items.size(), query.Items.size()) << AText;
+    for (size_t i = 0; i < std::min(indexed.Items.size(), query.Items.size()); ++i) {
+        EXPECT_EQ(indexed.Items[i].Text, query.Items[i].Text) << AText;
+        EXPECT_EQ(indexed.Items[i].Kind, query.Items[i].Kind) << AText;
+    }
     return query;
 }
 
@@ -122,6 +134,36 @@ TEST(LuaCompletion, OutOfRangeQueriesOfferNothing)
     EXPECT_TRUE(LuaCompletions({U"pri"}, 3, 1, start, group).empty());
     EXPECT_EQ(LuaCompletions({U"pri"}, 0, 99, start, group).front().Text, "print");
     EXPECT_EQ(start, 0);
+}
+
+// The name index follows every edit, undo and redo: at any caret it offers what reading all
+// lines offers, in the same order.
+TEST(LuaCompletion, TheNameIndexFollowsEditsUndoAndRedo)
+{
+    TCodeText text;
+    text.SetText("local alpha, alpine = 1, 2\nfor i = 1, 3 do\n  alpha = alpine + i -- alps\nend\n");
+    std::mt19937 random(11);
+    const char* pieces[] = {"al", "p", "x", "\n", "Alpha ", "-- ", ".al", "aleph", "_a1", "é", " "};
+    for (int step = 0; step < 600; ++step) {
+        const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(text.GetLineCount()));
+        text.SetCaret({line, static_cast<int32_t>(random() % 12)}, (random() % 6) == 0);
+        switch (random() % 6) {
+        case 0: text.Backspace(); break;
+        case 1: text.Undo(); break;
+        case 2: text.Redo(); break;
+        default: text.InsertText(pieces[random() % 11], random() % 2 == 0); break;
+        }
+        const TCodePos caret = text.Caret();
+        for (const int32_t column : {caret.Col, static_cast<int32_t>(random() % 8)}) {
+            int32_t start = 0, indexedStart = 0;
+            std::string group, indexedGroup;
+            const auto all = LuaCompletions(text.LineViews(), caret.Line, column, start, group);
+            const auto indexed = LuaCompletions(text, caret.Line, column, indexedStart, indexedGroup);
+            ASSERT_EQ(indexed.size(), all.size()) << "step " << step << "\n" << text.GetText();
+            for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(indexed[i].Text, all[i].Text) << "step " << step;
+            ASSERT_EQ(indexedStart, start);
+        }
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "operations/ULayerOps.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptLibrary.h"
+#include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UFormChoice.h"
@@ -69,6 +70,8 @@ void TEffectsPart::Retranslated()
     UpdateEffectFamilyCaptions();
     RebuildCombinationMenu();
     RebuildScriptMenu();
+    // Hidden or shown, the editor keeps its texts for the next opening.
+    if (FScriptEditor) FScriptEditor->Retranslate();
 }
 
 void TEffectsPart::ReportCombinationsProblem()

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +27,26 @@ QFont ThemeFont(const std::string& AFamily, double ASize)
     QFont font(QString::fromStdString(AFamily));
     font.setPixelSize(std::max(1, RoundHalfEven(ASize)));
     return font;
+}
+
+// Columns line up only when every character is equally wide: a family the font database lacks
+// (a bundled font that failed to register) or one that is not monospaced gives way to the
+// family the system picks for the monospace style, then to the system's fixed font.
+QFont MonospacedFont(const std::string& AFamily, double ASize)
+{
+    const int pixels = std::max(1, RoundHalfEven(ASize));
+    if (QFontDatabase::hasFamily(QString::fromStdString(AFamily))) {
+        const QFont font = ThemeFont(AFamily, ASize);
+        if (QFontInfo(font).fixedPitch()) return font;
+    }
+    QFont hinted(QStringLiteral("monospace"));
+    hinted.setStyleHint(QFont::Monospace);
+    hinted.setFixedPitch(true);
+    hinted.setPixelSize(pixels);
+    if (QFontInfo(hinted).fixedPitch()) return hinted;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(pixels);
+    return fixed;
 }
 
 QRectF RectOf(const TCodeRect& ARect) { return QRectF(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
@@ -108,6 +130,7 @@ TCodeEditor::TCodeEditor(QWidget* AParent) : QWidget(AParent)
     });
     FCore.SetOnResetBlink([this] { ResetBlink(); });
     FCore.SetOnRepaint([this](bool AAll, int32_t AFirst, int32_t ALast) { RepaintLines(AAll, AFirst, ALast); });
+    FCore.SetOnRepaintArea([this](const TCodeRect& AArea) { update(RectOf(AArea).toAlignedRect().adjusted(-1, -1, 1, 1)); });
     FCore.SetClipboard(
         [] {
             QClipboard* clipboard = QGuiApplication::clipboard();
@@ -124,6 +147,7 @@ TCodeEditor::~TCodeEditor()
     if (FTheme) FTheme->Unsubscribe(this);
     FBlink->stop();
     FCore.SetOnRepaint(nullptr);
+    FCore.SetOnRepaintArea(nullptr);
     FCore.SetOnResetBlink(nullptr);
     FCore.SetOnChange(nullptr);
     FCore.SetOnCaretChange(nullptr);
@@ -152,7 +176,8 @@ void TCodeEditor::UpdateMetrics()
         family = tokens.Fonts.MonoFamily;
         FFontSize = tokens.Fonts.SizeMono + 1;
     }
-    const QFontMetricsF metrics(ThemeFont(family, FFontSize));
+    FFont = MonospacedFont(family, FFontSize);
+    const QFontMetricsF metrics(FFont);
     float charWidth = static_cast<float>(metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10);
     if (charWidth <= 0) charWidth = 0.6f * FFontSize;
     FCore.SetMetrics(charWidth, static_cast<float>(RoundHalfEven(FFontSize * 1.5)));
@@ -335,11 +360,9 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
     const double bar = TCodeEditorCore::kScrollBarSize;
     painter.fillRect(rect(), ToQColor(tokens.Colors.BgInput));
     painter.fillRect(Box(0, 0, gutter, h), ToQColor(tokens.Colors.BgPanel));
-    const QFont font = ThemeFont(tokens.Fonts.MonoFamily, FFontSize);
-    painter.setFont(font);
+    painter.setFont(FFont);
 
-    TCodePos bracket, match;
-    const bool bracketFound = code.MatchingBracket(bracket, match);
+    const TCodeEditorCore::TBracketPair brackets = core.BracketPair();
     const int32_t top = core.TopLine();
     const int32_t lastVisible = std::min(code.GetLineCount() - 1, top + core.VisibleLines());
     const TCodePos selStart = code.SelStart();
@@ -369,8 +392,10 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
                 painter.fillRect(Box(textLeft + from * charWidth - scrollX, y, textLeft + to * charWidth - scrollX, y + lineHeight),
                                  ToQColor(tokens.Colors.SelectionBg));
         }
+        const QRectF number = Box(0, y, gutter - 12, y + lineHeight);
+        if (!dirty.intersects(number.toAlignedRect())) continue;
         painter.setPen(ToQColor(i == caret.Line ? tokens.Colors.Text : tokens.Colors.TextMuted));
-        painter.drawText(Box(0, y, gutter - 12, y + lineHeight), Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
+        painter.drawText(number, Qt::AlignRight | Qt::AlignVCenter, QString::number(i + 1));
     }
 
     painter.setClipRect(Box(gutter + 1, 0, w - bar, areaHeight));
@@ -383,15 +408,18 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
         for (const TLuaToken& token : tokensOfLine) {
             const double x = textLeft + (token.Start - 1) * charWidth - scrollX;
             if (x > w || x + token.Len * charWidth < gutter) continue;
+            // Only what the event repaints: a popup's area takes few of a row's tokens.
+            const QRectF box = Box(x, y, x + (token.Len + 1) * charWidth, y + lineHeight);
+            if (!dirty.intersects(box.toAlignedRect())) continue;
             painter.setPen(ToQColor(TokenColor(tokens, token.Kind)));
             const QString text = QString::fromUcs4(line.data() + token.Start - 1, token.Len);
-            painter.drawText(Box(x, y, x + (token.Len + 1) * charWidth, y + lineHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
-    if (bracketFound) {
+    if (brackets.Found) {
         painter.setPen(QPen(ToQColor(tokens.Syntax.Bracket), 1));
         painter.setBrush(Qt::NoBrush);
-        for (const TCodePos& pos : {bracket, match}) {
+        for (const TCodePos& pos : {brackets.Bracket, brackets.Match}) {
             if (pos.Line < top || pos.Line > lastVisible) continue;
             const TCodePoint p = core.PosToPoint(pos);
             painter.drawRect(Box(p.X + 0.5, p.Y + 1.5, p.X + charWidth - 0.5, p.Y + lineHeight - 1.5));
@@ -479,7 +507,7 @@ void TCodeEditor::PaintCompletion(QPainter& APainter, const TThemeTokens& AToken
         QFontMetricsF(uiFont).elidedText(QString::fromStdString(help), Qt::ElideRight, helpBox.width());
     APainter.drawText(helpBox, Qt::AlignLeft | Qt::AlignVCenter, elided);
     APainter.restore();
-    APainter.setFont(ThemeFont(ATokens.Fonts.MonoFamily, FFontSize));
+    APainter.setFont(FFont);
 }
 
 } // namespace qm

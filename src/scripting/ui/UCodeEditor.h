@@ -4,6 +4,7 @@
 // the completion popup with its help line; turns keys, mouse and clipboard into calls of the
 // window-free editor core, which holds every rule.
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -49,6 +50,8 @@ public:
     void ToggleComment() { FCore.ToggleComment(); }
     void ShowCompletion() { FCore.ShowCompletion(); }
     float FontSize() const { return FFontSize; }
+    // The font the text is drawn in: the theme's code font, or a monospaced stand-in.
+    const QFont& CodeFont() const { return FFont; }
     bool CaretOn() const { return FCaretOn; }
 
 protected:
@@ -76,6 +79,7 @@ private:
     TCodeEditorCore FCore;
     IThemePtr FTheme;
     float FFontSize = 13;
+    QFont FFont;
     bool FCaretOn = false;
     QTimer* FBlink = nullptr;
     std::function<void()> FOnChange;

@@ -1,5 +1,6 @@
 #include "scripting/ui/UFormScriptEditor.h"
 
+#include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/ui/UCodeEditor.h"
@@ -65,22 +66,6 @@ bool ReadWholeFile(const std::string& APath, std::string& ABytes, std::string& A
     return true;
 }
 
-bool WriteWholeFile(const std::string& APath, const std::string& ABytes, std::string& AError)
-{
-    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        AError = std::strerror(errno);
-        return false;
-    }
-    out << ABytes;
-    out.flush();
-    if (!out) {
-        AError = std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidget(AOwner, Qt::Window), FTheme(std::move(ATheme))
@@ -100,49 +85,45 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
     auto* bar = new QHBoxLayout(toolbar);
     bar->setContentsMargins(8, 8, 8, 8);
     bar->setSpacing(4);
-    const auto addButton = [&](const char* ACaption, const std::string& AHint, int AWidth) {
-        auto* button = new QPushButton(QString::fromStdString(Translate(ACaption)), toolbar);
-        button->setFixedSize(AWidth, 28);
+    // Hints that are key names stay as they are in every language.
+    const auto addButton = [&](const char* ACaption, const char* AHint, int AWidth) {
+        auto* button = new QPushButton(toolbar);
+        button->setFixedHeight(28);
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
-        if (!AHint.empty()) button->setToolTip(QString::fromStdString(AHint));
+        FCaptions.push_back({button, ACaption, AHint, AWidth});
         bar->addWidget(button);
         return button;
     };
-    FNewButton = addButton(TrNoop("Nuovo"), Translate("Nuovo script da un modello"), 80);
-    FOpenButton = addButton(TrNoop("Apri"), Translate("Apri uno script"), 70);
+    FNewButton = addButton(TrNoop("Nuovo"), TrNoop("Nuovo script da un modello"), 80);
+    FOpenButton = addButton(TrNoop("Apri"), TrNoop("Apri uno script"), 70);
     FSaveButton = addButton(TrNoop("Salva"), "Ctrl+S", 70);
-    QPushButton* saveAs = addButton(TrNoop("Salva con nome…"), {}, 120);
+    QPushButton* saveAs = addButton(TrNoop("Salva con nome…"), "", 120);
     bar->addSpacing(12 - 4);
     QPushButton* check = addButton(TrNoop("Controlla"), "F7", 90);
     FRunButton = addButton(TrNoop("Esegui"), "F5", 80);
     bar->addSpacing(12 - 4);
     FFind = new QLineEdit(toolbar);
-    FFind->setPlaceholderText(QString::fromStdString(Translate("Trova (Ctrl+F)")));
     FFind->setFixedSize(150, 28);
     bar->addWidget(FFind);
     FLineEdit = new QLineEdit(toolbar);
-    FLineEdit->setPlaceholderText(QString::fromStdString(Translate("Riga (Ctrl+G)")));
-    // Wide enough for its hint in every language.
-    FLineEdit->setFixedSize(std::max(90, FLineEdit->fontMetrics().horizontalAdvance(FLineEdit->placeholderText()) + 20), 28);
+    FLineEdit->setFixedHeight(28);
     FLineEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), FLineEdit));
     bar->addWidget(FLineEdit);
     bar->addStretch(1);
-    FHelpButton = new QPushButton(QString::fromStdString(Translate("Guida")), toolbar);
-    FHelpButton->setFixedSize(70, 28);
-    FHelpButton->setAutoDefault(false);
-    FHelpButton->setToolTip("F1");
+    FHelpButton = addButton(TrNoop("Guida"), "F1", 70);
+    FHelpButton->setFocusPolicy(Qt::StrongFocus);
     FHelpButton->setEnabled(!ScriptHelpUrl().empty());
-    bar->addWidget(FHelpButton);
     root->addWidget(toolbar);
 
     FNewMenu = new QMenu(this);
     const auto addTemplate = [this](const char* ACaption, TScriptTemplate AKind) {
-        FNewMenu->addAction(QString::fromStdString(Translate(ACaption)), this, [this, AKind] {
+        QAction* item = FNewMenu->addAction(QString(), this, [this, AKind] {
             if (!ConfirmDiscard()) return;
             NewFromTemplate(AKind);
             FEditor->setFocus();
         });
+        FTemplateItems.emplace_back(item, ACaption);
     };
     addTemplate(TrNoop("Export"), TScriptTemplate::Exporter);
     addTemplate(TrNoop("Comando"), TScriptTemplate::Command);
@@ -168,7 +149,7 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
     root->addLayout(editorBox, 1);
 
     // The output header and list.
-    FHeader = new QLabel(QString::fromStdString(TranslateWithContext("script", "Uscita")), this);
+    FHeader = new QLabel(this);
     FHeader->setFixedHeight(22);
     FHeader->setContentsMargins(10, 4, 8, 0);
     root->addWidget(FHeader);
@@ -205,9 +186,40 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
     connect(FCheckTimer, &QTimer::timeout, this, [this] { CheckTimerFired(); });
 
     qApp->installEventFilter(this);
+    Retranslate();
     ApplyThemeColors();
     if (FTheme) FTheme->Subscribe(this, [this](ITheme&) { ApplyThemeColors(); });
     NewFromTemplate(TScriptTemplate::Command);
+}
+
+void TFormScriptEditor::FitButton(QAbstractButton* AButton, int AMinWidth)
+{
+    const int text = AButton->fontMetrics().horizontalAdvance(AButton->text());
+    AButton->setFixedWidth(std::max(AMinWidth, text + 24));
+}
+
+// Wide enough for its hint in every language.
+void TFormScriptEditor::FitLineField()
+{
+    FLineEdit->setFixedWidth(std::max(90, FLineEdit->fontMetrics().horizontalAdvance(FLineEdit->placeholderText()) + 20));
+}
+
+void TFormScriptEditor::Retranslate()
+{
+    for (const TCaption& caption : FCaptions) {
+        caption.Button->setText(QString::fromStdString(Translate(caption.Text)));
+        caption.Button->setToolTip(QString::fromStdString(Translate(caption.Hint)));
+        FitButton(caption.Button, caption.MinWidth);
+    }
+    FFind->setPlaceholderText(QString::fromStdString(Translate("Trova (Ctrl+F)")));
+    FLineEdit->setPlaceholderText(QString::fromStdString(Translate("Riga (Ctrl+G)")));
+    FitLineField();
+    // "Uscita" alone is a way out; here it is what the script printed.
+    FHeader->setText(QString::fromStdString(TranslateWithContext("script", "Uscita")));
+    for (const auto& [item, caption] : FTemplateItems) item->setText(QString::fromStdString(Translate(caption)));
+    if (FStatusText) FStatus->setText(QString::fromStdString(FStatusText()));
+    UpdateCaption();
+    CaretChanged();
 }
 
 void TFormScriptEditor::ApplyThemeColors()
@@ -257,9 +269,17 @@ void TFormScriptEditor::UpdateCaption()
 
 void TFormScriptEditor::SetStatus(const std::string& AText, bool AError)
 {
+    // A text of the translation tables follows a language switch; any other stays as it is.
+    SetStatusText([source = SourceTextOf(AText)] { return Translate(source); }, AError);
+}
+
+void TFormScriptEditor::SetStatusText(std::function<std::string()> AText, bool AError)
+{
     const TThemeTokens tokens = DialogTokens(FTheme.get());
-    FStatusError = AError && !AText.empty();
-    FStatus->setText(QString::fromStdString(AText));
+    FStatusText = std::move(AText);
+    const std::string text = FStatusText();
+    FStatusError = AError && !text.empty();
+    FStatus->setText(QString::fromStdString(text));
     SetTextColor(FStatus, AError ? tokens.Overlay.Warning : tokens.Colors.TextMuted);
 }
 
@@ -413,7 +433,7 @@ bool TFormScriptEditor::OpenFile(const std::string& AFileName)
 {
     std::string bytes, error;
     if (!ReadWholeFile(AFileName, bytes, error)) {
-        SetStatus(TranslateFmt("Impossibile leggere %s: %s", AFileName, error), true);
+        SetStatusText([AFileName, error] { return TranslateFmt("Impossibile leggere %s: %s", AFileName, error); }, true);
         return false;
     }
     FEditor->Code().SetText(ScriptEditorText(bytes));
@@ -455,9 +475,11 @@ void TFormScriptEditor::OpenOtherFile()
 
 bool TFormScriptEditor::SaveTo(const std::string& APath)
 {
-    std::string error;
-    if (!WriteWholeFile(APath, FEditor->Code().GetText(), error)) {
-        SetStatus(TranslateFmt("Impossibile salvare %s: %s", APath, error), true);
+    // A failed save leaves the file on disk as it was.
+    try {
+        WriteFileAtomic(APath, FEditor->Code().GetText());
+    } catch (const TFileWriteError& E) {
+        SetStatusText([APath, code = E.code().value()] { return FileWriteErrorText(APath, code); }, true);
         return false;
     }
     FFileName = APath;
@@ -465,7 +487,7 @@ bool TFormScriptEditor::SaveTo(const std::string& APath)
     FEditor->Code().MarkSaved();
     ScriptLibrary().Refresh();
     if (FOnLibraryChanged) FOnLibraryChanged();
-    SetStatus(TranslateFmt("Salvato: %s", ResolvePackagedPath(APath)), false);
+    SetStatusText([APath] { return TranslateFmt("Salvato: %s", ResolvePackagedPath(APath)); }, false);
     UpdateCaption();
     return true;
 }
@@ -508,7 +530,7 @@ void TFormScriptEditor::FindNext()
         RepaintEditor();
         SetStatus({}, false);
     } else {
-        SetStatus(TranslateFmt("«%s» non trovato", text), true);
+        SetStatusText([text] { return TranslateFmt("«%s» non trovato", text); }, true);
     }
 }
 

@@ -11,7 +11,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+class QAbstractButton;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -57,6 +61,8 @@ public:
     void ShowHelp();
     // The syntax check; AOutput also lists the error in the output.
     bool CheckSyntax(bool AOutput);
+    // Every text of the window in the current language, whether it is shown or not.
+    void Retranslate();
 
     QListWidget* Output() const { return FOutput; }
     QLabel* Status() const { return FStatus; }
@@ -80,6 +86,11 @@ private:
     static bool IsWindowKey(const QKeyEvent* AEvent);
     void UpdateCaption();
     void SetStatus(const std::string& AText, bool AError);
+    // A status text made again in the new language after a language switch.
+    void SetStatusText(std::function<std::string()> AText, bool AError);
+    // Captions follow their text: at least AMinWidth wide, and never cut.
+    static void FitButton(QAbstractButton* AButton, int AMinWidth);
+    void FitLineField();
     void AddOutput(const std::string& AText, int32_t ALine, bool AError);
     void ShowError(const std::string& AMessage, const std::string& AScript, int32_t ALine);
     void EditorChanged();
@@ -109,6 +120,16 @@ private:
     QLabel* FHeader = nullptr;
     QMenu* FOpenMenu = nullptr;
     QMenu* FNewMenu = nullptr;
+    // The Italian source of each caption and hint, for a language switch.
+    struct TCaption {
+        QAbstractButton* Button;
+        const char* Text;
+        const char* Hint;
+        int MinWidth;
+    };
+    std::vector<TCaption> FCaptions;
+    std::vector<std::pair<QAction*, const char*>> FTemplateItems;
+    std::function<std::string()> FStatusText;
     std::string FFileName;
     bool FReadOnly = false;
     QTimer* FCheckTimer = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
@@ -216,6 +218,24 @@ TEST_F(CodeEditorWidget, WheelScrollsThreeLinesAndHidesThePopup)
     EXPECT_EQ(FEditor.Code().Caret().Line, 150);
     EXPECT_GE(150, FEditor.Core().TopLine());
     EXPECT_LT(150, FEditor.Core().TopLine() + FEditor.Core().VisibleLines());
+}
+
+// Without the bundled code font (these tests never register it) or with a family nobody has,
+// the text is still drawn in a monospaced font, so the columns of the grid match the characters.
+TEST_F(CodeEditorWidget, TheCodeFontStaysMonospacedWithoutTheBundledFont)
+{
+    for (const char* family : {"JetBrains Mono", "No Such Mono Family"}) {
+        SCOPED_TRACE(family);
+        if (QFontDatabase::hasFamily(family)) continue;
+        TThemeTokens tokens = DefaultThemeTokens();
+        tokens.Fonts.MonoFamily = family;
+        FTheme->SetTokens(tokens);
+        const QFontMetricsF metrics(FEditor.CodeFont());
+        const double narrow = metrics.horizontalAdvance(QStringLiteral("iiiiiiiiii"));
+        EXPECT_DOUBLE_EQ(narrow, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
+        EXPECT_DOUBLE_EQ(narrow, metrics.horizontalAdvance(QStringLiteral("..........")));
+        EXPECT_NEAR(FEditor.Core().CharWidth(), narrow / 10, 0.01);
+    }
 }
 
 } // namespace

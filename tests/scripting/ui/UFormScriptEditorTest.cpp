@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FailingWrite.h"
 #include "model/ULocalization.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UCodeEditor.h"
@@ -245,6 +247,65 @@ TEST_F(ScriptEditorWindow, ClosingAsksAboutUnsavedChanges)
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(text.starts_with("-- nota-- Comando")) << text.substr(0, 30);
     EXPECT_FALSE(Form->Editor()->Code().Modified());
+}
+
+// A save that fails part-way (the disk full after a few bytes) leaves the file as it was.
+TEST_F(ScriptEditorWindow, AFailedSaveLeavesTheFileWhole)
+{
+    const fs::path file = Personal / "long.lua";
+    const std::string original = "-- " + std::string(3000, 'a') + "\nreturn { name = 'L', kind = 'command', run = function() end }\n";
+    Write(file, original);
+    ASSERT_TRUE(Form->OpenFile(file.string()));
+    QTest::keyClicks(Form->Editor(), "-- b");
+    QTest::keyClick(Form->Editor(), Qt::Key_Return);
+    {
+        TFileSizeLimit limit(64);
+        QTest::keyClick(Form->Editor(), Qt::Key_S, Qt::ControlModifier);
+    }
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), original);
+    EXPECT_TRUE(Form->StatusIsError());
+    EXPECT_NE(Status().find("long.lua"), std::string::npos) << Status();
+    EXPECT_TRUE(Form->Editor()->Code().Modified());
+    EXPECT_EQ(TemporaryNames(Personal), std::vector<std::string>{});
+}
+
+// After a language switch every text of the window speaks the new language at once, and no
+// caption is cut.
+TEST_F(ScriptEditorWindow, EveryTextFollowsALanguageSwitch)
+{
+    WaitForCheck();
+    Form->FindField()->setText("assente");
+    QTest::keyClick(Form->Editor(), Qt::Key_F3);
+    QTest::keyClick(Form->Editor(), Qt::Key_Down);
+    const auto menuTexts = [this] {
+        std::vector<std::string> texts;
+        for (QAction* item : Form->NewMenu()->actions()) texts.push_back(item->text().toStdString());
+        return texts;
+    };
+    EXPECT_EQ(menuTexts(), (std::vector<std::string>{"Export", "Comando", "Effetto"}));
+    for (const char* language : {"de", "fr", "it"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        Form->Retranslate();
+        QApplication::processEvents();
+        EXPECT_EQ(Caption(), ScriptEditorCaption(ScriptDisplayName(""), false, false));
+        EXPECT_EQ(Status(), TranslateFmt("«%s» non trovato", "assente"));
+        EXPECT_EQ(Form->PosLabel()->text().toStdString(), TranslateFmt("Riga %d, colonna %d", 2, 1));
+        EXPECT_EQ(menuTexts(), (std::vector<std::string>{Translate("Export"), Translate("Comando"), Translate("Effetto")}));
+        EXPECT_EQ(Form->SaveButton()->text().toStdString(), Translate("Salva"));
+        for (QPushButton* button : Form->findChildren<QPushButton*>()) {
+            const int text = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_GE(button->width(), text + 16) << button->text().toStdString();
+        }
+    }
+    SetLanguage("de");
+    Form->Retranslate();
+    bool output = false;
+    for (QLabel* label : Form->findChildren<QLabel*>()) output = output || label->text() == "Ausgabe";
+    EXPECT_TRUE(output);
+    EXPECT_EQ(Form->SaveButton()->text().toStdString(), "Speichern");
+    SetLanguage("it");
 }
 
 } // namespace
