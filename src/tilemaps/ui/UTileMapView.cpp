@@ -171,6 +171,11 @@ void TTileMapView::FitToView()
         FFitted = false;
         return;
     }
+    FitToSize();
+}
+
+void TTileMapView::FitToSize()
+{
     const TTileMap* map = ShownMap();
     if (!map || width() <= 0 || height() <= 0) return;
     const TSheetLayout& sheet = GetDocument()->Sheet();
@@ -334,7 +339,7 @@ void TTileMapView::resizeEvent(QResizeEvent* AEvent)
     TBoundView::resizeEvent(AEvent);
     // A hidden view keeps a stale size; it fits at its first paint instead. A view laid out
     // again after its own fit (the window settling) fits to its new size.
-    if ((!FFitted || FFollowsFit) && isVisible()) FitToView();
+    if ((!FFitted || FFollowsFit) && isVisible()) FitToSize();
 }
 
 void TTileMapView::paintEvent(QPaintEvent*)
@@ -371,7 +376,7 @@ void TTileMapView::PaintMap(QPainter& APainter)
         APainter.restore();
         return;
     }
-    if (!FFitted) FitToView();
+    if (!FFitted) FitToSize();
     const TSpriteDocument& document = *GetDocument();
     const TSheetLayout& sheet = document.Sheet();
     const int32_t tw = std::max(1, sheet.CellWidth), th = std::max(1, sheet.CellHeight);

@@ -90,6 +90,8 @@ protected:
     void leaveEvent(QEvent* AEvent) override;
 
 private:
+    // The fit at the size the control has now, shown or not (a paint into an image).
+    void FitToSize();
     void PaintMap(class QPainter& APainter);
     const QImage* TileImage(const TMapCell& ACell, const TTileset* ATileset);
     void EnsureAtlas();
