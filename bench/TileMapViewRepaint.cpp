@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "model/UHistory.h"
 #include "model/USpriteDocument.h"
@@ -21,9 +24,8 @@
 
 using namespace qm;
 
-namespace {
-
-QApplication& MapApplication()
+// Shared with the window's benchmarks (TileMapWindow.cpp); settings go to a folder of their own.
+QApplication& MapBenchApplication()
 {
     static int argc = 1;
     static char name[] = "bench_tilemaps";
@@ -32,12 +34,15 @@ QApplication& MapApplication()
     // a static application would be, and its destructor would touch them.
     static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
         return new QApplication(argc, argv);
     }();
     return *app;
 }
 
-// An 8 x 8 sheet of 16-pixel tiles, each its own colour, and a 256 x 256 map filled with them.
+// An 8 x 8 sheet of 16-pixel tiles, each its own colour, and a 256 x 256 map filled with them,
+// turned every way. Shared with the window's benchmarks.
 std::unique_ptr<TSpriteDocument> MapBenchDocument()
 {
     auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 128, 128);
@@ -56,6 +61,8 @@ std::unique_ptr<TSpriteDocument> MapBenchDocument()
     return document;
 }
 
+namespace {
+
 struct TMapBench {
     std::unique_ptr<TSpriteDocument> Document = MapBenchDocument();
     THistory History{int64_t{256} << 20};
@@ -66,7 +73,7 @@ struct TMapBench {
 
     explicit TMapBench(int32_t AZoom)
     {
-        MapApplication();
+        MapBenchApplication();
         Context.SetDocument(Document.get());
         Registry = CreateMapToolRegistry(Context, Map);
         View = std::make_unique<TTileMapView>();

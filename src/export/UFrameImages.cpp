@@ -11,6 +11,7 @@
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
 #include "export/UTileMapImage.h"
+#include "export/UTileMapRender.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
@@ -85,6 +86,12 @@ void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::s
 {
     if (!ADocument.IsTileset()) throw ESpriteError(Translate("Il documento non è un tileset"));
     SaveRgbaPng(UpscaleImage(RenderTileMapImage(ADocument), AScale), AFileName);
+}
+
+void ExportMapPng(const TTileMapSource& ASource, int32_t AScale, const std::string& AFileName,
+                  const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
+{
+    SaveRgbaPng(UpscaleImage(RenderTileMap(ASource, AProgress), AScale), AFileName);
 }
 
 TRgbaImage PaletteSwapImage(const TPalette& APalette)

@@ -15,6 +15,7 @@ namespace qm {
 
 class TPalette;
 class TSpriteDocument;
+struct TTileMapSource;
 
 // The scale an exporter applies: AScale, or 1 when below 1.
 inline int32_t EffectiveScale(int32_t AScale) { return AScale < 1 ? 1 : AScale; }
@@ -42,6 +43,10 @@ void SaveFrameIndexedPng(const TSpriteDocument& ADocument, int32_t AFrame, const
                          int32_t AScale);
 // Raises "Il documento non è un tileset" for a document without a tileset.
 void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AFileName);
+// The same from a copy taken with CaptureTileMap, on any thread; AProgress hears of the map's
+// rows as they are drawn (the file is written after the last).
+void ExportMapPng(const TTileMapSource& ASource, int32_t AScale, const std::string& AFileName,
+                  const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress);
 
 // (Count + 1) x (VariantCount + 1): row 0 the base colours, row v + 1 variant v, column 0
 // transparent; independent of the active variant.

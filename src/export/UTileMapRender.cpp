@@ -43,27 +43,49 @@ TRgbaImage ExtractMapTile(const TRgbaImage& AAtlas, const TRect& ARect, uint8_t 
     return tile;
 }
 
-TRgbaImage RenderTileMap(const TSpriteDocument& ADocument)
+TTileMapSource CaptureTileMap(const TSpriteDocument& ADocument)
 {
     const TTileset* tileset = ADocument.Tileset();
     if (!tileset) throw ESpriteError(Translate("Il documento non è un tileset"));
     const TSheetLayout& sheet = ADocument.Sheet();
-    const TTileMap& map = tileset->Map();
-    const int32_t tw = std::max(0, sheet.CellWidth);
-    const int32_t th = std::max(0, sheet.CellHeight);
+    TTileMapSource source;
+    source.TileWidth = std::max(0, sheet.CellWidth);
+    source.TileHeight = std::max(0, sheet.CellHeight);
+    CheckExportImageSize(int64_t{tileset->Map().Width()} * source.TileWidth,
+                         int64_t{tileset->Map().Height()} * source.TileHeight);
+    source.Map.Assign(tileset->Map());
+    if (source.TileWidth == 0 || source.TileHeight == 0) return source;
+    source.Columns = sheet.Columns;
+    source.Rows = sheet.Rows;
+    for (int32_t row = 0; row < sheet.Rows; ++row)
+        for (int32_t column = 0; column < sheet.Columns; ++column) source.Cells.push_back(sheet.CellRect(column, row));
+    source.Atlas = RenderFrame(ADocument, 0);
+    return source;
+}
+
+TRgbaImage RenderTileMap(const TSpriteDocument& ADocument) { return RenderTileMap(CaptureTileMap(ADocument)); }
+
+TRgbaImage RenderTileMap(const TTileMapSource& ASource, const TMapRowsDone& AProgress)
+{
+    const TTileMap& map = ASource.Map;
+    const int32_t tw = ASource.TileWidth;
+    const int32_t th = ASource.TileHeight;
     CheckExportImageSize(int64_t{map.Width()} * tw, int64_t{map.Height()} * th);
     TRgbaImage result(map.Width() * tw, map.Height() * th);
     if (tw == 0 || th == 0) return result;
-    const TRgbaImage atlas = RenderFrame(ADocument, 0);
-    for (int32_t row = 0; row < map.Height(); ++row)
+    for (int32_t row = 0; row < map.Height(); ++row) {
         for (int32_t column = 0; column < map.Width(); ++column) {
             const TMapCell cell = map.GetCell(column, row);
             // A negative row names no sheet cell either: it would read the margin or nothing.
-            if (cell.X < 0 || cell.X >= sheet.Columns || cell.Y < 0 || cell.Y >= sheet.Rows) continue;
-            const TRgbaImage tile = ExtractMapTile(atlas, sheet.CellRect(cell.X, cell.Y), cell.Flags);
+            if (cell.X < 0 || cell.X >= ASource.Columns || cell.Y < 0 || cell.Y >= ASource.Rows) continue;
+            const TRect& rect = ASource.Cells[static_cast<size_t>(cell.Y) * static_cast<size_t>(ASource.Columns) +
+                                              static_cast<size_t>(cell.X)];
+            const TRgbaImage tile = ExtractMapTile(ASource.Atlas, rect, cell.Flags);
             for (int32_t y = 0; y < th; ++y)
                 std::copy_n(tile.Row(y), tw, result.Row(row * th + y) + static_cast<size_t>(column) * tw);
         }
+        if (AProgress) AProgress(row + 1, map.Height());
+    }
     return result;
 }
 

@@ -5,17 +5,39 @@
 // the sheet, stay transparent.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
+#include "model/UTileMap.h"
 
 namespace qm {
 
 class TSpriteDocument;
 
+// What the map's picture needs of a document, copied, so it can be drawn on another thread
+// while the document changes: the composite of frame 0, the sheet's cells and the map.
+struct TTileMapSource {
+    TRgbaImage Atlas;
+    int32_t TileWidth = 0;
+    int32_t TileHeight = 0;
+    std::vector<TRect> Cells;  // sheet cell (column, row) at column + row * Columns
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    TTileMap Map{1, 1};
+};
+// Raises ESpriteError for a document without a tileset, and for a picture beyond the export
+// image limits (checked before anything is copied).
+TTileMapSource CaptureTileMap(const TSpriteDocument& ADocument);
+
+// Called with the rows of map cells drawn so far and the map's height.
+using TMapRowsDone = std::function<void(int32_t ADone, int32_t ATotal)>;
+
 // Raises ESpriteError for a document without a tileset, and for a picture beyond the export
 // image limits (checked before anything is allocated).
 TRgbaImage RenderTileMap(const TSpriteDocument& ADocument);
+TRgbaImage RenderTileMap(const TTileMapSource& ASource, const TMapRowsDone& AProgress = {});
 // The tile of ARect in the atlas turned by AFlags (1 flips horizontally, 2 vertically, 4
 // transposes a square tile; the flips are taken in the output's coordinates), ARect's size;
 // pixels outside the atlas stay transparent.

@@ -182,6 +182,11 @@ public:
     void SetSheet(const TSheetLayout& ALayout);
     // Null removes the tileset or font.
     void SetTileset(const TTileset* ASource);
+    // Writes a map edit's cells (AForward: the values after it, else before) into the
+    // tileset's map and raises a Tileset change whose area is the cells touched, in map cells
+    // (every other Tileset change has an empty area: anything may have changed). Nothing
+    // without a tileset.
+    void ApplyMapCellChanges(const TMapCellChanges& AChanges, bool AForward);
     void SetFont(const TBitmapFont* ASource);
     void PruneNineSlices();
     void ClearFrameData();

@@ -309,6 +309,13 @@ void TSpriteDocument::SetTileset(const TTileset* ASource)
     PruneNineSlices();
 }
 
+void TSpriteDocument::ApplyMapCellChanges(const TMapCellChanges& AChanges, bool AForward)
+{
+    if (!FTileset || AChanges.IsEmpty()) return;
+    AChanges.ApplyTo(FTileset->Map(), AForward);
+    Changed(TDocumentChange::Create(TDocumentChangeKind::Tileset, -1, -1, AChanges.Area()));
+}
+
 void TSpriteDocument::SetFont(const TBitmapFont* ASource)
 {
     if (ASource) {

@@ -110,4 +110,58 @@ void TTileMap::SetVertexTerrain(int32_t X, int32_t Y, int32_t AValue)
     if (VertexInBounds(X, Y)) FVertexTerrains[VertexIndex(X, Y)] = AValue;
 }
 
+bool TMapCellChanges::Between(const TTileMap& ABefore, const TTileMap& AAfter, TMapCellChanges& AChanges)
+{
+    AChanges = {};
+    if (ABefore.Width() != AAfter.Width() || ABefore.Height() != AAfter.Height() || ABefore.Seed() != AAfter.Seed())
+        return false;
+    const int32_t width = ABefore.Width();
+    const auto touch = [&AChanges](const TRect& ACells) { AChanges.FArea = AChanges.FArea.Union(ACells); };
+    const std::vector<TMapCell>& cellsBefore = ABefore.CellData();
+    const std::vector<TMapCell>& cellsAfter = AAfter.CellData();
+    const std::vector<int32_t>& terrainsBefore = ABefore.CellTerrainData();
+    const std::vector<int32_t>& terrainsAfter = AAfter.CellTerrainData();
+    for (size_t i = 0; i < cellsBefore.size(); ++i) {
+        if (cellsBefore[i] == cellsAfter[i] && terrainsBefore[i] == terrainsAfter[i]) continue;
+        AChanges.FCells.push_back(
+            {static_cast<uint32_t>(i), cellsBefore[i], cellsAfter[i], terrainsBefore[i], terrainsAfter[i]});
+        const int32_t x = static_cast<int32_t>(i % static_cast<size_t>(width));
+        const int32_t y = static_cast<int32_t>(i / static_cast<size_t>(width));
+        touch({x, y, x + 1, y + 1});
+    }
+    const std::vector<int32_t>& cornersBefore = ABefore.VertexTerrainData();
+    const std::vector<int32_t>& cornersAfter = AAfter.VertexTerrainData();
+    for (size_t i = 0; i < cornersBefore.size(); ++i) {
+        if (cornersBefore[i] == cornersAfter[i]) continue;
+        AChanges.FCorners.push_back({static_cast<uint32_t>(i), cornersBefore[i], cornersAfter[i]});
+        const int32_t x = static_cast<int32_t>(i % static_cast<size_t>(width + 1));
+        const int32_t y = static_cast<int32_t>(i / static_cast<size_t>(width + 1));
+        touch(TRect{x - 1, y - 1, x + 1, y + 1}.Intersect({0, 0, width, ABefore.Height()}));
+    }
+    AChanges.FCells.shrink_to_fit();
+    AChanges.FCorners.shrink_to_fit();
+    return true;
+}
+
+void TMapCellChanges::ApplyTo(TTileMap& AMap, bool AForward) const
+{
+    const int32_t width = AMap.Width();
+    for (const TCellChange& change : FCells) {
+        const int32_t x = static_cast<int32_t>(change.Index % static_cast<uint32_t>(width));
+        const int32_t y = static_cast<int32_t>(change.Index / static_cast<uint32_t>(width));
+        AMap.SetCell(x, y, AForward ? change.After : change.Before);
+        AMap.SetCellTerrain(x, y, AForward ? change.TerrainAfter : change.TerrainBefore);
+    }
+    for (const TCornerChange& change : FCorners) {
+        const int32_t x = static_cast<int32_t>(change.Index % static_cast<uint32_t>(width + 1));
+        const int32_t y = static_cast<int32_t>(change.Index / static_cast<uint32_t>(width + 1));
+        AMap.SetVertexTerrain(x, y, AForward ? change.After : change.Before);
+    }
+}
+
+int64_t TMapCellChanges::MemorySize() const
+{
+    return static_cast<int64_t>(FCells.capacity() * sizeof(TCellChange) + FCorners.capacity() * sizeof(TCornerChange));
+}
+
 } // namespace qm

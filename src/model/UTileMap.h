@@ -90,4 +90,34 @@ private:
     std::vector<int32_t> FVertexTerrains;
 };
 
+// The cells, cell terrains and corner terrains in which two maps of one size and seed differ,
+// with their values on both sides: the undo record of a map edit, as large as the edit rather
+// than the map.
+class TMapCellChanges {
+public:
+    // False (and AChanges empty) when the maps differ in size or seed.
+    static bool Between(const TTileMap& ABefore, const TTileMap& AAfter, TMapCellChanges& AChanges);
+    bool IsEmpty() const { return FCells.empty() && FCorners.empty(); }
+    // Writes the values of the map after the edit (AForward) or before it into AMap, which has
+    // the size the changes were taken at.
+    void ApplyTo(TTileMap& AMap, bool AForward) const;
+    // The cells touched, in map cells; a changed corner touches the cells around it.
+    const TRect& Area() const { return FArea; }
+    int64_t MemorySize() const;
+
+private:
+    struct TCellChange {
+        uint32_t Index;
+        TMapCell Before, After;
+        int32_t TerrainBefore, TerrainAfter;
+    };
+    struct TCornerChange {
+        uint32_t Index;
+        int32_t Before, After;
+    };
+    std::vector<TCellChange> FCells;
+    std::vector<TCornerChange> FCorners;
+    TRect FArea;
+};
+
 } // namespace qm

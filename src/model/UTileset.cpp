@@ -174,14 +174,21 @@ bool TTileset::SameAs(const TTileset* AOther) const
 {
     if (!AOther) return false;
     if (FTerrainSets.size() != AOther->FTerrainSets.size() || FTiles.size() != AOther->FTiles.size()) return false;
-    if (!FMap.SameAs(&AOther->FMap)) return false;
+    return FMap.SameAs(&AOther->FMap) && SameApartFromMapCells(*AOther);
+}
+
+bool TTileset::SameApartFromMapCells(const TTileset& AOther) const
+{
+    if (FTerrainSets.size() != AOther.FTerrainSets.size() || FTiles.size() != AOther.FTiles.size()) return false;
+    if (FMap.Width() != AOther.FMap.Width() || FMap.Height() != AOther.FMap.Height() || FMap.Seed() != AOther.FMap.Seed())
+        return false;
     for (size_t i = 0; i < FTerrainSets.size(); ++i)
-        if (!FTerrainSets[i]->SameAs(*AOther->FTerrainSets[i])) return false;
-    if (FPhysicsLayers != AOther->FPhysicsLayers || FDataLayers != AOther->FDataLayers) return false;
-    if (!SameStoredExportSettings(GodotExport, AOther->GodotExport)) return false;
+        if (!FTerrainSets[i]->SameAs(*AOther.FTerrainSets[i])) return false;
+    if (FPhysicsLayers != AOther.FPhysicsLayers || FDataLayers != AOther.FDataLayers) return false;
+    if (!SameStoredExportSettings(GodotExport, AOther.GodotExport)) return false;
     for (const auto& [key, info] : FTiles) {
-        const auto other = AOther->FTiles.find(key);
-        if (other == AOther->FTiles.end() || !info->SameAs(*other->second)) return false;
+        const auto other = AOther.FTiles.find(key);
+        if (other == AOther.FTiles.end() || !info->SameAs(*other->second)) return false;
     }
     return true;
 }

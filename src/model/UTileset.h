@@ -161,6 +161,9 @@ public:
     std::unique_ptr<TTileset> Clone() const;
     // False for null. Of GodotExport the fields the project file stores are compared.
     bool SameAs(const TTileset* AOther) const;
+    // Whether the two differ at most in the map's cells and their terrains (the map's size and
+    // seed agree): what a map edit changes.
+    bool SameApartFromMapCells(const TTileset& AOther) const;
 
     // Null when the cell has no entry. The tileset keeps ownership; do not hold the pointer
     // across an operation that may remove entries (RemoveTile, Compact, Crop, the deletes).

@@ -186,9 +186,18 @@ void FillMapWithTerrains(TTileMap& AMap, const TTileset* ATileset, int32_t ASet,
 
 std::vector<bool> MissingTileCells(const TTileMap& AMap, const TTileset* ATileset)
 {
+    std::vector<bool> result;
+    UpdateMissingTileCells(AMap, ATileset, {0, 0, AMap.Width(), AMap.Height()}, result);
+    return result;
+}
+
+void UpdateMissingTileCells(const TTileMap& AMap, const TTileset* ATileset, const TRect& ACells,
+                            std::vector<bool>& AMissing)
+{
     const int32_t w = AMap.Width();
-    std::vector<bool> result(static_cast<size_t>(w) * static_cast<size_t>(AMap.Height()), false);
-    if (!ATileset) return result;
+    AMissing.resize(static_cast<size_t>(w) * static_cast<size_t>(AMap.Height()), false);
+    const TRect cells = ACells.Intersect({0, 0, w, AMap.Height()});
+    if (!ATileset || cells.IsEmpty()) return;
     const int32_t sets = SetCount(*ATileset);
     std::vector<std::unique_ptr<TAutotiler>> autotilers;
     std::vector<TSetView> views;
@@ -199,8 +208,10 @@ std::vector<bool> MissingTileCells(const TTileMap& AMap, const TTileset* ATilese
     const auto isCorners = [&](int32_t ASet) {
         return ATileset->TerrainSets()[static_cast<size_t>(ASet)]->Mode() == TTerrainMode::Corners;
     };
-    for (int32_t y = 0; y < AMap.Height(); ++y)
-        for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = cells.Top; y < cells.Bottom; ++y)
+        for (int32_t x = cells.Left; x < cells.Right; ++x) {
+            const size_t index = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            AMissing[index] = false;
             int32_t set = SetOfValue(AMap.GetCellTerrain(x, y));
             if (set >= sets || (set >= 0 && isCorners(set))) set = -1;
             if (set < 0)
@@ -222,9 +233,8 @@ std::vector<bool> MissingTileCells(const TTileMap& AMap, const TTileset* ATilese
                 const TAutotileCandidate tile{cell.Tile(), info->Terrain, info->Bits, info->Probability};
                 missing = autotilers[static_cast<size_t>(set)]->Mismatch(tile, center, bits) > 0;
             }
-            result[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = missing;
+            AMissing[index] = missing;
         }
-    return result;
 }
 
 std::vector<TPoint> MapFillRegion(const TTileMap& AMap, int32_t X, int32_t Y, bool AContiguous)

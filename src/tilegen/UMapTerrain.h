@@ -52,6 +52,11 @@ void PaintMapTerrain(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, int
 void FillMapWithTerrains(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, uint32_t ASeed);
 // One flag per cell, row-major: the tile there does not match the terrain painted on it.
 std::vector<bool> MissingTileCells(const TTileMap& AMap, const TTileset* ATileset);
+// The same flags worked out again for the cells of ACells only, in AMissing (one per cell of
+// the map). A cell's flag follows the terrains of the cells around it: after an edit, pass its
+// cells grown by one on every side.
+void UpdateMissingTileCells(const TTileMap& AMap, const TTileset* ATileset, const TRect& ACells,
+                            std::vector<bool>& AMissing);
 // The cells a bucket fill from X, Y replaces: those equal to the start cell in column, row and
 // flags, 4-connected to it when AContiguous (depth-first order), else all of them by rows.
 std::vector<TPoint> MapFillRegion(const TTileMap& AMap, int32_t X, int32_t Y, bool AContiguous);

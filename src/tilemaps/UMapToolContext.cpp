@@ -134,8 +134,12 @@ bool TMapToolContext::BeginStroke()
     ++FStrokeCount;
     TTileset* working = FWorking.Restart();
     if (!working) return false;
-    FOriginalMap = working->Map().Clone();
-    FWorking.Show();
+    // Copied into the last stroke's storage when there is one: new memory for a large map
+    // costs more than the copy.
+    if (FOriginalMap) FOriginalMap->Assign(working->Map());
+    else FOriginalMap = working->Map().Clone();
+    FShownDifference = {};
+    Announce(true, false, {});
     return true;
 }
 
@@ -148,14 +152,34 @@ void TMapToolContext::RestoreWorking()
 
 void TMapToolContext::UpdatePreview()
 {
-    if (FWorking) FWorking.Show();
+    if (FWorking) Announce(true, false, {});
 }
 
 void TMapToolContext::EndStroke(bool ACommit, const std::string& ADescription)
 {
     if (!FWorking) return;
-    FOriginalMap.reset();
-    FWorking.Finish(ACommit, ADescription);
+    Announce(false, ACommit, ADescription);
+}
+
+void TMapToolContext::Announce(bool AShow, bool ACommit, const std::string& ADescription)
+{
+    // What differs from the original now, and what differed when the copy was last shown, may
+    // look different from the last picture; comparing costs far less than painting the map.
+    TMapCellChanges changes;
+    TRect difference;
+    if (AShow && FOriginalMap && TMapCellChanges::Between(*FOriginalMap, FWorking.Get()->Map(), changes))
+        difference = changes.Area();
+    FShownChange = FShownDifference.Union(difference);
+    FShownDifference = difference;
+    FAnnouncing = true;
+    try {
+        if (AShow) FWorking.Show();
+        else FWorking.Finish(ACommit, ADescription);
+    } catch (...) {
+        FAnnouncing = false;
+        throw;
+    }
+    FAnnouncing = false;
 }
 
 } // namespace qm

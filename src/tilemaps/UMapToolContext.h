@@ -2,8 +2,8 @@
 // The state the map tools share on top of the pixel tools' TToolContext: the map brush, the map
 // selection and the picker's rectangle, with a change notification, and the map stroke. A
 // stroke edits a working copy of the document's tileset, which the views show through the tool
-// context's preview tileset, and ends as one TTilesetCommand, or is dropped. Belongs to the
-// user-interface thread.
+// context's preview tileset, and ends as one undo step holding the cells it changed, or is
+// dropped. Belongs to the user-interface thread.
 
 #include <cstdint>
 #include <functional>
@@ -102,10 +102,15 @@ public:
     // Shows the working copy again, so the views repaint it.
     void UpdatePreview();
     // Clears the preview, then, with ACommit and a changed tileset, executes one
-    // TTilesetCommand under ADescription (already translated); otherwise drops the copy.
+    // undo step under ADescription (already translated); otherwise drops the copy.
     void EndStroke(bool ACommit, const std::string& ADescription);
     // Strokes begun so far; the map tools mix it into their random choices.
     uint32_t StrokeCount() const { return FStrokeCount; }
+    // While the stroke's copy is shown, taken off or shown again, the views hear of it as a
+    // change of the tool context's preview; then this answers true and ShownChange names the
+    // map cells that may look different since the last time (empty: none).
+    bool AnnouncingPreview() const { return FAnnouncing; }
+    const TRect& ShownChange() const { return FShownChange; }
 
 private:
     void Changed();
@@ -116,7 +121,14 @@ private:
     TRect FPickRect;
     std::vector<std::pair<const void*, THandler>> FHandlers;
     TTilesetWorkingCopy FWorking;
+    // Shows the working copy (AShow) or takes it off, announcing the cells that changed.
+    void Announce(bool AShow, bool ACommit, const std::string& ADescription);
+
     std::unique_ptr<TTileMap> FOriginalMap;
+    // The cells in which the working map differed from the original when it was last shown.
+    TRect FShownDifference;
+    bool FAnnouncing = false;
+    TRect FShownChange;
     uint32_t FStrokeCount = 0;
     TRequestTool FOnRequestTool;
 };

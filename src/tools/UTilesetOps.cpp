@@ -27,14 +27,35 @@ int64_t TTilesetCommand::MemorySize() const
     return size;
 }
 
+void TMapCellsCommand::Execute() { FDocument.ApplyMapCellChanges(FChanges, true); }
+
+void TMapCellsCommand::Undo() { FDocument.ApplyMapCellChanges(FChanges, false); }
+
+int64_t TMapCellsCommand::MemorySize() const { return 256 + FChanges.MemorySize(); }
+
+std::unique_ptr<ICommand> MakeTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset>& AAfter,
+                                             std::string ADescription)
+{
+    const TTileset* current = ADocument.Tileset();
+    if (current && AAfter && current->SameApartFromMapCells(*AAfter)) {
+        TMapCellChanges changes;
+        TMapCellChanges::Between(current->Map(), AAfter->Map(), changes);
+        if (changes.IsEmpty()) return nullptr;
+        return std::make_unique<TMapCellsCommand>(ADocument, std::move(changes), std::move(ADescription));
+    }
+    if (AAfter ? AAfter->SameAs(current) : !current) return nullptr;
+    return std::make_unique<TTilesetCommand>(ADocument, std::move(AAfter), std::move(ADescription));
+}
+
 bool TTilesetOps::Edit(const std::string& ADescription, const TTilesetEdit& AEdit)
 {
     const TTileset* current = FDocument.Tileset();
     if (!current) throw ESpriteError(Translate("Il documento non è un tileset"));
     auto clone = current->Clone();
     AEdit(*clone);
-    if (clone->SameAs(FDocument.Tileset())) return false;
-    FHistory.Execute(std::make_unique<TTilesetCommand>(FDocument, std::move(clone), ADescription));
+    std::unique_ptr<ICommand> command = MakeTilesetCommand(FDocument, clone, ADescription);
+    if (!command) return false;
+    FHistory.Execute(std::move(command));
     return true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// Undoable changes of a document's tileset. Every change, whatever made it, is one
-// TTilesetCommand holding the whole tileset before and after; TTilesetOps edits a clone and
-// executes a command only when the clone came out different, so an edit that changes nothing
-// leaves no undo step.
+// Undoable changes of a document's tileset. A change of the map's cells alone is one
+// TMapCellsCommand holding the cells it changed; any other change is one TTilesetCommand
+// holding the whole tileset before and after. TTilesetOps edits a clone and executes a command
+// only when the clone came out different, so an edit that changes nothing leaves no undo step.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/UCommand.h"
 #include "model/UTileset.h"
@@ -47,6 +48,31 @@ private:
     std::unique_ptr<TTileset> FAfter;
     std::string FDescription;
 };
+
+// A map edit: the cells, cell terrains and corner terrains it changed, both ways. Its size
+// follows the cells changed, not the map.
+class TMapCellsCommand final : public ICommand {
+public:
+    TMapCellsCommand(TSpriteDocument& ADocument, TMapCellChanges AChanges, std::string ADescription)
+        : FDocument(ADocument), FChanges(std::move(AChanges)), FDescription(std::move(ADescription))
+    {
+    }
+    void Execute() override;
+    void Undo() override;
+    std::string Description() const override { return FDescription; }
+    int64_t MemorySize() const override;
+
+private:
+    TSpriteDocument& FDocument;
+    TMapCellChanges FChanges;
+    std::string FDescription;
+};
+
+// The command that turns the document's current tileset into AAfter: a TMapCellsCommand when
+// only map cells differ, else a TTilesetCommand, which takes AAfter over (otherwise the caller
+// keeps it); null when nothing differs. Made while the document still shows the old tileset.
+std::unique_ptr<ICommand> MakeTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset>& AAfter,
+                                             std::string ADescription);
 
 // The terrain edits of the user interface. Both references are borrowed and must outlive the
 // object.

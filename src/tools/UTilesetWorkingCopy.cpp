@@ -14,8 +14,16 @@ TTilesetWorkingCopy::~TTilesetWorkingCopy()
 TTileset* TTilesetWorkingCopy::Restart()
 {
     const TSpriteDocument* document = FContext.Document();
-    FTileset = document && document->Tileset() ? document->Tileset()->Clone() : nullptr;
+    if (FTileset && FContext.PreviewTileset() == FTileset.get()) FContext.SetPreviewTileset(nullptr);
+    if (FTileset) FSpare = std::move(FTileset);
     FSource = document ? document->Identity() : 0;
+    if (!document || !document->Tileset()) return nullptr;
+    if (FSpare) {
+        FSpare->Assign(*document->Tileset());
+        FTileset = std::move(FSpare);
+    } else {
+        FTileset = document->Tileset()->Clone();
+    }
     return FTileset.get();
 }
 
@@ -41,10 +49,11 @@ void TTilesetWorkingCopy::Finish(bool ACommit, const std::string& ADescription)
     FContext.SetPreviewTileset(nullptr);
     TSpriteDocument* document = FContext.Document();
     // A document switched during the gesture must not receive another document's tileset.
-    if (!ACommit || !document || document->Identity() != FSource || !document->IsTileset() ||
-        copy->SameAs(document->Tileset()))
-        return;
-    FContext.ExecuteCommand(std::make_unique<TTilesetCommand>(*document, std::move(copy), ADescription));
+    if (ACommit && document && document->Identity() == FSource && document->IsTileset()) {
+        if (std::unique_ptr<ICommand> command = MakeTilesetCommand(*document, copy, ADescription))
+            FContext.ExecuteCommand(std::move(command));
+    }
+    FSpare = std::move(copy);
 }
 
 } // namespace qm

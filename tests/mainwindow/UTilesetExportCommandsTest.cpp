@@ -21,6 +21,7 @@
 #include "shell/UAppInfo.h"
 
 #include <QCheckBox>
+#include <QProgressDialog>
 #include <QListWidget>
 #include <QPointer>
 #include <QSpinBox>
@@ -241,6 +242,34 @@ TEST_F(TilesetExportCommands, TheTestMapAsPngIsReadBackAndKeptOnceAsATarget)
     EXPECT_EQ(exportMap(3), 2u);
     ASSERT_EQ(Targets(), 1);
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 3);
+}
+
+// A large map is drawn and written while the window keeps running its event loop and shows a
+// progress dialog; the file holds the map's picture.
+TEST_F(TilesetExportCommands, TheMapPngIsWrittenBehindAProgressDialogWhileTheWindowRuns)
+{
+    StartForm(true);
+    TTileset tileset;
+    tileset.Map().Resize(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) tileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x + y) % 4), 1, 0));
+    Form->OpenDocument(MakeTileDocument(tileset), "");
+    const std::string path = File("large-map.png");
+    QPointer<QProgressDialog> progress;
+    std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Press(ADialog, "Esporta…"); },
+                                                       [&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); },
+                                                       [&](QDialog& ADialog) {
+                                                           progress = qobject_cast<QProgressDialog*>(&ADialog);
+                                                           ASSERT_TRUE(progress);
+                                                           EXPECT_EQ(progress->labelText().toStdString(), "Esportazione della mappa…");
+                                                       }};
+    EXPECT_EQ(AnswerInTurn(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); }), 3u);
+    EXPECT_TRUE(!progress || !progress->isVisible());
+    EXPECT_EQ(Status(), "Mappa esportata in " + path);
+    const TRgbaImage map = RenderTileMapImage(*Form->Document());
+    const TRgbaImage read = LoadPngFile(path);
+    EXPECT_EQ(read.Width, 256 * 4);
+    EXPECT_TRUE(read.Pixels == map.Pixels);
 }
 
 } // namespace

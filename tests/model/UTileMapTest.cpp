@@ -156,3 +156,49 @@ TEST(TileMap, MemorySizeCountsCellsAndVertices)
     EXPECT_EQ(TTileMap(32, 24).MemorySize(), 10 * 768 + 4 * 825);
     EXPECT_EQ(TTileMap(256, 256).MemorySize(), 10LL * 65536 + 4LL * 257 * 257);
 }
+
+TEST(TileMap, CellChangesTakeBackAndReplayAnEditAndNameTheCellsTouched)
+{
+    TTileMap before(6, 5);
+    FillDistinct(before);
+    const struct {
+        const char* name;
+        void (*edit)(TTileMap&);
+        TRect area;
+    } cases[] = {
+        {"one cell", [](TTileMap& AMap) { AMap.SetCell(2, 3, TMapCell::Empty()); }, {2, 3, 3, 4}},
+        {"a cell terrain", [](TTileMap& AMap) { AMap.SetCellTerrain(5, 0, -1); }, {5, 0, 6, 1}},
+        {"an inner corner: its four cells", [](TTileMap& AMap) { AMap.SetVertexTerrain(3, 2, 7); }, {2, 1, 4, 3}},
+        {"the last corner: one cell", [](TTileMap& AMap) { AMap.SetVertexTerrain(6, 5, 7); }, {5, 4, 6, 5}},
+        {"two apart", [](TTileMap& AMap) {
+             AMap.SetCell(0, 0, TMapCell::Empty());
+             AMap.SetCell(4, 2, TMapCell::Create(1, 1, 1));
+         }, {0, 0, 5, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTileMap after(1, 1);
+        after.Assign(before);
+        c.edit(after);
+        TMapCellChanges changes;
+        ASSERT_TRUE(TMapCellChanges::Between(before, after, changes));
+        EXPECT_EQ(changes.Area(), c.area);
+        TTileMap map(1, 1);
+        map.Assign(after);
+        changes.ApplyTo(map, false);
+        EXPECT_TRUE(map.SameAs(&before));
+        changes.ApplyTo(map, true);
+        EXPECT_TRUE(map.SameAs(&after));
+    }
+    // Maps of another size or seed are no cell edit of each other.
+    TMapCellChanges changes;
+    TTileMap other(1, 1);
+    other.Assign(before);
+    other.SetSeed(3);
+    EXPECT_FALSE(TMapCellChanges::Between(before, other, changes));
+    EXPECT_FALSE(TMapCellChanges::Between(before, TTileMap(6, 6), changes));
+    EXPECT_TRUE(changes.IsEmpty());
+    // The same map: nothing changed.
+    EXPECT_TRUE(TMapCellChanges::Between(before, before, changes));
+    EXPECT_TRUE(changes.IsEmpty());
+}

@@ -278,6 +278,12 @@ TEST(MissingTileCells, JudgesTheStoredTileAgainstItsNeighbourhood)
     const auto missing = MissingTileCells(map, tileset.get());
     EXPECT_EQ(missing, (std::vector<bool>{false, true, true, false}));
     EXPECT_EQ(MissingTileCells(map, nullptr), std::vector<bool>(4, false));
+    // Worked out again for some cells only, the others keep what they held.
+    std::vector<bool> partial{false, false, false, true};
+    UpdateMissingTileCells(map, tileset.get(), {1, 0, 3, 1}, partial);
+    EXPECT_EQ(partial, (std::vector<bool>{false, true, true, true}));
+    UpdateMissingTileCells(map, tileset.get(), {-5, -5, 50, 50}, partial);
+    EXPECT_EQ(partial, missing);
     // A reference to a set that does not exist governs nothing.
     map.SetCellTerrain(1, 0, 5 * 256);
     EXPECT_FALSE(MissingTileCells(map, tileset.get())[1]);

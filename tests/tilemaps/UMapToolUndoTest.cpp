@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/UProjectFile.h"
+#include "shell/UPreferences.h"
 #include "tilegen/TerrainTestTilesets.h"
 #include "tilemaps/MapToolFixture.h"
 #include "tilemaps/UMapBrushTool.h"
@@ -109,6 +110,41 @@ TEST_F(MapToolUndoTest, EveryToolsStrokeIsUndoneAndRedoneExactly)
         Docs.History.Undo();
         ExpectState(before, "undone again");
         Docs.History.Redo();
+    }
+}
+
+// A one-cell stroke costs the history as much on the largest map as on a small one, so with the
+// default budget two hundred of them on a 256 x 256 map all stay, and undo and redo walk them
+// exactly.
+TEST_F(MapToolUndoTest, OneCellStrokesCostTheSameOnAnyMapAndTwoHundredStayOnTheLargest)
+{
+    Docs.History.SetMemoryLimit(int64_t{TPreferences().UndoMemoryMB} << 20);
+    TMapBrushTool brush(Context, Map);
+    int64_t smallMapCost = 0;
+    for (const int32_t side : {16, TTileMap::kMaxSide}) {
+        SCOPED_TRACE(side);
+        Docs.History.Clear();
+        PrepareMap([side](TTileMap& AMap) {
+            AMap.Resize(side, side);
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x) AMap.SetCell(x, y, Tile(static_cast<int16_t>((x + y) % 4), 0));
+        });
+        const std::vector<TMapCell> start = DocMap().CellData();
+        constexpr int32_t kStrokes = 200;
+        for (int32_t i = 0; i < kStrokes; ++i) {
+            // A cell met again (every 16 strokes on the small map) gets the next tile.
+            Map.SetBrush(TMapPattern::Single(Tile(static_cast<int16_t>((i / 16) % 4), 2)));
+            Drag(brush, {{(i * 7) % side, (i * 3) % side}});
+            if (i != 0) continue;
+            if (side == 16) smallMapCost = Docs.History.MemoryUsed();
+            else EXPECT_EQ(Docs.History.MemoryUsed(), smallMapCost);
+        }
+        const std::vector<TMapCell> painted = DocMap().CellData();
+        ASSERT_EQ(Steps(), kStrokes);
+        for (int32_t i = 0; i < kStrokes; ++i) Docs.History.Undo();
+        EXPECT_EQ(DocMap().CellData(), start);
+        for (int32_t i = 0; i < kStrokes; ++i) Docs.History.Redo();
+        EXPECT_EQ(DocMap().CellData(), painted);
     }
 }
 

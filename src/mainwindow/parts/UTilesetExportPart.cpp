@@ -9,6 +9,7 @@
 #include "export/ULdtkExport.h"
 #include "export/ULdtkRules.h"
 #include "export/UTiledExport.h"
+#include "export/UTileMapRender.h"
 #include "export/ui/UFormGodotExport.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -20,7 +21,15 @@
 #include "tilemaps/ui/UTerrainDialogs.h"
 #include "tools/UToolContext.h"
 
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace qm {
 
@@ -36,6 +45,51 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
     target.Scale = ASettings.Scale;
     target.Scene = ASettings.Scene;
     return target;
+}
+
+using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
+
+// Runs AWork on a worker thread while a progress dialog, modal to AOwner, shows how far it got
+// (what AWork reports); the window keeps painting meanwhile. Rethrows what AWork threw.
+void RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::function<void(const TProgressReport&)>& AWork)
+{
+    std::atomic<int32_t> done{0}, total{0};
+    std::atomic<bool> finished{false};
+    std::exception_ptr error;
+    QProgressDialog dialog(QString::fromStdString(ALabel), QString(), 0, 0, AOwner);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setCancelButton(nullptr);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(0);
+    dialog.show();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(30);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (const int32_t steps = total.load(); steps > 0) {
+            dialog.setMaximum(steps);
+            dialog.setValue(done.load());
+        }
+        if (finished.load()) loop.quit();
+    });
+    {
+        std::jthread worker([&] {
+            try {
+                AWork([&](int32_t ADone, int32_t ATotal) {
+                    total = ATotal;
+                    done = ADone;
+                });
+            } catch (...) {
+                error = std::current_exception();
+            }
+            finished = true;
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    dialog.close();
+    if (error) std::rethrow_exception(error);
 }
 
 } // namespace
@@ -170,7 +224,10 @@ void TTilesetExportPart::ActExportMapPng()
                                             FHost.DefaultDialogFolder(), proposed);
     if (path.empty()) return;
     try {
-        ExportMapPng(*FHost.Document(), scale, path);
+        // A copy of what the picture needs: the document may change while the file is written.
+        const TTileMapSource source = CaptureTileMap(*FHost.Document());
+        RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
+                        [&](const TProgressReport& AReport) { ExportMapPng(source, scale, path, AReport); });
         FHost.SetStatusMessage(Translate("Mappa esportata in ") + path);
         if (remember) {
             TExportTarget target = TExportTarget::Default(TExportKind::MapPng);

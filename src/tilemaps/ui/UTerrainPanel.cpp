@@ -47,7 +47,8 @@ void TTerrainPanel::ContextBound()
 
 void TTerrainPanel::DocumentChanged(const TDocumentChange& AChange)
 {
-    if (AChange.Kind != TDocumentChangeKind::Tileset) return;
+    // A map edit (a change with an area) leaves the terrains alone.
+    if (AChange.Kind != TDocumentChangeKind::Tileset || !AChange.Area.IsEmpty()) return;
     UpdateHeight();
     update();
 }

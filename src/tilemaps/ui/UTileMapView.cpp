@@ -98,6 +98,7 @@ void TTileMapView::InvalidateAll()
 {
     FAtlasValid = false;
     FMissingValid = false;
+    FMissingDirty = {};
     FTiles.clear();
 }
 
@@ -125,8 +126,15 @@ void TTileMapView::DocumentChanged(const TDocumentChange& AChange)
         return;
     }
     if (AChange.Kind == TDocumentChangeKind::Tileset) {
-        FMissingValid = false;
-        update();
+        if (AChange.Area.IsEmpty()) {
+            FMissingValid = false;
+            update();
+            return;
+        }
+        // A map edit: its cells and their neighbours, whose marks follow the cells around them.
+        const TRect around{AChange.Area.Left - 1, AChange.Area.Top - 1, AChange.Area.Right + 1, AChange.Area.Bottom + 1};
+        FMissingDirty = FMissingDirty.Union(around);
+        update(CellsArea(around));
         return;
     }
     InvalidateAll();
@@ -135,7 +143,16 @@ void TTileMapView::DocumentChanged(const TDocumentChange& AChange)
 
 void TTileMapView::ContextChanged(const TToolContextEvent& AEvent)
 {
-    if (AEvent.Kind == TToolContextEventKind::Overlay) update();
+    if (AEvent.Kind != TToolContextEventKind::Overlay) return;
+    // A map stroke's copy shown or taken off: the cells it changed, and the brush at the pointer
+    // (hidden during a stroke).
+    if (FMapContext && FMapContext->AnnouncingPreview()) {
+        const TRect& cells = FMapContext->ShownChange();
+        if (!cells.IsEmpty()) update(CellsArea({cells.Left - 1, cells.Top - 1, cells.Right + 1, cells.Bottom + 1}));
+        if (FHoverInside) update(HoverArea());
+        return;
+    }
+    update();
 }
 
 void TTileMapView::ThemeChanged()
@@ -242,9 +259,10 @@ void TTileMapView::UpdateHover(const QPointF& APosition)
     const TPoint cell{floorDiv(pixel.X, std::max(1, sheet.CellWidth)), floorDiv(pixel.Y, std::max(1, sheet.CellHeight))};
     const bool inside = map->InBounds(cell.X, cell.Y);
     if (cell == FHover && inside == FHoverInside) return;
+    update(HoverArea());
     FHover = cell;
     FHoverInside = inside;
-    update();
+    update(HoverArea());
     if (OnCursorMove) OnCursorMove(*this, cell.X, cell.Y, inside);
 }
 
@@ -325,12 +343,23 @@ void TTileMapView::wheelEvent(QWheelEvent* AEvent)
     update();
 }
 
+QRect TTileMapView::HoverArea() const
+{
+    // The hovered cell's outline and the brush drawn from it.
+    int32_t width = 1, height = 1;
+    if (FMapContext) {
+        width = std::max(1, FMapContext->Brush().Width);
+        height = std::max(1, FMapContext->Brush().Height);
+    }
+    return CellsArea({FHover.X, FHover.Y, FHover.X + width, FHover.Y + height});
+}
+
 void TTileMapView::leaveEvent(QEvent* AEvent)
 {
     TBoundView::leaveEvent(AEvent);
     if (!FHoverInside) return;
     FHoverInside = false;
-    update();
+    update(HoverArea());
     if (OnCursorMove) OnCursorMove(*this, FHover.X, FHover.Y, false);
 }
 
@@ -342,10 +371,23 @@ void TTileMapView::resizeEvent(QResizeEvent* AEvent)
     if ((!FFitted || FFollowsFit) && isVisible()) FitToSize();
 }
 
-void TTileMapView::paintEvent(QPaintEvent*)
+QRect TTileMapView::CellsArea(const TRect& ACells) const
+{
+    const TSpriteDocument* document = GetDocument();
+    if (!document) return rect();
+    const double s = Scale();
+    const double cw = std::max(1, document->Sheet().CellWidth) * FViewport.Zoom;
+    const double ch = std::max(1, document->Sheet().CellHeight) * FViewport.Zoom;
+    const QRectF device(FViewport.OriginX + ACells.Left * cw, FViewport.OriginY + ACells.Top * ch, ACells.Width() * cw,
+                        ACells.Height() * ch);
+    const QRectF logical(device.left() / s, device.top() / s, device.width() / s, device.height() / s);
+    return logical.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(rect());
+}
+
+void TTileMapView::paintEvent(QPaintEvent* AEvent)
 {
     QPainter painter(this);
-    PaintMap(painter);
+    PaintMap(painter, AEvent->rect());
 }
 
 QImage TTileMapView::Render()
@@ -355,11 +397,11 @@ QImage TTileMapView::Render()
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(s);
     QPainter painter(&image);
-    PaintMap(painter);
+    PaintMap(painter, rect());
     return image;
 }
 
-void TTileMapView::PaintMap(QPainter& APainter)
+void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
 {
     const TThemeTokens tokens = Tokens();
     const TThemeColors& colors = tokens.Colors;
@@ -390,7 +432,14 @@ void TTileMapView::PaintMap(QPainter& APainter)
     APainter.setBrushOrigin(QPointF(ox, oy));
     APainter.fillRect(clip, FChecker);
 
-    const TRect visible = VisibleMapCells(FViewport, controlWidth, controlHeight, tw, th, map->Width(), map->Height());
+    // The cells under the area to paint: a repaint of a few cells walks only those.
+    TRect visible = VisibleMapCells(FViewport, controlWidth, controlHeight, tw, th, map->Width(), map->Height());
+    if (AArea != rect()) {
+        const auto cellAt = [](double AValue, double ASize) { return static_cast<int32_t>(std::floor(AValue / ASize)); };
+        visible = visible.Intersect({cellAt(AArea.left() * s - ox, cw), cellAt(AArea.top() * s - oy, ch),
+                                     cellAt((AArea.right() + 1) * s - ox, cw) + 1,
+                                     cellAt((AArea.bottom() + 1) * s - oy, ch) + 1});
+    }
     const int64_t now = ElapsedMs();
     bool animated = false;
     APainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -415,8 +464,8 @@ void TTileMapView::PaintMap(QPainter& APainter)
         }
     if (animated && FPlayAnimations) {
         if (!FTimer->isActive()) FTimer->start();
-    } else {
-        FTimer->stop();
+    } else if (AArea == rect()) {
+        FTimer->stop();  // a repaint of some cells does not see every animated tile
     }
 
     // The brush at the pointer.
@@ -454,9 +503,14 @@ void TTileMapView::PaintMap(QPainter& APainter)
     // Marks of cells whose tile does not fit the painted terrain.
     if (FShowMissing) {
         const TToolContext* context = GetContext();
-        if (!FMissingValid && !(context && context->PreviewTileset())) {
-            FMissing = MissingTileCells(*map, tileset);
-            FMissingValid = true;
+        if (!(context && context->PreviewTileset())) {
+            if (!FMissingValid) {
+                FMissing = MissingTileCells(*map, tileset);
+                FMissingValid = true;
+            } else if (!FMissingDirty.IsEmpty()) {
+                UpdateMissingTileCells(*map, tileset, FMissingDirty, FMissing);
+            }
+            FMissingDirty = {};
         }
         if (FMissing.size() == static_cast<size_t>(map->Width()) * static_cast<size_t>(map->Height())) {
             const double markWidth = std::max(3.0, cw / s / 4) * s, markHeight = std::max(3.0, ch / s / 4) * s;

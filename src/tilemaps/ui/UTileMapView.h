@@ -92,7 +92,11 @@ protected:
 private:
     // The fit at the size the control has now, shown or not (a paint into an image).
     void FitToSize();
-    void PaintMap(class QPainter& APainter);
+    // AArea: the part of the control to paint, in logical units.
+    void PaintMap(class QPainter& APainter, const QRect& AArea);
+    // The control's area covering a rectangle of map cells, in logical units.
+    QRect CellsArea(const TRect& ACells) const;
+    QRect HoverArea() const;
     const QImage* TileImage(const TMapCell& ACell, const TTileset* ATileset);
     void EnsureAtlas();
     void InvalidateAll();
@@ -108,6 +112,8 @@ private:
     std::unordered_map<uint64_t, QImage> FTiles;
     std::vector<bool> FMissing;
     bool FMissingValid = false;
+    // Map cells whose marks are to be worked out again (a map edit and its neighbours).
+    TRect FMissingDirty;
     bool FShowMissing = true;
     QBrush FChecker;
     TMapViewport FViewport;

@@ -63,9 +63,11 @@ void TTilePicker::DocumentChanged(const TDocumentChange& AChange)
         FStale = true;
         update();
         break;
+    case TDocumentChangeKind::Tileset:
+        if (!AChange.Area.IsEmpty()) break;  // a map edit: the tiles stay as they are
+        [[fallthrough]];
     case TDocumentChangeKind::Size:
     case TDocumentChangeKind::Sheet:
-    case TDocumentChangeKind::Tileset:
         FStale = true;
         BuildLayout();
         update();

@@ -65,10 +65,13 @@ void TTilePreview::DocumentChanged(const TDocumentChange& AChange)
     case TDocumentChangeKind::Pixels:
         if (HasTile()) MarkStale();
         break;
+    case TDocumentChangeKind::Tileset:
+        // A map edit (a change with an area) leaves the tiles and their terrains alone.
+        if (AChange.Area.IsEmpty()) MarkStale();
+        break;
     case TDocumentChangeKind::Layers:
     case TDocumentChangeKind::Frames:
-    case TDocumentChangeKind::Palette:
-    case TDocumentChangeKind::Tileset: MarkStale(); break;
+    case TDocumentChangeKind::Palette: MarkStale(); break;
     case TDocumentChangeKind::Size:
     case TDocumentChangeKind::Sheet:
         FTile = {-1, -1};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include "tilemaps/ui/UTilePreview.h"
 #include "tools/TilesetTestDocs.h"
 #include "tools/UToolContext.h"
+#include "tools/UTilesetOps.h"
 #include "tools/UToolRegistry.h"
 
 namespace qm {
@@ -137,7 +139,8 @@ TEST_F(MapViews, TheMapPreviewShowsTheWholeMapAndRebuildsOnlyOnChangesThatMatter
     TMapPreview preview;
     preview.SetDocument(&Docs.Document);
     preview.resize(200, 150);
-    EXPECT_EQ(preview.PictureSize(), QSize(512, 384));
+    // Shrunk to 200 x 150: each cell drawn 7 x 7, the least that still shrinks to fit.
+    EXPECT_EQ(preview.PictureSize(), QSize(224, 168));
     EXPECT_EQ(preview.PictureRect(), QRectF(0, 0, 200, 150));
     preview.resize(1100, 800);
     EXPECT_EQ(preview.PictureRect(), QRectF(38, 16, 1024, 768));
@@ -154,6 +157,72 @@ TEST_F(MapViews, TheMapPreviewShowsTheWholeMapAndRebuildsOnlyOnChangesThatMatter
     preview.SetDocument(&plain);
     EXPECT_FALSE(preview.HasPicture());
     preview.SetDocument(nullptr);  // the view outlives the document declared after it
+}
+
+TEST_F(MapViews, ALargeMapsPreviewIsDrawnAtItsShownSizeAndABurstOfMapEditsRedrawsTheirCellsOnce)
+{
+    Docs.Prepare([](TTileset& ATileset) {
+        ATileset.Map().Resize(256, 256);
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x) ATileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>(x % 2), 0, 0));
+    });
+    TMapPreview preview;
+    preview.SetDocument(&Docs.Document);
+    preview.resize(232, 128);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    // Shown 128 x 128: one picture pixel per cell, never the map's 4096 x 4096.
+    EXPECT_EQ(preview.PictureSize(), QSize(256, 256));
+    const int32_t renders = preview.RenderCount();
+
+    // Four edits, a row of a 4 x 4 block each, wait for one redraw of the block's 16 cells.
+    TTilesetOps ops(Docs.Document, Docs.History);
+    for (int32_t y = 20; y < 24; ++y)
+        ops.Edit("cella", [y](TTileset& ATileset) {
+            for (int32_t x = 12; x < 16; ++x) ATileset.Map().SetCell(x, y, TMapCell::Create(2, 2, 0));
+        });
+    EXPECT_TRUE(preview.RedrawPending());
+    EXPECT_EQ(preview.CellsRedrawn(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.RedrawPending(); }));
+    EXPECT_EQ(preview.CellsRedrawn(), 16);
+    EXPECT_EQ(preview.RenderCount(), renders);
+    // The block shows in its tile's colour.
+    const QImage shown = preview.grab().toImage();
+    const QPointF corner = preview.PictureRect().topLeft();
+    EXPECT_EQ(shown.pixelColor(static_cast<int>(corner.x()) + 7, static_cast<int>(corner.y()) + 11).rgb(),
+              QColor::fromRgba(0xFF000000u | 0x101010 * 11).rgb());
+}
+
+TEST_F(MapViews, AMapEditRepaintsTheViewAroundItsCellsOnly)
+{
+    TTileMapView view;
+    view.resize(800, 600);
+    view.SetContext(&Context);
+    view.SetMapContext(&Map);
+    view.SetDocument(&Docs.Document);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.FitToView();
+    QApplication::processEvents();
+    struct TPaintSpy : QObject {
+        QRegion Painted;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            if (AEvent->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(AEvent)->region();
+            return false;
+        }
+    } spy;
+    view.installEventFilter(&spy);
+    TTilesetOps(Docs.Document, Docs.History).Edit("cella", [](TTileset& ATileset) {
+        ATileset.Map().SetCell(2, 3, TMapCell::Create(1, 1, 0));
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.Painted.isEmpty(); }));
+    const QRect painted = spy.Painted.boundingRect();
+    EXPECT_TRUE(painted.contains(view.CellCentre(2, 3).toPoint()));
+    EXPECT_FALSE(painted.contains(view.CellCentre(5, 3).toPoint()));
+    EXPECT_LT(painted.width(), view.width() / 2);
+    const QPoint centre = view.CellCentre(2, 3).toPoint();
+    EXPECT_EQ(view.Render().pixelColor(centre.x() + 3, centre.y() + 3).rgb(), QColor::fromRgba(0xFF000000u | 0x101010 * 6).rgb());
 }
 
 TEST_F(MapViews, TheTilePreviewForgetsItsTileOnASheetChangeAndFollowsAStroke)

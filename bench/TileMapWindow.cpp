@@ -1,0 +1,173 @@
+// Map mode of the real main window (offscreen) on a 256 x 256 map of 16-pixel tiles, with the
+// map view, its overview, the tile picker and the other side panels shown: a brush click, a
+// line, a bucket fill of a 64 x 64 region (the tools as the toolbox chooses them, the edits
+// through the map view's mouse events), undo and redo (the window's commands). The time of an iteration is the interface thread's processor time from the
+// first event until every repaint and deferred redraw the edit set off has run (a quarter of a
+// second of event loop after it, idle time not counted), so the figure holds on a loaded
+// machine; "idle_ms" is the same quarter second with no edit, the floor the window's own
+// timers set. "undo_kb" is the undo memory of one edit.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "../tests/support/WindowParts.h"
+#include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UTileMapPart.h"
+#include "model/UHistory.h"
+#include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "tilemaps/UMapToolContext.h"
+#include "tilemaps/ui/UTileMapView.h"
+#include "tools/UToolRegistry.h"
+
+using namespace qm;
+
+QApplication& MapBenchApplication();
+std::unique_ptr<TSpriteDocument> MapBenchDocument();
+
+namespace {
+
+double ThreadMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The window runs its event loop for a quarter of a second: repaints, single-shot timers.
+void RunWindow()
+{
+    QEventLoop loop;
+    QTimer::singleShot(250, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The benchmarks' map with a 64 x 64 block of one tile at 128, 128 for the bucket.
+std::unique_ptr<TSpriteDocument> WindowMapDocument()
+{
+    auto document = MapBenchDocument();
+    auto tileset = document->Tileset()->Clone();
+    for (int32_t y = 128; y < 192; ++y)
+        for (int32_t x = 128; x < 192; ++x) tileset->Map().SetCell(x, y, TMapCell::Create(7, 7, 0));
+    document->SetTileset(tileset.get());
+    return document;
+}
+
+enum class TMapEdit { Click, Line, Bucket, Undo, Redo };
+
+struct TWindowBench {
+    std::vector<std::string> Args;
+    std::unique_ptr<TFormMain> Form;
+    TTileMapView* View = nullptr;
+
+    TWindowBench()
+    {
+        MapBenchApplication();
+        Form = std::make_unique<TFormMain>(&Args);
+        Form->resize(1600, 1000);
+        Form->show();
+        Form->OpenDocument(WindowMapDocument(), "");
+        Form->SetMapMode(true);
+        View = test::PartOf<TTileMapPart>(*Form).MapView();
+        RunWindow();
+    }
+    ~TWindowBench() { Form.reset(); }
+
+    void Mouse(QEvent::Type AType, int32_t AColumn, int32_t ARow)
+    {
+        const QPointF at = View->CellCentre(AColumn, ARow);
+        const Qt::MouseButtons buttons = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(AType, at, View->mapToGlobal(at), AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, {});
+        QApplication::sendEvent(View, &event);
+    }
+    // A stroke through the given cells; the view shows the map at zoom 1 so all of them are on it.
+    void Stroke(const std::vector<std::pair<int32_t, int32_t>>& ACells)
+    {
+        Mouse(QEvent::MouseButtonPress, ACells.front().first, ACells.front().second);
+        for (size_t i = 1; i < ACells.size(); ++i) Mouse(QEvent::MouseMove, ACells[i].first, ACells[i].second);
+        Mouse(QEvent::MouseButtonRelease, ACells.back().first, ACells.back().second);
+    }
+};
+
+void BM_MapWindowEdit(benchmark::State& AState)
+{
+    const auto edit = static_cast<TMapEdit>(AState.range(0));
+    TWindowBench bench;
+    TFormMain& form = *bench.Form;
+    TMapToolContext& map = *form.MapContext();
+    // Zoom 1 with cell 128, 128 in the middle, so every cell the edits touch is on screen.
+    bench.View->SetViewport(1, {static_cast<float>(bench.View->width() / 2 - 2048), static_cast<float>(bench.View->height() / 2 - 2048)});
+    // The tool as the toolbox chooses it.
+    form.SelectTool(form.MapRegistry()->Find(edit == TMapEdit::Line     ? "map-line"
+                                             : edit == TMapEdit::Bucket ? "map-bucket"
+                                                                        : "map-brush"));
+    RunWindow();
+    // Each edit changes the map: the brush alternates between two tiles. Picking the brush
+    // repaints the view, as a pick in the tile picker does; that is done before the clock runs.
+    int16_t tile = 0;
+    const auto pick = [&] {
+        tile = static_cast<int16_t>(tile == 0 ? 1 : 0);
+        if (edit == TMapEdit::Undo || edit == TMapEdit::Redo) return;
+        map.SetBrush(TMapPattern::Single(TMapCell::Create(tile, edit == TMapEdit::Bucket ? 7 : 6, 0)));
+        RunWindow();
+    };
+    const auto act = [&] {
+        switch (edit) {
+        case TMapEdit::Click: bench.Stroke({{100, 100}}); break;
+        case TMapEdit::Line: bench.Stroke({{60, 40}, {100, 60}, {140, 70}}); break;
+        case TMapEdit::Bucket: bench.Stroke({{150, 150}}); break;
+        case TMapEdit::Undo: form.ActUndo(); break;
+        case TMapEdit::Redo: form.ActRedo(); break;
+        }
+    };
+    // Undo and redo walk one click back and forth.
+    if (edit == TMapEdit::Undo || edit == TMapEdit::Redo) {
+        map.SetBrush(TMapPattern::Single(TMapCell::Create(3, 6, 0)));
+        bench.Stroke({{100, 100}});
+        if (edit == TMapEdit::Redo) form.ActUndo();
+        RunWindow();
+    }
+    const int64_t memoryBefore = form.History()->MemoryUsed();
+    double worst = 0;
+    for (auto _ : AState) {
+        pick();
+        const double start = ThreadMs();
+        act();
+        RunWindow();
+        const double took = ThreadMs() - start;
+        worst = std::max(worst, took);
+        AState.SetIterationTime(took / 1e3);
+        if (edit == TMapEdit::Undo || edit == TMapEdit::Redo) {
+            AState.PauseTiming();
+            if (edit == TMapEdit::Undo) form.ActRedo();
+            else form.ActUndo();
+            RunWindow();
+            AState.ResumeTiming();
+        }
+    }
+    const double idleStart = ThreadMs();
+    RunWindow();
+    AState.counters["idle_ms"] = ThreadMs() - idleStart;
+    AState.counters["max_ms"] = worst;
+    if (edit != TMapEdit::Undo && edit != TMapEdit::Redo)
+        AState.counters["undo_kb"] = (form.History()->MemoryUsed() - memoryBefore) / 1024.0 / static_cast<double>(AState.iterations());
+}
+
+} // namespace
+
+BENCHMARK(BM_MapWindowEdit)
+    ->DenseRange(0, 4)
+    ->ArgName("click_line_bucket_undo_redo")
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
