@@ -118,6 +118,9 @@ TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<T
     if (!L_.lua_checkstack(AThread, 2)) return TSortOutcome::Library;
     const size_t count = AItems.size();
     std::vector<bool> placed(count, false);
+    // A stop may leave the table half put back: no script sees it again, a stop cannot be
+    // caught.
+    size_t moves = 0;
     for (size_t start = 0; start < count; ++start) {
         if (placed[start]) continue;
         placed[start] = true;
@@ -125,6 +128,10 @@ TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<T
         L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(start) + 1);
         size_t position = start;
         for (;;) {
+            if ((++moves & 0xFFFF) == 0 && ALimits.PollFromNative()) {
+                L_.lua_settop(AThread, -2);
+                return TSortOutcome::Stopped;
+            }
             const size_t source = AItems[position].Index;
             if (source == start) {
                 L_.lua_rawseti(AThread, 1, static_cast<lua_Integer>(position) + 1);
@@ -177,6 +184,7 @@ TSortOutcome SortPlainTable(lua_State* AThread, TLuaRunLimits& ALimits)
             L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(i));
             items.push_back(AItem(static_cast<uint32_t>(i - 1)));
             L_.lua_settop(AThread, -2);
+            if ((i & 0xFFFF) == 0 && ALimits.PollFromNative()) return TSortOutcome::Stopped;
         }
         return SortItems(AThread, ALimits, items, [](const TItem& A, const TItem& B) { return Less(A, B); });
     };
