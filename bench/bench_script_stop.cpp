@@ -168,7 +168,7 @@ TLatency LongestProgressGap(const TKind& AKind)
     qm::TSpriteDocument document(qm::TDocumentKind::Animation, 64, 64);
     document.Palette().Add(0xFFFF0000u, "");
     qm::THistory history(1 << 24);
-    TClock::time_point last{}, started{};
+    TClock::time_point last{}, started{}, begun{};
     double lastCpu = 0;
     TLatency longest;
     try {
@@ -177,8 +177,10 @@ TLatency LongestProgressGap(const TKind& AKind)
                                  const TClock::time_point now = TClock::now();
                                  const double cpu = ThreadSeconds();
                                  if (started == TClock::time_point{}) {
-                                     // The setup ends by setting a pixel.
-                                     if (document.Cel(0, 0).GetPixel(0, 0) == 1) {
+                                     // The setup ends by setting a pixel (a loop that replaces the
+                                     // cel hides it: then the gaps count from the third second).
+                                     if (begun == TClock::time_point{}) begun = now;
+                                     if (document.Cel(0, 0).GetPixel(0, 0) == 1 || now - begun > std::chrono::seconds(3)) {
                                          started = last = now;
                                          lastCpu = cpu;
                                      }
