@@ -1,9 +1,14 @@
-// From Stop to the script's end, for every kind of host call, on a 4096 x 4096 document: the
-// script calls one host function in an endless loop, another thread asks for the stop as the
-// Stop button does (the progress handler sees the request), and the time from the request to
-// the end of the run is measured: the time the script's thread ran in it (the benchmark's
-// time; a loaded machine does not stretch it) and the wall-clock time. The end includes
-// closing the state and rolling the document back. Goal: under 100 ms for every kind.
+// From Stop to the script's end, for every kind of host call and for loops over the slow
+// functions of Lua's own library, on a 4096 x 4096 document: the script calls one function in
+// an endless loop, another thread asks for the stop as the Stop button does (the progress
+// handler sees the request), and the time from the request to the end of the run is measured:
+// the time the script's thread ran in it (the benchmark's time; a loaded machine does not
+// stretch it) and the wall-clock time. The end includes closing the state and rolling the
+// document back. Goal: under 100 ms for every kind.
+//
+// BM_ProgressGap: the longest time between two progress reports while such a loop runs, which
+// is how long the window goes without events (it pumps them in the report): the time of the
+// script's thread (the benchmark's time) and the wall-clock time. Goal: under 100 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +42,13 @@ struct TKind {
     const char* Name;
     const char* Setup;  // Lua run once before the loop
     const char* Call;   // Lua called in the loop
+    int32_t AfterMs = 400;  // when the stop is asked, after the run's start
 };
+
+// A table of 2,000,000 numbers out of order: one sort of it is a long call; and one of 20,000,
+// sorted in a few milliseconds, hundreds of times between two counts of the instruction hook.
+#define QM_BIG_TABLE "local t = {} for i = 1, 2000000 do t[i] = (i * 7919) % 1000003 end "
+#define QM_SMALL_TABLE "local t = {} for i = 1, 20000 do t[i] = (i * 7919) % 20011 end "
 
 const TKind kKinds[] = {
     {"image", "", "quillmere.image(4096, 4096, 'indexed')"},
@@ -58,6 +69,21 @@ const TKind kKinds[] = {
     {"doc:addFrame", "", "doc:addFrame() doc:deleteFrame(2)"},
     {"string.find", "local s = ('a'):rep(20000)", "string.find(s, '.-.-.-b')"},
     {"string.gsub", "local s = ('a'):rep(20000)", "string.gsub(s, '.-.-.-b', function() end)"},
+    {"table.sort", QM_BIG_TABLE, "table.sort(t) t[1], t[#t] = t[#t], t[1]", 1000},
+    {"table.sort small", QM_SMALL_TABLE, "table.sort(t)", 1000},
+    {"table.sort reversed", QM_SMALL_TABLE, "table.sort(t, function(a, b) return a > b end)", 1000},
+    {"table.concat", "local t = {} for i = 1, 1000000 do t[i] = 'ab' end", "table.concat(t)"},
+    {"table.move", "local t = {}", "table.move(t, 1, 100000000, 2)"},
+    {"table.insert", "local t = {} for i = 1, 4000000 do t[i] = i end", "table.insert(t, 1, 0) table.remove(t, 1)",
+     1000},
+    {"string.rep", "", "string.rep('a', 100000000)"},
+    {"string.rep sep", "", "string.rep('a', 50000000, 'b')"},
+    {"utf8.len", "local s = ('\\u{E9}'):rep(40000000)", "utf8.len(s)", 1000},
+    {"utf8.codes", "local s = ('\\u{E9}'):rep(1000)", "for _, c in utf8.codes(s) do end"},
+    {"string.byte", "local s = ('a'):rep(100000)", "string.byte(s, 1, -1)"},
+    {"string.upper", "local s = ('a'):rep(50000000)", "s:upper()", 1000},
+    {"load", "local s = ('x = 1 '):rep(2000000)", "load(s)", 1000},
+    {"compare", "local a, b = ('a'):rep(50000000) .. 'a', ('a'):rep(50000000) .. 'b'", "local _ = a < b", 1000},
 };
 
 struct TLatency {
@@ -111,7 +137,7 @@ void BM_StopDuringHostCall(benchmark::State& AState)
     AState.SetLabel(kind.Name);
     double worstWall = 0, worstCpu = 0;
     for (auto _ : AState) {
-        const TLatency latency = StopLatency(kind, 400);
+        const TLatency latency = StopLatency(kind, kind.AfterMs);
         worstWall = std::max(worstWall, latency.Wall);
         worstCpu = std::max(worstCpu, latency.Cpu);
         AState.SetIterationTime(latency.Cpu);
@@ -119,7 +145,81 @@ void BM_StopDuringHostCall(benchmark::State& AState)
     AState.counters["worst_cpu_ms"] = worstCpu * 1000;
     AState.counters["worst_wall_ms"] = worstWall * 1000;
 }
+double ThreadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return Seconds(now);
+}
+
+// The longest time between two progress reports while the loop of AKind runs for about a second
+// after its setup, before the stop: wall-clock and of the script's thread (the reports run on
+// it), in milliseconds.
+TLatency LongestProgressGap(const TKind& AKind)
+{
+    const std::string file = Folder() + "/gap.lua";
+    std::ofstream(file) << "return { kind = 'command', run = function(doc) " << AKind.Setup
+                        << " doc:setPixel(1, 1, 0, 0, 1) while true do " << AKind.Call << " end end }";
+    qm::TScriptInfo info;
+    info.Id = "gap";
+    info.FileName = file;
+    info.Reload();
+    if (!info.Error.empty()) throw std::runtime_error(info.Error);
+    qm::TSpriteDocument document(qm::TDocumentKind::Animation, 64, 64);
+    document.Palette().Add(0xFFFF0000u, "");
+    qm::THistory history(1 << 24);
+    TClock::time_point last{}, started{}, begun{};
+    double lastCpu = 0;
+    TLatency longest;
+    try {
+        qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2},
+                             [&](qm::TLuaRuntime&, bool& AStop) {
+                                 const TClock::time_point now = TClock::now();
+                                 const double cpu = ThreadSeconds();
+                                 if (started == TClock::time_point{}) {
+                                     // The setup ends by setting a pixel (a loop that replaces the
+                                     // cel hides it: then the gaps count from the third second).
+                                     if (begun == TClock::time_point{}) begun = now;
+                                     if (document.Cel(0, 0).GetPixel(0, 0) == 1 || now - begun > std::chrono::seconds(3)) {
+                                         started = last = now;
+                                         lastCpu = cpu;
+                                     }
+                                     return;
+                                 }
+                                 longest.Wall = std::max(longest.Wall, std::chrono::duration<double>(now - last).count());
+                                 longest.Cpu = std::max(longest.Cpu, cpu - lastCpu);
+                                 last = now;
+                                 lastCpu = cpu;
+                                 AStop = now - started > std::chrono::milliseconds(1000);
+                             },
+                             0);
+    } catch (const std::exception&) {
+    }
+    return longest;
+}
+
+void BM_ProgressGap(benchmark::State& AState)
+{
+    const TKind& kind = kKinds[AState.range(0)];
+    AState.SetLabel(kind.Name);
+    TLatency worst;
+    for (auto _ : AState) {
+        const TLatency gap = LongestProgressGap(kind);
+        worst.Wall = std::max(worst.Wall, gap.Wall);
+        worst.Cpu = std::max(worst.Cpu, gap.Cpu);
+        AState.SetIterationTime(gap.Cpu);
+    }
+    AState.counters["worst_gap_cpu_ms"] = worst.Cpu * 1000;
+    AState.counters["worst_gap_wall_ms"] = worst.Wall * 1000;
+}
+
 BENCHMARK(BM_StopDuringHostCall)
+    ->DenseRange(0, static_cast<int>(std::size(kKinds)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ProgressGap)
     ->DenseRange(0, static_cast<int>(std::size(kKinds)) - 1)
     ->UseManualTime()
     ->Iterations(3)

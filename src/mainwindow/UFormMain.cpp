@@ -18,7 +18,6 @@
 #include "model/USpriteDocument.h"
 #include "operations/UDefaultPalette.h"
 #include "operations/UPaletteLibrary.h"
-#include "scripting/UScriptEffect.h"
 #include "scripting/UScriptLibrary.h"
 #include "shell/UAppInfo.h"
 #include "shell/UActionAliases.h"
@@ -105,7 +104,6 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                               FOptions.CaptureMode ? std::string()
                                                    : (std::filesystem::path(settingsFolder) / "scripts").string(),
                               {});
-    SyncScriptEffects(ScriptLibrary());
 
 
     FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
@@ -144,7 +142,9 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     SelectTool(FRegistry->Find("pencil"));
     if (FCanvasView) FCanvasView->SetAltTool(FRegistry->Find("eyedropper"));
     FEffectsPart->ReportCombinationsProblem();
-    for (const std::string& error : ScriptLibrary().FolderErrors()) SetStatusMessage(error);
+    // Personal scripts still being read report their folder's errors once read.
+    if (!ScriptLibrary().Refreshing())
+        for (const std::string& error : ScriptLibrary().FolderErrors()) SetStatusMessage(error);
     UpdateKeyHints();
     // The map tools ask for a tool of theirs by id.
     FMapContext->SetOnRequestTool([this](const std::string& AId) {

@@ -227,7 +227,7 @@ public:
     void UpdateSizeStatus();
     QWidget* TilesetTabBar() const;
     // A script runs (in the effects part): no command may start and keys are swallowed.
-    bool ScriptRunning() const;
+    bool ScriptRunning() const override;
 
     // Preferences and the interface language (UFormMainPreferences.cpp).
     void ApplyPreferences();

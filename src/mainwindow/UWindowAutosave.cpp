@@ -88,7 +88,9 @@ void TWindowAutosave::ApplyPreferences()
 
 int32_t TWindowAutosave::AutosaveTick()
 {
-    if (!FRecovery || !FAutosaveWriter) return 0;
+    // A running script may be half-way through changing a document (and a stop rolls it
+    // back): the documents stay marked and a tick after the run takes them.
+    if (!FRecovery || !FAutosaveWriter || FHost.ScriptRunning()) return 0;
     int32_t started = 0;
     FAutosaveWritten = 0;
     const TSessionList& sessions = FHost.Sessions();

@@ -44,7 +44,8 @@ public:
     // session's snapshots go.
     void ApplyPreferences();
     QTimer* AutosaveTimer() const { return FAutosaveTimer; }
-    // Starts the snapshot writes of the modified documents; answers how many it started.
+    // Starts the snapshot writes of the modified documents (none while a script runs); answers
+    // how many it started.
     int32_t AutosaveTick();
     // Blocks until the writes started by earlier ticks have ended and their results are shown.
     void FinishAutosaveWrites();

@@ -120,6 +120,8 @@ public:
     virtual std::shared_ptr<TTheme> Theme() const = 0;
     virtual TPreferences& Preferences() = 0;
     virtual const TStartOptions& StartOptions() const = 0;
+    // A script runs: it may be changing the active document.
+    virtual bool ScriptRunning() const = 0;
     // The owner of the dialogs a part opens.
     virtual QWidget* DialogOwner() = 0;
 

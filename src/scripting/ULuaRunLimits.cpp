@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include "scripting/ULuaApi.h"
 
@@ -27,7 +33,137 @@ void LuaCountHook(lua_State* AThread, lua_Debug*)
     L_.lua_error(AThread);
 }
 
+int WatchSignal() { return SIGRTMIN + 7; }
+
+// The limits whose Lua code runs on this thread (the innermost, when runs nest).
+thread_local TLuaRunLimits* GRunning = nullptr;
+
+void OnWatchSignal(int)
+{
+    if (TLuaRunLimits* limits = GRunning) limits->ArmHookFromSignal();
+}
+
+// The thread that looks at the runs in progress; it sleeps while none runs.
+class TRunWatchdog {
+public:
+    TRunWatchdog()
+    {
+        struct sigaction action {};
+        action.sa_handler = OnWatchSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(WatchSignal(), &action, nullptr);
+        pthread_atfork([] { Instance().FMutex.lock(); }, [] { Instance().FMutex.unlock(); },
+                       [] { Instance().AfterForkInChild(); });
+    }
+    ~TRunWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FQuit = true;
+        }
+        FWake.notify_all();
+        if (FThread && FThread->joinable()) FThread->join();
+    }
+
+    static TRunWatchdog& Instance()
+    {
+        static TRunWatchdog watchdog;
+        return watchdog;
+    }
+
+    void Add(TLuaRunLimits* ALimits)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FRuns.push_back(ALimits);
+        if (!FThread) FThread = std::make_unique<std::thread>([this] { Run(); });
+        FWake.notify_all();
+    }
+    void Remove(TLuaRunLimits* ALimits)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        std::erase(FRuns, ALimits);
+    }
+
+private:
+    // A child keeps only the forking thread: runs of other threads and the watchdog stay behind.
+    // The condition still counts the parent's watchdog among its waiters, and waking it would
+    // wait for that thread forever: the child starts from a fresh one.
+    void AfterForkInChild()
+    {
+        std::erase_if(FRuns, [](TLuaRunLimits* ALimits) { return !pthread_equal(ALimits->WatchedThread(), pthread_self()); });
+        (void)FThread.release();
+        new (&FWake) std::condition_variable();
+        FMutex.unlock();
+    }
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        while (!FQuit) {
+            if (FRuns.empty()) {
+                FWake.wait(lock);
+                continue;
+            }
+            FWake.wait_for(lock, std::chrono::milliseconds(TLuaRunLimits::kWatchMs / 2));
+            const uint64_t now = TickCountMs();
+            for (TLuaRunLimits* limits : FRuns)
+                if (limits->WatchdogShouldKick(now)) pthread_kill(limits->WatchedThread(), WatchSignal());
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::vector<TLuaRunLimits*> FRuns;
+    std::unique_ptr<std::thread> FThread;
+    bool FQuit = false;
+};
+
 } // namespace
+
+TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits) : FLimits(ALimits), FPrevious(GRunning)
+{
+    GRunning = &ALimits;
+    if (ALimits.FWatchDepth++ > 0) return;
+    // A thread started with the signal blocked would never be woken.
+    static thread_local bool unblocked = false;
+    if (!unblocked) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, WatchSignal());
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        unblocked = true;
+    }
+    ALimits.FWatchedThread = pthread_self();
+    TRunWatchdog::Instance().Add(&ALimits);
+}
+
+TLuaRunLimits::TWatchScope::~TWatchScope()
+{
+    if (--FLimits.FWatchDepth == 0) TRunWatchdog::Instance().Remove(&FLimits);
+    GRunning = FPrevious;
+}
+
+bool TLuaRunLimits::WatchdogShouldKick(uint64_t ANow)
+{
+    if (FInProgress.load(std::memory_order_relaxed)) return false;
+    const uint64_t last = FLastCheck.load(std::memory_order_relaxed);
+    if (ANow < last + kWatchMs || ANow < FLastKick + kWatchMs) return false;
+    FLastKick = ANow;
+    return true;
+}
+
+void TLuaRunLimits::ArmHookFromSignal()
+{
+    if (FState) L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
+}
+
+bool TLuaRunLimits::PollFromNative()
+{
+    if (FStopped) return true;
+    if (TickCountMs() - FLastCheck.load(std::memory_order_relaxed) < kSlowStretchMs) return false;
+    return CheckStop();
+}
 
 uint64_t TickCountMs()
 {
@@ -57,7 +193,8 @@ void TLuaRunLimits::BeginRun()
     FStopped = false;
     FHookCount = kHookCount;
     ArmHook();
-    FStartTick = FLastProgress = FLastCheck = FPreviousCheck = TickCountMs();
+    FStartTick = FLastProgress = FPreviousCheck = TickCountMs();
+    FLastCheck.store(FStartTick, std::memory_order_relaxed);
     if (FInterrupt) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped = true;
@@ -76,7 +213,8 @@ void TLuaRunLimits::BeginClose(uint32_t ATimeoutMs)
 
 void TLuaRunLimits::NoteAllocation(size_t ASize)
 {
-    if (FEnforceCap && ASize >= 65536 && FState && TickCountMs() - FLastCheck >= kSlowStretchMs)
+    if (FEnforceCap && ASize >= 65536 && FState &&
+        TickCountMs() - FLastCheck.load(std::memory_order_relaxed) >= kSlowStretchMs)
         L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
 }
 
@@ -89,7 +227,7 @@ void TLuaRunLimits::TightenHook(lua_State* AThread)
 void TLuaRunLimits::AdaptHook(lua_State* AThread)
 {
     // CheckStop has just set FLastCheck; FPreviousCheck is the check before it.
-    const uint64_t stretch = FLastCheck - FPreviousCheck;
+    const uint64_t stretch = FLastCheck.load(std::memory_order_relaxed) - FPreviousCheck;
     int32_t count = FHookCount;
     if (stretch >= kSlowStretchMs) count = 1;
     else if (stretch == 0) count = std::min(kHookCount, count * 8);
@@ -99,15 +237,15 @@ void TLuaRunLimits::AdaptHook(lua_State* AThread)
 
 bool TLuaRunLimits::CheckStop()
 {
-    FPreviousCheck = FLastCheck;
-    FLastCheck = TickCountMs();
+    FPreviousCheck = FLastCheck.load(std::memory_order_relaxed);
+    FLastCheck.store(TickCountMs(), std::memory_order_relaxed);
     if (FStopped) return true;
     if (FInterrupt) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped = true;
         return true;
     }
-    const uint64_t tick = FLastCheck;
+    const uint64_t tick = FLastCheck.load(std::memory_order_relaxed);
     if (FTimeoutMs > 0 && tick - FStartTick > FTimeoutMs) {
         FStop = TLuaErrorKind::Timeout;
         FStopped = true;
@@ -116,11 +254,18 @@ bool TLuaRunLimits::CheckStop()
     if (FOnProgress && tick - FLastProgress >= kProgressMs) {
         FLastProgress = tick;
         bool stop = false;
+        FInProgress.store(true, std::memory_order_relaxed);
         try {
             FOnProgress(stop);
         } catch (...) {
             stop = true;
         }
+        FInProgress.store(false, std::memory_order_relaxed);
+        // The handler's own time is not the script's: the stretch the hook adapts to leaves
+        // it out, and the watchdog counts from its end.
+        const uint64_t end = TickCountMs();
+        FPreviousCheck += end - tick;
+        FLastCheck.store(end, std::memory_order_relaxed);
         if (stop || FInterrupt) {
             FStop = TLuaErrorKind::Interrupted;
             FStopped = true;

@@ -7,10 +7,13 @@
 //
 // Only the scripting sources include this header.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <pthread.h>
 
 #include "scripting/ULuaScriptError.h"
 #include "scripting/UScriptBudget.h"
@@ -33,6 +36,10 @@ public:
     // instruction until the script is quick again.
     static constexpr uint64_t kSlowStretchMs = 10;
     static constexpr uint64_t kProgressMs = 50;
+    // While Lua code runs, a watchdog thread arms the hook at the next instruction once the
+    // limits have gone this long unchecked: a loop over library calls that run no instruction
+    // the hook counts (a sort, a long text's comparison) still hears the stop and the limit.
+    static constexpr uint64_t kWatchMs = 20;
     // The error value of a stop: the byte 1 and "quillmere-stop".
     static const std::string& StopMarker();
 
@@ -88,6 +95,33 @@ public:
     // main thread's hook fires at its next instruction. Setting a hook is all Lua allows
     // inside the allocator; it is what a signal handler does too.
     void NoteAllocation(size_t ASize);
+    // A long loop of native code (a library function of Lua's or the host's) calls this as it
+    // goes: when the limits have gone kSlowStretchMs unchecked they are checked now (the
+    // progress handler may run). True when the run is stopped; the caller then leaves and
+    // raises the stop (TightenHook first).
+    bool PollFromNative();
+
+    // Lua code of this state runs on the calling thread while it lives: the watchdog looks at
+    // the run. Scopes nest.
+    class TWatchScope {
+    public:
+        explicit TWatchScope(TLuaRunLimits& ALimits);
+        ~TWatchScope();
+        TWatchScope(const TWatchScope&) = delete;
+        TWatchScope& operator=(const TWatchScope&) = delete;
+
+    private:
+        TLuaRunLimits& FLimits;
+        TLuaRunLimits* FPrevious;
+    };
+
+    // The watchdog's side (its own thread): true when the thread running this state should be
+    // signalled now.
+    bool WatchdogShouldKick(uint64_t ANow);
+    pthread_t WatchedThread() const { return FWatchedThread; }
+    // Called by the signal handler on the thread that runs the state: the hook fires at the
+    // next instruction. Lua allows setting a hook from a signal handler.
+    void ArmHookFromSignal();
 
 private:
     lua_State* FState = nullptr;
@@ -102,7 +136,13 @@ private:
     uint64_t FLastProgress = 0;
     std::function<void(bool&)> FOnProgress;
     // When the hook or a native call last checked the limits, and the count the hook runs at.
-    uint64_t FLastCheck = 0;
+    // The watchdog reads the last check, and knows whether the progress handler runs (the
+    // window's events, perhaps a message box: not a stall).
+    std::atomic<uint64_t> FLastCheck{0};
+    std::atomic<bool> FInProgress{false};
+    uint64_t FLastKick = 0;  // the watchdog's own
+    int32_t FWatchDepth = 0;
+    pthread_t FWatchedThread{};
     uint64_t FPreviousCheck = 0;
     int32_t FHookCount = kHookCount;
 };

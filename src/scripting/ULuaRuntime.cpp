@@ -10,6 +10,7 @@
 #include "model/ULocalization.h"
 #include "model/UUtf8.h"
 #include "scripting/ULuaApi.h"
+#include "scripting/ULuaLibraryFunctions.h"
 #include "scripting/ULuaPatternFunctions.h"
 #include "scripting/ULuaPatterns.h"
 #include "scripting/ULuaRunLimits.h"
@@ -98,6 +99,7 @@ int OpenSandbox(lua_State* AThread)
     L_.luaL_requiref(AThread, "math", L_.luaopen_math, 1);
     L_.lua_settop(AThread, 0);
     InstallGuardedPatterns(AThread);
+    InstallGuardedLibrary(AThread);
     if (L_.luaL_loadbufferx(AThread, kSandboxPrelude, sizeof(kSandboxPrelude) - 1, "=sandbox", "t") != LUA_OK)
         return L_.lua_error(AThread);
     L_.lua_callk(AThread, 0, 0, 0, nullptr);
@@ -379,6 +381,7 @@ std::string TLuaRuntime::Evaluate(const std::string& ACode)
 int32_t TLuaRuntime::PcallOn(lua_State* AThread, int32_t AArgs, int32_t AResults, int32_t AHandler)
 {
     TCapScope cap(FLimits, true);
+    const TLuaRunLimits::TWatchScope watch(FLimits);
     return L_.lua_pcallk(AThread, AArgs, AResults, AHandler, 0, nullptr);
 }
 

@@ -250,10 +250,18 @@ void TScriptInfo::Read(const std::string* ACode)
     }
 }
 
+std::unique_lock<std::mutex> TScriptLibrary::LockIdle()
+{
+    std::unique_lock lock(FMutex);
+    FIdle.wait(lock, [this] { return !FRefreshing.load(); });
+    return lock;
+}
+
 void TScriptLibrary::Configure(const std::string& ABuiltinFolder, const std::string& APersonalFolder,
                                const std::vector<std::string>& AExtraFolders)
 {
-    std::lock_guard lock(FMutex);
+    const auto lock = LockIdle();
+    std::lock_guard folders(FFolderMutex);
     FBuiltinFolder = ABuiltinFolder;
     FPersonalFolder = APersonalFolder;
     FExtraFolders = AExtraFolders;
@@ -262,14 +270,38 @@ void TScriptLibrary::Configure(const std::string& ABuiltinFolder, const std::str
 
 void TScriptLibrary::Refresh()
 {
-    std::lock_guard lock(FMutex);
+    const auto lock = LockIdle();
     FScanned = false;
     ScanLocked();
 }
 
+void TScriptLibrary::RefreshInBackground(std::function<void()> AReady)
+{
+    FinishRefresh();
+    {
+        const auto lock = LockIdle();
+        FRefreshing = true;
+    }
+    FWorker = std::thread([this, AReady = std::move(AReady)] {
+        {
+            std::lock_guard lock(FMutex);
+            FScanned = false;
+            ScanLocked();
+            FRefreshing = false;
+        }
+        FIdle.notify_all();
+        if (AReady) AReady();
+    });
+}
+
+void TScriptLibrary::FinishRefresh()
+{
+    if (FWorker.joinable() && FWorker.get_id() != std::this_thread::get_id()) FWorker.join();
+}
+
 TScriptInfoPtr TScriptLibrary::Find(const std::string& AId)
 {
-    std::lock_guard lock(FMutex);
+    const auto lock = LockIdle();
     if (!FScanned) ScanLocked();
     for (const TScriptInfoPtr& info : FScripts)
         if (SameTextAscii(info->Id, AId)) return info;
@@ -280,7 +312,7 @@ std::vector<TScriptInfoPtr> TScriptLibrary::All()
 {
     std::vector<TScriptInfoPtr> scripts;
     {
-        std::lock_guard lock(FMutex);
+        const auto lock = LockIdle();
         if (!FScanned) ScanLocked();
         scripts = FScripts;
     }
@@ -301,19 +333,19 @@ std::vector<TScriptInfoPtr> TScriptLibrary::OfKind(TScriptKind AKind)
 
 std::string TScriptLibrary::BuiltinFolder()
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FFolderMutex);
     return FBuiltinFolder;
 }
 
 std::string TScriptLibrary::PersonalFolder()
 {
-    std::lock_guard lock(FMutex);
+    std::lock_guard lock(FFolderMutex);
     return FPersonalFolder;
 }
 
 std::vector<std::string> TScriptLibrary::FolderErrors()
 {
-    std::lock_guard lock(FMutex);
+    const auto lock = LockIdle();
     if (!FScanned) ScanLocked();
     return FFolderErrors;
 }

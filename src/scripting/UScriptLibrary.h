@@ -6,10 +6,14 @@
 // is guarded by a mutex and hands out shared, read-only descriptors that stay valid after a
 // rescan replaces them.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qm {
@@ -76,6 +80,13 @@ public:
     void Configure(const std::string& ABuiltinFolder, const std::string& APersonalFolder,
                    const std::vector<std::string>& AExtraFolders);
     void Refresh();
+    // Rescans on a thread of its own, so that the caller (the window as it starts) never waits
+    // for a script's top level, which may run up to its limit; AReady is called on that thread
+    // once the library holds the descriptors. The calls of this class wait for the scan.
+    void RefreshInBackground(std::function<void()> AReady);
+    bool Refreshing() const { return FRefreshing.load(); }
+    // Waits for a scan started by RefreshInBackground to end.
+    void FinishRefresh();
     // Ignoring the case of ASCII letters; also a script whose descriptor failed. Null when none.
     TScriptInfoPtr Find(const std::string& AId);
     // Sorted by Name, then Id, ignoring the case of a to z.
@@ -91,8 +102,15 @@ public:
 
 private:
     void ScanLocked();
+    // FMutex, once no scan runs in the background.
+    std::unique_lock<std::mutex> LockIdle();
 
     std::mutex FMutex;
+    // The folders also have a lock of their own: they are read while a scan runs.
+    std::mutex FFolderMutex;
+    std::condition_variable FIdle;
+    std::atomic<bool> FRefreshing{false};
+    std::thread FWorker;
     std::string FBuiltinFolder;
     std::string FPersonalFolder;
     std::vector<std::string> FExtraFolders;

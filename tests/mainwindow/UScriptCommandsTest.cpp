@@ -6,13 +6,16 @@
 #include "support/WindowParts.h"
 #include "mainwindow/parts/UEffectsPart.h"
 
+#include "mainwindow/UWindowAutosave.h"
+#include "model/USnapshotCommand.h"
+#include "shell/UPreferences.h"
+
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QSpinBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -87,18 +90,15 @@ protected:
     }
     uint8_t Pixel(int32_t X, int32_t Y) const { return Form->Document()->Cel(0, 0).GetPixel(X, Y); }
     // Runs the script's menu item, presses "Interrompi" once the running window shows, and
-    // answers the longest time the event loop did not run a timer meanwhile (milliseconds).
-    qint64 RunAndStop(const std::string& AName)
+    // answers how many times the event loop ran a timer while the script ran before that window
+    // showed: the window answers from the run's start, not only once the running window is up.
+    int32_t RunAndStop(const std::string& AName)
     {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longest = 0;
+        int32_t ticks = 0;
         QTimer tick;
         tick.setInterval(10);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            longest = std::max(longest, now - last);
-            last = now;
+            if (Form->ScriptRunning() && !test::PartOf<TEffectsPart>(*Form).RunningForm()) ++ticks;
         });
         bool pressed = false;
         QTimer stopper;
@@ -115,11 +115,9 @@ protected:
         if (!item) return -1;
         tick.start();
         stopper.start();
-        last = clock.elapsed();
         item->trigger();
-        longest = std::max(longest, clock.elapsed() - last);
         EXPECT_TRUE(pressed);
-        return longest;
+        return ticks;
     }
 
     std::string Personal;
@@ -201,15 +199,80 @@ TEST_F(ScriptCommands, EndlessAndMemoryHungryScriptsStopWhileTheWindowAnswers)
                             "end }\n");
     for (const char* name : {"Giro", "Fame"}) {
         SCOPED_TRACE(name);
-        const qint64 stall = RunAndStop(name);
         // The running window waits a second; the loop must not wait with it.
-        EXPECT_LT(stall, 700);
+        EXPECT_GE(RunAndStop(name), 2);
         EXPECT_FALSE(Form->ScriptRunning());
         EXPECT_EQ(Status(), TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name));
         EXPECT_EQ(Pixel(0, 0), 0);
         EXPECT_FALSE(Form->History()->CanUndo());
         EXPECT_TRUE(QTest::qWaitFor([this] { return test::PartOf<TEffectsPart>(*Form).RunningForm() == nullptr; }));
     }
+}
+
+TEST_F(ScriptCommands, WhileARunGoesOnEveryOtherRunIsRefusedInTheWindowThatAskedAndNothingIsSaved)
+{
+    InstallScriptExportHook();  // as the editor does at start
+    // A step of its own first: the document is modified, so an autosave tick would write it.
+    RunWithSnapshot(*Form->Document(), *Form->History(), "prima", [&] {
+        Form->Document()->Cel(0, 0).SetPixel(7, 5, 1);
+        return true;
+    });
+    WriteScript("giro.lua", "return { name = 'Giro', kind = 'command', run = function(doc)\n"
+                            "  doc:setPixel(1, 1, 0, 0, 2)\n"
+                            "  while true do end\n"
+                            "end }\n");
+    WriteScript("punto.lua", "return { name = 'Punto', kind = 'command', run = function(doc)\n"
+                             "  doc:setPixel(1, 1, 3, 3, 1) end }\n");
+    WriteScript("testo.lua", "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params) out:text(params.fileName, 'x') end }\n");
+    WriteScript("luce.lua", "return { name = 'Luce', kind = 'effect', render = function() end }\n");
+    const std::string refused = TranslateFmt("«%s» è in esecuzione: un altro script parte quando è finito", "Giro");
+    auto& part = test::PartOf<TEffectsPart>(*Form);
+    for (const char* second : {"punto.lua", "testo.lua", "luce.lua"}) {
+        SCOPED_TRACE(second);
+        part.ShowScriptEditor((fs::path(Personal) / second).string());
+        TFormScriptEditor* editor = part.ScriptEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->FileName(), (fs::path(Personal) / second).string());
+        editor->Output()->clear();
+        bool asked = false;
+        int32_t snapshots = -1;
+        std::string status;
+        QTimer during;
+        during.setInterval(20);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            QDialog* running = part.RunningForm();
+            if (!running || !running->isVisible()) return;
+            during.stop();
+            asked = true;
+            snapshots = Form->Autosave().AutosaveTick();
+            QTest::keyClick(editor->Editor(), Qt::Key_F5);
+            status = editor->Status()->text().toStdString();
+            QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+        });
+        during.start();
+        ScriptItem("Giro")->trigger();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(snapshots, 0) << "no snapshot of a document a script is changing";
+        EXPECT_EQ(status, refused);
+        ASSERT_GE(editor->Output()->count(), 1);
+        EXPECT_EQ(editor->Output()->item(editor->Output()->count() - 1)->text().toStdString(), refused);
+        // The first run was stopped and rolled back; the refused one left no step behind.
+        EXPECT_FALSE(Form->ScriptRunning());
+        EXPECT_EQ(Status(), "Script «Giro» interrotto: il documento non è cambiato");
+        EXPECT_EQ(Pixel(0, 0), 0);
+        EXPECT_EQ(Pixel(3, 3), 0);
+        EXPECT_EQ(Pixel(7, 5), 1);
+        EXPECT_EQ(Form->History()->UndoDescription(), "prima");
+        Form->History()->Undo();
+        EXPECT_EQ(Pixel(7, 5), 0);
+        EXPECT_FALSE(Form->History()->CanUndo());
+        Form->History()->Redo();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return part.RunningForm() == nullptr; }));
+    }
+    // Once the run has ended the document is saved again.
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 1);
+    Form->Autosave().FinishAutosaveWrites();
 }
 
 TEST_F(ScriptCommands, AFailingScriptLeavesTheDocumentAndShowsFileAndLine)
@@ -283,6 +346,14 @@ TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
                      ADialog.reject();
                  }},
                  [&] { ScriptItem("Indice")->trigger(); });
+    // Cancelled from the script editor, the run is not reported as done.
+    auto& part = test::PartOf<TEffectsPart>(*Form);
+    part.ShowScriptEditor((fs::path(Personal) / "indice.lua").string());
+    TFormScriptEditor* editor = part.ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    AnswerInTurn({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { QTest::keyClick(editor->Editor(), Qt::Key_F5); });
+    EXPECT_EQ(editor->Status()->text().toStdString(), "Parametri annullati: lo script non è partito");
+    EXPECT_EQ(Pixel(4, 4), 3);
 }
 
 TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
@@ -312,6 +383,40 @@ TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
     EXPECT_EQ(kept.Script, "testo");
     EXPECT_EQ(kept.Path, written);
     EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
+}
+
+class ScriptStart : public TMainWindowTest {
+protected:
+    void TearDown() override
+    {
+        TMainWindowTest::TearDown();
+        ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+    }
+};
+
+// The personal scripts are read off the window's thread: top levels that run to their limit
+// (2 s each, one after the other) do not hold the window as it starts, and the Script menu
+// fills once they have been read.
+TEST_F(ScriptStart, SlowPersonalScriptsDoNotHoldTheWindowAsItStarts)
+{
+    const fs::path personal = fs::path(TPreferences::DefaultFolder()) / "scripts";
+    fs::create_directories(personal);
+    for (const char* name : {"lento1.lua", "lento2.lua", "lento3.lua"})
+        WriteBytes(personal / name, "while true do end\nreturn {}\n");
+    WriteBytes(personal / "punto.lua", "return { name = 'Punto', kind = 'command', run = function(doc) end }\n");
+    StartForm(false);
+    Form->show();
+    const auto listed = [this] {
+        for (QAction* action : test::PartOf<TEffectsPart>(*Form).ScriptMenu()->actions())
+            if (action->text() == "Punto") return true;
+        return false;
+    };
+    EXPECT_FALSE(listed()) << "the window waited for the scripts";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_TRUE(QTest::qWaitFor(listed, 60000));
+    const TScriptInfoPtr slow = ScriptLibrary().Find("lento1");
+    ASSERT_NE(slow, nullptr);
+    EXPECT_FALSE(slow->Error.empty());
 }
 
 } // namespace

@@ -278,6 +278,17 @@ const TTimeAttack kTimeAttacks[] = {
                                      "(('a'):rep(20000)):match('.-.-.-b') end) end"},
     {"slow instructions in a coroutine", "coroutine.wrap(function() local s = ('x'):rep(1 << " QM_SLOW_BITS
                                          ") while true do pcall(function() return s .. s end) end end)()"},
+    // Library calls that run long in C, in loops of a few instructions.
+    {"sort", "local t = {} for i = 1, 100000 do t[i] = (i * 7919) % 100003 end while true do table.sort(t) end"},
+    {"sort of texts", "local t = {} for i = 1, 20000 do t[i] = tostring((i * 7919) % 20011) end "
+                      "while true do table.sort(t) end"},
+    {"move", "local t = {} while true do table.move(t, 1, 1 << 24, 2) end"},
+    {"concatenation", "local t = {} for i = 1, 100000 do t[i] = 'ab' end while true do table.concat(t) end"},
+    {"repetition with separator", "while true do string.rep('x', 1 << 20, 'y') end"},
+    {"utf8", "local s = ('\\u{E9}'):rep(1 << 20) while true do utf8.len(s) utf8.codepoint(s, 1, 4000) end"},
+    {"comparison", "local a, b = ('x'):rep(1 << 20) .. 'a', ('x'):rep(1 << 20) .. 'b' while true do local _ = a < b end"},
+    {"json", "local t = {} for i = 1, 50000 do t[i] = i end while true do quillmere.json.decode(quillmere.json.encode(t)) end"},
+    {"host call", "while true do quillmere.image(512, 512):clone() end"},
 };
 
 const std::string kTimeout = "Lo script ha superato il tempo massimo";
@@ -424,6 +435,34 @@ TEST_F(ScriptHostile, LoopsInsideExportersCommandsAndEffectsEndAtTheirLimits)
         const TChild child = Finish(run.Pending);
         ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
         EXPECT_EQ(child.Message, run.Expected);
+    }
+}
+
+// A loop over a library call that runs long in C and few instructions around it hears the
+// limit after a few calls, not after the hook's count of instructions (1000, here more than 100
+// turns of the loop): the limit is checked while the call runs, or once it returns.
+TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
+{
+    const struct {
+        const char* Name;
+        const char* Setup;
+        const char* Call;
+    } loops[] = {
+        {"comparison", "local s = ('x'):rep(1 << 24) a, b = s .. 'a', s .. 'b'", "local _ = a < b"},
+        {"sort", "t = {} for i = 1, 300000 do t[i] = (i * 7919) % 300007 end", "table.sort(t)"},
+        {"sort of texts", "t = {} for i = 1, 100000 do t[i] = tostring((i * 7919) % 100003) end", "table.sort(t)"},
+        {"move", "t = {}", "table.move(t, 1, 1 << 22, 2)"},
+        {"utf8", "s = ('\\u{E9}'):rep(1 << 23)", "utf8.len(s)"},
+    };
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.Name);
+        TLuaRuntime runtime;
+        runtime.Run(std::string(loop.Setup) + " n = 0", "setup.lua", 0);
+        runtime.SetTimeoutMs(1);
+        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("while true do n = n + 1 ") + loop.Call + " end", "loop.lua", 0); }),
+                  kTimeout);
+        runtime.SetTimeoutMs(0);
+        EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
     }
 }
 

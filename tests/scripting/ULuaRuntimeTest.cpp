@@ -299,6 +299,83 @@ TEST(LuaRuntime, ObjectsOfClassesAreCheckedAndOwnedOnesCollected)
     EXPECT_EQ(live, 1);
 }
 
+// The library functions that check the limits as they go answer what Lua's own answer: sorts of
+// numbers (integers beside floats, near 2^53), of texts (with embedded zeros) and of anything
+// else; moves of long ranges, overlapping both ways; long repetitions; and the same errors, at
+// the calling line.
+TEST(LuaRuntime, GuardedLibraryFunctionsAnswerAsLuasOwn)
+{
+    TLuaRuntime runtime;
+    runtime.Run(R"(
+        function reference(t, less)
+          less = less or function(a, b) return a < b end
+          local u = table.move(t, 1, #t, 1, {})
+          for i = 2, #u do
+            local v, j = u[i], i - 1
+            while j >= 1 and less(v, u[j]) do u[j + 1] = u[j] j = j - 1 end
+            u[j + 1] = v
+          end
+          return u
+        end
+        function same(a, b)
+          if #a ~= #b then return false end
+          for i = 1, #a do if a[i] ~= b[i] or math.type(a[i]) ~= math.type(b[i]) then return false end end
+          return true
+        end
+        function sorted(t) local u = reference(t) table.sort(t) return same(t, u) end
+        function random(n, f) local t = {} for i = 1, n do t[i] = f((i * 7919) % 1009) end return t end
+    )", "setup.lua", 0);
+    for (const char* check : {
+             "sorted(random(800, function(x) return x - 500 end))",
+             "sorted(random(800, function(x) return x / 7 end))",
+             "sorted(random(800, function(x) if x % 2 == 0 then return x // 2 else return x / 2 end end))",
+             "sorted({2^53, 2^53 + 1, 2^53 - 1, 9007199254740993, 9007199254740995, 0, math.huge, -math.huge, "
+             "math.mininteger, math.maxinteger, 2^63})",
+             "sorted(random(800, function(x) return tostring(x) end))",
+             "sorted({'b\\0a', 'b\\0', 'b', 'a\\0\\0', '', 'a\\0b', 'ab'})",
+             "sorted({})",
+             "sorted({5})",
+             "(function() local t = setmetatable(random(300, function(x) return x end), {}) "
+             "local u = reference(t) table.sort(t) return same(t, u) end)()",
+             "(function() local t = random(300, function(x) return x end) local u = reference(t, function(a, b) return a > b end) "
+             "table.sort(t, function(a, b) return a > b end) return same(t, u) end)()",
+             "(function() local t = random(300000, function(x) return x end) table.sort(t) "
+             "for i = 2, #t do if t[i - 1] > t[i] then return false end end return #t == 300000 end)()",
+             // Moves of long ranges: forwards, backwards over themselves, into another table.
+             "(function() local t = {} for i = 1, 200000 do t[i] = i end table.move(t, 1, 150000, 50001) "
+             "for i = 1, 50000 do if t[i] ~= i then return false end end "
+             "for i = 50001, 200000 do if t[i] ~= i - 50000 then return false end end return true end)()",
+             "(function() local t = {} for i = 1, 200000 do t[i] = i end table.move(t, 50001, 200000, 1) "
+             "for i = 1, 150000 do if t[i] ~= i + 50000 then return false end end return t[200000] == 200000 end)()",
+             "(function() local t, u = {}, {} for i = 1, 100000 do t[i] = -i end "
+             "local r = table.move(t, 1, 100000, 3, u) return r == u and u[3] == -1 and u[100002] == -100000 and u[2] == nil end)()",
+             // Long repetitions.
+             "(function() local s = string.rep('ab', 700001, ',') return #s == 700001 * 3 - 1 and s:sub(1, 7) == 'ab,ab,a' "
+             "and s:sub(-4) == 'b,ab' and not s:find('ab,ab,ab,abab') and select(2, s:gsub(',', ',')) == 700000 end)()",
+             "(function() local s = ('xyz'):rep(1000000) return #s == 3000000 and s:sub(-6) == 'xyzxyz' and s:find('zx', 1, true) == 3 end)()",
+             "string.rep('a', 0) == '' and string.rep('a', -3, 'b') == '' and string.rep('ab', 1, 'c') == 'ab'",
+             // Long texts counted.
+             "(function() local s = ('a\\u{E9}\\u{10348}'):rep(1000000) return utf8.len(s) == 3000000 "
+             "and utf8.len(s, 2) == 2999999 and utf8.len(s, 1, -5) == 2999999 and utf8.len(s, -4) == 1 end)()",
+             "(function() local s = ('\\u{E9}'):rep(3000000) .. '\\xff' .. 'abc' local n, at = utf8.len(s) "
+             "return n == nil and at == 6000001 and select(2, utf8.len(s, 2)) == 2 end)()",
+         }) {
+        EXPECT_EQ(runtime.Evaluate(std::string("return ") + check), "true") << check;
+    }
+    for (const auto& [code, message] : std::vector<std::pair<std::string, std::string>>{
+             {"\n table.sort(nil)", "t.lua, riga 2: bad argument #1 to 'sort' (table expected, got nil)"},
+             {"table.sort({3, 'x', 1})", "attempt to compare"},
+             {"table.sort({1, 2}, 3)", "t.lua, riga 1: bad argument #2 to 'sort' (function expected, got number)"},
+             {"\n\n table.move({}, 1, 1 << 20, 'x')", "t.lua, riga 3: bad argument #4 to 'move' (number expected, got string)"},
+             {"table.move({}, -10, math.maxinteger, 1)", "t.lua, riga 1: bad argument #3 to 'move' (too many elements to move)"},
+             {"string.rep('x', math.maxinteger, 'y')", "t.lua, riga 1: resulting string too large"},
+         }) {
+        const TOutcome outcome = RunIn(runtime, code, "t.lua");
+        EXPECT_TRUE(outcome.Failed) << code;
+        EXPECT_NE(outcome.Message.find(message), std::string::npos) << code << ": " << outcome.Message;
+    }
+}
+
 TEST(LuaRuntime, HostileScriptsFailCleanly)
 {
     // Deep recursion: Lua's own stack limit, or first the memory cap.

@@ -53,8 +53,11 @@ void TEffectsPart::AddMenuCommands(TMenuCommands& ACommands)
     AddScriptMenuCommands(ACommands);
 }
 
+TEffectsPart::~TEffectsPart() { ScriptLibrary().FinishRefresh(); }
+
 void TEffectsPart::MenusBuilt()
 {
+    ReadScripts();
     FActEditEffect = FHost.CommandAction("ActEditEffect");
     FActForgetEffect = FHost.CommandAction("ActForgetEffect");
     if (QMenu* menu = FHost.TopMenu("Effetti")) BuildEffectsMenu(menu);
@@ -193,7 +196,8 @@ void TEffectsPart::RebuildScriptEffects()
     FScriptEffectIds.clear();
     // A closed effect dialog's render may still be ending on its thread, reading the effect it was given.
     JoinRetiredPreviewWorkers();
-    SyncScriptEffects(ScriptLibrary());
+    // While the library is read the registry keeps the script effects it has.
+    if (!ScriptLibrary().Refreshing()) SyncScriptEffects(ScriptLibrary());
     if (!FLastEffect.empty() && !FindEffect(FLastEffect)) {
         FLastEffect.clear();
         FLastEffectValues.clear();
@@ -241,7 +245,7 @@ void TEffectsPart::UpdateEffectActions()
 
 void TEffectsPart::ApplyEffect(const TEffect& AEffect)
 {
-    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    if (ScriptRunRefused(nullptr) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     FHost.PrepareCommand();
     const std::string effectId = AEffect.Id();
     const auto& remembered = FHost.Preferences().EffectParams();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ class TEffectsPart final : public TWindowPart {
 public:
     // Reads the personal combinations (not in capture mode).
     explicit TEffectsPart(IWindowHost& AHost);
+    // Waits for the scripts still being read.
+    ~TEffectsPart() override;
 
     void AddMenuCommands(TMenuCommands& ACommands) override;
     // Fills the "Effetti" menu and the Script menu's dynamic items.
@@ -85,6 +88,10 @@ public:
     void ActExportWithScript();
     // No command may start while a script runs.
     bool ScriptRunning() const { return FScriptRunning; }
+    // Runs never nest, whatever their kinds (a command, the editor's trial of an exporter or an
+    // effect, an export with a script, a script effect's dialog): while one goes on another is
+    // refused, with the reason in AReport or, without one, in a message. True when refused.
+    bool ScriptRunRefused(TScriptRunReport* AReport);
     TFormScriptEditor* ScriptEditor() const { return FScriptEditor; }
     QDialog* RunningForm() const { return FRunningForm; }
     QMenu* ScriptMenu() const { return FScriptMenu; }
@@ -110,8 +117,17 @@ private:
 
     // Scripts
     void AddScriptMenuCommands(TMenuCommands& ACommands);
+    // The window starts: the script library is read, off the window's thread when there are
+    // personal scripts (their top level may run up to its limit); the script menu and effects
+    // fill once it is read.
+    void ReadScripts();
+    void ScriptsRead();
     void ScriptProgress(bool& AStop);
     void ShowScriptBlocker(bool AVisible);
+    // The run's guard: the blocker, the running window after a while, and a close asked
+    // meanwhile done once it ends.
+    void BeginScriptRun(const std::string& AName);
+    void EndScriptRun();
     QMenu* FScriptMenu = nullptr;
     int FScriptFixedCount = 0;
     std::vector<QAction*> FScriptActions;
@@ -124,6 +140,8 @@ private:
     QWidget* FScriptBlocker = nullptr;
     TFormScriptEditor* FScriptEditor = nullptr;
     bool FCloseAfterScript = false;
+    // The library's reading thread reports through it only while the part lives.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 
 } // namespace qm

@@ -8,11 +8,13 @@
 #include "effects/UEffectTypes.h"
 #include "model/UExportTargets.h"
 #include "model/UPalette.h"
+#include "model/UTextUtils.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "scripting/UScriptApi.h"
 #include "scripting/UScriptCommand.h"
+#include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/UScriptWindows.h"
@@ -154,6 +156,45 @@ void TEffectsPart::AddScriptMenuCommands(TMenuCommands& ACommands)
     ACommands.emplace("ActExportWithScript", [this] { ActExportWithScript(); });
 }
 
+void TEffectsPart::ReadScripts()
+{
+    std::error_code error;
+    bool personal = false;
+    const std::string folder = ScriptLibrary().PersonalFolder();
+    if (!folder.empty())
+        for (auto it = std::filesystem::directory_iterator(folder, error);
+             !error && it != std::filesystem::directory_iterator() && !personal; it.increment(error))
+            personal = HasExtension(it->path().filename().string(), ".lua");
+    if (!personal) {
+        SyncScriptEffects(ScriptLibrary());
+        return;
+    }
+    const std::weak_ptr<int> alive = FAlive;
+    QObject* window = FHost.DialogOwner();
+    ScriptLibrary().RefreshInBackground([this, alive, window] {
+        // The part waits for this thread before it goes, and the window outlives the part.
+        QMetaObject::invokeMethod(
+            window, [this, alive] {
+                if (alive.lock()) ScriptsRead();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TEffectsPart::ScriptsRead()
+{
+    // A run's own menu item stays until the run has ended.
+    if (FScriptRunning) {
+        const std::weak_ptr<int> alive = FAlive;
+        QTimer::singleShot(100, FHost.DialogOwner(), [this, alive] {
+            if (alive.lock()) ScriptsRead();
+        });
+        return;
+    }
+    RebuildScriptMenu();
+    for (const std::string& error : ScriptLibrary().FolderErrors()) FHost.SetStatusMessage(error);
+}
+
 void TEffectsPart::RebuildScriptMenu()
 {
     RebuildScriptEffects();
@@ -169,6 +210,8 @@ void TEffectsPart::RebuildScriptMenu()
     for (QAction* action : FScriptActions) action->deleteLater();
     FScriptActions.clear();
     FScriptIds.clear();
+    // The items come once the library has been read (ScriptsRead).
+    if (ScriptLibrary().Refreshing()) return;
     for (const TScriptInfoPtr& info : ScriptLibrary().OfKind(TScriptKind::Command)) {
         const int32_t tag = static_cast<int32_t>(FScriptIds.size());
         FScriptIds.push_back(info->Id);
@@ -231,10 +274,43 @@ bool TEffectsPart::CloseRequested()
     return false;
 }
 
+bool TEffectsPart::ScriptRunRefused(TScriptRunReport* AReport)
+{
+    if (!FScriptRunning) return false;
+    const std::string text = TranslateFmt("«%s» è in esecuzione: un altro script parte quando è finito", FScriptName);
+    if (AReport) AReport->Error = text;
+    else FHost.ShowError(text);
+    return true;
+}
+
+void TEffectsPart::BeginScriptRun(const std::string& AName)
+{
+    FScriptName = AName;
+    FScriptStop = false;
+    FScriptStart = TickCountMs();
+    FScriptRunning = true;
+    ShowScriptBlocker(true);
+}
+
+void TEffectsPart::EndScriptRun()
+{
+    FScriptRunning = false;
+    ShowScriptBlocker(false);
+    if (FRunningForm) {
+        FRunningForm->hide();
+        FRunningForm->deleteLater();
+        FRunningForm = nullptr;
+    }
+    if (FCloseAfterScript) {
+        FCloseAfterScript = false;
+        QWidget* window = FHost.DialogOwner();
+        QTimer::singleShot(0, window, [window] { window->close(); });
+    }
+}
+
 void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
 {
-    // Runs do not nest.
-    if (FScriptRunning || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    if (ScriptRunRefused(AReport) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     const auto report = [this, AReport](const std::string& AText, const std::string& AScript = {}, int32_t ALine = 0) {
         if (AReport) {
             AReport->Error = AText;
@@ -265,17 +341,17 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
     if (const auto found = FHost.Preferences().ScriptParams().find(info->Id); found != FHost.Preferences().ScriptParams().end())
         params = found->second;
     if (!info->Params.empty() && !FHost.StartOptions().CaptureMode) {
-        if (!EditScriptParams(FHost.DialogOwner(), FHost.Theme(), *info, FHost.Document(), params)) return;
+        if (!EditScriptParams(FHost.DialogOwner(), FHost.Theme(), *info, FHost.Document(), params)) {
+            // The editor must not take a cancelled run for one that went well.
+            if (AReport) AReport->Error = Translate("Parametri annullati: lo script non è partito");
+            return;
+        }
         FHost.Preferences().ScriptParams()[info->Id] = params;
     }
     const TScriptDocContext context{true, FHost.Context()->LayerIndex(), FHost.Context()->FrameIndex(), FHost.Context()->PrimaryIndex(),
                                     FHost.Context()->SecondaryIndex()};
     const std::string name = info->Name;
-    FScriptName = name;
-    FScriptStop = false;
-    FScriptStart = TickCountMs();
-    FScriptRunning = true;
-    ShowScriptBlocker(true);
+    BeginScriptRun(name);
     TScriptRunResult result;
     std::exception_ptr failure;
     try {
@@ -284,18 +360,7 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
     } catch (...) {
         failure = std::current_exception();
     }
-    FScriptRunning = false;
-    ShowScriptBlocker(false);
-    if (FRunningForm) {
-        FRunningForm->hide();
-        FRunningForm->deleteLater();
-        FRunningForm = nullptr;
-    }
-    if (FCloseAfterScript) {
-        FCloseAfterScript = false;
-        QWidget* window = FHost.DialogOwner();
-        QTimer::singleShot(0, window, [window] { window->close(); });
-    }
+    EndScriptRun();
     FHost.UpdateLayerControls();
     if (!failure) {
         const std::string status = result.Changed ? TranslateFmt("Script «%s» eseguito", name)
@@ -356,7 +421,7 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
         RunScript(AInfo.Id, &AReport);
         return;
     }
-    if (!FHost.Document() || !FHost.Context()) return;
+    if (ScriptRunRefused(&AReport) || !FHost.Document() || !FHost.Context()) return;
     try {
         if (AInfo.Kind == TScriptKind::Effect) {
             const TEffect* effect = FindEffect("script:" + AInfo.Id);
@@ -381,7 +446,14 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
                 const std::unique_ptr<TEffectInput> input =
                     BuildEffectInput(*FHost.Document(), *effect, settings, layer, frame, *palette);
                 TEffectOutput output(input->Width(), input->Height());
-                if (input->HasShape() || !effect->NeedsShape()) effect->Render(*input, 0, output);
+                BeginScriptRun(AInfo.Name);
+                try {
+                    if (input->HasShape() || !effect->NeedsShape()) effect->Render(*input, 0, output);
+                } catch (...) {
+                    EndScriptRun();
+                    throw;
+                }
+                EndScriptRun();
             }
             AReport.Lines.push_back(Translate("Frame 0 provato senza errori: si apre la finestra dell'effetto."));
             if (!FHost.StartOptions().CaptureMode) ApplyEffect(*effect);
@@ -396,26 +468,16 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
         target.Path = (std::filesystem::path(folder) / ("test" + extension)).string();
         std::vector<std::string> lines;
         {
-            FScriptName = AInfo.Name;
-            FScriptStop = false;
-            FScriptStart = TickCountMs();
-            FScriptRunning = true;
-            ShowScriptBlocker(true);
+            BeginScriptRun(AInfo.Name);
             const TScriptExportScope scope(
                 TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
             try {
                 lines = RunScriptExport(*FHost.Document(), target, target.Path);
             } catch (...) {
-                FScriptRunning = false;
-                ShowScriptBlocker(false);
-                if (FRunningForm) FRunningForm->deleteLater();
-                FRunningForm = nullptr;
+                EndScriptRun();
                 throw;
             }
-            FScriptRunning = false;
-            ShowScriptBlocker(false);
-            if (FRunningForm) FRunningForm->deleteLater();
-            FRunningForm = nullptr;
+            EndScriptRun();
         }
         AReport.Lines.insert(AReport.Lines.end(), lines.begin(), lines.end());
         AReport.Lines.push_back(TranslateFmt("File scritti in %s:", folder));
@@ -465,7 +527,7 @@ void TEffectsPart::ActReloadScripts()
 
 void TEffectsPart::ActExportWithScript()
 {
-    if (!FHost.Document() || !FHost.History() || !FHost.Context()) return;
+    if (ScriptRunRefused(nullptr) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     FHost.PrepareCommand();
     ScriptLibrary().Refresh();
     std::vector<TScriptInfoPtr> candidates;
@@ -505,7 +567,19 @@ void TEffectsPart::ActExportWithScript()
     const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
     if (chosen.empty()) return;
     target.Path = WithScriptExtension(chosen, *info);
-    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), target);
+    TExportOutcome outcome;
+    {
+        BeginScriptRun(info->Name);
+        const TScriptExportScope scope(
+            TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
+        try {
+            outcome = RunExportTarget(*FHost.Document(), target);
+        } catch (...) {
+            EndScriptRun();
+            throw;
+        }
+        EndScriptRun();
+    }
     if (!outcome.Error.empty()) {
         FHost.ShowError(Translate("Impossibile esportare con lo script: ") + outcome.Error);
         return;

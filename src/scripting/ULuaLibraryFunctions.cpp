@@ -1,0 +1,409 @@
+#include "scripting/ULuaLibraryFunctions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "scripting/ULuaApi.h"
+#include "scripting/ULuaRunLimits.h"
+
+namespace qm {
+
+namespace {
+
+const TLuaApi& L_ = LuaApi;
+
+// How many elements a slice of table.move holds, and how many comparisons of a sort run
+// between two looks at the clock.
+constexpr lua_Integer kMoveSlice = 65536;
+constexpr uint32_t kComparisonsPerPoll = 4096;
+// string.rep leaves results shorter than this, and texts repeated at least this long, to the
+// library; longer results are written in slices of four times it.
+constexpr size_t kRepSlice = size_t{1} << 20;
+
+// Raises the stop of a stopped run. Holds no C++ object.
+int RaiseStop(lua_State* AThread, TLuaRunLimits& ALimits)
+{
+    ALimits.TightenHook(AThread);
+    const std::string& marker = TLuaRunLimits::StopMarker();
+    L_.lua_pushlstring(AThread, marker.data(), marker.size());
+    return L_.lua_error(AThread);
+}
+
+struct TStopped {};
+
+// Lua's order of two texts: by the locale's collation, part by part around embedded zeros.
+int CompareTexts(const char* ALeft, size_t ALeftLength, const char* ARight, size_t ARightLength)
+{
+    for (;;) {
+        const int order = std::strcoll(ALeft, ARight);
+        if (order != 0) return order;
+        size_t length = std::strlen(ALeft);
+        if (length == ARightLength) return length == ALeftLength ? 0 : 1;
+        if (length == ALeftLength) return -1;
+        ++length;
+        ALeft += length;
+        ALeftLength -= length;
+        ARight += length;
+        ARightLength -= length;
+    }
+}
+
+struct TIntegerItem {
+    lua_Integer Value;
+    uint32_t Index;
+};
+struct TFloatItem {
+    double Value;
+    uint32_t Index;
+};
+// Integers beside floats: a long double holds both exactly, so the order is Lua's.
+struct TMixedItem {
+    long double Value;
+    uint32_t Index;
+};
+struct TTextItem {
+    const char* Text;
+    size_t Length;
+    uint32_t Index;
+};
+
+bool Less(const TIntegerItem& A, const TIntegerItem& B) { return A.Value < B.Value; }
+bool Less(const TFloatItem& A, const TFloatItem& B) { return A.Value < B.Value; }
+bool Less(const TMixedItem& A, const TMixedItem& B) { return A.Value < B.Value; }
+bool Less(const TTextItem& A, const TTextItem& B) { return CompareTexts(A.Text, A.Length, B.Text, B.Length) < 0; }
+
+enum class TSortOutcome { Done, Library, Stopped };
+
+// Charges what the sort holds to the script while it lives.
+class TSortCharge {
+public:
+    TSortCharge(TLuaRunLimits& ALimits, uint64_t ABytes) : FBudget(*ALimits.Budget()), FBytes(ABytes)
+    {
+        FBudget.Host += FBytes;
+    }
+    ~TSortCharge() { FBudget.Host -= FBytes; }
+    TSortCharge(const TSortCharge&) = delete;
+    TSortCharge& operator=(const TSortCharge&) = delete;
+    bool Fits() const { return FBudget.Total() <= FBudget.Limit; }
+
+private:
+    TScriptBudget& FBudget;
+    uint64_t FBytes;
+};
+
+// Sorts AItems by ALess, looking at the limits every few thousand comparisons, then puts the
+// values of table 1 in their new order by following the cycles of the permutation.
+template <typename TItem, typename TLess>
+TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<TItem>& AItems, TLess ALess)
+{
+    uint32_t comparisons = 0;
+    try {
+        std::sort(AItems.begin(), AItems.end(), [&](const TItem& A, const TItem& B) {
+            if (++comparisons == kComparisonsPerPoll) {
+                comparisons = 0;
+                if (ALimits.PollFromNative()) throw TStopped();
+            }
+            return ALess(A, B);
+        });
+    } catch (const TStopped&) {
+        return TSortOutcome::Stopped;
+    }
+    if (!L_.lua_checkstack(AThread, 2)) return TSortOutcome::Library;
+    const size_t count = AItems.size();
+    std::vector<bool> placed(count, false);
+    // A stop may leave the table half put back: no script sees it again, a stop cannot be
+    // caught.
+    size_t moves = 0;
+    for (size_t start = 0; start < count; ++start) {
+        if (placed[start]) continue;
+        placed[start] = true;
+        if (AItems[start].Index == start) continue;
+        L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(start) + 1);
+        size_t position = start;
+        for (;;) {
+            if ((++moves & 0xFFFF) == 0 && ALimits.PollFromNative()) {
+                L_.lua_settop(AThread, -2);
+                return TSortOutcome::Stopped;
+            }
+            const size_t source = AItems[position].Index;
+            if (source == start) {
+                L_.lua_rawseti(AThread, 1, static_cast<lua_Integer>(position) + 1);
+                break;
+            }
+            placed[source] = true;
+            L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(source) + 1);
+            L_.lua_rawseti(AThread, 1, static_cast<lua_Integer>(position) + 1);
+            position = source;
+        }
+    }
+    return TSortOutcome::Done;
+}
+
+// table.sort(t) of a table without a metatable whose values are all numbers (none NaN) or
+// all texts; anything else is left to the library. Raises nothing.
+TSortOutcome SortPlainTable(lua_State* AThread, TLuaRunLimits& ALimits)
+{
+    const uint64_t count = L_.lua_rawlen(AThread, 1);
+    if (count < 2) return count == 1 || count == 0 ? TSortOutcome::Done : TSortOutcome::Library;
+    if (count >= INT_MAX) return TSortOutcome::Library;
+    int kind = LUA_TNONE;
+    bool integers = true, floats = true;
+    for (uint64_t i = 1; i <= count; ++i) {
+        const int type = L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(i));
+        if (type == LUA_TNUMBER) {
+            if (L_.lua_isinteger(AThread, -1)) floats = false;
+            else {
+                integers = false;
+                if (std::isnan(L_.lua_tonumberx(AThread, -1, nullptr))) {
+                    L_.lua_settop(AThread, -2);
+                    return TSortOutcome::Library;
+                }
+            }
+        }
+        L_.lua_settop(AThread, -2);
+        if (kind == LUA_TNONE) kind = type;
+        if (type != kind || (type != LUA_TNUMBER && type != LUA_TSTRING)) return TSortOutcome::Library;
+        if ((i & 0xFFFF) == 0 && ALimits.PollFromNative()) return TSortOutcome::Stopped;
+    }
+    // Reads the values into items made by AItem(index), sorts them and puts them back.
+    const auto sortAs = [&](auto AItem) {
+        using TItem = decltype(AItem(0));
+        const TSortCharge charge(ALimits, count * sizeof(TItem));
+        if (!charge.Fits()) return TSortOutcome::Library;
+        std::vector<TItem> items;
+        items.reserve(count);
+        // Texts stay alive in the table, which nothing changes before they are put back.
+        for (uint64_t i = 1; i <= count; ++i) {
+            L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(i));
+            items.push_back(AItem(static_cast<uint32_t>(i - 1)));
+            L_.lua_settop(AThread, -2);
+            if ((i & 0xFFFF) == 0 && ALimits.PollFromNative()) return TSortOutcome::Stopped;
+        }
+        return SortItems(AThread, ALimits, items, [](const TItem& A, const TItem& B) { return Less(A, B); });
+    };
+    if (kind == LUA_TSTRING)
+        return sortAs([&](uint32_t AIndex) {
+            size_t length = 0;
+            const char* text = L_.lua_tolstring(AThread, -1, &length);
+            return TTextItem{text, length, AIndex};
+        });
+    if (integers) return sortAs([&](uint32_t AIndex) { return TIntegerItem{L_.lua_tointegerx(AThread, -1, nullptr), AIndex}; });
+    if (floats) return sortAs([&](uint32_t AIndex) { return TFloatItem{L_.lua_tonumberx(AThread, -1, nullptr), AIndex}; });
+    return sortAs([&](uint32_t AIndex) {
+        const long double value = L_.lua_isinteger(AThread, -1)
+                                      ? static_cast<long double>(L_.lua_tointegerx(AThread, -1, nullptr))
+                                      : static_cast<long double>(L_.lua_tonumberx(AThread, -1, nullptr));
+        return TMixedItem{value, AIndex};
+    });
+}
+
+// The library's messages that name the calling line: called from here, the library finds no
+// line and no name of its own, so the caller's line and the function's name are put back.
+bool NamesTheCaller(const char* AText, size_t ALength)
+{
+    static const char* const kMessages[] = {"bad argument #", "invalid order function for sorting",
+                                            "resulting string too large", "array too big"};
+    for (const char* message : kMessages)
+        if (ALength >= std::strlen(message) && std::memcmp(AText, message, std::strlen(message)) == 0) return true;
+    return false;
+}
+
+// Calls the library's function (upvalue 1) with the arguments as they came, its errors as the
+// script would have got them calling it. Holds no C++ object.
+int CallLibrary(lua_State* AThread, int AResults, const char* AName)
+{
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, AResults, 0, 0, nullptr);
+    if (status == LUA_OK) return AResults == LUA_MULTRET ? L_.lua_gettop(AThread) : AResults;
+    size_t length = 0;
+    const char* text = status == LUA_ERRRUN && L_.lua_type(AThread, -1) == LUA_TSTRING
+                           ? L_.lua_tolstring(AThread, -1, &length)
+                           : nullptr;
+    if (text && NamesTheCaller(text, length)) {
+        const int message = L_.lua_gettop(AThread);
+        L_.luaL_where(AThread, 1);
+        const char* unnamed = std::strstr(text, " to '?'");
+        if (unnamed) {
+            L_.lua_pushlstring(AThread, text, static_cast<size_t>(unnamed - text));
+            L_.lua_pushstring(AThread, " to '");
+            L_.lua_pushstring(AThread, AName);
+            L_.lua_pushstring(AThread, unnamed + 6);
+            L_.lua_concat(AThread, 5);
+        } else {
+            L_.lua_pushvalue(AThread, message);
+            L_.lua_concat(AThread, 2);
+        }
+    }
+    return L_.lua_error(AThread);
+}
+
+int GuardedSort(lua_State* AThread)
+{
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    TSortOutcome outcome = TSortOutcome::Library;
+    if (L_.lua_gettop(AThread) <= 2 && L_.lua_type(AThread, 1) == LUA_TTABLE && L_.lua_type(AThread, 2) <= LUA_TNIL) {
+        if (L_.lua_getmetatable(AThread, 1)) L_.lua_settop(AThread, -2);
+        else {
+            // No exception may leave through the library's frames; the table is only written
+            // once nothing can fail.
+            try {
+                outcome = SortPlainTable(AThread, limits);
+            } catch (const std::bad_alloc&) {
+                outcome = TSortOutcome::Library;
+            }
+        }
+    }
+    if (outcome == TSortOutcome::Stopped) return RaiseStop(AThread, limits);
+    if (outcome == TSortOutcome::Done) return 0;
+    return CallLibrary(AThread, 0, "sort");
+}
+
+// table.move(a1, f, e, t [, a2]): a long range goes in slices of the library's own move, in the
+// order that keeps an overlapping range right, with a look at the limits between slices.
+int GuardedMove(lua_State* AThread)
+{
+    int valid[3] = {0, 0, 0};
+    const lua_Integer first = L_.lua_tointegerx(AThread, 2, &valid[0]);
+    const lua_Integer end = L_.lua_tointegerx(AThread, 3, &valid[1]);
+    const lua_Integer target = L_.lua_tointegerx(AThread, 4, &valid[2]);
+    // Short ranges, and every argument error, are the library's.
+    if (!valid[0] || !valid[1] || !valid[2] || end < first || (first <= 0 && end >= LUA_MAXINTEGER + first) ||
+        end - first < kMoveSlice)
+        return CallLibrary(AThread, 1, "move");
+    const lua_Integer count = end - first + 1;
+    if (target > LUA_MAXINTEGER - count + 1) return CallLibrary(AThread, 1, "move");
+    const int destination = L_.lua_type(AThread, 5) > LUA_TNIL ? 5 : 1;
+    if (L_.lua_type(AThread, 1) != LUA_TTABLE || L_.lua_type(AThread, destination) != LUA_TTABLE)
+        return CallLibrary(AThread, 1, "move");
+    const bool same = destination == 1 || L_.lua_rawequal(AThread, 1, destination);
+    const bool backwards = same && target > first && target <= end;
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    for (lua_Integer done = 0; done < count;) {
+        const lua_Integer slice = std::min(kMoveSlice, count - done);
+        const lua_Integer offset = backwards ? count - done - slice : done;
+        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushinteger(AThread, first + offset);
+        L_.lua_pushinteger(AThread, first + offset + slice - 1);
+        L_.lua_pushinteger(AThread, target + offset);
+        L_.lua_pushvalue(AThread, destination);
+        L_.lua_callk(AThread, 5, 0, 0, nullptr);
+        done += slice;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_pushvalue(AThread, destination);
+    return 1;
+}
+
+// string.rep(s, n [, sep]) of a long result from a short text: the library copies the text
+// once per repetition; here the result's buffer is filled by doubling what is already written,
+// a slice at a time, with a look at the limits between slices.
+int GuardedRep(lua_State* AThread)
+{
+    int valid = 0;
+    const lua_Integer count = L_.lua_tointegerx(AThread, 2, &valid);
+    const int separated = L_.lua_type(AThread, 3);
+    if (L_.lua_gettop(AThread) > 3 || L_.lua_type(AThread, 1) != LUA_TSTRING || !valid ||
+        (separated > LUA_TNIL && separated != LUA_TSTRING) || count <= 1)
+        return CallLibrary(AThread, 1, "rep");
+    size_t length = 0, separatorLength = 0;
+    const char* text = L_.lua_tolstring(AThread, 1, &length);
+    const char* separator = separated == LUA_TSTRING ? L_.lua_tolstring(AThread, 3, &separatorLength) : "";
+    const size_t period = length + separatorLength;
+    // Long texts are copied quickly by the library, and a result too long is its refusal.
+    if (period == 0 || period >= kRepSlice || period > (std::numeric_limits<size_t>::max() / 2) / static_cast<size_t>(count))
+        return CallLibrary(AThread, 1, "rep");
+    const size_t total = period * static_cast<size_t>(count) - separatorLength;
+    if (total < kRepSlice) return CallLibrary(AThread, 1, "rep");
+    char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, total + separatorLength, 0));
+    std::memcpy(buffer, text, length);
+    std::memcpy(buffer + length, separator, separatorLength);
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    // The buffer holds whole periods up to "written": copying whole periods from its start
+    // keeps them, until the last slice.
+    const size_t slice = kRepSlice * 4 / period * period;
+    for (size_t written = period; written < total;) {
+        const size_t step = std::min({written, total - written, slice});
+        std::memcpy(buffer + written, buffer, step);
+        written += step;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_pushlstring(AThread, buffer, total);
+    return 1;
+}
+
+// A position of utf8.len's arguments as the library reads it: negative ones count from the end.
+lua_Integer RelativePosition(lua_Integer APosition, size_t ALength)
+{
+    if (APosition >= 0) return APosition;
+    if (static_cast<size_t>(-APosition) > ALength) return 0;
+    return static_cast<lua_Integer>(ALength) + APosition + 1;
+}
+
+// utf8.len(s [, i [, j [, lax]]]) of a long range: the library counts it in slices that end
+// before a byte that starts a character, so that every slice starts where the library's own
+// walk would; a look at the limits between slices.
+int GuardedUtf8Len(lua_State* AThread)
+{
+    size_t length = 0;
+    const char* text = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    int valid[2] = {1, 1};
+    const lua_Integer first = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid[0]) : 1;
+    const lua_Integer last = L_.lua_type(AThread, 3) > LUA_TNIL ? L_.lua_tointegerx(AThread, 3, &valid[1]) : -1;
+    if (!text || !valid[0] || !valid[1] || length < kRepSlice * 4 || L_.lua_gettop(AThread) > 4)
+        return CallLibrary(AThread, LUA_MULTRET, "len");
+    const lua_Integer start = RelativePosition(first, length), end = RelativePosition(last, length);
+    // Bad positions are the library's to refuse.
+    if (start < 1 || start - 1 > static_cast<lua_Integer>(length) || end - 1 >= static_cast<lua_Integer>(length))
+        return CallLibrary(AThread, LUA_MULTRET, "len");
+    const int lax = L_.lua_toboolean(AThread, 4);
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    lua_Integer count = 0;
+    for (lua_Integer from = start; from <= end;) {
+        lua_Integer to = std::min(end, from + static_cast<lua_Integer>(kRepSlice) - 1);
+        // Moves the end before the next byte that starts a character.
+        while (to < end && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushinteger(AThread, from);
+        L_.lua_pushinteger(AThread, to);
+        L_.lua_pushboolean(AThread, lax);
+        L_.lua_callk(AThread, 4, 2, 0, nullptr);
+        if (L_.lua_type(AThread, -2) != LUA_TNUMBER) return 2;  // fail and the position
+        count += L_.lua_tointegerx(AThread, -2, nullptr);
+        L_.lua_settop(AThread, -3);
+        from = to + 1;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_pushinteger(AThread, count);
+    return 1;
+}
+
+void Replace(lua_State* AThread, const char* ATable, const char* AName, lua_CFunction AFunction)
+{
+    L_.lua_getglobal(AThread, ATable);
+    L_.lua_getfield(AThread, -1, AName);
+    L_.lua_pushcclosure(AThread, AFunction, 1);
+    L_.lua_setfield(AThread, -2, AName);
+    L_.lua_settop(AThread, -2);
+}
+
+} // namespace
+
+void InstallGuardedLibrary(lua_State* AThread)
+{
+    Replace(AThread, "table", "sort", GuardedSort);
+    Replace(AThread, "table", "move", GuardedMove);
+    Replace(AThread, "string", "rep", GuardedRep);
+    Replace(AThread, "utf8", "len", GuardedUtf8Len);
+}
+
+} // namespace qm

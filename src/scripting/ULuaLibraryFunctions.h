@@ -1,0 +1,19 @@
+#pragma once
+// The functions of Lua's own library whose single call can run long in C without an
+// instruction the hook counts, as scripts call them: they check the limits of the run as they
+// go (ULuaRunLimits.h), so a stop or the time limit ends them within a few milliseconds.
+// table.sort without an order function sorts a table of numbers or of texts here; table.move
+// moves long ranges in slices; string.rep builds long texts in slices; utf8.len counts long
+// texts in slices. Everything else, and every error, is the library's own.
+//
+// Only the scripting sources include this header.
+
+struct lua_State;
+
+namespace qm {
+
+// Replaces table.sort, table.move, string.rep and utf8.len of the state with the guarded ones.
+// Runs inside the sandbox's protected opening.
+void InstallGuardedLibrary(lua_State* AThread);
+
+} // namespace qm
