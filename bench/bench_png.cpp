@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "CountingAllocator.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
@@ -359,14 +361,26 @@ const TSizedPicture& SizedPicture(int32_t ASide, bool ANoise)
     return p;
 }
 
-// Takes every byte and keeps none.
+// Takes every byte and keeps none, counting them.
 class TDropBuffer : public std::streambuf {
+public:
+    size_t Count = 0;
+
 protected:
-    std::streamsize xsputn(const char*, std::streamsize ACount) override { return ACount; }
-    int_type overflow(int_type ACharacter) override { return traits_type::not_eof(ACharacter); }
+    std::streamsize xsputn(const char*, std::streamsize ACount) override
+    {
+        Count += size_t(ACount);
+        return ACount;
+    }
+    int_type overflow(int_type ACharacter) override
+    {
+        ++Count;
+        return traits_type::not_eof(ACharacter);
+    }
 };
 
-void OurWrite(const TSizedPicture& APicture, bool AIndexed)
+// The bytes of the file written.
+size_t OurWrite(const TSizedPicture& APicture, bool AIndexed)
 {
     TDropBuffer drop;
     std::ostream out(&drop);
@@ -374,19 +388,22 @@ void OurWrite(const TSizedPicture& APicture, bool AIndexed)
         WritePngIndexed(out, APicture.Side, APicture.Side, APicture.Indices, APicture.Palette);
     else
         WritePngRgba(out, APicture.Side, APicture.Side, APicture.Rgba);
+    return drop.Count;
 }
 
-void DropBytes(png_structp, png_bytep, png_size_t) {}
+void DropBytes(png_structp APng, png_bytep, png_size_t ALength) { *static_cast<size_t*>(png_get_io_ptr(APng)) += ALength; }
 
-void LibpngWriteSized(const TSizedPicture& APicture, bool AIndexed)
+// The bytes of the file written.
+size_t LibpngWriteSized(const TSizedPicture& APicture, bool AIndexed)
 {
+    size_t count = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("libpng failed");
     }
-    png_set_write_fn(png, nullptr, DropBytes, FlushNothing);
+    png_set_write_fn(png, &count, DropBytes, FlushNothing);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
     const png_uint_32 side = png_uint_32(APicture.Side);
@@ -411,6 +428,7 @@ void LibpngWriteSized(const TSizedPicture& APicture, bool AIndexed)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return count;
 }
 
 const std::string& SizedFile(const benchmark::State& AState)
@@ -460,15 +478,18 @@ void BM_SizedLibpngRead(benchmark::State& AState)
         benchmark::DoNotOptimize(LibpngRead(file));
 }
 
-// The counter peak_x is the most heap the writer held at once, over the RGBA picture's bytes.
+// The counter peak_x is the most heap the writer held at once, over the RGBA picture's bytes;
+// size_x the file's size over the one libpng writes at the same level.
 void BM_SizedOurWrite(benchmark::State& AState)
 {
     const TSizedPicture& p = SizedPicture(int32_t(AState.range(0)), AState.range(1) != 0);
     const bool indexed = AState.range(2) != 0;
     for (auto _ : AState)
         OurWrite(p, indexed);
-    const int64_t peak = bench::PeakHeapOf([&] { OurWrite(p, indexed); });
+    size_t size = 0;
+    const int64_t peak = bench::PeakHeapOf([&] { size = OurWrite(p, indexed); });
     AState.counters["peak_x"] = double(peak) / (4.0 * double(p.Side) * double(p.Side));
+    AState.counters["size_x"] = double(size) / double(LibpngWriteSized(p, indexed));
 }
 
 void BM_SizedLibpngWrite(benchmark::State& AState)
@@ -477,6 +498,44 @@ void BM_SizedLibpngWrite(benchmark::State& AState)
     const bool indexed = AState.range(2) != 0;
     for (auto _ : AState)
         LibpngWriteSized(p, indexed);
+}
+
+// ---- Small pictures: the cost of one read where the picture itself costs next to nothing ----
+// Argument: side (4, 16 or 48), an RGBA picture of a few colours, read from memory and from a
+// file, as the thumbnails and the fuzzer read them.
+
+const std::string& SmallFile(int32_t ASide)
+{
+    static std::map<int32_t, std::string> files;
+    std::string& file = files[ASide];
+    if (file.empty()) {
+        std::vector<TAlphaColor> pixels(size_t(ASide) * size_t(ASide));
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i % 5) * 0x102030u;
+        std::ostringstream out;
+        WritePngRgba(out, ASide, ASide, pixels);
+        file = out.str();
+    }
+    return file;
+}
+
+void BM_SmallOurRead(benchmark::State& AState)
+{
+    const std::string& file = SmallFile(int32_t(AState.range(0)));
+    for (auto _ : AState) {
+        TMemoryStreamBuf bytes(file);
+        std::istream in(&bytes);
+        benchmark::DoNotOptimize(ReadPng(in));
+    }
+    AState.counters["file_bytes"] = double(file.size());
+}
+
+void BM_SmallOurLoadFile(benchmark::State& AState)
+{
+    const std::string& file = SmallFile(int32_t(AState.range(0)));
+    const std::string name = bench::BenchFolder() + "/small" + std::to_string(AState.range(0)) + ".png";
+    std::ofstream(name, std::ios::binary) << file;
+    for (auto _ : AState)
+        benchmark::DoNotOptimize(LoadPngFile(name));
 }
 
 } // namespace
@@ -491,6 +550,8 @@ QM_SIZED_PNG(BM_SizedLibpngRead, 3);
 QM_SIZED_PNG(BM_SizedOurWrite, 1);
 QM_SIZED_PNG(BM_SizedLibpngWrite, 1);
 
+BENCHMARK(BM_SmallOurRead)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallOurLoadFile)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadersAgree)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurReadIndexed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngReadIndexed)->Unit(benchmark::kMillisecond);

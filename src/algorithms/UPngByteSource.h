@@ -15,8 +15,12 @@
 
 namespace qm::png {
 
-// Bytes read from the source at a time.
+// Bytes read from the source at a time; a smaller source gets a buffer of its own size, so a
+// small file costs no more than itself (a buffer this large comes fresh from the system on
+// every allocation).
 constexpr size_t kReadBufferSize = size_t{1} << 18;
+// The least buffer: room for a chunk's head and the signature whatever the source claims.
+constexpr size_t kLeastReadBufferSize = 64;
 
 // Bytes of a file or stream from where decoding began. Size() is how many there are meant to
 // be; a source that turns out shorter simply reads fewer.
@@ -120,11 +124,15 @@ private:
 class TByteReader {
 public:
     explicit TByteReader(TByteSource& ASource)
-        : FSource(ASource), FBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize))
+        : FSource(ASource),
+          FCapacity(static_cast<size_t>(std::clamp<uint64_t>(ASource.Size(), kLeastReadBufferSize, kReadBufferSize))),
+          FBuffer(std::make_unique_for_overwrite<uint8_t[]>(FCapacity))
     {
     }
 
     uint64_t Offset() const { return FOffset; }
+    // Bytes the buffer holds at most.
+    size_t Capacity() const { return FCapacity; }
     // Bytes from the next one to the source's size.
     uint64_t Remaining() const { return FSource.Size() > FOffset ? FSource.Size() - FOffset : 0; }
     const uint8_t* Data() const { return FBuffer.get() + FBegin; }
@@ -194,7 +202,7 @@ private:
     bool ReadMore()
     {
         const uint64_t unread = Remaining() - (FEnd - FBegin);
-        const size_t room = static_cast<size_t>(std::min<uint64_t>(kReadBufferSize - FEnd, unread));
+        const size_t room = static_cast<size_t>(std::min<uint64_t>(FCapacity - FEnd, unread));
         if (room == 0) return false;
         const size_t got = FSource.ReadSome(FBuffer.get() + FEnd, room);
         FEnd += got;
@@ -202,6 +210,7 @@ private:
     }
 
     TByteSource& FSource;
+    size_t FCapacity;
     std::unique_ptr<uint8_t[]> FBuffer;
     size_t FBegin = 0;
     size_t FEnd = 0;

@@ -290,8 +290,9 @@ private:
             // The passes land all over the picture, so it exists whole from the start.
             FImage.Create(header.Width, header.Height);
         }
+        // A batch never holds more than the whole image data, so a small picture gets small rows.
         const size_t widest = static_cast<size_t>(RowBytesOf(header.Width, FBitsPerPixel)) + 1;
-        FBatchBytes = std::max(kRowBatchSize, widest);
+        FBatchBytes = std::max(static_cast<size_t>(std::min<uint64_t>(kRowBatchSize, FExpected)), widest);
         FBatch = std::make_unique_for_overwrite<uint8_t[]>(widest + FBatchBytes);
         FRowPixels = std::make_unique_for_overwrite<TAlphaColor[]>(static_cast<size_t>(header.Width));
         FTable.fill(0);

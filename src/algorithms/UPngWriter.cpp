@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <tbb/parallel_for.h>
 #include <zlib.h>
 
 #include "algorithms/UPngFormat.h"
@@ -66,39 +67,95 @@ void WriteSignatureAndHeader(std::ostream& AStream, int32_t AWidth, int32_t AHei
     WritePngChunk(AStream, "IHDR", header);
 }
 
-// The image data as one zlib stream at level 9, fed a band of filtered rows at a time: only
-// the compressed bytes are kept, in blocks, so the picture is never copied whole. The stream
-// is the one zlib's compress2 makes of the same rows, byte for byte: deflate's output does
-// not depend on how its input is divided.
-class TImageDataWriter {
-public:
-    TImageDataWriter()
-    {
-        if (deflateInit(&FStream, 9) != Z_OK) throw std::bad_alloc();
+// The compressed image data, given as pieces in order, as IDAT chunks (one unless it is longer
+// than a chunk may be), then IEND.
+void WriteImageDataAndEnd(std::ostream& AStream, std::span<const std::span<const uint8_t>> APieces)
+{
+    uint64_t total = 0;
+    for (const auto& piece : APieces) total += piece.size();
+    size_t piece = 0;
+    size_t within = 0;
+    for (uint64_t offset = 0; offset < total; offset += kMaxChunkLength) {
+        const uint64_t length = std::min<uint64_t>(kMaxChunkLength, total - offset);
+        std::array<uint8_t, 8> head{};
+        WriteBigEndian32(&head[0], static_cast<uint32_t>(length));
+        std::copy_n("IDAT", 4, head.begin() + 4);
+        uint32_t crc = UpdateCrc(0, &head[4], 4);
+        WriteBytes(AStream, head.data(), head.size());
+        for (uint64_t left = length; left > 0;) {
+            const std::span<const uint8_t> bytes = APieces[piece];
+            const size_t count = static_cast<size_t>(std::min<uint64_t>(bytes.size() - within, left));
+            crc = UpdateCrc(crc, bytes.data() + within, count);
+            WriteBytes(AStream, bytes.data() + within, count);
+            left -= count;
+            within += count;
+            if (within == bytes.size()) {
+                ++piece;
+                within = 0;
+            }
+        }
+        std::array<uint8_t, 4> tail{};
+        WriteBigEndian32(tail.data(), crc);
+        WriteBytes(AStream, tail.data(), tail.size());
     }
-    ~TImageDataWriter() { deflateEnd(&FStream); }
-    TImageDataWriter(const TImageDataWriter&) = delete;
-    TImageDataWriter& operator=(const TImageDataWriter&) = delete;
+    WritePngChunk(AStream, "IEND", {});
+    // Bytes still held in the stream's buffer can fail only when they go out.
+    AStream.flush();
+    CheckWritten(AStream);
+}
+
+// Deflate at level 9 into blocks of memory: only the compressed bytes are kept, so the
+// picture is never copied whole. The output does not depend on how the input is divided.
+class TDeflateBlocks {
+public:
+    // AWindowBits as deflateInit2 takes it: negative for a raw stream without zlib's header
+    // and checksum.
+    TDeflateBlocks(int AWindowBits, size_t ABlockSize) : FBlockSize(ABlockSize)
+    {
+        if (deflateInit2(&FStream, 9, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    }
+    ~TDeflateBlocks()
+    {
+        if (!FFinished) deflateEnd(&FStream);
+    }
+    TDeflateBlocks(const TDeflateBlocks&) = delete;
+    TDeflateBlocks& operator=(const TDeflateBlocks&) = delete;
+
+    // Bytes that matches may refer to, before the first Add; deflate keeps the last window of them.
+    void SetDictionary(std::span<const uint8_t> ABytes)
+    {
+        const size_t window = std::min<size_t>(ABytes.size(), size_t{1} << MAX_WBITS);
+        if (window > 0 && deflateSetDictionary(&FStream, ABytes.data() + ABytes.size() - window, static_cast<uInt>(window)) != Z_OK)
+            throw std::runtime_error("deflateSetDictionary");
+    }
 
     void Add(const uint8_t* ABytes, size_t ACount) { Deflate(ABytes, ACount, Z_NO_FLUSH); }
 
-    // Ends the stream and writes it as IDAT chunks (one unless it is longer than a chunk may
-    // be), then IEND.
-    void WriteAndEnd(std::ostream& AStream)
+    // Z_FINISH ends the stream; Z_FULL_FLUSH ends the last block on a byte boundary without
+    // ending the stream. zlib's working memory goes at once and the last block of memory is
+    // cut to what it holds: only the compressed bytes wait to be written.
+    void Finish(int AFlush)
     {
-        Deflate(nullptr, 0, Z_FINISH);
-        const uint64_t total = FStream.total_out;
-        for (uint64_t offset = 0; offset < total; offset += kMaxChunkLength)
-            WriteChunk(AStream, offset, std::min<uint64_t>(kMaxChunkLength, total - offset));
-        WritePngChunk(AStream, "IEND", {});
-        // Bytes still held in the stream's buffer can fail only when they go out.
-        AStream.flush();
-        CheckWritten(AStream);
+        Deflate(nullptr, 0, AFlush);
+        FTotal = FStream.total_out;
+        const size_t used = FBlockSize - FStream.avail_out;
+        deflateEnd(&FStream);
+        FFinished = true;
+        if (FBlocks.empty() || used == FBlockSize) return;
+        auto last = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(1, used));
+        std::memcpy(last.get(), FBlocks.back().get(), used);
+        FBlocks.back() = std::move(last);
+    }
+
+    // The compressed bytes in order, once finished.
+    void AppendPieces(std::vector<std::span<const uint8_t>>& APieces) const
+    {
+        for (uint64_t offset = 0; offset < FTotal; offset += FBlockSize)
+            APieces.emplace_back(FBlocks[static_cast<size_t>(offset / FBlockSize)].get(),
+                                 static_cast<size_t>(std::min<uint64_t>(FBlockSize, FTotal - offset)));
     }
 
 private:
-    static constexpr size_t kBlockSize = size_t{1} << 18;
-
     void Deflate(const uint8_t* ABytes, size_t ACount, int AFlush)
     {
         for (;;) {
@@ -110,57 +167,48 @@ private:
             const int flush = ACount == 0 ? AFlush : Z_NO_FLUSH;
             for (;;) {
                 if (FStream.avail_out == 0) {
-                    FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockSize));
+                    FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(FBlockSize));
                     FStream.next_out = FBlocks.back().get();
-                    FStream.avail_out = static_cast<uInt>(kBlockSize);
+                    FStream.avail_out = static_cast<uInt>(FBlockSize);
                 }
                 const int result = deflate(&FStream, flush);
                 if (result == Z_STREAM_END) return;
                 if (result == Z_MEM_ERROR) throw std::bad_alloc();
                 if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error(zError(result));
-                // Input taken and room left over: zlib needs nothing more of this piece.
-                if (FStream.avail_in == 0 && FStream.avail_out != 0 && flush == Z_NO_FLUSH) break;
+                // Input taken and room left over: zlib needs nothing more of this piece, and a
+                // flush short of the end is complete.
+                if (FStream.avail_in == 0 && FStream.avail_out != 0 && flush != Z_FINISH) break;
             }
             if (ACount == 0) return;
         }
     }
 
-    // One IDAT chunk of ALength compressed bytes from AOffset, read across the blocks.
-    void WriteChunk(std::ostream& AStream, uint64_t AOffset, uint64_t ALength)
-    {
-        std::array<uint8_t, 8> head{};
-        WriteBigEndian32(&head[0], static_cast<uint32_t>(ALength));
-        std::copy_n("IDAT", 4, head.begin() + 4);
-        uint32_t crc = UpdateCrc(0, &head[4], 4);
-        WriteBytes(AStream, head.data(), head.size());
-        for (uint64_t at = AOffset, end = AOffset + ALength; at < end;) {
-            const size_t block = static_cast<size_t>(at / kBlockSize);
-            const size_t within = static_cast<size_t>(at % kBlockSize);
-            const size_t count = static_cast<size_t>(std::min<uint64_t>(kBlockSize - within, end - at));
-            const uint8_t* bytes = FBlocks[block].get() + within;
-            crc = UpdateCrc(crc, bytes, count);
-            WriteBytes(AStream, bytes, count);
-            at += count;
-        }
-        std::array<uint8_t, 4> tail{};
-        WriteBigEndian32(tail.data(), crc);
-        WriteBytes(AStream, tail.data(), tail.size());
-    }
-
+    size_t FBlockSize;
     z_stream FStream{};
+    bool FFinished = false;
+    uint64_t FTotal = 0;
     std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
 };
+
+// Pictures of at least this many pixels are compressed on every core, in segments of about
+// kSegmentBytes filtered bytes (whole rows); smaller ones stay on one thread, where the stream
+// is the one compress2 makes. The segments do not depend on the number of cores, so a picture
+// is written the same on every machine.
+constexpr uint64_t kParallelPixels = uint64_t{1} << 20;
+constexpr size_t kSegmentBytes = size_t{1} << 18;
+constexpr size_t kBlockSize = size_t{1} << 18;
 
 // Filtered rows (filter 0 and ARowBytes bytes each, made by AFillRow(y, out)) go to the
 // writer in bands of about 64 KiB, so zlib is called per band rather than per row.
 template <class TFillRow>
-void WriteRows(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
 {
     const size_t stride = ARowBytes + 1;
     const size_t bandRows = std::max<size_t>(1, (size_t{1} << 16) / stride);
     const size_t rows = static_cast<size_t>(AHeight);
     auto band = std::make_unique_for_overwrite<uint8_t[]>(stride * std::min(bandRows, rows));
-    TImageDataWriter writer;
+    // The one stream that compress2 makes of the same rows, byte for byte.
+    TDeflateBlocks deflater(MAX_WBITS, kBlockSize);
     for (size_t first = 0; first < rows; first += bandRows) {
         const size_t count = std::min(bandRows, rows - first);
         for (size_t r = 0; r < count; ++r) {
@@ -168,9 +216,70 @@ void WriteRows(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRo
             out[0] = 0;
             AFillRow(first + r, out + 1);
         }
-        writer.Add(band.get(), count * stride);
+        deflater.Add(band.get(), count * stride);
     }
-    writer.WriteAndEnd(AStream);
+    deflater.Finish(Z_FINISH);
+    std::vector<std::span<const uint8_t>> pieces;
+    deflater.AppendPieces(pieces);
+    WriteImageDataAndEnd(AStream, pieces);
+}
+
+// The rows in segments compressed on oneTBB's workers, each filling its own rows, joined under
+// the zlib header of level 9 and the checksum of the whole. A segment is deflated with the rows
+// before it (up to deflate's window) as its dictionary, so it compresses about as well as in
+// one stream; every segment but the last ends in a full flush (byte-aligned, its last block
+// not final), so the segments in order are one valid deflate stream.
+template <class TFillRow>
+void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+{
+    const size_t stride = ARowBytes + 1;
+    const size_t rows = static_cast<size_t>(AHeight);
+    const size_t segmentRows = std::max<size_t>(1, kSegmentBytes / stride);
+    const size_t count = (rows + segmentRows - 1) / segmentRows;
+    // The rows before a segment that fill deflate's window, made again by its worker.
+    const size_t windowRows = ((size_t{1} << MAX_WBITS) + stride - 1) / stride;
+    std::vector<std::unique_ptr<TDeflateBlocks>> segments(count);
+    std::vector<uLong> checksums(count);
+    tbb::parallel_for(size_t{0}, count, [&](size_t AIndex) {
+        const size_t first = AIndex * segmentRows;
+        const size_t height = std::min(segmentRows, rows - first);
+        const size_t before = std::min(first, windowRows);
+        auto raw = std::make_unique_for_overwrite<uint8_t[]>((before + height) * stride);
+        for (size_t r = 0; r < before + height; ++r) {
+            uint8_t* out = raw.get() + r * stride;
+            out[0] = 0;
+            AFillRow(first - before + r, out + 1);
+        }
+        const uint8_t* own = raw.get() + before * stride;
+        checksums[AIndex] = adler32_z(adler32_z(0, nullptr, 0), own, height * stride);
+        auto deflater = std::make_unique<TDeflateBlocks>(-MAX_WBITS, std::min(kBlockSize, height * stride + 64));
+        deflater->SetDictionary({raw.get(), before * stride});
+        deflater->Add(own, height * stride);
+        deflater->Finish(AIndex + 1 == count ? Z_FINISH : Z_FULL_FLUSH);
+        segments[AIndex] = std::move(deflater);
+    });
+    // CMF: deflate with a 32 KiB window; FLG: the level-9 mark and the check bits, as zlib writes.
+    static constexpr std::array<uint8_t, 2> kZlibHeader = {0x78, 0xDA};
+    uLong adler = adler32(0, nullptr, 0);
+    std::vector<std::span<const uint8_t>> pieces{kZlibHeader};
+    for (size_t i = 0; i < count; ++i) {
+        const size_t height = std::min(segmentRows, rows - i * segmentRows);
+        adler = adler32_combine(adler, checksums[i], static_cast<z_off_t>(height * stride));
+        segments[i]->AppendPieces(pieces);
+    }
+    std::array<uint8_t, 4> checksum{};
+    WriteBigEndian32(checksum.data(), static_cast<uint32_t>(adler));
+    pieces.emplace_back(checksum);
+    WriteImageDataAndEnd(AStream, pieces);
+}
+
+template <class TFillRow>
+void WriteRows(std::ostream& AStream, int32_t AWidth, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+{
+    if (static_cast<uint64_t>(AWidth) * static_cast<uint64_t>(AHeight) >= kParallelPixels)
+        WriteRowsOnAllCores(AStream, AHeight, ARowBytes, AFillRow);
+    else
+        WriteRowsOnOneThread(AStream, AHeight, ARowBytes, AFillRow);
 }
 
 } // namespace
@@ -195,7 +304,7 @@ void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::s
     WriteSignatureAndHeader(AStream, AWidth, AHeight, TPngColorType::Rgba);
 
     const size_t width = static_cast<size_t>(AWidth);
-    WriteRows(AStream, AHeight, 4 * width, [&](size_t y, uint8_t* out) {
+    WriteRows(AStream, AWidth, AHeight, 4 * width, [&](size_t y, uint8_t* out) {
         const TAlphaColor* in = APixels.data() + y * width;
         for (size_t x = 0; x < width; ++x, out += 4) {
             const TAlphaColor c = in[x];
@@ -248,7 +357,7 @@ void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std
     }
 
     const size_t width = static_cast<size_t>(AWidth);
-    WriteRows(AStream, AHeight, width,
+    WriteRows(AStream, AWidth, AHeight, width,
               [&](size_t y, uint8_t* out) { std::copy_n(AIndices.data() + y * width, width, out); });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The two PNG writers of the program: 8-bit RGBA and 8-bit indexed. Each writes signature,
 // IHDR, (PLTE and tRNS for indexed), the image data compressed at zlib level 9 with filter 0
-// on every row, and IEND; nothing else.
+// on every row, and IEND; nothing else. Pictures of a million pixels and more are compressed
+// on every core, in segments of rows joined at full-flush points into the one zlib stream.
 //
 // Argument errors throw std::invalid_argument with a translated text before any byte is
 // written. A stream that fails (its state turns bad or failed, also when the bytes are flushed

@@ -3,7 +3,10 @@
 
 #include "model/USpriteDocument.h"
 
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <tbb/parallel_for.h>
 
@@ -17,6 +20,47 @@ namespace {
 // wherever it runs, so the copies gain from every core. Small cels are copied faster in line
 // by one thread, which reuses the memory its allocator already holds.
 bool CopyCelsInParallel(int64_t ACelBytes) { return ACelBytes >= (int64_t{1} << 20); }
+
+// Where the first of a list of layers or frames with an id stands: one flat table with open
+// addressing, made in one allocation, so that putting back thousands of frames costs the same
+// per frame as putting back a few (a node per entry would make the allocator's work grow with
+// the heap it leaves behind).
+class TIdPositions {
+public:
+    static constexpr size_t kNone = SIZE_MAX;
+    // An empty slot (no list holds that many layers or frames).
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    template <class TItems>
+    explicit TIdPositions(const TItems& AItems)
+    {
+        size_t slots = 16;
+        while (slots < 2 * AItems.size()) slots *= 2;
+        FMask = slots - 1;
+        FSlots.assign(slots, {0, kEmpty});
+        for (size_t i = 0; i < AItems.size(); ++i) {
+            const int32_t id = AItems[i]->Id();
+            size_t slot = SlotOf(id);
+            while (FSlots[slot].second != kEmpty && FSlots[slot].first != id) slot = (slot + 1) & FMask;
+            if (FSlots[slot].second == kEmpty) FSlots[slot] = {id, static_cast<uint32_t>(i)};
+        }
+    }
+
+    // kNone when no item holds AId.
+    size_t Find(int32_t AId) const
+    {
+        for (size_t slot = SlotOf(AId);; slot = (slot + 1) & FMask) {
+            if (FSlots[slot].second == kEmpty) return kNone;
+            if (FSlots[slot].first == AId) return FSlots[slot].second;
+        }
+    }
+
+private:
+    size_t SlotOf(int32_t AId) const { return (static_cast<uint32_t>(AId) * 0x9E3779B1u) & FMask; }
+
+    std::vector<std::pair<int32_t, uint32_t>> FSlots;
+    size_t FMask = 0;
+};
 
 } // namespace
 
@@ -75,11 +119,10 @@ void TSpriteDocument::RestoreLayers(const TDocumentSnapshot& ASnapshot)
     std::vector<std::unique_ptr<TSpriteLayer>> old = std::move(FLayers);
     FLayers.clear();
     // Ids are unique, so the first layer holding one is the only one.
-    std::unordered_map<int32_t, size_t> oldById;
-    for (size_t i = 0; i < old.size(); ++i) oldById.try_emplace(old[i]->Id(), i);
+    const TIdPositions oldById(old);
     for (const auto& source : ASnapshot.Layers()) {
         std::unique_ptr<TSpriteLayer> layer;
-        if (const auto found = oldById.find(source->Id()); found != oldById.end()) layer = std::move(old[found->second]);
+        if (const size_t found = oldById.Find(source->Id()); found != TIdPositions::kNone) layer = std::move(old[found]);
         if (layer) {
             layer->SetOnChange(nullptr);
             layer->AssignProps(*source);
@@ -95,27 +138,28 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
     const int32_t layerCount = static_cast<int32_t>(ASnapshot.Layers().size());
     std::vector<std::unique_ptr<TSpriteFrame>> old = std::move(FFrames);
     FFrames.clear();
-    std::unordered_map<int32_t, size_t> oldById;
-    for (size_t i = 0; i < old.size(); ++i) oldById.try_emplace(old[i]->Id(), i);
+    FFrames.reserve(static_cast<size_t>(ASnapshot.FrameCount()));
+    const TIdPositions oldById(old);
     // A cel of the document that one frame alone holds, at the snapshot's frame and layer and
     // with the snapshot's pixels, stays as it is: putting back a snapshot of an edit that
     // changed little (a stopped script, most undo steps) compares those cels instead of
-    // copying them.
-    std::vector<std::shared_ptr<TPixelBuffer>> kept;
+    // copying them. Such a cel is named by its place in its frame, which stays until that
+    // frame's cels are replaced below.
+    std::vector<const std::shared_ptr<TPixelBuffer>*> kept;
     if (!ASnapshot.SharedCels()) {
         kept.resize(ASnapshot.Cels().size());
         for (int32_t j = 0; j < ASnapshot.FrameCount(); ++j) {
-            const auto found = oldById.find(ASnapshot.FrameIds()[static_cast<size_t>(j)]);
-            if (found == oldById.end()) continue;
-            const TSpriteFrame& current = *old[found->second];
+            const size_t found = oldById.Find(ASnapshot.FrameIds()[static_cast<size_t>(j)]);
+            if (found == TIdPositions::kNone) continue;
+            const TSpriteFrame& current = *old[found];
             for (int32_t i = 0; i < layerCount && i < current.CelCount(); ++i) {
                 const size_t flat = static_cast<size_t>(j * layerCount + i);
-                if (ASnapshot.CelLinks()[flat] == -1 && current.CelPtr(i)->Holders() == 1) kept[flat] = current.CelPtr(i);
+                if (ASnapshot.CelLinks()[flat] == -1 && current.CelPtr(i)->Holders() == 1) kept[flat] = &current.CelPtr(i);
             }
         }
     }
     const auto keepOrCopy = [&](size_t AIndex) -> std::shared_ptr<TPixelBuffer> {
-        if (kept[AIndex] && kept[AIndex]->SameAs(ASnapshot.Cels()[AIndex].get())) return kept[AIndex];
+        if (kept[AIndex] && (*kept[AIndex])->SameAs(ASnapshot.Cels()[AIndex].get())) return *kept[AIndex];
         return ASnapshot.Cels()[AIndex]->Clone();
     };
     // The snapshot's own cels are copied in parallel first; linked cels share them below.
@@ -126,26 +170,36 @@ void TSpriteDocument::RestoreFrames(const TDocumentSnapshot& ASnapshot)
             if (ASnapshot.CelLinks()[AIndex] == -1) copies[AIndex] = keepOrCopy(AIndex);
         });
     }
+    std::vector<std::shared_ptr<TPixelBuffer>> cels(static_cast<size_t>(layerCount));
     for (int32_t j = 0; j < ASnapshot.FrameCount(); ++j) {
         const int32_t id = ASnapshot.FrameIds()[static_cast<size_t>(j)];
         std::unique_ptr<TSpriteFrame> frame;
-        if (const auto found = oldById.find(id); found != oldById.end()) frame = std::move(old[found->second]);
+        if (const size_t found = oldById.Find(id); found != TIdPositions::kNone) frame = std::move(old[found]);
+        // A second frame of the same id is a new one: the cels kept for it were the first one's.
+        const bool reused = frame != nullptr;
         if (!frame) {
             frame = std::make_unique<TSpriteFrame>(ASnapshot.Durations()[static_cast<size_t>(j)]);
             frame->SetId(id);
         }
         frame->SetDuration(ASnapshot.Durations()[static_cast<size_t>(j)]);
-        while (frame->CelCount() > 0) frame->DeleteCel(frame->CelCount() - 1);
+        // The new cels are found while the frame still holds its old ones, which may stay.
         for (int32_t i = 0; i < layerCount; ++i) {
             const size_t flat = static_cast<size_t>(j * layerCount + i);
             const int32_t link = ASnapshot.CelLinks()[flat];
+            std::shared_ptr<TPixelBuffer>& cel = cels[static_cast<size_t>(i)];
             if (link == -1 && ASnapshot.SharedCels())
-                frame->InsertCel(i, ASnapshot.Cels()[flat]->Share());
+                cel = ASnapshot.Cels()[flat]->Share();
+            else if (link == -1 && !copies.empty())
+                cel = std::move(copies[flat]);
+            else if (link == -1 && reused)
+                cel = keepOrCopy(flat);
             else if (link == -1)
-                frame->InsertCel(i, copies.empty() ? keepOrCopy(flat) : std::move(copies[flat]));
+                cel = ASnapshot.Cels()[flat]->Clone();
             else
-                frame->InsertCel(i, FFrames[static_cast<size_t>(link / layerCount)]->CelPtr(i));
+                cel = FFrames[static_cast<size_t>(link / layerCount)]->CelPtr(i);
         }
+        while (frame->CelCount() > 0) frame->DeleteCel(frame->CelCount() - 1);
+        for (int32_t i = 0; i < layerCount; ++i) frame->InsertCel(i, std::move(cels[static_cast<size_t>(i)]));
         frame->Data().Assign(ASnapshot.FrameData()[static_cast<size_t>(j)].get());
         FFrames.push_back(std::move(frame));
     }

@@ -350,6 +350,8 @@ int32_t TPixelCanvasView::ShownFrame() const
 void TPixelCanvasView::RebuildImage()
 {
     FImage = QImage();
+    FReduced = QImage();
+    FReducedStep = 0;
     FComposition.Rebuild(FDocument);
     if (!FDocument || FComposition.IsEmpty()) return;
     FImage = QImage(reinterpret_cast<uchar*>(FComposition.ScreenData()), FComposition.Width(), FComposition.Height(),
@@ -385,7 +387,36 @@ void TPixelCanvasView::ComposeArea(const TRect& AArea)
     // The isolated-pixel mask renders the frame itself, unfiltered, over the same area.
     if (FShowIsolated) UpdateIsolated(FMirrorPreview ? FDocument->Bounds() : area);
     const TRect done = FComposition.ComposeArea(*FDocument, area, options);
-    if (!done.IsEmpty()) InvalidateDocRect(done);
+    if (done.IsEmpty()) return;
+    if (FReducedStep > 0) UpdateReduced(done);
+    InvalidateDocRect(done);
+}
+
+const QImage& TPixelCanvasView::ReducedImage()
+{
+    const int32_t step = -FView.Zoom;
+    if (step != FReducedStep || FReduced.isNull()) {
+        FReducedStep = step;
+        FReduced = QImage((FImage.width() + step - 1) / step, (FImage.height() + step - 1) / step,
+                          QImage::Format_ARGB32_Premultiplied);
+        UpdateReduced({0, 0, FImage.width(), FImage.height()});
+    }
+    return FReduced;
+}
+
+void TPixelCanvasView::UpdateReduced(const TRect& AArea)
+{
+    const int32_t step = FReducedStep, half = step / 2;
+    const int32_t lastX = FImage.width() - 1, lastY = FImage.height() - 1;
+    // The samples that can fall in the area, with one to spare on each side: a sample is taken
+    // again from the picture as it is, so a few more cost nothing but time.
+    const int32_t left = std::max(0, AArea.Left / step - 1), right = std::min(FReduced.width(), (AArea.Right - 1) / step + 2);
+    const int32_t top = std::max(0, AArea.Top / step - 1), bottom = std::min(FReduced.height(), (AArea.Bottom - 1) / step + 2);
+    for (int32_t y = top; y < bottom; ++y) {
+        const auto* source = reinterpret_cast<const uint32_t*>(FImage.constScanLine(std::min(y * step + half, lastY)));
+        auto* target = reinterpret_cast<uint32_t*>(FReduced.scanLine(y));
+        for (int32_t x = left; x < right; ++x) target[x] = source[std::min(x * step + half, lastX)];
+    }
 }
 
 bool TPixelCanvasView::OnionActive() const
@@ -449,7 +480,14 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
         const QRectF docRect(QPointF(d.Left, d.Top), QPointF(d.Right, d.Bottom));
         painter.fillRect(docRect, QBrush(FChecker));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(docRect, FImage);
+        if (FView.Zoom <= -2) {
+            const QImage& reduced = ReducedImage();
+            const int32_t step = FReducedStep;
+            painter.drawImage(docRect, reduced,
+                              QRectF(0, 0, double(FImage.width()) / step, double(FImage.height()) / step));
+        } else {
+            painter.drawImage(docRect, FImage);
+        }
 
         if (FShowPixelGrid && FView.Zoom >= 1 && FView.Zoom >= FGridMinZoom)
             FPixelGrid.Paint(painter, FView, FDocument->Width(), FDocument->Height(), size(), tokens.Colors.GridPixel,

@@ -196,6 +196,10 @@ private:
     void RebuildImage();
     void ComposeArea(const TRect& AArea);
     void ComposeAll();
+    // The picture as a reduced level shows it, made when first painted at that level and kept
+    // up to date with every composed area.
+    const QImage& ReducedImage();
+    void UpdateReduced(const TRect& AArea);
     void InvalidateDocRect(const TRect& AArea);
     void ApplyReaction(const TCanvasReaction& AReaction);
     void DocumentChanged(const TDocumentChange& AChange);
@@ -225,6 +229,11 @@ private:
     int32_t FMaxFitZoom = 64;
     TCanvasComposition FComposition;
     QImage FImage;  // wraps the composition's premultiplied picture
+    // Every FReducedStep-th pixel of FImage in both directions (the middle one of each step), so
+    // that a reduced level draws a picture of the screen's size instead of scaling the whole
+    // one down on every paint. Null until painted at a reduced level.
+    QImage FReduced;
+    int32_t FReducedStep = 0;
     QPixmap FChecker;
     bool FShowPixelGrid = true;
     int32_t FGridMinZoom = 8;

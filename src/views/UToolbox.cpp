@@ -123,6 +123,7 @@ int32_t TToolbox::HeightFor(int32_t AWidth) const
 
 int32_t TToolbox::ContentBottom() const
 {
+    EnsureBuilt();
     int32_t bottom = 0;
     for (const QToolButton* button : FButtons) bottom = std::max(bottom, button->geometry().bottom() + 1);
     if (FRecordButton) bottom = std::max(bottom, FRecordButton->geometry().bottom() + 1);
@@ -169,6 +170,23 @@ int32_t TToolbox::FirstOfFlyout(const std::string& AFlyout) const
 
 void TToolbox::Rebuild()
 {
+    if (!isVisible()) {
+        FStale = true;
+        return;
+    }
+    BuildButtons();
+}
+
+void TToolbox::showEvent(QShowEvent* AEvent)
+{
+    // Before the box is painted: its first frame shows the buttons.
+    EnsureBuilt();
+    TBoundView::showEvent(AEvent);
+}
+
+void TToolbox::BuildButtons()
+{
+    FStale = false;
     FFlyoutButton = nullptr;
     // A button may be rebuilt away while its own click is being handled: it goes at the next turn.
     const auto drop = [](QWidget* AWidget) {

@@ -50,10 +50,17 @@ public:
     // Shift, Ctrl and Alt held when the tool button was pressed; valid while OnToolSelected runs.
     TToolModifiers ClickShift() const { return FClickShift; }
 
+    // Makes the buttons again; while the box is hidden it only marks them stale, so that the
+    // settings made before it first shows (registry, hidden groups, record button, size) build
+    // it once. Every accessor of the buttons builds stale ones first.
     void Rebuild();
     // The column count for a width with the theme's button size.
     int32_t ColumnsFor(int32_t AWidth) const;
-    int32_t Columns() const { return FColumns; }
+    int32_t Columns() const
+    {
+        EnsureBuilt();
+        return FColumns;
+    }
     // The fewest columns (AMinColumns..AMaxColumns) whose buttons fit in AHeight with the groups
     // hidden now: the buttons of ARegistry's tools, or of the tools shown when it is null.
     int32_t ColumnsToFit(int32_t AHeight, int32_t AMinColumns, int32_t AMaxColumns,
@@ -63,11 +70,31 @@ public:
     int32_t HeightFor(int32_t AWidth) const;
     // The lower edge of the lowest button as laid out now.
     int32_t ContentBottom() const;
-    const std::vector<QToolButton*>& Buttons() const { return FButtons; }
-    const std::vector<TPixelIcon*>& Icons() const { return FIcons; }
-    const std::vector<TFillRect*>& Separators() const { return FSeparators; }
-    QToolButton* RecordButton() const { return FRecordButton; }
-    TPixelIcon* RecordIcon() const { return FRecordIcon; }
+    const std::vector<QToolButton*>& Buttons() const
+    {
+        EnsureBuilt();
+        return FButtons;
+    }
+    const std::vector<TPixelIcon*>& Icons() const
+    {
+        EnsureBuilt();
+        return FIcons;
+    }
+    const std::vector<TFillRect*>& Separators() const
+    {
+        EnsureBuilt();
+        return FSeparators;
+    }
+    QToolButton* RecordButton() const
+    {
+        EnsureBuilt();
+        return FRecordButton;
+    }
+    TPixelIcon* RecordIcon() const
+    {
+        EnsureBuilt();
+        return FRecordIcon;
+    }
     QMenu* FlyoutMenu() const { return FFlyoutMenu; }
     // The registry index a tool button shows.
     static int32_t ButtonIndex(const QToolButton* AButton);
@@ -79,9 +106,16 @@ protected:
     void paintEvent(QPaintEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     friend class TToolboxButton;
+    void BuildButtons();
+    // Builds stale buttons for a caller that looks at them; the box only changes its children.
+    void EnsureBuilt() const
+    {
+        if (FStale) const_cast<TToolbox*>(this)->BuildButtons();
+    }
     int32_t FirstOfFlyout(const std::string& AFlyout) const;
     void RefreshPressed();
     void ButtonPressed(QToolButton* AButton, Qt::MouseButton AMouse, const QPoint& APos, Qt::KeyboardModifiers AMods);
@@ -108,6 +142,7 @@ private:
     QButtonGroup* FGroup = nullptr;
     QPointer<QToolButton> FFlyoutButton;
     bool FMenuClick = false;
+    bool FStale = false;
 };
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "algorithms/UPngByteSource.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngTestSupport.h"
 
@@ -211,5 +212,22 @@ TEST(PngStreaming, LateChunksAndErrorsCountAsInAWholeFileRead)
         EXPECT_EQ(outcomes[0], c.expected);
         EXPECT_EQ(outcomes[1], c.expected);
         EXPECT_EQ(outcomes[2], c.expected);
+    }
+}
+
+// A small file gets a buffer of its own size: a large one per read would be handed back to
+// the system after every small picture.
+TEST(PngStreaming, TheReadBufferIsSizedToTheSource)
+{
+    const struct {
+        size_t size, capacity;
+    } cases[] = {{0, png::kLeastReadBufferSize}, {69, 69}, {5000, 5000}, {size_t{1} << 24, png::kReadBufferSize}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        png::TFileBytes bytes;
+        bytes.Reserve(c.size);
+        bytes.Grow(c.size);
+        png::TMemorySource source(std::move(bytes));
+        EXPECT_EQ(png::TByteReader(source).Capacity(), c.capacity);
     }
 }

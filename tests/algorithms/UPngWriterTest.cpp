@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include <algorithm>
 #include <functional>
@@ -367,5 +368,94 @@ TEST(PngWriterStream, BytesAreThoseOfTheWholePictureWriter)
         EXPECT_TRUE(rgbaOut.str() == ReferencePng(c.Width, c.Height, &rgba, nullptr, {})) << c.Width << " x " << c.Height;
         EXPECT_TRUE(indexedOut.str() == ReferencePng(c.Width, c.Height, nullptr, &indices, palette))
             << c.Width << " x " << c.Height;
+    }
+}
+
+namespace {
+
+// Where the zlib stream of the image data meets a full-flush point: an empty stored block,
+// answered as the count of filtered bytes before it.
+std::vector<size_t> FlushPointsOf(const std::vector<uint8_t>& AStream, size_t ARawSize)
+{
+    std::vector<size_t> points;
+    std::vector<uint8_t> out(ARawSize + 1);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return points;
+    stream.next_in = const_cast<Bytef*>(AStream.data());
+    stream.avail_in = uInt(AStream.size());
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    for (;;) {
+        const int status = inflate(&stream, Z_BLOCK);
+        if (status != Z_OK) break;
+        const size_t in = stream.total_in;
+        if ((stream.data_type & 128) && in >= 4 && std::equal(AStream.begin() + ptrdiff_t(in - 4), AStream.begin() + ptrdiff_t(in),
+                                                            std::begin({uint8_t(0), uint8_t(0), uint8_t(0xFF), uint8_t(0xFF)})))
+            if (points.empty() || points.back() != stream.total_out) points.push_back(stream.total_out);
+    }
+    inflateEnd(&stream);
+    return points;
+}
+
+} // namespace
+
+// A picture of a million pixels and more is compressed in segments of rows on every core and
+// joined at full-flush points into one zlib stream, about as small as the stream of one piece;
+// the file reads back to its pixels everywhere, and fewer threads write the same bytes.
+TEST(PngWriterStream, LargePicturesAreCompressedInSegmentsJoinedAtFullFlushPoints)
+{
+    QM_REQUIRE_TOOL("pngcheck");
+    QM_REQUIRE_TOOL("convert");
+    const struct {
+        int32_t Width, Height;
+        bool Noise, Indexed;
+    } cases[] = {{1024, 1024, false, false}, {1024, 1024, true, true}, {1500, 700, false, true}};
+    TTempDir dir;
+    uint32_t state = 3;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        const size_t count = size_t(c.Width) * size_t(c.Height);
+        std::vector<TAlphaColor> palette, rgba(count);
+        std::vector<uint8_t> indices(count);
+        for (int i = 0; i < 64; ++i) palette.push_back(next() | 0xFF000000u);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t x = i % size_t(c.Width), y = i / size_t(c.Width);
+            // Art: tiles of one colour with a pixel of noise here and there, as a sprite sheet has.
+            const uint32_t r = next();
+            indices[i] = c.Noise || (r >> 24) < 3 ? uint8_t(r >> 26) : uint8_t((x / 16 + y / 16 * 7) % 61);
+            rgba[i] = palette[indices[i]];
+        }
+        const auto write = [&] {
+            std::ostringstream out;
+            if (c.Indexed) WritePngIndexed(out, c.Width, c.Height, indices, palette);
+            else WritePngRgba(out, c.Width, c.Height, rgba);
+            return out.str();
+        };
+        const std::string bytes = write();
+        {
+            tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+            EXPECT_TRUE(write() == bytes) << "the same bytes on one thread";
+        }
+        const std::string reference = ReferencePng(c.Width, c.Height, c.Indexed ? nullptr : &rgba,
+                                                   c.Indexed ? &indices : nullptr, palette);
+        std::vector<uint8_t> data, referenceData;
+        for (const auto& chunk : ChunksOf(ToBytes(bytes)))
+            if (chunk.Type == "IDAT") data.insert(data.end(), chunk.Data.begin(), chunk.Data.end());
+        for (const auto& chunk : ChunksOf(ToBytes(reference)))
+            if (chunk.Type == "IDAT") referenceData = chunk.Data;
+        const size_t stride = 1 + size_t(c.Width) * (c.Indexed ? 1 : 4);
+        EXPECT_EQ(Inflate(data, stride * size_t(c.Height)), Inflate(referenceData, stride * size_t(c.Height)));
+        EXPECT_LE(double(data.size()), 1.01 * double(referenceData.size()));
+        const std::vector<size_t> points = FlushPointsOf(data, stride * size_t(c.Height));
+        EXPECT_GE(points.size(), 3u);
+        for (size_t point : points) EXPECT_EQ(point % stride, 0u) << "a segment ends with a row";
+
+        const auto file = dir / "large.png";
+        WriteBytes(file, ToBytes(bytes));
+        EXPECT_TRUE(PngcheckAccepts(file));
+        EXPECT_TRUE(MagickPixels(file) == rgba);
+        std::istringstream in(bytes);
+        EXPECT_TRUE(ReadPng(in).Pixels == rgba);
     }
 }

@@ -297,6 +297,22 @@ TEST_F(LayoutTest, CollapsedStateAndOrderSurviveARestartAndResetClearsThem)
     EXPECT_LT(Panel("palette")->y(), Panel("groups")->y());
 }
 
+// Start-up sets the toolbox's tools, hidden groups, record button and size before the window
+// shows: the buttons are made once, so no replaced button waits for deletion when it first shows.
+TEST_F(LayoutTest, ToolboxIsBuiltOnceWhenTheWindowFirstShows)
+{
+    const std::vector<std::string> args = {"--capture=test"};
+    Form = std::make_unique<TFormMain>(&args);
+    Form->resize(1280, 800);
+    Form->show();
+    const TToolbox* box = Form->Toolbox();
+    const size_t made = size_t(box->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).size());
+    EXPECT_FALSE(box->Buttons().empty());
+    EXPECT_EQ(made, box->Buttons().size() + (box->RecordButton() ? 1u : 0u));
+    Settle();
+    EXPECT_TRUE(box->Buttons().front()->isVisible());
+}
+
 TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)
 {
     Open(true);

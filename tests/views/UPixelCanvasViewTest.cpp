@@ -678,8 +678,17 @@ TEST_F(CanvasViewTest, FitShowsADocumentLargerThanTheViewWhole)
     const QImage shot = Shot(View);
     EXPECT_TRUE(PixelIs(shot, static_cast<int>(a.X), static_cast<int>(a.Y), kRed));
     EXPECT_TRUE(PixelIs(shot, static_cast<int>(b.X) - 1, static_cast<int>(b.Y) - 1, kRed));
+    // A block drawn while the view is reduced shows at once, and again at the next level.
+    const TPointF middle = View.DocToLocal(1024, 1024);
+    EXPECT_FALSE(PixelIs(shot, static_cast<int>(middle.X), static_cast<int>(middle.Y), kRed));
+    for (int32_t y = 1008; y < 1040; ++y)
+        for (int32_t x = 1008; x < 1040; ++x) big.Cel(0, 0).SetPixel(x, y, 1);
+    big.NotifyPixelsChanged(0, 0, {1008, 1008, 1040, 1040});
+    EXPECT_TRUE(PixelIs(Shot(View), static_cast<int>(middle.X), static_cast<int>(middle.Y), kRed));
     View.ZoomIn();
     EXPECT_EQ(View.GetZoom(), -8);
+    const TPointF zoomedMiddle = View.DocToLocal(1024, 1024);
+    EXPECT_TRUE(PixelIs(Shot(View), static_cast<int>(zoomedMiddle.X), static_cast<int>(zoomedMiddle.Y), kRed));
     View.SetDocument(&Doc);
     Context.SetDocument(&Doc);
 }
