@@ -226,8 +226,10 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
+        std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);
-        APlan.push_back({AFileName, &ADocument, std::move(target), std::move(files)});
+        for (std::string& file : named) file = AbsolutePath(file);
+        APlan.push_back({AFileName, &ADocument, std::move(target), std::move(files), std::move(named)});
     }
     return code;
 }
@@ -238,17 +240,21 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
     // The same target named twice is one writer; anything else landing on one file clashes.
     std::vector<size_t> writerOf(APlan.size());
     std::vector<std::vector<std::string>> writerFiles;
+    std::vector<std::vector<std::string>> writerNamed;
     std::map<std::string, size_t> writers;
     for (size_t i = 0; i < APlan.size(); ++i) {
         const TCliOutput& output = APlan[i];
         const std::string key = output.FileName + '\n' + ExportKindName(output.Target.Kind) + '\n' + output.Target.Path +
                                 '\n' + output.Target.VariantName;
         const auto [it, added] = writers.try_emplace(key, writerFiles.size());
-        if (added) writerFiles.push_back(output.Files);
+        if (added) {
+            writerFiles.push_back(output.Files);
+            writerNamed.push_back(output.Named);
+        }
         writerOf[i] = it->second;
     }
     std::map<size_t, std::string> clashing;  // writer -> the first file it shares
-    for (const TSharedOutputFile& shared : SharedOutputFiles(writerFiles))
+    for (const TSharedOutputFile& shared : SharedOutputFiles(writerFiles, writerNamed))
         for (const int32_t writer : shared.Outputs) clashing.try_emplace(static_cast<size_t>(writer), shared.Path);
 
     int code = 0;

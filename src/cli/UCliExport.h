@@ -25,6 +25,7 @@ struct TCliOutput {
     TSpriteDocument* Document = nullptr;
     TExportTarget Target;
     std::vector<std::string> Files;
+    std::vector<std::string> Named;  // the files the target's runs are named for
 };
 
 // Adds the outputs of one document to APlan, writing nothing. Returns 0, or 1 when the document

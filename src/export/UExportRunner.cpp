@@ -168,20 +168,44 @@ std::vector<std::string> ExportTargetCollisions(const TSpriteDocument& ADocument
     return result;
 }
 
-std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles)
+std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                             const std::string& AFolder)
+{
+    std::vector<std::string> outputs;
+    if (ATarget.Path.empty()) return outputs;
+    const std::string path = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
+    std::vector<TVariantRun> runs;
+    std::string message;
+    if (!TargetRuns(ADocument, ATarget, path, runs, message)) return outputs;
+    for (const TVariantRun& run : runs) outputs.push_back(VariantFileName(path, run.Suffix));
+    return outputs;
+}
+
+std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
+                                                 const std::vector<std::vector<std::string>>& ANamedFiles)
 {
     std::vector<TSharedOutputFile> files;
+    std::vector<bool> named;
     std::unordered_map<std::string, size_t> byDestination;
+    std::unordered_set<std::string> namedDestinations;
+    for (const std::vector<std::string>& outputs : ANamedFiles)
+        for (const std::string& path : outputs) namedDestinations.insert(ResolvedDestination(path));
     for (size_t output = 0; output < AOutputFiles.size(); ++output)
         for (const std::string& path : AOutputFiles[output]) {
-            const auto [it, added] = byDestination.try_emplace(ResolvedDestination(path), files.size());
-            if (added) files.push_back({path, {}});
+            const std::string destination = ResolvedDestination(path);
+            const auto [it, added] = byDestination.try_emplace(destination, files.size());
+            if (added) {
+                files.push_back({path, {}});
+                named.push_back(namedDestinations.contains(destination));
+            }
             std::vector<int32_t>& outputs = files[it->second].Outputs;
             if (outputs.empty() || outputs.back() != static_cast<int32_t>(output))
                 outputs.push_back(static_cast<int32_t>(output));
         }
-    std::erase_if(files, [](const TSharedOutputFile& AFile) { return AFile.Outputs.size() < 2; });
-    return files;
+    std::vector<TSharedOutputFile> shared;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].Outputs.size() >= 2 && named[i]) shared.push_back(std::move(files[i]));
+    return shared;
 }
 
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
@@ -190,6 +214,7 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
     TTargetRunReport report;
     std::vector<int32_t> candidates;
     std::vector<std::vector<std::string>> files;
+    std::vector<std::vector<std::string>> named;
     const int32_t count = ADocument.ExportTargets().Count();
     for (int32_t i = 0; i < count; ++i) {
         const TExportTarget target = ADocument.ExportTargets().GetItem(i);
@@ -200,9 +225,10 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         }
         candidates.push_back(i);
         files.push_back(ExportTargetFiles(ADocument, target));
+        named.push_back(ExportTargetOutputs(ADocument, target));
     }
     std::unordered_set<int32_t> colliding;
-    for (const TSharedOutputFile& shared : SharedOutputFiles(files)) {
+    for (const TSharedOutputFile& shared : SharedOutputFiles(files, named)) {
         report.CollidingFiles.push_back(shared.Path);
         for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
     }

@@ -40,9 +40,17 @@ struct TSharedOutputFile {
     std::string Path;
     std::vector<int32_t> Outputs;
 };
-// The files predicted for more than one of the outputs, compared where the writes would really
-// land (ResolvedDestination), in the order first met; each output lists the files it writes.
-std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles);
+// The file each variant run of the target is named for (its Path, with the run's suffix); the
+// other files it writes beside them are its companions.
+std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                             const std::string& AFolder = "");
+// The files predicted for more than one of the outputs where at least one of them is named for
+// that file (a companion that several outputs write alike, such as the atlas picture of the
+// tileset exports, is not a clash), compared where the writes would really land
+// (ResolvedDestination), in the order first met. AOutputFiles lists each output's files,
+// ANamedFiles the files it is named for.
+std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
+                                                 const std::vector<std::vector<std::string>>& ANamedFiles);
 
 // Runs one target for RunDocumentTargets (the window records outcomes on the way).
 using TTargetRunProc = std::function<TExportOutcome(const TExportTarget& ATarget)>;
