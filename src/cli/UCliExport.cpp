@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,7 @@
 #include "cli/UConsoleLines.h"
 #include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
+#include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -199,8 +202,8 @@ void ApplyVariantOption(TExportTarget& ATarget, const std::string& AVariant)
     }
 }
 
-int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const TCliOptions& AOptions,
-               TConsoleLines& AOutput, TConsoleLines& AErrors, TWrittenFiles& AWritten)
+int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
+               const TCliOptions& AOptions, TConsoleLines& AErrors, std::vector<TCliOutput>& APlan)
 {
     const std::vector<TExportTarget> targets =
         AOptions.Format.empty() ? SelectTargets(ADocument, AOptions)
@@ -211,24 +214,66 @@ int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const T
     }
     int code = 0;
     for (TExportTarget target : targets) {
+        // With --out every file lands in the folder the command line names; without it the
+        // project file would decide, and a target it points outside its folder waits, as in the
+        // editor, for a word nobody is here to give.
+        if (AOptions.OutDir.empty() && ATrust.IsHeldTarget(target)) {
+            AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " +
+                        TranslateFmt("%s è fuori dalla cartella del progetto: non eseguito (si può esportare con --out)",
+                                     target.Path));
+            code = 1;
+            continue;
+        }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
-        const TExportOutcome outcome = RunExportTarget(ADocument, target, AOptions.OutDir, AOptions.Scale);
+        std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
+        std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
+        for (std::string& file : files) file = AbsolutePath(file);
+        for (std::string& file : named) file = AbsolutePath(file);
+        APlan.push_back({AFileName, &ADocument, std::move(target), std::move(files), std::move(named)});
+    }
+    return code;
+}
+
+int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOptions, TConsoleLines& AOutput,
+                  TConsoleLines& AErrors)
+{
+    // The same target named twice is one writer; anything else landing on one file clashes.
+    std::vector<size_t> writerOf(APlan.size());
+    std::vector<std::vector<std::string>> writerFiles;
+    std::vector<std::vector<std::string>> writerNamed;
+    std::map<std::string, size_t> writers;
+    for (size_t i = 0; i < APlan.size(); ++i) {
+        const TCliOutput& output = APlan[i];
+        const std::string key = output.FileName + '\n' + ExportKindName(output.Target.Kind) + '\n' + output.Target.Path +
+                                '\n' + output.Target.VariantName;
+        const auto [it, added] = writers.try_emplace(key, writerFiles.size());
+        if (added) {
+            writerFiles.push_back(output.Files);
+            writerNamed.push_back(output.Named);
+        }
+        writerOf[i] = it->second;
+    }
+    std::map<size_t, std::string> clashing;  // writer -> the first file it shares
+    for (const TSharedOutputFile& shared : SharedOutputFiles(writerFiles, writerNamed))
+        for (const int32_t writer : shared.Outputs) clashing.try_emplace(static_cast<size_t>(writer), shared.Path);
+
+    int code = 0;
+    std::set<size_t> told;
+    for (size_t i = 0; i < APlan.size(); ++i) {
+        const TCliOutput& output = APlan[i];
+        const std::string prefix = output.FileName + ": " + ExportKindName(output.Target.Kind) + ": ";
+        if (const auto clash = clashing.find(writerOf[i]); clash != clashing.end()) {
+            if (told.insert(writerOf[i]).second)
+                AErrors.Add(prefix + TranslateFmt("%s lo scrive anche un'altra uscita di questa esecuzione: non eseguito",
+                                                  clash->second));
+            code = 1;
+            continue;
+        }
+        const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale);
         if (outcome.Ok()) {
-            // The same target named twice writes its files again; any other output that lands
-            // on a file this run already wrote has replaced it, and the run says so.
-            const std::string writer = AFileName + '\n' + ExportKindName(target.Kind) + '\n' + target.Path + '\n' +
-                                       target.VariantName;
-            for (const std::string& file : outcome.Files) {
-                AOutput.Add(file);
-                const auto [known, fresh] = AWritten.try_emplace(file, writer);
-                if (!fresh && known->second != writer) {
-                    AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " +
-                                TranslateFmt("%s è già stato scritto da un'altra uscita di questa esecuzione", file));
-                    code = 1;
-                }
-            }
+            for (const std::string& file : outcome.Files) AOutput.Add(file);
         } else {
-            AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " + outcome.Error);
+            AErrors.Add(prefix + outcome.Error);
             code = 1;
         }
     }

@@ -3,7 +3,6 @@
 // or kind, or one made up from --format, run through the shared export runner; the files
 // written go to the output list and each failure to the error list.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,20 +11,34 @@
 namespace qm {
 
 class TConsoleLines;
+class TExportTargetTrust;
 class TSpriteDocument;
 struct TCliOptions;
 
 // The file name as given, then each target with the files it would write. Returns 0.
 int ListFile(const std::string& AFileName, const TSpriteDocument& ADocument, TConsoleLines& AOutput);
 
-// The files one console run has written, each with the output that wrote it.
-using TWrittenFiles = std::map<std::string, std::string>;
+// One output of a console run: a target of a loaded document as it will run (with --variant
+// applied), and the files it is predicted to write.
+struct TCliOutput {
+    std::string FileName;  // the project file as given
+    TSpriteDocument* Document = nullptr;
+    TExportTarget Target;
+    std::vector<std::string> Files;
+    std::vector<std::string> Named;  // the files the target's runs are named for
+};
 
-// Runs the chosen targets; 0 when all went through, 1 otherwise (also when an output wrote a
-// file that another output of the run, in AWritten, had written). Raises ECliUsage for a bad
-// --target, --format, script or parameter before any target runs.
-int ExportFile(const std::string& AFileName, TSpriteDocument& ADocument, const TCliOptions& AOptions,
-               TConsoleLines& AOutput, TConsoleLines& AErrors, TWrittenFiles& AWritten);
+// Adds the outputs of one document to APlan, writing nothing. Returns 0, or 1 when the document
+// has no target to run or a target is held: without --out, a target that the project file
+// points outside its own folder (as ATrust marks it) is not run. Raises ECliUsage for a bad
+// --target, --format, script or parameter before any output of the document is added.
+int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
+               const TCliOptions& AOptions, TConsoleLines& AErrors, std::vector<TCliOutput>& APlan);
+// Runs the planned outputs in order, after finding every file that two of them would write:
+// such outputs are not run at all, each is said on the error list, and the run counts 1. The
+// same target named twice is one output and runs twice. Returns 0 when all went through.
+int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOptions, TConsoleLines& AOutput,
+                  TConsoleLines& AErrors);
 
 std::vector<TExportTarget> SelectTargets(const TSpriteDocument& ADocument, const TCliOptions& AOptions);
 TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOptions);

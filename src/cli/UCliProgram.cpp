@@ -14,6 +14,7 @@
 #include "cli/UCliOptions.h"
 #include "cli/UConsoleLines.h"
 #include "effects/UEffectsBuiltin.h"
+#include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -83,31 +84,44 @@ int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TCon
         }
     }
     int code = 0;
-    TWrittenFiles written;
+    // Every output of the run is planned before the first one writes, so two outputs landing on
+    // one file are found while neither has written it: the documents stay loaded until then.
+    struct TLoaded {
+        std::string File;
+        std::unique_ptr<TSpriteDocument> Document;
+        TExportTargetTrust Trust;
+    };
+    std::vector<TLoaded> loaded;
+    std::vector<TCliOutput> plan;
     for (const std::string& file : options.Files) {
         if (!IsExistingFile(file)) {
             AErrors.Add(TranslateFmt("File non trovato: %s", file));
             code = std::max(code, 2);
             continue;
         }
-        std::unique_ptr<TSpriteDocument> document;
+        TLoaded document{file, nullptr, {}};
+        TProjectLoadReport report;
         try {
-            document = LoadProjectFile(fs::absolute(file).lexically_normal().string());
+            document.Document = LoadProjectFile(fs::absolute(file).lexically_normal().string(), &report);
         } catch (const std::exception& error) {
             AErrors.Add(file + ": " + error.what());
             code = std::max(code, 2);
             continue;
         }
+        document.Trust.MarkOutside(*document.Document, report.OutsideExportTargets);
         int fileCode = 0;
         try {
-            fileCode = options.Command == "list" ? ListFile(file, *document, AOutput)
-                                                 : ExportFile(file, *document, options, AOutput, AErrors, written);
+            fileCode = options.Command == "list"
+                           ? ListFile(file, *document.Document, AOutput)
+                           : PlanExport(file, *document.Document, document.Trust, options, AErrors, plan);
         } catch (const ECliUsage& error) {
             AErrors.Add(file + ": " + error.what());
             fileCode = 2;
         }
         code = std::max(code, fileCode);
+        if (options.Command != "list") loaded.push_back(std::move(document));
     }
+    if (!plan.empty()) code = std::max(code, RunExportPlan(plan, options, AOutput, AErrors));
     return code;
 }
 

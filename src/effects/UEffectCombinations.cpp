@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 #include <nlohmann/json.hpp>
@@ -72,10 +74,10 @@ std::string EffectCombinationsFileName()
     return (folder / "Quillmere" / "effect-combinations.json").string();
 }
 
-std::string BadCombinationsFileName(const std::string& AFileName)
+std::string BadCombinationsFileName(const std::string& AFileName, int32_t ANumber)
 {
     std::filesystem::path path(AFileName);
-    path.replace_extension(".bad.json");
+    path.replace_extension(ANumber > 1 ? ".bad-" + std::to_string(ANumber) + ".json" : ".bad.json");
     return path.string();
 }
 
@@ -133,24 +135,74 @@ std::vector<TEffectCombination> CombinationsFromJson(std::string_view AText)
     return result;
 }
 
+namespace {
+
+// Moves the file to the first free set-aside name. A hard link claims the name only when it is
+// free, so an earlier copy is never replaced, not even by a copy set aside at the same moment.
+void SetAside(const std::string& AFileName)
+{
+    for (int32_t number = 1; number < 10000; ++number) {
+        const std::string bad = BadCombinationsFileName(AFileName, number);
+        if (::link(AFileName.c_str(), bad.c_str()) == 0) {
+            ::unlink(AFileName.c_str());
+            return;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without hard links: the name is checked first instead.
+        std::error_code error;
+        if (std::filesystem::exists(bad, error)) continue;
+        std::filesystem::rename(AFileName, bad, error);
+        return;
+    }
+}
+
+} // namespace
+
 std::vector<TEffectCombination> LoadEffectCombinations(const std::string& AFileName, std::string& AWarning)
 {
     AWarning.clear();
     std::error_code error;
     if (!std::filesystem::exists(AFileName, error)) return {};
+    // Only what was read whole and found wanting is damaged; a file the system will not hand
+    // over (permissions, a folder in its place, a failing disk) is the user's to sort out.
+    const auto unreadable = [&](int AErrno) {
+        AWarning = TranslateFmt("Il file delle combinazioni personali non si può leggere (%s): è rimasto dov'era.",
+                                ErrorReasonText(AErrno));
+        return std::vector<TEffectCombination>();
+    };
+    std::string text;
+    bool tooLarge = false;
+    {
+        const int file = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return unreadable(errno);
+        struct stat info {};
+        if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno ? errno : EINVAL;
+            ::close(file);
+            return unreadable(reason);
+        }
+        tooLarge = static_cast<std::uintmax_t>(info.st_size) > kMaxFileSize;
+        char buffer[65536];
+        while (!tooLarge) {
+            const ssize_t got = ::read(file, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                const int reason = errno;
+                ::close(file);
+                return unreadable(reason);
+            }
+            if (got == 0) break;
+            text.append(buffer, static_cast<size_t>(got));
+            tooLarge = text.size() > kMaxFileSize;
+        }
+        ::close(file);
+    }
     try {
-        const std::uintmax_t size = std::filesystem::file_size(AFileName);
-        if (size > kMaxFileSize) RaiseUnreadable();
-        std::ifstream in(AFileName, std::ios::binary);
-        if (!in) RaiseUnreadable();
-        std::ostringstream text;
-        text << in.rdbuf();
-        return CombinationsFromJson(text.str());
+        if (tooLarge) RaiseUnreadable();
+        return CombinationsFromJson(text);
     } catch (const std::exception&) {
         AWarning = Translate("Il file delle combinazioni personali era rovinato: è stato messo da parte.");
-        const std::string bad = BadCombinationsFileName(AFileName);
-        std::filesystem::remove(bad, error);
-        std::filesystem::rename(AFileName, bad, error);
+        SetAside(AFileName);
         return {};
     }
 }

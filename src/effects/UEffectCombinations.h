@@ -2,6 +2,7 @@
 // Effect combinations: the four built into the program and the personal ones kept in
 // effect-combinations.json in the per-user settings folder.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,12 @@ namespace qm {
 std::vector<TEffectCombination> BuiltinEffectCombinations();
 // $XDG_CONFIG_HOME/Quillmere/effect-combinations.json (~/.config when the variable is unset).
 std::string EffectCombinationsFileName();
-// AFileName with its extension replaced by ".bad.json": where a damaged file is moved aside.
-std::string BadCombinationsFileName(const std::string& AFileName);
-// The personal combinations; a damaged file is moved aside and AWarning tells the user so.
+// AFileName with its extension replaced by ".bad.json": where a damaged file is moved aside;
+// ANumber above 1 gives ".bad-<number>.json", for when earlier copies are there already.
+std::string BadCombinationsFileName(const std::string& AFileName, int32_t ANumber = 1);
+// The personal combinations. A damaged file (read whole, but no combinations file) is moved
+// aside under the first free BadCombinationsFileName, so every earlier copy stays; a file that
+// cannot be read at all stays where it is. AWarning tells the user either way.
 std::vector<TEffectCombination> LoadEffectCombinations(const std::string& AFileName, std::string& AWarning);
 // Replaces the file atomically (a temporary file beside it, synced, renamed over it); raises
 // ESpriteError on failure, leaving the old file whole.

@@ -66,16 +66,21 @@ std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames)
             result.push_back(name);
             continue;
         }
-        std::string candidate;
-        for (int64_t n = 2;; ++n) {
-            candidate = name + "_" + std::to_string(n);
-            if (!taken.contains(candidate)) break;
-        }
+        std::string candidate = UniqueFileName(name, [&taken](const std::string& AName) { return taken.contains(AName); });
         taken.insert(candidate);
         given.insert(candidate);
         result.push_back(std::move(candidate));
     }
     return result;
+}
+
+std::string UniqueFileName(const std::string& AName, const std::function<bool(const std::string& AName)>& ATaken)
+{
+    if (!ATaken(AName)) return AName;
+    for (int64_t n = 2;; ++n) {
+        std::string candidate = AName + "_" + std::to_string(n);
+        if (!ATaken(candidate)) return candidate;
+    }
 }
 
 void WriteUtf8Text(const std::string& APath, std::string_view AText) { WriteFileAtomic(APath, AText); }

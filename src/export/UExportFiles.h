@@ -5,6 +5,7 @@
 // Paths are UTF-8 texts, compared and handled exactly (case-sensitive). Failures of the
 // operating system raise std::system_error naming the path.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ std::string AbsolutePath(const std::string& APath);
 // in the list nor given before. Callers pass names without extension. Names compare exactly,
 // as paths do.
 std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames);
+// The same rule for one name against any test: AName itself, else the first of "_2", "_3" ...
+// appended for which ATaken answers false.
+std::string UniqueFileName(const std::string& AName, const std::function<bool(const std::string& AName)>& ATaken);
 
 // The text as UTF-8 without byte-order mark, creating or replacing the file.
 void WriteUtf8Text(const std::string& APath, std::string_view AText);

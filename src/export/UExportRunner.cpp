@@ -14,6 +14,7 @@
 #include "export/UExportWriters.h"
 #include "export/UFrameImages.h"
 #include "export/USpriteSheet.h"
+#include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -38,11 +39,54 @@ void ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, cons
     writer->Write(ADocument, ATarget, AOutput);
 }
 
+// The files one run writes for AOutput, the run's own output path.
+std::vector<std::string> RunFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+{
+    const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
+    if (writer && writer->Files) return writer->Files(ADocument, ATarget, AOutput);
+    return {AOutput};
+}
+
+std::string SwapTableFileName(const std::string& AOutput)
+{
+    return VariantFileName(ChangePathExtension(AOutput, ".png"), "palette");
+}
+
+// The target's variant runs with suffixes that keep every file of the target apart: a run whose
+// files meet a file an earlier run (or the swap table) writes, such as a variant "n" beside the
+// base run's normal map, takes the first suffix of UniqueFileName whose files meet neither those
+// nor the files the later runs write under their own names.
+bool TargetRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput,
+                std::vector<TVariantRun>& ARuns, std::string& AMessage)
+{
+    if (!VariantRuns(ADocument, ATarget, ARuns, AMessage)) return false;
+    const auto filesOf = [&](const std::string& ASuffix) {
+        return RunFiles(ADocument, ATarget, VariantFileName(AOutput, ASuffix));
+    };
+    std::unordered_set<std::string> given;
+    std::unordered_set<std::string> reserved;
+    if (ATarget.Variants == TExportVariants::SwapTable) given.insert(SwapTableFileName(AOutput));
+    for (const TVariantRun& run : ARuns)
+        for (std::string& file : filesOf(run.Suffix)) reserved.insert(std::move(file));
+    const auto meets = [](const std::vector<std::string>& AFiles, const std::unordered_set<std::string>& ASet) {
+        return std::any_of(AFiles.begin(), AFiles.end(), [&](const std::string& AFile) { return ASet.contains(AFile); });
+    };
+    for (TVariantRun& run : ARuns) {
+        if (!run.Suffix.empty() && meets(filesOf(run.Suffix), given))
+            run.Suffix = UniqueFileName(run.Suffix, [&](const std::string& ASuffix) {
+                const std::vector<std::string> files = filesOf(ASuffix);
+                return meets(files, given) || meets(files, reserved);
+            });
+        for (std::string& file : filesOf(run.Suffix)) given.insert(std::move(file));
+    }
+    return true;
+}
+
 void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     std::vector<TVariantRun> runs;
     std::string message;
-    if (!VariantRuns(ADocument, ATarget, runs, message)) throw ESpriteError(message);
+    if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
     const int32_t remembered = palette.ActiveVariant();
     try {
@@ -55,8 +99,7 @@ void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget,
         throw;
     }
     palette.SetActiveVariant(remembered);
-    if (ATarget.Variants == TExportVariants::SwapTable)
-        WritePaletteSwapPng(palette, VariantFileName(ChangePathExtension(AOutput, ".png"), "palette"));
+    if (ATarget.Variants == TExportVariants::SwapTable) WritePaletteSwapPng(palette, SwapTableFileName(AOutput));
 }
 
 bool IsDirectory(const std::string& APath)
@@ -105,18 +148,10 @@ std::vector<std::string> ExportTargetFiles(const TSpriteDocument& ADocument, con
     const std::string path = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
     std::vector<TVariantRun> runs;
     std::string message;
-    if (!VariantRuns(ADocument, ATarget, runs, message)) return files;
-    const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
-    for (const TVariantRun& run : runs) {
-        const std::string output = VariantFileName(path, run.Suffix);
-        if (writer && writer->Files) {
-            for (std::string& file : writer->Files(ADocument, ATarget, output)) files.push_back(std::move(file));
-        } else {
-            files.push_back(output);
-        }
-    }
-    if (ATarget.Variants == TExportVariants::SwapTable)
-        files.push_back(VariantFileName(ChangePathExtension(path, ".png"), "palette"));
+    if (!TargetRuns(ADocument, ATarget, path, runs, message)) return files;
+    for (const TVariantRun& run : runs)
+        for (std::string& file : RunFiles(ADocument, ATarget, VariantFileName(path, run.Suffix))) files.push_back(std::move(file));
+    if (ATarget.Variants == TExportVariants::SwapTable) files.push_back(SwapTableFileName(path));
     return files;
 }
 
@@ -131,6 +166,87 @@ std::vector<std::string> ExportTargetCollisions(const TSpriteDocument& ADocument
             if (!added && it->second != t && reported.insert(path).second) result.push_back(path);
         }
     return result;
+}
+
+std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                             const std::string& AFolder)
+{
+    std::vector<std::string> outputs;
+    if (ATarget.Path.empty()) return outputs;
+    const std::string path = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
+    std::vector<TVariantRun> runs;
+    std::string message;
+    if (!TargetRuns(ADocument, ATarget, path, runs, message)) return outputs;
+    for (const TVariantRun& run : runs) outputs.push_back(VariantFileName(path, run.Suffix));
+    return outputs;
+}
+
+std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
+                                                 const std::vector<std::vector<std::string>>& ANamedFiles)
+{
+    std::vector<TSharedOutputFile> files;
+    std::vector<bool> named;
+    std::unordered_map<std::string, size_t> byDestination;
+    std::unordered_set<std::string> namedDestinations;
+    for (const std::vector<std::string>& outputs : ANamedFiles)
+        for (const std::string& path : outputs) namedDestinations.insert(ResolvedDestination(path));
+    for (size_t output = 0; output < AOutputFiles.size(); ++output)
+        for (const std::string& path : AOutputFiles[output]) {
+            const std::string destination = ResolvedDestination(path);
+            const auto [it, added] = byDestination.try_emplace(destination, files.size());
+            if (added) {
+                files.push_back({path, {}});
+                named.push_back(namedDestinations.contains(destination));
+            }
+            std::vector<int32_t>& outputs = files[it->second].Outputs;
+            if (outputs.empty() || outputs.back() != static_cast<int32_t>(output))
+                outputs.push_back(static_cast<int32_t>(output));
+        }
+    std::vector<TSharedOutputFile> shared;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].Outputs.size() >= 2 && named[i]) shared.push_back(std::move(files[i]));
+    return shared;
+}
+
+TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
+                                    const TTargetRunProc& ARun)
+{
+    TTargetRunReport report;
+    std::vector<int32_t> candidates;
+    std::vector<std::vector<std::string>> files;
+    std::vector<std::vector<std::string>> named;
+    const int32_t count = ADocument.ExportTargets().Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const TExportTarget target = ADocument.ExportTargets().GetItem(i);
+        if (!target.Enabled) continue;
+        if (ATrust.IsHeld(ADocument, i)) {
+            report.Held.push_back(i);
+            continue;
+        }
+        candidates.push_back(i);
+        files.push_back(ExportTargetFiles(ADocument, target));
+        named.push_back(ExportTargetOutputs(ADocument, target));
+    }
+    std::unordered_set<int32_t> colliding;
+    for (const TSharedOutputFile& shared : SharedOutputFiles(files, named)) {
+        report.CollidingFiles.push_back(shared.Path);
+        for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
+    }
+    for (const int32_t index : candidates) {
+        if (colliding.contains(index)) {
+            report.Colliding.push_back(index);
+            continue;
+        }
+        const TExportTarget target = ADocument.ExportTargets().GetItem(index);
+        const TExportOutcome outcome = ARun ? ARun(target) : RunExportTarget(ADocument, target);
+        if (outcome.Ok()) {
+            ++report.Succeeded;
+        } else {
+            ++report.Failed;
+            report.LastError = outcome.Error;
+        }
+    }
+    return report;
 }
 
 } // namespace qm

@@ -6,6 +6,7 @@
 // what a target asks of its writers from UExportTargetOptions.h.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 
 namespace qm {
 
+class TExportTargetTrust;
 class TSpriteDocument;
+struct TTargetRunReport;
 
 // Every failure comes back in Error (Files then empty); Ran is always true. AFolder empty
 // means the folder of the target's Path; AScaleOverride above 0 replaces the target's Scale.
@@ -30,5 +33,35 @@ std::vector<std::string> ExportTargetFiles(const TSpriteDocument& ADocument, con
 // Paths predicted by more than one target of the list (compared exactly), each once, spelt as
 // the later target spells it.
 std::vector<std::string> ExportTargetCollisions(const TSpriteDocument& ADocument, const TExportTargets& ATargets);
+
+// One file that several outputs of a run would write, with those outputs (indices into the
+// list given to SharedOutputFiles, ascending).
+struct TSharedOutputFile {
+    std::string Path;
+    std::vector<int32_t> Outputs;
+};
+// The file each variant run of the target is named for (its Path, with the run's suffix); the
+// other files it writes beside them are its companions.
+std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                             const std::string& AFolder = "");
+// The files predicted for more than one of the outputs where at least one of them is named for
+// that file (a companion that several outputs write alike, such as the atlas picture of the
+// tileset exports, is not a clash), compared where the writes would really land
+// (ResolvedDestination), in the order first met. AOutputFiles lists each output's files,
+// ANamedFiles the files it is named for.
+std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
+                                                 const std::vector<std::vector<std::string>>& ANamedFiles);
+
+// Runs one target for RunDocumentTargets (the window records outcomes on the way).
+using TTargetRunProc = std::function<TExportOutcome(const TExportTarget& ATarget)>;
+
+// The one road of every run of a document's export targets (the save, "Riesporta tutto", the
+// project panel's re-export of a file, open or not, and the batch): each enabled target that
+// ATrust holds outside the project's folder is left out; the files of the others are predicted
+// before anything is written, and targets that would write the same file are left out, all of
+// them, so no output of the run replaces another; the rest run in list order through ARun
+// (RunExportTarget with the target's own folder and scale when empty).
+TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
+                                    const TTargetRunProc& ARun = {});
 
 } // namespace qm

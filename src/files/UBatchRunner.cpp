@@ -196,21 +196,20 @@ void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APat
     WriteFileAtomic(target, text);
 }
 
-void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult, const TBatchExportRun& ARunExport)
+void ReexportBatchTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust, TBatchResult& AResult,
+                          const TBatchExportRun& ARunExport)
 {
-    const int32_t count = ADocument.ExportTargets().Count();
-    for (int32_t i = 0; i < count; ++i) {
-        const TExportTarget target = ADocument.ExportTargets().GetItem(i);
-        if (!target.Enabled) continue;
-        if (!ARunExport) throw std::invalid_argument("batch re-export without an export road");
-        const TExportOutcome outcome = ARunExport(ADocument, target);
-        if (outcome.Ok()) {
-            ++AResult.ExportsDone;
-        } else {
-            ++AResult.ExportsFailed;
-            AResult.Detail = outcome.Error;
-        }
-    }
+    const TExportTargets& targets = ADocument.ExportTargets();
+    bool enabled = false;
+    for (int32_t i = 0; i < targets.Count() && !enabled; ++i) enabled = targets.GetItem(i).Enabled;
+    if (!enabled) return;
+    if (!ARunExport) throw std::invalid_argument("batch re-export without an export road");
+    const TTargetRunReport report = ARunExport(ADocument, ATrust);
+    AResult.ExportsDone += report.Succeeded;
+    AResult.ExportsFailed += report.Failed + static_cast<int32_t>(report.Colliding.size());
+    AResult.ExportsHeld += static_cast<int32_t>(report.Held.size());
+    if (!report.Colliding.empty()) AResult.Detail = CollidingTargetsText(report);
+    else if (report.Failed > 0) AResult.Detail = report.LastError;
 }
 
 TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
@@ -219,7 +218,10 @@ TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOp
     TBatchResult result;
     result.Path = APath;
     try {
-        const std::unique_ptr<TSpriteDocument> document = LoadProjectFile(APath);
+        TProjectLoadReport loaded;
+        const std::unique_ptr<TSpriteDocument> document = LoadProjectFile(APath, &loaded);
+        TExportTargetTrust trust;
+        trust.MarkOutside(*document, loaded.OutsideExportTargets);
         if (document->LoadedFormatVersion() > kProjectFormatVersion)
             throw ESpriteError(Translate("Salvato da una versione più recente di Quillmere: non si modifica in blocco"));
         bool skipped = false;
@@ -255,7 +257,7 @@ TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOp
         }
         if (AOptions.Operation == TBatchOperation::Reexport ||
             (AOptions.ReexportAfter && (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::Unchanged)))
-            ReexportBatchTargets(*document, result, ARunExport);
+            ReexportBatchTargets(*document, trust, result, ARunExport);
     } catch (const std::exception& error) {
         result.Status = TBatchStatus::Failed;
         result.Detail = error.what();
@@ -423,6 +425,7 @@ std::string BatchStatusText(const TBatchResult& AResult)
     }
     if (AResult.ExportsDone + AResult.ExportsFailed > 0)
         text += " · " + TranslateFmt("%d export aggiornati, %d non riusciti", AResult.ExportsDone, AResult.ExportsFailed);
+    if (AResult.ExportsHeld > 0) text += " · " + HeldTargetsText(AResult.ExportsHeld);
     return text;
 }
 

@@ -17,6 +17,7 @@
 
 #include "model/UCoreTypes.h"
 #include "model/UExportTargets.h"
+#include "files/UFileCommands.h"
 #include "operations/UOutline.h"
 
 namespace qm {
@@ -48,12 +49,14 @@ struct TBatchResult {
     TBatchStatus Status = TBatchStatus::Done;
     std::string Detail;  // the error message
     int32_t ExportsDone = 0;
-    int32_t ExportsFailed = 0;
+    int32_t ExportsFailed = 0;  // colliding targets included (Detail names them)
+    int32_t ExportsHeld = 0;    // outside the project's folder: never run by a batch
 };
 
-// Runs one export target and tells how it went: the exporters' RunExportTarget at the target's
-// own scale, handed down by the program, since the exporters stand on a floor above this one.
-using TBatchExportRun = std::function<TExportOutcome(TSpriteDocument& ADocument, const TExportTarget& ATarget)>;
+// Runs a document's enabled export targets, leaving out those ATrust holds, and tells how it
+// went: the exporters' RunDocumentTargets, handed down by the program, since the exporters
+// stand on a floor above this one.
+using TBatchExportRun = std::function<TTargetRunReport(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust)>;
 
 // True when the file is open in a tab of the main window.
 using TBatchOpenCheck = std::function<bool(const std::string& APath)>;
@@ -88,11 +91,14 @@ bool ApplyBatchOperation(TSpriteDocument& ADocument, const TBatchOptions& AOptio
 // Replaces the file atomically with the document (hidden temporary file beside it, then a
 // rename over the old file); a failure leaves the old file whole.
 void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APath);
-// Runs every enabled export target through ARunExport, counting successes and failures in
-// AResult. Raises std::invalid_argument when a target is to run and ARunExport is empty.
-void ReexportBatchTargets(TSpriteDocument& ADocument, TBatchResult& AResult, const TBatchExportRun& ARunExport);
+// Runs the enabled export targets through ARunExport, counting successes, failures and held
+// targets in AResult. Raises std::invalid_argument when a target is enabled and ARunExport is
+// empty.
+void ReexportBatchTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust, TBatchResult& AResult,
+                          const TBatchExportRun& ARunExport);
 // One closed file; never raises for a failure of the file (status Failed). ARunExport serves
-// the re-export; an operation that re-exports fails without it.
+// the re-export; an operation that re-exports fails without it. Targets the file points
+// outside its own folder are held: nobody is there to confirm them.
 TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
                               const std::string& ARunFolder, const TBatchExportRun& ARunExport = {});
 

@@ -16,17 +16,12 @@
 
 namespace qm {
 
-namespace {
-
-// Where a write would really land: ".." folded and the symbolic links that exist followed.
 std::string ResolvedDestination(const std::string& APath)
 {
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(APath, error);
     return error ? std::filesystem::path(APath).lexically_normal().string() : resolved.string();
 }
-
-} // namespace
 
 TOpenFileKind ClassifyOpenFile(const std::string& APath)
 {
@@ -71,7 +66,12 @@ bool TExportTargetTrust::IsHeld(const TSpriteDocument& ADocument, int32_t AIndex
     const TExportTargets& targets = ADocument.ExportTargets();
     if (FConfirmed || AIndex < 0 || AIndex >= targets.Count()) return false;
     const TExportTarget target = targets.GetItem(AIndex);
-    return target.Enabled && FMarked.contains(ExportTargetKey(target));
+    return target.Enabled && IsHeldTarget(target);
+}
+
+bool TExportTargetTrust::IsHeldTarget(const TExportTarget& ATarget) const
+{
+    return !FConfirmed && FMarked.contains(ExportTargetKey(ATarget));
 }
 
 std::vector<int32_t> TExportTargetTrust::HeldTargets(const TSpriteDocument& ADocument) const
@@ -93,6 +93,33 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
         for (const std::string& file : files) paths.push_back(ResolvedDestination(file));
     }
     return UniquePaths(paths);
+}
+
+std::string HeldTargetsText(int32_t AHeld)
+{
+    if (AHeld <= 0) return {};
+    return AHeld == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", AHeld)
+                      : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", AHeld);
+}
+
+std::string CollidingTargetsText(const TTargetRunReport& AReport)
+{
+    if (AReport.Colliding.empty()) return {};
+    std::string numbers;
+    for (const int32_t index : AReport.Colliding)
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(index + 1);
+    std::string names;
+    for (const std::string& file : AReport.CollidingFiles)
+        names += (names.empty() ? "" : ", ") + std::filesystem::path(file).filename().string();
+    return TranslateFmt("destinazioni %s non eseguite: scrivono lo stesso file (%s)", numbers, names);
+}
+
+std::string TargetRunSummary(const TTargetRunReport& AReport)
+{
+    std::string text = ExportSummaryText(AReport.Succeeded, AReport.Failed);
+    if (const std::string collisions = CollidingTargetsText(AReport); !collisions.empty())
+        text += (text.empty() ? "" : " · ") + collisions;
+    return text;
 }
 
 } // namespace qm

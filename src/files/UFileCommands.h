@@ -53,11 +53,39 @@ public:
         std::function<std::vector<std::string>(const TSpriteDocument& ADocument, const TExportTarget& ATarget)>;
     std::vector<std::string> HeldPaths(const TSpriteDocument& ADocument, const TTargetFilesProc& AFiles) const;
     bool IsHeld(const TSpriteDocument& ADocument, int32_t AIndex) const;
+    // The same rule for a copy of a target, enabled or not (the console exporter runs what it is
+    // told to run, disabled targets included).
+    bool IsHeldTarget(const TExportTarget& ATarget) const;
 
 private:
     std::set<std::string> FMarked;
     bool FConfirmed = false;
 };
+
+// Where a write would really land: ".." folded and the symbolic links that exist followed.
+std::string ResolvedDestination(const std::string& APath);
+
+// How one run of a document's enabled export targets went (RunDocumentTargets of the export
+// runner): the targets that wrote or failed, those held outside the project's folder, and
+// those left out because another target of the run writes one of their files. Indices are
+// positions in the document's list.
+struct TTargetRunReport {
+    int32_t Succeeded = 0;
+    int32_t Failed = 0;
+    std::string LastError;
+    std::vector<int32_t> Held;
+    std::vector<int32_t> Colliding;
+    std::vector<std::string> CollidingFiles;  // each once, as the first target predicts it
+};
+
+// "1 export fuori dalla cartella del progetto non eseguito" and its plural; empty for 0.
+std::string HeldTargetsText(int32_t AHeld);
+// The colliding targets by their numbers in the list (from 1) and the files' names; empty when
+// none collide.
+std::string CollidingTargetsText(const TTargetRunReport& AReport);
+// ExportSummaryText of the counts, then the collisions, joined by " · "; empty when nothing ran
+// and nothing collided. Held targets are told apart (HeldTargetsText).
+std::string TargetRunSummary(const TTargetRunReport& AReport);
 
 } // namespace qm
 

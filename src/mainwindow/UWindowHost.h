@@ -24,6 +24,7 @@ namespace qm {
 
 class ITool;
 class TDocumentSession;
+class TExportTargetTrust;
 class TFillRect;
 class THistory;
 class TMapToolContext;
@@ -65,6 +66,9 @@ public:
     // After a save: asks about those, then runs every enabled target; answers the summary for the
     // status line, and AHeldText tells how many were not run.
     virtual std::string ConfirmAndReexportAll(std::string& AHeldText) = 0;
+    // Which of the session's targets wait for the user's word (a copy: runs outside the window's
+    // own re-export, such as the batch, hold them back the same way).
+    virtual TExportTargetTrust ExportTrust(const TDocumentSession& ASession) const = 0;
 
 protected:
     ~IExportEntry() = default;

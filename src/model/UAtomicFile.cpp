@@ -47,8 +47,6 @@ TFileWriteError::TFileWriteError(std::error_code ACode, std::string AText)
 {
 }
 
-namespace {
-
 std::string ErrorReasonText(int AErrno)
 {
     std::string reason;
@@ -68,8 +66,6 @@ std::string ErrorReasonText(int AErrno)
     }
     return reason;
 }
-
-} // namespace
 
 std::string FileWriteErrorText(const std::filesystem::path& APath, int AErrno)
 {

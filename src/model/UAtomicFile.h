@@ -29,6 +29,8 @@ private:
 // through (callers that must refuse links check first with IsMissingOrRegularFile).
 void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData);
 
+// The reason of a system error code in the user's language ("permesso negato" ...).
+std::string ErrorReasonText(int AErrno);
 // "Cannot save <file>: <reason>" in the user's language, for a system error code.
 std::string FileWriteErrorText(const std::filesystem::path& APath, int AErrno);
 

@@ -15,9 +15,13 @@ struct TScriptParam;
 
 enum class TScriptParamControl { Spin, Edit, Check, Combo, BrowseFile, BrowseFolder };
 
-// The starting state of one parameter's control.
+// The starting state of one parameter's control. A stored value is shown as the readers of the
+// values read it (a boolean "1" is ticked); one the control cannot hold is shown as it is (an
+// integer stored as 2.5 in an edit, an unknown layer or choice as an item of its own).
 struct TScriptParamRow {
     TScriptParamControl Control = TScriptParamControl::Edit;
+    bool HasStored = false;  // the stored object holds a value for the parameter
+    std::string StoredJson;  // that value, as compact ASCII JSON
     int32_t Min = 0, Max = 0, Value = 0;  // Spin
     int64_t Stored = 0;                   // Spin: the stored integer before it met the spin box's bounds
     std::string Text;                     // Edit and the two browse rows
@@ -41,10 +45,11 @@ std::vector<TScriptParamRow> ScriptParamRows(const TScriptInfo& AInfo, const TSp
 
 // One compact JSON object in parameter order, keyed by parameter id, plain ASCII (every
 // character below 32 or above 127 is a \u escape). ARows are the rows the controls started
-// from; a spin box that still shows its starting value keeps the stored integer when that lies
-// within the parameter's own bounds, so confirming unchanged never alters a value the spin box
-// cannot show (colours above one million).
+// from: a control that still holds its starting value writes back the stored value exactly as
+// it was, and a spin box that still shows its starting default keeps the default's integer
+// when that lies within the parameter's own bounds (colours above one million). The keys of
+// AStoredJson that no parameter declares follow, unchanged and in their order.
 std::string ScriptParamsJson(const TScriptInfo& AInfo, const std::vector<TScriptParamRow>& ARows,
-                             const std::vector<TScriptParamReading>& AReadings);
+                             const std::vector<TScriptParamReading>& AReadings, const std::string& AStoredJson = "");
 
 } // namespace qm

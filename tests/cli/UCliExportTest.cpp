@@ -163,22 +163,51 @@ TEST_F(CliExport, VariantsChooseThePaletteColouring)
     EXPECT_EQ(run.Code, 1);
 }
 
-TEST_F(CliExport, TwoOutputsWritingOneFileAreReportedAndFailTheRun)
+TEST_F(CliExport, OutputsLandingOnOneFileAreFoundBeforeAnyWritesAndNeitherRuns)
 {
-    // Two projects whose targets land on one file of the --out folder.
-    SaveHero({MakeTarget(TExportKind::Png, Out("hero.png"))});
+    // Two projects whose targets land on one file of the --out folder; a third output of the
+    // run writes a file of its own.
+    SaveHero({MakeTarget(TExportKind::Png, Out("hero.png")), MakeTarget(TExportKind::Png, Out("own.png"))});
     auto other = MakeCliDocument();
     SetTargets(*other, {MakeTarget(TExportKind::Png, (Scratch / "elsewhere" / "hero.png").string())});
     SaveProjectFile(*other, (Scratch / "other.quillmere").string());
     TCliRun run = Scratch.Run({"export", "hero.quillmere", "other.quillmere", "--out=safe", "--lang=it"});
     EXPECT_EQ(run.Code, 1);
     const std::string file = (Scratch / "safe" / "hero.png").string();
-    EXPECT_EQ(run.Out, file + "\n" + file + "\n");
-    EXPECT_EQ(run.Err, "other.quillmere: png: " + file + " è già stato scritto da un'altra uscita di questa esecuzione\n");
+    EXPECT_EQ(run.Out, (Scratch / "safe" / "own.png").string() + "\n");
+    EXPECT_EQ(run.Err, "hero.quillmere: png: " + file + " lo scrive anche un'altra uscita di questa esecuzione: non eseguito\n" +
+                           "other.quillmere: png: " + file + " lo scrive anche un'altra uscita di questa esecuzione: non eseguito\n");
+    EXPECT_FALSE(fs::exists(file));
     // The same target named twice is one output: no report.
     run = Scratch.Run({"export", "hero.quillmere", "--target=1,png", "--lang=it"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
+}
+
+TEST_F(CliExport, ATargetOutsideTheProjectFolderRunsOnlyIntoTheOutFolder)
+{
+    fs::create_directories(Scratch / "project");
+    fs::create_directories(Scratch / "elsewhere");
+    const std::string victim = (Scratch / "elsewhere" / "victim.png").string();
+    WriteText(victim, "the user's own file");
+    auto document = MakeCliDocument();
+    SetTargets(*document, {MakeTarget(TExportKind::Png, (Scratch / "project" / "inside.png").string()),
+                           MakeTarget(TExportKind::Png, (Scratch / "project" / ".." / "elsewhere" / "victim.png").string())});
+    SaveProjectFile(*document, (Scratch / "project" / "p.quillmere").string());
+
+    TCliRun run = Scratch.Run({"export", "project/p.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Out, (Scratch / "project" / "inside.png").string() + "\n");
+    EXPECT_EQ(run.Err, "project/p.quillmere: png: " + victim +
+                           " è fuori dalla cartella del progetto: non eseguito (si può esportare con --out)\n");
+    EXPECT_EQ(ReadText(victim), "the user's own file");
+    // Named by number, it is held all the same; into the --out folder it runs.
+    run = Scratch.Run({"export", "project/p.quillmere", "--target=2", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(ReadText(victim), "the user's own file");
+    run = Scratch.Run({"export", "project/p.quillmere", "--target=2", "--out=safe"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, (Scratch / "safe" / "victim.png").string() + "\n");
 }
 
 TEST_F(CliExport, AFailingTargetCountsOneAndTheNextStillRuns)

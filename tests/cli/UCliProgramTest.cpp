@@ -116,8 +116,9 @@ TEST_F(CliProgram, LinesOfBothListsKeepTheirOrder)
     const std::string hero = (Scratch / "hero.quillmere").string();
     const std::string missing = (Scratch / "missing.quillmere").string();
     EXPECT_EQ(RunCli({"export", missing, hero, missing}, output, errors), 2);
-    EXPECT_EQ(both.str(), "File not found: " + missing + "\n" + (Scratch / "out" / "hero.png").string() +
-                              "\nFile not found: " + missing + "\n");
+    // Every file is read and planned before the first output writes.
+    EXPECT_EQ(both.str(), "File not found: " + missing + "\nFile not found: " + missing + "\n" +
+                              (Scratch / "out" / "hero.png").string() + "\n");
     EXPECT_EQ(errors.Lines().size(), 2u);
     EXPECT_EQ(output.Lines().size(), 1u);
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "EffectDocumentSupport.h"
@@ -114,19 +116,47 @@ TEST(EffectCombinations, ReadingRulesOfTheFile)
     }
 }
 
-TEST(EffectCombinations, ADamagedFileIsSetAside)
+TEST(EffectCombinations, ADamagedFileIsSetAsideBesideEveryEarlierCopy)
 {
     TConfigHomeGuard home;
     const std::string file = EffectCombinationsFileName();
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     const std::string bad = BadCombinationsFileName(file);
+    EXPECT_EQ(BadCombinationsFileName(file, 3), (home.Path() / "Quillmere" / "effect-combinations.bad-3.json").string());
     WriteWholeFile(bad, "older damaged file");
-    WriteWholeFile(file, R"({"combinations":[{"items":[]}]})");
+    for (const char* damaged : {R"({"combinations":[{"items":[]}]})", "{ not json"}) {
+        WriteWholeFile(file, damaged);
+        std::string warning;
+        EXPECT_TRUE(LoadEffectCombinations(file, warning).empty());
+        EXPECT_EQ(warning, "Il file delle combinazioni personali era rovinato: è stato messo da parte.");
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    EXPECT_EQ(ReadWholeFile(bad), "older damaged file");
+    EXPECT_EQ(ReadWholeFile(BadCombinationsFileName(file, 2)), R"({"combinations":[{"items":[]}]})");
+    EXPECT_EQ(ReadWholeFile(BadCombinationsFileName(file, 3)), "{ not json");
+}
+
+TEST(EffectCombinations, AFileThatCannotBeReadStaysWhereItIs)
+{
+    TConfigHomeGuard home;
+    const std::string file = EffectCombinationsFileName();
+    // A folder where the file should be.
+    std::filesystem::create_directories(file);
     std::string warning;
     EXPECT_TRUE(LoadEffectCombinations(file, warning).empty());
-    EXPECT_EQ(warning, "Il file delle combinazioni personali era rovinato: è stato messo da parte.");
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(ReadWholeFile(bad), R"({"combinations":[{"items":[]}]})");
+    EXPECT_EQ(warning, "Il file delle combinazioni personali non si può leggere (è una cartella): è rimasto dov'era.");
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_FALSE(std::filesystem::exists(BadCombinationsFileName(file)));
+    std::filesystem::remove(file);
+    // A file its owner may not read (the superuser reads every file, so only others can check).
+    if (::geteuid() != 0) {
+        SaveEffectCombinations(file, {kPersonal[0]});
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        EXPECT_TRUE(LoadEffectCombinations(file, warning).empty());
+        EXPECT_EQ(warning, "Il file delle combinazioni personali non si può leggere (permesso negato): è rimasto dov'era.");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(LoadEffectCombinations(file, warning).size(), 1u);
+    }
 }
 
 TEST(EffectCombinations, AFailedSaveLeavesTheOldFileWhole)

@@ -122,6 +122,44 @@ TEST_F(ExportRunner, VariantRunsNameTheirFilesAndFilesAreSortedByCodeUnits)
     EXPECT_EQ(palette.ActiveVariant(), -1);
 }
 
+TEST_F(ExportRunner, AVariantNamedLikeAnotherFileOfTheTargetGetsANameOfItsOwn)
+{
+    FDocument->AddLayer("normali", -1).SetKind(TLayerKind::Normals);
+    TPalette& palette = FDocument->Palette();
+    palette.SetVariantColor(palette.AddVariant("n", -1), 1, 0xFF0000FFu);
+    palette.AddVariant("n_2", -1);
+    const struct {
+        TExportKind Kind;
+        const char* Name;
+        std::vector<std::string> Files;
+    } cases[] = {
+        {TExportKind::Png, "hero.png",
+         {"hero.png", "hero_n.png", "hero_n_3.png", "hero_n_3_n.png", "hero_n_2.png", "hero_n_2_n.png"}},
+        {TExportKind::Sheet, "walk.png",
+         {"walk.png", "walk.json", "walk_n.png", "walk_n_3.png", "walk_n_3.json", "walk_n_3_n.png", "walk_n_2.png",
+          "walk_n_2.json", "walk_n_2_n.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExportTarget target = Target(c.Kind, c.Name);
+        target.NormalMap = true;
+        target.Variants = TExportVariants::All;
+        const TExportOutcome outcome = RunExportTarget(*FDocument, target);
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.Files) expected.push_back(Out(name));
+        std::vector<std::string> sorted = outcome.Files;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted, expected);
+        std::vector<std::string> predicted = ExportTargetFiles(*FDocument, target);
+        std::sort(predicted.begin(), predicted.end());
+        EXPECT_EQ(predicted, expected);
+    }
+    // hero_n.png is the base's normal map; the variant "n" has its colours under its new name.
+    EXPECT_EQ(LoadPngFile(Out("hero_n_3.png")).GetPixel(0, 0), 0xFF0000FFu);
+}
+
 TEST_F(ExportRunner, SwapTableAddsTheIndexViewAndThePaletteImage)
 {
     FDocument->Palette().AddVariant("notte", -1);

@@ -324,8 +324,8 @@ TEST_F(BatchRunner, ReexportCountsAndLeavesTheFile)
 
     TBatchOptions options = TBatchOptions::Default();
     options.Operation = TBatchOperation::Reexport;
-    const TBatchExportRun exporters = [](TSpriteDocument& ADocument, const TExportTarget& ATarget) {
-        return RunExportTarget(ADocument, ATarget);
+    const TBatchExportRun exporters = [](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
+        return RunDocumentTargets(ADocument, ATrust);
     };
     const TBatchResult result = ProcessBatchFile(path, options, nullptr, run, exporters);
     EXPECT_EQ(result.Status, TBatchStatus::Unchanged);

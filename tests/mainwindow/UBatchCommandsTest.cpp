@@ -282,6 +282,36 @@ TEST_F(BatchCommands, FilesClosedBeforeTheirTurnShareTheRunsFolderAndUndoTogethe
     EXPECT_FALSE(HasBatchBackups(BatchRootFolder(TPreferences::DefaultFolder())));
 }
 
+TEST_F(BatchCommands, ReexportHoldsTargetsOutsideTheProjectFolderOpenOrClosed)
+{
+    fs::create_directories(Folder / "projects");
+    fs::create_directories(Folder / "elsewhere");
+    const fs::path victim = Folder / "elsewhere" / "victim.png";
+    WriteBytes(victim, "the user's own file");
+    const std::vector<std::string> files = {(Folder / "projects" / "open.quillmere").string(),
+                                            (Folder / "projects" / "closed.quillmere").string()};
+    for (const std::string& file : files)
+        WriteProject(file, {(Folder / "projects" / "inside.png").string(), (Folder / "projects/../elsewhere/victim.png").string()});
+    Open();
+    Form->OpenFile(files[0]);
+    std::vector<std::string> rows;
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths(files);
+        AForm.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::Reexport));
+        Click(AForm, "Run");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+        for (int i = 0; i < AForm.List()->count(); ++i) rows.push_back(AForm.List()->item(i)->text().toStdString());
+        AForm.reject();
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    for (const std::string& row : rows)
+        EXPECT_NE(row.find("1 export aggiornati, 0 non riusciti · 1 export fuori dalla cartella del progetto non eseguito"),
+                  std::string::npos)
+            << row;
+    EXPECT_EQ(ReadBytes(victim), "the user's own file");
+    EXPECT_TRUE(fs::exists(Folder / "projects" / "inside.png"));
+}
+
 void WritePng(const fs::path& AFile, int32_t AWidth, int32_t AHeight, TAlphaColor AColor)
 {
     std::ofstream out(AFile, std::ios::binary);

@@ -399,6 +399,24 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
     EXPECT_TRUE(PngcheckAccepts(File("frames.png")));
 }
 
+TEST_F(ExportTargetCommands, TargetsWritingOneFileAreFoundBeforeAnyWritesAndNoneRuns)
+{
+    StartForm(true);
+    fs::create_directory(File("out"));
+    // Targets kept by quick exports never pass through the targets dialog and its warning.
+    const std::string path = File("p.quillmere");
+    WriteProject(path, {File("out/same.png"), File("out/own.png"), File("out/../out/same.png")});
+    Form->OpenFile(path);
+    const char* said = "1 export aggiornato · destinazioni 1, 3 non eseguite: scrivono lo stesso file (same.png)";
+    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    EXPECT_EQ(Status(), said);
+    EXPECT_FALSE(fs::exists(File("out/same.png")));
+    EXPECT_TRUE(fs::exists(File("out/own.png")));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
+    EXPECT_EQ(Status(), std::string("Salvato; ") + said);
+    EXPECT_FALSE(fs::exists(File("out/same.png")));
+}
+
 TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
 {
     StartForm(true);

@@ -253,6 +253,33 @@ TEST_F(ProjectCommands, ReexportRunsTheProjectsOfTheSelectionAndSkipsOtherKinds)
     EXPECT_GE(IndexOf("out"), 0);
 }
 
+TEST_F(ProjectCommands, ReexportHoldsTargetsOutsideTheProjectFolderWhetherTheFileIsOpenOrNot)
+{
+    StartWithPanel();
+    fs::create_directories(Folder / "project");
+    fs::create_directories(Folder / "elsewhere");
+    const fs::path victim = Folder / "elsewhere" / "victim.png";
+    test::WriteBytes(victim, "the user's own file");
+    WriteProject(File("project/closed.quillmere"), {File("project/inside.png"), File("project/../elsewhere/victim.png")});
+    WriteProject(File("project/open.quillmere"), {File("project/../elsewhere/victim.png")});
+    Project().SetProjectFolder((Folder / "project").string());
+    Project().SetProjectPanelVisible(true);
+
+    ContextAction({"closed.quillmere"}, TProjectAction::Reexport);
+    EXPECT_TRUE(fs::exists(Folder / "project" / "inside.png"));
+    EXPECT_EQ(test::ReadBytes(victim), "the user's own file");
+    EXPECT_EQ(Status(), "closed.quillmere: 1 export aggiornati, 0 non riusciti · "
+                        "1 export fuori dalla cartella del progetto non eseguito");
+
+    // Open in a tab, with nothing but the held target: only the note, from the panel and the menu.
+    Form->OpenFile(File("project/open.quillmere"));
+    ContextAction({"open.quillmere"}, TProjectAction::Reexport);
+    EXPECT_EQ(Status(), "1 export fuori dalla cartella del progetto non eseguito");
+    test::FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    EXPECT_EQ(Status(), "1 export fuori dalla cartella del progetto non eseguito");
+    EXPECT_EQ(test::ReadBytes(victim), "the user's own file");
+}
+
 TEST_F(ProjectCommands, RevealAsksTheFileManagerForExactlyOneFile)
 {
     StartWithPanel();

@@ -45,14 +45,16 @@ TEST_F(ScriptParamValues, ControlsStartFromTheStoredTextOrTheDefault)
     const Case cases[] = {
         {wide, "", TScriptParamControl::Spin, -1000000, 1000000, 5, "", false, 0},
         {wide, R"({"n":"$10"})", TScriptParamControl::Spin, -1000000, 1000000, 16, "", false, 0},
-        {wide, R"({"n":"x"})", TScriptParamControl::Spin, -1000000, 1000000, 0, "", false, 0},
+        {wide, R"({"n":"x"})", TScriptParamControl::Edit, 0, 0, 0, "x", false, 0},
+        {wide, R"({"n":2.5})", TScriptParamControl::Edit, 0, 0, 0, "2.5", false, 0},
         {narrow, R"({"m":100})", TScriptParamControl::Spin, 3, 9, 9, "", false, 0},
         {Param("f", TScriptParamKind::Number, "1.5"), "", TScriptParamControl::Edit, 0, 0, 0, "1.5", false, 0},
         {Param("f", TScriptParamKind::Number, "zz"), "", TScriptParamControl::Edit, 0, 0, 0, "0", false, 0},
-        {Param("b", TScriptParamKind::Boolean, "1"), "", TScriptParamControl::Check, 0, 0, 0, "", false, 0},
+        {Param("b", TScriptParamKind::Boolean, "1"), "", TScriptParamControl::Check, 0, 0, 0, "", true, 0},
+        {Param("b", TScriptParamKind::Boolean), R"({"b":"0"})", TScriptParamControl::Check, 0, 0, 0, "", false, 0},
         {Param("b", TScriptParamKind::Boolean), R"({"b":"TRUE"})", TScriptParamControl::Check, 0, 0, 0, "", true, 0},
         {choice, "", TScriptParamControl::Combo, 0, 0, 0, "", false, 2},
-        {choice, R"({"c":"gone"})", TScriptParamControl::Combo, 0, 0, 0, "", false, 0},
+        {choice, R"({"c":"gone"})", TScriptParamControl::Combo, 0, 0, 0, "", false, 3},
         {Param("p", TScriptParamKind::Folder, "/tmp"), "[1]", TScriptParamControl::BrowseFolder, 0, 0, 0, "/tmp", false, 0},
         {Param("p", TScriptParamKind::FileName), R"({"p":"a.txt"})", TScriptParamControl::BrowseFile, 0, 0, 0, "a.txt", false, 0},
         {Param("t", TScriptParamKind::Point, "1,2"), "not json", TScriptParamControl::Edit, 0, 0, 0, "1,2", false, 0},
@@ -86,7 +88,9 @@ TEST_F(ScriptParamValues, LayersAndTagsComeFromTheDocumentAndKeepAnUnknownTag)
     TScriptParamRow row = ScriptParamRow(layer, &document, "");
     EXPECT_EQ(row.Items, (std::vector<std::string>{"Sfondo", "Eroe", "Sfondo"}));
     EXPECT_EQ(row.ItemIndex, 2);
-    EXPECT_EQ(ScriptParamRow(layer, &document, R"({"l":"nessuno"})").ItemIndex, 0);
+    row = ScriptParamRow(layer, &document, R"({"l":"nessuno"})");
+    EXPECT_EQ(row.Items, (std::vector<std::string>{"Sfondo", "Eroe", "Sfondo", "nessuno"}));
+    EXPECT_EQ(row.ItemIndex, 3);
     row = ScriptParamRow(layer, nullptr, R"({"l":"Eroe"})");
     EXPECT_EQ(row.Items, std::vector<std::string>{"Eroe"});
 
@@ -101,6 +105,37 @@ TEST_F(ScriptParamValues, LayersAndTagsComeFromTheDocumentAndKeepAnUnknownTag)
     const std::vector<TScriptParamReading> readings = {{0, "salto", false, 2}, {0, "corsa", false, 1}};
     EXPECT_EQ(ScriptParamsJson(info, rows, readings), stored);
     EXPECT_EQ(ScriptParamsJson(info, rows, {{0, "Tutti i frame", false, 0}, {0, "", false, -1}}), R"({"t":"","u":""})");
+}
+
+TEST_F(ScriptParamValues, ConfirmingWithoutAChangeWritesBackExactlyWhatWasStored)
+{
+    TSpriteDocument document(TDocumentKind::Static, 8, 8);
+    TScriptInfo info;
+    TScriptParam narrow = Param("m", TScriptParamKind::Integer);
+    narrow.MaxValue = 9;
+    TScriptParam choice = Param("c", TScriptParamKind::Choice, "a");
+    choice.Choices = {"a", "b"};
+    choice.ChoiceCaptions = {"A", "B"};
+    info.Params = {Param("b", TScriptParamKind::Boolean), Param("i", TScriptParamKind::Integer),
+                   Param("l", TScriptParamKind::Layer),   choice,
+                   narrow,                                 Param("f", TScriptParamKind::Number),
+                   Param("s", TScriptParamKind::Text)};
+    const std::string stored =
+        R"({"b":"1","i":2.5,"l":"nessuno","c":"gone","m":100,"f":"1,5","s":7,"extra":{"a":[1,"x"]},"z":null})";
+    const auto rows = ScriptParamRows(info, &document, stored);
+    // The controls as they started, as the dialog reads them back.
+    std::vector<TScriptParamReading> readings;
+    for (const TScriptParamRow& row : rows)
+        readings.push_back({row.Value, row.Control == TScriptParamControl::Combo ? row.Items[static_cast<size_t>(row.ItemIndex)] : row.Text,
+                            row.Checked, row.ItemIndex});
+    EXPECT_EQ(ScriptParamsJson(info, rows, readings, stored), stored);
+
+    // Values the user changes are written; the others and the undeclared keys stay.
+    readings[0].Checked = false;
+    readings[1].Text = " 4 ";
+    readings[3].ItemIndex = 1;
+    EXPECT_EQ(ScriptParamsJson(info, rows, readings, stored),
+              R"({"b":false,"i":4,"l":"nessuno","c":"b","m":100,"f":"1,5","s":7,"extra":{"a":[1,"x"]},"z":null})");
 }
 
 TEST_F(ScriptParamValues, JsonFollowsParameterOrderInPlainAscii)

@@ -69,7 +69,7 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
         [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew) {
             return ApplyBatchToSession(APath, AOptions, ANew);
         },
-        [](TSpriteDocument& ADocument, const TExportTarget& ATarget) { return RunExportTarget(ADocument, ATarget); });
+        [](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) { return RunDocumentTargets(ADocument, ATrust); });
     form.AddPaths(APaths);
     FBatchForm = &form;
     form.exec();
@@ -134,9 +134,10 @@ std::optional<TBatchResult> TBatchPart::ApplyBatchToSession(const std::string& A
         if (result.Status != TBatchStatus::SkippedSheet) {
             result.Status = changed ? TBatchStatus::OpenModified : TBatchStatus::Unchanged;
             if (AOptions.Operation == TBatchOperation::Reexport || AOptions.ReexportAfter)
-                ReexportBatchTargets(document, result, [](TSpriteDocument& ADocument, const TExportTarget& ATarget) {
-                    return RunExportTarget(ADocument, ATarget);
-                });
+                ReexportBatchTargets(document, FHost.Exports().ExportTrust(*session), result,
+                                     [](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
+                                         return RunDocumentTargets(ADocument, ATrust);
+                                     });
         }
     } catch (const std::exception& e) {
         result.Status = TBatchStatus::Failed;

@@ -114,52 +114,42 @@ void TExportTargetsPart::HoldOutsideTargets(const std::vector<int32_t>& AIndices
         FExportTrust[session->Key()].MarkOutside(*FHost.Document(), AIndices);
 }
 
-std::string TExportTargetsPart::ReexportAll()
+TExportTargetTrust TExportTargetsPart::ExportTrust(const TDocumentSession& ASession) const
 {
-    int32_t succeeded = 0;
-    int32_t failed = 0;
-    TSpriteDocument& document = *FHost.Document();
-    const TExportTargetTrust& trust = FExportTrust[FHost.ActiveSession()->Key()];
-    const auto targets = document.ExportTargets().Clone();
-    for (int32_t i = 0; i < targets->Count(); ++i) {
-        const TExportTarget target = targets->GetItem(i);
-        // Targets pointing outside the project's folder wait for the user's word (ConfirmHeldExports).
-        if (!target.Enabled || trust.IsHeld(document, i)) continue;
-        if (RunAndRecordTarget(target).Ok()) ++succeeded;
-        else ++failed;
-    }
-    FExportFailed = failed > 0;
-    return ExportSummaryText(succeeded, failed);
+    const auto found = FExportTrust.find(ASession.Key());
+    return found == FExportTrust.end() ? TExportTargetTrust() : found->second;
 }
 
-int32_t TExportTargetsPart::ConfirmHeldExports()
+TTargetRunReport TExportTargetsPart::ReexportAll()
 {
     TSpriteDocument& document = *FHost.Document();
-    TExportTargetTrust& trust = FExportTrust[FHost.ActiveSession()->Key()];
-    const std::vector<int32_t> held = trust.HeldTargets(document);
-    if (held.empty()) return 0;
+    const TTargetRunReport report = RunDocumentTargets(document, FExportTrust[FHost.ActiveSession()->Key()],
+                                                       [this](const TExportTarget& ATarget) { return RunAndRecordTarget(ATarget); });
+    FExportFailed = report.Failed > 0 || !report.Colliding.empty();
+    return report;
+}
+
+void TExportTargetsPart::ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust,
+                                            const std::string& APrompt)
+{
+    if (ATrust.HeldTargets(ADocument).empty()) return;
     // Capture mode asks nothing, so what was never confirmed does not run.
     if (!FHost.StartOptions().CaptureMode &&
         ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Destinazioni d'export"),
-                         Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."),
-                         trust.HeldPaths(document, [](const TSpriteDocument& ADocument, const TExportTarget& ATarget) {
-                             return ExportTargetFiles(ADocument, ATarget);
+                         APrompt, ATrust.HeldPaths(ADocument, [](const TSpriteDocument& AHeldDocument, const TExportTarget& ATarget) {
+                             return ExportTargetFiles(AHeldDocument, ATarget);
                          }),
-                         true, TrNoop("Esporta"))) {
-        trust.Confirm();
-        return 0;
-    }
-    return static_cast<int32_t>(held.size());
+                         true, TrNoop("Esporta")))
+        ATrust.Confirm();
 }
 
 std::string TExportTargetsPart::ConfirmAndReexportAll(std::string& AHeldText)
 {
-    const int32_t held = ConfirmHeldExports();
-    AHeldText.clear();
-    if (held > 0)
-        AHeldText = held == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", held)
-                              : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", held);
-    return ReexportAll();
+    ConfirmHeldExports(*FHost.Document(), FExportTrust[FHost.ActiveSession()->Key()],
+                       Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."));
+    const TTargetRunReport report = ReexportAll();
+    AHeldText = HeldTargetsText(static_cast<int32_t>(report.Held.size()));
+    return TargetRunSummary(report);
 }
 
 void TExportTargetsPart::ActReexportAll()
@@ -168,8 +158,9 @@ void TExportTargetsPart::ActReexportAll()
     FHost.PrepareCommand();
     std::string held;
     std::string text = ConfirmAndReexportAll(held);
-    if (text.empty()) text = Translate("Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
-    if (!held.empty()) text += " · " + held;
+    // "Nothing to export" only when no target is enabled at all, held ones included.
+    if (text.empty() && held.empty()) text = Translate("Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
+    if (!held.empty()) text += (text.empty() ? "" : " · ") + held;
     FHost.SetStatusMessage(text);
     FHost.FilesWritten();
 }
@@ -198,24 +189,27 @@ void TExportTargetsPart::ActExportTargets()
 void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
 {
     std::unique_ptr<TSpriteDocument> document;
+    TProjectLoadReport loaded;
     try {
-        document = LoadProjectFile(AFileName);
+        document = LoadProjectFile(AFileName, &loaded);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
         return;
     }
-    int32_t succeeded = 0, failed = 0;
-    const auto targets = document->ExportTargets().Clone();
-    for (int32_t i = 0; i < targets->Count(); ++i) {
-        const TExportTarget target = targets->GetItem(i);
-        if (!target.Enabled) continue;
-        if (RunExportTarget(*document, target).Ok()) ++succeeded;
-        else ++failed;
-    }
+    // The same word as for an open document, asked for this run only.
+    TExportTargetTrust trust;
+    trust.MarkOutside(*document, loaded.OutsideExportTargets);
+    ConfirmHeldExports(*document, trust,
+                       Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export?"));
+    const TTargetRunReport report = RunDocumentTargets(*document, trust);
     const std::string name = fs::path(AFileName).filename().string();
-    FHost.SetStatusMessage(succeeded + failed > 0
-                               ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, succeeded, failed)
-                               : TranslateFmt("%s: nessuna destinazione d'export attiva", name));
+    std::string text = report.Succeeded + report.Failed > 0
+                           ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, report.Succeeded, report.Failed)
+                           : name + ":";
+    for (const std::string& more : {CollidingTargetsText(report), HeldTargetsText(static_cast<int32_t>(report.Held.size()))})
+        if (!more.empty()) text += (text.back() == ':' ? " " : " · ") + more;
+    if (text.back() == ':') text = TranslateFmt("%s: nessuna destinazione d'export attiva", name);
+    FHost.SetStatusMessage(text);
     FHost.FilesWritten();
 }
 

@@ -33,6 +33,7 @@ public:
     // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
     // how many were not run. Returns the summary for the status line.
     std::string ConfirmAndReexportAll(std::string& AHeldText) override;
+    TExportTargetTrust ExportTrust(const TDocumentSession& ASession) const override;
     void ActReexportAll();
     // Runs the enabled targets of a project file that no open document shows, as the file is on disk.
     void ReexportClosedFile(const std::string& AFileName);
@@ -41,10 +42,11 @@ public:
 
 private:
     // Runs the active document's enabled export targets (not those waiting for the user's word on
-    // their destinations) and returns the summary for the status line.
-    std::string ReexportAll();
-    // How many held targets stay held: the user was asked (outside capture mode) and said no.
-    int32_t ConfirmHeldExports();
+    // their destinations, nor those whose files collide) and records their outcomes.
+    TTargetRunReport ReexportAll();
+    // Asks with APrompt (outside capture mode) whether the targets ATrust holds for the document
+    // may run; a yes confirms them in ATrust.
+    void ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust, const std::string& APrompt);
     void ActExportTargets();
     void ActExportSheet();
     void ActExportGodotFrames();

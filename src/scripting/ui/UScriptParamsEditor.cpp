@@ -20,7 +20,7 @@ namespace qm {
 
 TScriptParamsEditor::TScriptParamsEditor(QDialog* AForm, TDialogBuilder& ABuilder, const TScriptInfo& AInfo,
                                          const TSpriteDocument* ADocument, const std::string& AValuesJson)
-    : FInfo(AInfo), FRows(ScriptParamRows(AInfo, ADocument, AValuesJson)), FForm(AForm)
+    : FInfo(AInfo), FRows(ScriptParamRows(AInfo, ADocument, AValuesJson)), FStoredJson(AValuesJson), FForm(AForm)
 {
     for (size_t i = 0; i < FRows.size(); ++i) {
         const TScriptParamRow& row = FRows[i];
@@ -64,7 +64,7 @@ std::string TScriptParamsEditor::ValuesJson() const
         } else if (auto* edit = qobject_cast<QLineEdit*>(control))
             reading.Text = edit->text().toStdString();
     }
-    return ScriptParamsJson(FInfo, FRows, readings);
+    return ScriptParamsJson(FInfo, FRows, readings, FStoredJson);
 }
 
 std::unique_ptr<QDialog> BuildScriptParamsDialog(QWidget* AOwner, const IThemePtr& ATheme, const TScriptInfo& AInfo,

@@ -25,7 +25,8 @@ public:
     TScriptParamsEditor(QDialog* AForm, TDialogBuilder& ABuilder, const TScriptInfo& AInfo,
                         const TSpriteDocument* ADocument, const std::string& AValuesJson);
 
-    // A new JSON object text read from the controls.
+    // A new JSON object text read from the controls; what the user left alone is written back
+    // as it was stored, keys of no declared parameter included.
     std::string ValuesJson() const;
     // The value control of each parameter, in parameter order.
     const std::vector<QWidget*>& Controls() const { return FControls; }
@@ -33,6 +34,7 @@ public:
 private:
     const TScriptInfo& FInfo;
     std::vector<TScriptParamRow> FRows;
+    std::string FStoredJson;
     std::vector<QWidget*> FControls;
     QDialog* FForm;
 };

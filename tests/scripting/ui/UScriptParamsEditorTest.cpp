@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "../../shell/ui/DialogTestUtils.h"
+#include "model/USpriteDocument.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UScriptParamsEditor.h"
 
@@ -66,13 +67,13 @@ TEST_F(ScriptParamsDialog, RowsEditedWithKeysAreStoredOnOkAndKeptOnCancel)
             QTest::keyClicks(ratio, "0,25");
             auto* flag = ADialog.findChild<QCheckBox*>();
             ASSERT_TRUE(flag);
-            EXPECT_FALSE(flag->isChecked());  // "1" is not "true"
+            EXPECT_TRUE(flag->isChecked());  // "1" reads as true, as exporters, commands and effects read it
             QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(8, flag->height() / 2));
             QTest::mouseClick(test::ButtonNamed(ADialog, "OK"), Qt::LeftButton);
         },
         [&] { return EditScriptParams(nullptr, test::Theme(), info, nullptr, json); });
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(json, R"({"size":9,"ratio":0.25,"flag":true,"out":"/tmp"})");
+    EXPECT_EQ(json, R"({"size":9,"ratio":0.25,"flag":false,"out":"/tmp"})");
 
     const std::string before = json;
     const bool cancelled = WithModal(
@@ -85,7 +86,31 @@ TEST_F(ScriptParamsDialog, RowsEditedWithKeysAreStoredOnOkAndKeptOnCancel)
     EXPECT_EQ(json, before);
 }
 
-TEST_F(ScriptParamsDialog, AScriptWithoutParametersSaysSoAndStoresAnEmptyObject)
+TEST_F(ScriptParamsDialog, OkWithoutAChangeKeepsTheStoredValuesAsTheyWere)
+{
+    TScriptInfo info;
+    info.Name = "Esportatore";
+    info.Params = {Param("flag", TScriptParamKind::Boolean, "Attivo"), Param("size", TScriptParamKind::Integer, "Dimensione"),
+                   Param("layer", TScriptParamKind::Layer, "Livello")};
+    TSpriteDocument document(TDocumentKind::Static, 8, 8);
+    const std::string stored = R"({"flag":"1","size":2.5,"layer":"perduto","old":7})";
+    std::string json = stored;
+    const bool accepted = WithModal(
+        [](QDialog& ADialog) {
+            EXPECT_TRUE(ADialog.findChild<QCheckBox*>()->isChecked());
+            EXPECT_EQ(ADialog.findChildren<QSpinBox*>().size(), 0);
+            bool shown = false;
+            for (QLineEdit* edit : ADialog.findChildren<QLineEdit*>()) shown |= edit->text() == "2.5";
+            EXPECT_TRUE(shown) << "the stored 2.5 is shown as it is";
+            EXPECT_EQ(ADialog.findChild<QComboBox*>()->currentText(), "perduto");
+            QTest::mouseClick(test::ButtonNamed(ADialog, "OK"), Qt::LeftButton);
+        },
+        [&] { return EditScriptParams(nullptr, test::Theme(), info, &document, json); });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(json, stored);
+}
+
+TEST_F(ScriptParamsDialog, AScriptWithoutParametersSaysSoAndKeepsWhatWasStored)
 {
     TScriptInfo info;
     info.Name = "Vuoto";
@@ -99,7 +124,7 @@ TEST_F(ScriptParamsDialog, AScriptWithoutParametersSaysSoAndStoresAnEmptyObject)
         },
         [&] { return EditScriptParams(nullptr, test::Theme(), info, nullptr, json); });
     EXPECT_TRUE(accepted);
-    EXPECT_EQ(json, "{}");
+    EXPECT_EQ(json, R"({"old":1})");
 }
 
 } // namespace
