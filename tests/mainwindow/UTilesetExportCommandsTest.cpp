@@ -182,10 +182,11 @@ TEST_F(TilesetExportCommands, LdtkWarningsAskFirstAndCancelEndsTheCommand)
 {
     StartForm(true);
     OpenTileset();
-    // An animated tile cannot be kept by LDtk.
+    // An animated tile cannot be kept by LDtk. (Its frame, the cell to its right, is not on the
+    // test map: a map cell there would name no tile, and the export would refuse.)
     TTileset animated;
     animated.Assign(*Form->Document()->Tileset());
-    animated.EnsureTile(0, 0).SetFrames(2, 100);
+    animated.EnsureTile(2, 0).SetFrames(2, 100);
     Form->Document()->SetTileset(&animated);
     QAction* action = Menu("File/Esporta/Tileset per LDtk…");
     EXPECT_EQ(AnswerInTurn({[&](QDialog& AReport) {
