@@ -399,6 +399,20 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
     EXPECT_TRUE(PngcheckAccepts(File("frames.png")));
 }
 
+TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
+{
+    StartForm(true);
+    Form->OpenDocument(ManyColouredShadedSprite(), "");
+    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
+    AnswerModals({[&](QDialog& ADialog) { QTest::keyClick(ADialog.findChild<QLineEdit*>(), Qt::Key_Return); },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("many.gif")); }},
+                 [&] { gif->trigger(); });
+    const int64_t changed = DifferingPixels(MagickPixels(File("many.gif")), PngExportPixels(*Form->Document(), 1, File("")));
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(Status(), "GIF esportata in " + File("many.gif") + "; oltre 255 colori: " + std::to_string(changed) +
+                            " pixel portati al colore più vicino della palette");
+}
+
 TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
 {
     StartForm(true);

@@ -305,8 +305,12 @@ void TExportTargetsPart::ActExportGif()
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
     if (path.empty()) return;
     try {
-        ExportGif(*FHost.Document(), first, last, scale, path);
-        FHost.SetStatusMessage(Translate("GIF esportata in ") + path);
+        const TGifExportResult result = ExportGif(*FHost.Document(), first, last, scale, path);
+        std::string message = Translate("GIF esportata in ") + path;
+        if (result.ChangedPixels > 0)
+            message += TranslateFmt("; oltre 255 colori: %d pixel portati al colore più vicino della palette",
+                                    result.ChangedPixels);
+        FHost.SetStatusMessage(message);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la GIF: ") + e.what());
     }
