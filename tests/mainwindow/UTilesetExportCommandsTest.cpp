@@ -115,13 +115,15 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
 
     // Tiled: the tileset and the map pass the Tiled schema, and Tiled's own rasteriser draws the
-    // map as our map picture does.
+    // map as our map picture does. The sheet picture the Godot export wrote under the same name
+    // is replaced on the user's word.
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
                                TickUpdateOnSave(ADialog);
                                Press(ADialog, "Esporta");
-                           }},
+                           },
+                            [&](QDialog& ADialog) { Press(ADialog, "Sostituisci"); }},
                            [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
-              1u);
+              2u);
     const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + tiled.Tsx);
     EXPECT_EQ(TiledSchemaVerdict(tiled.Tsx), "ok");
@@ -144,13 +146,14 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
             }
     }
 
-    // LDtk: no warnings for this tileset, so the dialog comes first.
+    // LDtk: no warnings for this tileset, so the dialog comes first; then the same question.
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
                                TickUpdateOnSave(ADialog);
                                Press(ADialog, "Esporta");
-                           }},
+                           },
+                            [&](QDialog& ADialog) { Press(ADialog, "Sostituisci"); }},
                            [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
-              1u);
+              2u);
     const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Progetto LDtk esportato in " + ldtk.Ldtk);
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");

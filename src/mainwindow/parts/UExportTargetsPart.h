@@ -24,7 +24,8 @@ public:
 
     TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    void ExportNow(const TExportTarget& ATarget) override;
+    bool ExportNow(const TExportTarget& ATarget) override;
+    bool ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite) override;
     // Adds the target to the document, or replaces the one of the same kind and path.
     void RememberExportTarget(const TExportTarget& ATarget) override;
     // The targets at these indices of the active document's list (as a project file's load report
@@ -43,6 +44,9 @@ private:
     // Runs the active document's enabled export targets (not those waiting for the user's word on
     // their destinations) and returns the summary for the status line.
     std::string ReexportAll();
+    // Asks about the files ATarget would replace that are neither the one the user named nor its
+    // own earlier output; false when the user keeps them (the status line says so).
+    bool ConfirmReplacing(const TExportTarget& ATarget);
     // How many held targets stay held: the user was asked (outside capture mode) and said no.
     int32_t ConfirmHeldExports();
     void ActExportTargets();
