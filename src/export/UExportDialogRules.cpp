@@ -7,6 +7,7 @@
 #include "model/UTextUtils.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <charconv>
 
 namespace qm {
@@ -135,6 +136,20 @@ bool HasDirectionalAnimations(const TSpriteDocument& ADocument)
     for (int32_t i = 0; i < ADocument.TagCount(); ++i)
         if (ADocument.GetTag(i).Facing() != TFacing::None) return true;
     return false;
+}
+
+std::vector<std::string> ForeignFilesToReplace(const std::vector<std::string>& AWrites, const std::string& ANamed,
+                                               const std::vector<std::string>& AOwnPrevious)
+{
+    std::vector<std::string> foreign;
+    for (const std::string& file : AWrites) {
+        if (file == ANamed || std::find(AOwnPrevious.begin(), AOwnPrevious.end(), file) != AOwnPrevious.end() ||
+            std::find(foreign.begin(), foreign.end(), file) != foreign.end())
+            continue;
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) foreign.push_back(file);
+    }
+    return foreign;
 }
 
 } // namespace qm

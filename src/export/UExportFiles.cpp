@@ -1,5 +1,6 @@
 #include "export/UExportFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -110,6 +111,26 @@ void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSett
     TilesetOrRaise(ADocument);
     if (ASettings.Folder.empty() || ASettings.Name.empty())
         throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
+}
+
+void CheckMapTilesDefined(const TSpriteDocument& ADocument)
+{
+    const TTileset& tileset = TilesetOrRaise(ADocument);
+    const TTileMap& map = tileset.Map();
+    std::vector<TPoint> cells;
+    for (int32_t y = 0; y < map.Height(); ++y)
+        for (int32_t x = 0; x < map.Width(); ++x) {
+            const TMapCell cell = map.GetCell(x, y);
+            if (!cell.IsEmpty() && tileset.FrameOwner(cell.X, cell.Y).X >= 0) cells.push_back({x, y});
+        }
+    if (cells.empty()) return;
+    constexpr size_t kNamed = 8;
+    std::string names;
+    for (size_t i = 0; i < std::min(cells.size(), kNamed); ++i)
+        names += (i > 0 ? "; " : "") + std::to_string(cells[i].X) + ", " + std::to_string(cells[i].Y);
+    if (cells.size() > kNamed) names += "; …";
+    throw ESpriteError(TranslateFmt("Celle della mappa di prova che mostrano un frame di un tile animato, che l'export non definisce come tile: %s (%d in tutto)",
+                                    names, static_cast<int32_t>(cells.size())));
 }
 
 } // namespace qm

@@ -59,6 +59,9 @@ struct TGodotExportSettings;
 const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument);
 // What every tileset exporter checks first: a tileset document, and a folder and a name.
 void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
+// Before an export writes the test map: raises ESpriteError naming the map cells that show a
+// later frame of an animated tile, a tile the export does not define.
+void CheckMapTilesDefined(const TSpriteDocument& ADocument);
 
 // The path's folder joined with its name without extension + "_n.png".
 std::string NormalMapFileName(const std::string& APath);

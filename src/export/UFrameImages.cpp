@@ -84,7 +84,7 @@ void SaveFrameIndexedPng(const TSpriteDocument& ADocument, int32_t AFrame, const
 
 void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AFileName)
 {
-    if (!ADocument.IsTileset()) throw ESpriteError(Translate("Il documento non è un tileset"));
+    CheckMapTilesDefined(ADocument);
     SaveRgbaPng(UpscaleImage(RenderTileMapImage(ADocument), AScale), AFileName);
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPaletteMapping.h"
@@ -108,19 +110,76 @@ std::unique_ptr<TPalette> DisplayPalette(const TPalette& ASource)
     return palette;
 }
 
-// Indices of the frame at document size, each then repeated into an AScale block.
-std::vector<uint8_t> FrameIndices(const TSpriteDocument& ADocument, const TPalette& AColors, int32_t AFrame,
-                                  int32_t AScale)
+// A pixel below this alpha is written as the transparent index 0; any other shows its colour
+// fully opaque.
+constexpr uint8_t kGifAlphaThreshold = 128;
+// Colours the table can hold beside the transparent entry 0.
+constexpr size_t kGifOwnColors = 255;
+
+bool ShownInGif(TAlphaColor AColor) { return AlphaOf(AColor) >= kGifAlphaThreshold; }
+TAlphaColor Opaque(TAlphaColor AColor) { return AColor | 0xFF000000u; }
+
+// The distinct colours the frame shows, in order of first appearance, stopping one past the
+// table's room (that many already means the animation cannot keep its colours).
+std::vector<TAlphaColor> ShownColors(const TRgbaImage& AImage)
 {
-    const auto mapped = MapImageToPalette(RenderFrame(ADocument, AFrame), AColors, 128);
-    const int32_t w = mapped->Width();
-    const int32_t h = mapped->Height();
-    const size_t width = static_cast<size_t>(w) * AScale;
-    std::vector<uint8_t> indices(width * static_cast<size_t>(h) * AScale);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* source = mapped->RowData(y);
+    std::vector<TAlphaColor> order;
+    std::unordered_set<TAlphaColor> seen;
+    TAlphaColor last = 0;
+    for (const TAlphaColor pixel : AImage.Pixels) {
+        if (!ShownInGif(pixel)) continue;
+        const TAlphaColor color = Opaque(pixel);
+        if (color == last) continue;
+        last = color;
+        if (!seen.insert(color).second) continue;
+        order.push_back(color);
+        if (order.size() > kGifOwnColors) break;
+    }
+    return order;
+}
+
+// How a rendered frame becomes table indices: either every shown colour has its own entry
+// (Exact), or the colours are mapped to the nearest display colour of the document's palette.
+struct TGifColorTable {
+    std::vector<TAlphaColor> Colors;  // entry 0 transparent
+    std::unordered_map<TAlphaColor, uint8_t> Exact;  // opaque colour -> index; empty when mapped
+    std::unique_ptr<TPalette> Mapping;  // null when exact
+};
+
+// Indices of the frame at document size; AChanged receives the pixels whose shown colour the
+// table cannot hold.
+std::vector<uint8_t> DocumentIndices(const TRgbaImage& AImage, const TGifColorTable& ATable, int64_t& AChanged)
+{
+    std::vector<uint8_t> indices(AImage.Pixels.size(), 0);
+    AChanged = 0;
+    if (!ATable.Mapping) {
+        for (size_t i = 0; i < indices.size(); ++i)
+            if (ShownInGif(AImage.Pixels[i])) indices[i] = ATable.Exact.at(Opaque(AImage.Pixels[i]));
+        return indices;
+    }
+    const auto mapped = MapImageToPalette(AImage, *ATable.Mapping, kGifAlphaThreshold);
+    for (int32_t y = 0; y < AImage.Height; ++y) {
+        const uint8_t* row = mapped->RowData(y);
+        const TAlphaColor* pixels = AImage.Row(y);
+        uint8_t* target = indices.data() + static_cast<size_t>(y) * static_cast<size_t>(AImage.Width);
+        for (int32_t x = 0; x < AImage.Width; ++x) {
+            target[x] = row[x];
+            if (ShownInGif(pixels[x]) && Opaque(pixels[x]) != Opaque(ATable.Colors.at(row[x]))) ++AChanged;
+        }
+    }
+    return indices;
+}
+
+// The document-size indices with each pixel repeated into an AScale block.
+std::vector<uint8_t> ScaledIndices(std::vector<uint8_t> AIndices, int32_t AWidth, int32_t AHeight, int32_t AScale)
+{
+    if (AScale <= 1) return AIndices;
+    const size_t width = static_cast<size_t>(AWidth) * AScale;
+    std::vector<uint8_t> indices(width * static_cast<size_t>(AHeight) * AScale);
+    for (int32_t y = 0; y < AHeight; ++y) {
+        const uint8_t* source = AIndices.data() + static_cast<size_t>(y) * static_cast<size_t>(AWidth);
         uint8_t* first = indices.data() + static_cast<size_t>(y) * AScale * width;
-        for (int32_t x = 0; x < w; ++x) std::fill_n(first + static_cast<size_t>(x) * AScale, AScale, source[x]);
+        for (int32_t x = 0; x < AWidth; ++x) std::fill_n(first + static_cast<size_t>(x) * AScale, AScale, source[x]);
         for (int32_t k = 1; k < AScale; ++k) std::copy_n(first, width, first + k * width);
     }
     return indices;
@@ -237,8 +296,8 @@ void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std:
     AStream.put(0x3B);
 }
 
-void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
-                       std::ostream& AStream)
+TGifExportResult ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
+                                   std::ostream& AStream)
 {
     CheckFrameRange(ADocument, AFirst, ALast);
     const int32_t s = EffectiveScale(AScale);
@@ -246,34 +305,72 @@ void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t
     const int64_t height = int64_t{ADocument.Height()} * s;
     CheckGifSide(width, height);
     CheckExportImageSize(width, height);
-    const TPalette& palette = ADocument.Palette();
-    std::vector<TAlphaColor> table(static_cast<size_t>(std::min(palette.Count(), 255)) + 1, 0);
-    for (size_t k = 1; k < table.size(); ++k) table[k] = palette.DisplayColor(static_cast<uint8_t>(k));
-    const auto colors = DisplayPalette(palette);
-    WriteGifHeader(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height), table, 0);
-    // Frames are rendered and compressed a batch at a time, so only the compressed codes of
-    // one batch and never the indices of the whole animation are held at once.
     const int32_t count = ALast - AFirst + 1;
+    const int64_t framePixels = int64_t{ADocument.Width()} * ADocument.Height();
+    // The table is written before the first frame, so every frame is looked at once for its
+    // colours first; the rendered frames are kept for the second pass when they fit.
+    const bool keep = framePixels * count <= kGifBatchPixels / 4;
+    std::vector<TRgbaImage> rendered(keep ? static_cast<size_t>(count) : 0);
+    std::vector<std::vector<TAlphaColor>> frameColors(static_cast<size_t>(count));
+    ForEachExportFrame(count, framePixels, [&](int32_t k) {
+        TRgbaImage image = RenderFrame(ADocument, AFirst + k);
+        frameColors[k] = ShownColors(image);
+        if (keep) rendered[k] = std::move(image);
+    });
+    TGifColorTable table;
+    table.Colors.push_back(0);
+    bool exact = true;
+    for (size_t k = 0; k < frameColors.size() && exact; ++k)
+        for (const TAlphaColor color : frameColors[k]) {
+            if (table.Exact.contains(color)) continue;
+            if (table.Colors.size() > kGifOwnColors) {
+                exact = false;
+                break;
+            }
+            table.Exact.emplace(color, static_cast<uint8_t>(table.Colors.size()));
+            table.Colors.push_back(color);
+        }
+    frameColors.clear();
+    if (!exact) {
+        // Too many colours for one table: they are mapped to the palette's display colours.
+        const TPalette& palette = ADocument.Palette();
+        table.Exact.clear();
+        table.Colors.assign(static_cast<size_t>(std::min(palette.Count(), 255)) + 1, 0);
+        for (size_t k = 1; k < table.Colors.size(); ++k) table.Colors[k] = palette.DisplayColor(static_cast<uint8_t>(k));
+        table.Mapping = DisplayPalette(palette);
+    }
+    WriteGifHeader(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height), table.Colors, 0);
+    // Frames are indexed and compressed a batch at a time, so only the compressed codes of
+    // one batch and never the indices of the whole animation are held at once.
+    TGifExportResult result;
     const int32_t batch = static_cast<int32_t>(std::clamp<int64_t>(kGifBatchPixels / (width * height), 1, 256));
     for (int32_t start = 0; start < count; start += batch) {
         const int32_t n = std::min(batch, count - start);
         std::vector<std::vector<uint8_t>> codes(static_cast<size_t>(n));
+        std::vector<int64_t> changed(static_cast<size_t>(n), 0);
         ForEachExportFrame(n, width * height, [&](int32_t k) {
-            codes[k] = GifLzwEncode(FrameIndices(ADocument, *colors, AFirst + start + k, s));
+            const int32_t frame = start + k;
+            const TRgbaImage image = keep ? std::move(rendered[frame]) : RenderFrame(ADocument, AFirst + frame);
+            codes[k] = GifLzwEncode(ScaledIndices(DocumentIndices(image, table, changed[k]), image.Width,
+                                                  image.Height, s));
         });
-        for (int32_t k = 0; k < n; ++k)
+        for (int32_t k = 0; k < n; ++k) {
             WriteGifFrame(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height),
                           ADocument.GetFrame(AFirst + start + k).Duration(), codes[k]);
+            result.ChangedPixels += changed[k] * s * s;
+        }
     }
     AStream.put(0x3B);
+    return result;
 }
 
-void ExportGif(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
-               const std::string& AFileName)
+TGifExportResult ExportGif(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
+                           const std::string& AFileName)
 {
     std::ostringstream stream;
-    ExportGifToStream(ADocument, AFirst, ALast, AScale, stream);
+    const TGifExportResult result = ExportGifToStream(ADocument, AFirst, ALast, AScale, stream);
     WriteFileAtomic(AFileName, stream.view());
+    return result;
 }
 
 } // namespace qm

@@ -40,12 +40,22 @@ std::vector<uint8_t> GifLzwEncode(std::span<const uint8_t> AIndices);
 void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std::vector<TGifFrame>& AFrames,
               std::span<const TAlphaColor> AColors, uint16_t ALoopCount);
 
-// Frames AFirst..ALast rendered in the palette's display colours, enlarged by AScale, loop
-// count 0. "Intervallo di frame non valido" for a bad range.
-void ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
-                       std::ostream& AStream);
+struct TGifExportResult {
+    // Pixels of the written frames (at the export's scale) whose colour differs from the
+    // rendered frame; 0 whenever the frames show at most 255 distinct colours.
+    int64_t ChangedPixels = 0;
+};
+
+// Frames AFirst..ALast as rendered (opacity and blend modes applied, in the palette's display
+// colours), enlarged by AScale, loop count 0. When the frames show at most 255 distinct colours
+// (pixels with alpha 128 or more, alpha dropped), the table holds exactly those colours after
+// the transparent entry 0, in order of first appearance; beyond that every colour is mapped to
+// the nearest display colour of the document's palette and the changed pixels are counted.
+// "Intervallo di frame non valido" for a bad range.
+TGifExportResult ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
+                                   std::ostream& AStream);
 // Creates or replaces the file.
-void ExportGif(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
-               const std::string& AFileName);
+TGifExportResult ExportGif(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
+                           const std::string& AFileName);
 
 } // namespace qm

@@ -266,6 +266,7 @@ std::string GodotTileMapSceneText(const TSpriteDocument& ADocument, const std::s
 void ExportGodotTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
 {
     CheckTilesetExport(ADocument, ASettings);
+    if (ASettings.Scene) CheckMapTilesDefined(ADocument);
     std::filesystem::create_directories(ASettings.Folder);
     const TGodotExportFiles files = GodotExportFiles(ASettings);
     const int32_t s = EffectiveScale(ASettings.Scale);

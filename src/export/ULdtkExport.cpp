@@ -182,6 +182,7 @@ TLdtkExportFiles LdtkExportFiles(const TGodotExportSettings& ASettings)
 void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
 {
     CheckTilesetExport(ADocument, ASettings);
+    CheckMapTilesDefined(ADocument);
     const TLdtkExportFiles files = LdtkExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);
     const std::string text = LdtkProjectText(ADocument, scale, ASettings.Name, PathFileName(files.Png));

@@ -203,6 +203,7 @@ TTiledExportFiles TiledExportFiles(const TGodotExportSettings& ASettings)
 void ExportTiledTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
 {
     CheckTilesetExport(ADocument, ASettings);
+    if (ASettings.Scene) CheckMapTilesDefined(ADocument);
     std::filesystem::create_directories(ASettings.Folder);
     const TTiledExportFiles files = TiledExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);

@@ -55,10 +55,15 @@ struct TStartOptions {
 
 // The export entry, served by the export targets' part: runs an export target for the active
 // document at once (a failed outcome raises ESpriteError with its text) and keeps a target with
-// the document as one undoable step.
+// the document as one undoable step. Before writing, both runs ask once about the existing files
+// the export would replace beside the one the user named, unless this same target wrote them
+// before; false (and nothing written) when the user keeps them.
 class IExportEntry {
 public:
-    virtual void ExportNow(const TExportTarget& ATarget) = 0;
+    virtual bool ExportNow(const TExportTarget& ATarget) = 0;
+    // The same for an export whose writer the caller runs itself (AWrite) and that writes the
+    // files of ATarget.
+    virtual bool ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite) = 0;
     virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
     // After an open: the targets at these indices of the active document's list (as the project's
     // load report gives them) point outside its folder and wait for the user's word.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "algorithms/UPngTestSupport.h"
+#include "export/UFrameImages.h"
 #include "model/USpriteDocument.h"
 
 namespace qm::test {
@@ -31,6 +33,47 @@ inline std::unique_ptr<TSpriteDocument> MakeDocument(TDocumentKind AKind, int32_
     document->Palette().Add(kBlue, "blu");
     document->Palette().Add(kWhite, "bianco");
     for (int32_t f = 1; f < AFrames; ++f) document->AddFrame(-1, 100);
+    return document;
+}
+
+// What a GIF can show of a rendered pixel: transparent below alpha 128, else the colour opaque.
+inline TAlphaColor ShownInGif(TAlphaColor APixel) { return APixel >> 24 < 128 ? 0u : (APixel | 0xFF000000u); }
+
+// Every frame's PNG export at the scale, read back by ImageMagick, frames one after another,
+// each pixel as a GIF can show it.
+inline std::vector<TAlphaColor> PngExportPixels(const TSpriteDocument& ADocument, int32_t AScale,
+                                                const std::filesystem::path& AFolder)
+{
+    std::vector<TAlphaColor> pixels;
+    for (int32_t f = 0; f < ADocument.FrameCount(); ++f) {
+        const auto path = AFolder / ("frame" + std::to_string(f) + ".png");
+        SaveFramePng(ADocument, f, path.string(), AScale);
+        for (const TAlphaColor pixel : MagickPixels(path)) pixels.push_back(ShownInGif(pixel));
+    }
+    return pixels;
+}
+
+inline int64_t DifferingPixels(const std::vector<TAlphaColor>& AOne, const std::vector<TAlphaColor>& AOther)
+{
+    int64_t differing = 0;
+    for (size_t i = 0; i < std::min(AOne.size(), AOther.size()); ++i) differing += AOne[i] != AOther[i] ? 1 : 0;
+    return differing;
+}
+
+// 16 x 32, one frame: 255 palette colours, each shown twice, fill a GIF's table, and a Multiply
+// shading layer at 55 % opacity blends new ones on row 8.
+inline std::unique_ptr<TSpriteDocument> ManyColouredShadedSprite()
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 32);
+    for (int32_t k = 1; k <= 255; ++k)
+        document->Palette().Add(MakeAlphaColor(static_cast<uint8_t>(k), static_cast<uint8_t>(k * 3),
+                                               static_cast<uint8_t>(255 - k), 255),
+                                "c" + std::to_string(k));
+    for (int32_t i = 0; i < 512; ++i) document->Cel(0, 0).SetPixel(i % 16, i / 16, static_cast<uint8_t>(i % 256));
+    TSpriteLayer& shading = document->AddLayer("ombra", -1);
+    shading.SetOpacity(140);
+    shading.SetBlendMode(TBlendMode::Multiply);
+    for (int32_t x = 4; x < 12; ++x) document->Cel(1, 0).SetPixel(x, 8, 40);
     return document;
 }
 

@@ -1,6 +1,14 @@
 #include "export/UExportFiles.h"
 
 #include "export/ExportTestSupport.h"
+#include "export/TileExportTestSupport.h"
+#include "export/UFrameImages.h"
+#include "export/UGodotTileset.h"
+#include "export/ULdtkExport.h"
+#include "export/UTiledExport.h"
+#include "model/UTileset.h"
+
+#include <functional>
 
 namespace qm {
 namespace {
@@ -52,6 +60,44 @@ TEST(ExportFiles, LinksAreReplacedNotWrittenThroughAndFoldersAreRefused)
     EXPECT_THROW(WriteUtf8Text((folder / "dir.png").string(), "x"), std::system_error);
     EXPECT_TRUE(fs::is_directory(folder / "dir.png"));
     EXPECT_THROW(WriteUtf8Text((folder / "missing" / "x.txt").string(), "x"), std::system_error);
+}
+
+// A test map cell on a later frame of an animated tile names a tile no export defines: every
+// export that writes the map refuses before writing, naming the cells.
+TEST(ExportFiles, TheTestMapOnALaterAnimationFrameIsRefusedByEveryMapExport)
+{
+    TTileset tileset;
+    tileset.EnsureTile(0, 0).SetFrames(2, 100);
+    tileset.Map().SetCell(5, 3, TMapCell::Create(1, 0, 0));
+    tileset.Map().SetCell(6, 3, TMapCell::Create(0, 0, 0));
+    tileset.Map().SetCell(2, 7, TMapCell::Create(1, 0, 0));
+    const auto document = MakeTileDocument(tileset);
+    TTempDir folder;
+    TGodotExportSettings settings = TileExportSettings((folder / "out").string(), "tiles");
+    settings.Scene = true;
+    const struct {
+        const char* Name;
+        std::function<void()> Export;
+    } exports[] = {
+        {"Godot", [&] { ExportGodotTileset(*document, settings); }},
+        {"Tiled", [&] { ExportTiledTileset(*document, settings); }},
+        {"LDtk", [&] { ExportLdtkTileset(*document, settings); }},
+        {"map PNG", [&] { ExportMapPng(*document, 1, (folder / "out" / "map.png").string()); }},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.Name);
+        try {
+            e.Export();
+            ADD_FAILURE() << "exported";
+        } catch (const ESpriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "Celle della mappa di prova che mostrano un frame di un tile animato, "
+                                                 "che l'export non definisce come tile: 5, 3; 2, 7 (2 in tutto)");
+        }
+        EXPECT_FALSE(fs::exists(folder / "out"));
+    }
+    // Without its map the tileset itself is defined whole.
+    settings.Scene = false;
+    EXPECT_NO_THROW(ExportGodotTileset(*document, settings));
 }
 
 } // namespace

@@ -159,5 +159,55 @@ TEST(ExportGif, RendersFramesInTheDisplayColoursOfTheActiveVariant)
     EXPECT_NE(info.find("disposal background delay 0.25s"), std::string::npos) << info;
 }
 
+// A sprite of two frames with a shading layer at 55 % opacity over it, reaching past its edge
+// onto transparent pixels.
+std::unique_ptr<TSpriteDocument> ShadedSprite(TBlendMode AMode)
+{
+    auto document = MakeDocument(TDocumentKind::Animation, 6, 3, 2);
+    for (int32_t f = 0; f < 2; ++f)
+        for (int32_t x = 0; x < 4; ++x)
+            for (int32_t y = 0; y < 3; ++y) document->Cel(0, f).SetPixel(x, y, static_cast<uint8_t>(1 + (x + y + f) % 4));
+    TSpriteLayer& shading = document->AddLayer("ombra", -1);
+    shading.SetOpacity(140);
+    shading.SetBlendMode(AMode);
+    const int32_t top = document->LayerCount() - 1;
+    for (int32_t f = 0; f < 2; ++f)
+        for (int32_t x = 2 + f; x < 6; ++x) document->Cel(top, f).SetPixel(x, 1, static_cast<uint8_t>(3 - f));
+    return document;
+}
+
+TEST(ExportGif, FramesOfAtMost255ColoursEqualThePngExportUnderEveryBlendMode)
+{
+    QM_REQUIRE_TOOL("convert");
+    const struct {
+        const char* Name;
+        TBlendMode Mode;
+    } modes[] = {{"normal", TBlendMode::Normal}, {"multiply", TBlendMode::Multiply}, {"screen", TBlendMode::Screen}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.Name);
+        const auto document = ShadedSprite(m.Mode);
+        TTempDir folder;
+        const auto path = folder / "shaded.gif";
+        EXPECT_EQ(ExportGif(*document, 0, 1, 2, path.string()).ChangedPixels, 0);
+        const std::vector<TAlphaColor> png = PngExportPixels(*document, 2, folder / "");
+        ASSERT_EQ(png.size(), 2u * 12u * 6u);
+        EXPECT_EQ(MagickPixels(path), png);
+    }
+}
+
+TEST(ExportGif, BeyondTheTableColoursAreMappedAndTheChangedPixelsCounted)
+{
+    QM_REQUIRE_TOOL("convert");
+    const auto document = ManyColouredShadedSprite();
+    TTempDir folder;
+    const auto path = folder / "many.gif";
+    const int64_t changed = ExportGif(*document, 0, 0, 2, path.string()).ChangedPixels;
+    const std::vector<TAlphaColor> png = PngExportPixels(*document, 2, folder / "");
+    const std::vector<TAlphaColor> gif = MagickPixels(path);
+    ASSERT_EQ(gif.size(), png.size());
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(changed, DifferingPixels(gif, png));
+}
+
 } // namespace
 } // namespace qm

@@ -15,11 +15,13 @@
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UFormExportTarget.h"
 #include "scripting/ui/UFormExportTargets.h"
+#include "shell/ui/UFormImportReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
@@ -200,8 +202,10 @@ TEST_F(ExportTargetCommands, TileFontAndNineSliceKindsAreMadeAndRunFromTheDialog
         std::vector<std::pair<std::string, std::string>> Kinds;
     };
     std::vector<Case> cases;
+    // Each kind under a name of its own: the tileset kinds write their sheet picture beside
+    // their file, and a sheet another target wrote would be asked about.
     cases.push_back({MakeTileDocument(tileset),
-                     {{"Godot TileSet", "tiles.tres"}, {"Tiled", "tiles.tsx"}, {"LDtk", "tiles.ldtk"},
+                     {{"Godot TileSet", "tiles.tres"}, {"Tiled", "tiled.tsx"}, {"LDtk", "level.ldtk"},
                       {"Mappa in PNG", "map.png"}, {"Foglio con JSON", "cells.png"}}});
     cases.push_back({MakeFontDocument(), {{"Font BMFont", "font.fnt"}}});
     cases.push_back({std::move(button), {{"Godot StyleBox (nine-slice)", "box.tres"}}});
@@ -397,6 +401,87 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
     EXPECT_EQ(Status(), "SpriteFrames e PNG esportati in " + File("frames.tres"));
     EXPECT_EQ(ReaderVerdict(File("frames.tres")), "");
     EXPECT_TRUE(PngcheckAccepts(File("frames.png")));
+}
+
+TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
+{
+    StartForm(true);
+    Form->OpenDocument(ManyColouredShadedSprite(), "");
+    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
+    AnswerModals({[&](QDialog& ADialog) { QTest::keyClick(ADialog.findChild<QLineEdit*>(), Qt::Key_Return); },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("many.gif")); }},
+                 [&] { gif->trigger(); });
+    const int64_t changed = DifferingPixels(MagickPixels(File("many.gif")), PngExportPixels(*Form->Document(), 1, File("")));
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(Status(), "GIF esportata in " + File("many.gif") + "; oltre 255 colori: " + std::to_string(changed) +
+                            " pixel portati al colore più vicino della palette");
+}
+
+// The SpriteFrames export names the .tres; its sheet takes the name a PNG export proposes beside
+// it. A PNG already there is replaced only when the user says so; the same export run again
+// replaces its own sheet without asking. "Esporta ora" in the targets dialog asks the same way.
+TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTheExportWroteThem)
+{
+    StartForm(true);
+    OpenAnimation();
+    SaveFramePng(*Form->Document(), 0, File("hero.png"), 1);
+    const std::string png = ReadBytes(File("hero.png"));
+    std::vector<std::string> listed;
+    // Runs ARun; each question about replacing files is counted, its list kept, and answered
+    // with AAnswer.
+    const auto questionsWhile = [&](const char* AAnswer, const std::function<void()>& ARun) {
+        int questions = 0;
+        QPointer<QWidget> seen;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* report = dynamic_cast<TFormImportReport*>(QApplication::activeModalWidget());
+            if (!report || !report->isVisible() || report == seen) return;
+            seen = report;
+            ++questions;
+            listed.clear();
+            for (int row = 0; row < report->List()->count(); ++row) listed.push_back(report->List()->item(row)->text().toStdString());
+            QTimer::singleShot(0, report, [report, AAnswer] { Click(*report, AAnswer); });
+        });
+        watch.start();
+        ARun();
+        return questions;
+    };
+    QAction* frames = FindMenuAction(*Form, "File/Esporta per Godot/SpriteFrames…");
+    const auto exportFrames = [&] {
+        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
+                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("hero.tres")); }};
+        if (fs::exists(File("hero.tres")))
+            acts.push_back([](QDialog& ADialog) {
+                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        AnswerModals(acts, [&] { frames->trigger(); });
+    };
+    EXPECT_EQ(questionsWhile("Annulla", exportFrames), 1);
+    EXPECT_EQ(listed, std::vector<std::string>{File("hero.png")});
+    EXPECT_EQ(ReadBytes(File("hero.png")), png);
+    EXPECT_FALSE(fs::exists(File("hero.tres")));
+    EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
+
+    EXPECT_EQ(questionsWhile("Sostituisci", exportFrames), 1);
+    EXPECT_EQ(Status(), "SpriteFrames e PNG esportati in " + File("hero.tres"));
+    EXPECT_EQ(ReaderVerdict(File("hero.tres")), "");
+    EXPECT_NE(ReadBytes(File("hero.png")), png);
+    EXPECT_TRUE(PngcheckAccepts(File("hero.png")));
+
+    EXPECT_EQ(questionsWhile("Annulla", exportFrames), 0);
+    EXPECT_EQ(Status(), "SpriteFrames e PNG esportati in " + File("hero.tres"));
+
+    WriteBytes(File("sheet.json"), std::string_view("{}"));
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AddTarget(ADialog, "Spritesheet con JSON", File("sheet.png"));
+        SelectRow(ADialog.List(), ADialog.List()->count() - 1);
+        EXPECT_EQ(questionsWhile("Annulla", [&] { Click(ADialog, "Esporta ora"); }), 1);
+        EXPECT_EQ(listed, std::vector<std::string>{File("sheet.json")});
+        Click(ADialog, "Annulla");
+    });
+    EXPECT_EQ(ReadBytes(File("sheet.json")), "{}");
+    EXPECT_FALSE(fs::exists(File("sheet.png")));
 }
 
 TEST_F(ExportTargetCommands, TargetsWritingOneFileAreFoundBeforeAnyWritesAndNoneRuns)

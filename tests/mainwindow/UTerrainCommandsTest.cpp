@@ -213,6 +213,38 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
     EXPECT_EQ(Status(), "1 bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.");
 }
 
+// Frames are the cells to the tile's right: cells the test map shows, or with records of their
+// own, are hidden only after a question that says how many.
+TEST_F(TerrainCommands, AnimationFramesAskBeforeHidingCellsInUse)
+{
+    StartTileset();
+    TTilesetOps(*Document, *Form->History()).Edit("map", [](TTileset& ATileset) {
+        ATileset.Map().SetCell(0, 0, TMapCell::Create(3, 1, 0));
+        ATileset.Map().SetCell(5, 2, TMapCell::Create(3, 1, 0));
+        ATileset.EnsureTile(4, 1).Probability = 2;
+    });
+    PressCell(2, 1);
+    std::string question;
+    const auto answer = [&](QMessageBox::StandardButton AButton) {
+        return [&question, AButton](QDialog& ABox) {
+            auto& box = dynamic_cast<QMessageBox&>(ABox);
+            question = box.text().toStdString();
+            QTest::mouseClick(box.button(AButton), Qt::LeftButton);
+        };
+    };
+    WithModal(answer(QMessageBox::No), [&] { Terrains().FramesSpin()->setValue(2); return 0; });
+    EXPECT_EQ(question, "Con 2 frame la tile nasconde le celle a destra fino alla colonna 3: 2 celle della mappa di "
+                        "prova le mostrano e 0 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(Document->Tileset()->Tile(2, 1), nullptr);
+    EXPECT_EQ(Terrains().FramesSpin()->value(), 1);
+
+    WithModal(answer(QMessageBox::Yes), [&] { Terrains().FramesSpin()->setValue(3); return 0; });
+    EXPECT_EQ(question, "Con 3 frame la tile nasconde le celle a destra fino alla colonna 4: 2 celle della mappa di "
+                        "prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    ASSERT_NE(Document->Tileset()->Tile(2, 1), nullptr);
+    EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
+}
+
 TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
 {
     StartTileset();

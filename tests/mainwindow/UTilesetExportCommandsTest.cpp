@@ -116,13 +116,15 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
 
     // Tiled: the tileset and the map pass the Tiled schema, and Tiled's own rasteriser draws the
-    // map as our map picture does.
+    // map as our map picture does. The sheet picture the Godot export wrote under the same name
+    // is replaced on the user's word.
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
                                TickUpdateOnSave(ADialog);
                                Press(ADialog, "Esporta");
-                           }},
+                           },
+                            [&](QDialog& ADialog) { Press(ADialog, "Sostituisci"); }},
                            [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
-              1u);
+              2u);
     const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + tiled.Tsx);
     EXPECT_EQ(TiledSchemaVerdict(tiled.Tsx), "ok");
@@ -145,13 +147,14 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
             }
     }
 
-    // LDtk: no warnings for this tileset, so the dialog comes first.
+    // LDtk: no warnings for this tileset, so the dialog comes first; then the same question.
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
                                TickUpdateOnSave(ADialog);
                                Press(ADialog, "Esporta");
-                           }},
+                           },
+                            [&](QDialog& ADialog) { Press(ADialog, "Sostituisci"); }},
                            [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
-              1u);
+              2u);
     const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Progetto LDtk esportato in " + ldtk.Ldtk);
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
@@ -183,10 +186,11 @@ TEST_F(TilesetExportCommands, LdtkWarningsAskFirstAndCancelEndsTheCommand)
 {
     StartForm(true);
     OpenTileset();
-    // An animated tile cannot be kept by LDtk.
+    // An animated tile cannot be kept by LDtk. (Its frame, the cell to its right, is not on the
+    // test map: a map cell there would name no tile, and the export would refuse.)
     TTileset animated;
     animated.Assign(*Form->Document()->Tileset());
-    animated.EnsureTile(0, 0).SetFrames(2, 100);
+    animated.EnsureTile(2, 0).SetFrames(2, 100);
     Form->Document()->SetTileset(&animated);
     QAction* action = Menu("File/Esporta/Tileset per LDtk…");
     EXPECT_EQ(AnswerInTurn({[&](QDialog& AReport) {

@@ -92,10 +92,39 @@ TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarge
     return found == session->ExportOutcomes.end() ? TExportOutcome() : found->second;
 }
 
-void TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
+bool TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
 {
-    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), ATarget);
+    if (!ConfirmReplacing(ATarget)) return false;
+    const TExportOutcome outcome = RunAndRecordTarget(ATarget);
     if (!outcome.Ok()) throw ESpriteError(outcome.Error);
+    return true;
+}
+
+bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite)
+{
+    if (!ConfirmReplacing(ATarget)) return false;
+    AWrite();
+    if (TDocumentSession* session = FHost.ActiveSession()) {
+        TExportOutcome outcome;
+        outcome.Ran = true;
+        outcome.Time = std::chrono::system_clock::now();
+        outcome.Files = ExportTargetFiles(*FHost.Document(), ATarget);
+        session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
+    }
+    return true;
+}
+
+bool TExportTargetsPart::ConfirmReplacing(const TExportTarget& ATarget)
+{
+    const std::vector<std::string> foreign = ForeignFilesToReplace(ExportTargetFiles(*FHost.Document(), ATarget),
+                                                                   ATarget.Path, LastExportOutcome(ATarget).Files);
+    if (foreign.empty() ||
+        ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Sostituire i file esistenti?"),
+                         Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?"),
+                         foreign, true, TrNoop("Sostituisci")))
+        return true;
+    FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
+    return false;
 }
 
 void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget)
@@ -178,7 +207,14 @@ void TExportTargetsPart::ActExportTargets()
     const std::string& fileName = FHost.FileName();
     const std::string base = fileName.empty() ? std::string() : fs::path(fileName).parent_path().string();
     TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
-                              [this](const TExportTarget& ATarget) { return RunAndRecordTarget(ATarget); },
+                              [this](const TExportTarget& ATarget) {
+                                  if (ConfirmReplacing(ATarget)) return RunAndRecordTarget(ATarget);
+                                  TExportOutcome kept;
+                                  kept.Ran = true;
+                                  kept.Time = std::chrono::system_clock::now();
+                                  kept.Error = Translate("Export annullato: i file esistenti restano come sono");
+                                  return kept;
+                              },
                               [this](const TExportTarget& ATarget) { return LastExportOutcome(ATarget); });
     if (dialog.exec() != QDialog::Accepted) return;
     FHost.RunDocumentCommand([&] {
@@ -234,8 +270,11 @@ void TExportTargetsPart::ActExportSheet()
     if (path.empty()) return;
     try {
         target.Path = path;
-        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FHost.Document())) ExportNow(target);
-        else ExportSheet(*FHost.Document(), options, path);
+        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FHost.Document())) {
+            if (!ExportNow(target)) return;
+        } else if (!ExportWith(target, [&] { ExportSheet(*FHost.Document(), options, path); })) {
+            return;
+        }
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
         if (remember) RememberExportTarget(target);
     } catch (const std::exception& e) {
@@ -266,10 +305,11 @@ void TExportTargetsPart::ActExportGodotFrames()
     if (path.empty()) return;
     try {
         target.Path = path;
-        if (target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*FHost.Document()) && !target.PaletteShader)
-            ExportGodotSpriteFrames(*FHost.Document(), options, path);
-        else
-            ExportNow(target);
+        const bool written =
+            target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*FHost.Document()) && !target.PaletteShader
+                ? ExportWith(target, [&] { ExportGodotSpriteFrames(*FHost.Document(), options, path); })
+                : ExportNow(target);
+        if (!written) return;
         FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") + path);
         if (remember) RememberExportTarget(target);
     } catch (const std::exception& e) {
@@ -299,8 +339,12 @@ void TExportTargetsPart::ActExportGif()
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
     if (path.empty()) return;
     try {
-        ExportGif(*FHost.Document(), first, last, scale, path);
-        FHost.SetStatusMessage(Translate("GIF esportata in ") + path);
+        const TGifExportResult result = ExportGif(*FHost.Document(), first, last, scale, path);
+        std::string message = Translate("GIF esportata in ") + path;
+        if (result.ChangedPixels > 0)
+            message += TranslateFmt("; oltre 255 colori: %d pixel portati al colore più vicino della palette",
+                                    result.ChangedPixels);
+        FHost.SetStatusMessage(message);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la GIF: ") + e.what());
     }
@@ -315,12 +359,15 @@ void TExportTargetsPart::ActExportSequence()
     if (path.empty()) return;
     const TSpriteDocument& document = *FHost.Document();
     try {
+        const TExportTarget target =
+            ExportTargetFromSheetOptions(TExportKind::Sequence, path, "", TSheetExportOptions::Default(document));
         if (HasDirectionalAnimations(document)) {
-            ExportNow(ExportTargetFromSheetOptions(TExportKind::Sequence, path, "", TSheetExportOptions::Default(document)));
+            if (!ExportNow(target)) return;
             FHost.SetStatusMessage(Translate("Sequenza esportata in ") + fs::path(path).parent_path().string());
         } else {
-            const std::vector<std::string> files =
-                ExportPngSequence(document, 0, document.FrameCount() - 1, 1, path, false, false);
+            std::vector<std::string> files;
+            if (!ExportWith(target, [&] { files = ExportPngSequence(document, 0, document.FrameCount() - 1, 1, path, false, false); }))
+                return;
             FHost.SetStatusMessage(TranslateFmt("%d PNG esportati, da %s", static_cast<int32_t>(files.size()),
                                                 files.empty() ? std::string() : fs::path(files.front()).filename().string()));
         }

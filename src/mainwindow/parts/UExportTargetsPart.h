@@ -24,7 +24,8 @@ public:
 
     TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    void ExportNow(const TExportTarget& ATarget) override;
+    bool ExportNow(const TExportTarget& ATarget) override;
+    bool ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite) override;
     // Adds the target to the document, or replaces the one of the same kind and path.
     void RememberExportTarget(const TExportTarget& ATarget) override;
     // The targets at these indices of the active document's list (as a project file's load report
@@ -47,6 +48,9 @@ private:
     // Asks with APrompt (outside capture mode) whether the targets ATrust holds for the document
     // may run; a yes confirms them in ATrust.
     void ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust, const std::string& APrompt);
+    // Asks about the files ATarget would replace that are neither the one the user named nor its
+    // own earlier output; false when the user keeps them (the status line says so).
+    bool ConfirmReplacing(const TExportTarget& ATarget);
     void ActExportTargets();
     void ActExportSheet();
     void ActExportGodotFrames();

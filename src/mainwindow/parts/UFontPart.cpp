@@ -412,7 +412,7 @@ void TFontPart::ActExportBmFont()
     if (path.empty()) return;
     try {
         target.Path = path;
-        FHost.Exports().ExportNow(target);
+        if (!FHost.Exports().ExportNow(target)) return;
         FHost.SetStatusMessage(Translate("Font esportato in ") + path);
         if (remember->isChecked()) FHost.Exports().RememberExportTarget(target);
     } catch (const std::exception& e) {

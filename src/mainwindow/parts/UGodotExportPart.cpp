@@ -58,7 +58,7 @@ void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember)
     if (path.empty()) return;
     try {
         ATarget.Path = path;
-        FHost.Exports().ExportNow(ATarget);
+        if (!FHost.Exports().ExportNow(ATarget)) return;
         FHost.SetStatusMessage(Translate(command.StatusText) + std::filesystem::path(path).parent_path().string());
         const std::string warning = AnimationSceneWarning(*FHost.Document(), ATarget);
         if (!warning.empty()) FHost.ShowError(warning);

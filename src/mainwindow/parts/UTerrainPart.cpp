@@ -446,6 +446,14 @@ void TTerrainPart::FramesChange()
 {
     if (FUpdatingTileProps || !FHost.Document()) return;
     const int32_t count = FramesForTile(FFramesSpin->value(), FHost.Document()->Sheet().Columns, FPanelTile.X);
+    if (const TTileset* tileset = FHost.Document()->Tileset()) {
+        const std::string question = FramesSwallowQuestion(*tileset, FPanelTile, count);
+        if (!question.empty() &&
+            QMessageBox::question(FHost.DialogOwner(), Q(Translate("Frame dell'animazione")), Q(question)) != QMessageBox::Yes) {
+            RefreshTileProps();
+            return;
+        }
+    }
     EditCurrentTile(Translate("Frame dell'animazione"), [count](TTileInfo& AInfo) { AInfo.SetFrames(count, 100); });
 }
 

@@ -136,12 +136,14 @@ void TTilesetExportPart::ActExportGodotTileset()
         return result;
     };
     try {
+        bool written = false;
         if (!shader) {
-            ExportGodotTileset(document, settings);
+            written = FHost.Exports().ExportWith(target(false), [&] { ExportGodotTileset(document, settings); });
         } else {
             fs::create_directories(settings.Folder);
-            FHost.Exports().ExportNow(target(true));
+            written = FHost.Exports().ExportNow(target(true));
         }
+        if (!written) return;
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
         return;
@@ -170,7 +172,9 @@ void TTilesetExportPart::ActExportTiled()
     dialog.reset();
     const std::string tsx = TiledExportFiles(settings).Tsx;
     try {
-        ExportTiledTileset(*FHost.Document(), settings);
+        if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings),
+                                        [&] { ExportTiledTileset(*FHost.Document(), settings); }))
+            return;
         FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
         if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
     } catch (const std::exception& e) {
@@ -194,14 +198,12 @@ void TTilesetExportPart::ActExportLdtk()
     dialog.reset();
     const std::string ldtk = LdtkExportFiles(settings).Ldtk;
     try {
-        ExportLdtkTileset(*FHost.Document(), settings);
+        TExportTarget target = TExportTarget::Default(TExportKind::Ldtk);
+        target.Path = AbsolutePath(ldtk);
+        target.Scale = settings.Scale;
+        if (!FHost.Exports().ExportWith(target, [&] { ExportLdtkTileset(*FHost.Document(), settings); })) return;
         FHost.SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
-        if (remember) {
-            TExportTarget target = TExportTarget::Default(TExportKind::Ldtk);
-            target.Path = AbsolutePath(ldtk);
-            target.Scale = settings.Scale;
-            FHost.Exports().RememberExportTarget(target);
-        }
+        if (remember) FHost.Exports().RememberExportTarget(target);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per LDtk: ") + e.what());
     }
