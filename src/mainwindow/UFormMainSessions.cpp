@@ -37,9 +37,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 
 namespace qm {
 
@@ -50,6 +52,24 @@ int32_t IndexOfSession(const TSessionList& AList, const TDocumentSession* ASessi
     for (size_t i = 0; i < AList.size(); ++i)
         if (AList[i].get() == ASession) return static_cast<int32_t>(i);
     return -1;
+}
+
+// The canvas fits a document when it is bound, before the window has laid out the panels the
+// document's kind shows (the animation panel takes its height from the canvas): the fit is made
+// again once those layouts have run, unless the view was zoomed or moved meanwhile or
+// AStillNeeded says no (the document was left).
+void FitWhenLaidOut(TPixelCanvasView* ACanvas, std::function<bool()> AStillNeeded)
+{
+    if (!ACanvas) return;
+    int32_t zoom = 0;
+    TPointF origin;
+    ACanvas->GetViewport(zoom, origin);
+    QTimer::singleShot(0, ACanvas, [ACanvas, zoom, origin, still = std::move(AStillNeeded)] {
+        int32_t nowZoom = 0;
+        TPointF nowOrigin;
+        ACanvas->GetViewport(nowZoom, nowOrigin);
+        if (nowZoom == zoom && nowOrigin == origin && still()) ACanvas->FitToView();
+    });
 }
 
 std::unique_ptr<TSpriteDocument> BlankDocument()
@@ -126,11 +146,15 @@ void TFormMain::ActivateSession(TDocumentSession* ASession)
     FActive = ASession;
     BindActiveSession();
     RestoreViewState(FActive->View);
+    if (!FActive->View.Valid)
+        FitWhenLaidOut(FCanvasView, [this, session = FActive] { return FActive == session && !session->View.Valid; });
 }
 
 void TFormMain::SwitchToSession(TDocumentSession* ASession)
 {
     if (!ASession || ASession == FActive) return;
+    // A message told about the document left behind.
+    SetStatusMessage("");
     ActivateSession(ASession);
     UpdateTitle();
     UpdateUndoActions();
@@ -407,8 +431,9 @@ void TFormMain::showEvent(QShowEvent* AEvent)
     if (FShown) return;
     FShown = true;
     // The documents were bound before the window had its size: a view never shown gets its fit
-    // now that the canvas is laid out.
-    if (FCanvasView && FActive && !FActive->View.Valid) FCanvasView->FitToView();
+    // once the canvas is laid out.
+    if (FActive && !FActive->View.Valid)
+        FitWhenLaidOut(FCanvasView, [this, session = FActive] { return FActive == session && !session->View.Valid; });
 }
 
 void TFormMain::StoreSessionFiles()

@@ -70,6 +70,11 @@ void TFormMain::InitKeyHandling()
         QWidget* const filmStrip = FAnimation->FilmStrip();
         return std::vector<QWidget*>{FOptionsBar, FToolbox, canvas, firstPanel, filmStrip};
     };
+    targets.InSidePanel = [this](const QWidget* AWidget) {
+        for (const TSidePanel* panel : FPanelColumn->SidePanels())
+            if (panel && (panel == AWidget || panel->isAncestorOf(AWidget))) return true;
+        return false;
+    };
     FKeys = std::make_unique<TWindowKeys>(*this, *this, std::move(targets));
     qApp->installEventFilter(this);
     if (FContext) FContext->Subscribe(this, [this](TToolContext&, const TToolContextEvent& AEvent) { ContextChanged(AEvent); });

@@ -57,6 +57,12 @@ bool IsTextField(const QWidget* AWidget)
     return combo && combo->isEditable();
 }
 
+// A field that Enter confirms: a spin box, a line edit, an editable combo box.
+bool IsOneLineField(const QWidget* AWidget)
+{
+    return IsTextField(AWidget) && !qobject_cast<const QTextEdit*>(AWidget) && !qobject_cast<const QPlainTextEdit*>(AWidget);
+}
+
 // Focuses the area itself, or the first control inside it that takes the focus by Tab.
 bool FocusArea(QWidget* AArea)
 {
@@ -83,6 +89,11 @@ TWindowKeys::TWindowKeys(IWindowHost& AHost, QWidget& AWindow, TWindowKeyTargets
 bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
 {
     const QEvent::Type type = AEvent->type();
+    if (type == QEvent::FocusIn) {
+        auto* widget = qobject_cast<QWidget*>(AWatched);
+        if (widget && widget->window() == &FWindow && widget != &FWindow && !IsTextField(widget)) FKeysHome = widget;
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
     // A key event travels from the focused control up to the window; the window looks at it
     // first, once, when it reaches its first receiver.
@@ -147,6 +158,14 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
 
 bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
 {
+    // Enter that a one-line field of a panel used to confirm its value and passed on: the field
+    // is done, so it hands the keys back instead of keeping the window's keys from the canvas.
+    const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    if (enter && (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        IsOneLineField(QApplication::focusWidget())) {
+        ReturnKeys();
+        return true;
+    }
     const uint16_t code = KeyCode(*AEvent);
     const char32_t typed = TypedChar(*AEvent);
     const TToolModifiers shift = ModifiersOf(AEvent->modifiers());
@@ -258,10 +277,12 @@ void TWindowKeys::FocusNextArea(bool AForward)
     TTileMapView* const mapView = FTargets.MapView();
     const int32_t count = static_cast<int32_t>(areas.size());
     // Without the focus in any area the canvas's place counts as the current one.
-    int32_t current = 2;
+    constexpr int32_t kCanvasArea = 2, kSidePanelArea = 3;
+    int32_t current = kCanvasArea;
     const QWidget* focus = QApplication::focusWidget();
     for (int32_t i = 0; i < count; ++i)
         if (focus && areas[i] && (areas[i] == focus || areas[i]->isAncestorOf(focus))) current = i;
+    if (focus && FTargets.InSidePanel && FTargets.InSidePanel(focus)) current = kSidePanelArea;
     for (int32_t step = 1; step <= count; ++step) {
         const int32_t next = ((current + (AForward ? step : -step)) % count + count) % count;
         QWidget* area = areas[static_cast<size_t>(next)];
@@ -275,6 +296,20 @@ void TWindowKeys::FocusNextArea(bool AForward)
         }
         if (FocusArea(area)) return;
     }
+}
+
+void TWindowKeys::ReturnKeys()
+{
+    if (FKeysHome && FKeysHome->isVisible() && FKeysHome->isEnabled()) {
+        FKeysHome->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    TTileMapView* const mapView = FTargets.MapView ? FTargets.MapView() : nullptr;
+    if (FHost.MapMode() && mapView && mapView->isVisible()) {
+        mapView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (TPixelCanvasView* canvas = FHost.CanvasView(); canvas && canvas->isVisible()) canvas->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qm

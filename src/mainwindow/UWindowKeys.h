@@ -9,6 +9,9 @@
 #include "mainwindow/UWindowHost.h"
 #include "tools/UToolTypes.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -42,6 +45,8 @@ struct TWindowKeyTargets {
     // The areas the focus moves between, in order: the tool options, the toolbox, the canvas (the
     // map view in map mode), the first side panel shown and the frame strip (any may be null).
     std::function<std::vector<QWidget*>()> FocusAreas;
+    // True for a control inside any side panel: the side panels count as one area, the fourth.
+    std::function<bool(const QWidget*)> InSidePanel;
 };
 
 class TWindowKeys {
@@ -63,6 +68,9 @@ public:
     void FocusNextArea(bool AForward);
 
 private:
+    // The keys go back to the control that had them before a one-line field took them, or to
+    // the canvas (the map view in map mode) when that one is gone or hidden.
+    void ReturnKeys();
     // The window's keys before the focused control sees them; true when the key was used.
     bool KeyDown(QKeyEvent* AEvent);
     void FormKeyUp(QKeyEvent* AEvent);
@@ -70,6 +78,8 @@ private:
     IWindowHost& FHost;
     QWidget& FWindow;
     TWindowKeyTargets FTargets;
+    // The last control of the window that took the focus and is no text field.
+    QPointer<QWidget> FKeysHome;
 };
 
 } // namespace qm

@@ -1,7 +1,7 @@
 // The status bar's two free texts share its room: the message on the left of the free space and
 // the key hints at the right edge never overlap. The message keeps at least half of the free room
-// (all it needs when it is shorter); each text that does not fit is drawn cut with an ellipsis and
-// shown whole in its tooltip (the label's text stays whole).
+// (all it needs when it is shorter); each text that does not fit is drawn cut with an ellipsis (the
+// message at a word) and shown whole in its tooltip (the label's text stays whole).
 
 #include "mainwindow/UWindowStatusBar.h"
 
@@ -20,7 +20,23 @@ namespace qm {
 
 namespace {
 
-// Refits on the bar's resizes and paints the two labels cut to their widths.
+// The text as it fits in AWidth: whole when it fits, else its longest run of whole words that
+// fits with "…" after it; a first word too long on its own is cut where it must be.
+QString ElidedAtWord(const QString& AText, const QFontMetrics& AMetrics, int AWidth)
+{
+    if (AMetrics.horizontalAdvance(AText) <= AWidth) return AText;
+    const QString ellipsis = QStringLiteral("\u2026");
+    for (qsizetype cut = AText.lastIndexOf(' '); cut > 0; cut = AText.lastIndexOf(' ', cut - 1)) {
+        QString head = AText.left(cut);
+        // A word's trailing punctuation goes with the space after it.
+        while (!head.isEmpty() && QStringLiteral(" ,;:·-").contains(head.back())) head.chop(1);
+        if (!head.isEmpty() && AMetrics.horizontalAdvance(head + ellipsis) <= AWidth) return head + ellipsis;
+    }
+    return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
+}
+
+// Refits on the bar's resizes and paints the two labels cut to their widths: the key hints
+// (right-aligned) at their end, the message after its last word that fits.
 class TStatusWatch : public QObject {
 public:
     TStatusWatch(QObject* AParent, QWidget* ABar, std::function<void()> AOnResize)
@@ -39,9 +55,10 @@ protected:
             painter.setPen(label->palette().color(label->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                                   QPalette::WindowText));
             const QRect area = label->contentsRect();
-            const Qt::TextElideMode mode = label->alignment() & Qt::AlignRight ? Qt::ElideRight : Qt::ElideMiddle;
-            painter.drawText(area, static_cast<int>(label->alignment()),
-                             label->fontMetrics().elidedText(label->text(), mode, area.width()));
+            const QString shown = label->alignment() & Qt::AlignRight
+                                      ? label->fontMetrics().elidedText(label->text(), Qt::ElideRight, area.width())
+                                      : ElidedAtWord(label->text(), label->fontMetrics(), area.width());
+            painter.drawText(area, static_cast<int>(label->alignment()), shown);
             return true;
         }
         return QObject::eventFilter(AWatched, AEvent);

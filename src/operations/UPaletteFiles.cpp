@@ -195,12 +195,20 @@ std::string LowerExtension(const std::string& AFileName)
     return extension;
 }
 
+namespace {
+
+std::string PaletteText(std::string ABytes)
+{
+    if (ABytes.size() >= 3 && ABytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ABytes.erase(0, 3);
+    if (IsValidUtf8(ABytes)) return ABytes;
+    return Latin1ToUtf8(ABytes);
+}
+
+} // namespace
+
 std::string ReadPaletteText(const std::string& AFileName)
 {
-    std::string bytes = ReadWholeFile(AFileName);
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    if (IsValidUtf8(bytes)) return bytes;
-    return Latin1ToUtf8(bytes);
+    return PaletteText(ReadWholeFile(AFileName));
 }
 
 std::vector<std::string> SplitPaletteLines(const std::string& AText)
@@ -397,27 +405,40 @@ void SavePngSwatches(const std::string& AFileName, const TPalette& APalette)
     WriteFileAtomic(AFileName, stream.str());
 }
 
-void LoadPaletteFile(const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta)
+namespace {
+
+void NameAfterFileWhenUnnamed(const std::string& AFileName, TPalette& APalette)
 {
-    AMeta = TPaletteMeta{};
-    const std::string extension = LowerExtension(AFileName);
-    if (extension == ".png") {
-        LoadPngSwatches(AFileName, APalette);
-    } else {
-        const auto lines = SplitPaletteLines(ReadPaletteText(AFileName));
-        if (extension == ".gpl")
-            LoadGpl(lines, APalette, AMeta);
-        else if (extension == ".hex")
-            LoadHex(lines, APalette);
-        else
-            UnknownFormat(extension);
-    }
     if (APalette.Name().empty()) {
         std::string name = FileNameOnly(AFileName);
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos) name.erase(dot);
         APalette.SetPaletteName(name);
     }
+}
+
+} // namespace
+
+void LoadPaletteBytes(std::string ABytes, const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta)
+{
+    AMeta = TPaletteMeta{};
+    const std::string extension = LowerExtension(AFileName);
+    const auto lines = SplitPaletteLines(PaletteText(std::move(ABytes)));
+    if (extension == ".gpl")
+        LoadGpl(lines, APalette, AMeta);
+    else if (extension == ".hex")
+        LoadHex(lines, APalette);
+    else
+        UnknownFormat(extension);
+    NameAfterFileWhenUnnamed(AFileName, APalette);
+}
+
+void LoadPaletteFile(const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta)
+{
+    if (LowerExtension(AFileName) != ".png") return LoadPaletteBytes(ReadWholeFile(AFileName), AFileName, APalette, AMeta);
+    AMeta = TPaletteMeta{};
+    LoadPngSwatches(AFileName, APalette);
+    NameAfterFileWhenUnnamed(AFileName, APalette);
 }
 
 void SavePaletteFile(const std::string& AFileName, const TPalette& APalette, const TPaletteMeta& AMeta)

@@ -34,6 +34,9 @@ public:
 // returns the metadata in AMeta (empty unless .gpl). A palette left without a name takes the
 // file's name without folder and extension. File-system and PNG errors pass unchanged.
 void LoadPaletteFile(const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta);
+// LoadPaletteFile for the bytes of a text palette file (.gpl, .hex) already read; AFileName gives
+// the format and the name of a palette left without one. A .png name raises as an unknown format.
+void LoadPaletteBytes(std::string ABytes, const std::string& AFileName, TPalette& APalette, TPaletteMeta& AMeta);
 // Writes APalette in the format of the extension, replacing the file safely; AMeta is used
 // only for .gpl. An unknown extension raises before anything is written.
 void SavePaletteFile(const std::string& AFileName, const TPalette& APalette, const TPaletteMeta& AMeta);

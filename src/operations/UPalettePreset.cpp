@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "algorithms/URgbaImage.h"
+#include "model/ULocalization.h"
 #include "model/UPalette.h"
 
 namespace qm {
@@ -24,15 +25,27 @@ TPalettePreset::~TPalettePreset() = default;
 
 const std::string& TPalettePreset::Name() const { return FPalette->Name(); }
 
+std::string TPalettePreset::DisplayName() const
+{
+    return FReadOnly ? TranslateWithContext("palette", Name()) : Name();
+}
+
 std::unique_ptr<TPalette> TPalettePreset::BuildFor(const TPalette& ACurrent) const
 {
     if (!IsTemplate()) {
         auto copy = FPalette->Clone();
         copy->SetLocked(false);
+        if (FReadOnly) {
+            // The built-in files name their colours and groups in Italian, the source language.
+            copy->SetPaletteName(DisplayName());
+            for (int32_t i = 1; i <= copy->Count(); ++i)
+                if (const std::string name = copy->GetName(i); !name.empty()) copy->SetName(i, Translate(name));
+            for (int32_t g = 0; g < copy->GroupCount(); ++g) copy->RenameGroup(g, Translate(copy->GetGroup(g).Name));
+        }
         return copy;
     }
     auto result = TPalette::Create();
-    result->SetPaletteName(FPalette->Name());
+    result->SetPaletteName(DisplayName());
     result->SetChannelBits(FPalette->ChannelBits());
     const int32_t limit = FPalette->MaxColors();
     const int32_t n = std::min(ACurrent.Count(), FMeta.HalfBright ? limit / 2 : limit);

@@ -21,6 +21,9 @@ public:
     const std::string& FileName() const { return FFileName; }
     // The palette's own name, or the file's name when the file gives none.
     const std::string& Name() const;
+    // The name as shown: a built-in preset's in the interface language, a personal one's as the
+    // file holds it.
+    std::string DisplayName() const;
     const TPalette& Palette() const { return *FPalette; }
     const TPaletteMeta& Meta() const { return FMeta; }
     const std::string& Description() const { return FMeta.Description; }
@@ -31,7 +34,8 @@ public:
 
     // The palette to apply over ACurrent: a copy of the preset's palette, unlocked; for a
     // template, ACurrent's colours and groups at the preset's depth and limit (with a
-    // half-bright copy when the preset asks for one).
+    // half-bright copy when the preset asks for one). A built-in preset gives its own names
+    // (palette, colours, groups) in the interface language; the file keeps its own.
     std::unique_ptr<TPalette> BuildFor(const TPalette& ACurrent) const;
 
 private:

@@ -207,10 +207,12 @@ void TProjectFileList::mousePressEvent(QMouseEvent* AEvent)
 void TProjectFileList::mouseDoubleClickEvent(QMouseEvent* AEvent)
 {
     // The second press of a double click changes nothing (the base would treat it as a press);
-    // the first one made the entry the anchor.
+    // the first one made the entry under the pointer the anchor. Empty space keeps the anchor
+    // of an earlier press, so only an entry under the pointer is opened.
     AEvent->accept();
     const int32_t anchor = FSelection.Anchor;
-    if (anchor >= 0 && anchor < static_cast<int32_t>(FEntries.size()) && OnOpen) OnOpen(*this, anchor);
+    const int32_t index = IndexAt(AEvent->position().x(), AEvent->position().y());
+    if (index >= 0 && index == anchor && anchor < static_cast<int32_t>(FEntries.size()) && OnOpen) OnOpen(*this, anchor);
 }
 
 } // namespace qm

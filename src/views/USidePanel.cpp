@@ -1,5 +1,6 @@
 #include "views/USidePanel.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -310,6 +311,12 @@ void TSidePanel::keyPressEvent(QKeyEvent* AEvent)
     if (AEvent->key() == Qt::Key_Escape && FDragging) {
         CancelDrag();
         AEvent->accept();
+        return;
+    }
+    // The header's keys are for the header alone: what a control inside the box leaves (Enter
+    // after a value typed into a spin box) travels on to the window instead.
+    if (const QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus)) {
+        TBoundView::keyPressEvent(AEvent);
         return;
     }
     const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;

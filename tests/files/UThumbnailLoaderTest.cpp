@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -163,6 +166,39 @@ struct TCallQueue {
         std::lock_guard lock(Lock);
         return Calls.size();
     }
+    // False when fewer than ACount calls came within ALimit.
+    bool WaitFor(size_t ACount, std::chrono::seconds ALimit)
+    {
+        std::unique_lock lock(Lock);
+        return Changed.wait_for(lock, ALimit, [&] { return Calls.size() >= ACount; });
+    }
+};
+
+// A regular file whose opening for reading waits: it is under a write lease of this process,
+// which an open breaks and waits out (as an open of a pipe without a writer would wait).
+class TLeasedFile {
+public:
+    explicit TLeasedFile(const std::string& APath) : FSavedSignal(std::signal(SIGIO, SIG_IGN))
+    {
+        FFd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+        Held = FFd >= 0 && ::fcntl(FFd, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~TLeasedFile()
+    {
+        Release();
+        if (FFd >= 0) ::close(FFd);
+        std::signal(SIGIO, FSavedSignal);
+    }
+    void Release()
+    {
+        if (Held) ::fcntl(FFd, F_SETLEASE, F_UNLCK);
+        Held = false;
+    }
+    bool Held = false;
+
+private:
+    void (*FSavedSignal)(int);
+    int FFd = -1;
 };
 
 TEST(ThumbnailLoader, DeliversOnTheWindowThreadWithFailuresAsPlaceholders)
@@ -186,6 +222,30 @@ TEST(ThumbnailLoader, DeliversOnTheWindowThreadWithFailuresAsPlaceholders)
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], std::make_tuple(bad.Key(), 1, false));
     EXPECT_EQ(received[1], std::make_tuple(good.Key(), 64, true));
+}
+
+TEST(ThumbnailLoader, AFileWhoseOpeningWouldWaitIsSkippedAtOnce)
+{
+    // The worker opens a file without waiting for it and checks what it opened: a file that
+    // changed into something whose opening waits keeps its icon instead of holding the worker
+    // (and whoever joins it: the panel being hidden, the window being closed).
+    TScratchFolder folder;
+    const TProjectEntry entry = EntryOf(WritePng(folder / "held.png", 4, 4, 0xFF000000u));
+    TLeasedFile lease(entry.Path);
+    if (!lease.Held) GTEST_SKIP() << "this file system gives no leases";
+    TCallQueue queue;
+    std::vector<bool> received;
+    {
+        TThumbnailLoader loader(
+            64, [&](const std::string&, const TRgbaImage&, bool AOk) { received.push_back(AOk); },
+            [&](std::function<void()> ACall) { queue.Post(std::move(ACall)); });
+        loader.Request({entry});
+        EXPECT_TRUE(queue.WaitFor(1, std::chrono::seconds(20))) << "the worker waits on the file";
+        lease.Release();  // lets a waiting worker go, so the loader can be joined
+        queue.WaitFor(1);
+        queue.RunAll();
+    }
+    EXPECT_EQ(received, std::vector<bool>{false});
 }
 
 TEST(ThumbnailLoader, ANewRequestDropsTheUnstartedWork)

@@ -267,6 +267,27 @@ TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
     EXPECT_EQ(StoredPreferences()["language"].get<std::string>(), "it");
 }
 
+TEST_F(Backbone, ToolboxHintsNameTheToolsInTheInterfaceLanguage)
+{
+    Start();
+    for (const char* language : {"en", "de", "it"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        QApplication::processEvents();
+        int named = 0;
+        for (const QToolButton* button : Form->Toolbox()->findChildren<QToolButton*>()) {
+            const QVariant index = button->property("qmToolIndex");
+            if (button->isHidden() || !index.isValid()) continue;
+            const std::string name = Form->Registry()->GetEntry(index.toInt()).Tool->GetName();
+            const std::string hint = button->toolTip().toStdString();
+            EXPECT_TRUE(hint == name || hint.starts_with(name + " "))
+                << hint << " for " << name;
+            ++named;
+        }
+        EXPECT_GT(named, 10);
+    }
+}
+
 TEST_F(Backbone, TheToolkitsOwnButtonsSpeakTheInterfaceLanguage)
 {
     Start();
@@ -297,6 +318,36 @@ TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
         // The whole text is kept and offered as the tooltip of what is cut.
         EXPECT_EQ(Form->StatusBar().Message()->toolTip(), Form->StatusBar().Message()->text());
     }
+}
+
+TEST_F(Backbone, AMessageThatDoesNotFitIsCutAfterAWholeWord)
+{
+    Start();
+    Form->resize(1280, 800);
+    Form->StatusBar().SetKeyHints("");
+    std::vector<std::string> words;
+    std::string message = "Salvato in";
+    for (int i = 0; i < 60; ++i) {
+        words.push_back("parola" + std::to_string(i * 7919 % 1000));
+        message += " " + words.back();
+    }
+    Form->SetStatusMessage(message);
+    QApplication::processEvents();
+    QLabel* label = Form->StatusBar().Message();
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width());
+    EXPECT_EQ(label->toolTip().toStdString(), message);
+    const QImage shown = label->grab().toImage();
+    // What is drawn is one of the runs of whole words with an ellipsis after it, each of which
+    // fits and is drawn as it is.
+    bool matched = false;
+    std::string head = "Salvato in";
+    for (size_t i = 0; i < words.size() && !matched; ++i) {
+        head += " " + words[i];
+        Form->SetStatusMessage(head + "\u2026");
+        QApplication::processEvents();
+        matched = label->grab().toImage() == shown;
+    }
+    EXPECT_TRUE(matched) << "the message is not cut after a word";
 }
 
 TEST_F(Backbone, ToolNamesFitTheirLabelsInTheWeightTheyAreDrawnIn)

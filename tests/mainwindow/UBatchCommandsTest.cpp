@@ -337,9 +337,11 @@ TEST_F(BatchCommands, PngSequenceInNameOrderAndAFailureNamesItsFile)
         });
     };
     const std::string folder = Folder.string() + "/";
+    Form->SetStatusMessage("Importati 9 frame di 2 × 2 pixel");  // an earlier import's message
     import("\"" + folder + "b.png\" \"" + folder + "A.png\" \"" + folder + "a.png\"");
     TSpriteDocument& document = *Form->Document();
     ASSERT_EQ(document.FrameCount(), 3);
+    EXPECT_EQ(Status(), "Importati 3 frame di 4 × 3 pixel");
     const auto colorOf = [&](int32_t AFrame) { return document.Palette().DisplayColor(document.Cel(0, AFrame).GetPixel(0, 0)); };
     EXPECT_EQ(colorOf(0), 0xFFFF0000u);  // A.png
     EXPECT_EQ(colorOf(1), 0xFF00FF00u);  // a.png

@@ -2,15 +2,20 @@
 // capture mode with key events.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+#include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
 #include "support/WindowParts.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
 
 #include "model/UHistory.h"
@@ -19,9 +24,12 @@
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
+#include "operations/UEditingCommandRules.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UFilmStrip.h"
 #include "views/ULayerPanel.h"
+#include "views/USidePanel.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolbox.h"
 
@@ -119,6 +127,79 @@ TEST_F(FormKeys, F6CyclesTheAreasBothWays)
     Press(Qt::Key_F6, {}, Qt::ShiftModifier);
     EXPECT_TRUE(Form->Toolbox()->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == Form->Toolbox());
+}
+
+TEST_F(FormKeys, F6FromAnySidePanelMovesOnFromTheSidePanels)
+{
+    // A control in a side panel after the first one shown counts as the side panels' area.
+    std::vector<TSidePanel*> shown;
+    for (const std::string& id : Form->PanelColumn().PanelOrder())
+        if (TSidePanel* panel = Form->PanelColumn().FindSidePanel(id); panel && panel->isVisible()) shown.push_back(panel);
+    ASSERT_GE(shown.size(), 2u);
+    QSpinBox* opacity = test::PartOf<TLayersPart>(*Form).LayerOpacityControl();
+    ASSERT_TRUE(opacity->isVisible());
+    ASSERT_NE(shown.front(), test::PartOf<TLayersPart>(*Form).LayersSection());
+    const std::vector<QWidget*> starts = {shown.back(), opacity};
+    for (QWidget* start : starts) {
+        SCOPED_TRACE(start->objectName().toStdString());
+        start->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), start);
+        Press(Qt::Key_F6);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(test::PartOf<TAnimationPart>(*Form).FilmStrip()));
+        start->setFocus();
+        Press(Qt::Key_F6, {}, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView());
+    }
+}
+
+TEST_F(FormKeys, EnterInAPanelFieldAppliesItKeepsThePanelsOpenAndGivesTheKeysBack)
+{
+    Document->Cel(0, 0).SetPixel(5, 5, 3);
+    const struct {
+        const char* Name;
+        QAbstractSpinBox* Field;
+        std::function<int()> Value;  // of the document, in the field's unit
+    } fields[] = {
+        {"layer opacity", test::PartOf<TLayersPart>(*Form).LayerOpacityControl(),
+         [&] { return LayerOpacityPercent(Document->GetLayer(Context->LayerIndex()).Opacity()); }},
+        {"frame duration", Form->findChild<QSpinBox*>("DurationSpin"),
+         [&] { return Document->GetFrame(Context->FrameIndex()).Duration(); }},
+    };
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.Name);
+        ASSERT_TRUE(field.Field && field.Field->isVisible());
+        Form->CanvasView()->setFocus();
+        QTest::mouseClick(field.Field, Qt::LeftButton, {}, QPoint(10, field.Field->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), field.Field);
+        QTest::keyClick(field.Field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field.Field, "50");
+        QTest::keyClick(field.Field, Qt::Key_Return);
+        EXPECT_EQ(field.Value(), 50);
+        for (const TSidePanel* panel : Form->PanelColumn().SidePanels())
+            EXPECT_FALSE(panel->GetCollapsed()) << panel->GetTitle();
+        EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView()) << "the keys go back to the canvas";
+    }
+    // The window's keys act on the frame again, not on the field last typed in.
+    const int duration = Document->GetFrame(Context->FrameIndex()).Duration();
+    Press(Qt::Key_Up, {}, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(Document->Cel(0, 0).GetPixel(5, 4), 3);
+    EXPECT_EQ(Document->GetFrame(Context->FrameIndex()).Duration(), duration);
+}
+
+TEST_F(FormKeys, AClickOnALayerRowGivesThePanelItsKeys)
+{
+    TLayerPanel* panel = test::PartOf<TLayersPart>(*Form).LayerPanel();
+    ASSERT_TRUE(panel->isVisible());
+    Form->CanvasView()->setFocus();
+    const int32_t top = Document->LayerCount() - 1;
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, 13));  // the top row's name
+    EXPECT_EQ(Context->LayerIndex(), top);
+    EXPECT_EQ(QApplication::focusWidget(), panel);
+    Type(Qt::Key_L, "l");
+    EXPECT_TRUE(Document->GetLayer(top).Locked());
+    Type(Qt::Key_Space, " ");
+    EXPECT_FALSE(Document->GetLayer(top).Visible());
+    EXPECT_FALSE(test::PartOf<TLayersPart>(*Form).LayersSection()->GetCollapsed());
 }
 
 // The mend: a key release lost to another window no longer leaves panning or the

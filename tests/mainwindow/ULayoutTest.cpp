@@ -84,6 +84,31 @@ protected:
 
 } // namespace
 
+TEST_F(LayoutTest, ANewAnimationOpensAtTheZoomThatFitsAboveTheAnimationPanel)
+{
+    Open(true);
+    Form->resize(1600, 1000);
+    Settle();
+    for (const TDocumentKind kind : {TDocumentKind::Animation, TDocumentKind::Static, TDocumentKind::Animation}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Form->OpenDocument(std::make_unique<TSpriteDocument>(kind, 32, 32), "");
+        Settle();
+        TPixelCanvasView* canvas = Form->CanvasView();
+        int32_t zoom = 0;
+        TPointF origin;
+        canvas->GetViewport(zoom, origin);
+        // What Ctrl+0 gives now that the panels are laid out changes nothing.
+        canvas->FitToView();
+        int32_t fitted = 0;
+        TPointF fittedOrigin;
+        canvas->GetViewport(fitted, fittedOrigin);
+        EXPECT_EQ(zoom, fitted);
+        EXPECT_EQ(origin, fittedOrigin);
+        const TPointF bottom = canvas->DocToLocal(32, 32);
+        EXPECT_LE(bottom.Y, canvas->height());
+    }
+}
+
 TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
 {
     Open(true);

@@ -286,9 +286,9 @@ TEST_F(ProjectCommands, RevealAsksTheFileManagerForExactlyOneFile)
     WriteProject(File("a quillmere; rm -rf x.quillmere"));
     WriteProject(File("b.quillmere"));
     std::vector<std::string> shown;
-    SetFileManagerCaller([&](const std::string& AUrl) {
+    SetFileManagerCaller([&](const std::string& AUrl, const std::function<void(bool)>& AAnswer) {
         shown.push_back(AUrl);
-        return true;
+        AAnswer(true);
     });
     Project().SetProjectFolder(Folder.string());
     Project().SetProjectPanelVisible(true);
@@ -299,9 +299,29 @@ TEST_F(ProjectCommands, RevealAsksTheFileManagerForExactlyOneFile)
     Project().ProjectAction(TProjectAction::Reveal, Panel->List()->Entries());
     EXPECT_EQ(shown.size(), 1u);
     // Neither the file manager nor the folder opener answering is an error the user sees.
-    SetFileManagerCaller([](const std::string&) { return false; });
+    SetFileManagerCaller([](const std::string&, const std::function<void(bool)>& AAnswer) { AAnswer(false); });
     SetUrlOpener([](const std::string&) { return false; });
     ContextAction({"b.quillmere"}, TProjectAction::Reveal);
+    EXPECT_EQ(Status(), "Impossibile aprire la cartella del sistema");
+    SetFileManagerCaller({});
+    SetUrlOpener({});
+}
+
+TEST_F(ProjectCommands, RevealLeavesTheWindowFreeUntilTheFileManagerAnswers)
+{
+    StartWithPanel();
+    WriteProject(File("a.quillmere"));
+    std::function<void(bool)> answer;
+    SetFileManagerCaller([&](const std::string&, const std::function<void(bool)>& AAnswer) { answer = AAnswer; });
+    SetUrlOpener([](const std::string&) { return false; });
+    Project().SetProjectFolder(Folder.string());
+    Project().SetProjectPanelVisible(true);
+    ContextAction({"a.quillmere"}, TProjectAction::Reveal);
+    // The command is over and the window free while the file manager has not answered.
+    ASSERT_TRUE(answer);
+    EXPECT_NE(Status(), "Impossibile aprire la cartella del sistema");
+    // No file manager and no folder opener: that is told once the answer comes.
+    answer(false);
     EXPECT_EQ(Status(), "Impossibile aprire la cartella del sistema");
     SetFileManagerCaller({});
     SetUrlOpener({});

@@ -286,6 +286,19 @@ TEST_F(Sessions, CloseOthersStopsAtARefusalAndReturnsToTheActiveOne)
     EXPECT_EQ(Form->ActiveSession()->Title(), "c");
 }
 
+TEST_F(Sessions, SwitchingTabsDropsTheMessageAboutTheTabLeft)
+{
+    Start();
+    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->SetStatusMessage("Esportato in /x/b.png");
+    QApplication::processEvents();
+    TDocumentTab* first = Form->DocTabs()->Tabs().front();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 3, first->height() / 2));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "a");
+    EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(), "");
+}
+
 TEST_F(Sessions, NextAndPreviousTabWrapAround)
 {
     Start();

@@ -211,30 +211,68 @@ std::vector<std::string> ProjectIncludes(const std::string& AText)
     return FirstGroups(AText, include);
 }
 
+// Every include of the text, quoted or angled, as written.
+std::vector<std::string> AllIncludes(const std::string& AText)
+{
+    static const std::regex include(R"re(^[ \t]*#[ \t]*include[ \t]*[<"]([^">]+)[">])re", std::regex::multiline);
+    return FirstGroups(AText, include);
+}
+
+// The file of src/ an include names, by its path from src/, found as the compiler finds it: a
+// quoted name beside the including file first, then (quoted or angled) from src/, the one include
+// folder of the sources. Empty when the include names no file of src/ (a system or library header).
+std::string IncludedSourceFile(const fs::path& AIncluding, const std::string& AIncluded, bool AQuoted)
+{
+    const fs::path src = kRoot / "src";
+    std::vector<fs::path> candidates;
+    if (AQuoted) candidates.push_back(AIncluding.parent_path() / AIncluded);
+    candidates.push_back(src / AIncluded);
+    for (const fs::path& candidate : candidates) {
+        const fs::path normal = candidate.lexically_normal();
+        const std::string rel = normal.lexically_relative(src).generic_string();
+        if (rel.empty() || rel.starts_with("..") || !fs::is_regular_file(normal)) continue;
+        return rel;
+    }
+    return {};
+}
+
+// The includes of AIncluding (a file of src/, its text AText) that reach a floor above its own,
+// in every form that compiles: "floor/…", "../floor/…", <floor/…>.
+std::vector<std::string> UpwardIncludes(const fs::path& AIncluding, const std::string& AText)
+{
+    static const std::regex include(R"re(^[ \t]*#[ \t]*include[ \t]*([<"])([^">]+)[">])re", std::regex::multiline);
+    const int own = FloorOfPath(AIncluding.lexically_relative(kRoot / "src").generic_string());
+    std::vector<std::string> upward;
+    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), include); it != std::sregex_iterator(); ++it) {
+        const std::string target = IncludedSourceFile(AIncluding, (*it)[2].str(), (*it)[1].str() == "\"");
+        if (own >= 0 && FloorOfPath(target) > own) upward.push_back((*it)[2].str());
+    }
+    return upward;
+}
+
 } // namespace
 
 TEST(ProjectRules, FloorsIncludeOnlyTheirOwnAndLowerFloors)
 {
-    // The check itself: a known upward include is caught, a downward one is not.
+    // The check itself: an upward include is caught in every form, downward and sideways ones are not.
     EXPECT_GT(FloorOfPath("export/UExportRunner.h"), FloorOfPath("files/UBatchRunner.cpp"));
     EXPECT_LT(FloorOfPath("model/UUtf8.h"), FloorOfPath("shell/ui/UDialogBuilder.h"));
     EXPECT_EQ(FloorOfPath("views/core/UDocumentSession.h"), FloorOf("views"));
-    EXPECT_EQ(ProjectIncludes("#include \"a/b.h\"\n  #  include \"c.h\"\n// #include \"d.h\"\n#include <e.h>\n"),
-              (std::vector<std::string>{"a/b.h", "c.h"}));
+    const fs::path lower = kRoot / "src/files/UBatchRunner.cpp";
+    EXPECT_EQ(UpwardIncludes(lower, "#include \"export/UExportRunner.h\"\n"
+                                    "  #  include \"../export/UExportRunner.h\"\n"
+                                    "#include <export/UExportRunner.h>\n"
+                                    "#include \"../files/../export/UExportRunner.h\"\n"
+                                    "// #include \"export/UExportRunner.h\"\n"
+                                    "#include \"model/UUtf8.h\"\n#include \"../model/UUtf8.h\"\n"
+                                    "#include \"UBatchRunner.h\"\n#include <vector>\n"),
+              (std::vector<std::string>{"export/UExportRunner.h", "../export/UExportRunner.h",
+                                        "export/UExportRunner.h", "../files/../export/UExportRunner.h"}));
 
-    int checked = 0;
-    for (const auto& file : SourceFiles()) {
-        const std::string rel = fs::relative(file, kRoot / "src").generic_string();
-        const int own = FloorOfPath(rel);
-        if (own < 0) continue;
-        for (const std::string& included : ProjectIncludes(ReadFile(file))) {
-            const int floor = FloorOfPath(included);
-            if (floor < 0 || !fs::exists(kRoot / "src" / included)) continue;
-            ++checked;
-            EXPECT_LE(floor, own) << rel << " includes " << included << ", a floor above its own";
-        }
-    }
-    EXPECT_GT(checked, 0);
+    for (const auto& file : SourceFiles())
+        for (const std::string& included : UpwardIncludes(file, ReadFile(file)))
+            ADD_FAILURE() << fs::relative(file, kRoot / "src").generic_string() << " includes " << included
+                          << ", a floor above its own";
 }
 
 namespace {
@@ -305,13 +343,6 @@ std::string Joined(const std::vector<std::string>& AItems, const std::string& AS
     std::string text;
     for (const std::string& item : AItems) text += (text.empty() ? "" : ASeparator) + item;
     return text;
-}
-
-// Every include of the text, quoted or angled, as written.
-std::vector<std::string> AllIncludes(const std::string& AText)
-{
-    static const std::regex include(R"re(^[ \t]*#[ \t]*include[ \t]*[<"]([^">]+)[">])re", std::regex::multiline);
-    return FirstGroups(AText, include);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -342,4 +344,37 @@ TEST_F(CanvasOverlayTest, PlaneLabelNamesTheTopPlaneUnlessTheToolDrawsOnAPlane)
     View.SetShowRulers(true);
     const QImage moved = label();
     EXPECT_EQ(moved.copy(26, 26, 40, 10), top.copy(8, 8, 40, 10));
+}
+
+TEST_F(CanvasOverlayTest, OverlayLinesBelowZoomOneLieOnTheDevicePixelOfTheirEdge)
+{
+    // A 48 x 48 sheet of 24 x 24 cells, a seam mark and an occluder square, each with a left
+    // edge whose line belongs on device column floor(edge / N) at 1/N.
+    Doc.Resize(48, 48, TCanvasAnchor::TopLeft);
+    for (int32_t y = 30; y < 42; ++y)
+        for (int32_t x = 30; x < 42; ++x) Doc.Cel(0, 0).SetPixel(x, y, 1);
+    Doc.NotifyPixelsChanged(0, 0, {30, 30, 42, 42});
+    const struct {
+        const char* Name;
+        std::function<void(bool)> Show;
+        int32_t Edge, Top, Bottom;  // the left edge and the rows it spans, in document pixels
+    } overlays[] = {
+        {"sheet cells", [&](bool AOn) { Doc.SetSheet(AOn ? TSheetLayout::Create(24, 24, 2, 2, 0, 0) : TSheetLayout::None()); },
+         24, 0, 24},
+        {"seam mark", [&](bool AOn) { View.SetSeamMarks(AOn ? std::vector<TRect>{{12, 12, 36, 36}} : std::vector<TRect>{}); },
+         12, 12, 36},
+        {"occluder", [&](bool AOn) { View.SetShowOccluders(AOn); }, 30, 30, 42},
+    };
+    for (const int32_t level : {2, 3})
+        for (const auto& overlay : overlays) {
+            SCOPED_TRACE(std::string(overlay.Name) + " at 1/" + std::to_string(level));
+            View.SetViewport(-level, {0, 0});
+            overlay.Show(false);
+            const QImage without = Shot();
+            overlay.Show(true);
+            const QImage with = Shot();
+            overlay.Show(false);
+            const int x = overlay.Edge / level, y = (overlay.Top + overlay.Bottom) / 2 / level;
+            EXPECT_NE(with.pixel(x, y), without.pixel(x, y));
+        }
 }

@@ -120,6 +120,18 @@ TEST_F(ProjectPanelTest, PressesSelectWithShiftAndCtrlAndDoubleClickOpens)
     EXPECT_EQ(List().SelectedIndexes(), std::vector<int32_t>{0});
 }
 
+TEST_F(ProjectPanelTest, ADoubleClickOnEmptySpaceOpensNothing)
+{
+    // Seven entries in three columns: the grid's last row has two empty cells after the last one.
+    Panel.SetFolder("/art", SampleEntries());
+    Press(1);
+    const QPoint empty = CentreOf(6) + QPoint(CentreOf(1).x() - CentreOf(0).x(), 0);
+    ASSERT_EQ(List().IndexAt(empty.x(), empty.y()), -1);
+    QTest::mouseClick(&List(), Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(&List(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(Events, std::vector<std::string>{});
+}
+
 TEST_F(ProjectPanelTest, ContextMenuEnablesWhatTheSelectionAllows)
 {
     Panel.SetFolder("/art", SampleEntries());

@@ -116,7 +116,7 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
         for (int32_t i = 0; i < ALibrary->Count(); ++i) {
             const TPalettePreset& preset = ALibrary->Presets(i);
             if (preset.IsTemplate() || preset.FileName().empty()) continue;
-            names.push_back(preset.Name());
+            names.push_back(preset.DisplayName());
             FPresetFiles.push_back(preset.FileName());
         }
     names.push_back(Translate("Un file…"));

@@ -188,8 +188,10 @@ void TBatchPart::ActImportPngSequence()
         FHost.ShowError(Translate("Impossibile importare la sequenza: ") + e.what());
         return;
     }
+    const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
     FHost.OpenDocument(std::move(document), "");
     FHost.MarkImported();
+    FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
 }
 
 void TBatchPart::ActExportAseprite()

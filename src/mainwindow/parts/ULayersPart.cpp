@@ -82,9 +82,23 @@ void TLayersPart::BuildWidgets()
     FLayerBlend->setToolTip(QString::fromStdString(Translate("Fusione del livello")));
     Dock(FLayerBlend, TDockAlign::Client, QMargins(8, 0, 0, 0));
 
-    FLayerPanel->OnSelectLayer = [this](TLayerPanel&, int32_t ALayer) { LayerSelect(ALayer); };
-    FLayerPanel->OnToggleVisible = [this](TLayerPanel&, int32_t ALayer) { LayerToggleVisible(ALayer); };
-    FLayerPanel->OnToggleLock = [this](TLayerPanel&, int32_t ALayer) { LayerToggleLock(ALayer); };
+    // A row that was clicked (or keyed) leaves the panel with the focus, so F2, Space, L and the
+    // arrows reach it next; the panel itself takes no focus on a press.
+    const auto focusPanel = [this] {
+        if (FLayerPanel && !FLayerPanel->hasFocus()) FLayerPanel->setFocus(Qt::MouseFocusReason);
+    };
+    FLayerPanel->OnSelectLayer = [this, focusPanel](TLayerPanel&, int32_t ALayer) {
+        LayerSelect(ALayer);
+        focusPanel();
+    };
+    FLayerPanel->OnToggleVisible = [this, focusPanel](TLayerPanel&, int32_t ALayer) {
+        LayerToggleVisible(ALayer);
+        focusPanel();
+    };
+    FLayerPanel->OnToggleLock = [this, focusPanel](TLayerPanel&, int32_t ALayer) {
+        LayerToggleLock(ALayer);
+        focusPanel();
+    };
     FLayerPanel->OnRenameLayer = [this](TLayerPanel&, int32_t ALayer) { LayerRename(ALayer); };
     FLayerPanel->OnMoveLayer = [this](TLayerPanel&, int32_t AFrom, int32_t ATo) { LayerMove(AFrom, ATo); };
     FLayerPanel->OnEditEffect = [this](TLayerPanel&, int32_t ALayer) { FHost.LayerEditEffect(ALayer); };

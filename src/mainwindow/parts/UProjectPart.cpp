@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QWidget>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -198,10 +199,17 @@ void TProjectPart::ProjectAction(TProjectAction AAction, const std::vector<TProj
         RefreshProjectPanel();
         break;
     case TProjectAction::Reveal:
-        // The desktop's file manager is asked over D-Bus; no command line is ever built from the name.
-        if (AEntries.size() == 1 && !RevealInExplorer(AEntries.front().Path))
-            FHost.ShowError(Translate("Impossibile aprire la cartella del sistema"));
+    {
+        // The desktop's file manager is asked over D-Bus; no command line is ever built from the
+        // name. Its answer comes later, when the window may have gone.
+        if (AEntries.size() != 1) break;
+        const QPointer<QWidget> window = FHost.DialogOwner();
+        const auto failed = [this, window] {
+            if (window) FHost.ShowError(Translate("Impossibile aprire la cartella del sistema"));
+        };
+        if (!RevealInExplorer(AEntries.front().Path, [failed](bool AShown) { if (!AShown) failed(); })) failed();
         break;
+    }
     }
 }
 

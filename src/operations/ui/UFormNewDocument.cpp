@@ -170,7 +170,7 @@ TFormNewDocument::TFormNewDocument(QWidget* AOwner, const IThemePtr& ATheme, con
     if (ALibrary)
         for (int i = 0; i < ALibrary->Count(); ++i) {
             const std::string& name = ALibrary->Presets(i).Name();
-            FPalette->addItem(QString::fromStdString(name));
+            FPalette->addItem(QString::fromStdString(ALibrary->Presets(i).DisplayName()));
             if (preselect < 0 && SameTextAscii(name, "Quillmere 16")) preselect = i;
         }
     if (FPalette->count() > 0) FPalette->setCurrentIndex(std::max(0, preselect));

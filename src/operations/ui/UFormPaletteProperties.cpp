@@ -86,7 +86,7 @@ TFormPalettePresets::TFormPalettePresets(QWidget* AOwner, const IThemePtr& AThem
     FList->setGeometry(16, 16, 220, kHeight - 76);
     for (int i = 0; i < ALibrary.Count(); ++i) {
         const TPalettePreset& preset = ALibrary.Presets(i);
-        std::string line = preset.Name();
+        std::string line = preset.DisplayName();
         if (preset.IsTemplate()) line += Translate("  · modello");
         if (!preset.ReadOnly()) line += Translate("  · personale");
         FList->addItem(QString::fromStdString(line));
@@ -152,7 +152,7 @@ void TFormPalettePresets::SelectionChanged()
         FPreview->update();
         return;
     }
-    FTitle->setText(QString::fromStdString(preset->Name()));
+    FTitle->setText(QString::fromStdString(preset->DisplayName()));
     FDescription->setText(QString::fromStdString(
         preset->ReadOnly() ? TranslateWithContext("palette", preset->Description()) : preset->Description()));
     if (preset->Source().empty()) {

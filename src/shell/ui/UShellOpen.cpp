@@ -2,10 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -19,9 +22,9 @@ std::function<bool(const std::string&)>& Opener()
     return opener;
 }
 
-std::function<bool(const std::string&)>& FileManagerCaller()
+TFileManagerCaller& FileManagerCaller()
 {
-    static std::function<bool(const std::string&)> caller;
+    static TFileManagerCaller caller;
     return caller;
 }
 
@@ -31,19 +34,42 @@ bool DesktopOpen(const QUrl& AUrl)
     return QDesktopServices::openUrl(AUrl);
 }
 
+// The "file://" URL of an absolute path, its bytes percent-encoded as they are: a name that is
+// not valid UTF-8 keeps its bytes instead of turning into another name.
+QUrl FileUrlOf(const std::string& AAbsolute)
+{
+    const QByteArray bytes(AAbsolute.data(), static_cast<qsizetype>(AAbsolute.size()));
+    return QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+// APath made absolute against the working folder, byte for byte.
+std::string AbsoluteBytes(const std::string& APath)
+{
+    if (!APath.empty() && APath.front() == '/') return APath;
+    std::error_code error;
+    const std::string base = std::filesystem::current_path(error).string();
+    return error ? APath : base + "/" + APath;
+}
+
 // How long a file manager that D-Bus has to start may take to answer.
 constexpr int ShowItemsTimeoutMs = 5000;
 
-bool CallShowItems(const QUrl& AFile)
+// Asks the file manager without waiting; AAnswer hears on this thread whether it showed the file.
+void CallShowItems(const QUrl& AFile, std::function<void(bool)> AAnswer)
 {
     const QString url = AFile.toString(QUrl::FullyEncoded);
-    if (FileManagerCaller()) return FileManagerCaller()(url.toStdString());
+    if (FileManagerCaller()) return FileManagerCaller()(url.toStdString(), std::move(AAnswer));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+    if (!bus.isConnected()) return AAnswer(false);
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{url} << QString();
-    return bus.call(call, QDBus::Block, ShowItemsTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, ShowItemsTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answer = std::move(AAnswer)](QDBusPendingCallWatcher* AWatcher) {
+                         AWatcher->deleteLater();
+                         answer(!AWatcher->isError());
+                     });
 }
 
 bool IsKind(const std::string& APath, mode_t AKind)
@@ -70,18 +96,24 @@ void SetUrlOpener(std::function<bool(const std::string&)> AOpener)
 bool OpenFolder(const std::string& AFolder)
 {
     if (!IsKind(AFolder, S_IFDIR)) return false;
-    return DesktopOpen(QUrl::fromLocalFile(QFileInfo(QString::fromStdString(AFolder)).absoluteFilePath()));
+    std::string folder = AbsoluteBytes(AFolder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return DesktopOpen(FileUrlOf(folder));
 }
 
-bool RevealInExplorer(const std::string& APath)
+bool RevealInExplorer(const std::string& APath, std::function<void(bool AShown)> AOnDone)
 {
     if (!IsKind(APath, S_IFREG)) return false;
-    const QFileInfo file(QString::fromStdString(APath));
-    if (CallShowItems(QUrl::fromLocalFile(file.absoluteFilePath()))) return true;
-    return OpenFolder(file.absolutePath().toStdString());
+    const std::string file = AbsoluteBytes(APath);
+    const std::string folder = file.substr(0, std::max<size_t>(1, file.find_last_of('/')));
+    CallShowItems(FileUrlOf(file), [folder, onDone = std::move(AOnDone)](bool AShown) {
+        const bool shown = AShown || OpenFolder(folder);
+        if (onDone) onDone(shown);
+    });
+    return true;
 }
 
-void SetFileManagerCaller(std::function<bool(const std::string&)> ACaller)
+void SetFileManagerCaller(TFileManagerCaller ACaller)
 {
     FileManagerCaller() = std::move(ACaller);
 }

@@ -21,11 +21,15 @@ bool OpenFolder(const std::string& AFolder);
 // Shows an existing regular file selected in the file manager through the desktop's
 // org.freedesktop.FileManager1.ShowItems call; when no file manager answers, opens the file's
 // folder instead. The file itself is never handed to the desktop to open, so an executable is
-// never started. False for anything but a regular file, and when neither way worked.
-bool RevealInExplorer(const std::string& APath);
-// Replaces the D-Bus call while set (it receives the file's "file://" URL and answers whether a
-// file manager showed it); an empty function restores it.
-void SetFileManagerCaller(std::function<bool(const std::string&)> ACaller);
+// never started, and the file is named by its bytes, whatever its encoding. The call does not
+// wait for the file manager (which D-Bus may first have to start): it answers false at once for
+// anything but a regular file, true when the file manager was asked, and AOnDone (when set)
+// hears later, on this thread, whether the file or its folder was shown.
+bool RevealInExplorer(const std::string& APath, std::function<void(bool AShown)> AOnDone = {});
+// Stands for the D-Bus call while set: it receives the file's "file://" URL and hands the answer
+// (whether a file manager showed it) to AAnswer, then or later. An empty function restores it.
+using TFileManagerCaller = std::function<void(const std::string& AUrl, std::function<void(bool AShown)> AAnswer)>;
+void SetFileManagerCaller(TFileManagerCaller ACaller);
 
 // A label that shows the hand cursor, carries its link as tooltip and opens it on a click.
 class TLinkLabel : public QLabel {

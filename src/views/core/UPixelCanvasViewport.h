@@ -10,6 +10,7 @@
 // the view.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "model/UCoreTypes.h"
@@ -62,15 +63,17 @@ struct TCanvasViewport {
 
     // Device pixels per document pixel.
     double Factor() const { return CanvasZoomFactor(Zoom); }
+    // Device pixels from the origin to document edge A, in whole device pixels below 1.
+    double EdgeDevice(double A) const { return Zoom >= 1 ? A * Zoom : std::floor(A * Factor()); }
 
     // Document point (may be fractional) to local logical pixels.
     TPointF DocToLocal(double X, double Y) const;
     // The document pixel whose device-pixel span holds the local point.
     TPoint LocalToDoc(const TPointF& P) const;
     // Where a one-device-pixel line along document pixel edge X (or Y) lies: on a device
-    // pixel's centre.
-    double EdgeX(double X) const { return (Origin.X + X * Zoom + 0.5) / Scale; }
-    double EdgeY(double Y) const { return (Origin.Y + Y * Zoom + 0.5) / Scale; }
+    // pixel's centre; below 1 on the centre of the device pixel that shows document pixel X.
+    double EdgeX(double X) const { return (Origin.X + EdgeDevice(X) + 0.5) / Scale; }
+    double EdgeY(double Y) const { return (Origin.Y + EdgeDevice(Y) + 0.5) / Scale; }
     // The document's rectangle on screen for a document of AWidth x AHeight.
     TCanvasRectF DocumentRect(int32_t AWidth, int32_t AHeight) const;
     // The screen rectangle to repaint for document area AArea: its screen rectangle grown by

@@ -65,8 +65,12 @@ bool ReadFolder(const std::string& AFolder, std::vector<TProjectEntry>& AFolders
     const std::string realFolder = RealPath(AFolder);
     if (realFolder.empty()) return false;
     const int dirFd = ::dirfd(dir.get());
-    errno = 0;
-    while (const dirent* item = ::readdir(dir.get())) {
+    for (;;) {
+        // readdir tells the end from a failure only by errno, which the checks of a skipped
+        // entry (a dangling link, a loop) leave set: clear it just before each read.
+        errno = 0;
+        const dirent* item = ::readdir(dir.get());
+        if (!item) return errno == 0;
         const std::string name = item->d_name;
         if (name.empty() || name.front() == '.') continue;
         struct stat own {};
@@ -91,9 +95,7 @@ bool ReadFolder(const std::string& AFolder, std::vector<TProjectEntry>& AFolders
             entry.Time = LocalDayCount(info.st_mtim);
             AFiles.push_back(std::move(entry));
         }
-        errno = 0;
     }
-    return errno == 0;
 }
 
 void SortByName(std::vector<TProjectEntry>& AEntries)

@@ -161,3 +161,34 @@ TEST_F(PaletteLibraryDialog, PreviewCellsShrinkWithTheColourCount)
     EXPECT_EQ(shot.pixel(9, 20 + 9), 0xFF12ED07u);
     EXPECT_EQ(shot.pixel(17 * 20 + 9, 9), 0xFF11EE07u);
 }
+
+TEST_F(PaletteLibraryDialog, BuiltInNamesShowInTheInterfaceLanguageAndPersonalOnesAsWritten)
+{
+    const std::string named = "# Group: Grigi: 1 2\n0 0 0\tNero\n133 133 133\tGrigio\n";
+    Write("builtin", "Grigi 8", named);
+    Write("personal", "Grigi", named);
+    TPaletteLibrary library;
+    library.Load((FRoot / "builtin").string(), (FRoot / "personal").string());
+    ASSERT_EQ(library.Count(), 2);
+    SetLanguage("en");
+    TPalette current;
+    TFormPalettePresets form(nullptr, Theme(), library, current);
+    auto* list = Child<QListWidget>(form, "List");
+    EXPECT_EQ(list->item(0)->text(), "Greys 8");
+    EXPECT_EQ(Child<QLabel>(form, "Title")->text(), "Greys 8");
+    const struct {
+        int Row;
+        std::vector<std::string> Names;  // palette, colours, group
+    } rows[] = {{0, {"Greys 8", "Black", "Grey", "Greys"}}, {1, {"Grigi", "Nero", "Grigio", "Grigi"}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(row.Row)).center());
+        ASSERT_EQ(form.Preset(), &library.Presets(row.Row));
+        const std::unique_ptr<TPalette> built = form.Preset()->BuildFor(current);
+        EXPECT_EQ((std::vector<std::string>{built->Name(), built->GetName(1), built->GetName(2), built->GetGroup(0).Name}),
+                  row.Names);
+    }
+    // The files keep the names they hold.
+    EXPECT_EQ(library.Presets(0).Palette().GetName(1), "Nero");
+    SetLanguage("it");
+}

@@ -35,9 +35,9 @@ protected:
             Opened.push_back(AUrl);
             return true;
         });
-        SetFileManagerCaller([this](const std::string& AUrl) {
+        SetFileManagerCaller([this](const std::string& AUrl, const std::function<void(bool)>& AAnswer) {
             Opened.push_back(AUrl);
-            return true;
+            AAnswer(true);
         });
     }
     void TearDown() override

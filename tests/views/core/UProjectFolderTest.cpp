@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,39 @@ TEST(ProjectFolder, LinksLeavingTheFolderAreNotListed)
     ASSERT_EQ(::symlink((folder.Path + "/sub").c_str(), (folder.Path + "/subalias").c_str()), 0);
     EXPECT_EQ(Names(ListProjectFolder(folder.Path)),
               (std::vector<std::string>{"sub", "subalias", "alias.png", "inside.png", "same.png"}));
+}
+
+TEST(ProjectFolder, ASkippedLinkReadLastLeavesTheListingWhole)
+{
+    // Whatever order the system reads a folder in (by name or by when entries were made), one of
+    // the two layouts reads the link after the file.
+    TFolder outside;
+    const std::string secret = outside.File("secret.png");
+    const struct {
+        const char* Name;
+        std::function<std::string(const std::string&)> Target;  // of a link made in the folder
+    } links[] = {{"leaves the folder", [&](const std::string&) { return secret; }},
+                 {"dangling", [](const std::string& AFolder) { return AFolder + "/missing.png"; }},
+                 {"loop", [](const std::string& AFolder) { return AFolder + "/loop.png"; }}};
+    for (const auto& link : links)
+        for (const bool linkFirst : {false, true}) {
+            SCOPED_TRACE(std::string(link.Name) + (linkFirst ? ", link made first" : ", link made last"));
+            TFolder folder;
+            const std::string linkName = linkFirst ? "a.png" : "b.png", fileName = linkFirst ? "b.png" : "a.png";
+            const std::string target = link.Target(folder.Path);
+            const auto makeLink = [&] { return ::symlink(target.c_str(), (folder.Path + "/" + linkName).c_str()); };
+            if (linkFirst) {
+                ASSERT_EQ(makeLink(), 0);
+            }
+            if (std::string(link.Name) == "loop") {
+                ASSERT_EQ(::symlink((folder.Path + "/" + linkName).c_str(), target.c_str()), 0);
+            }
+            folder.File(fileName);
+            if (!linkFirst) {
+                ASSERT_EQ(makeLink(), 0);
+            }
+            EXPECT_EQ(Names(ListProjectFolder(folder.Path)), std::vector<std::string>{fileName});
+        }
 }
 
 TEST(ProjectFolder, PipesAndSocketsAreNotListed)
