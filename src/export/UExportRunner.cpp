@@ -82,6 +82,17 @@ bool TargetRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget, 
     return true;
 }
 
+// The target's output path (inside AFolder when one is given) and its variant runs; false when the
+// target has no path or its variants cannot run.
+bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                 std::string& APath, std::vector<TVariantRun>& ARuns)
+{
+    if (ATarget.Path.empty()) return false;
+    APath = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
+    std::string message;
+    return TargetRuns(ADocument, ATarget, APath, ARuns, message);
+}
+
 void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     std::vector<TVariantRun> runs;
@@ -144,11 +155,9 @@ std::vector<std::string> ExportTargetFiles(const TSpriteDocument& ADocument, con
                                            const std::string& AFolder)
 {
     std::vector<std::string> files;
-    if (ATarget.Path.empty()) return files;
-    const std::string path = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
+    std::string path;
     std::vector<TVariantRun> runs;
-    std::string message;
-    if (!TargetRuns(ADocument, ATarget, path, runs, message)) return files;
+    if (!PlannedRuns(ADocument, ATarget, AFolder, path, runs)) return files;
     for (const TVariantRun& run : runs)
         for (std::string& file : RunFiles(ADocument, ATarget, VariantFileName(path, run.Suffix))) files.push_back(std::move(file));
     if (ATarget.Variants == TExportVariants::SwapTable) files.push_back(SwapTableFileName(path));
@@ -172,11 +181,9 @@ std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, c
                                              const std::string& AFolder)
 {
     std::vector<std::string> outputs;
-    if (ATarget.Path.empty()) return outputs;
-    const std::string path = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
+    std::string path;
     std::vector<TVariantRun> runs;
-    std::string message;
-    if (!TargetRuns(ADocument, ATarget, path, runs, message)) return outputs;
+    if (!PlannedRuns(ADocument, ATarget, AFolder, path, runs)) return outputs;
     for (const TVariantRun& run : runs) outputs.push_back(VariantFileName(path, run.Suffix));
     return outputs;
 }
