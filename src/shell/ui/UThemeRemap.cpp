@@ -18,9 +18,9 @@ namespace qm {
 
 namespace {
 
-// The style sheet draws spin-box arrows only from pictures: two small triangles in the theme's
-// text colour, written once per colour into a private temporary folder.
-QString SpinArrowStyle(const TThemeTokens& ATokens)
+// The style sheet draws spin-box and combo-box arrows and check-box ticks only from pictures: small
+// shapes in the theme's colours, written once per colour into a private temporary folder.
+QString ControlPictureStyle(const TThemeTokens& ATokens)
 {
     static QTemporaryDir folder;
     if (!folder.isValid()) return {};
@@ -46,6 +46,16 @@ QString SpinArrowStyle(const TThemeTokens& ATokens)
                          .arg(up ? "up" : "down", enabled ? "" : ":disabled, QAbstractSpinBox::" + QString(up ? "up" : "down") + "-arrow:off", file);
         }
     }
+    // Combo boxes: the drop-down part is the box's own fill with a down arrow on it; left to the base
+    // style it would be framed as a button of its own, with edge lines no other control has.
+    for (const bool enabled : {true, false}) {
+        const TAlphaColor color = enabled ? ATokens.Colors.Text : ATokens.Colors.TextMuted;
+        const QString file = folder.filePath(QString("spin-down-%1.png").arg(color, 8, 16, QChar('0')));
+        rules += QString("QComboBox::down-arrow%1 { image: url(%2); width: 8px; height: 5px; }\n")
+                     .arg(enabled ? "" : ":disabled", file);
+    }
+    rules += "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 16px; "
+             "border: none; background-color: transparent; }\n";
     // Check boxes: a box in the input colour, and when ticked the accent with a tick drawn in the
     // colour that stands on the accent; a disabled ticked box keeps its tick, greyed.
     const TThemeColors& c = ATokens.Colors;
@@ -106,7 +116,7 @@ void ApplyThemedStyle(const TThemeTokens& ATokens)
     QFont font(QString::fromStdString(ATokens.Fonts.UIFamily));
     font.setPixelSize(static_cast<int>(ATokens.Fonts.SizeBody + 1));
     QApplication::setFont(font);
-    qApp->setStyleSheet(QString::fromStdString(BuildThemedStyle(ATokens)) + SpinArrowStyle(ATokens));
+    qApp->setStyleSheet(QString::fromStdString(BuildThemedStyle(ATokens)) + ControlPictureStyle(ATokens));
 }
 
 namespace {

@@ -98,13 +98,12 @@ std::vector<int> RowsOfColor(const QImage& AImage, const QRect& AArea, QRgb ACol
     return rows;
 }
 
-// Mean colour distance of the picture from its most common colour (the background).
-double MeanContrast(const QImage& AImage)
+// The most common colour of the picture (its background).
+QRgb CommonColor(const QImage& AImage)
 {
-    std::vector<QRgb> pixels;
+    std::vector<QRgb> sorted;
     for (int y = 0; y < AImage.height(); ++y)
-        for (int x = 0; x < AImage.width(); ++x) pixels.push_back(AImage.pixel(x, y));
-    std::vector<QRgb> sorted = pixels;
+        for (int x = 0; x < AImage.width(); ++x) sorted.push_back(AImage.pixel(x, y));
     std::sort(sorted.begin(), sorted.end());
     QRgb background = sorted.front();
     size_t best = 0;
@@ -114,9 +113,17 @@ double MeanContrast(const QImage& AImage)
         if (j - i > best) best = j - i, background = sorted[i];
         i = j;
     }
+    return background;
+}
+
+// Mean colour distance of the picture from its most common colour (the background).
+double MeanContrast(const QImage& AImage)
+{
+    const QRgb background = CommonColor(AImage);
     double sum = 0;
-    for (QRgb pixel : pixels) sum += Distance(pixel, background);
-    return sum / static_cast<double>(pixels.size());
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x) sum += Distance(AImage.pixel(x, y), background);
+    return sum / (static_cast<double>(AImage.width()) * AImage.height());
 }
 
 // Mean colour distance of the picture from a colour (the panel the control stands on).
@@ -127,6 +134,17 @@ double MeanDistance(const QImage& AImage, QRgb AColor)
         for (int x = 0; x < AImage.width(); ++x) sum += Distance(AImage.pixel(x, y), AColor);
     return sum / (static_cast<double>(AImage.width()) * AImage.height());
 }
+
+class TProbeComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    QRect PartRect(QStyle::SubControl AControl)
+    {
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ComboBox, &option, AControl, this);
+    }
+};
 
 class TProbeSpinBox : public QSpinBox {
 public:
@@ -212,6 +230,41 @@ TEST_P(ThemedControls, SpinBoxShowsAnUpAndADownArrow)
     ASSERT_GE(down.size(), 2u);
     EXPECT_LT(up.front(), up.back());
     EXPECT_GT(down.front(), down.back());
+}
+
+TEST_P(ThemedControls, ComboBoxDropDownShowsItsArrowWithoutEdgeLinesOfItsOwn)
+{
+    QWidget host;
+    auto* combo = new TProbeComboBox(&host);
+    combo->addItem("Voce");
+    combo->resize(160, 28);
+    host.show();
+    QApplication::processEvents();
+
+    const QImage image = Grab(*combo);
+    const QRgb fill = CommonColor(image.copy(InPixels(combo->PartRect(QStyle::SC_ComboBoxEditField), image)));
+    // Inside the box's own border, the drop-down area is the box's fill with the arrow on it:
+    // no column or row of it is a line across it.
+    const int border = static_cast<int>(std::ceil(image.devicePixelRatio()));
+    const QRect area = InPixels(combo->PartRect(QStyle::SC_ComboBoxArrow), image) &
+                       image.rect().adjusted(border, border, -border, -border);
+    ASSERT_GE(area.width(), 8);
+    ASSERT_GE(area.height(), 8);
+    const auto differs = [&](int X, int Y) { return Distance(image.pixel(X, Y), fill) > 40; };
+    for (int x = area.left(); x <= area.right(); ++x) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) count += differs(x, y);
+        EXPECT_LT(count, area.height() * 7 / 10) << "a line down column " << x - area.left();
+    }
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int count = 0;
+        for (int x = area.left(); x <= area.right(); ++x) count += differs(x, y);
+        EXPECT_LT(count, area.width() * 7 / 10) << "a line along row " << y - area.top();
+    }
+    // The arrow is there: a triangle in the text colour, wide at the top and narrow at its point.
+    const std::vector<int> arrow = RowsOfColor(image, area, ToQColor(FColors.Text).rgb());
+    ASSERT_GE(arrow.size(), 2u);
+    EXPECT_GT(arrow.front(), arrow.back());
 }
 
 TEST_P(ThemedControls, DisabledIconButtonFadesItsIcon)
