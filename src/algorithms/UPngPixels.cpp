@@ -4,6 +4,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "algorithms/UPngFormat.h"
 
 namespace qm::png {
@@ -72,22 +76,49 @@ void ConvertWith(const uint8_t* ARow, int32_t AWidth, TAlphaColor* AOut, TPixelO
 
 // R, G, B, A in memory load as the word ABGR on a little-endian machine: swapping red and
 // blue gives ARGB. Four pixels at a time in a vector of the compiler's.
-void SwapRedAndBlue(const uint8_t* ABytes, int32_t AWidth, TAlphaColor* AOut)
+void SwapRedAndBlueWords(const uint8_t* ABytes, size_t ACount, TAlphaColor* AOut)
 {
     using TWords = uint32_t __attribute__((vector_size(16)));
-    const size_t count = static_cast<size_t>(AWidth);
     size_t c = 0;
-    for (; c + 4 <= count; c += 4) {
+    for (; c + 4 <= ACount; c += 4) {
         TWords words;
         std::memcpy(&words, ABytes + 4 * c, sizeof words);
         words = (words & 0xFF00FF00u) | ((words >> 16) & 0xFFu) | ((words & 0xFFu) << 16);
         std::memcpy(AOut + c, &words, sizeof words);
     }
-    for (; c < count; ++c) {
+    for (; c < ACount; ++c) {
         uint32_t word;
         std::memcpy(&word, ABytes + 4 * c, 4);
         AOut[c] = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
     }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same swap as one byte shuffle of eight pixels, where the processor has AVX2.
+__attribute__((target("avx2"))) void SwapRedAndBlueAvx2(const uint8_t* ABytes, size_t ACount, TAlphaColor* AOut)
+{
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,
+                                           2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    size_t c = 0;
+    for (; c + 8 <= ACount; c += 8) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ABytes + 4 * c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(AOut + c), _mm256_shuffle_epi8(pixels, order));
+    }
+    SwapRedAndBlueWords(ABytes + 4 * c, ACount - c, AOut + c);
+}
+#endif
+
+void SwapRedAndBlue(const uint8_t* ABytes, int32_t AWidth, TAlphaColor* AOut)
+{
+    const size_t count = static_cast<size_t>(AWidth);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        SwapRedAndBlueAvx2(ABytes, count, AOut);
+        return;
+    }
+#endif
+    SwapRedAndBlueWords(ABytes, count, AOut);
 }
 
 } // namespace

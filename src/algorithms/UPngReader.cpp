@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "algorithms/UAdler32.h"
 #include "algorithms/ULargePages.h"
 #include "algorithms/UPngByteSource.h"
 #include "algorithms/UPngChunks.h"
@@ -46,6 +47,17 @@ struct TZlibStream {
     ~TZlibStream() { inflateEnd(&Stream); }
     TZlibStream(const TZlibStream&) = delete;
     TZlibStream& operator=(const TZlibStream&) = delete;
+};
+
+// Room for whole filtered rows of one pass, and what was inflated into it.
+struct TRowBatch {
+    std::unique_ptr<uint8_t[]> Bytes;
+    size_t Pass = 0;
+    int32_t FirstRow = 0;
+    int32_t Rows = 0;
+    // The bytes of the rows, and the bytes inflated into them (fewer when the stream ended early).
+    size_t Size = 0;
+    size_t Inflated = 0;
 };
 
 // Walks the chunks once from the source and inflates, unfilters and converts the image data
@@ -199,6 +211,16 @@ private:
 
         TZlibStream zlib;
         z_stream& stream = zlib.Stream;
+        // The checksum of what is inflated is computed here, faster than zlib does; zlib still
+        // reads it from the stream.
+        FOwnChecksum = inflateValidate(&stream, 0) == Z_OK;
+        FPieceStart = nullptr;
+        FInputTail = 0;
+        FRowsChecksum = 1;
+        FExtraChecksum = 1;
+        FExtraBytes = 0;
+        bool streamEnded = false;
+        bool intoScratch = false;
         std::array<uint8_t, kScratchSize> scratch;
         uint64_t extraGiven = 0;
         bool moreInput = true;
@@ -206,10 +228,12 @@ private:
         for (;;) {
             bool reloaded = false;
             if (stream.avail_in == 0 && moreInput) {
+                FoldConsumedInput(stream);
                 std::span<const uint8_t> piece;
                 if (NextPiece(piece)) {
                     stream.next_in = const_cast<Bytef*>(piece.data());  // zlib never writes its input
                     stream.avail_in = static_cast<uInt>(piece.size());
+                    FPieceStart = piece.data();
                     reloaded = true;
                 } else {
                     moreInput = false;
@@ -217,7 +241,7 @@ private:
             }
             if (FStateAfterImageData) return;
             if (stream.avail_out == 0) {
-                if (FKeepRows && FBatchPending) FinishBatch();
+                if (FKeepRows && FBatchPending) FinishBatch(stream);
                 if (FKeepRows && FRowBytesGiven < FExpected) {
                     StartBatch(stream);
                 } else {
@@ -225,17 +249,27 @@ private:
                         // Data past what the header needs is ignored, and so is its end beyond
                         // a limit; the call that filled the room would have gone on through the
                         // rest of its chunk.
-                        if (reloaded && FChunkSerial == lastCallChunk) InflateWithoutRoom(stream);
+                        if (reloaded && FChunkSerial == lastCallChunk) streamEnded = InflateWithoutRoom(stream);
                         break;
                     }
                     stream.next_out = scratch.data();
                     stream.avail_out = static_cast<uInt>(scratch.size());
                     extraGiven += scratch.size();
+                    intoScratch = true;
                 }
             }
             lastCallChunk = FChunkSerial;
+            uint8_t* const outBefore = stream.next_out;
             const int status = inflate(&stream, Z_NO_FLUSH);
-            if (status == Z_STREAM_END) break;
+            if (FOwnChecksum && intoScratch) {
+                const size_t produced = static_cast<size_t>(stream.next_out - outBefore);
+                FExtraChecksum = Adler32(FExtraChecksum, outBefore, produced);
+                FExtraBytes += produced;
+            }
+            if (status == Z_STREAM_END) {
+                streamEnded = true;
+                break;
+            }
             if (status == Z_OK) continue;
             if (status == Z_BUF_ERROR) {
                 // No progress with every byte of input given: the stream stops short of its end.
@@ -251,25 +285,45 @@ private:
             break;
         }
         FRowBytesDone = Produced(stream);
-        if (FKeepRows && FBatchPending && FRowBytesDone >= FExpected) FinishBatch();
+        // A last batch cut short is still checked against the checksum; its rows are not used.
+        if (FKeepRows && FBatchPending) FinishBatch(stream);
+        if (FOwnChecksum && streamEnded && FInflateError.empty()) {
+            FoldConsumedInput(stream);
+            const uLong whole = adler32_combine(FRowsChecksum, FExtraChecksum, static_cast<z_off_t>(FExtraBytes));
+            if (static_cast<uint32_t>(whole) != FInputTail) FInflateError = "incorrect data check";
+        }
+    }
+
+    // The last four bytes given to zlib, kept as pieces of input are used up: at the end of
+    // the stream they are its checksum.
+    void FoldConsumedInput(const z_stream& AStream)
+    {
+        if (!FPieceStart) return;
+        const size_t consumed = static_cast<size_t>(AStream.next_in - FPieceStart);
+        for (const uint8_t* byte = AStream.next_in - std::min<size_t>(consumed, 4); byte < AStream.next_in; ++byte)
+            FInputTail = FInputTail << 8 | *byte;
+        FPieceStart = AStream.next_in;
     }
 
     // Goes on through the rest of the current chunk with no room for output, as one call given
-    // the whole chunk would: to the stream's end, an error, or the next byte of output.
-    void InflateWithoutRoom(z_stream& AStream)
+    // the whole chunk would: to the stream's end (true), an error, or the next byte of output.
+    bool InflateWithoutRoom(z_stream& AStream)
     {
         for (;;) {
             const int status = inflate(&AStream, Z_NO_FLUSH);
-            if (status == Z_STREAM_END || status == Z_BUF_ERROR) return;
+            if (status == Z_STREAM_END) return true;
+            if (status == Z_BUF_ERROR) return false;
             if (status != Z_OK) {
                 FInflateError = AStream.msg ? AStream.msg : zError(status);
-                return;
+                return false;
             }
-            if (AStream.avail_in != 0 || FImageDataLeft == 0) return;
+            if (AStream.avail_in != 0 || FImageDataLeft == 0) return false;
+            FoldConsumedInput(AStream);
             std::span<const uint8_t> piece;
-            if (!NextPiece(piece)) return;
+            if (!NextPiece(piece)) return false;
             AStream.next_in = const_cast<Bytef*>(piece.data());
             AStream.avail_in = static_cast<uInt>(piece.size());
+            FPieceStart = piece.data();
         }
     }
 
@@ -293,12 +347,13 @@ private:
         // A batch never holds more than the whole image data, so a small picture gets small rows.
         const size_t widest = static_cast<size_t>(RowBytesOf(header.Width, FBitsPerPixel)) + 1;
         FBatchBytes = std::max(static_cast<size_t>(std::min<uint64_t>(kRowBatchSize, FExpected)), widest);
-        FBatch = std::make_unique_for_overwrite<uint8_t[]>(widest + FBatchBytes);
+        FBatch.Bytes = std::make_unique_for_overwrite<uint8_t[]>(FBatchBytes);
+        FAbove = std::make_unique_for_overwrite<uint8_t[]>(widest);
         FRowPixels = std::make_unique_for_overwrite<TAlphaColor[]>(static_cast<size_t>(header.Width));
         FTable.fill(0);
         std::copy_n(FState.Palette.begin(), std::min<size_t>(FState.Palette.size(), 256), FTable.begin());
-        FPass = 0;
-        FPassRow = 0;
+        FGivePass = 0;
+        FGiveRow = 0;
         FRowBytesGiven = 0;
         FBatchPending = false;
         FPassFilterError.clear();
@@ -308,33 +363,47 @@ private:
 
     size_t StrideOf(const TPass& APass) const { return static_cast<size_t>(RowBytesOf(APass.Width, FBitsPerPixel)) + 1; }
 
-    // Room for the next rows of the current pass, after the slot that keeps the row above.
+    // Room for the next rows of the current pass.
     void StartBatch(z_stream& AStream)
     {
-        const TPass& pass = FPasses[FPass];
+        TRowBatch& batch = FBatch;
+        const TPass& pass = FPasses[FGivePass];
         const size_t stride = StrideOf(pass);
-        FBatchRows = static_cast<int32_t>(
-            std::min<size_t>(static_cast<size_t>(pass.Height - FPassRow), std::max<size_t>(1, FBatchBytes / stride)));
-        const size_t bytes = static_cast<size_t>(FBatchRows) * stride;
-        AStream.next_out = FBatch.get() + stride;
-        AStream.avail_out = static_cast<uInt>(bytes);
-        FRowBytesGiven += bytes;
+        batch.Pass = FGivePass;
+        batch.FirstRow = FGiveRow;
+        batch.Rows = static_cast<int32_t>(
+            std::min<size_t>(static_cast<size_t>(pass.Height - FGiveRow), std::max<size_t>(1, FBatchBytes / stride)));
+        batch.Size = static_cast<size_t>(batch.Rows) * stride;
+        FGiveRow += batch.Rows;
+        if (FGiveRow == pass.Height) {
+            ++FGivePass;
+            FGiveRow = 0;
+        }
+        AStream.next_out = batch.Bytes.get();
+        AStream.avail_out = static_cast<uInt>(batch.Size);
+        FRowBytesGiven += batch.Size;
         FBatchPending = true;
     }
 
-    void FinishBatch()
+    // Checks, unfilters and stores the rows inflated into the batch (of a batch cut short,
+    // only checks them).
+    void FinishBatch(const z_stream& AStream)
     {
         FBatchPending = false;
-        const TPass& pass = FPasses[FPass];
+        TRowBatch& batch = FBatch;
+        batch.Inflated = static_cast<size_t>(AStream.next_out - batch.Bytes.get());
+        if (FOwnChecksum) FRowsChecksum = Adler32(FRowsChecksum, batch.Bytes.get(), batch.Inflated);
+        if (batch.Inflated < batch.Size) return;
+        const TPass& pass = FPasses[batch.Pass];
         const size_t stride = StrideOf(pass);
         const size_t rowBytes = stride - 1;
         const size_t distance = FilterDistanceOf(FBitsPerPixel);
         const bool indexed = FState.Header.ColorType == TPngColorType::Indexed;
-        uint8_t* rows = FBatch.get() + stride;
+        uint8_t* rows = batch.Bytes.get();
         if (FDataError.empty() && FPassFilterError.empty()) {
-            for (int32_t r = 0; r < FBatchRows; ++r) {
+            for (int32_t r = 0; r < batch.Rows; ++r) {
                 uint8_t* row = rows + static_cast<size_t>(r) * stride;
-                const uint8_t* above = FPassRow + r == 0 ? nullptr : row - stride + 1;
+                const uint8_t* above = r > 0 ? row - stride + 1 : batch.FirstRow > 0 ? FAbove.get() : nullptr;
                 if (!UnfilterRow(row[0], row + 1, above, rowBytes, distance)) {
                     FPassFilterError = FilterError(row[0]);
                     break;
@@ -342,13 +411,13 @@ private:
                 if (indexed && !FPassIndexError &&
                     RowLeavesPalette(row + 1, pass.Width, FState.Header.BitDepth, FState.Palette.size()))
                     FPassIndexError = true;
-                if (!FPassIndexError) StoreRow(pass, FPassRow + r, row + 1);
+                if (!FPassIndexError) StoreRow(pass, batch.FirstRow + r, row + 1);
             }
             // The last row is the one above the next batch.
-            if (FPassRow + FBatchRows < pass.Height) std::memcpy(FBatch.get(), rows + static_cast<size_t>(FBatchRows - 1) * stride, stride);
+            if (FPassFilterError.empty() && batch.FirstRow + batch.Rows < pass.Height)
+                std::memcpy(FAbove.get(), rows + static_cast<size_t>(batch.Rows - 1) * stride + 1, rowBytes);
         }
-        FPassRow += FBatchRows;
-        if (FPassRow < pass.Height) return;
+        if (batch.FirstRow + batch.Rows < pass.Height) return;
         // A pass's bad filter counts before an index past the palette in it; either stops the
         // work on rows, though the data is still inflated to its end.
         if (FDataError.empty()) {
@@ -357,8 +426,6 @@ private:
         }
         FPassFilterError.clear();
         FPassIndexError = false;
-        ++FPass;
-        FPassRow = 0;
     }
 
     void StoreRow(const TPass& APass, int32_t ARow, const uint8_t* ASamples)
@@ -401,13 +468,24 @@ private:
     uint64_t FRowBytesDone = 0;
     std::string FInflateError;
 
-    // The rows.
-    std::unique_ptr<uint8_t[]> FBatch;
+    // True when the checksum of the data is computed here rather than by zlib.
+    bool FOwnChecksum = false;
+    // The last bytes of input given to zlib, and where the piece being inflated starts.
+    uint32_t FInputTail = 0;
+    const uint8_t* FPieceStart = nullptr;
+    // The checksum of output past the rows, inflated on the reading thread.
+    uint32_t FExtraChecksum = 0;
+    uint64_t FExtraBytes = 0;
+
+    // The rows: the pass and row the next batch starts at, and the checksum of the batches
+    // finished.
+    TRowBatch FBatch;
     size_t FBatchBytes = 0;
-    int32_t FBatchRows = 0;
+    size_t FGivePass = 0;
+    int32_t FGiveRow = 0;
     bool FBatchPending = false;
-    size_t FPass = 0;
-    int32_t FPassRow = 0;
+    uint32_t FRowsChecksum = 0;
+    std::unique_ptr<uint8_t[]> FAbove;
     std::string FPassFilterError;
     bool FPassIndexError = false;
     std::string FDataError;

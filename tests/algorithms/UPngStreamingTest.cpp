@@ -8,6 +8,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "algorithms/UAdler32.h"
 #include "algorithms/UPngByteSource.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngTestSupport.h"
@@ -73,6 +74,12 @@ std::vector<TOutcome> Outcomes(const std::vector<uint8_t>& AFile)
                 return ReadPng(in);
             }),
             outcome([&] { return LoadPngFile((dir / "a.png").string()); })};
+}
+
+// Every way of reading the file comes to AExpected.
+void ExpectEveryReading(const std::vector<uint8_t>& AFile, const TOutcome& AExpected)
+{
+    for (const TOutcome& outcome : Outcomes(AFile)) EXPECT_EQ(outcome, AExpected);
 }
 
 // Row AFilter applied to ARow with AAbove (empty for a first row), ADistance bytes per pixel.
@@ -208,10 +215,7 @@ TEST(PngStreaming, LateChunksAndErrorsCountAsInAWholeFileRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto outcomes = Outcomes(c.file);
-        EXPECT_EQ(outcomes[0], c.expected);
-        EXPECT_EQ(outcomes[1], c.expected);
-        EXPECT_EQ(outcomes[2], c.expected);
+        ExpectEveryReading(c.file, c.expected);
     }
 }
 
@@ -229,5 +233,74 @@ TEST(PngStreaming, TheReadBufferIsSizedToTheSource)
         bytes.Grow(c.size);
         png::TMemorySource source(std::move(bytes));
         EXPECT_EQ(png::TByteReader(source).Capacity(), c.capacity);
+    }
+}
+
+// The reader checks the zlib stream's checksum itself: the same value as zlib's over any run of
+// bytes, and the stream's last four bytes compared with it wherever the chunks cut them, over
+// the rows and the data inflated past them alike.
+TEST(PngStreaming, TheStreamChecksumIsCheckedWhereverItsBytesLie)
+{
+    TLcg random{11};
+    const std::vector<uint8_t> bytes = [&] {
+        std::vector<uint8_t> out(20000);
+        for (uint8_t& b : out) b = uint8_t(random.Next());
+        return out;
+    }();
+    const std::vector<uint8_t> allOnes(20000, 0xFF);
+    for (const std::vector<uint8_t>* data : {&bytes, &allOnes})
+        for (const size_t offset : {0, 1, 31})
+            for (const size_t count : {0, 1, 31, 32, 64, 65, 5552, 5553, 11104, 19000}) {
+                const uint32_t start = uint32_t(random.Next()) % 65521 | (uint32_t(random.Next()) % 65521) << 16;
+                EXPECT_EQ(Adler32(start, data->data() + offset, count), uint32_t(adler32_z(start, data->data() + offset, count)))
+                    << offset << " " << count;
+            }
+
+    // 300 x 300 RGBA: more rows than one batch.
+    const uint32_t side = 300;
+    std::vector<uint8_t> raw;
+    std::vector<TAlphaColor> pixels;
+    for (uint32_t y = 0; y < side; ++y) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < side; ++x) {
+            const uint8_t p[4] = {uint8_t(x), uint8_t(y), uint8_t(x ^ y), uint8_t(x * 3 + y)};
+            raw.insert(raw.end(), p, p + 4);
+            pixels.push_back(MakeAlphaColor(p[0], p[1], p[2], p[3]));
+        }
+    }
+    std::vector<uint8_t> withExtra = raw;
+    withExtra.resize(raw.size() + 3000, 7);
+    // The stream with its last AByteCount bytes in chunks of one byte each.
+    const auto file = [&](const std::vector<uint8_t>& AStream, size_t AByteCount) {
+        TPngBuilder builder;
+        builder.Chunk("IHDR", Header(side, side, 8, 6));
+        const size_t split = AStream.size() - AByteCount;
+        builder.Chunk("IDAT", std::vector<uint8_t>(AStream.begin(), AStream.begin() + ptrdiff_t(split)));
+        for (size_t i = split; i < AStream.size(); ++i) builder.Chunk("IDAT", {AStream[i]});
+        return builder.Chunk("IEND", {}).Bytes();
+    };
+    const auto flipped = [](std::vector<uint8_t> AStream, size_t AFromEnd) {
+        AStream[AStream.size() - 1 - AFromEnd] ^= 0x10;
+        return AStream;
+    };
+    const TOutcome good{int32_t(side), int32_t(side), pixels, ""};
+    const TOutcome bad{0, 0, {}, "Dati PNG non leggibili: incorrect data check"};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        TOutcome expected;
+    } cases[] = {
+        {"in one chunk", file(Deflate(raw), 0), good},
+        {"cut over six chunks", file(Deflate(raw), 6), good},
+        {"cut over three chunks", file(Deflate(raw), 3), good},
+        {"data past the rows", file(Deflate(withExtra), 5), good},
+        {"last byte wrong", file(flipped(Deflate(raw), 0), 0), bad},
+        {"first byte wrong, cut over five chunks", file(flipped(Deflate(raw), 3), 5), bad},
+        {"third byte wrong, cut over two chunks", file(flipped(Deflate(raw), 1), 2), bad},
+        {"wrong after data past the rows", file(flipped(Deflate(withExtra), 2), 1), bad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectEveryReading(c.file, c.expected);
     }
 }
