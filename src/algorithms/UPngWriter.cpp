@@ -190,12 +190,14 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
 };
 
-// Pictures of at least this many pixels are compressed on every core, in segments of about
-// kSegmentBytes filtered bytes (whole rows); smaller ones stay on one thread, where the stream
-// is the one compress2 makes. The segments do not depend on the number of cores, so a picture
-// is written the same on every machine.
+// Pictures of at least this many pixels are compressed on every core, in at least
+// kLeastSegments segments of kLeastSegmentBytes to kMostSegmentBytes filtered bytes (whole rows);
+// smaller ones stay on one thread, where the stream is the one compress2 makes. The segments do
+// not depend on the number of cores, so a picture is written the same on every machine.
 constexpr uint64_t kParallelPixels = uint64_t{1} << 20;
-constexpr size_t kSegmentBytes = size_t{1} << 18;
+constexpr size_t kLeastSegments = 8;
+constexpr size_t kLeastSegmentBytes = size_t{1} << 16;
+constexpr size_t kMostSegmentBytes = size_t{1} << 18;
 constexpr size_t kBlockSize = size_t{1} << 18;
 
 // Filtered rows (filter 0 and ARowBytes bytes each, made by AFillRow(y, out)) go to the
@@ -234,7 +236,8 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
 {
     const size_t stride = ARowBytes + 1;
     const size_t rows = static_cast<size_t>(AHeight);
-    const size_t segmentRows = std::max<size_t>(1, kSegmentBytes / stride);
+    const size_t segmentBytes = std::clamp(rows * stride / kLeastSegments, kLeastSegmentBytes, kMostSegmentBytes);
+    const size_t segmentRows = std::max<size_t>(1, segmentBytes / stride);
     const size_t count = (rows + segmentRows - 1) / segmentRows;
     // The rows before a segment that fill deflate's window, made again by its worker.
     const size_t windowRows = ((size_t{1} << MAX_WBITS) + stride - 1) / stride;

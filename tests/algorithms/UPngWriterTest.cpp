@@ -448,7 +448,8 @@ TEST(PngWriterStream, LargePicturesAreCompressedInSegmentsJoinedAtFullFlushPoint
         EXPECT_EQ(Inflate(data, stride * size_t(c.Height)), Inflate(referenceData, stride * size_t(c.Height)));
         EXPECT_LE(double(data.size()), 1.01 * double(referenceData.size()));
         const std::vector<size_t> points = FlushPointsOf(data, stride * size_t(c.Height));
-        EXPECT_GE(points.size(), 3u);
+        // Eight segments at least, so that a picture of a million pixels keeps eight cores busy.
+        EXPECT_GE(points.size(), 7u);
         for (size_t point : points) EXPECT_EQ(point % stride, 0u) << "a segment ends with a row";
 
         const auto file = dir / "large.png";
