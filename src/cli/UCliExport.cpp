@@ -225,6 +225,17 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
             continue;
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
+        // Likewise a target that would replace, in its own folder, files its last run did not
+        // write (the project file records what it wrote), waits for a word.
+        if (AOptions.OutDir.empty())
+            if (const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target); !foreign.empty()) {
+                std::string names;
+                for (const std::string& file : foreign) names += (names.empty() ? "" : ", ") + file;
+                AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " +
+                            TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; si può esportare con --out)", names));
+                code = 1;
+                continue;
+            }
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);

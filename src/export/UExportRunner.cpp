@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "algorithms/UCompositor.h"
+#include "export/UExportDialogRules.h"
 #include "export/UExportFiles.h"
 #include "export/UExportStaging.h"
 #include "export/UExportWriters.h"
@@ -144,6 +145,7 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         std::vector<std::string> files = staging.MoveIntoDestination();
         SortByUtf16(files);
         outcome.Files = std::move(files);
+        if (AFolder.empty()) RecordExportWrites(ADocument, ATarget, outcome.Files);
     } catch (const std::exception& error) {
         outcome.Error = error.what();
         outcome.Files.clear();
@@ -215,8 +217,24 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
     return shared;
 }
 
+void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles)
+{
+    std::vector<std::string> own = AFiles;
+    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) own.push_back(file);
+    }
+    ADocument.SetExportWritesOf(ATarget, UniquePaths(own));
+}
+
+std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    return ForeignFilesToReplace(ExportTargetFiles(ADocument, ATarget), ExportTargetOutputs(ADocument, ATarget),
+                                 ADocument.ExportWritesOf(ATarget));
+}
+
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
-                                    const TTargetRunProc& ARun)
+                                    const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace)
 {
     TTargetRunReport report;
     std::vector<int32_t> candidates;
@@ -239,9 +257,27 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         report.CollidingFiles.push_back(shared.Path);
         for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
     }
+    std::vector<int32_t> replacing;
+    for (const int32_t index : candidates) {
+        if (colliding.contains(index)) continue;
+        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, ADocument.ExportTargets().GetItem(index));
+        if (foreign.empty()) continue;
+        replacing.push_back(index);
+        report.KeptFiles.insert(report.KeptFiles.end(), foreign.begin(), foreign.end());
+    }
+    report.KeptFiles = UniquePaths(report.KeptFiles);
+    if (!replacing.empty() && AReplace && AReplace(report.KeptFiles)) {
+        replacing.clear();
+        report.KeptFiles.clear();
+    }
+    const std::unordered_set<int32_t> kept(replacing.begin(), replacing.end());
     for (const int32_t index : candidates) {
         if (colliding.contains(index)) {
             report.Colliding.push_back(index);
+            continue;
+        }
+        if (kept.contains(index)) {
+            report.Kept.push_back(index);
             continue;
         }
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);

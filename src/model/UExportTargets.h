@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ bool TryParseExportVariants(std::string_view AText, TExportVariants& AVariants);
 // The identity under which the editor remembers a target's last outcome: kind text, "|" and
 // the path exactly as written (file names are case-sensitive).
 std::string ExportTargetKey(const TExportTarget& ATarget);
+
+// The files each target's last run wrote, by the target's key: what a later run of the same
+// target may replace without asking.
+using TExportWrites = std::map<std::string, std::vector<std::string>>;
 
 class TExportTargets {
 public:
