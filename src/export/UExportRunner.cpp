@@ -31,13 +31,16 @@ void SortByUtf16(std::vector<std::string>& APaths)
               [](const std::string& A, const std::string& B) { return Utf16Units(A) < Utf16Units(B); });
 }
 
-void ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns the pixels whose colour the format could not keep.
+int64_t ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
     if (!writer)
         throw ESpriteError(
             TranslateFmt("L'esportazione «%s» non è ancora disponibile", ExportKindCaption(ATarget.Kind)));
+    if (writer->WriteCounted) return writer->WriteCounted(ADocument, ATarget, AOutput);
     writer->Write(ADocument, ATarget, AOutput);
+    return 0;
 }
 
 // The files one run writes for AOutput, the run's own output path.
@@ -94,17 +97,19 @@ bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
 }
 
-void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns the pixels whose colour the format could not keep, over every run.
+int64_t RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     std::vector<TVariantRun> runs;
     std::string message;
     if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
     const int32_t remembered = palette.ActiveVariant();
+    int64_t changed = 0;
     try {
         for (const TVariantRun& run : runs) {
             palette.SetActiveVariant(run.Variant);
-            ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
+            changed += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
         }
     } catch (...) {
         palette.SetActiveVariant(remembered);
@@ -112,6 +117,7 @@ void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget,
     }
     palette.SetActiveVariant(remembered);
     if (ATarget.Variants == TExportVariants::SwapTable) WritePaletteSwapPng(palette, SwapTableFileName(AOutput));
+    return changed;
 }
 
 bool IsDirectory(const std::string& APath)
@@ -141,14 +147,16 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();
         TStagingFolder staging(destination);
-        RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
+        const int64_t changed = RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
         std::vector<std::string> files = staging.MoveIntoDestination();
+        outcome.ChangedPixels = changed;
         SortByUtf16(files);
         outcome.Files = std::move(files);
         if (AFolder.empty()) RecordExportWrites(ADocument, ATarget, outcome.Files);
     } catch (const std::exception& error) {
         outcome.Error = error.what();
         outcome.Files.clear();
+        outcome.ChangedPixels = 0;
     }
     return outcome;
 }
@@ -284,6 +292,7 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         const TExportOutcome outcome = ARun ? ARun(target) : RunExportTarget(ADocument, target);
         if (outcome.Ok()) {
             ++report.Succeeded;
+            report.ChangedPixels += outcome.ChangedPixels;
         } else {
             ++report.Failed;
             report.LastError = outcome.Error;

@@ -124,6 +124,8 @@ std::string CollidingTargetsText(const TTargetRunReport& AReport)
 std::string TargetRunSummary(const TTargetRunReport& AReport)
 {
     std::string text = ExportSummaryText(AReport.Succeeded, AReport.Failed);
+    if (AReport.ChangedPixels > 0)
+        text += TranslateFmt("; oltre 255 colori: %d pixel portati al colore più vicino della palette", AReport.ChangedPixels);
     for (const std::string& more : {CollidingTargetsText(AReport), KeptTargetsText(static_cast<int32_t>(AReport.Kept.size()))})
         if (!more.empty()) text += (text.empty() ? "" : " · ") + more;
     return text;

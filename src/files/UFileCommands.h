@@ -78,6 +78,7 @@ struct TTargetRunReport {
     std::vector<std::string> CollidingFiles;  // each once, as the first target predicts it
     std::vector<int32_t> Kept;
     std::vector<std::string> KeptFiles;  // the existing files they would have replaced
+    int64_t ChangedPixels = 0;           // of the targets that wrote (TExportOutcome)
 };
 
 // "1 export fuori dalla cartella del progetto non eseguito" and its plural; empty for 0.
@@ -87,7 +88,8 @@ std::string KeptTargetsText(int32_t AKept);
 // The colliding targets by their numbers in the list (from 1) and the files' names; empty when
 // none collide.
 std::string CollidingTargetsText(const TTargetRunReport& AReport);
-// ExportSummaryText of the counts, then the collisions and the kept targets, joined by " · ";
+// ExportSummaryText of the counts (with the changed pixels of a GIF beyond 255 colours, as the
+// GIF command says them), then the collisions and the kept targets, joined by " · ";
 // empty when nothing ran and nothing was left out but held targets, which are told apart
 // (HeldTargetsText).
 std::string TargetRunSummary(const TTargetRunReport& AReport);

@@ -75,6 +75,9 @@ struct TExportOutcome {
     std::chrono::system_clock::time_point Time;
     std::vector<std::string> Files;  // the paths written
     std::string Error;               // empty on success
+    // Pixels of the written pictures whose colour the format could not keep (a GIF whose frames
+    // show more than 255 colours); 0 otherwise.
+    int64_t ChangedPixels = 0;
 
     bool Ok() const { return Ran && Error.empty(); }
 };

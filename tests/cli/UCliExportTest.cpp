@@ -239,6 +239,23 @@ TEST_F(CliExport, ATargetReplacesBesideItsFileOnlyWhatItsLastRunWrote)
     EXPECT_EQ(RunPython("import json,sys; json.load(open(sys.argv[1]))", {Out("hero.json")}).Status, 0);
 }
 
+// Beyond 255 colours the GIF is still written as asked (the run counts 0); standard error says
+// how many pixels changed.
+TEST_F(CliExport, AGifBeyond255ColoursSaysHowManyPixelsChanged)
+{
+    QM_REQUIRE_TOOL("convert");
+    SaveHero({MakeTarget(TExportKind::Gif, Out("many.gif"))}, ManyColouredShadedSprite());
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, Out("many.gif") + "\n");
+    fs::create_directories(Scratch / "png");
+    const int64_t changed =
+        DifferingPixels(MagickPixels(Out("many.gif")), PngExportPixels(*ManyColouredShadedSprite(), 1, Scratch / "png"));
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(run.Err, "hero.quillmere: gif: oltre 255 colori: " + std::to_string(changed) +
+                           " pixel portati al colore più vicino della palette\n");
+}
+
 TEST_F(CliExport, AFailingTargetCountsOneAndTheNextStillRuns)
 {
     SaveHero({MakeTarget(TExportKind::Png, (Scratch / "nowhere" / "a.png").string()),

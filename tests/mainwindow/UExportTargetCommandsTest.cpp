@@ -438,6 +438,16 @@ TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
     EXPECT_GT(changed, 0);
     EXPECT_EQ(Status(), "GIF esportata in " + File("many.gif") + "; oltre 255 colori: " + std::to_string(changed) +
                             " pixel portati al colore più vicino della palette");
+    // The same GIF as a target of the document, run by "Riesporta tutto", says it too.
+    TExportTargets targets;
+    TExportTarget target = TExportTarget::Default(TExportKind::Gif);
+    target.Path = File("target.gif");
+    targets.Add(target);
+    Form->Document()->SetExportTargets(targets);
+    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    EXPECT_EQ(ReadBytes(File("target.gif")), ReadBytes(File("many.gif")));
+    EXPECT_EQ(Status(), "1 export aggiornato; oltre 255 colori: " + std::to_string(changed) +
+                            " pixel portati al colore più vicino della palette");
 }
 
 // The SpriteFrames export names the .tres; its sheet takes the name a PNG export proposes beside
