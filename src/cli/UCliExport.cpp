@@ -225,6 +225,17 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
             continue;
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
+        // Likewise a target that would replace, in its own folder, files its last run did not
+        // write (the project file records what it wrote), waits for a word.
+        if (AOptions.OutDir.empty())
+            if (const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target); !foreign.empty()) {
+                std::string names;
+                for (const std::string& file : foreign) names += (names.empty() ? "" : ", ") + file;
+                AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " +
+                            TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; si può esportare con --out)", names));
+                code = 1;
+                continue;
+            }
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);
@@ -272,6 +283,10 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale);
         if (outcome.Ok()) {
             for (const std::string& file : outcome.Files) AOutput.Add(file);
+            // Written as asked, so the run still counts as done; the loss is said beside it.
+            if (outcome.ChangedPixels > 0)
+                AErrors.Add(prefix + TranslateFmt("oltre 255 colori: %d pixel portati al colore più vicino della palette",
+                                                  outcome.ChangedPixels));
         } else {
             AErrors.Add(prefix + outcome.Error);
             code = 1;

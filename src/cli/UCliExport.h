@@ -30,7 +30,8 @@ struct TCliOutput {
 
 // Adds the outputs of one document to APlan, writing nothing. Returns 0, or 1 when the document
 // has no target to run or a target is held: without --out, a target that the project file
-// points outside its own folder (as ATrust marks it) is not run. Raises ECliUsage for a bad
+// points outside its own folder (as ATrust marks it) is not run, nor one that would replace
+// existing files its last run did not write (ExportTargetForeignFiles). Raises ECliUsage for a bad
 // --target, --format, script or parameter before any output of the document is added.
 int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
                const TCliOptions& AOptions, TConsoleLines& AErrors, std::vector<TCliOutput>& APlan);

@@ -1,6 +1,7 @@
 #include "export/UExportDialogRules.h"
 
 #include "export/USpriteSheet.h"
+#include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <charconv>
+#include <unordered_set>
 
 namespace qm {
 
@@ -138,14 +140,17 @@ bool HasDirectionalAnimations(const TSpriteDocument& ADocument)
     return false;
 }
 
-std::vector<std::string> ForeignFilesToReplace(const std::vector<std::string>& AWrites, const std::string& ANamed,
+std::vector<std::string> ForeignFilesToReplace(const std::vector<std::string>& AWrites,
+                                               const std::vector<std::string>& ANamed,
                                                const std::vector<std::string>& AOwnPrevious)
 {
+    // Compared where the writes land: a record spelt otherwise still names the same file.
+    std::unordered_set<std::string> known;
+    for (const std::string& file : ANamed) known.insert(ResolvedDestination(file));
+    for (const std::string& file : AOwnPrevious) known.insert(ResolvedDestination(file));
     std::vector<std::string> foreign;
     for (const std::string& file : AWrites) {
-        if (file == ANamed || std::find(AOwnPrevious.begin(), AOwnPrevious.end(), file) != AOwnPrevious.end() ||
-            std::find(foreign.begin(), foreign.end(), file) != foreign.end())
-            continue;
+        if (!known.insert(ResolvedDestination(file)).second) continue;
         std::error_code error;
         if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) foreign.push_back(file);
     }

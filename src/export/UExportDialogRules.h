@@ -61,11 +61,12 @@ int32_t GifScaleFromText(const std::string& AText);
 // An animation with directions on and at least one tag that carries a facing.
 bool HasDirectionalAnimations(const TSpriteDocument& ADocument);
 
-// The files among AWrites (what an export is about to write) that exist already, are not the
-// file the user named (ANamed: the save dialog asked about that one) and are not among
-// AOwnPrevious (what the same target wrote before), in AWrites' order: the files to ask about
-// before an export from the window replaces them.
-std::vector<std::string> ForeignFilesToReplace(const std::vector<std::string>& AWrites, const std::string& ANamed,
+// The files among AWrites (what an export is about to write) that exist already, are not among
+// ANamed (the file the user named, which the save dialog asked about, or the files a saved
+// target's runs are named for) and are not among AOwnPrevious (what the same target wrote
+// before), in AWrites' order: the files to ask about before an export replaces them.
+std::vector<std::string> ForeignFilesToReplace(const std::vector<std::string>& AWrites,
+                                               const std::vector<std::string>& ANamed,
                                                const std::vector<std::string>& AOwnPrevious);
 
 } // namespace qm

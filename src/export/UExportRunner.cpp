@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "algorithms/UCompositor.h"
+#include "export/UExportDialogRules.h"
 #include "export/UExportFiles.h"
 #include "export/UExportStaging.h"
 #include "export/UExportWriters.h"
@@ -30,13 +31,16 @@ void SortByUtf16(std::vector<std::string>& APaths)
               [](const std::string& A, const std::string& B) { return Utf16Units(A) < Utf16Units(B); });
 }
 
-void ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns the pixels whose colour the format could not keep.
+int64_t ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
     if (!writer)
         throw ESpriteError(
             TranslateFmt("L'esportazione «%s» non è ancora disponibile", ExportKindCaption(ATarget.Kind)));
+    if (writer->WriteCounted) return writer->WriteCounted(ADocument, ATarget, AOutput);
     writer->Write(ADocument, ATarget, AOutput);
+    return 0;
 }
 
 // The files one run writes for AOutput, the run's own output path.
@@ -93,17 +97,19 @@ bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
 }
 
-void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns the pixels whose colour the format could not keep, over every run.
+int64_t RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     std::vector<TVariantRun> runs;
     std::string message;
     if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
     const int32_t remembered = palette.ActiveVariant();
+    int64_t changed = 0;
     try {
         for (const TVariantRun& run : runs) {
             palette.SetActiveVariant(run.Variant);
-            ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
+            changed += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
         }
     } catch (...) {
         palette.SetActiveVariant(remembered);
@@ -111,6 +117,7 @@ void RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget,
     }
     palette.SetActiveVariant(remembered);
     if (ATarget.Variants == TExportVariants::SwapTable) WritePaletteSwapPng(palette, SwapTableFileName(AOutput));
+    return changed;
 }
 
 bool IsDirectory(const std::string& APath)
@@ -140,13 +147,16 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();
         TStagingFolder staging(destination);
-        RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
+        const int64_t changed = RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
         std::vector<std::string> files = staging.MoveIntoDestination();
+        outcome.ChangedPixels = changed;
         SortByUtf16(files);
         outcome.Files = std::move(files);
+        if (AFolder.empty()) RecordExportWrites(ADocument, ATarget, outcome.Files);
     } catch (const std::exception& error) {
         outcome.Error = error.what();
         outcome.Files.clear();
+        outcome.ChangedPixels = 0;
     }
     return outcome;
 }
@@ -215,8 +225,24 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
     return shared;
 }
 
+void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles)
+{
+    std::vector<std::string> own = AFiles;
+    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) own.push_back(file);
+    }
+    ADocument.SetExportWritesOf(ATarget, UniquePaths(own));
+}
+
+std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    return ForeignFilesToReplace(ExportTargetFiles(ADocument, ATarget), ExportTargetOutputs(ADocument, ATarget),
+                                 ADocument.ExportWritesOf(ATarget));
+}
+
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
-                                    const TTargetRunProc& ARun)
+                                    const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace)
 {
     TTargetRunReport report;
     std::vector<int32_t> candidates;
@@ -239,15 +265,34 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         report.CollidingFiles.push_back(shared.Path);
         for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
     }
+    std::vector<int32_t> replacing;
+    for (const int32_t index : candidates) {
+        if (colliding.contains(index)) continue;
+        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, ADocument.ExportTargets().GetItem(index));
+        if (foreign.empty()) continue;
+        replacing.push_back(index);
+        report.KeptFiles.insert(report.KeptFiles.end(), foreign.begin(), foreign.end());
+    }
+    report.KeptFiles = UniquePaths(report.KeptFiles);
+    if (!replacing.empty() && AReplace && AReplace(report.KeptFiles)) {
+        replacing.clear();
+        report.KeptFiles.clear();
+    }
+    const std::unordered_set<int32_t> kept(replacing.begin(), replacing.end());
     for (const int32_t index : candidates) {
         if (colliding.contains(index)) {
             report.Colliding.push_back(index);
+            continue;
+        }
+        if (kept.contains(index)) {
+            report.Kept.push_back(index);
             continue;
         }
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
         const TExportOutcome outcome = ARun ? ARun(target) : RunExportTarget(ADocument, target);
         if (outcome.Ok()) {
             ++report.Succeeded;
+            report.ChangedPixels += outcome.ChangedPixels;
         } else {
             ++report.Failed;
             report.LastError = outcome.Error;

@@ -23,6 +23,8 @@ struct TTargetRunReport;
 
 // Every failure comes back in Error (Files then empty); Ran is always true. AFolder empty
 // means the folder of the target's Path; AScaleOverride above 0 replaces the target's Scale.
+// A run into the target's own folder that writes its files records them in the document
+// (RecordExportWrites): its next run may replace them without asking.
 TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                const std::string& AFolder = "", int32_t AScaleOverride = 0);
 
@@ -52,16 +54,28 @@ std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, c
 std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
                                                  const std::vector<std::vector<std::string>>& ANamedFiles);
 
+// Records in the document that the target has just written AFiles in its own folder: they,
+// and what it wrote before that is still there (a frame of a longer animation), are its own.
+void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles);
+// The existing files that a run of the saved target would replace in its own folder without
+// having written them in its last run (ExportWrites of the document), leaving out the files
+// its runs are named for (ExportTargetOutputs: its path, and each palette variant's file).
+std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget);
+
 // Runs one target for RunDocumentTargets (the window records outcomes on the way).
 using TTargetRunProc = std::function<TExportOutcome(const TExportTarget& ATarget)>;
+// Asks whether these existing files, which targets about to run did not write, may be replaced.
+using TReplaceFilesProc = std::function<bool(const std::vector<std::string>& AFiles)>;
 
 // The one road of every run of a document's export targets (the save, "Riesporta tutto", the
 // project panel's re-export of a file, open or not, and the batch): each enabled target that
 // ATrust holds outside the project's folder is left out; the files of the others are predicted
 // before anything is written, and targets that would write the same file are left out, all of
-// them, so no output of the run replaces another; the rest run in list order through ARun
-// (RunExportTarget with the target's own folder and scale when empty).
+// them, so no output of the run replaces another; targets that would replace existing files
+// they did not write (ExportTargetForeignFiles) run only when AReplace, asked once with all
+// those files, says yes, and never without AReplace (nobody to ask); the rest run in list order
+// through ARun (RunExportTarget with the target's own folder and scale when empty).
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
-                                    const TTargetRunProc& ARun = {});
+                                    const TTargetRunProc& ARun = {}, const TReplaceFilesProc& AReplace = {});
 
 } // namespace qm

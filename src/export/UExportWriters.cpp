@@ -108,11 +108,11 @@ TFiles SheetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget
     return files;
 }
 
-void WriteGifTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+int64_t WriteGifTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     TWorkingDocument working(ADocument);
     const TSheetExportOptions options = SheetOptionsOrRaise(working.Get(), ATarget);
-    ExportGif(working.Get(), options.FromFrame, options.ToFrame, options.Scale, AOutput);
+    return ExportGif(working.Get(), options.FromFrame, options.ToFrame, options.Scale, AOutput).ChangedPixels;
 }
 
 void WriteSequence(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
@@ -260,7 +260,9 @@ void RegisterExportWriters(TExportWriters& AWriters)
 {
     AWriters.Set(TExportKind::Png, {WritePng, PngFiles});
     AWriters.Set(TExportKind::Sheet, {WriteSheet, SheetFiles});
-    AWriters.Set(TExportKind::Gif, {WriteGifTarget, PathOnly});
+    AWriters.Set(TExportKind::Gif, {[](TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                       const std::string& AOutput) { WriteGifTarget(ADocument, ATarget, AOutput); },
+                                    PathOnly, WriteGifTarget});
     AWriters.Set(TExportKind::Aseprite, {[](TSpriteDocument& ADocument, const TExportTarget&,
                                             const std::string& AOutput) { SaveAsepriteFile(ADocument, AOutput); },
                                          PathOnly});

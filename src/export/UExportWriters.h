@@ -24,6 +24,10 @@ struct TExportWriter {
     std::function<std::vector<std::string>(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                            const std::string& AOutput)>
         Files;
+    // Set by kinds whose format may not keep every colour, and used in place of Write: returns
+    // how many pixels of what it wrote differ from the picture (a GIF beyond 255 colours).
+    std::function<int64_t(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)>
+        WriteCounted = {};
 };
 
 class TExportWriters {

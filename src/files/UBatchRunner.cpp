@@ -208,6 +208,7 @@ void ReexportBatchTargets(TSpriteDocument& ADocument, const TExportTargetTrust& 
     AResult.ExportsDone += report.Succeeded;
     AResult.ExportsFailed += report.Failed + static_cast<int32_t>(report.Colliding.size());
     AResult.ExportsHeld += static_cast<int32_t>(report.Held.size());
+    AResult.ExportsKept += static_cast<int32_t>(report.Kept.size());
     if (!report.Colliding.empty()) AResult.Detail = CollidingTargetsText(report);
     else if (report.Failed > 0) AResult.Detail = report.LastError;
 }
@@ -426,6 +427,7 @@ std::string BatchStatusText(const TBatchResult& AResult)
     if (AResult.ExportsDone + AResult.ExportsFailed > 0)
         text += " · " + TranslateFmt("%d export aggiornati, %d non riusciti", AResult.ExportsDone, AResult.ExportsFailed);
     if (AResult.ExportsHeld > 0) text += " · " + HeldTargetsText(AResult.ExportsHeld);
+    if (AResult.ExportsKept > 0) text += " · " + KeptTargetsText(AResult.ExportsKept);
     return text;
 }
 

@@ -51,6 +51,7 @@ struct TBatchResult {
     int32_t ExportsDone = 0;
     int32_t ExportsFailed = 0;  // colliding targets included (Detail names them)
     int32_t ExportsHeld = 0;    // outside the project's folder: never run by a batch
+    int32_t ExportsKept = 0;    // would replace existing files they did not write: nobody is asked
 };
 
 // Runs a document's enabled export targets, leaving out those ATrust holds, and tells how it

@@ -102,6 +102,13 @@ std::string HeldTargetsText(int32_t AHeld)
                       : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", AHeld);
 }
 
+std::string KeptTargetsText(int32_t AKept)
+{
+    if (AKept <= 0) return {};
+    return AKept == 1 ? TranslateFmt("%d export non eseguito per non sostituire file che non ha scritto", AKept)
+                      : TranslateFmt("%d export non eseguiti per non sostituire file che non hanno scritto", AKept);
+}
+
 std::string CollidingTargetsText(const TTargetRunReport& AReport)
 {
     if (AReport.Colliding.empty()) return {};
@@ -117,8 +124,10 @@ std::string CollidingTargetsText(const TTargetRunReport& AReport)
 std::string TargetRunSummary(const TTargetRunReport& AReport)
 {
     std::string text = ExportSummaryText(AReport.Succeeded, AReport.Failed);
-    if (const std::string collisions = CollidingTargetsText(AReport); !collisions.empty())
-        text += (text.empty() ? "" : " · ") + collisions;
+    if (AReport.ChangedPixels > 0)
+        text += TranslateFmt("; oltre 255 colori: %d pixel portati al colore più vicino della palette", AReport.ChangedPixels);
+    for (const std::string& more : {CollidingTargetsText(AReport), KeptTargetsText(static_cast<int32_t>(AReport.Kept.size()))})
+        if (!more.empty()) text += (text.empty() ? "" : " · ") + more;
     return text;
 }
 

@@ -66,9 +66,9 @@ private:
 std::string ResolvedDestination(const std::string& APath);
 
 // How one run of a document's enabled export targets went (RunDocumentTargets of the export
-// runner): the targets that wrote or failed, those held outside the project's folder, and
-// those left out because another target of the run writes one of their files. Indices are
-// positions in the document's list.
+// runner): the targets that wrote or failed, those held outside the project's folder, those
+// left out because another target of the run writes one of their files, and those kept from
+// replacing existing files they did not write. Indices are positions in the document's list.
 struct TTargetRunReport {
     int32_t Succeeded = 0;
     int32_t Failed = 0;
@@ -76,15 +76,22 @@ struct TTargetRunReport {
     std::vector<int32_t> Held;
     std::vector<int32_t> Colliding;
     std::vector<std::string> CollidingFiles;  // each once, as the first target predicts it
+    std::vector<int32_t> Kept;
+    std::vector<std::string> KeptFiles;  // the existing files they would have replaced
+    int64_t ChangedPixels = 0;           // of the targets that wrote (TExportOutcome)
 };
 
 // "1 export fuori dalla cartella del progetto non eseguito" and its plural; empty for 0.
 std::string HeldTargetsText(int32_t AHeld);
+// "1 export non eseguito per non sostituire file che non ha scritto" and its plural; empty for 0.
+std::string KeptTargetsText(int32_t AKept);
 // The colliding targets by their numbers in the list (from 1) and the files' names; empty when
 // none collide.
 std::string CollidingTargetsText(const TTargetRunReport& AReport);
-// ExportSummaryText of the counts, then the collisions, joined by " · "; empty when nothing ran
-// and nothing collided. Held targets are told apart (HeldTargetsText).
+// ExportSummaryText of the counts (with the changed pixels of a GIF beyond 255 colours, as the
+// GIF command says them), then the collisions and the kept targets, joined by " · ";
+// empty when nothing ran and nothing was left out but held targets, which are told apart
+// (HeldTargetsText).
 std::string TargetRunSummary(const TTargetRunReport& AReport);
 
 } // namespace qm

@@ -114,21 +114,39 @@ TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::s
 
 } // namespace
 
-TJson ExportTargetsToJson(const TExportTargets& ATargets, const std::string& ABaseFolder)
+TJson ExportTargetsToJson(const TExportTargets& ATargets, const std::string& ABaseFolder, const TExportWrites* AWrites)
 {
     TJson result = TJson::array();
-    for (int32_t i = 0; i < ATargets.Count(); ++i) result.push_back(TargetToJson(ATargets.GetItem(i), ABaseFolder));
+    for (int32_t i = 0; i < ATargets.Count(); ++i) {
+        const TExportTarget target = ATargets.GetItem(i);
+        TJson item = TargetToJson(target, ABaseFolder);
+        if (AWrites)
+            if (const auto found = AWrites->find(ExportTargetKey(target)); found != AWrites->end() && !found->second.empty()) {
+                TJson written = TJson::array();
+                for (const std::string& file : found->second) written.push_back(PathToStoredText(MakeRelativePath(file, ABaseFolder)));
+                item["written"] = std::move(written);
+            }
+        result.push_back(std::move(item));
+    }
     return result;
 }
 
-void ExportTargetsFromJson(const TJson& AArray, TExportTargets& ATargets, const std::string& ABaseFolder)
+void ExportTargetsFromJson(const TJson& AArray, TExportTargets& ATargets, const std::string& ABaseFolder,
+                           TExportWrites* AWrites)
 {
     ATargets.Clear();
     for (const TJson& element : AArray) {
         const TJson& item = AsObject(element);
         TExportKind kind = TExportKind::Png;
         if (!TryParseExportKind(ReadString(item, "kind"), kind)) continue;
-        ATargets.Add(TargetFromJson(kind, item, ABaseFolder));
+        const TExportTarget target = TargetFromJson(kind, item, ABaseFolder);
+        ATargets.Add(target);
+        const TJson* written = AWrites ? FindArray(item, "written") : nullptr;
+        if (!written) continue;
+        std::vector<std::string> files;
+        for (const TJson& file : *written)
+            if (file.is_string()) files.push_back(ResolvePath(PathFromStoredText(file.get<std::string>()), ABaseFolder));
+        if (!files.empty()) (*AWrites)[ExportTargetKey(target)] = std::move(files);
     }
 }
 

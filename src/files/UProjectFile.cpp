@@ -255,7 +255,7 @@ std::string TProjectSerializer::SaveToText(const TSpriteDocument& ADocument, con
     root["grids"] = GridsToJson(ADocument.Grids());
     if (ADocument.FrameDataTypes().Count() > 0) root["frameDataTypes"] = FrameDataTypesToJson(ADocument.FrameDataTypes());
     if (ADocument.ExportTargets().Count() > 0)
-        root["exports"] = ExportTargetsToJson(ADocument.ExportTargets(), ABaseFolder);
+        root["exports"] = ExportTargetsToJson(ADocument.ExportTargets(), ABaseFolder, &ADocument.ExportWrites());
     if (ADocument.Sheet().IsSheet()) {
         root["sheet"] = SheetToJson(ADocument.Sheet());
         if (ADocument.Tileset()) root["tileset"] = TilesetToJson(*ADocument.Tileset());

@@ -328,8 +328,10 @@ void TProjectReader::ReadExports()
     const TJson* exports = FindArray(FRoot, "exports");
     if (!exports) return;
     auto targets = TExportTargets::Create();
-    ExportTargetsFromJson(*exports, *targets, FBase);
+    TExportWrites writes;
+    ExportTargetsFromJson(*exports, *targets, FBase, &writes);
     FDocument->SetExportTargets(*targets);
+    FDocument->SetExportWrites(std::move(writes));
     if (!FReport || FBase.empty()) return;
     for (int32_t i = 0; i < targets->Count(); ++i) {
         const std::string path = targets->GetItem(i).Path;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ struct TExportOutcome {
     std::chrono::system_clock::time_point Time;
     std::vector<std::string> Files;  // the paths written
     std::string Error;               // empty on success
+    // Pixels of the written pictures whose colour the format could not keep (a GIF whose frames
+    // show more than 255 colours); 0 otherwise.
+    int64_t ChangedPixels = 0;
 
     bool Ok() const { return Ran && Error.empty(); }
 };
@@ -89,6 +93,10 @@ bool TryParseExportVariants(std::string_view AText, TExportVariants& AVariants);
 // The identity under which the editor remembers a target's last outcome: kind text, "|" and
 // the path exactly as written (file names are case-sensitive).
 std::string ExportTargetKey(const TExportTarget& ATarget);
+
+// The files each target's last run wrote, by the target's key: what a later run of the same
+// target may replace without asking.
+using TExportWrites = std::map<std::string, std::vector<std::string>>;
 
 class TExportTargets {
 public:

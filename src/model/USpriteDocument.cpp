@@ -230,6 +230,17 @@ void TSpriteDocument::SetExportTargets(const TExportTargets& ASource)
     Raise(TDocumentChangeKind::ExportTargets);
 }
 
+std::vector<std::string> TSpriteDocument::ExportWritesOf(const TExportTarget& ATarget) const
+{
+    const auto found = FExportWrites.find(ExportTargetKey(ATarget));
+    return found == FExportWrites.end() ? std::vector<std::string>() : found->second;
+}
+
+void TSpriteDocument::SetExportWritesOf(const TExportTarget& ATarget, std::vector<std::string> AFiles)
+{
+    FExportWrites[ExportTargetKey(ATarget)] = std::move(AFiles);
+}
+
 void TSpriteDocument::SetFrameDataTypes(const TFrameDataTypes& ASource)
 {
     if (FFrameDataTypes->SameAs(&ASource)) return;

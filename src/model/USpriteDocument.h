@@ -71,6 +71,12 @@ public:
     const TBitmapFont* Font() const { return FFont.get(); }
     const TFrameDataTypes& FrameDataTypes() const { return *FFrameDataTypes; }
     const TExportTargets& ExportTargets() const { return *FExportTargets; }
+    // What the targets' last runs wrote (kept with the targets in the project file). Bookkeeping
+    // of the exports, not a change of the document: no undo step, no change event.
+    const TExportWrites& ExportWrites() const { return FExportWrites; }
+    std::vector<std::string> ExportWritesOf(const TExportTarget& ATarget) const;
+    void SetExportWritesOf(const TExportTarget& ATarget, std::vector<std::string> AFiles);
+    void SetExportWrites(TExportWrites AWrites) { FExportWrites = std::move(AWrites); }
     int32_t LayerCount() const { return static_cast<int32_t>(FLayers.size()); }
     int32_t FrameCount() const { return static_cast<int32_t>(FFrames.size()); }
     int32_t TagCount() const { return static_cast<int32_t>(FTags.size()); }
@@ -247,6 +253,7 @@ private:
     std::unique_ptr<TBitmapFont> FFont;
     std::unique_ptr<TFrameDataTypes> FFrameDataTypes;
     std::unique_ptr<TExportTargets> FExportTargets;
+    TExportWrites FExportWrites;
     int32_t FLoadedFormatVersion = 0;
     TDirectionSettings FDirections;
     TNineSlices FNineSlices;

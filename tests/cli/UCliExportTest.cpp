@@ -210,6 +210,52 @@ TEST_F(CliExport, ATargetOutsideTheProjectFolderRunsOnlyIntoTheOutFolder)
     EXPECT_EQ(run.Out, (Scratch / "safe" / "victim.png").string() + "\n");
 }
 
+// Run in place, a target replaces beside its own file only what its last run wrote, as the
+// project file records it (the editor's save keeps that record); any other file there waits,
+// said on standard error, and the run counts 1. Into an --out folder it runs.
+TEST_F(CliExport, ATargetReplacesBesideItsFileOnlyWhatItsLastRunWrote)
+{
+    const TExportTarget sheet = MakeTarget(TExportKind::Sheet, Out("hero.png"));
+    SaveHero({sheet}, MakeDocument(TDocumentKind::Animation, 4, 2, 2));
+    WriteText(Out("hero.json"), "the user's own file");
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "hero.quillmere: sheet: non eseguito: sostituirebbe file che non ha scritto (" + Out("hero.json") +
+                           "; si può esportare con --out)\n");
+    EXPECT_EQ(ReadText(Out("hero.json")), "the user's own file");
+    EXPECT_FALSE(fs::exists(Out("hero.png")));
+    fs::create_directories(Scratch / "safe");
+    run = Scratch.Run({"export", "hero.quillmere", "--out=safe"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(ReadText(Out("hero.json")), "the user's own file");
+
+    auto document = MakeDocument(TDocumentKind::Animation, 4, 2, 2);
+    document->SetExportWritesOf(sheet, {Out("hero.json"), Out("hero.png")});
+    SaveHero({sheet}, std::move(document));
+    run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, Out("hero.json") + "\n" + Out("hero.png") + "\n");
+    EXPECT_EQ(RunPython("import json,sys; json.load(open(sys.argv[1]))", {Out("hero.json")}).Status, 0);
+}
+
+// Beyond 255 colours the GIF is still written as asked (the run counts 0); standard error says
+// how many pixels changed.
+TEST_F(CliExport, AGifBeyond255ColoursSaysHowManyPixelsChanged)
+{
+    QM_REQUIRE_TOOL("convert");
+    SaveHero({MakeTarget(TExportKind::Gif, Out("many.gif"))}, ManyColouredShadedSprite());
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, Out("many.gif") + "\n");
+    fs::create_directories(Scratch / "png");
+    const int64_t changed =
+        DifferingPixels(MagickPixels(Out("many.gif")), PngExportPixels(*ManyColouredShadedSprite(), 1, Scratch / "png"));
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(run.Err, "hero.quillmere: gif: oltre 255 colori: " + std::to_string(changed) +
+                           " pixel portati al colore più vicino della palette\n");
+}
+
 TEST_F(CliExport, AFailingTargetCountsOneAndTheNextStillRuns)
 {
     SaveHero({MakeTarget(TExportKind::Png, (Scratch / "nowhere" / "a.png").string()),

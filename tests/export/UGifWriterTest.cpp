@@ -5,6 +5,7 @@
 
 #include "algorithms/URgbaImage.h"
 #include "export/ExportTestSupport.h"
+#include "files/UProjectNames.h"
 
 namespace qm {
 namespace {
@@ -159,16 +160,16 @@ TEST(ExportGif, RendersFramesInTheDisplayColoursOfTheActiveVariant)
     EXPECT_NE(info.find("disposal background delay 0.25s"), std::string::npos) << info;
 }
 
-// A sprite of two frames with a shading layer at 55 % opacity over it, reaching past its edge
+// A sprite of two frames with a shading layer at that opacity over it, reaching past its edge
 // onto transparent pixels.
-std::unique_ptr<TSpriteDocument> ShadedSprite(TBlendMode AMode)
+std::unique_ptr<TSpriteDocument> ShadedSprite(TBlendMode AMode, uint8_t AOpacity)
 {
     auto document = MakeDocument(TDocumentKind::Animation, 6, 3, 2);
     for (int32_t f = 0; f < 2; ++f)
         for (int32_t x = 0; x < 4; ++x)
             for (int32_t y = 0; y < 3; ++y) document->Cel(0, f).SetPixel(x, y, static_cast<uint8_t>(1 + (x + y + f) % 4));
     TSpriteLayer& shading = document->AddLayer("ombra", -1);
-    shading.SetOpacity(140);
+    shading.SetOpacity(AOpacity);
     shading.SetBlendMode(AMode);
     const int32_t top = document->LayerCount() - 1;
     for (int32_t f = 0; f < 2; ++f)
@@ -179,20 +180,18 @@ std::unique_ptr<TSpriteDocument> ShadedSprite(TBlendMode AMode)
 TEST(ExportGif, FramesOfAtMost255ColoursEqualThePngExportUnderEveryBlendMode)
 {
     QM_REQUIRE_TOOL("convert");
-    const struct {
-        const char* Name;
-        TBlendMode Mode;
-    } modes[] = {{"normal", TBlendMode::Normal}, {"multiply", TBlendMode::Multiply}, {"screen", TBlendMode::Screen}};
-    for (const auto& m : modes) {
-        SCOPED_TRACE(m.Name);
-        const auto document = ShadedSprite(m.Mode);
-        TTempDir folder;
-        const auto path = folder / "shaded.gif";
-        EXPECT_EQ(ExportGif(*document, 0, 1, 2, path.string()).ChangedPixels, 0);
-        const std::vector<TAlphaColor> png = PngExportPixels(*document, 2, folder / "");
-        ASSERT_EQ(png.size(), 2u * 12u * 6u);
-        EXPECT_EQ(MagickPixels(path), png);
-    }
+    // Every blend mode the project file can store, each at full, middle and faint opacity.
+    for (size_t mode = 0; mode < project_names::kBlendModes.size(); ++mode)
+        for (const uint8_t opacity : {255, 140, 40}) {
+            SCOPED_TRACE(std::string(project_names::kBlendModes[mode]) + " at " + std::to_string(opacity));
+            const auto document = ShadedSprite(static_cast<TBlendMode>(mode), opacity);
+            TTempDir folder;
+            const auto path = folder / "shaded.gif";
+            EXPECT_EQ(ExportGif(*document, 0, 1, 2, path.string()).ChangedPixels, 0);
+            const std::vector<TAlphaColor> png = PngExportPixels(*document, 2, folder / "");
+            ASSERT_EQ(png.size(), 2u * 12u * 6u);
+            EXPECT_EQ(MagickPixels(path), png);
+        }
 }
 
 TEST(ExportGif, BeyondTheTableColoursAreMappedAndTheChangedPixelsCounted)

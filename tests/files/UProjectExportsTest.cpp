@@ -91,5 +91,28 @@ TEST(ProjectExports, EachKindWritesItsOwnKeys)
     EXPECT_EQ(read.GetItem(1).Path, "/progetto/godot/p.tres");
 }
 
+// What a target's last run wrote is its element's last key, stored like its path; the reader
+// keeps the texts of the array and passes anything else by, and a target without it has none.
+TEST(ProjectExports, TheFilesATargetWroteAreKeptAsItsLastKey)
+{
+    TExportTargets targets;
+    TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+    sheet.Path = "/progetto/out/hero.png";
+    targets.Add(sheet);
+    targets.Add(TExportTarget::Default(TExportKind::Ldtk));
+    const TExportWrites writes = {{ExportTargetKey(sheet), {"/progetto/out/hero.json", "/altrove/hero.png"}}};
+    TJson json = ExportTargetsToJson(targets, "/progetto", &writes);
+    EXPECT_EQ(json[0].dump(), R"({"kind":"sheet","enabled":true,"path":"out/hero.png","scale":1,"tag":"",)"
+                              R"("layout":"horizontal","columns":0,"spacing":0,"border":0,"extrude":0,"trim":false,)"
+                              R"("written":["out/hero.json","../altrove/hero.png"]})");
+    EXPECT_FALSE(json[1].contains("written"));
+    json[0]["written"].push_back(3);
+    json[1]["written"] = "out/x.png";
+    TExportTargets read;
+    TExportWrites readWrites;
+    ExportTargetsFromJson(json, read, "/progetto", &readWrites);
+    EXPECT_EQ(readWrites, writes);
+}
+
 } // namespace
 } // namespace qm

@@ -122,6 +122,29 @@ protected:
         document->AddTag("corsa", 0, 1, TAnimDirection::Forward);
         Form->OpenDocument(std::move(document), "");
     }
+    // Runs ARun; each question about replacing files is counted, its list kept in Listed, and
+    // answered with AAnswer.
+    int QuestionsWhile(const char* AAnswer, const std::function<void()>& ARun)
+    {
+        int questions = 0;
+        QPointer<QWidget> seen;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* report = dynamic_cast<TFormImportReport*>(QApplication::activeModalWidget());
+            if (!report || !report->isVisible() || report == seen) return;
+            seen = report;
+            ++questions;
+            Listed.clear();
+            for (int row = 0; row < report->List()->count(); ++row) Listed.push_back(report->List()->item(row)->text().toStdString());
+            QTimer::singleShot(0, report, [report, AAnswer] { Click(*report, AAnswer); });
+        });
+        watch.start();
+        ARun();
+        return questions;
+    }
+    std::vector<std::string> Listed;
+
     void OpenTargets(const std::function<void(TFormExportTargets&)>& AAct)
     {
         QAction* action = FindMenuAction(*Form, "File/Destinazioni d'export…");
@@ -415,6 +438,16 @@ TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
     EXPECT_GT(changed, 0);
     EXPECT_EQ(Status(), "GIF esportata in " + File("many.gif") + "; oltre 255 colori: " + std::to_string(changed) +
                             " pixel portati al colore più vicino della palette");
+    // The same GIF as a target of the document, run by "Riesporta tutto", says it too.
+    TExportTargets targets;
+    TExportTarget target = TExportTarget::Default(TExportKind::Gif);
+    target.Path = File("target.gif");
+    targets.Add(target);
+    Form->Document()->SetExportTargets(targets);
+    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    EXPECT_EQ(ReadBytes(File("target.gif")), ReadBytes(File("many.gif")));
+    EXPECT_EQ(Status(), "1 export aggiornato; oltre 255 colori: " + std::to_string(changed) +
+                            " pixel portati al colore più vicino della palette");
 }
 
 // The SpriteFrames export names the .tres; its sheet takes the name a PNG export proposes beside
@@ -426,27 +459,6 @@ TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTh
     OpenAnimation();
     SaveFramePng(*Form->Document(), 0, File("hero.png"), 1);
     const std::string png = ReadBytes(File("hero.png"));
-    std::vector<std::string> listed;
-    // Runs ARun; each question about replacing files is counted, its list kept, and answered
-    // with AAnswer.
-    const auto questionsWhile = [&](const char* AAnswer, const std::function<void()>& ARun) {
-        int questions = 0;
-        QPointer<QWidget> seen;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* report = dynamic_cast<TFormImportReport*>(QApplication::activeModalWidget());
-            if (!report || !report->isVisible() || report == seen) return;
-            seen = report;
-            ++questions;
-            listed.clear();
-            for (int row = 0; row < report->List()->count(); ++row) listed.push_back(report->List()->item(row)->text().toStdString());
-            QTimer::singleShot(0, report, [report, AAnswer] { Click(*report, AAnswer); });
-        });
-        watch.start();
-        ARun();
-        return questions;
-    };
     QAction* frames = FindMenuAction(*Form, "File/Esporta per Godot/SpriteFrames…");
     const auto exportFrames = [&] {
         std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
@@ -457,31 +469,84 @@ TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTh
             });
         AnswerModals(acts, [&] { frames->trigger(); });
     };
-    EXPECT_EQ(questionsWhile("Annulla", exportFrames), 1);
-    EXPECT_EQ(listed, std::vector<std::string>{File("hero.png")});
+    EXPECT_EQ(QuestionsWhile("Annulla", exportFrames), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("hero.png")});
     EXPECT_EQ(ReadBytes(File("hero.png")), png);
     EXPECT_FALSE(fs::exists(File("hero.tres")));
     EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
 
-    EXPECT_EQ(questionsWhile("Sostituisci", exportFrames), 1);
+    EXPECT_EQ(QuestionsWhile("Sostituisci", exportFrames), 1);
     EXPECT_EQ(Status(), "SpriteFrames e PNG esportati in " + File("hero.tres"));
     EXPECT_EQ(ReaderVerdict(File("hero.tres")), "");
     EXPECT_NE(ReadBytes(File("hero.png")), png);
     EXPECT_TRUE(PngcheckAccepts(File("hero.png")));
 
-    EXPECT_EQ(questionsWhile("Annulla", exportFrames), 0);
+    EXPECT_EQ(QuestionsWhile("Annulla", exportFrames), 0);
     EXPECT_EQ(Status(), "SpriteFrames e PNG esportati in " + File("hero.tres"));
 
     WriteBytes(File("sheet.json"), std::string_view("{}"));
     OpenTargets([&](TFormExportTargets& ADialog) {
         AddTarget(ADialog, "Spritesheet con JSON", File("sheet.png"));
         SelectRow(ADialog.List(), ADialog.List()->count() - 1);
-        EXPECT_EQ(questionsWhile("Annulla", [&] { Click(ADialog, "Esporta ora"); }), 1);
-        EXPECT_EQ(listed, std::vector<std::string>{File("sheet.json")});
+        EXPECT_EQ(QuestionsWhile("Annulla", [&] { Click(ADialog, "Esporta ora"); }), 1);
+        EXPECT_EQ(Listed, std::vector<std::string>{File("sheet.json")});
         Click(ADialog, "Annulla");
     });
     EXPECT_EQ(ReadBytes(File("sheet.json")), "{}");
     EXPECT_FALSE(fs::exists(File("sheet.png")));
+}
+
+// A saved target run by "Riesporta tutto" or on save replaces, beside the file it is named for,
+// only what its own last run wrote; any other file there waits for one question, and without a
+// yes the target does not run. The project file keeps what the run wrote, so the next session
+// knows the target's own files too.
+TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWroteInAnySession)
+{
+    const std::string path = File("p.quillmere");
+    {
+        auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 2);
+        document->Cel(0, 1).SetPixel(1, 1, 2);
+        TExportTargets targets;
+        TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+        sheet.Path = File("hero.png");
+        targets.Add(sheet);
+        document->SetExportTargets(targets);
+        SaveProjectFile(*document, path);
+    }
+    WriteBytes(File("hero.json"), std::string_view("{}"));
+    StartForm(true);
+    Form->OpenFile(path);
+    QAction* reexport = FindMenuAction(*Form, "File/Riesporta tutto");
+    QAction* save = FindMenuAction(*Form, "File/Salva");
+    const std::string kept = "1 export non eseguito per non sostituire file che non ha scritto";
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { reexport->trigger(); }), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("hero.json")});
+    EXPECT_EQ(Status(), kept);
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { save->trigger(); }), 1);
+    EXPECT_EQ(Status(), "Salvato; " + kept);
+    EXPECT_EQ(ReadBytes(File("hero.json")), "{}");
+    EXPECT_FALSE(fs::exists(File("hero.png")));
+
+    EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { save->trigger(); }), 1);
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
+    EXPECT_NE(ReadBytes(File("hero.json")), "{}");
+    EXPECT_TRUE(PngcheckAccepts(File("hero.png")));
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { reexport->trigger(); }), 0);
+    EXPECT_EQ(Status(), "1 export aggiornato");
+
+    // Another session: the files are still the target's own.
+    WriteBytes(File("hero.json"), std::string_view("{}"));
+    Form.reset();
+    StartForm(true);
+    Form->OpenFile(path);
+    save = FindMenuAction(*Form, "File/Salva");
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { save->trigger(); }), 0);
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
+    EXPECT_NE(ReadBytes(File("hero.json")), "{}");
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 0);
+    EXPECT_EQ(Status(), "1 export aggiornato");
 }
 
 TEST_F(ExportTargetCommands, TargetsWritingOneFileAreFoundBeforeAnyWritesAndNoneRuns)

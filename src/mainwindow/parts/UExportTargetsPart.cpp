@@ -104,24 +104,37 @@ bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget, const std::fun
 {
     if (!ConfirmReplacing(ATarget)) return false;
     AWrite();
-    if (TDocumentSession* session = FHost.ActiveSession()) {
-        TExportOutcome outcome;
-        outcome.Ran = true;
-        outcome.Time = std::chrono::system_clock::now();
-        outcome.Files = ExportTargetFiles(*FHost.Document(), ATarget);
-        session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
-    }
+    TExportOutcome outcome;
+    outcome.Ran = true;
+    outcome.Time = std::chrono::system_clock::now();
+    outcome.Files = ExportTargetFiles(*FHost.Document(), ATarget);
+    RecordExportWrites(*FHost.Document(), ATarget, outcome.Files);
+    if (TDocumentSession* session = FHost.ActiveSession()) session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
     return true;
+}
+
+bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
+{
+    return ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Sostituire i file esistenti?"), APrompt, AFiles,
+                            true, TrNoop("Sostituisci"));
+}
+
+std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::ReplaceQuestion()
+{
+    return [this](const std::vector<std::string>& AFiles) {
+        return AskReplacing(AFiles, Translate("Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli?"));
+    };
 }
 
 bool TExportTargetsPart::ConfirmReplacing(const TExportTarget& ATarget)
 {
-    const std::vector<std::string> foreign = ForeignFilesToReplace(ExportTargetFiles(*FHost.Document(), ATarget),
-                                                                   ATarget.Path, LastExportOutcome(ATarget).Files);
+    // The user named one file in the save dialog: every other file that is there already and
+    // that this target did not write, a palette variant's included, is asked about.
+    const TSpriteDocument& document = *FHost.Document();
+    const std::vector<std::string> foreign =
+        ForeignFilesToReplace(ExportTargetFiles(document, ATarget), {ATarget.Path}, document.ExportWritesOf(ATarget));
     if (foreign.empty() ||
-        ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Sostituire i file esistenti?"),
-                         Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?"),
-                         foreign, true, TrNoop("Sostituisci")))
+        AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?")))
         return true;
     FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
     return false;
@@ -153,7 +166,8 @@ TTargetRunReport TExportTargetsPart::ReexportAll()
 {
     TSpriteDocument& document = *FHost.Document();
     const TTargetRunReport report = RunDocumentTargets(document, FExportTrust[FHost.ActiveSession()->Key()],
-                                                       [this](const TExportTarget& ATarget) { return RunAndRecordTarget(ATarget); });
+                                                       [this](const TExportTarget& ATarget) { return RunAndRecordTarget(ATarget); },
+                                                       ReplaceQuestion());
     FExportFailed = report.Failed > 0 || !report.Colliding.empty();
     return report;
 }
@@ -237,12 +251,13 @@ void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
     trust.MarkOutside(*document, loaded.OutsideExportTargets);
     ConfirmHeldExports(*document, trust,
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export?"));
-    const TTargetRunReport report = RunDocumentTargets(*document, trust);
+    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion());
     const std::string name = fs::path(AFileName).filename().string();
     std::string text = report.Succeeded + report.Failed > 0
                            ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, report.Succeeded, report.Failed)
                            : name + ":";
-    for (const std::string& more : {CollidingTargetsText(report), HeldTargetsText(static_cast<int32_t>(report.Held.size()))})
+    for (const std::string& more : {CollidingTargetsText(report), KeptTargetsText(static_cast<int32_t>(report.Kept.size())),
+                                    HeldTargetsText(static_cast<int32_t>(report.Held.size()))})
         if (!more.empty()) text += (text.back() == ':' ? " " : " · ") + more;
     if (text.back() == ':') text = TranslateFmt("%s: nessuna destinazione d'export attiva", name);
     FHost.SetStatusMessage(text);

@@ -9,6 +9,7 @@
 #include "files/UFileCommands.h"
 #include "model/UExportTargets.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ private:
     // Asks about the files ATarget would replace that are neither the one the user named nor its
     // own earlier output; false when the user keeps them (the status line says so).
     bool ConfirmReplacing(const TExportTarget& ATarget);
+    // The one question before existing files that a run did not write are replaced.
+    bool AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt);
+    // The question of a run of a document's targets (the save, "Riesporta tutto", the project panel).
+    std::function<bool(const std::vector<std::string>& AFiles)> ReplaceQuestion();
     void ActExportTargets();
     void ActExportSheet();
     void ActExportGodotFrames();

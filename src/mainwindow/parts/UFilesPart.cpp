@@ -196,7 +196,17 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     FHost.SetStatusMessage(Translate("Salvato in ") + AFileName);
 
     std::string held;
+    const TExportWrites writtenBefore = FHost.Document()->ExportWrites();
     const std::string summary = FHost.Exports().ConfirmAndReexportAll(held);
+    // What the targets wrote is kept in the project file, so that their next run, in this
+    // session or a later one, knows its own files: when it changed, the file is written again.
+    // Should that fail, the saved file stays whole and the next run merely asks once more.
+    if (FHost.Document()->ExportWrites() != writtenBefore) {
+        try {
+            SaveProjectFile(*FHost.Document(), AFileName);
+        } catch (const std::exception&) {
+        }
+    }
     std::string status =
         summary.empty() ? FHost.StatusBar().Message()->text().toStdString() : TranslateFmt("Salvato; %s", summary);
     if (const TPalette& palette = FHost.Document()->Palette(); palette.Linked())
