@@ -3,7 +3,6 @@
 #include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UFormMain.h"
 #include "scripting/UScriptExporter.h"
-#include "shell/ui/USystemFonts.h"
 
 #include <QTimer>
 
@@ -45,7 +44,7 @@ int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
     InstallScriptExportHook();
     TEditorApplication app(AArgc, AArgv);
     QApplication::setApplicationName("Quillmere");
-    RegisterEmbeddedFonts();
+    // The window registers the bundled font families it uses; the others when first asked for.
     TFormMain form(&AArgs);
     form.show();
     if (AOnShown) QTimer::singleShot(0, &form, [&form, &AOnShown] { AOnShown(form); });

@@ -300,6 +300,10 @@ TThemeTokens TFormMain::TokensFor(const std::string& AThemeId) const
     const std::string monoFont = FOptions.MonoFont.empty() ? FPreferences->MonoFont : FOptions.MonoFont;
     tokens.Fonts.UIFamily = ResolveFontFamily(false, uiFont, IsFontInstalled);
     tokens.Fonts.MonoFamily = ResolveFontFamily(true, monoFont, IsFontInstalled);
+    // Only the families in use are registered: reading all 22 bundled fonts is a good part of the
+    // start-up.
+    RegisterEmbeddedFamily(tokens.Fonts.UIFamily);
+    RegisterEmbeddedFamily(tokens.Fonts.MonoFamily);
     ApplyCheckerAndGrid(tokens, FPreferences->Checker, FPreferences->PixelGridOpacity);
     return tokens;
 }

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -20,6 +21,10 @@
 #include <fstream>
 
 #include "model/ULocalization.h"
+#include "shell/UAppInfo.h"
+#include "shell/UThemeCatalog.h"
+#include "shell/ui/USystemFonts.h"
+#include "shell/ui/UThemeRemap.h"
 #include "model/USpriteDocument.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
@@ -336,6 +341,24 @@ TEST_F(LayoutTest, ToolboxIsBuiltOnceWhenTheWindowFirstShows)
     EXPECT_EQ(made, box->Buttons().size() + (box->RecordButton() ? 1u : 0u));
     Settle();
     EXPECT_TRUE(box->Buttons().front()->isVisible());
+}
+
+// The window registers the bundled font families its theme uses, not all 22 fonts; another
+// bundled family is registered when it is first asked for.
+TEST_F(LayoutTest, StartUpRegistersOnlyTheFontFamiliesInUse)
+{
+    const QString unused = "Atkinson Hyperlegible Next";
+    if (QFontDatabase::hasFamily(unused)) GTEST_SKIP() << "the family is installed on this system";
+    SetDataProgramFolder(QM_BINARY_DIR);
+    Open(true);
+    const TThemeTokens tokens = Form->Theme()->GetTokens();
+    EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromStdString(tokens.Fonts.UIFamily)));
+    EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromStdString(tokens.Fonts.MonoFamily)));
+    EXPECT_FALSE(QFontDatabase::hasFamily(unused));
+    EXPECT_TRUE(RegisterEmbeddedFamily(unused.toStdString()));
+    EXPECT_TRUE(QFontDatabase::hasFamily(unused));
+    EXPECT_FALSE(RegisterEmbeddedFamily("No Such Family"));
+    SetDataProgramFolder("");
 }
 
 TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)

@@ -16,6 +16,7 @@
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
 
 namespace qm {
@@ -31,10 +32,12 @@ QFont ThemeFont(const std::string& AFamily, double ASize)
 
 // Columns line up only when every character is equally wide: a family the font database lacks
 // (a bundled font that failed to register) or one that is not monospaced gives way to the
-// family the system picks for the monospace style, then to the system's fixed font.
+// family the system picks for the monospace style, then to the system's fixed font. A bundled
+// family is registered when first asked for.
 QFont MonospacedFont(const std::string& AFamily, double ASize)
 {
     const int pixels = std::max(1, RoundHalfEven(ASize));
+    RegisterEmbeddedFamily(AFamily);
     if (QFontDatabase::hasFamily(QString::fromStdString(AFamily))) {
         const QFont font = ThemeFont(AFamily, ASize);
         if (QFontInfo(font).fixedPitch()) return font;

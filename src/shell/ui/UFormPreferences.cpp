@@ -80,6 +80,7 @@ QComboBox* TFormPreferences::AddFontCombo(TDialogBuilder& ABuilder, const std::s
     QComboBox* combo = ABuilder.AddCombo(ACaption, items, IndexOfFontId(AChoices, ACurrentId));
     // Each entry of the list shows itself in its own family.
     for (int i = 0; i < combo->count(); ++i) {
+        if (AChoices[i].Bundled) RegisterEmbeddedFamily(AChoices[i].Family);
         QFont font = combo->font();
         font.setFamilies({QString::fromStdString(AChoices[i].Family)});
         combo->setItemData(i, font, Qt::FontRole);

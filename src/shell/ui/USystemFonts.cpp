@@ -5,7 +5,9 @@
 #include <QFontDatabase>
 #include <QString>
 
+#include <array>
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 namespace qm {
@@ -14,16 +16,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const GFontResources[] = {
-    "FONT_INTER_REGULAR",      "FONT_INTER_MEDIUM",       "FONT_INTER_SEMIBOLD",      "FONT_INTER_BOLD",
-    "FONT_MONO_REGULAR",       "FONT_MONO_MEDIUM",        "FONT_SOURCESANS_REGULAR",  "FONT_SOURCESANS_MEDIUM",
-    "FONT_SOURCESANS_SEMIBOLD", "FONT_SOURCESANS_BOLD",   "FONT_PLEXSANS_REGULAR",    "FONT_PLEXSANS_MEDIUM",
-    "FONT_PLEXSANS_SEMIBOLD",  "FONT_PLEXSANS_BOLD",      "FONT_ATKINSON_REGULAR",    "FONT_ATKINSON_MEDIUM",
-    "FONT_ATKINSON_SEMIBOLD",  "FONT_ATKINSON_BOLD",      "FONT_PLEXMONO_REGULAR",    "FONT_PLEXMONO_MEDIUM",
-    "FONT_CODEPRO_REGULAR",    "FONT_CODEPRO_MEDIUM",
+// The fonts in table order, each with the family it belongs to.
+struct TEmbeddedFont {
+    const char* Resource;
+    const char* Family;
 };
 
+const TEmbeddedFont GFonts[] = {
+    {"FONT_INTER_REGULAR", "Inter"},
+    {"FONT_INTER_MEDIUM", "Inter"},
+    {"FONT_INTER_SEMIBOLD", "Inter"},
+    {"FONT_INTER_BOLD", "Inter"},
+    {"FONT_MONO_REGULAR", "JetBrains Mono"},
+    {"FONT_MONO_MEDIUM", "JetBrains Mono"},
+    {"FONT_SOURCESANS_REGULAR", "Source Sans 3"},
+    {"FONT_SOURCESANS_MEDIUM", "Source Sans 3"},
+    {"FONT_SOURCESANS_SEMIBOLD", "Source Sans 3"},
+    {"FONT_SOURCESANS_BOLD", "Source Sans 3"},
+    {"FONT_PLEXSANS_REGULAR", "IBM Plex Sans"},
+    {"FONT_PLEXSANS_MEDIUM", "IBM Plex Sans"},
+    {"FONT_PLEXSANS_SEMIBOLD", "IBM Plex Sans"},
+    {"FONT_PLEXSANS_BOLD", "IBM Plex Sans"},
+    {"FONT_ATKINSON_REGULAR", "Atkinson Hyperlegible Next"},
+    {"FONT_ATKINSON_MEDIUM", "Atkinson Hyperlegible Next"},
+    {"FONT_ATKINSON_SEMIBOLD", "Atkinson Hyperlegible Next"},
+    {"FONT_ATKINSON_BOLD", "Atkinson Hyperlegible Next"},
+    {"FONT_PLEXMONO_REGULAR", "IBM Plex Mono"},
+    {"FONT_PLEXMONO_MEDIUM", "IBM Plex Mono"},
+    {"FONT_CODEPRO_REGULAR", "Source Code Pro"},
+    {"FONT_CODEPRO_MEDIUM", "Source Code Pro"},
+};
+constexpr size_t kFontCount = std::size(GFonts);
+
+// Per font of the table: tried (each file is read at most once a process) and registered.
+struct TRegistration {
+    bool Tried = false;
+    bool Registered = false;
+};
+std::array<TRegistration, kFontCount> GRegistrations;
+
 fs::path FontsFolder() { return InstalledDataFolder("fonts"); }
+
+bool RegisterFont(size_t AIndex, const fs::path& AFolder)
+{
+    TRegistration& registration = GRegistrations[AIndex];
+    // Without the folder nothing is tried: a later call may find it.
+    if (!registration.Tried && !AFolder.empty()) {
+        registration.Tried = true;
+        const fs::path file = AFolder / (std::string(GFonts[AIndex].Resource) + ".woff");
+        registration.Registered = QFontDatabase::addApplicationFont(QString::fromStdString(file.string())) >= 0;
+    }
+    return registration.Registered;
+}
 
 } // namespace
 
@@ -31,10 +75,24 @@ bool RegisterEmbeddedFonts()
 {
     const fs::path folder = FontsFolder();
     bool all = !folder.empty();
-    for (const char* name : GFontResources) {
-        const fs::path file = folder / (std::string(name) + ".woff");
-        if (folder.empty() || QFontDatabase::addApplicationFont(QString::fromStdString(file.string())) < 0) all = false;
-    }
+    for (size_t i = 0; i < kFontCount; ++i)
+        if (!RegisterFont(i, folder)) all = false;
+    return all;
+}
+
+bool RegisterEmbeddedFamily(const std::string& AFamily)
+{
+    bool bundled = false, untried = false;
+    for (size_t i = 0; i < kFontCount; ++i)
+        if (AFamily == GFonts[i].Family) {
+            bundled = true;
+            untried = untried || !GRegistrations[i].Tried;
+        }
+    if (!bundled) return false;
+    const fs::path folder = untried ? FontsFolder() : fs::path();
+    bool all = true;
+    for (size_t i = 0; i < kFontCount; ++i)
+        if (AFamily == GFonts[i].Family && !RegisterFont(i, folder)) all = false;
     return all;
 }
 

@@ -7,8 +7,12 @@
 namespace qm {
 
 // Registers the 22 interface fonts from the fonts/ folder beside the program (or the installed
-// data folder); true when every one was registered.
+// data folder); true when every one was registered. Each file is read at most once a process.
 bool RegisterEmbeddedFonts();
+// Registers the fonts of one bundled family (the editor registers a family when it is first
+// used, not all 22 fonts at start-up); true when the family is bundled and all its fonts are
+// registered, false for any other family.
+bool RegisterEmbeddedFamily(const std::string& AFamily);
 // Asks the font database once per family name; later answers come from a cache.
 bool IsFontInstalled(const std::string& AFamily);
 // The uncached query: empty names and names of 32 characters or more are not installed.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "scripting/ui/UCodeEditor.h"
+#include "shell/UAppInfo.h"
 #include "shell/ui/UThemeRemap.h"
 
 namespace qm {
@@ -236,6 +238,20 @@ TEST_F(CodeEditorWidget, TheCodeFontStaysMonospacedWithoutTheBundledFont)
         EXPECT_DOUBLE_EQ(narrow, metrics.horizontalAdvance(QStringLiteral("..........")));
         EXPECT_NEAR(FEditor.Core().CharWidth(), narrow / 10, 0.01);
     }
+}
+
+// A bundled code font that nothing registered yet is registered when the editor asks for it.
+TEST_F(CodeEditorWidget, ABundledCodeFontIsRegisteredWhenTheEditorAsksForIt)
+{
+    const char* family = "Source Code Pro";
+    if (QFontDatabase::hasFamily(family)) GTEST_SKIP() << "the family is installed or registered already";
+    SetDataProgramFolder(QM_BINARY_DIR);
+    TThemeTokens tokens = DefaultThemeTokens();
+    tokens.Fonts.MonoFamily = family;
+    FTheme->SetTokens(tokens);
+    SetDataProgramFolder("");
+    EXPECT_EQ(FEditor.CodeFont().family(), family);
+    EXPECT_TRUE(QFontInfo(FEditor.CodeFont()).fixedPitch());
 }
 
 } // namespace
