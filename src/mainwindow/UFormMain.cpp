@@ -106,10 +106,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
                               {});
 
 
-    FTheme = std::make_shared<TTheme>(DefaultThemeTokens());
+    // The chosen theme is applied once: each application restyles the whole program.
+    FTheme = std::make_shared<TTheme>(TokensFor(FOptions.Theme.empty() ? FPreferences->Theme : FOptions.Theme));
     FTheme->Subscribe(this, [this](ITheme& ATheme) { ApplyTheme(ATheme); });
     ApplyTheme(*FTheme);
-    FTheme->SetTokens(TokensFor(FOptions.Theme.empty() ? FPreferences->Theme : FOptions.Theme));
 
     FContextHolder = std::make_unique<TToolContext>(nullptr);
     FContext = FContextHolder.get();

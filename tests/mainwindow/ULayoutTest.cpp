@@ -343,6 +343,33 @@ TEST_F(LayoutTest, ToolboxIsBuiltOnceWhenTheWindowFirstShows)
     EXPECT_TRUE(box->Buttons().front()->isVisible());
 }
 
+// Counts the style changes the window itself hears.
+class TStyleChangeCounter : public QObject {
+public:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::StyleChange && AWatched->objectName() == "FormMain") ++Count;
+        return false;
+    }
+    int Count = 0;
+};
+
+// Styling the program restyles every widget: start-up styles it once, with the chosen theme.
+TEST_F(LayoutTest, StartUpAppliesTheThemedStyleOnce)
+{
+    TStyleChangeCounter counter;
+    qApp->installEventFilter(&counter);
+    const std::vector<std::string> args = {"--capture=test", "--theme=light"};
+    Form = std::make_unique<TFormMain>(&args);
+    const int atStartUp = counter.Count;
+    counter.Count = 0;
+    ApplyThemedStyle(Form->Theme()->GetTokens());
+    qApp->removeEventFilter(&counter);
+    EXPECT_GT(counter.Count, 0);
+    EXPECT_EQ(atStartUp, counter.Count);
+    EXPECT_EQ(Form->Theme()->GetTokens().Name, ThemeTokensById("light").Name);
+}
+
 // The window registers the bundled font families its theme uses, not all 22 fonts; another
 // bundled family is registered when it is first asked for.
 TEST_F(LayoutTest, StartUpRegistersOnlyTheFontFamiliesInUse)
