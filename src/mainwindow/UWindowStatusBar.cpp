@@ -149,9 +149,14 @@ void TWindowStatusBar::ClearPointer()
 void TWindowStatusBar::SetSize(const std::string& AText)
 {
     if (!FSize) return;
+    // Sized to the text once per text and font: each history step sets it again.
+    const QString text = Q(AText);
+    if (FSizeFitted && FSize->text() == text && FSize->font() == FSizeFont && !FSize->wordWrap()) return;
     FSize->setWordWrap(false);
-    FSize->setText(Q(AText));
+    FSize->setText(text);
     FSize->resize(FSize->sizeHint().width(), FSize->height());
+    FSizeFont = FSize->font();
+    FSizeFitted = true;
 }
 
 void TWindowStatusBar::SetZoom(const std::string& AText)
@@ -188,6 +193,11 @@ void TWindowStatusBar::FitTexts()
     int left = 0;
     for (QLabel* label : {FPos, FSize, FZoom, FFrame, FIsolated})
         if (label && !label->isHidden()) left += label->width() + kMargin;
+    // Every history step and frame change sets the key hints again: measuring the same texts in
+    // the same room would only give the same widths.
+    TFitInputs inputs{FKeys->text(), FMessage->text(), FKeys->font(), FMessage->font(), FBar->width(), left};
+    if (FFitted && inputs == *FFitted) return;
+    FFitted = std::move(inputs);
     const int room = std::max(0, FBar->width() - left - 3 * kMargin);
     const int messageWidth = FMessage->fontMetrics().horizontalAdvance(FMessage->text());
     const int keysWidth = FKeys->fontMetrics().horizontalAdvance(FKeys->text()) + 2;

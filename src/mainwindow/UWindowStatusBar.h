@@ -3,6 +3,10 @@
 // size, the zoom, the current frame and the isolated pixels from the left, then the message and
 // the key hints sharing the rest of the room.
 
+#include <QFont>
+#include <QString>
+
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -63,6 +67,17 @@ private:
     // Where messages go: the message field once the window is up, none before.
     QLabel* FMessageTarget = nullptr;
     QObject* FWatch = nullptr;
+    // What the texts were last fitted to.
+    struct TFitInputs {
+        QString Keys, Message;
+        QFont KeysFont, MessageFont;
+        int BarWidth = 0, Left = 0;
+        bool operator==(const TFitInputs&) const = default;
+    };
+    std::optional<TFitInputs> FFitted;
+    // The font the size field was last sized in.
+    QFont FSizeFont;
+    bool FSizeFitted = false;
 };
 
 } // namespace qm
