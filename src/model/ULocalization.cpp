@@ -181,12 +181,14 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     // again: a later member overwrites the forward entry, the first keeps the reverse one.
     TTableReader reader;
     if (!nlohmann::json::sax_parse(AJsonText, &reader) || !reader.RootIsObject) return;
-    for (const auto& [name, translation] : reader.Members) {
+    state.Forward.reserve(reader.Members.size());
+    state.Reverse.reserve(reader.Members.size());
+    for (auto& [name, translation] : reader.Members) {
         if (translation.empty()) continue;
-        state.Forward[name] = translation;
         const size_t sep = name.find(kContextSeparator);
         std::string source = sep == std::string::npos ? name : name.substr(sep + 1);
         state.Reverse.try_emplace(translation, std::move(source));
+        state.Forward.insert_or_assign(std::move(name), std::move(translation));
     }
 }
 
