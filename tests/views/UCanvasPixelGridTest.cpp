@@ -1,6 +1,6 @@
 // The canvas's pixel-grid picture: one device pixel per line at every edge of the document's
-// columns and rows, crossings drawn twice, nothing beyond the document's edge lines, remade
-// when the view moves, and only the repainted part drawn.
+// columns and rows, crossings drawn twice, nothing beyond the document's edge lines, no larger
+// than those lines, remade when the view moves, and only the repainted part drawn.
 
 #include <gtest/gtest.h>
 
@@ -50,5 +50,8 @@ TEST(CanvasPixelGrid, LinesLieOnTheEdgesOfTheDocumentPixels)
     EXPECT_EQ(at(14, 10), once);
     EXPECT_EQ(at(5, 10), 0u);
     EXPECT_EQ(at(22, 10), 0u);  // a line, but outside the repainted part
-    EXPECT_EQ(reinterpret_cast<const uint32_t*>(grid.Image().constScanLine(10))[22], once);
+    // The picture covers the edge lines only (columns 6 to 38, rows 3 to 27), not the control.
+    EXPECT_EQ(grid.ImageOrigin(), QPoint(6, 3));
+    EXPECT_EQ(grid.Image().size(), QSize(33, 25));
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(grid.Image().constScanLine(10 - 3))[22 - 6], once);
 }
