@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 
 const TLuaApi& L_ = LuaApi;
 
-// The five lines run before any script: text-only load, no dofile or loadfile, a reduced os
-// table and no package.
+// The five lines run before any script: text-only load (with an environment only when one is
+// given, as Lua's own), no dofile or loadfile, a reduced os table and no package.
 const char kSandboxPrelude[] =
     "local load0, os0 = load, os\n"
-    "load = function(chunk, name, mode, env) return load0(chunk, name, \"t\", env) end\n"
+    "load = function(chunk, name, mode, ...) return load0(chunk, name, \"t\", ...) end\n"
     "dofile, loadfile = nil, nil\n"
     "os = { clock = os0.clock, time = os0.time, date = os0.date, difftime = os0.difftime }\n"
     "package = nil\n";

@@ -289,6 +289,13 @@ const TTimeAttack kTimeAttacks[] = {
     {"comparison", "local a, b = ('x'):rep(1 << 20) .. 'a', ('x'):rep(1 << 20) .. 'b' while true do local _ = a < b end"},
     {"json", "local t = {} for i = 1, 50000 do t[i] = i end while true do quillmere.json.decode(quillmere.json.encode(t)) end"},
     {"host call", "while true do quillmere.image(512, 512):clone() end"},
+    {"load of a long chunk", "local c = ('x = 1\\n'):rep(1 << 20) while true do load(c) end"},
+    {"case and reversal", "local s = ('aB'):rep(1 << 21) while true do s:upper() s:lower() s:reverse() end"},
+    {"insertion at the front",
+     "local t = {} for i = 1, 1 << 20 do t[i] = i end while true do table.insert(t, 1, 0) table.remove(t, 1) end"},
+    {"unpack", "local t = {} for i = 1, 500000 do t[i] = i end while true do local _ = select('#', table.unpack(t)) end"},
+    {"slow calls in a coroutine", "coroutine.wrap(function() local a = ('x'):rep(1 << " QM_SLOW_BITS ") .. 'a' "
+                                  "local b = a:sub(1, -2) .. 'b' while true do local _ = a < b end end)()"},
 };
 
 const std::string kTimeout = "Lo script ha superato il tempo massimo";
@@ -454,16 +461,57 @@ TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
         {"move", "t = {}", "table.move(t, 1, 1 << 22, 2)"},
         {"utf8", "s = ('\\u{E9}'):rep(1 << 23)", "utf8.len(s)"},
     };
-    for (const auto& loop : loops) {
-        SCOPED_TRACE(loop.Name);
+    // At the top and inside a coroutine, which the watchdog reaches as well.
+    for (const auto& loop : loops)
+        for (const bool inCoroutine : {false, true}) {
+            SCOPED_TRACE(std::string(loop.Name) + (inCoroutine ? " in a coroutine" : ""));
+            TLuaRuntime runtime;
+            runtime.Run(std::string(loop.Setup) + " n = 0", "setup.lua", 0);
+            runtime.SetTimeoutMs(1);
+            std::string code = std::string("while true do n = n + 1 ") + loop.Call + " end";
+            if (inCoroutine) code = "coroutine.wrap(function() " + code + " end)()";
+            EXPECT_EQ(ErrorOf([&] { runtime.Run(code, "loop.lua", 0); }), kTimeout);
+            runtime.SetTimeoutMs(0);
+            EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
+        }
+}
+
+// One library call that runs long in C hears the stop while it runs, not only once it has
+// returned: the progress handler, called at most every 50 ms, is called again inside the call
+// and asks for the stop there. Once the call has returned only one instruction is left.
+TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
+{
+    const struct {
+        const char* Name;
+        const char* Setup;
+        const char* Call;
+    } calls[] = {
+        {"load", "s = ('x = 1\\n'):rep(1 << 22)", "load(s)"},
+        {"upper", "s = ('abcdefgh'):rep(1 << 23)", "s:upper()"},
+        {"lower", "s = ('ABCDEFGH'):rep(1 << 23)", "s:lower()"},
+        {"reverse", "s = ('abcdefgh'):rep(1 << 23)", "s:reverse()"},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.Name);
         TLuaRuntime runtime;
-        runtime.Run(std::string(loop.Setup) + " n = 0", "setup.lua", 0);
-        runtime.SetTimeoutMs(1);
-        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("while true do n = n + 1 ") + loop.Call + " end", "loop.lua", 0); }),
-                  kTimeout);
-        runtime.SetTimeoutMs(0);
-        EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
+        runtime.Run(std::string(call.Setup) + " collectgarbage()", "setup.lua", 0);
+        int32_t reports = 0;
+        runtime.SetOnProgress([&](TLuaRuntime&, bool& AStop) { AStop = ++reports == 2; });
+        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("local _ = ") + call.Call, "call.lua", 0); }),
+                  "Script interrotto");
     }
+    // Shifting a long table stops half done: the end is still in place after a removal at the
+    // front, the front after an insertion there.
+    TLuaRuntime runtime;
+    runtime.Run("t = {} for i = 1, (1 << 23) - 1 do t[i] = i end", "setup.lua", 0);
+    runtime.SetTimeoutMs(1);
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("table.remove(t, 1)", "remove.lua", 0); }), kTimeout);
+    runtime.SetTimeoutMs(0);
+    EXPECT_EQ(runtime.Evaluate("return t[(1 << 23) - 1]"), std::to_string((1 << 23) - 1));
+    runtime.SetTimeoutMs(1);
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("table.insert(t, 1, 0)", "insert.lua", 0); }), kTimeout);
+    runtime.SetTimeoutMs(0);
+    EXPECT_NE(runtime.Evaluate("return t[1]"), "0");
 }
 
 // A stop asked through the progress handler cannot be caught either, and a handler that asks
