@@ -741,7 +741,7 @@ TEST_F(ScriptHostile, StartingWithAHostileScriptStaysWithinTheLimit)
     });
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, kTimeout);
-    EXPECT_LT(child.Seconds, 2.0 + 30.0);
+    EXPECT_LT(child.Seconds, 2.0 + 10.0);
 }
 
 } // namespace
