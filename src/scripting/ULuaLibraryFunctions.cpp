@@ -486,6 +486,46 @@ int GuardedReverse(lua_State* AThread)
     });
 }
 
+// string.format('%q', s) of a long text: the library quotes it a piece at a time (each piece's
+// quotes dropped) and the pieces are joined, with a look at the limits between pieces. A piece
+// never ends on a control character before a digit: the library writes such a character with
+// three digits, and the end of a piece hides the digit that follows it.
+int GuardedFormat(lua_State* AThread)
+{
+    size_t formatLength = 0, length = 0;
+    const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &formatLength) : nullptr;
+    const char* text = L_.lua_type(AThread, 2) == LUA_TSTRING ? L_.lua_tolstring(AThread, 2, &length) : nullptr;
+    if (L_.lua_gettop(AThread) != 2 || !format || formatLength != 2 || std::memcmp(format, "%q", 2) != 0 || !text ||
+        length < kRepSlice * 4)
+        return CallLibrary(AThread, 1, "format");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    int pieces = 0;
+    for (size_t from = 0; from < length;) {
+        size_t to = std::min(length, from + kRepSlice);
+        if (to < length && std::iscntrl(static_cast<unsigned char>(text[to - 1])) &&
+            std::isdigit(static_cast<unsigned char>(text[to])))
+            ++to;
+        if (!L_.lua_checkstack(AThread, 4)) return CallLibrary(AThread, 1, "format");
+        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushlstring(AThread, text + from, to - from);
+        L_.lua_callk(AThread, 2, 1, 0, nullptr);
+        size_t quotedLength = 0;
+        const char* quoted = L_.lua_tolstring(AThread, -1, &quotedLength);
+        // The opening quote stays on the first piece, the closing one on the last.
+        const size_t start = from == 0 ? 0 : 1;
+        const size_t end = to == length ? quotedLength : quotedLength - 1;
+        L_.lua_pushlstring(AThread, quoted + start, end - start);
+        L_.lua_rotate(AThread, -2, 1);
+        L_.lua_settop(AThread, -2);
+        ++pieces;
+        from = to;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_concat(AThread, pieces);
+    return 1;
+}
+
 // load(chunk, ...) of a long text: the library's load reads it through a reader that hands it
 // over a piece at a time and looks at the limits before each piece, since the compiler runs no
 // instruction the hook counts. A stop raised by the reader fails the load; it is raised again
@@ -609,6 +649,7 @@ void InstallGuardedLibrary(lua_State* AThread)
     Replace(AThread, "string", "upper", GuardedUpper);
     Replace(AThread, "string", "lower", GuardedLower);
     Replace(AThread, "string", "reverse", GuardedReverse);
+    Replace(AThread, "string", "format", GuardedFormat);
     Replace(AThread, "_G", "load", GuardedLoad);
     Replace(AThread, "coroutine", "create", GuardedCoroutineCreate);
     Replace(AThread, "coroutine", "wrap", GuardedCoroutineWrap);

@@ -5,9 +5,10 @@
 // table.sort without an order function sorts a table of numbers or of texts here; table.move
 // moves long ranges in slices; string.rep builds long texts in slices; utf8.len counts long
 // texts in slices; table.insert and table.remove shift long tables a slice at a time;
-// string.upper, lower and reverse map long texts in slices; load compiles a long text read a
-// piece at a time. coroutine.create, wrap and yield follow which coroutine runs, so that the
-// watchdog arms its hook. Everything else, and every error, is the library's own.
+// string.upper, lower and reverse map long texts in slices; string.format quotes a long text
+// a piece at a time; load compiles a long text read a piece at a time. coroutine.create, wrap
+// and yield follow which coroutine runs, so that the watchdog arms its hook. Everything else,
+// and every error, is the library's own.
 //
 // Only the scripting sources include this header.
 

@@ -290,7 +290,8 @@ const TTimeAttack kTimeAttacks[] = {
     {"json", "local t = {} for i = 1, 50000 do t[i] = i end while true do quillmere.json.decode(quillmere.json.encode(t)) end"},
     {"host call", "while true do quillmere.image(512, 512):clone() end"},
     {"load of a long chunk", "local c = ('x = 1\\n'):rep(1 << 20) while true do load(c) end"},
-    {"case and reversal", "local s = ('aB'):rep(1 << 21) while true do s:upper() s:lower() s:reverse() end"},
+    {"case, reversal and quoting",
+     "local s = ('aB'):rep(1 << 21) while true do s:upper() s:lower() s:reverse() string.format('%q', s) end"},
     {"insertion at the front",
      "local t = {} for i = 1, 1 << 20 do t[i] = i end while true do table.insert(t, 1, 0) table.remove(t, 1) end"},
     {"unpack", "local t = {} for i = 1, 500000 do t[i] = i end while true do local _ = select('#', table.unpack(t)) end"},
@@ -490,6 +491,7 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         {"upper", "s = ('abcdefgh'):rep(1 << 23)", "s:upper()"},
         {"lower", "s = ('ABCDEFGH'):rep(1 << 23)", "s:lower()"},
         {"reverse", "s = ('abcdefgh'):rep(1 << 23)", "s:reverse()"},
+        {"quoting", "s = ('a\\0'):rep(1 << 24)", "string.format('%q', s)"},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.Name);

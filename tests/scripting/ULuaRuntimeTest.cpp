@@ -374,6 +374,10 @@ TEST(LuaRuntime, GuardedLibraryFunctionsAnswerAsLuasOwn)
              "local r = pieces(string.reverse) for i = 1, #r // 2 do r[i], r[#r + 1 - i] = r[#r + 1 - i], r[i] end "
              "return s:upper() == table.concat(pieces(string.upper)) and s:lower() == table.concat(pieces(string.lower)) "
              "and s:reverse() == table.concat(r) end)()",
+             // A long text quoted as the library quotes it whole (given a third argument, the library's own
+             // format quotes it): quotes, escapes, and controls before digits where pieces end.
+             "(function() local s = (('x'):rep(1048570) .. '\"\\\\\\n\\r\\0\\1' .. '2'):rep(5) local q = string.format('%q', s) "
+             "return q == string.format('%q', s, 0) and load('return ' .. q)() == s end)()",
              // Long chunks loaded: what they do, their names, their messages.
              "(function() x = 0 local f = load(('x = x + 1\\n'):rep(100000) .. 'return x') return f() == 100000 end)()",
              "(function() local e = {y = 7} local f = load(('a = 1\\n'):rep(50000) .. 'return y', 'n', 't', e) return f() == 7 and e.a == 1 end)()",
