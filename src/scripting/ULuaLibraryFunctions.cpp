@@ -566,6 +566,26 @@ int GuardedLoad(lua_State* AThread)
     return results;
 }
 
+// Where the guarded load is kept for CompileChunk: scripts may replace the global.
+const char kGuardedLoadKey[] = "quillmere.load";
+
+struct TChunkText {
+    std::string_view Text;
+    const char* Name;
+};
+
+// Protected: the guarded load of the text (light userdata 1) under its name.
+int CompileLongChunk(lua_State* AThread)
+{
+    const auto& chunk = *static_cast<const TChunkText*>(L_.lua_touserdata(AThread, 1));
+    L_.lua_getfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
+    L_.lua_pushlstring(AThread, chunk.Text.data(), chunk.Text.size());
+    L_.lua_pushstring(AThread, chunk.Name);
+    L_.lua_pushstring(AThread, "t");
+    L_.lua_callk(AThread, 3, 2, 0, nullptr);
+    return 2;
+}
+
 // Coroutines: the watchdog arms the hook of the coroutine that runs (TLuaRunLimits::
 // EnterThread), so each one's body runs under a starter that enters it and leaves it as it
 // ends or fails, and every yield leaves it and enters it again when it goes on. The library
@@ -651,6 +671,8 @@ void InstallGuardedLibrary(lua_State* AThread)
     Replace(AThread, "string", "reverse", GuardedReverse);
     Replace(AThread, "string", "format", GuardedFormat);
     Replace(AThread, "_G", "load", GuardedLoad);
+    L_.lua_getglobal(AThread, "load");
+    L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
     Replace(AThread, "coroutine", "create", GuardedCoroutineCreate);
     Replace(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
     // yield keeps isyieldable beside it.
@@ -660,6 +682,21 @@ void InstallGuardedLibrary(lua_State* AThread)
     L_.lua_pushcclosure(AThread, GuardedYield, 2);
     L_.lua_setfield(AThread, -2, "yield");
     L_.lua_settop(AThread, -2);
+}
+
+int CompileChunk(lua_State* AThread, std::string_view AText, const char* AName)
+{
+    if (AText.size() < kLoadPiece * 4) return L_.luaL_loadbufferx(AThread, AText.data(), AText.size(), AName, "t");
+    TChunkText chunk{AText, AName};
+    L_.lua_pushcclosure(AThread, CompileLongChunk, 0);
+    L_.lua_pushlightuserdata(AThread, &chunk);
+    const int status = L_.lua_pcallk(AThread, 1, 2, 0, 0, nullptr);
+    if (status != LUA_OK) return status;
+    // The function and nil, or nil and the compiler's message.
+    const bool compiled = L_.lua_type(AThread, -2) == LUA_TFUNCTION;
+    if (!compiled) L_.lua_rotate(AThread, -2, 1);
+    L_.lua_settop(AThread, -2);
+    return compiled ? LUA_OK : LUA_ERRSYNTAX;
 }
 
 } // namespace qm

@@ -12,6 +12,8 @@
 //
 // Only the scripting sources include this header.
 
+#include <string_view>
+
 struct lua_State;
 
 namespace qm {
@@ -19,5 +21,10 @@ namespace qm {
 // Replaces those functions of the state with the guarded ones.
 // Runs inside the sandbox's protected opening.
 void InstallGuardedLibrary(lua_State* AThread);
+
+// Compiles AText as a text chunk named AName, as luaL_loadbufferx does: Lua's status, with the
+// compiled function or the message on top. A long text is read a piece at a time, as the
+// guarded load reads it, so that its compiling hears the stop. Call it under the cap.
+int CompileChunk(lua_State* AThread, std::string_view AText, const char* AName);
 
 } // namespace qm

@@ -332,7 +332,8 @@ void TLuaRuntime::LoadChunk(const std::string& ABytes, const std::string& AName)
     int status;
     {
         TCapScope cap(FLimits, true);
-        status = L_.luaL_loadbufferx(FState, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+        const TLuaRunLimits::TWatchScope watch(FLimits);
+        status = CompileChunk(FState, bytes, chunkName.c_str());
     }
     if (status != LUA_OK) RaiseLuaError(status);
 }
@@ -582,9 +583,13 @@ int32_t TLuaRuntime::RequireModule()
     int status;
     {
         TCapScope cap(FLimits, true);
-        status = L_.luaL_loadbufferx(thread, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+        status = CompileChunk(thread, bytes, chunkName.c_str());
     }
     if (status != LUA_OK) {
+        if (FLimits.Stopped()) {
+            Pop(1);
+            Checkpoint();
+        }
         size_t length = 0;
         const char* text = L_.lua_tolstring(thread, -1, &length);
         std::string message = text ? std::string(text, length) : std::string();

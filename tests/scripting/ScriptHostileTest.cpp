@@ -477,9 +477,9 @@ TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
         }
 }
 
-// One library call that runs long in C hears the stop while it runs, not only once it has
-// returned: the progress handler, called at most every 50 ms, is called again inside the call
-// and asks for the stop there. Once the call has returned only one instruction is left.
+// One library call that runs long in C hears the limit while it runs, not only once it has
+// returned: as the script's last call (a tail call) nothing of the script runs after it, where
+// the hook could hear the limit instead.
 TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
 {
     const struct {
@@ -497,10 +497,24 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         SCOPED_TRACE(call.Name);
         TLuaRuntime runtime;
         runtime.Run(std::string(call.Setup) + " collectgarbage()", "setup.lua", 0);
+        runtime.SetTimeoutMs(1);
+        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("return ") + call.Call, "call.lua", 0); }), kTimeout);
+    }
+    // A script or a module of many MiB hears a stop while it is compiled, before any of it
+    // runs: the progress handler, called at most every 50 ms, is called again while the text is
+    // compiled and asks for the stop then.
+    std::string code = "if false then\n";
+    for (int32_t i = 0; i < (1 << 22); ++i) code += "x = 1\n";
+    code += "end\n";
+    WriteFile(fs::path(Scripts()) / "long.lua", code);
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "module" : "script");
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        runtime.SetScriptFolder(Scripts());
         int32_t reports = 0;
         runtime.SetOnProgress([&](TLuaRuntime&, bool& AStop) { AStop = ++reports == 2; });
-        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("local _ = ") + call.Call, "call.lua", 0); }),
-                  "Script interrotto");
+        EXPECT_EQ(ErrorOf([&] { runtime.Run(required ? "require('long')" : code, "long.lua", 0); }), "Script interrotto");
     }
     // Shifting a long table stops half done: the end is still in place after a removal at the
     // front, the front after an insertion there.
