@@ -551,6 +551,30 @@ TEST_F(ScriptHostile, StopsAreHeardInsideLongHostCallsAndCannotBeCaught)
     EXPECT_EQ(child.Message, "Script interrotto");
 }
 
+// One long encoding hears a stop while it runs: the progress handler, which asks for the stop
+// only from inside a host call, is called inside it, not only once it has returned. The
+// elements of an array of numbers, and the keys of an object whose order lists many keys it no
+// longer holds.
+TEST_F(ScriptHostile, LongJsonEncodingsHearTheStopWhileTheyRun)
+{
+    const struct {
+        const char* Name;
+        const char* Setup;
+    } values[] = {
+        {"array", "t = quillmere.json.array() for i = 1, 4000000 do t[i] = i end"},
+        {"object", "t = quillmere.json.object() for i = 1, 20000 do t['k' .. i] = true end "
+                   "for i = 1, 20000 do t['k' .. i] = nil end"},
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.Name);
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        runtime.Run(value.Setup, "setup.lua", 0);
+        runtime.SetOnProgress([](TLuaRuntime&, bool& AStop) { AStop = TLuaRuntime::Active() != nullptr; });
+        EXPECT_EQ(ErrorOf([&] { runtime.Run("quillmere.json.encode(t)", "encode.lua", 0); }), "Script interrotto");
+    }
+}
+
 // A stop asked while one pattern search runs for ever is heard inside that search.
 TEST_F(ScriptHostile, StopsAreHeardInsideAPatternSearch)
 {
