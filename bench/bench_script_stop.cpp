@@ -4,7 +4,9 @@
 // handler sees the request), and the time from the request to the end of the run is measured:
 // the time the script's thread ran in it (the benchmark's time; a loaded machine does not
 // stretch it) and the wall-clock time. The end includes closing the state and rolling the
-// document back. Goal: under 100 ms for every kind.
+// document back. Goal: under 100 ms for every kind. worst_heard_cpu_ms: of the script thread's
+// time, the part before the run saw the request (the progress handler sees it at most every
+// 50 ms); the rest is the end of the call, the unwinding and the clean-up.
 //
 // BM_ProgressGap: the longest time between two progress reports while such a loop runs, which
 // is how long the window goes without events (it pumps them in the report): the time of the
@@ -90,6 +92,7 @@ struct TLatency {
     double Wall = 0;  // seconds from the request to the end of the run
     double Cpu = 0;   // of them, the seconds the script's thread ran: what a loaded machine
                       // cannot stretch
+    double HeardCpu = 0;  // of those, the ones before the run saw the request
 };
 
 double Seconds(const timespec& A) { return static_cast<double>(A.tv_sec) + static_cast<double>(A.tv_nsec) / 1e9; }
@@ -110,11 +113,16 @@ TLatency StopLatency(const TKind& AKind, int32_t AAfterMs)
     qm::THistory history(1 << 24);
     std::atomic<bool> requested{false};
     TClock::time_point endWall;
-    timespec endCpu{};
+    timespec endCpu{}, heardCpu{};
     std::thread script([&] {
         try {
             qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2},
-                                 [&](qm::TLuaRuntime&, bool& AStop) { AStop = requested.load(); }, 0);
+                                 [&](qm::TLuaRuntime&, bool& AStop) {
+                                     AStop = requested.load();
+                                     if (AStop && heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0)
+                                         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &heardCpu);
+                                 },
+                                 0);
         } catch (const std::exception&) {
         }
         endWall = TClock::now();
@@ -128,22 +136,25 @@ TLatency StopLatency(const TKind& AKind, int32_t AAfterMs)
     const TClock::time_point askedWall = TClock::now();
     requested = true;
     script.join();
-    return {std::chrono::duration<double>(endWall - askedWall).count(), Seconds(endCpu) - Seconds(askedCpu)};
+    return {std::chrono::duration<double>(endWall - askedWall).count(), Seconds(endCpu) - Seconds(askedCpu),
+            heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0 ? 0 : Seconds(heardCpu) - Seconds(askedCpu)};
 }
 
 void BM_StopDuringHostCall(benchmark::State& AState)
 {
     const TKind& kind = kKinds[AState.range(0)];
     AState.SetLabel(kind.Name);
-    double worstWall = 0, worstCpu = 0;
+    double worstWall = 0, worstCpu = 0, worstHeard = 0;
     for (auto _ : AState) {
         const TLatency latency = StopLatency(kind, kind.AfterMs);
         worstWall = std::max(worstWall, latency.Wall);
         worstCpu = std::max(worstCpu, latency.Cpu);
+        worstHeard = std::max(worstHeard, latency.HeardCpu);
         AState.SetIterationTime(latency.Cpu);
     }
     AState.counters["worst_cpu_ms"] = worstCpu * 1000;
     AState.counters["worst_wall_ms"] = worstWall * 1000;
+    AState.counters["worst_heard_cpu_ms"] = worstHeard * 1000;
 }
 double ThreadSeconds()
 {

@@ -55,12 +55,13 @@ std::unique_ptr<TPixelBuffer> FlipBufferVertical(const TPixelBuffer& ASource)
     return result;
 }
 
-std::unique_ptr<TPixelBuffer> RotateBuffer90(const TPixelBuffer& ASource, bool AClockwise)
+std::unique_ptr<TPixelBuffer> RotateBuffer90(const TPixelBuffer& ASource, bool AClockwise, const TRowCheck& ACheck)
 {
     const int32_t width = ASource.Width(), height = ASource.Height();
     auto result = TPixelBuffer::Create(height, width);
     uint8_t* out = result->Data();
     for (int32_t y = 0; y < height; ++y) {
+        if (ACheck) ACheck();
         const uint8_t* src = ASource.RowData(y);
         for (int32_t x = 0; x < width; ++x) {
             // The result is H wide: clockwise (x, y) -> (H - 1 - y, x), else (y, W - 1 - x).
@@ -72,11 +73,12 @@ std::unique_ptr<TPixelBuffer> RotateBuffer90(const TPixelBuffer& ASource, bool A
     return result;
 }
 
-std::unique_ptr<TPixelBuffer> RotateBuffer180(const TPixelBuffer& ASource)
+std::unique_ptr<TPixelBuffer> RotateBuffer180(const TPixelBuffer& ASource, const TRowCheck& ACheck)
 {
     auto result = TPixelBuffer::Create(ASource.Width(), ASource.Height());
     const int32_t height = ASource.Height();
     for (int32_t y = 0; y < height; ++y) {
+        if (ACheck) ACheck();
         const uint8_t* src = ASource.RowData(y);
         std::reverse_copy(src, src + ASource.Width(), result->RowData(height - 1 - y));
     }
@@ -159,13 +161,13 @@ void RotatedBufferSize(int32_t AWidth, int32_t AHeight, double ACos, double ASin
     if ((ANewHeight - AHeight) % 2 != 0) ++ANewHeight;
 }
 
-std::unique_ptr<TPixelBuffer> RotateBufferNearest(const TPixelBuffer& ASource, double AAngle)
+std::unique_ptr<TPixelBuffer> RotateBufferNearest(const TPixelBuffer& ASource, double AAngle, const TRowCheck& ACheck)
 {
     const double angle = AAngle - 360 * std::floor(AAngle / 360);
     if (std::abs(angle) < kRightAngleTolerance) return ASource.Clone();
-    if (std::abs(angle - 90) < kRightAngleTolerance) return RotateBuffer90(ASource, true);
-    if (std::abs(angle - 180) < kRightAngleTolerance) return RotateBuffer180(ASource);
-    if (std::abs(angle - 270) < kRightAngleTolerance) return RotateBuffer90(ASource, false);
+    if (std::abs(angle - 90) < kRightAngleTolerance) return RotateBuffer90(ASource, true, ACheck);
+    if (std::abs(angle - 180) < kRightAngleTolerance) return RotateBuffer180(ASource, ACheck);
+    if (std::abs(angle - 270) < kRightAngleTolerance) return RotateBuffer90(ASource, false, ACheck);
 
     const double theta = angle * std::numbers::pi / 180;
     const double c = std::cos(theta), s = std::sin(theta);
@@ -175,6 +177,7 @@ std::unique_ptr<TPixelBuffer> RotateBufferNearest(const TPixelBuffer& ASource, d
     auto result = TPixelBuffer::Create(newWidth, newHeight);
     const uint8_t* src = ASource.Data();
     for (int32_t i = 0; i < newHeight; ++i) {
+        if (ACheck) ACheck();
         uint8_t* dst = result->RowData(i);
         const double v = i + 0.5 - newHeight / 2.0;
         for (int32_t j = 0; j < newWidth; ++j) {

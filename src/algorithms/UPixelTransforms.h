@@ -4,6 +4,7 @@
 // whose unreached pixels are 0. Results beyond the pixel buffer's side limit throw its size error.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -19,9 +20,14 @@ struct TOffsetRange {
 
 std::unique_ptr<TPixelBuffer> FlipBufferHorizontal(const TPixelBuffer& ASource);
 std::unique_ptr<TPixelBuffer> FlipBufferVertical(const TPixelBuffer& ASource);
+// Called between rows by the turns below when given: it may throw to end the turn (a script's
+// stop), which leaves the source alone.
+using TRowCheck = std::function<void()>;
+
 // Sides swapped; clockwise sends (x, y) to (H - 1 - y, x).
-std::unique_ptr<TPixelBuffer> RotateBuffer90(const TPixelBuffer& ASource, bool AClockwise);
-std::unique_ptr<TPixelBuffer> RotateBuffer180(const TPixelBuffer& ASource);
+std::unique_ptr<TPixelBuffer> RotateBuffer90(const TPixelBuffer& ASource, bool AClockwise,
+                                             const TRowCheck& ACheck = {});
+std::unique_ptr<TPixelBuffer> RotateBuffer180(const TPixelBuffer& ASource, const TRowCheck& ACheck = {});
 // Any offset, also negative or beyond the size, wraps around.
 std::unique_ptr<TPixelBuffer> WrapOffsetBuffer(const TPixelBuffer& ASource, int32_t DX, int32_t DY);
 
@@ -39,7 +45,8 @@ std::unique_ptr<TPixelBuffer> ShearColumns(const TPixelBuffer& ASource, std::spa
 
 // Any angle in degrees, clockwise on screen, into the bounding size; source and result share
 // their centre on the pixel grid. Right angles take the exact quarter turns.
-std::unique_ptr<TPixelBuffer> RotateBufferNearest(const TPixelBuffer& ASource, double AAngle);
+std::unique_ptr<TPixelBuffer> RotateBufferNearest(const TPixelBuffer& ASource, double AAngle,
+                                                  const TRowCheck& ACheck = {});
 
 // The bounding size of a W x H buffer turned by an angle (radians given as cos and sin), with
 // the parity of each side matched to the source's.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -387,6 +388,265 @@ int GuardedUtf8Len(lua_State* AThread)
     return 1;
 }
 
+// The metatable of the table at AIndex has a __len field: its length is then the script's to
+// say, and the library's function keeps the call.
+bool HasLengthMethod(lua_State* AThread, int AIndex)
+{
+    if (!L_.lua_getmetatable(AThread, AIndex)) return false;
+    L_.lua_pushstring(AThread, "__len");
+    const bool found = L_.lua_rawget(AThread, -2) != LUA_TNIL;
+    L_.lua_settop(AThread, -3);
+    return found;
+}
+
+// table.insert(t, pos, v) far from the end of a long table: the library's own loop, element by
+// element through the table's metamethods, with a look at the limits every slice.
+int GuardedInsert(lua_State* AThread)
+{
+    int valid = 0;
+    const lua_Integer position = L_.lua_gettop(AThread) == 3 ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
+    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || HasLengthMethod(AThread, 1))
+        return CallLibrary(AThread, 0, "insert");
+    const lua_Integer end = static_cast<lua_Integer>(L_.lua_rawlen(AThread, 1)) + 1;
+    // Positions out of bounds, and short shifts, are the library's.
+    if (static_cast<lua_Unsigned>(position) - 1u >= static_cast<lua_Unsigned>(end) || end - position < kMoveSlice)
+        return CallLibrary(AThread, 0, "insert");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    for (lua_Integer i = end; i > position; --i) {
+        L_.lua_geti(AThread, 1, i - 1);
+        L_.lua_seti(AThread, 1, i);
+        if (((end - i) & (kMoveSlice - 1)) == kMoveSlice - 1 && limits.PollFromNative())
+            return RaiseStop(AThread, limits);
+    }
+    L_.lua_seti(AThread, 1, position);
+    return 0;
+}
+
+// table.remove(t, pos) far from the end of a long table, as GuardedInsert.
+int GuardedRemove(lua_State* AThread)
+{
+    int valid = 0;
+    lua_Integer position = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
+    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || HasLengthMethod(AThread, 1))
+        return CallLibrary(AThread, 1, "remove");
+    const lua_Integer size = static_cast<lua_Integer>(L_.lua_rawlen(AThread, 1));
+    if (static_cast<lua_Unsigned>(position) - 1u > static_cast<lua_Unsigned>(size) || size - position < kMoveSlice)
+        return CallLibrary(AThread, 1, "remove");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    L_.lua_geti(AThread, 1, position);
+    for (lua_Integer done = 0; position < size; ++position, ++done) {
+        L_.lua_geti(AThread, 1, position + 1);
+        L_.lua_seti(AThread, 1, position);
+        if ((done & (kMoveSlice - 1)) == kMoveSlice - 1 && limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_pushnil(AThread);
+    L_.lua_seti(AThread, 1, position);
+    return 1;
+}
+
+// string.upper, lower and reverse of a long text: the library's byte by byte mapping, written
+// into a buffer a slice at a time with a look at the limits between slices.
+template <typename TMap>
+int MapText(lua_State* AThread, const char* AName, TMap AMap)
+{
+    if (L_.lua_type(AThread, 1) != LUA_TSTRING) return CallLibrary(AThread, 1, AName);
+    size_t length = 0;
+    const char* text = L_.lua_tolstring(AThread, 1, &length);
+    if (length < kRepSlice * 4) return CallLibrary(AThread, 1, AName);
+    char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, length, 0));
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    for (size_t done = 0; done < length;) {
+        const size_t end = std::min(length, done + kRepSlice);
+        AMap(text, length, buffer, done, end);
+        done = end;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_pushlstring(AThread, buffer, length);
+    return 1;
+}
+
+int GuardedUpper(lua_State* AThread)
+{
+    return MapText(AThread, "upper", [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
+        for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(AText[i])));
+    });
+}
+
+int GuardedLower(lua_State* AThread)
+{
+    return MapText(AThread, "lower", [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
+        for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(AText[i])));
+    });
+}
+
+int GuardedReverse(lua_State* AThread)
+{
+    return MapText(AThread, "reverse", [](const char* AText, size_t ALength, char* ABuffer, size_t AFrom, size_t ATo) {
+        for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = AText[ALength - i - 1];
+    });
+}
+
+// string.format('%q', s) of a long text: the library quotes it a piece at a time (each piece's
+// quotes dropped) and the pieces are joined, with a look at the limits between pieces. A piece
+// never ends on a control character before a digit: the library writes such a character with
+// three digits, and the end of a piece hides the digit that follows it.
+int GuardedFormat(lua_State* AThread)
+{
+    size_t formatLength = 0, length = 0;
+    const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &formatLength) : nullptr;
+    const char* text = L_.lua_type(AThread, 2) == LUA_TSTRING ? L_.lua_tolstring(AThread, 2, &length) : nullptr;
+    if (L_.lua_gettop(AThread) != 2 || !format || formatLength != 2 || std::memcmp(format, "%q", 2) != 0 || !text ||
+        length < kRepSlice * 4)
+        return CallLibrary(AThread, 1, "format");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    int pieces = 0;
+    for (size_t from = 0; from < length;) {
+        size_t to = std::min(length, from + kRepSlice);
+        if (to < length && std::iscntrl(static_cast<unsigned char>(text[to - 1])) &&
+            std::isdigit(static_cast<unsigned char>(text[to])))
+            ++to;
+        if (!L_.lua_checkstack(AThread, 4)) return CallLibrary(AThread, 1, "format");
+        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushlstring(AThread, text + from, to - from);
+        L_.lua_callk(AThread, 2, 1, 0, nullptr);
+        size_t quotedLength = 0;
+        const char* quoted = L_.lua_tolstring(AThread, -1, &quotedLength);
+        // The opening quote stays on the first piece, the closing one on the last.
+        const size_t start = from == 0 ? 0 : 1;
+        const size_t end = to == length ? quotedLength : quotedLength - 1;
+        L_.lua_pushlstring(AThread, quoted + start, end - start);
+        L_.lua_rotate(AThread, -2, 1);
+        L_.lua_settop(AThread, -2);
+        ++pieces;
+        from = to;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_concat(AThread, pieces);
+    return 1;
+}
+
+// load(chunk, ...) of a long text: the library's load reads it through a reader that hands it
+// over a piece at a time and looks at the limits before each piece, since the compiler runs no
+// instruction the hook counts. A stop raised by the reader fails the load; it is raised again
+// here, since a stop cannot be caught.
+constexpr size_t kLoadPiece = 65536;
+
+int LoadPiece(lua_State* AThread)
+{
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    size_t length = 0;
+    const char* text = L_.lua_tolstring(AThread, lua_upvalueindex(1), &length);
+    const size_t offset = static_cast<size_t>(L_.lua_tointegerx(AThread, lua_upvalueindex(2), nullptr));
+    if (offset >= length) return 0;
+    const size_t piece = std::min(kLoadPiece, length - offset);
+    L_.lua_pushinteger(AThread, static_cast<lua_Integer>(offset + piece));
+    L_.lua_copy(AThread, -1, lua_upvalueindex(2));
+    L_.lua_pushlstring(AThread, text + offset, piece);
+    return 1;
+}
+
+int GuardedLoad(lua_State* AThread)
+{
+    size_t length = 0;
+    if (L_.lua_type(AThread, 1) == LUA_TSTRING) L_.lua_tolstring(AThread, 1, &length);
+    if (length < kLoadPiece * 4) return CallLibrary(AThread, LUA_MULTRET, "load");
+    // A text's chunk is named by the text itself unless a name is given.
+    if (L_.lua_gettop(AThread) < 2) L_.lua_settop(AThread, 2);
+    if (L_.lua_type(AThread, 2) == LUA_TNIL) L_.lua_copy(AThread, 1, 2);
+    L_.lua_pushvalue(AThread, 1);
+    L_.lua_pushinteger(AThread, 0);
+    L_.lua_pushcclosure(AThread, LoadPiece, 2);
+    L_.lua_copy(AThread, -1, 1);
+    L_.lua_settop(AThread, -2);
+    const int results = CallLibrary(AThread, LUA_MULTRET, "load");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (limits.Stopped()) return RaiseStop(AThread, limits);
+    return results;
+}
+
+// Where the guarded load is kept for CompileChunk: scripts may replace the global.
+const char kGuardedLoadKey[] = "quillmere.load";
+
+struct TChunkText {
+    std::string_view Text;
+    const char* Name;
+};
+
+// Protected: the guarded load of the text (light userdata 1) under its name.
+int CompileLongChunk(lua_State* AThread)
+{
+    const auto& chunk = *static_cast<const TChunkText*>(L_.lua_touserdata(AThread, 1));
+    L_.lua_getfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
+    L_.lua_pushlstring(AThread, chunk.Text.data(), chunk.Text.size());
+    L_.lua_pushstring(AThread, chunk.Name);
+    L_.lua_pushstring(AThread, "t");
+    L_.lua_callk(AThread, 3, 2, 0, nullptr);
+    return 2;
+}
+
+// Coroutines: the watchdog arms the hook of the coroutine that runs (TLuaRunLimits::
+// EnterThread), so each one's body runs under a starter that enters it and leaves it as it
+// ends or fails, and every yield leaves it and enters it again when it goes on. The library
+// functions (upvalues) do the rest, with their own messages.
+int StarterDone(lua_State* AThread, int AStatus, lua_KContext)
+{
+    TLuaRunLimits::Of(AThread).LeaveThread(AThread);
+    if (AStatus != LUA_OK && AStatus != LUA_YIELD) return L_.lua_error(AThread);
+    return L_.lua_gettop(AThread);
+}
+
+// The body of a coroutine: calls the script's function (upvalue 1) with what it was given.
+int Starter(lua_State* AThread)
+{
+    TLuaRunLimits::Of(AThread).EnterThread(AThread);
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, LUA_MULTRET, 0, 0, StarterDone);
+    return StarterDone(AThread, status, 0);
+}
+
+// coroutine.create and coroutine.wrap (upvalue 1) of a function: of its starter.
+int GuardedCreate(lua_State* AThread, const char* AName)
+{
+    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1, AName);
+    L_.lua_settop(AThread, 1);
+    L_.lua_pushcclosure(AThread, Starter, 1);
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    L_.lua_callk(AThread, 1, 1, 0, nullptr);
+    return 1;
+}
+
+int GuardedCoroutineCreate(lua_State* AThread) { return GuardedCreate(AThread, "create"); }
+int GuardedCoroutineWrap(lua_State* AThread) { return GuardedCreate(AThread, "wrap"); }
+
+// Given to calls that must keep the coroutine able to yield and never yield themselves.
+int NeverResumed(lua_State*, int, lua_KContext) { return 0; }
+
+int YieldDone(lua_State* AThread, int, lua_KContext)
+{
+    TLuaRunLimits::Of(AThread).EnterThread(AThread);
+    return L_.lua_gettop(AThread);
+}
+
+// coroutine.yield (upvalue 1; coroutine.isyieldable is upvalue 2): leaves the coroutine while
+// it is suspended. Where no yield is possible the library refuses it as ever.
+int GuardedYield(lua_State* AThread)
+{
+    L_.lua_pushvalue(AThread, lua_upvalueindex(2));
+    L_.lua_callk(AThread, 0, 1, 0, NeverResumed);
+    const bool yieldable = L_.lua_toboolean(AThread, -1);
+    L_.lua_settop(AThread, -2);
+    if (!yieldable) return CallLibrary(AThread, LUA_MULTRET, "yield");
+    TLuaRunLimits::Of(AThread).LeaveThread(AThread);
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    L_.lua_callk(AThread, L_.lua_gettop(AThread) - 1, LUA_MULTRET, 0, YieldDone);
+    return YieldDone(AThread, LUA_OK, 0);
+}
+
 void Replace(lua_State* AThread, const char* ATable, const char* AName, lua_CFunction AFunction)
 {
     L_.lua_getglobal(AThread, ATable);
@@ -404,6 +664,39 @@ void InstallGuardedLibrary(lua_State* AThread)
     Replace(AThread, "table", "move", GuardedMove);
     Replace(AThread, "string", "rep", GuardedRep);
     Replace(AThread, "utf8", "len", GuardedUtf8Len);
+    Replace(AThread, "table", "insert", GuardedInsert);
+    Replace(AThread, "table", "remove", GuardedRemove);
+    Replace(AThread, "string", "upper", GuardedUpper);
+    Replace(AThread, "string", "lower", GuardedLower);
+    Replace(AThread, "string", "reverse", GuardedReverse);
+    Replace(AThread, "string", "format", GuardedFormat);
+    Replace(AThread, "_G", "load", GuardedLoad);
+    L_.lua_getglobal(AThread, "load");
+    L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
+    Replace(AThread, "coroutine", "create", GuardedCoroutineCreate);
+    Replace(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
+    // yield keeps isyieldable beside it.
+    L_.lua_getglobal(AThread, "coroutine");
+    L_.lua_getfield(AThread, -1, "yield");
+    L_.lua_getfield(AThread, -2, "isyieldable");
+    L_.lua_pushcclosure(AThread, GuardedYield, 2);
+    L_.lua_setfield(AThread, -2, "yield");
+    L_.lua_settop(AThread, -2);
+}
+
+int CompileChunk(lua_State* AThread, std::string_view AText, const char* AName)
+{
+    if (AText.size() < kLoadPiece * 4) return L_.luaL_loadbufferx(AThread, AText.data(), AText.size(), AName, "t");
+    TChunkText chunk{AText, AName};
+    L_.lua_pushcclosure(AThread, CompileLongChunk, 0);
+    L_.lua_pushlightuserdata(AThread, &chunk);
+    const int status = L_.lua_pcallk(AThread, 1, 2, 0, 0, nullptr);
+    if (status != LUA_OK) return status;
+    // The function and nil, or nil and the compiler's message.
+    const bool compiled = L_.lua_type(AThread, -2) == LUA_TFUNCTION;
+    if (!compiled) L_.lua_rotate(AThread, -2, 1);
+    L_.lua_settop(AThread, -2);
+    return compiled ? LUA_OK : LUA_ERRSYNTAX;
 }
 
 } // namespace qm

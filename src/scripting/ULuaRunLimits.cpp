@@ -140,7 +140,11 @@ TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits) : FLimits(ALimit
 
 TLuaRunLimits::TWatchScope::~TWatchScope()
 {
-    if (--FLimits.FWatchDepth == 0) TRunWatchdog::Instance().Remove(&FLimits);
+    if (--FLimits.FWatchDepth == 0) {
+        TRunWatchdog::Instance().Remove(&FLimits);
+        FLimits.FThreads.clear();
+        FLimits.FRunningThread.store(nullptr, std::memory_order_relaxed);
+    }
     GRunning = FPrevious;
 }
 
@@ -156,6 +160,24 @@ bool TLuaRunLimits::WatchdogShouldKick(uint64_t ANow)
 void TLuaRunLimits::ArmHookFromSignal()
 {
     if (FState) L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
+    if (lua_State* thread = FRunningThread.load(std::memory_order_relaxed))
+        L_.lua_sethook(thread, LuaCountHook, LUA_MASKCOUNT, 1);
+}
+
+void TLuaRunLimits::EnterThread(lua_State* AThread)
+{
+    // The list is reserved ahead (Attach), so that an entry never throws through Lua's
+    // frames; a nesting deeper than Lua's own limit of C calls is not followed.
+    if (FThreads.size() == FThreads.capacity()) return;
+    FThreads.push_back(AThread);
+    FRunningThread.store(AThread, std::memory_order_relaxed);
+}
+
+void TLuaRunLimits::LeaveThread(lua_State* AThread)
+{
+    if (FThreads.empty() || FThreads.back() != AThread) return;
+    FThreads.pop_back();
+    FRunningThread.store(FThreads.empty() ? nullptr : FThreads.back(), std::memory_order_relaxed);
 }
 
 bool TLuaRunLimits::PollFromNative()
@@ -184,6 +206,7 @@ void TLuaRunLimits::Attach(lua_State* AState)
 {
     *static_cast<TLuaRunLimits**>(lua_getextraspace(AState)) = this;
     FState = AState;
+    FThreads.reserve(256);
 }
 
 void TLuaRunLimits::ArmHook() { L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, kHookCount); }
@@ -192,6 +215,8 @@ void TLuaRunLimits::BeginRun()
 {
     FStopped = false;
     FHookCount = kHookCount;
+    FThreads.clear();
+    FRunningThread.store(nullptr, std::memory_order_relaxed);
     ArmHook();
     FStartTick = FLastProgress = FPreviousCheck = TickCountMs();
     FLastCheck.store(FStartTick, std::memory_order_relaxed);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <pthread.h>
 
@@ -120,8 +121,16 @@ public:
     bool WatchdogShouldKick(uint64_t ANow);
     pthread_t WatchedThread() const { return FWatchedThread; }
     // Called by the signal handler on the thread that runs the state: the hook fires at the
-    // next instruction. Lua allows setting a hook from a signal handler.
+    // next instruction of the main thread and of the coroutine running now. Lua allows setting
+    // a hook from a signal handler.
     void ArmHookFromSignal();
+
+    // The coroutines of the state that are running, the innermost last: a coroutine enters as
+    // it starts or goes on after a yield, and leaves as it yields, ends or fails. Every entry
+    // is alive while it is listed (a running coroutine is held by the one that resumed it).
+    void EnterThread(lua_State* AThread);
+    // Leaves only when AThread is the innermost entry.
+    void LeaveThread(lua_State* AThread);
 
 private:
     lua_State* FState = nullptr;
@@ -145,6 +154,8 @@ private:
     pthread_t FWatchedThread{};
     uint64_t FPreviousCheck = 0;
     int32_t FHookCount = kHookCount;
+    std::vector<lua_State*> FThreads;
+    std::atomic<lua_State*> FRunningThread{nullptr};
 };
 
 } // namespace qm

@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 
 const TLuaApi& L_ = LuaApi;
 
-// The five lines run before any script: text-only load, no dofile or loadfile, a reduced os
-// table and no package.
+// The five lines run before any script: text-only load (with an environment only when one is
+// given, as Lua's own), no dofile or loadfile, a reduced os table and no package.
 const char kSandboxPrelude[] =
     "local load0, os0 = load, os\n"
-    "load = function(chunk, name, mode, env) return load0(chunk, name, \"t\", env) end\n"
+    "load = function(chunk, name, mode, ...) return load0(chunk, name, \"t\", ...) end\n"
     "dofile, loadfile = nil, nil\n"
     "os = { clock = os0.clock, time = os0.time, date = os0.date, difftime = os0.difftime }\n"
     "package = nil\n";
@@ -332,7 +332,8 @@ void TLuaRuntime::LoadChunk(const std::string& ABytes, const std::string& AName)
     int status;
     {
         TCapScope cap(FLimits, true);
-        status = L_.luaL_loadbufferx(FState, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+        const TLuaRunLimits::TWatchScope watch(FLimits);
+        status = CompileChunk(FState, bytes, chunkName.c_str());
     }
     if (status != LUA_OK) RaiseLuaError(status);
 }
@@ -582,9 +583,13 @@ int32_t TLuaRuntime::RequireModule()
     int status;
     {
         TCapScope cap(FLimits, true);
-        status = L_.luaL_loadbufferx(thread, bytes.data(), bytes.size(), chunkName.c_str(), "t");
+        status = CompileChunk(thread, bytes, chunkName.c_str());
     }
     if (status != LUA_OK) {
+        if (FLimits.Stopped()) {
+            Pop(1);
+            Checkpoint();
+        }
         size_t length = 0;
         const char* text = L_.lua_tolstring(thread, -1, &length);
         std::string message = text ? std::string(text, length) : std::string();

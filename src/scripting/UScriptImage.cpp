@@ -160,7 +160,7 @@ std::unique_ptr<TScriptImage> TScriptImage::Rotated(double AAngle, int32_t& ADel
         ScriptCheckpoint();
         for (int32_t x = 0; x < FWidth; ++x) buffer.SetPixel(x, y, FIndices[Offset(x, y)]);
     }
-    const std::unique_ptr<TPixelBuffer> rotated = RotateBufferNearest(buffer, AAngle);
+    const std::unique_ptr<TPixelBuffer> rotated = RotateBufferNearest(buffer, AAngle, [] { ScriptCheckpoint(); });
     ScriptCheckpoint();
     auto image = std::make_unique<TScriptImage>(TScriptImageKind::Indexed, rotated->Width(), rotated->Height());
     image->FPalette = FPalette;

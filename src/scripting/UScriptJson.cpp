@@ -196,6 +196,8 @@ void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
                 Value(-1, ADepth + 1, ALevel + 1);
                 FRuntime.Pop(1);
                 if (i < length) FText += ',';
+                // Numbers and flags write nothing that checks: the limits are looked at here.
+                Grew();
             }
             if (FIndent > 0) Break(ALevel);
             FText += ']';
@@ -204,6 +206,8 @@ void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
             if (order) {
                 const lua_Unsigned length = L_.lua_rawlen(L, order);
                 for (lua_Unsigned i = 1; i <= length; ++i) {
+                    // Each key is looked for among all those before it.
+                    ScriptCheckpoint();
                     if (L_.lua_rawgeti(L, order, static_cast<lua_Integer>(i)) == LUA_TSTRING) {
                         std::string key = FRuntime.StringAt(-1);
                         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
@@ -214,11 +218,13 @@ void TJsonWriter::Table(int32_t AIndex, int32_t ADepth, int32_t ALevel)
                 L_.lua_pushnil(L);
                 while (L_.lua_next(L, table)) {
                     FRuntime.Pop(1);
+                    ScriptCheckpointEvery(FSteps, 4096);
                     if (L_.lua_type(L, -1) != LUA_TSTRING)
                         throw std::runtime_error(Translate("JSON: le chiavi di un oggetto devono essere testi"));
                     keys.push_back(FRuntime.StringAt(-1));
                 }
-                std::sort(keys.begin(), keys.end(), [](const std::string& A, const std::string& B) {
+                std::sort(keys.begin(), keys.end(), [this](const std::string& A, const std::string& B) {
+                    ScriptCheckpointEvery(FSteps, 4096);
                     return Utf16Units(A) < Utf16Units(B);
                 });
             }

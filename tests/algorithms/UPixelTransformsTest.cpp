@@ -86,6 +86,22 @@ TEST(PixelTransforms, NearestRotationSizesAndRightAngles)
     EXPECT_EQ(RowsOf(*RotateBufferNearest(*source, 720.0000000001)), RowsOf(*source));
 }
 
+// A turn calls the check given between its rows, so that a long one can be ended part-way (a
+// script's stop): a check that throws ends it, and one that does not leaves the result as it is.
+TEST(PixelTransforms, TurnsCallTheirCheckBetweenRows)
+{
+    struct TEnd {};
+    const auto source = BufferFromRows({"123", "456"});
+    for (const double angle : {90.0, 180.0, 270.0, 45.0}) {
+        SCOPED_TRACE(angle);
+        int32_t calls = 0;
+        const auto rotated = RotateBufferNearest(*source, angle, [&] { ++calls; });
+        EXPECT_GE(calls, 2);
+        EXPECT_EQ(RowsOf(*rotated), RowsOf(*RotateBufferNearest(*source, angle)));
+        EXPECT_THROW(RotateBufferNearest(*source, angle, [] { throw TEnd(); }), TEnd);
+    }
+}
+
 TEST(PixelTransforms, NearestRotationKeepsTheCentre)
 {
     // A 45-degree turn of a 3 x 3 plus keeps its middle pixel in the middle and moves the arms

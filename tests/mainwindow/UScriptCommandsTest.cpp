@@ -394,16 +394,39 @@ protected:
     }
 };
 
+// Notes whether the personal scripts were still being read when the window was first painted.
+class TFirstPaintWatch : public QObject {
+public:
+    bool Painted = false;
+    bool ReadingThen = false;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (!Painted && AEvent->type() == QEvent::Paint) {
+            Painted = true;
+            ReadingThen = ScriptLibrary().Refreshing();
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
 // The personal scripts are read off the window's thread: top levels that run to their limit
-// (2 s each, one after the other) do not hold the window as it starts, and the Script menu
-// fills once they have been read.
+// (2 s each, one after the other), also in loops over library calls that run long in C, do not
+// hold the window as it starts: it is first painted while they are still being read, and the
+// Script menu fills once they have been read.
 TEST_F(ScriptStart, SlowPersonalScriptsDoNotHoldTheWindowAsItStarts)
 {
     const fs::path personal = fs::path(TPreferences::DefaultFolder()) / "scripts";
     fs::create_directories(personal);
     for (const char* name : {"lento1.lua", "lento2.lua", "lento3.lua"})
         WriteBytes(personal / name, "while true do end\nreturn {}\n");
+    WriteBytes(personal / "ordina.lua",
+               "local t = {} for i = 1, 300000 do t[i] = (i * 7919) % 300007 end while true do table.sort(t) end\n");
+    WriteBytes(personal / "compila.lua", "local c = ('x = 1\\n'):rep(1 << 20) while true do load(c) end\n");
     WriteBytes(personal / "punto.lua", "return { name = 'Punto', kind = 'command', run = function(doc) end }\n");
+    TFirstPaintWatch watch;
+    qApp->installEventFilter(&watch);
     StartForm(false);
     Form->show();
     const auto listed = [this] {
@@ -413,10 +436,15 @@ TEST_F(ScriptStart, SlowPersonalScriptsDoNotHoldTheWindowAsItStarts)
     };
     EXPECT_FALSE(listed()) << "the window waited for the scripts";
     EXPECT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.Painted; }, 60000));
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.ReadingThen) << "the first paint waited for the scripts";
     EXPECT_TRUE(QTest::qWaitFor(listed, 60000));
-    const TScriptInfoPtr slow = ScriptLibrary().Find("lento1");
-    ASSERT_NE(slow, nullptr);
-    EXPECT_FALSE(slow->Error.empty());
+    for (const char* id : {"lento1", "ordina", "compila"}) {
+        const TScriptInfoPtr slow = ScriptLibrary().Find(id);
+        ASSERT_NE(slow, nullptr) << id;
+        EXPECT_FALSE(slow->Error.empty()) << id;
+    }
 }
 
 } // namespace

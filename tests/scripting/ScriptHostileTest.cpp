@@ -289,6 +289,14 @@ const TTimeAttack kTimeAttacks[] = {
     {"comparison", "local a, b = ('x'):rep(1 << 20) .. 'a', ('x'):rep(1 << 20) .. 'b' while true do local _ = a < b end"},
     {"json", "local t = {} for i = 1, 50000 do t[i] = i end while true do quillmere.json.decode(quillmere.json.encode(t)) end"},
     {"host call", "while true do quillmere.image(512, 512):clone() end"},
+    {"load of a long chunk", "local c = ('x = 1\\n'):rep(1 << 20) while true do load(c) end"},
+    {"case, reversal and quoting",
+     "local s = ('aB'):rep(1 << 21) while true do s:upper() s:lower() s:reverse() string.format('%q', s) end"},
+    {"insertion at the front",
+     "local t = {} for i = 1, 1 << 20 do t[i] = i end while true do table.insert(t, 1, 0) table.remove(t, 1) end"},
+    {"unpack", "local t = {} for i = 1, 500000 do t[i] = i end while true do local _ = select('#', table.unpack(t)) end"},
+    {"slow calls in a coroutine", "coroutine.wrap(function() local a = ('x'):rep(1 << " QM_SLOW_BITS ") .. 'a' "
+                                  "local b = a:sub(1, -2) .. 'b' while true do local _ = a < b end end)()"},
 };
 
 const std::string kTimeout = "Lo script ha superato il tempo massimo";
@@ -454,16 +462,72 @@ TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
         {"move", "t = {}", "table.move(t, 1, 1 << 22, 2)"},
         {"utf8", "s = ('\\u{E9}'):rep(1 << 23)", "utf8.len(s)"},
     };
-    for (const auto& loop : loops) {
-        SCOPED_TRACE(loop.Name);
+    // At the top and inside a coroutine, which the watchdog reaches as well.
+    for (const auto& loop : loops)
+        for (const bool inCoroutine : {false, true}) {
+            SCOPED_TRACE(std::string(loop.Name) + (inCoroutine ? " in a coroutine" : ""));
+            TLuaRuntime runtime;
+            runtime.Run(std::string(loop.Setup) + " n = 0", "setup.lua", 0);
+            runtime.SetTimeoutMs(1);
+            std::string code = std::string("while true do n = n + 1 ") + loop.Call + " end";
+            if (inCoroutine) code = "coroutine.wrap(function() " + code + " end)()";
+            EXPECT_EQ(ErrorOf([&] { runtime.Run(code, "loop.lua", 0); }), kTimeout);
+            runtime.SetTimeoutMs(0);
+            EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
+        }
+}
+
+// One library call that runs long in C hears the limit while it runs, not only once it has
+// returned: as the script's last call (a tail call) nothing of the script runs after it, where
+// the hook could hear the limit instead.
+TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
+{
+    const struct {
+        const char* Name;
+        const char* Setup;
+        const char* Call;
+    } calls[] = {
+        {"load", "s = ('x = 1\\n'):rep(1 << 22)", "load(s)"},
+        {"upper", "s = ('abcdefgh'):rep(1 << 23)", "s:upper()"},
+        {"lower", "s = ('ABCDEFGH'):rep(1 << 23)", "s:lower()"},
+        {"reverse", "s = ('abcdefgh'):rep(1 << 23)", "s:reverse()"},
+        {"quoting", "s = ('a\\0'):rep(1 << 24)", "string.format('%q', s)"},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.Name);
         TLuaRuntime runtime;
-        runtime.Run(std::string(loop.Setup) + " n = 0", "setup.lua", 0);
+        runtime.Run(std::string(call.Setup) + " collectgarbage()", "setup.lua", 0);
         runtime.SetTimeoutMs(1);
-        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("while true do n = n + 1 ") + loop.Call + " end", "loop.lua", 0); }),
-                  kTimeout);
-        runtime.SetTimeoutMs(0);
-        EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
+        EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("return ") + call.Call, "call.lua", 0); }), kTimeout);
     }
+    // A script or a module of many MiB hears a stop while it is compiled, before any of it
+    // runs: the progress handler, called at most every 50 ms, is called again while the text is
+    // compiled and asks for the stop then.
+    std::string code = "if false then\n";
+    for (int32_t i = 0; i < (1 << 22); ++i) code += "x = 1\n";
+    code += "end\n";
+    WriteFile(fs::path(Scripts()) / "long.lua", code);
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "module" : "script");
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        runtime.SetScriptFolder(Scripts());
+        int32_t reports = 0;
+        runtime.SetOnProgress([&](TLuaRuntime&, bool& AStop) { AStop = ++reports == 2; });
+        EXPECT_EQ(ErrorOf([&] { runtime.Run(required ? "require('long')" : code, "long.lua", 0); }), "Script interrotto");
+    }
+    // Shifting a long table stops half done: the end is still in place after a removal at the
+    // front, the front after an insertion there.
+    TLuaRuntime runtime;
+    runtime.Run("t = {} for i = 1, (1 << 23) - 1 do t[i] = i end", "setup.lua", 0);
+    runtime.SetTimeoutMs(1);
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("table.remove(t, 1)", "remove.lua", 0); }), kTimeout);
+    runtime.SetTimeoutMs(0);
+    EXPECT_EQ(runtime.Evaluate("return t[(1 << 23) - 1]"), std::to_string((1 << 23) - 1));
+    runtime.SetTimeoutMs(1);
+    EXPECT_EQ(ErrorOf([&] { runtime.Run("table.insert(t, 1, 0)", "insert.lua", 0); }), kTimeout);
+    runtime.SetTimeoutMs(0);
+    EXPECT_NE(runtime.Evaluate("return t[1]"), "0");
 }
 
 // A stop asked through the progress handler cannot be caught either, and a handler that asks
@@ -485,6 +549,30 @@ TEST_F(ScriptHostile, StopsAreHeardInsideLongHostCallsAndCannotBeCaught)
     });
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, "Script interrotto");
+}
+
+// One long encoding hears a stop while it runs: the progress handler, which asks for the stop
+// only from inside a host call, is called inside it, not only once it has returned. The
+// elements of an array of numbers, and the keys of an object whose order lists many keys it no
+// longer holds.
+TEST_F(ScriptHostile, LongJsonEncodingsHearTheStopWhileTheyRun)
+{
+    const struct {
+        const char* Name;
+        const char* Setup;
+    } values[] = {
+        {"array", "t = quillmere.json.array() for i = 1, 4000000 do t[i] = i end"},
+        {"object", "t = quillmere.json.object() for i = 1, 20000 do t['k' .. i] = true end "
+                   "for i = 1, 20000 do t['k' .. i] = nil end"},
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(value.Name);
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        runtime.Run(value.Setup, "setup.lua", 0);
+        runtime.SetOnProgress([](TLuaRuntime&, bool& AStop) { AStop = TLuaRuntime::Active() != nullptr; });
+        EXPECT_EQ(ErrorOf([&] { runtime.Run("quillmere.json.encode(t)", "encode.lua", 0); }), "Script interrotto");
+    }
 }
 
 // A stop asked while one pattern search runs for ever is heard inside that search.
@@ -693,7 +781,7 @@ TEST_F(ScriptHostile, StartingWithAHostileScriptStaysWithinTheLimit)
     });
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, kTimeout);
-    EXPECT_LT(child.Seconds, 2.0 + 30.0);
+    EXPECT_LT(child.Seconds, 2.0 + 10.0);
 }
 
 } // namespace

@@ -359,6 +359,50 @@ TEST(LuaRuntime, GuardedLibraryFunctionsAnswerAsLuasOwn)
              "and utf8.len(s, 2) == 2999999 and utf8.len(s, 1, -5) == 2999999 and utf8.len(s, -4) == 1 end)()",
              "(function() local s = ('\\u{E9}'):rep(3000000) .. '\\xff' .. 'abc' local n, at = utf8.len(s) "
              "return n == nil and at == 6000001 and select(2, utf8.len(s, 2)) == 2 end)()",
+             // Insertions and removals far from the end of long tables.
+             "(function() local t = {} for i = 1, 200000 do t[i] = i end table.insert(t, 3, 'x') "
+             "if t[2] ~= 2 or t[3] ~= 'x' or t[4] ~= 3 or #t ~= 200001 or t[200001] ~= 200000 then return false end "
+             "local r = table.remove(t, 2) return r == 2 and t[2] == 'x' and t[3] == 3 and #t == 200000 and t[200001] == nil end)()",
+             "(function() local t = setmetatable({}, {__newindex = function() error('full', 0) end}) "
+             "for i = 1, 100000 do rawset(t, i, i) end local ok, e = pcall(table.insert, t, 1, 0) "
+             "return not ok and e == 'full' and t[1] == 1 and #t == 100000 end)()",
+             "(function() local t = {} for i = 1, 100000 do t[i] = i end "
+             "return table.remove(t, 1) == 1 and t[1] == 2 and t[99999] == 100000 and t[100000] == nil end)()",
+             // Long texts in upper and lower case and reversed, as the library does them a piece at a time.
+             "(function() local s = ('aBc\\0\\xe9\\xC9z'):rep(1000000) "
+             "local function pieces(f) local p = {} for i = 1, #s, 7000 do p[#p + 1] = f(s:sub(i, i + 6999)) end return p end "
+             "local r = pieces(string.reverse) for i = 1, #r // 2 do r[i], r[#r + 1 - i] = r[#r + 1 - i], r[i] end "
+             "return s:upper() == table.concat(pieces(string.upper)) and s:lower() == table.concat(pieces(string.lower)) "
+             "and s:reverse() == table.concat(r) end)()",
+             // A long text quoted as the library quotes it whole (given a third argument, the library's own
+             // format quotes it): quotes, escapes, and controls before digits where pieces end.
+             "(function() local s = (('x'):rep(1048570) .. '\"\\\\\\n\\r\\0\\1' .. '2'):rep(5) local q = string.format('%q', s) "
+             "return q == string.format('%q', s, 0) and load('return ' .. q)() == s end)()",
+             // Long chunks loaded: what they do, their names, their messages.
+             "(function() x = 0 local f = load(('x = x + 1\\n'):rep(100000) .. 'return x') return f() == 100000 end)()",
+             "(function() local e = {y = 7} local f = load(('a = 1\\n'):rep(50000) .. 'return y', 'n', 't', e) return f() == 7 and e.a == 1 end)()",
+             "(function() local c = ('x = 1\\n'):rep(100000) .. '?' local once = c "
+             "local e1 = select(2, load(c)) local e2 = select(2, load(function() local d = once once = nil return d end, c)) "
+             "return e1 == e2 and e1 == '[string \"x = 1...\"]:100001: unexpected symbol near \\'?\\'' end)()",
+             "select(2, load('\\27Lua' .. ('x'):rep(300000))) == \"attempt to load a binary chunk (mode is 't')\"",
+             // Coroutines: values through resume and yield, errors, where a yield is refused.
+             "(function() local co = coroutine.create(function(a, b) local c = coroutine.yield(a + b) "
+             "local d, e = coroutine.yield(c * 2) return d + e, 'end' end) "
+             "local r1 = table.pack(coroutine.resume(co, 1, 2)) local r2 = table.pack(coroutine.resume(co, 10)) "
+             "local r3 = table.pack(coroutine.resume(co, 5, 6)) local r4 = table.pack(coroutine.resume(co)) "
+             "return r1.n == 2 and r1[2] == 3 and r2[2] == 20 and r3.n == 3 and r3[2] == 11 and r3[3] == 'end' "
+             "and not r4[1] and r4[2] == 'cannot resume dead coroutine' and coroutine.status(co) == 'dead' end)()",
+             "(function() local f = coroutine.wrap(function() error('boom') end) local _, e1 = pcall(f) "
+             "local g = coroutine.wrap(function() error('boom') end) local _, e2 = pcall(function() g() end) "
+             "return e1 == 'evaluate:1: boom' and e2 == 'evaluate:1: evaluate:1: boom' end)()",
+             "(function() local f = coroutine.wrap(function() local ok, v = pcall(coroutine.yield, 5) "
+             "return ok, v, coroutine.isyieldable(), coroutine.running() ~= nil end) "
+             "local a = f() local ok, v, y, r = f('back') return a == 5 and ok and v == 'back' and y and r end)()",
+             "select(2, pcall(coroutine.yield, 1)) == 'attempt to yield from outside a coroutine'",
+             "select(2, coroutine.wrap(function() return pcall(table.sort, {3, 2, 1}, function(a, b) coroutine.yield() "
+             "return a < b end) end)()) == 'attempt to yield across a C-call boundary'",
+             "select(2, pcall(function() coroutine.create(1) end)) == "
+             "\"evaluate:1: bad argument #1 to 'create' (function expected, got number)\"",
          }) {
         EXPECT_EQ(runtime.Evaluate(std::string("return ") + check), "true") << check;
     }
