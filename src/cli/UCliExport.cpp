@@ -285,8 +285,7 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
             for (const std::string& file : outcome.Files) AOutput.Add(file);
             // Written as asked, so the run still counts as done; the loss is said beside it.
             if (outcome.ChangedPixels > 0)
-                AErrors.Add(prefix + TranslateFmt("oltre 255 colori: %d pixel portati al colore più vicino della palette",
-                                                  outcome.ChangedPixels));
+                AErrors.Add(prefix + ChangedPixelsText(outcome.ChangedPixels));
         } else {
             AErrors.Add(prefix + outcome.Error);
             code = 1;

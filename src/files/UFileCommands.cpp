@@ -109,6 +109,12 @@ std::string KeptTargetsText(int32_t AKept)
                       : TranslateFmt("%d export non eseguiti per non sostituire file che non hanno scritto", AKept);
 }
 
+std::string ChangedPixelsText(int64_t AChanged)
+{
+    if (AChanged <= 0) return {};
+    return TranslateFmt("oltre 255 colori: %d pixel portati al colore più vicino della palette", AChanged);
+}
+
 std::string CollidingTargetsText(const TTargetRunReport& AReport)
 {
     if (AReport.Colliding.empty()) return {};
@@ -124,8 +130,7 @@ std::string CollidingTargetsText(const TTargetRunReport& AReport)
 std::string TargetRunSummary(const TTargetRunReport& AReport)
 {
     std::string text = ExportSummaryText(AReport.Succeeded, AReport.Failed);
-    if (AReport.ChangedPixels > 0)
-        text += TranslateFmt("; oltre 255 colori: %d pixel portati al colore più vicino della palette", AReport.ChangedPixels);
+    if (AReport.ChangedPixels > 0) text += "; " + ChangedPixelsText(AReport.ChangedPixels);
     for (const std::string& more : {CollidingTargetsText(AReport), KeptTargetsText(static_cast<int32_t>(AReport.Kept.size()))})
         if (!more.empty()) text += (text.empty() ? "" : " · ") + more;
     return text;

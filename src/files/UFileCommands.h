@@ -85,6 +85,8 @@ struct TTargetRunReport {
 std::string HeldTargetsText(int32_t AHeld);
 // "1 export non eseguito per non sostituire file che non ha scritto" and its plural; empty for 0.
 std::string KeptTargetsText(int32_t AKept);
+// "oltre 255 colori: N pixel …": the pixels a GIF beyond 255 colours could not keep; empty for 0.
+std::string ChangedPixelsText(int64_t AChanged);
 // The colliding targets by their numbers in the list (from 1) and the files' names; empty when
 // none collide.
 std::string CollidingTargetsText(const TTargetRunReport& AReport);

@@ -11,6 +11,7 @@
 #include "export/UGodotSpriteFrames.h"
 #include "export/USpriteSheet.h"
 #include "export/ui/UFormSheetExport.h"
+#include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -356,9 +357,7 @@ void TExportTargetsPart::ActExportGif()
     try {
         const TGifExportResult result = ExportGif(*FHost.Document(), first, last, scale, path);
         std::string message = Translate("GIF esportata in ") + path;
-        if (result.ChangedPixels > 0)
-            message += TranslateFmt("; oltre 255 colori: %d pixel portati al colore più vicino della palette",
-                                    result.ChangedPixels);
+        if (result.ChangedPixels > 0) message += "; " + ChangedPixelsText(result.ChangedPixels);
         FHost.SetStatusMessage(message);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la GIF: ") + e.what());
