@@ -1,9 +1,11 @@
-// Undo data of the document model: a full-canvas cel patch and whole-structure snapshots.
+// Undo data of the document model: a full-canvas cel patch and whole-structure snapshots; and the
+// interface language a start-up loads.
 
 #include <benchmark/benchmark.h>
 
 #include "model/UCelPatchCommand.h"
 #include "model/UDocumentSnapshot.h"
+#include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 
 using namespace qm;
@@ -107,5 +109,28 @@ void BM_SnapshotRestoreFrames(benchmark::State& AState)
         double(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SnapshotRestoreFrames)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Loading a language table, as every start-up in a language other than Italian does, and looking
+// up the texts a window shows.
+void BM_SetLanguage(benchmark::State& AState)
+{
+    for (auto _ : AState) {
+        SetLanguage("en");
+        benchmark::DoNotOptimize(Translate("Annulla"));
+    }
+    SetLanguage("it");
+}
+BENCHMARK(BM_SetLanguage)->Unit(benchmark::kMillisecond);
+
+void BM_TranslateLookups(benchmark::State& AState)
+{
+    SetLanguage("en");
+    for (auto _ : AState) {
+        benchmark::DoNotOptimize(Translate("Dimensione non valida: %d x %d"));
+        benchmark::DoNotOptimize(Translate("Testo che nessuna tabella contiene"));
+    }
+    SetLanguage("it");
+}
+BENCHMARK(BM_TranslateLookups);
 
 } // namespace

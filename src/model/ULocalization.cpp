@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,10 +15,18 @@ namespace {
 
 constexpr std::string_view kContextSeparator = "\x04";
 
+// A table's texts lie back to back in one buffer; the lookups are sorted views into it, so a
+// table of thousands of entries costs a few allocations and a lookup none.
+using TTextPair = std::pair<std::string_view, std::string_view>;
+
 struct TLanguageState {
     std::string Language = "it";
-    std::unordered_map<std::string, std::string> Forward;
-    std::unordered_map<std::string, std::string> Reverse;
+    std::string Texts;
+    std::vector<TTextPair> Forward;  // name (context and source) -> translation, sorted by name
+    // Translation -> source text, sorted by translation when first asked: only a change of
+    // language and a few messages look texts up backwards.
+    std::vector<TTextPair> Reverse;
+    bool ReverseSorted = true;
 };
 
 TLanguageState& State()
@@ -28,12 +35,21 @@ TLanguageState& State()
     return state;
 }
 
+// A text of the table: where it lies in the buffer.
+struct TTextSpan {
+    size_t Offset = 0;
+    size_t Length = 0;
+};
+
 // Reads the members of a table's top-level object as they stand in the text, repeated names
-// included, keeping those whose value is a string; nested values are passed over. The parse
-// fails on text that is not JSON and reports whether the top level is an object.
+// included, keeping those whose value is a string; nested values are passed over. Names and
+// values go, decoded, to the end of ATexts. The parse fails on text that is not JSON and reports
+// whether the top level is an object.
 class TTableReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
-    std::vector<std::pair<std::string, std::string>> Members;
+    explicit TTableReader(std::string& ATexts) : FTexts(ATexts) {}
+
+    std::vector<std::pair<TTextSpan, TTextSpan>> Members;
     bool RootIsObject = false;
 
     bool null() override { return true; }
@@ -44,7 +60,7 @@ public:
     bool binary(binary_t&) override { return true; }
     bool string(string_t& AValue) override
     {
-        if (FDepth == 1 && RootIsObject) Members.emplace_back(FKey, std::move(AValue));
+        if (FDepth == 1 && RootIsObject) Members.emplace_back(FKey, Append(AValue));
         return true;
     }
     bool start_object(std::size_t) override
@@ -55,7 +71,8 @@ public:
     }
     bool key(string_t& AKey) override
     {
-        if (FDepth == 1) FKey = AKey;
+        // A name whose value is not a string leaves its text behind unused: rare, and harmless.
+        if (FDepth == 1) FKey = Append(AKey);
         return true;
     }
     bool end_object() override
@@ -76,9 +93,37 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
+    TTextSpan Append(const std::string& AText)
+    {
+        const TTextSpan span{FTexts.size(), AText.size()};
+        FTexts += AText;
+        return span;
+    }
+
+    std::string& FTexts;
     int FDepth = 0;
-    std::string FKey;
+    TTextSpan FKey;
 };
+
+// The entry of a sorted table for AText, or null.
+const TTextPair* FindText(const std::vector<TTextPair>& ATable, std::string_view AText)
+{
+    const auto it = std::lower_bound(ATable.begin(), ATable.end(), AText,
+                                     [](const TTextPair& AEntry, std::string_view AKey) { return AEntry.first < AKey; });
+    return it != ATable.end() && it->first == AText ? &*it : nullptr;
+}
+
+// Sorts a table by its first texts and keeps one entry for each: the first of the text's entries
+// or the last, in the order they were added.
+void SortKeeping(std::vector<TTextPair>& ATable, bool AKeepLast)
+{
+    if (AKeepLast) std::reverse(ATable.begin(), ATable.end());
+    std::stable_sort(ATable.begin(), ATable.end(),
+                     [](const TTextPair& A, const TTextPair& B) { return A.first < B.first; });
+    ATable.erase(std::unique(ATable.begin(), ATable.end(),
+                             [](const TTextPair& A, const TTextPair& B) { return A.first == B.first; }),
+                 ATable.end());
+}
 
 // The number of conversions of a printf-style text; "%%" is none.
 size_t CountPlaceholders(std::string_view AText)
@@ -106,10 +151,8 @@ std::string Upper(std::string_view AText)
 
 std::string LookupTranslation(std::string_view AText)
 {
-    const auto& forward = State().Forward;
-    if (forward.empty()) return std::string(AText);
-    auto it = forward.find(std::string(AText));
-    return it == forward.end() ? std::string(AText) : it->second;
+    const TTextPair* entry = FindText(State().Forward, AText);
+    return std::string(entry ? entry->second : AText);
 }
 
 std::string Translate(std::string_view AText) { return LookupTranslation(AText); }
@@ -126,9 +169,13 @@ std::string TranslateWithContext(std::string_view AContext, std::string_view ATe
 
 std::string SourceTextOf(std::string_view AText)
 {
-    const auto& reverse = State().Reverse;
-    auto it = reverse.find(std::string(AText));
-    return it == reverse.end() ? std::string(AText) : it->second;
+    TLanguageState& state = State();
+    if (!state.ReverseSorted) {
+        SortKeeping(state.Reverse, false);
+        state.ReverseSorted = true;
+    }
+    const TTextPair* entry = FindText(state.Reverse, AText);
+    return std::string(entry ? entry->second : AText);
 }
 
 bool IsSupportedLanguage(std::string_view ACode)
@@ -147,6 +194,21 @@ std::string NormalizeLanguage(std::string_view ALocale)
     return IsSupportedLanguage(code) ? code : "en";
 }
 
+namespace {
+
+// The embedded table of a language, without its byte-order mark.
+std::string_view LanguageResourceText(std::string_view ACode)
+{
+    const std::string name = "LANG_" + Upper(ACode);
+    auto data = FindEmbeddedResource(name);
+    if (!data) throw std::runtime_error("Resource " + name + " not found");
+    std::string_view text = *data;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
+} // namespace
+
 void SetLanguage(std::string_view ACode)
 {
     const std::string code = IsSupportedLanguage(ACode) ? std::string(ACode) : "en";
@@ -154,21 +216,12 @@ void SetLanguage(std::string_view ACode)
         ApplyTranslations("it", "");
         return;
     }
-    const std::string table = LoadLanguageResource(code);  // throws before anything changes
-    ApplyTranslations(code, table);
+    ApplyTranslations(code, LanguageResourceText(code));  // throws before anything changes
 }
 
 std::string CurrentLanguage() { return State().Language; }
 
-std::string LoadLanguageResource(std::string_view ACode)
-{
-    const std::string name = "LANG_" + Upper(ACode);
-    auto data = FindEmbeddedResource(name);
-    if (!data) throw std::runtime_error("Resource " + name + " not found");
-    std::string_view text = *data;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return std::string(text);
-}
+std::string LoadLanguageResource(std::string_view ACode) { return std::string(LanguageResourceText(ACode)); }
 
 void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
 {
@@ -176,20 +229,32 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     state.Language = std::string(ACode);
     state.Forward.clear();
     state.Reverse.clear();
+    state.Texts.clear();
+    state.ReverseSorted = true;
     if (AJsonText.empty()) return;
     // Members are taken in the order of the text, each one as written even when its name comes
     // again: a later member overwrites the forward entry, the first keeps the reverse one.
-    TTableReader reader;
+    std::string texts;
+    texts.reserve(AJsonText.size());
+    TTableReader reader(texts);
+    // Each member has at least four quotes.
+    reader.Members.reserve(static_cast<size_t>(std::count(AJsonText.begin(), AJsonText.end(), '"')) / 4 + 1);
     if (!nlohmann::json::sax_parse(AJsonText, &reader) || !reader.RootIsObject) return;
+    // The views are taken once every text is in: the buffer no longer moves.
+    state.Texts = std::move(texts);
+    const std::string_view all = state.Texts;
     state.Forward.reserve(reader.Members.size());
     state.Reverse.reserve(reader.Members.size());
-    for (auto& [name, translation] : reader.Members) {
-        if (translation.empty()) continue;
+    for (const auto& [nameSpan, translationSpan] : reader.Members) {
+        if (translationSpan.Length == 0) continue;
+        const std::string_view name = all.substr(nameSpan.Offset, nameSpan.Length);
+        const std::string_view translation = all.substr(translationSpan.Offset, translationSpan.Length);
         const size_t sep = name.find(kContextSeparator);
-        std::string source = sep == std::string::npos ? name : name.substr(sep + 1);
-        state.Reverse.try_emplace(translation, std::move(source));
-        state.Forward.insert_or_assign(std::move(name), std::move(translation));
+        state.Forward.emplace_back(name, translation);
+        state.Reverse.emplace_back(translation, sep == std::string_view::npos ? name : name.substr(sep + 1));
     }
+    SortKeeping(state.Forward, true);
+    state.ReverseSorted = false;
 }
 
 namespace {

@@ -75,6 +75,21 @@ TEST_F(LocalizationTest, RepeatedMembersAreTakenAsWritten)
     EXPECT_EQ(Translate("Lista"), "Lista");
 }
 
+TEST_F(LocalizationTest, LookupsBothWaysFollowTheTableInForce)
+{
+    ApplyTranslations("en", R"({"Chiudi": "Close", "Salva": "Save"})");
+    EXPECT_EQ(SourceTextOf("Close"), "Chiudi");
+    ApplyTranslations("fr", R"({"Chiudi": "Fermer", "Apri": "Ouvrir", "Numero": 5, "Esci": "Quitter"})");
+    EXPECT_EQ(SourceTextOf("Close"), "Close");
+    EXPECT_EQ(SourceTextOf("Quitter"), "Esci");
+    EXPECT_EQ(Translate("Salva"), "Salva");
+    EXPECT_EQ(Translate("Esci"), "Quitter");
+    EXPECT_EQ(Translate("Numero"), "Numero");
+    SetLanguage("it");
+    EXPECT_EQ(SourceTextOf("Ouvrir"), "Ouvrir");
+    EXPECT_EQ(Translate("Apri"), "Apri");
+}
+
 TEST_F(LocalizationTest, MalformedTablesAddNothingAndRaiseNothing)
 {
     const char* cases[] = {R"(["Nero", "Black"])", "{not json", R"({"Nero": 5, "Bianco": {}, "Rosso": ""})",
