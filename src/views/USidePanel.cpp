@@ -165,6 +165,17 @@ void TSidePanel::AddContent(QWidget* AControl, const QMargins& AMargins)
     Realign();
 }
 
+void TSidePanel::setVisible(bool AVisible)
+{
+    if (AVisible && OnFirstShow) {
+        // Cleared before the call: what the content's builder shows does not call it again.
+        const std::function<void(TSidePanel&)> build = std::move(OnFirstShow);
+        OnFirstShow = nullptr;
+        build(*this);
+    }
+    TBoundView::setVisible(AVisible);
+}
+
 void TSidePanel::AddTool(QWidget* AControl)
 {
     AControl->setParent(FTools);

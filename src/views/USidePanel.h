@@ -59,6 +59,11 @@ public:
     std::function<void(TSidePanel&, QPointF AScreenPoint)> OnDragMove;
     std::function<void(TSidePanel&, bool ACancelled)> OnDragEnd;
     std::function<void(TSidePanel&, int ADelta)> OnMoveRequest;
+    // Called once, just before the box first shows: a box hidden at start builds its content
+    // there, so nothing of it is made or styled while nobody sees it.
+    std::function<void(TSidePanel&)> OnFirstShow;
+
+    void setVisible(bool AVisible) override;
 
 protected:
     void ThemeChanged() override;

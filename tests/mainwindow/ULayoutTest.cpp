@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenuBar>
@@ -20,17 +21,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "model/UBitmapFont.h"
+#include "model/UGridSettings.h"
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
 #include "model/USpriteDocument.h"
+#include "model/UTileset.h"
+#include "tilemaps/ui/UTerrainPanel.h"
+#include "tilemaps/ui/UTilePreview.h"
 #include "tools/UToolRegistry.h"
 #include "views/UDocumentTabs.h"
 #include "views/ULayerPanel.h"
 #include "views/UPaletteGroupsView.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UProjectPanel.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
@@ -386,6 +393,67 @@ TEST_F(LayoutTest, StartUpRegistersOnlyTheFontFamiliesInUse)
     EXPECT_TRUE(QFontDatabase::hasFamily(unused));
     EXPECT_FALSE(RegisterEmbeddedFamily("No Such Family"));
     SetDataProgramFolder("");
+}
+
+// Panels and bars hidden at start hold no content until they first show: nothing of them is
+// made or styled before the first paint. A document that needs one, or the command that shows
+// the project panel, builds it and shows it.
+TEST_F(LayoutTest, PanelsHiddenAtStartAreBuiltWhenTheyFirstShow)
+{
+    Open(true);
+    const auto built = [&](const char* AName) { return Form->findChild<QWidget*>(AName); };
+    EXPECT_EQ(Form->findChild<TTerrainPanel*>(), nullptr);
+    EXPECT_EQ(Form->findChild<TTilePreview*>(), nullptr);
+    EXPECT_EQ(built("FontPreview"), nullptr);
+    EXPECT_EQ(built("DataX"), nullptr);
+    EXPECT_EQ(Form->findChild<TProjectPanel*>(), nullptr);
+    EXPECT_TRUE(Form->IsoPanel()->findChildren<QWidget*>().isEmpty());
+    for (const char* id : {"terrains", "tile", "font"}) {
+        ASSERT_NE(Panel(id), nullptr) << id;
+        EXPECT_TRUE(Panel(id)->Tools()->findChildren<QWidget*>().isEmpty()) << id;
+    }
+
+    auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 8);
+    tileset->SetSheet(TSheetLayout::Create(8, 8, 2, 1, 0, 0));
+    tileset->SetTileset(TTileset::Create().get());
+    Form->OpenDocument(std::move(tileset), "");
+    Settle();
+    ASSERT_NE(Form->findChild<TTerrainPanel*>(), nullptr);
+    EXPECT_TRUE(Form->findChild<TTerrainPanel*>()->isVisible());
+    EXPECT_EQ(Form->findChild<TTerrainPanel*>()->parentWidget(), Panel("terrains"));
+    ASSERT_NE(Form->findChild<TTilePreview*>(), nullptr);
+    EXPECT_TRUE(Form->findChild<TTilePreview*>()->isVisible());
+    EXPECT_EQ(Panel("terrains")->Tools()->findChildren<QToolButton*>().size(), 3u);
+    EXPECT_GT(Panel("tile")->height(), TSidePanel::kHeaderHeight + 100);
+
+    auto font = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 4, 6);
+    font->SetSheet(TSheetLayout::Create(4, 6, 1, 1, 0, 0));
+    TBitmapFont glyphs(4, 6);
+    glyphs.AddGlyph(TFontGlyph::Create('A', -1));
+    font->SetFont(&glyphs);
+    Form->OpenDocument(std::move(font), "");
+    Settle();
+    ASSERT_NE(built("FontPreview"), nullptr);
+    EXPECT_TRUE(built("FontPreview")->isVisible());
+    EXPECT_EQ(Panel("font")->Tools()->findChildren<QToolButton*>().size(), 2u);
+
+    auto iso = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    auto grids = iso->Grids().Clone();
+    grids->IsoEnabled = true;
+    iso->SetGrids(*grids);
+    Form->OpenDocument(std::move(iso), "");
+    Settle();
+    EXPECT_TRUE(Form->IsoPanel()->isVisible());
+    const QList<QComboBox*> isoBoxes = Form->IsoPanel()->findChildren<QComboBox*>();
+    ASSERT_EQ(isoBoxes.size(), 3);
+    for (const QComboBox* box : isoBoxes) EXPECT_TRUE(box->isVisible());
+
+    Form->CommandAction("ActProjectFolder")->trigger();
+    Settle();
+    ASSERT_NE(Form->findChild<TProjectPanel*>(), nullptr);
+    EXPECT_TRUE(Form->findChild<TProjectPanel*>()->isVisible());
+    EXPECT_EQ(InForm(Form->findChild<TProjectPanel*>()).left(), InForm(Form->Toolbox()->parentWidget()).right() + 1)
+        << "right of the tool column";
 }
 
 TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)

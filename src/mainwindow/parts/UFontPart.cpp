@@ -128,9 +128,19 @@ void TFontPart::AddMenuCommands(TMenuCommands& ACommands)
 
 void TFontPart::BuildWidgets()
 {
+    // The panel shows only for font documents: its content is built when it first shows.
+    FFontSection = FHost.AddSidePanel("font", TIconId::Font, Translate("Font"));
+    FFontSection->OnFirstShow = [this](TSidePanel&) { EnsureWidgets(); };
+    FFontSection->hide();
+}
+
+void TFontPart::EnsureWidgets()
+{
+    if (FWidgetsBuilt || !FFontSection) return;
+    FWidgetsBuilt = true;
+    FFontSection->OnFirstShow = nullptr;
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const TThemeTokens tokens = theme->GetTokens();
-    FFontSection = FHost.AddSidePanel("font", TIconId::Font, Translate("Font"));
     QToolButton* add = NewIconButton(nullptr, theme, TIconId::Plus, Translate("Aggiungi caratteri…"), [this] { ActAddCharacters(); });
     add->setObjectName("FontAddCharacters");
     QToolButton* remove =
@@ -221,7 +231,10 @@ void TFontPart::BuildWidgets()
     });
     QObject::connect(FFontSection, &QObject::destroyed, FFontSection,
             [theme, section = static_cast<void*>(FFontSection)] { theme->Unsubscribe(section); });
-    FFontSection->hide();
+
+    // The panel shows the active document as the hooks would have kept it.
+    FFontPreview->SetDocument(FHost.Document());
+    RefreshFontPanel();
 }
 
 TSpriteDocument* TFontPart::FontDocument() const
@@ -283,6 +296,8 @@ void TFontPart::UpdateFontPanel()
 void TFontPart::RefreshFontPanel()
 {
     if (!FFontSection || !FontDocument() || FFontUpdating) return;
+    // A font document's panel shows: it is built by now, or here.
+    EnsureWidgets();
     FFontUpdating = true;
     const auto done = qScopeGuard([this] { FFontUpdating = false; });
     const TFontPanelState state = FontPanelState(*FHost.Document(), FFontCell, FFontKernChar->text().toStdString());

@@ -41,14 +41,24 @@ public:
     void ActExportBmFont();
     // The glyph the panel shows.
     int32_t FontCell() const { return FFontCell; }
-    TSidePanel* FontSection() const { return FFontSection; }
-    TFontPreview* FontPreview() const { return FFontPreview; }
+    // The panel and its preview, with the panel's content built when first asked for.
+    TSidePanel* FontSection() { return Built(FFontSection); }
+    TFontPreview* FontPreview() { return Built(FFontPreview); }
 
     // The dialogs of "Aggiungi caratteri…" and of the BMFont export, as the commands show them.
     static std::unique_ptr<QDialog> NewAddCharactersDialog(QWidget* AOwner, std::shared_ptr<ITheme> ATheme);
     static std::unique_ptr<QDialog> NewBmFontExportDialog(QWidget* AOwner, std::shared_ptr<ITheme> ATheme);
 
 private:
+    // The panel's header tools and content, built once: the first time the panel is about to
+    // show or a control is asked for. The panel's header exists from the start.
+    void EnsureWidgets();
+    template <typename TControl>
+    const TControl& Built(const TControl& AControl)
+    {
+        EnsureWidgets();
+        return AControl;
+    }
     // The active document when it is a font, else null.
     TSpriteDocument* FontDocument() const;
     // A font document whose chosen glyph exists.
@@ -67,6 +77,7 @@ private:
     QSpinBox *FFontSpaceWidth = nullptr, *FFontAdvance = nullptr, *FFontKern = nullptr;
     QCheckBox *FFontMono = nullptr, *FFontAutoAdvance = nullptr;
     QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr;
+    bool FWidgetsBuilt = false;
     bool FFontUpdating = false;
 };
 

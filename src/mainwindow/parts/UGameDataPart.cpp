@@ -96,14 +96,6 @@ void TGameDataPart::MenusBuilt()
     FFrameDataPanel->SetContext(context);
     FFrameDataPanel->OnEditType = [this](TFrameDataPanel&, int32_t AType) { FrameDataTypeEditRequest(AType); };
     FFrameDataPanel->OnToggleEvent = [this](TFrameDataPanel&, int32_t AType) { FrameDataToggleEvent(AType); };
-    FDataX = AddDataSpin(FDataRow, Translate("x"), 0);
-    FDataX->setObjectName("DataX");
-    FDataY = AddDataSpin(FDataRow, Translate("y"), 0);
-    FDataY->setObjectName("DataY");
-    FDataW = AddDataSpin(FDataSizeRow, Translate("Larghezza"), 1);
-    FDataW->setObjectName("DataW");
-    FDataH = AddDataSpin(FDataSizeRow, Translate("Altezza"), 1);
-    FDataH->setObjectName("DataH");
     // Every change of the tool context (frame, data selection, document) may change what the
     // coordinate editor shows.
     if (context) context->Subscribe(this, [this](TToolContext&, const TToolContextEvent&) { RefreshDataEditor(); });
@@ -126,6 +118,19 @@ void TGameDataPart::Release()
 
 // ---- Coordinate editor ---------------------------------------------------------------------------
 
+void TGameDataPart::EnsureDataSpins()
+{
+    if (FDataX || !FDataRow) return;
+    FDataX = AddDataSpin(FDataRow, Translate("x"), 0);
+    FDataX->setObjectName("DataX");
+    FDataY = AddDataSpin(FDataRow, Translate("y"), 0);
+    FDataY->setObjectName("DataY");
+    FDataW = AddDataSpin(FDataSizeRow, Translate("Larghezza"), 1);
+    FDataW->setObjectName("DataW");
+    FDataH = AddDataSpin(FDataSizeRow, Translate("Altezza"), 1);
+    FDataH->setObjectName("DataH");
+}
+
 QSpinBox* TGameDataPart::AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum)
 {
     auto* spin = new QSpinBox(ARow);
@@ -146,7 +151,7 @@ void TGameDataPart::RefreshDataEditor()
     const TToolContext* context = FHost.Context();
     // A sheet has no parallax to preview.
     if (FActParallaxPreview && document) FActParallaxPreview->setEnabled(!document->Sheet().IsSheet());
-    if (!FDataEditor || !FDataX || !document || !context) return;
+    if (!FDataEditor || !document || !context) return;
     FUpdatingDataEditor = true;
     const auto cleared = qScopeGuard([this] { FUpdatingDataEditor = false; });
     const int32_t frame = context->FrameIndex();
@@ -154,6 +159,7 @@ void TGameDataPart::RefreshDataEditor()
     const TDataEditorState state = DataEditorState(data, context->DataSelection());
     FDataCaption->setText(QString::fromStdString(state.Caption));
     FDataCaption->setFixedHeight(state.CaptionHeight);
+    if (state.ShowPosition || state.ShowSize) EnsureDataSpins();
     FDataRow->setVisible(state.ShowPosition);
     FDataSizeRow->setVisible(state.ShowSize);
     FDataEditor->setFixedHeight(state.EditorHeight);

@@ -50,12 +50,21 @@ public:
     TFrameDataPanel* FrameDataPanel() const { return FFrameDataPanel; }
     QWidget* DataEditor() const { return FDataEditor; }
     QLabel* DataCaption() const { return FDataCaption; }
-    QSpinBox* DataX() const { return FDataX; }
-    QSpinBox* DataY() const { return FDataY; }
-    QSpinBox* DataW() const { return FDataW; }
-    QSpinBox* DataH() const { return FDataH; }
+    // The coordinate editor's fields, built when first asked for.
+    QSpinBox* DataX() { return BuiltSpin(FDataX); }
+    QSpinBox* DataY() { return BuiltSpin(FDataY); }
+    QSpinBox* DataW() { return BuiltSpin(FDataW); }
+    QSpinBox* DataH() { return BuiltSpin(FDataH); }
 
 private:
+    // The coordinate editor's fields, built once: the first time the editor shows a position or
+    // a size, or a field is asked for. They are hidden while no box or point is chosen.
+    void EnsureDataSpins();
+    QSpinBox* BuiltSpin(QSpinBox* const& ASpin)
+    {
+        EnsureDataSpins();
+        return ASpin;
+    }
     QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
 
     TSidePanel* FFrameDataSection = nullptr;

@@ -208,7 +208,19 @@ void TIsometricPart::ActTilingPreview()
 
 void TIsometricPart::BuildWidgets()
 {
+    // The bar shows only on the isometric grid: its controls are built when it first shows.
     FIsoPanel = FHost.IsoPanel();
+    // The bar's captions take the new colours and fonts of a theme.
+    FHost.Theme()->Subscribe(this, [this](ITheme&) {
+        RetranslateIsoPanel();
+        UpdateIsoPanel();
+    });
+}
+
+void TIsometricPart::EnsureWidgets()
+{
+    if (FWidgetsBuilt || !FIsoPanel) return;
+    FWidgetsBuilt = true;
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const TThemeTokens tokens = theme->GetTokens();
     const auto addLabel = [&](size_t AIndex) {
@@ -271,11 +283,6 @@ void TIsometricPart::BuildWidgets()
     QObject::connect(FIsoLightCombo, &QComboBox::currentIndexChanged, FIsoLightCombo, [this] { IsoLightChange(); });
     QObject::connect(FIsoPreviewCombo, &QComboBox::currentIndexChanged, FIsoPreviewCombo, [this] { IsoPreviewChange(); });
     QObject::connect(FFacesButton, &QToolButton::clicked, FFacesButton, [this] { FacesFromGroupClick(); });
-    // The bar's captions take the new colours and fonts of a theme.
-    theme->Subscribe(this, [this](ITheme&) {
-        RetranslateIsoPanel();
-        UpdateIsoPanel();
-    });
 }
 
 void TIsometricPart::SetFaceSwatchHints()
@@ -326,6 +333,7 @@ void TIsometricPart::UpdateIsoPanel()
     const QScopedValueRollback<bool> updating(FUpdatingIso, true);
     const TGridSettings& grids = document->Grids();
     const bool iso = grids.IsoEnabled;
+    if (iso) EnsureWidgets();
     FIsoPanel->setVisible(iso);
     FHost.ToolsFollowGrid();
     if (iso) {

@@ -43,14 +43,24 @@ public:
     // The bar's captions, lists and hints in the current language and theme.
     void RetranslateIsoPanel();
 
-    QComboBox* IsoPlaneCombo() const { return FIsoPlaneCombo; }
-    QSpinBox* IsoLevelSpin() const { return FIsoLevelSpin; }
-    QComboBox* IsoLightCombo() const { return FIsoLightCombo; }
-    QComboBox* IsoPreviewCombo() const { return FIsoPreviewCombo; }
-    const std::vector<QWidget*>& FaceSwatches() const { return FFaceSwatches; }
-    QToolButton* FacesFromGroupButton() const { return FFacesButton; }
+    // The bar's controls, built when first asked for.
+    QComboBox* IsoPlaneCombo() { return Built(FIsoPlaneCombo); }
+    QSpinBox* IsoLevelSpin() { return Built(FIsoLevelSpin); }
+    QComboBox* IsoLightCombo() { return Built(FIsoLightCombo); }
+    QComboBox* IsoPreviewCombo() { return Built(FIsoPreviewCombo); }
+    const std::vector<QWidget*>& FaceSwatches() { return Built(FFaceSwatches); }
+    QToolButton* FacesFromGroupButton() { return Built(FFacesButton); }
 
 private:
+    // The bar's controls, built once: the first time the bar is about to show or a control is
+    // asked for. The bar itself is the window's.
+    void EnsureWidgets();
+    template <typename TControl>
+    const TControl& Built(const TControl& AControl)
+    {
+        EnsureWidgets();
+        return AControl;
+    }
     void IsoPlaneChange();
     void IsoLevelChange();
     void IsoLightChange();
@@ -60,6 +70,7 @@ private:
     void SetFaceSwatchHints();
 
     TFillRect* FIsoPanel = nullptr;
+    bool FWidgetsBuilt = false;
     bool FUpdatingIso = false;
     std::vector<QLabel*> FIsoLabels;
     QComboBox *FIsoPlaneCombo = nullptr, *FIsoLightCombo = nullptr, *FIsoPreviewCombo = nullptr;

@@ -53,8 +53,11 @@ void TProjectPart::AddMenuCommands(TMenuCommands& ACommands)
     ACommands.emplace("ActProjectFolder", [this] { ActProjectFolder(); });
 }
 
-void TProjectPart::BuildPanel()
+void TProjectPart::BuildPanel() { FPanelPlaced = true; }
+
+void TProjectPart::EnsurePanel()
 {
+    if (FProjectPanel || !FPanelPlaced) return;
     FProjectPanel = new TProjectPanel;
     // The tool column stays the leftmost.
     FHost.DockBesideTools(FProjectPanel);
@@ -107,9 +110,17 @@ bool TProjectPart::ProjectPanelVisible() const { return FProjectPanel && !FProje
 
 void TProjectPart::ActProjectFolder() { SetProjectPanelVisible(!ProjectPanelVisible()); }
 
+TProjectPanel* TProjectPart::ProjectPanel()
+{
+    EnsurePanel();
+    return FProjectPanel;
+}
+
 void TProjectPart::SetProjectPanelVisible(bool AVisible)
 {
-    if (!FProjectPanel || ProjectPanelVisible() == AVisible) return;
+    if (ProjectPanelVisible() == AVisible) return;
+    EnsurePanel();
+    if (!FProjectPanel) return;
     if (!AVisible) FHost.Preferences().ProjectPanelWidth = FProjectPanel->width();
     FProjectPanel->setVisible(AVisible);
     if (QAction* item = FHost.CommandAction("ActProjectFolder")) item->setChecked(AVisible);

@@ -28,8 +28,9 @@ public:
     void AddMenuCommands(TMenuCommands& ACommands) override;
     void FilesWritten() override { RefreshProjectPanel(); }
 
-    // Builds the hidden panel right of the tool column (the window calls it while it lays out
-    // its left side, so the panel takes its place among the window's controls there).
+    // The window calls it while it lays out its left side: from then on the panel, hidden at
+    // start, can take its place right of the tool column. It is built the first time it shows
+    // or is asked for.
     void BuildPanel();
     // Shows the panel at start when the preferences say it was shown last time.
     void RestoreVisibility();
@@ -41,7 +42,8 @@ public:
     // The open documents or their modified state changed: the panel marks its entries again.
     void SessionsChanged();
 
-    TProjectPanel* ProjectPanel() const { return FProjectPanel; }
+    // The panel, built when first asked for.
+    TProjectPanel* ProjectPanel();
     TThumbnailLoader* ThumbLoader() const { return FThumbLoader.get(); }
     bool ProjectPanelVisible() const;
     void ActProjectFolder();
@@ -63,9 +65,12 @@ private:
         TRgbaImage Image;
         bool Ok = false;
     };
+    // The panel and its handlers, built once (hidden) beside the tool column.
+    void EnsurePanel();
     void QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk);
     void FlushThumbnails();
 
+    bool FPanelPlaced = false;
     TProjectPanel* FProjectPanel = nullptr;
     std::unique_ptr<TThumbnailLoader> FThumbLoader;
     // Deliveries of the loader are queued calls on this object: freeing it drops those pending.

@@ -69,10 +69,23 @@ void TTerrainPart::AddMenuCommands(TMenuCommands& ACommands)
 
 void TTerrainPart::BuildWidgets()
 {
+    // Both panels show only for tileset documents: their content is built when one first shows.
+    FTerrainSection = FHost.AddSidePanel("terrains", TIconId::PanelTerrains, Translate("Terreni"));
+    FTileSection = FHost.AddSidePanel("tile", TIconId::Grid, Translate("Tile"));
+    for (TSidePanel* section : {FTerrainSection, FTileSection}) {
+        section->OnFirstShow = [this](TSidePanel&) { EnsureWidgets(); };
+        section->hide();
+    }
+}
+
+void TTerrainPart::EnsureWidgets()
+{
+    if (FWidgetsBuilt || !FTerrainSection) return;
+    FWidgetsBuilt = true;
+    for (TSidePanel* section : {FTerrainSection, FTileSection}) section->OnFirstShow = nullptr;
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const TThemeTokens tokens = theme->GetTokens();
 
-    FTerrainSection = FHost.AddSidePanel("terrains", TIconId::PanelTerrains, Translate("Terreni"));
     HeaderTool(FTerrainSection, NewIconButton(nullptr, theme, TIconId::Plus, Translate("Nuovo terreno"), [this] { ActNewTerrain(); }));
     HeaderTool(FTerrainSection,
                NewIconButton(nullptr, theme, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
@@ -83,9 +96,7 @@ void TTerrainPart::BuildWidgets()
     FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
     FTerrainPanel = new TTerrainPanel;
     FTerrainSection->AddContent(FTerrainPanel, QMargins(0, 0, 0, 4));
-    FTerrainSection->hide();
 
-    FTileSection = FHost.AddSidePanel("tile", TIconId::Grid, Translate("Tile"));
     FPreviewModeButton =
         HeaderTool(FTileSection, NewIconButton(nullptr, theme, TIconId::Grid, Translate("Anteprima nel contesto"), nullptr));
     FPreviewModeButton->setCheckable(true);
@@ -131,7 +142,6 @@ void TTerrainPart::BuildWidgets()
     QObject::connect(FPreviewModeButton, &QToolButton::toggled, FPreviewModeButton, [this](bool AOn) {
         if (FTilePreview) FTilePreview->SetMode(AOn ? TTilePreviewMode::Context : TTilePreviewMode::Repeated);
     });
-    FTileSection->hide();
 
     // The collision count paints in the theme's muted text.
     theme->Subscribe(FTileSection, [this](ITheme& ATheme) {
@@ -140,6 +150,26 @@ void TTerrainPart::BuildWidgets()
     });
     QObject::connect(FTileSection, &QObject::destroyed, FTileSection,
                      [theme, section = static_cast<void*>(FTileSection)] { theme->Unsubscribe(section); });
+
+    QObject::connect(FTerrainSetCombo, qOverload<int>(&QComboBox::currentIndexChanged), FTerrainSetCombo,
+                     [this] { TerrainSetComboChange(); });
+    FTerrainPanel->SetTheme(theme);
+    FTerrainPanel->SetContext(FHost.Context());
+    FTerrainPanel->OnEditTerrain = [this](TTerrainPanel&, int32_t ATerrain) { TerrainPanelEditTerrain(ATerrain); };
+    FProbSpin->setKeyboardTracking(false);
+    QObject::connect(FProbSpin, qOverload<double>(&QDoubleSpinBox::valueChanged), FProbSpin, [this] { ProbChange(); });
+    FFramesSpin->setKeyboardTracking(false);
+    QObject::connect(FFramesSpin, qOverload<int>(&QSpinBox::valueChanged), FFramesSpin, [this] { FramesChange(); });
+    QObject::connect(FDurationsEdit, &QLineEdit::editingFinished, FDurationsEdit, [this] { DurationsExit(); });
+
+    // The panels catch up with what the hooks kept while they were not built.
+    TSpriteDocument* document = FHost.Document();
+    FTilePreview->SetDocument(document);
+    FTerrainPanel->SetDocument(document);
+    FTilePreview->SetTile(FPanelTile);
+    FDataSignature = "\x03";
+    RefreshTerrainSets();
+    RefreshTileProps();
 }
 
 void TTerrainPart::MenusBuilt()
@@ -149,16 +179,6 @@ void TTerrainPart::MenusBuilt()
         context->Subscribe(this, [this](TToolContext&, const TToolContextEvent& AEvent) {
             if (AEvent.Kind == TToolContextEventKind::Terrain) RefreshTerrainSets();
         });
-    QObject::connect(FTerrainSetCombo, qOverload<int>(&QComboBox::currentIndexChanged), FTerrainSetCombo,
-                     [this] { TerrainSetComboChange(); });
-    FTerrainPanel->SetTheme(FHost.Theme());
-    FTerrainPanel->SetContext(context);
-    FTerrainPanel->OnEditTerrain = [this](TTerrainPanel&, int32_t ATerrain) { TerrainPanelEditTerrain(ATerrain); };
-    FProbSpin->setKeyboardTracking(false);
-    QObject::connect(FProbSpin, qOverload<double>(&QDoubleSpinBox::valueChanged), FProbSpin, [this] { ProbChange(); });
-    FFramesSpin->setKeyboardTracking(false);
-    QObject::connect(FFramesSpin, qOverload<int>(&QSpinBox::valueChanged), FFramesSpin, [this] { FramesChange(); });
-    QObject::connect(FDurationsEdit, &QLineEdit::editingFinished, FDurationsEdit, [this] { DurationsExit(); });
 }
 
 void TTerrainPart::Release()

@@ -67,17 +67,27 @@ public:
 
     TPoint PanelTile() const { return FPanelTile; }
     int32_t SeamDepth() const { return FSeamDepth; }
-    TTerrainPanel* TerrainPanel() const { return FTerrainPanel; }
-    QComboBox* TerrainSetCombo() const { return FTerrainSetCombo; }
-    TTilePreview* TilePreview() const { return FTilePreview; }
-    QDoubleSpinBox* ProbSpin() const { return FProbSpin; }
-    QSpinBox* FramesSpin() const { return FFramesSpin; }
-    QLineEdit* DurationsEdit() const { return FDurationsEdit; }
-    QLabel* CollisionsLabel() const { return FCollisionsLabel; }
-    QWidget* DataRows() const { return FDataRows; }
-    QWidget* TileProps() const { return FTileProps; }
+    // The panels' controls, built when first asked for.
+    TTerrainPanel* TerrainPanel() { return Built(FTerrainPanel); }
+    QComboBox* TerrainSetCombo() { return Built(FTerrainSetCombo); }
+    TTilePreview* TilePreview() { return Built(FTilePreview); }
+    QDoubleSpinBox* ProbSpin() { return Built(FProbSpin); }
+    QSpinBox* FramesSpin() { return Built(FFramesSpin); }
+    QLineEdit* DurationsEdit() { return Built(FDurationsEdit); }
+    QLabel* CollisionsLabel() { return Built(FCollisionsLabel); }
+    QWidget* DataRows() { return Built(FDataRows); }
+    QWidget* TileProps() { return Built(FTileProps); }
 
 private:
+    // The panels' header tools and content, built once: the first time either panel is about to
+    // show or a control is asked for. The panels' headers exist from the start.
+    void EnsureWidgets();
+    template <typename TControl>
+    const TControl& Built(const TControl& AControl)
+    {
+        EnsureWidgets();
+        return AControl;
+    }
     bool CurrentTerrainSetValid() const;
     void ShowSeamReport(const std::string& ASummary, const std::vector<std::string>& ARows);
 
@@ -93,6 +103,7 @@ private:
     QLineEdit* FDurationsEdit = nullptr;
     QLabel* FCollisionsLabel = nullptr;
     QWidget* FDataRows = nullptr;
+    bool FWidgetsBuilt = false;
     bool FUpdatingTerrains = false;
     bool FUpdatingTileProps = false;
     std::string FDataSignature;
