@@ -21,6 +21,7 @@
 
 #include "BenchFolder.h"
 #include "algorithms/UPngWriter.h"
+#include "files/UThumbnailLoader.h"
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UProjectPart.h"
 #include "../tests/support/WindowParts.h"
@@ -127,5 +128,18 @@ void BM_ProjectFolderOf1000Pictures(benchmark::State& AState)
     AState.counters["fill_ms"] = worstFill;
 }
 BENCHMARK(BM_ProjectFolderOf1000Pictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The worker's own share of the figure above: one thumbnail of the same pictures rendered from its file
+// (read, decoded and fitted), without the window.
+void BM_ThumbnailOfSmallPicture(benchmark::State& AState)
+{
+    const std::vector<TProjectEntry> entries = ListProjectFolder(PictureFolder());
+    size_t next = 0;
+    for (auto _ : AState) {
+        benchmark::DoNotOptimize(RenderThumbnail(entries[next], 64));
+        next = (next + 1) % entries.size();
+    }
+}
+BENCHMARK(BM_ThumbnailOfSmallPicture)->Unit(benchmark::kMicrosecond);
 
 } // namespace

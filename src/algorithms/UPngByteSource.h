@@ -67,24 +67,34 @@ private:
     size_t FCapacity = 0;
 };
 
-class TMemorySource final : public TByteSource {
+// Bytes already in memory that the caller keeps alive while they are decoded.
+class TSpanSource : public TByteSource {
 public:
-    explicit TMemorySource(TFileBytes ABytes) : FBytes(std::move(ABytes)) {}
-    uint64_t Size() const override { return FBytes.Span().size(); }
+    explicit TSpanSource(std::span<const uint8_t> ABytes) : FBytes(ABytes) {}
+    uint64_t Size() const override { return FBytes.size(); }
     size_t ReadSome(uint8_t* ABuffer, size_t ACount) override
     {
-        const std::span<const uint8_t> bytes = FBytes.Span();
-        const size_t count = std::min<size_t>(ACount, bytes.size() - FPosition);
-        if (count > 0) std::memcpy(ABuffer, bytes.data() + FPosition, count);
+        const size_t count = std::min<size_t>(ACount, FBytes.size() - FPosition);
+        if (count > 0) std::memcpy(ABuffer, FBytes.data() + FPosition, count);
         FPosition += count;
         return count;
     }
     void SeekTo(uint64_t AOffset) override { FPosition = static_cast<size_t>(std::min<uint64_t>(AOffset, Size())); }
-    void Drain() override { FPosition = static_cast<size_t>(Size()); }
+    void Drain() override { FPosition = FBytes.size(); }
+
+private:
+    std::span<const uint8_t> FBytes;
+    size_t FPosition = 0;
+};
+
+// The bytes read whole from a file or stream, held by the source itself.
+class TMemorySource final : public TSpanSource {
+public:
+    // The buffer keeps its address when it moves into FBytes, so the span stays valid.
+    explicit TMemorySource(TFileBytes ABytes) : TSpanSource(ABytes.Span()), FBytes(std::move(ABytes)) {}
 
 private:
     TFileBytes FBytes;
-    size_t FPosition = 0;
 };
 
 // A stream that can seek, read from its position at the call to its end.

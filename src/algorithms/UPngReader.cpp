@@ -513,16 +513,27 @@ TRgbaImage ReadPng(std::istream& AStream)
     return TPngDecoder(source).Decode();
 }
 
+TRgbaImage ReadPngBytes(std::span<const uint8_t> ABytes)
+{
+    TSpanSource source(ABytes);
+    return TPngDecoder(source).Decode();
+}
+
 bool ReadPngHeaderSize(std::istream& AStream, uint32_t& AWidth, uint32_t& AHeight)
 {
     std::array<uint8_t, 24> header{};
     AStream.read(reinterpret_cast<char*>(header.data()), header.size());
     if (AStream.gcount() != static_cast<std::streamsize>(header.size())) return false;
-    if (!std::equal(kPngSignature.begin(), kPngSignature.end(), header.begin()) ||
-        std::memcmp(header.data() + 12, "IHDR", 4) != 0)
+    return ReadPngHeaderSize(header, AWidth, AHeight);
+}
+
+bool ReadPngHeaderSize(std::span<const uint8_t> ABytes, uint32_t& AWidth, uint32_t& AHeight)
+{
+    if (ABytes.size() < 24 || !std::equal(kPngSignature.begin(), kPngSignature.end(), ABytes.begin()) ||
+        std::memcmp(ABytes.data() + 12, "IHDR", 4) != 0)
         return false;
-    AWidth = ReadBigEndian32(header.data() + 16);
-    AHeight = ReadBigEndian32(header.data() + 20);
+    AWidth = ReadBigEndian32(ABytes.data() + 16);
+    AHeight = ReadBigEndian32(ABytes.data() + 20);
     return true;
 }
 

@@ -21,6 +21,10 @@ namespace qm {
 // is returned.
 TRgbaImage ReadPng(std::istream& AStream);
 
+// Decodes a PNG held whole in memory as ReadPng decodes a stream of the same bytes, without
+// copying them into a stream first.
+TRgbaImage ReadPngBytes(std::span<const uint8_t> ABytes);
+
 // Decodes the file as ReadPng does, reading it as it goes. A file that cannot be opened or read
 // throws std::system_error naming the file; the file is closed on every path.
 TRgbaImage LoadPngFile(const std::string& AFileName);
@@ -29,6 +33,8 @@ TRgbaImage LoadPngFile(const std::string& AFileName);
 // anything is decoded. False for a stream too short or not starting with the signature and
 // IHDR: the decoder is the one to name what is wrong with it.
 bool ReadPngHeaderSize(std::istream& AStream, uint32_t& AWidth, uint32_t& AHeight);
+// The same from the first bytes of a PNG in memory.
+bool ReadPngHeaderSize(std::span<const uint8_t> ABytes, uint32_t& AWidth, uint32_t& AHeight);
 
 // Undoes the row filters of one image or Adam7 pass that starts at APosition in AData and
 // returns its AHeight rows of (AWidth * ABitsPerPixel + 7) / 8 bytes, filter bytes removed.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -28,51 +27,60 @@ namespace {
 // The worker looks at its stop flag at least this often while idle.
 constexpr auto kIdleWait = std::chrono::milliseconds(500);
 
-// The bytes of the entry's file, read through one descriptor that is checked itself: the open
-// neither blocks (a pipe swapped in since the folder was listed) nor follows a link, and only a
-// regular file no larger than the limit is read. A link listed in the folder is read at the
-// path it leads to, which is opened the same way.
+// The entry's file opened for reading through one descriptor that is checked itself: the open
+// neither blocks (a pipe swapped in since the folder was listed) nor follows a link. A link
+// listed in the folder is opened at the path it leads to, the same way.
+int OpenEntry(const std::string& APath)
+{
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::open(APath.c_str(), kFlags);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    std::unique_ptr<char, decltype(&std::free)> target(::realpath(APath.c_str(), nullptr), &std::free);
+    return target ? ::open(target.get(), kFlags) : -1;
+}
+
+// The bytes of the entry's file, when it is a regular file no larger than the limit. As many
+// bytes are read as fstat reports, with no further read to find the end: whatever is written
+// to the file meanwhile makes a later version of it (listed with another size), and the read
+// stays within the limit whatever happens.
 std::string ReadEntryBytes(const std::string& APath)
 {
-    std::string path = APath;
-    struct stat own {};
-    if (::lstat(APath.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> target(::realpath(APath.c_str(), nullptr), &std::free);
-        if (!target) throw std::runtime_error("unreadable");
-        path = target.get();
-    }
     struct TDescriptor {
         int Fd;
         ~TDescriptor()
         {
             if (Fd >= 0) ::close(Fd);
         }
-    } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY)};
+    } const file{OpenEntry(APath)};
     const int fd = file.Fd;
     if (fd < 0) throw std::runtime_error("unreadable");
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw std::runtime_error("unreadable");
     if (!S_ISREG(info.st_mode)) throw std::runtime_error("not a regular file");
     if (info.st_size > kMaxThumbnailFileBytes) throw std::runtime_error("file too large");
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw std::runtime_error("unreadable");
-        if (got == 0) return bytes;
-        // The file may grow after the check; what is read stays within the limit all the same.
-        if (static_cast<int64_t>(bytes.size()) + got > kMaxThumbnailFileBytes) throw std::runtime_error("file too large");
-        bytes.append(buffer, static_cast<size_t>(got));
+        if (got == 0) break;  // cut short since fstat
+        done += static_cast<size_t>(got);
     }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::span<const uint8_t> BytesOf(const std::string& AText)
+{
+    return {reinterpret_cast<const uint8_t*>(AText.data()), AText.size()};
 }
 
 // A PNG whose header declares a very large picture is refused before it is decoded.
-void CheckPngSize(const std::string& ABytes)
+void CheckPngSize(std::span<const uint8_t> ABytes)
 {
-    std::istringstream in(ABytes);
     uint32_t width = 0, height = 0;
-    if (!ReadPngHeaderSize(in, width, height)) return;  // the reader says why
+    if (!ReadPngHeaderSize(ABytes, width, height)) return;  // the reader says why
     if (static_cast<int64_t>(width) * static_cast<int64_t>(height) > kMaxThumbnailPixels)
         throw std::runtime_error("picture too large");
 }
@@ -92,14 +100,11 @@ TRgbaImage RenderThumbnail(const TProjectEntry& AEntry, int32_t AMaxSize)
     case TProjectEntryKind::Project: return DocumentThumbnail(*LoadProjectText(bytes, std::filesystem::path(AEntry.Path).parent_path().string()), AMaxSize);
     case TProjectEntryKind::Aseprite: {
         std::vector<TAsepriteNote> notes;
-        const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        return DocumentThumbnail(*ReadAsepriteBytes(data, BaseFileName(AEntry.Path), notes), AMaxSize);
+        return DocumentThumbnail(*ReadAsepriteBytes(BytesOf(bytes), BaseFileName(AEntry.Path), notes), AMaxSize);
     }
-    case TProjectEntryKind::Image: {
-        CheckPngSize(bytes);
-        std::istringstream in(std::move(bytes));
-        return FitThumbnail(ReadPng(in), AMaxSize);
-    }
+    case TProjectEntryKind::Image:
+        CheckPngSize(BytesOf(bytes));
+        return FitThumbnail(ReadPngBytes(BytesOf(bytes)), AMaxSize);
     case TProjectEntryKind::Palette: {
         TPalette palette;
         TPaletteMeta meta;
@@ -126,8 +131,8 @@ TThumbnailLoader::~TThumbnailLoader()
     }
     FWakeSignal.notify_all();
     if (FThread.joinable()) FThread.join();
-    // Deliveries already queued on the window's thread find the gate closed.
-    FGate->Open = false;
+    // Deliveries already queued on the window's thread find the outbox closed.
+    FOutbox->Open = false;
 }
 
 void TThumbnailLoader::Request(const std::vector<TProjectEntry>& AEntries)
@@ -151,10 +156,25 @@ bool TThumbnailLoader::TakeNext(TProjectEntry& AEntry)
     return true;
 }
 
-void TThumbnailLoader::Deliver(const std::string& AKey, TRgbaImage AImage, bool AOk)
+void TThumbnailLoader::Deliver(std::string AKey, TRgbaImage AImage, bool AOk)
 {
-    FPoster([gate = FGate, onReady = FOnReady, key = AKey, image = std::move(AImage), AOk] {
-        if (gate->Open && onReady) onReady(key, image, AOk);
+    {
+        std::lock_guard lock(FOutbox->Lock);
+        FOutbox->Results.push_back({std::move(AKey), std::move(AImage), AOk});
+        // The call already queued takes this result along when the window runs it.
+        if (FOutbox->CallQueued) return;
+        FOutbox->CallQueued = true;
+    }
+    FPoster([outbox = FOutbox, onReady = FOnReady] {
+        std::vector<TResult> results;
+        {
+            std::lock_guard lock(outbox->Lock);
+            results.swap(outbox->Results);
+            outbox->CallQueued = false;
+        }
+        // A receiver may end the loader while it takes the results: the rest are dropped.
+        for (const TResult& result : results)
+            if (outbox->Open && onReady) onReady(result.Key, result.Image, result.Ok);
     });
 }
 

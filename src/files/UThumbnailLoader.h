@@ -2,6 +2,8 @@
 // Thumbnails of the project panel's files, rendered on a worker thread of their own so that the
 // window never waits for a file to be read. Results reach the window's thread through a poster
 // the window gives (its queue of pending calls); the loader never touches the receiver itself.
+// One queued call carries every result that is ready when the window runs it, so a folder of
+// small pictures does not post (and wake the window) once per file.
 
 #include <condition_variable>
 #include <cstdint>
@@ -51,19 +53,28 @@ public:
 
 private:
     bool TakeNext(TProjectEntry& AEntry);
-    void Deliver(const std::string& AKey, TRgbaImage AImage, bool AOk);
+    void Deliver(std::string AKey, TRgbaImage AImage, bool AOk);
     void Run();
 
-    // Shared with the posted calls: closed by the destructor on the window's thread, where the
-    // calls run too, so a closed gate drops them.
-    struct TGate {
+    struct TResult {
+        std::string Key;
+        TRgbaImage Image;
+        bool Ok = false;
+    };
+    // Shared with the posted calls. Open is closed by the destructor on the window's thread,
+    // where the calls run too, so a closed outbox drops them; the results wait under Lock, with
+    // CallQueued true while a posted call is yet to take them.
+    struct TOutbox {
         bool Open = true;
+        std::mutex Lock;
+        std::vector<TResult> Results;
+        bool CallQueued = false;
     };
 
     const int32_t FMaxSize;
     const TThumbnailReady FOnReady;
     const TThumbnailPoster FPoster;
-    std::shared_ptr<TGate> FGate = std::make_shared<TGate>();
+    std::shared_ptr<TOutbox> FOutbox = std::make_shared<TOutbox>();
     std::mutex FLock;
     std::condition_variable FWakeSignal;
     bool FWake = false;       // auto-reset: the worker clears it when it wakes

@@ -1,6 +1,6 @@
 // The reader decodes as the chunks arrive: pictures larger than its buffers, every filter at
 // every pixel width, data split over many chunks, and the same outcome from a stream that can
-// seek, one that cannot, and a file.
+// seek, one that cannot, a file, and the bytes in memory.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ std::ostream& operator<<(std::ostream& AStream, const TOutcome& AOutcome)
     return AStream << AOutcome.Width << "x" << AOutcome.Height << " " << AOutcome.Error;
 }
 
-// The outcomes of reading from a stream that can seek, one that cannot, and a file.
+// The outcomes of reading from a stream that can seek, one that cannot, a file, and memory.
 std::vector<TOutcome> Outcomes(const std::vector<uint8_t>& AFile)
 {
     auto outcome = [](const std::function<TRgbaImage()>& ARead) {
@@ -73,7 +73,8 @@ std::vector<TOutcome> Outcomes(const std::vector<uint8_t>& AFile)
                 std::istream in(&buffer);
                 return ReadPng(in);
             }),
-            outcome([&] { return LoadPngFile((dir / "a.png").string()); })};
+            outcome([&] { return LoadPngFile((dir / "a.png").string()); }),
+            outcome([&] { return ReadPngBytes(AFile); })};
 }
 
 // Every way of reading the file comes to AExpected.

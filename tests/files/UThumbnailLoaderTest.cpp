@@ -11,12 +11,14 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include "algorithms/UPngWriter.h"
 #include "files/UAsepriteWriter.h"
 #include "files/UProjectFile.h"
+#include "model/UCoreTypes.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "operations/UPaletteFiles.h"
@@ -103,6 +105,66 @@ TEST(ThumbnailLoader, RendersEachKindFittedTo64)
     }
 }
 
+// The thumbnail as nearest neighbour defines it, pixel by pixel from the source: shrunk by the
+// factor that fits the longer side, sampling at the centres of the thumbnail's pixels, or
+// enlarged by the largest whole factor that fits.
+TRgbaImage NearestThumbnail(const TRgbaImage& ASource, int32_t AMaxSize)
+{
+    const int32_t w = ASource.Width, h = ASource.Height;
+    if (w > AMaxSize || h > AMaxSize) {
+        const double f = std::min(static_cast<double>(AMaxSize) / w, static_cast<double>(AMaxSize) / h);
+        TRgbaImage result(std::max(1, RoundHalfEven(w * f)), std::max(1, RoundHalfEven(h * f)));
+        for (int32_t y = 0; y < result.Height; ++y)
+            for (int32_t x = 0; x < result.Width; ++x)
+                result.Row(y)[x] = ASource.GetPixel(std::min(w - 1, static_cast<int32_t>((x + 0.5) / f)),
+                                                    std::min(h - 1, static_cast<int32_t>((y + 0.5) / f)));
+        return result;
+    }
+    const int32_t k = std::max(1, std::min(AMaxSize / w, AMaxSize / h));
+    TRgbaImage result(w * k, h * k);
+    for (int32_t y = 0; y < result.Height; ++y)
+        for (int32_t x = 0; x < result.Width; ++x) result.Row(y)[x] = ASource.GetPixel(x / k, y / k);
+    return result;
+}
+
+TEST(ThumbnailLoader, PictureThumbnailsAreTheNearestNeighboursOfEveryPixel)
+{
+    // Smaller than, equal to and larger than the thumbnail, odd aspect ratios; RGBA with
+    // translucent and fully transparent pixels, and indexed with a transparent entry.
+    const struct {
+        int32_t Width, Height;
+    } sizes[] = {{1, 1}, {5, 3}, {16, 16}, {33, 21}, {48, 48}, {64, 64}, {65, 64}, {64, 65},
+                 {100, 7}, {7, 100}, {130, 30}, {200, 200}, {1000, 3}};
+    TScratchFolder folder;
+    for (const auto& size : sizes) {
+        for (const bool indexed : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height) + (indexed ? " indexed" : " rgba"));
+            TRgbaImage source(size.Width, size.Height);
+            std::vector<uint8_t> indices(source.Pixels.size());
+            std::vector<TAlphaColor> palette;
+            for (uint32_t i = 0; i < 200; ++i) palette.push_back(i == 0 ? 0u : (0x30u + i) << 24 | i * 0x010305u);
+            for (int32_t y = 0; y < size.Height; ++y)
+                for (int32_t x = 0; x < size.Width; ++x) {
+                    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(size.Width) + static_cast<size_t>(x);
+                    indices[at] = static_cast<uint8_t>((x * 7 + y * 13) % 200);
+                    source.Pixels[at] = indexed ? palette[indices[at]]
+                                                : static_cast<TAlphaColor>((x * 37 + y) % 256) << 24 | static_cast<TAlphaColor>(x * 2654435761u + y * 40503u) >> 8;
+                }
+            const std::string path = folder / (std::to_string(size.Width) + "x" + std::to_string(size.Height) + (indexed ? "i" : "") + ".png");
+            {
+                std::ofstream out(path, std::ios::binary);
+                if (indexed) WritePngIndexed(out, size.Width, size.Height, indices, palette);
+                else WritePngRgba(out, size.Width, size.Height, source.Pixels);
+            }
+            const TRgbaImage expected = NearestThumbnail(source, 64);
+            const TRgbaImage thumbnail = RenderThumbnail(EntryOf(path), 64);
+            EXPECT_EQ(thumbnail.Width, expected.Width);
+            EXPECT_EQ(thumbnail.Height, expected.Height);
+            EXPECT_TRUE(thumbnail.Pixels == expected.Pixels);
+        }
+    }
+}
+
 TEST(ThumbnailLoader, DamagedEmptyHugeAndOddFilesRaiseInsteadOfRendering)
 {
     TScratchFolder folder;
@@ -166,6 +228,14 @@ struct TCallQueue {
         std::lock_guard lock(Lock);
         return Calls.size();
     }
+    // Runs the calls as they come, as the window does, until ADone holds after a run.
+    template <typename TDone> void RunUntil(const TDone& ADone)
+    {
+        do {
+            WaitFor(1);
+            RunAll();
+        } while (!ADone());
+    }
     // False when fewer than ACount calls came within ALimit.
     bool WaitFor(size_t ACount, std::chrono::seconds ALimit)
     {
@@ -215,9 +285,9 @@ TEST(ThumbnailLoader, DeliversOnTheWindowThreadWithFailuresAsPlaceholders)
             64, [&](const std::string& AKey, const TRgbaImage& AImage, bool AOk) { received.emplace_back(AKey, AImage.Width, AOk); },
             [&](std::function<void()> ACall) { queue.Post(std::move(ACall)); });
         loader.Request({sub, bad, good});
-        queue.WaitFor(2);
+        queue.WaitFor(1);
         EXPECT_TRUE(received.empty());  // nothing arrives behind the window's back
-        queue.RunAll();
+        queue.RunUntil([&] { return received.size() >= 2; });
     }
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], std::make_tuple(bad.Key(), 1, false));
@@ -282,10 +352,51 @@ TEST(ThumbnailLoader, ANewRequestDropsTheUnstartedWork)
             released = true;
         }
         changed.notify_all();
-        queue.WaitFor(3);
-        queue.RunAll();
+        queue.RunUntil([&] { return keys.size() >= 3; });
     }
     EXPECT_EQ(keys, (std::vector<std::string>{entries[0].Key(), entries[2].Key(), entries[3].Key()}));
+}
+
+TEST(ThumbnailLoader, ResultsReadyWhileTheWindowIsBusyArriveInOneCall)
+{
+    // While the window has not yet run the call that the first result queued, the results that
+    // follow join it instead of queueing calls (and waking the window) of their own.
+    TScratchFolder folder;
+    std::vector<TProjectEntry> entries;
+    for (int i = 0; i < 10; ++i) entries.push_back(EntryOf(WritePng(folder / ("p" + std::to_string(i) + ".png"), 8, 8, 0xFF000000u)));
+    // The worker's closing of each file is seen through inotify; the window stays busy until
+    // the last one is closed.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.Path.c_str(), IN_CLOSE_NOWRITE), 0);
+    TCallQueue queue;
+    std::vector<std::string> keys;
+    size_t calls = 0;
+    {
+        TThumbnailLoader loader(
+            64, [&](const std::string& AKey, const TRgbaImage&, bool) { keys.push_back(AKey); },
+            [&](std::function<void()> ACall) {
+                ++calls;  // only the worker posts
+                queue.Post(std::move(ACall));
+            });
+        loader.Request(entries);
+        for (bool last = false; !last;) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            ASSERT_GT(got, 0);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name) == "p9.png") last = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        // The last result may come after the first call took the others, in a call of its own.
+        queue.RunUntil([&] { return keys.size() >= entries.size(); });
+    }
+    ::close(watch);
+    ASSERT_EQ(keys.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(keys[i], entries[i].Key());
+    EXPECT_LE(calls, 2u);
 }
 
 TEST(ThumbnailLoader, NothingArrivesAfterTheLoaderIsGone)

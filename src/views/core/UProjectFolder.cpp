@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -197,27 +199,36 @@ std::string FolderChainLabel(const std::string& APath)
     return last.empty() ? APath : last;
 }
 
-TRgbaImage FitThumbnail(const TRgbaImage& ASource, int32_t AMaxSize)
+TRgbaImage FitThumbnail(TRgbaImage ASource, int32_t AMaxSize)
 {
     const int32_t w = ASource.Width, h = ASource.Height, m = std::max(1, AMaxSize);
     if (w <= 0 || h <= 0) return TRgbaImage(1, 1);
     if (w > m || h > m) {
         const double f = std::min(static_cast<double>(m) / w, static_cast<double>(m) / h);
         TRgbaImage result(std::max(1, RoundHalfEven(w * f)), std::max(1, RoundHalfEven(h * f)));
+        // The source column of each column of the result, worked out once for every row.
+        std::vector<int32_t> columns(static_cast<size_t>(result.Width));
+        for (int32_t x = 0; x < result.Width; ++x)
+            columns[static_cast<size_t>(x)] = std::min(w - 1, static_cast<int32_t>((x + 0.5) / f));
         for (int32_t y = 0; y < result.Height; ++y) {
             const int32_t sy = std::min(h - 1, static_cast<int32_t>((y + 0.5) / f));
             const TAlphaColor* source = ASource.Row(sy);
             TAlphaColor* row = result.Row(y);
-            for (int32_t x = 0; x < result.Width; ++x) row[x] = source[std::min(w - 1, static_cast<int32_t>((x + 0.5) / f))];
+            for (int32_t x = 0; x < result.Width; ++x) row[x] = source[columns[static_cast<size_t>(x)]];
         }
         return result;
     }
     const int32_t k = std::max(1, std::min(m / w, m / h));
+    // A picture that fits only at its own size is its own thumbnail.
+    if (k == 1) return ASource;
     TRgbaImage result(w * k, h * k);
-    for (int32_t y = 0; y < result.Height; ++y) {
-        const TAlphaColor* source = ASource.Row(y / k);
-        TAlphaColor* row = result.Row(y);
-        for (int32_t x = 0; x < result.Width; ++x) row[x] = source[x / k];
+    const size_t rowBytes = static_cast<size_t>(result.Width) * sizeof(TAlphaColor);
+    for (int32_t sy = 0; sy < h; ++sy) {
+        const TAlphaColor* source = ASource.Row(sy);
+        TAlphaColor* first = result.Row(sy * k);
+        for (int32_t x = 0; x < w; ++x) std::fill_n(first + static_cast<ptrdiff_t>(x) * k, k, source[x]);
+        // The other rows of the band repeat its first.
+        for (int32_t r = 1; r < k; ++r) std::memcpy(result.Row(sy * k + r), first, rowBytes);
     }
     return result;
 }

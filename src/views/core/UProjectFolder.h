@@ -46,9 +46,10 @@ std::vector<std::string> FolderChain(const std::string& AFolder);
 // The breadcrumb's label of one link of the chain: its last name, or the whole text for a root.
 std::string FolderChainLabel(const std::string& APath);
 
-// A copy that fits in AMaxSize x AMaxSize: shrunk by nearest neighbour when larger, otherwise
-// enlarged by the largest whole factor that still fits. An empty source gives 1 x 1 transparent.
-TRgbaImage FitThumbnail(const TRgbaImage& ASource, int32_t AMaxSize);
+// The picture fitted in AMaxSize x AMaxSize: shrunk by nearest neighbour when larger, otherwise
+// enlarged by the largest whole factor that still fits (a factor of 1 gives the source back
+// without a copy). An empty source gives 1 x 1 transparent.
+TRgbaImage FitThumbnail(TRgbaImage ASource, int32_t AMaxSize);
 // The palette's colours as opaque 4 x 4 squares, 8 to a row, on a picture 32 wide.
 TRgbaImage PaletteSwatchImage(const TPalette& APalette);
 
