@@ -16,6 +16,7 @@
 #include "model/USpriteDocument.h"
 #include "model/USpriteFrame.h"
 #include "model/USpriteLayer.h"
+#include "operations/ULayerOps.h"
 #include "shell/ui/DialogTestUtils.h"
 #include "shell/ui/UFormTagEdit.h"
 #include "tools/UToolContext.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -528,6 +530,31 @@ TEST_F(AnimationPanel, RecordingForcesOnionAndLinksUnchangedLayers)
     EXPECT_FALSE(Animation().RecordBar()->isVisible());
     EXPECT_FALSE(Form->CanvasView()->GetOnion().Enabled);
     EXPECT_FALSE(capture->isEnabled());
+}
+
+TEST_F(AnimationPanel, ChangesThatLeaveTheTagsAloneKeepTheRangeItems)
+{
+    Open(4, 2);
+    RunWithSnapshot(Doc(), *Form->History(), "test", [&] {
+        Doc().AddTag("corsa", 1, 2, TAnimDirection::Forward);
+        return true;
+    });
+    auto* range = Child<QComboBox>("RangeCombo");
+    ASSERT_EQ(range->count(), 2);
+    test::ChooseItem(range, 1);
+    QSignalSpy removed(range->model(), &QAbstractItemModel::rowsRemoved);
+    TLayerOps(Doc(), *Form->History()).SetVisible(1, false);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(range->currentIndex(), 1);
+    EXPECT_EQ(range->itemText(1).toStdString(), "Tag corsa");
+
+    // A renamed tag is shown at once, in the same place.
+    RunWithSnapshot(Doc(), *Form->History(), "test", [&] {
+        Doc().GetTag(0).SetName("salto");
+        return true;
+    });
+    EXPECT_EQ(range->itemText(1).toStdString(), "Tag salto");
+    EXPECT_EQ(range->currentIndex(), 1);
 }
 
 TEST_F(AnimationPanel, DirectionRoseGoesPlaysMirroredOrCreates)

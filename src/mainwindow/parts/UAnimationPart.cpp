@@ -355,8 +355,15 @@ void TAnimationPart::UpdateAnimationPanel()
         } reset{FUpdatingAnimation};
         const int32_t remembered = FRangeCombo->currentIndex();
         const QSignalBlocker block(FRangeCombo);
-        FRangeCombo->clear();
-        for (const std::string& item : PlaybackRangeItems(*document)) FRangeCombo->addItem(Q(item));
+        // Most changes leave the tags alone: the items are rebuilt only when they differ.
+        const std::vector<std::string> items = PlaybackRangeItems(*document);
+        bool same = FRangeCombo->count() == static_cast<int>(items.size());
+        for (size_t i = 0; same && i < items.size(); ++i)
+            same = FRangeCombo->itemText(static_cast<int>(i)) == Q(items[i]);
+        if (!same) {
+            FRangeCombo->clear();
+            for (const std::string& item : items) FRangeCombo->addItem(Q(item));
+        }
         const int32_t index = std::clamp(remembered, 0, FRangeCombo->count() - 1);
         FRangeCombo->setCurrentIndex(index);
         FPlayer->SetTagIndex(index - 1);
@@ -373,8 +380,12 @@ void TAnimationPart::UpdateFrameControls()
     FHost.StatusBar().SetFrame(FramePositionText(document, current));
     if (current < FFilmStrip->GetRangeFrom() || current > FFilmStrip->GetRangeTo()) FFilmStrip->SetRange(current, current);
     if (current < 0 || current >= document->FrameCount()) return;
+    const int32_t duration = document->GetFrame(current).Duration();
+    // Setting the value it holds would only format and lay out the same text again (a text being
+    // typed is still put back).
+    if (FDurationSpin->value() == duration && FDurationSpin->cleanText() == QString::number(duration)) return;
     FUpdatingAnimation = true;
-    FDurationSpin->setValue(document->GetFrame(current).Duration());
+    FDurationSpin->setValue(duration);
     FUpdatingAnimation = false;
 }
 
