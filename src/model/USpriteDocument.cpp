@@ -1,6 +1,7 @@
 #include "model/USpriteDocument.h"
 
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -163,8 +164,15 @@ std::array<bool, 256> TSpriteDocument::UsedIndices() const
     std::array<bool, 256> used{};
     for (const TPixelBuffer* cel : UniqueCels(TCelScope::ColorOnly)) {
         const uint8_t* data = cel->Data();
-        const size_t size = cel->ByteSize();
-        for (size_t i = 0; i < size; ++i) used[data[i]] = true;
+        const auto width = static_cast<size_t>(cel->Width());
+        // A row equal to the last one read adds no index; sprites repeat rows often (empty
+        // rows, flat areas), and comparing costs far less than marking byte by byte.
+        const uint8_t* last = nullptr;
+        for (const uint8_t* row = data; row < data + cel->ByteSize(); row += width) {
+            if (last && std::memcmp(row, last, width) == 0) continue;
+            last = row;
+            for (size_t x = 0; x < width; ++x) used[row[x]] = true;
+        }
     }
     return used;
 }

@@ -226,6 +226,23 @@ TEST(SpriteDocument, CelQueriesFollowSharing)
     EXPECT_FALSE(used[41]);
 }
 
+// Rows like the row read before them are passed over: an index that first shows after a run of
+// equal rows, or in a row equal to one further up only, is still found.
+TEST(SpriteDocument, UsedIndicesReadsEveryRowThatDiffersFromTheOneBefore)
+{
+    TSpriteDocument document(TDocumentKind::Static, 5, 6);
+    TPixelBuffer& cel = document.Cel(0, 0);
+    cel.FillRect({0, 0, 5, 6}, 3);
+    cel.SetPixel(4, 3, 9);  // after three equal rows
+    cel.SetPixel(4, 5, 9);  // equal to row 3, not to row 4
+    cel.SetPixel(0, 5, 12); // row 5 differs from row 3 all the same
+    const auto used = document.UsedIndices();
+    std::vector<int32_t> found;
+    for (int32_t i = 0; i < 256; ++i)
+        if (used[static_cast<size_t>(i)]) found.push_back(i);
+    EXPECT_EQ(found, (std::vector<int32_t>{3, 9, 12}));
+}
+
 TEST(SpriteDocument, SelectionAndGridSettersAlwaysRaise)
 {
     TSpriteDocument document(TDocumentKind::Animation, 10, 8);
