@@ -22,6 +22,20 @@ namespace {
 TPointF FromQt(const QPointF& P) { return {static_cast<float>(P.x()), static_cast<float>(P.y())}; }
 QColor ColorOf(TAlphaColor AColor) { return QColor::fromRgba(AColor); }
 
+// Fills AArea except the whole pixels inside AHole, as up to four bands.
+void FillAround(QPainter& APainter, const QRect& AArea, const QRectF& AHole, const QColor& AColor)
+{
+    const int left = std::clamp(CeilInt(AHole.left()), AArea.left(), AArea.right() + 1);
+    const int right = std::clamp(FloorInt(AHole.right()), left, AArea.right() + 1);
+    const int top = std::clamp(CeilInt(AHole.top()), AArea.top(), AArea.bottom() + 1);
+    const int bottom = std::clamp(FloorInt(AHole.bottom()), top, AArea.bottom() + 1);
+    const int areaRight = AArea.right() + 1, areaBottom = AArea.bottom() + 1;
+    if (top > AArea.top()) APainter.fillRect(QRect(AArea.left(), AArea.top(), AArea.width(), top - AArea.top()), AColor);
+    if (bottom < areaBottom) APainter.fillRect(QRect(AArea.left(), bottom, AArea.width(), areaBottom - bottom), AColor);
+    if (left > AArea.left()) APainter.fillRect(QRect(AArea.left(), top, left - AArea.left(), bottom - top), AColor);
+    if (right < areaRight) APainter.fillRect(QRect(right, top, areaRight - right, bottom - top), AColor);
+}
+
 } // namespace
 
 uint16_t ToolKeyFromQtKey(int AQtKey)
@@ -474,10 +488,16 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
     const TThemeTokens tokens = Tokens();
     SyncScale();
     QPainter painter(this);
-    painter.fillRect(rect(), ColorOf(tokens.Colors.CanvasSurround));
-    if (FDocument && !FImage.isNull()) {
-        const TCanvasRectF d = FView.DocumentRect(FDocument->Width(), FDocument->Height());
-        const QRectF docRect(QPointF(d.Left, d.Top), QPointF(d.Right, d.Bottom));
+    const bool showsDocument = FDocument && !FImage.isNull();
+    const TCanvasRectF d = showsDocument ? FView.DocumentRect(FDocument->Width(), FDocument->Height()) : TCanvasRectF{};
+    const QRectF docRect(QPointF(d.Left, d.Top), QPointF(d.Right, d.Bottom));
+    // An opaque checkerboard hides whatever lies under the document: the surround is filled
+    // around it only (the whole pixels inside the document's rectangle are left out).
+    if (showsDocument && (tokens.Colors.CheckerA >> 24) == 0xFF && (tokens.Colors.CheckerB >> 24) == 0xFF)
+        FillAround(painter, rect(), docRect, ColorOf(tokens.Colors.CanvasSurround));
+    else
+        painter.fillRect(rect(), ColorOf(tokens.Colors.CanvasSurround));
+    if (showsDocument) {
         painter.fillRect(docRect, QBrush(FChecker));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         if (FView.Zoom <= -2) {
