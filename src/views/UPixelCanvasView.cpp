@@ -162,9 +162,10 @@ TThemeTokens TPixelCanvasView::Tokens() const { return FTheme ? FTheme->GetToken
 void TPixelCanvasView::BuildCheckerBrush()
 {
     const TThemeTokens tokens = Tokens();
-    QImage cells(16, 16, QImage::Format_ARGB32);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
+    // The pattern repeats every 16 pixels; a wide tile lets a fill copy long runs of it.
+    QImage cells(512, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < cells.height(); ++y)
+        for (int x = 0; x < cells.width(); ++x)
             cells.setPixel(x, y, ((x / 8 + y / 8) % 2 == 0) ? tokens.Colors.CheckerA : tokens.Colors.CheckerB);
     FChecker = QPixmap::fromImage(cells);
 }
