@@ -81,14 +81,19 @@ void TFormMain::UpdateDocumentActions()
     if (rowActions.empty()) return;
     const TDocumentKindState state = DocumentKindStateOf(FDocument);
     const std::vector<TMenuRow>& rows = MainMenuRows();
-    static const std::vector<std::string> paths = MenuRowPaths(MainMenuRows());
+    // The rows are fixed: each row's rule is looked up once.
+    static const std::vector<TKindRule> rules = [&rows] {
+        const std::vector<std::string> paths = MenuRowPaths(rows);
+        std::vector<TKindRule> result;
+        for (size_t i = 0; i < rows.size(); ++i) result.push_back(MenuKindRule(paths[i], rows[i].Flags));
+        return result;
+    }();
     const std::vector<bool>& served = KindServedRows();
     // Entries whose command is not served yet keep their guard.
     for (size_t i = 0; i < rows.size() && i < rowActions.size(); ++i) {
         QAction* action = rowActions[i];
-        if (!action || !served[i]) continue;
-        const TKindRule rule = MenuKindRule(paths[i], rows[i].Flags);
-        if (rule != TKindRule::None) action->setEnabled(KindRuleHolds(rule, state));
+        if (!action || !served[i] || rules[i] == TKindRule::None) continue;
+        action->setEnabled(KindRuleHolds(rules[i], state));
     }
     if (FEffectsPart) FEffectsPart->EnableAnimatedEffects(KindRuleHolds(kAnimatedEffectRule, state));
 

@@ -69,8 +69,9 @@ void TSidePanelColumn::BuildScroll(QWidget* AColumn)
 
 TSidePanel* TSidePanelColumn::FindSidePanel(const std::string& AId) const
 {
+    const QString id = Q(AId);
     for (TSidePanel* panel : FSidePanels)
-        if (PanelId(panel) == AId) return panel;
+        if (panel->property("qmPanelId").toString() == id) return panel;
     return nullptr;
 }
 
