@@ -168,6 +168,11 @@ void TPixelCanvasView::BuildCheckerBrush()
         for (int x = 0; x < cells.width(); ++x)
             cells.setPixel(x, y, ((x / 8 + y / 8) % 2 == 0) ? tokens.Colors.CheckerA : tokens.Colors.CheckerB);
     FChecker = QPixmap::fromImage(cells);
+    // A reduced picture laid over the old pattern is made again when painted.
+    if (FReducedOver) {
+        FReduced = QImage();
+        FReducedStep = 0;
+    }
 }
 
 void TPixelCanvasView::SetRepaintFlag(bool& AField, bool AValue)
@@ -407,13 +412,15 @@ void TPixelCanvasView::ComposeArea(const TRect& AArea)
     InvalidateDocRect(done);
 }
 
-const QImage& TPixelCanvasView::ReducedImage()
+const QImage& TPixelCanvasView::ReducedImage(bool AOverChecker, const QPoint& AAt)
 {
     const int32_t step = -FView.Zoom;
-    if (step != FReducedStep || FReduced.isNull()) {
+    if (step != FReducedStep || FReduced.isNull() || AOverChecker != FReducedOver || (AOverChecker && AAt != FReducedAt)) {
         FReducedStep = step;
-        FReduced = QImage((FImage.width() + step - 1) / step, (FImage.height() + step - 1) / step,
-                          QImage::Format_ARGB32_Premultiplied);
+        FReducedOver = AOverChecker;
+        FReducedAt = AAt;
+        const QSize size((FImage.width() + step - 1) / step, (FImage.height() + step - 1) / step);
+        if (FReduced.size() != size) FReduced = QImage(size, QImage::Format_ARGB32_Premultiplied);
         UpdateReduced({0, 0, FImage.width(), FImage.height()});
     }
     return FReduced;
@@ -427,11 +434,21 @@ void TPixelCanvasView::UpdateReduced(const TRect& AArea)
     // again from the picture as it is, so a few more cost nothing but time.
     const int32_t left = std::max(0, AArea.Left / step - 1), right = std::min(FReduced.width(), (AArea.Right - 1) / step + 2);
     const int32_t top = std::max(0, AArea.Top / step - 1), bottom = std::min(FReduced.height(), (AArea.Bottom - 1) / step + 2);
+    if (left >= right || top >= bottom) return;
+    // Laid over the checkerboard, the samples are gathered apart and drawn over the pattern just
+    // as a paint would draw them.
+    QImage samples = FReducedOver ? QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied) : QImage();
     for (int32_t y = top; y < bottom; ++y) {
         const auto* source = reinterpret_cast<const uint32_t*>(FImage.constScanLine(std::min(y * step + half, lastY)));
-        auto* target = reinterpret_cast<uint32_t*>(FReduced.scanLine(y));
+        auto* target = FReducedOver ? reinterpret_cast<uint32_t*>(samples.scanLine(y - top)) - left
+                                    : reinterpret_cast<uint32_t*>(FReduced.scanLine(y));
         for (int32_t x = left; x < right; ++x) target[x] = source[std::min(x * step + half, lastX)];
     }
+    if (!FReducedOver) return;
+    QPainter painter(&FReduced);
+    painter.setBrushOrigin(-FReducedAt);
+    painter.fillRect(QRect(left, top, right - left, bottom - top), QBrush(FChecker));
+    painter.drawImage(QPoint(left, top), samples);
 }
 
 bool TPixelCanvasView::OnionActive() const
@@ -494,19 +511,26 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
     const QRectF docRect(QPointF(d.Left, d.Top), QPointF(d.Right, d.Bottom));
     // An opaque checkerboard hides whatever lies under the document: the surround is filled
     // around it only (the whole pixels inside the document's rectangle are left out).
-    if (showsDocument && (tokens.Colors.CheckerA >> 24) == 0xFF && (tokens.Colors.CheckerB >> 24) == 0xFF)
+    const bool opaqueChecker = (tokens.Colors.CheckerA >> 24) == 0xFF && (tokens.Colors.CheckerB >> 24) == 0xFF;
+    if (showsDocument && opaqueChecker)
         FillAround(painter, rect(), docRect, ColorOf(tokens.Colors.CanvasSurround));
     else
         painter.fillRect(rect(), ColorOf(tokens.Colors.CanvasSurround));
     if (showsDocument) {
-        painter.fillRect(docRect, QBrush(FChecker));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        if (FView.Zoom <= -2) {
-            const QImage& reduced = ReducedImage();
-            const int32_t step = FReducedStep;
-            painter.drawImage(docRect, reduced,
+        const int32_t step = -FView.Zoom;
+        const QPoint corner = docRect.topLeft().toPoint();
+        // A reduced picture of whole screen pixels at a whole-pixel place is drawn laid over the
+        // checkerboard already.
+        if (FView.Zoom <= -2 && opaqueChecker && FView.Scale == 1.0 && FImage.width() % step == 0 &&
+            FImage.height() % step == 0 && QPointF(corner) == docRect.topLeft()) {
+            painter.drawImage(corner, ReducedImage(true, corner));
+        } else if (FView.Zoom <= -2) {
+            painter.fillRect(docRect, QBrush(FChecker));
+            painter.drawImage(docRect, ReducedImage(false, {}),
                               QRectF(0, 0, double(FImage.width()) / step, double(FImage.height()) / step));
         } else {
+            painter.fillRect(docRect, QBrush(FChecker));
             painter.drawImage(docRect, FImage);
         }
 

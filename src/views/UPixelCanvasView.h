@@ -196,9 +196,9 @@ private:
     void RebuildImage();
     void ComposeArea(const TRect& AArea);
     void ComposeAll();
-    // The picture as a reduced level shows it, made when first painted at that level and kept
-    // up to date with every composed area.
-    const QImage& ReducedImage();
+    // The picture as a reduced level shows it, made when first painted at that level (or, laid
+    // over the checkerboard, at another place) and kept up to date with every composed area.
+    const QImage& ReducedImage(bool AOverChecker, const QPoint& AAt);
     void UpdateReduced(const TRect& AArea);
     void InvalidateDocRect(const TRect& AArea);
     void ApplyReaction(const TCanvasReaction& AReaction);
@@ -234,6 +234,10 @@ private:
     // one down on every paint. Null until painted at a reduced level.
     QImage FReduced;
     int32_t FReducedStep = 0;
+    // FReduced is laid over the checkerboard as the control shows it with the picture's corner
+    // at FReducedAt: opaque, so a paint copies it in one pass.
+    bool FReducedOver = false;
+    QPoint FReducedAt;
     QPixmap FChecker;
     bool FShowPixelGrid = true;
     int32_t FGridMinZoom = 8;

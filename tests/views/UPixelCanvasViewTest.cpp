@@ -654,6 +654,43 @@ TEST_F(CanvasViewTest, PanningNeverPushesTheWholeDocumentOutOfView)
     }
 }
 
+// At a reduced level the picture is drawn already laid over the checkerboard: the pattern stays
+// fixed to the control when the picture pans, and translucent pixels drawn later blend over it.
+TEST_F(CanvasViewTest, AReducedPictureKeepsTheCheckerboardFixedToTheControl)
+{
+    constexpr TAlphaColor halfRed = 0x80FF0000u;
+    TSpriteDocument big(TDocumentKind::Static, 2048, 2048);
+    const uint8_t index = big.Palette().Add(halfRed, "");
+    Context.SetDocument(&big);
+    View.SetDocument(&big);
+    View.FitToView();
+    View.ZoomIn();
+    ASSERT_EQ(View.GetZoom(), -8);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    const auto checker = [&](int X, int Y) { return (X / 8 + Y / 8) % 2 == 0 ? tokens.Colors.CheckerA : tokens.Colors.CheckerB; };
+    const auto expectPattern = [&](const char* AWhen) {
+        const QImage shot = Shot(View);
+        const TPointF a = View.DocToLocal(0, 0), b = View.DocToLocal(2048, 2048);
+        for (int y = static_cast<int>(a.Y) + 1; y < static_cast<int>(b.Y) - 1; y += 5)
+            for (int x = static_cast<int>(a.X) + 1; x < static_cast<int>(b.X) - 1; x += 7)
+                ASSERT_TRUE(PixelIs(shot, x, y, checker(x, y), 0)) << AWhen;
+    };
+    expectPattern("fitted");
+    QTest::mousePress(&View, Qt::MiddleButton, Qt::NoModifier, QPoint(200, 150));
+    QTest::mouseMove(&View, QPoint(205, 153));
+    QTest::mouseRelease(&View, Qt::MiddleButton, Qt::NoModifier, QPoint(205, 153));
+    QTest::mouseMove(&View, QPoint(2, 2));  // the pointer's footprint off the picture
+    expectPattern("panned");
+
+    for (int32_t y = 1008; y < 1040; ++y)
+        for (int32_t x = 1008; x < 1040; ++x) big.Cel(0, 0).SetPixel(x, y, index);
+    big.NotifyPixelsChanged(0, 0, {1008, 1008, 1040, 1040});
+    const QPoint middle = QPointF(View.DocToLocal(1024, 1024).X, View.DocToLocal(1024, 1024).Y).toPoint();
+    EXPECT_TRUE(PixelIs(Shot(View), middle.x(), middle.y(), Over(halfRed, checker(middle.x(), middle.y()), 1.0)));
+    View.SetDocument(&Doc);
+    Context.SetDocument(&Doc);
+}
+
 TEST_F(CanvasViewTest, FitShowsADocumentLargerThanTheViewWhole)
 {
     TSpriteDocument big(TDocumentKind::Static, 2048, 2048);
