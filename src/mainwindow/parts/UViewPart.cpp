@@ -415,7 +415,9 @@ void TViewPart::UpdateViewActions()
         action->setEnabled(document && document->AllowsNineSlice());
     if (QAction* action = FHost.CommandAction("ActToggleCollisions")) action->setEnabled(document && document->IsTileset());
     for (QAction* action : FHost.CommandActions("ActWrapMode")) action->setEnabled(document && !document->Sheet().IsSheet());
-    if (QMenu* overlay = FHost.SubMenu(FHost.TopMenu("Tileset"), "Mostra i terreni"))
+    // Found once: the menus stay for the window's life.
+    if (!FTerrainOverlayMenu) FTerrainOverlayMenu = FHost.SubMenu(FHost.TopMenu("Tileset"), "Mostra i terreni");
+    if (QMenu* overlay = FTerrainOverlayMenu)
         overlay->menuAction()->setEnabled(KindRuleHolds(MenuKindRule("Tileset/Mostra i terreni", 0), DocumentKindStateOf(document)));
     FollowWrapTiles();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 
 namespace qm {
 
@@ -83,6 +84,7 @@ private:
     int32_t TriggeredTag(int32_t ADefault) const;
 
     int32_t FLastOccluderTolerance = 0;
+    QMenu* FTerrainOverlayMenu = nullptr;  // "Tileset/Mostra i terreni"
 };
 
 } // namespace qm
