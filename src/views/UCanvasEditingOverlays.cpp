@@ -1,6 +1,7 @@
 #include "views/UCanvasEditingOverlays.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,9 +47,22 @@ void AddRuns(QVector<QLineF>& ALines, const TCanvasViewport& AView, const std::v
 }
 
 // A box label: interface font, the text centred in a dark rounded box (x, y)-(x + w + 6, y + 14).
+// The advance of a label's text, measured once per font and text: every repaint of the canvas
+// draws the same few type names, and shaping them again is most of a label's cost.
+double LabelAdvance(const QFont& AFont, const QString& AText)
+{
+    static QHash<QString, double> advances;
+    const QString key = AFont.key() + QChar(0) + AText;
+    if (const auto found = advances.constFind(key); found != advances.cend()) return *found;
+    if (advances.size() >= 256) advances.clear();
+    const double advance = QFontMetricsF(AFont).horizontalAdvance(AText);
+    advances.insert(key, advance);
+    return advance;
+}
+
 void DrawTypeLabel(QPainter& APainter, const QFont& AFont, double X, double Y, const QString& AText, TAlphaColor AColor)
 {
-    const double w = QFontMetricsF(AFont).horizontalAdvance(AText);
+    const double w = LabelAdvance(AFont, AText);
     const QRectF box(X, Y, w + 6, 14);
     APainter.setPen(Qt::NoPen);
     APainter.setBrush(QColor::fromRgba(0xB0000000u));
