@@ -440,9 +440,11 @@ void TPixelCanvasView::UpdateReduced(const TRect& AArea)
     QImage samples = FReducedOver ? QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied) : QImage();
     for (int32_t y = top; y < bottom; ++y) {
         const auto* source = reinterpret_cast<const uint32_t*>(FImage.constScanLine(std::min(y * step + half, lastY)));
-        auto* target = FReducedOver ? reinterpret_cast<uint32_t*>(samples.scanLine(y - top)) - left
+        // Sample x goes to column x - first of the row written.
+        auto* target = FReducedOver ? reinterpret_cast<uint32_t*>(samples.scanLine(y - top))
                                     : reinterpret_cast<uint32_t*>(FReduced.scanLine(y));
-        for (int32_t x = left; x < right; ++x) target[x] = source[std::min(x * step + half, lastX)];
+        const int32_t first = FReducedOver ? left : 0;
+        for (int32_t x = left; x < right; ++x) target[x - first] = source[std::min(x * step + half, lastX)];
     }
     if (!FReducedOver) return;
     QPainter painter(&FReduced);
