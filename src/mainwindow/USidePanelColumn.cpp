@@ -21,7 +21,12 @@ namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
-std::string PanelId(const TSidePanel* APanel) { return APanel->property("qmPanelId").toString().toStdString(); }
+// The property that names a side panel's place in the stored order.
+constexpr const char* kPanelIdProperty = "qmPanelId";
+
+QString PanelIdText(const TSidePanel* APanel) { return APanel->property(kPanelIdProperty).toString(); }
+
+std::string PanelId(const TSidePanel* APanel) { return PanelIdText(APanel).toStdString(); }
 
 } // namespace
 
@@ -39,7 +44,7 @@ TSidePanel* TSidePanelColumn::AddSidePanel(QWidget* AParent, const std::string& 
     panel->SetIcon(AIcon);
     panel->SetTitle(ATitle);
     panel->setObjectName(Q(AId));
-    panel->setProperty("qmPanelId", Q(AId));
+    panel->setProperty(kPanelIdProperty, Q(AId));
     panel->OnToggle = [this](TSidePanel& ASender) { SidePanelToggled(ASender); };
     panel->OnDragStart = [this](TSidePanel& ASender) { SidePanelDragStart(ASender); };
     panel->OnDragMove = [this](TSidePanel& ASender, QPointF APoint) { SidePanelDragMove(ASender, APoint); };
@@ -71,7 +76,7 @@ TSidePanel* TSidePanelColumn::FindSidePanel(const std::string& AId) const
 {
     const QString id = Q(AId);
     for (TSidePanel* panel : FSidePanels)
-        if (panel->property("qmPanelId").toString() == id) return panel;
+        if (PanelIdText(panel) == id) return panel;
     return nullptr;
 }
 
