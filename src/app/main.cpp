@@ -5,6 +5,7 @@
 #include "model/ULocalization.h"
 #include "shell/UOpenPaths.h"
 #include "shell/UPreferences.h"
+#include "shell/UProcessHeap.h"
 #include "shell/USingleInstance.h"
 #include "shell/ui/USingleInstanceWin.h"
 
@@ -48,6 +49,7 @@ int ReportRefusedFiles(const std::vector<std::string>& APaths)
 
 int main(int argc, char** argv)
 {
+    qm::PrepareEditorHeap();
     const std::vector<std::string> args = CommandLineArgs(argc, argv);
     const std::vector<std::string> paths = qm::ForwardablePaths(args);
     if (!paths.empty()) {
