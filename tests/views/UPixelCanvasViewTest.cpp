@@ -10,6 +10,8 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -687,6 +689,27 @@ TEST_F(CanvasViewTest, AReducedPictureKeepsTheCheckerboardFixedToTheControl)
     big.NotifyPixelsChanged(0, 0, {1008, 1008, 1040, 1040});
     const QPoint middle = QPointF(View.DocToLocal(1024, 1024).X, View.DocToLocal(1024, 1024).Y).toPoint();
     EXPECT_TRUE(PixelIs(Shot(View), middle.x(), middle.y(), Over(halfRed, checker(middle.x(), middle.y()), 1.0)));
+    View.SetDocument(&Doc);
+    Context.SetDocument(&Doc);
+}
+
+// A zoomed picture lies over the checkerboard in bands of rows: a transparent one shows the
+// pattern fixed to the control on every row from its top edge to its bottom edge.
+TEST_F(CanvasViewTest, AZoomedTransparentPictureShowsTheCheckerboardOnEveryRow)
+{
+    TSpriteDocument tall(TDocumentKind::Static, 30, 70);
+    Context.SetDocument(&tall);
+    View.SetDocument(&tall);
+    View.FitToView();
+    ASSERT_GE(View.GetZoom(), 3);
+    const TThemeTokens tokens = DefaultThemeTokens();
+    const auto checker = [&](int X, int Y) { return (X / 8 + Y / 8) % 2 == 0 ? tokens.Colors.CheckerA : tokens.Colors.CheckerB; };
+    const QImage shot = Shot(View);
+    const TPointF a = View.DocToLocal(0, 0), b = View.DocToLocal(30, 70);
+    ASSERT_GT(b.Y - a.Y, 3 * 64);
+    for (int y = static_cast<int>(std::ceil(a.Y)); y < static_cast<int>(b.Y); ++y)
+        for (int x = static_cast<int>(std::ceil(a.X)); x < static_cast<int>(b.X); x += 5)
+            ASSERT_TRUE(PixelIs(shot, x, y, checker(x, y), 0)) << x << "," << y;
     View.SetDocument(&Doc);
     Context.SetDocument(&Doc);
 }
