@@ -25,6 +25,17 @@ QBrush MakeCheckerBrush(TAlphaColor AFirst, TAlphaColor ASecond, int32_t ACellSi
     return QBrush(image);
 }
 
+void FillTexturedBands(QPainter& APainter, const QRectF& ARect, const QBrush& ABrush)
+{
+    constexpr int kBand = 64;
+    double top = ARect.top();
+    for (int edge = static_cast<int>(std::floor(top)) + kBand; top < ARect.bottom(); edge += kBand) {
+        const double bottom = std::min<double>(edge, ARect.bottom());
+        APainter.fillRect(QRectF(ARect.left(), top, ARect.width(), bottom - top), ABrush);
+        top = bottom;
+    }
+}
+
 void PaintColorPickMarks(QPainter& APainter, const QRectF& AMark, const TToolContext& AContext, int32_t AIndex,
                          const TThemeColors& AColors, double ADevicePixel)
 {

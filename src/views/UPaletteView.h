@@ -16,6 +16,11 @@ namespace qm {
 
 // A brush tiling a 2n x 2n picture: cells of n pixels, the first colour top-left.
 QBrush MakeCheckerBrush(TAlphaColor AFirst, TAlphaColor ASecond, int32_t ACellSize);
+// Fills ARect with a textured brush in bands of 64 rows on whole-pixel boundaries. Qt hands a
+// textured fill of more than about a hundred rows to its thread pool in pieces; under a large
+// picture, queueing and waiting on them costs more than the fill, which the bands keep on the
+// painting thread.
+void FillTexturedBands(class QPainter& APainter, const QRectF& ARect, const QBrush& ABrush);
 // The marks of the primary (solid, Text) and secondary (dashed, TextMuted) colour, two device
 // pixels thick, on AMark when AIndex is one of them; the primary's is drawn last.
 void PaintColorPickMarks(class QPainter& APainter, const QRectF& AMark, const TToolContext& AContext, int32_t AIndex,

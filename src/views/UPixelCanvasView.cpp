@@ -14,6 +14,7 @@
 #include "shell/ui/UWindowChrome.h"
 #include "tools/UToolContext.h"
 #include "views/UCanvasEditingOverlays.h"
+#include "views/UPaletteView.h"
 
 namespace qm {
 
@@ -34,20 +35,6 @@ void FillAround(QPainter& APainter, const QRect& AArea, const QRectF& AHole, con
     if (bottom < areaBottom) APainter.fillRect(QRect(AArea.left(), bottom, AArea.width(), areaBottom - bottom), AColor);
     if (left > AArea.left()) APainter.fillRect(QRect(AArea.left(), top, left - AArea.left(), bottom - top), AColor);
     if (right < areaRight) APainter.fillRect(QRect(right, top, areaRight - right, bottom - top), AColor);
-}
-
-// Qt hands a textured fill of more than about a hundred rows to its thread pool in pieces, and
-// for the checkerboard under a document, queueing and waiting on those pieces costs more than
-// the fill. Bands of 64 rows on whole-pixel boundaries stay on the painting thread.
-void FillChecker(QPainter& APainter, const QRectF& ARect, const QBrush& ABrush)
-{
-    constexpr int kBand = 64;
-    double top = ARect.top();
-    for (int edge = FloorInt(top) + kBand; top < ARect.bottom(); edge += kBand) {
-        const double bottom = std::min<double>(edge, ARect.bottom());
-        APainter.fillRect(QRectF(ARect.left(), top, ARect.width(), bottom - top), ABrush);
-        top = bottom;
-    }
 }
 
 } // namespace
@@ -463,7 +450,7 @@ void TPixelCanvasView::UpdateReduced(const TRect& AArea)
     if (!FReducedOver) return;
     QPainter painter(&FReduced);
     painter.setBrushOrigin(-FReducedAt);
-    FillChecker(painter, QRectF(left, top, right - left, bottom - top), QBrush(FChecker));
+    FillTexturedBands(painter, QRectF(left, top, right - left, bottom - top), QBrush(FChecker));
     painter.drawImage(QPoint(left, top), samples);
 }
 
@@ -542,11 +529,11 @@ void TPixelCanvasView::paintEvent(QPaintEvent* AEvent)
             FImage.height() % step == 0 && QPointF(corner) == docRect.topLeft()) {
             painter.drawImage(corner, ReducedImage(true, corner));
         } else if (FView.Zoom <= -2) {
-            FillChecker(painter, docRect, QBrush(FChecker));
+            FillTexturedBands(painter, docRect, QBrush(FChecker));
             painter.drawImage(docRect, ReducedImage(false, {}),
                               QRectF(0, 0, double(FImage.width()) / step, double(FImage.height()) / step));
         } else {
-            FillChecker(painter, docRect, QBrush(FChecker));
+            FillTexturedBands(painter, docRect, QBrush(FChecker));
             painter.drawImage(docRect, FImage);
         }
 

@@ -430,7 +430,7 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
 
     // Checkerboard under the whole map, anchored at its corner.
     APainter.setBrushOrigin(QPointF(ox, oy));
-    APainter.fillRect(clip, FChecker);
+    FillTexturedBands(APainter, clip, FChecker);
 
     // The cells under the area to paint: a repaint of a few cells walks only those.
     TRect visible = VisibleMapCells(FViewport, controlWidth, controlHeight, tw, th, map->Width(), map->Height());

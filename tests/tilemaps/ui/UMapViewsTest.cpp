@@ -109,6 +109,32 @@ TEST_F(MapViews, TheViewFitsPaintsWithTheBrushThroughTheMouseAndReportsTheCursor
     EXPECT_EQ(view.GetZoom(), 64);
 }
 
+// The checkerboard under the map is filled in bands of rows: the empty cells show it anchored
+// at the map's corner on every row, from the top edge of the map to its bottom edge.
+TEST_F(MapViews, EmptyCellsShowTheCheckerboardOnEveryRowOfTheMap)
+{
+    TTileMapView view;
+    view.resize(800, 600);
+    view.SetContext(&Context);
+    view.SetDocument(&Docs.Document);
+    view.SetViewport(3, TPointF{80, 44});  // cells of 48 pixels: the bands end inside cells
+    int32_t zoom = 0;
+    TPointF origin;
+    view.GetViewport(zoom, origin);
+    ASSERT_EQ(zoom, 3);
+    const int ox = static_cast<int>(origin.X), oy = static_cast<int>(origin.Y), cell = 16 * zoom;
+    const TThemeTokens tokens = DefaultThemeTokens();
+    const QImage picture = view.Render();
+    for (int y = oy; y < oy + 8 * cell; ++y) {
+        if ((y - oy) % cell < 2 || (y - oy) % cell >= cell - 2) continue;  // off the cell edges
+        for (int x = ox + 2; x < ox + 10 * cell; x += cell / 4 + 1) {
+            if ((x - ox) % cell < 2 || (x - ox) % cell >= cell - 2) continue;
+            const TAlphaColor expected = ((x - ox) / 4 + (y - oy) / 4) % 2 == 0 ? tokens.Colors.CheckerA : tokens.Colors.CheckerB;
+            ASSERT_EQ(picture.pixelColor(x, y).rgb(), QColor::fromRgba(expected).rgb()) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(MapViews, OutOfSheetCellsAreCrossedAndAnimatedTilesRunTheTimer)
 {
     Docs.Prepare([](TTileset& ATileset) {
