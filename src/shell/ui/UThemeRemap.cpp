@@ -1,5 +1,6 @@
 #include "shell/ui/UThemeRemap.h"
 
+#include "algorithms/UPngWriter.h"
 #include "model/UTextUtils.h"
 #include "shell/UThemeStyle.h"
 
@@ -14,9 +15,28 @@
 #include <QStyleFactory>
 #include <QWidget>
 
+#include <fstream>
+#include <span>
+
 namespace qm {
 
 namespace {
+
+// Written by the program's own PNG writer: Qt's would first load every image plugin it has to
+// find one that writes PNG, a good part of the start-up's theme. A picture that cannot be
+// written leaves its control without the shape, as it always has.
+void SaveControlPicture(const QImage& APicture, const QString& AFile)
+{
+    const QImage straight = APicture.convertToFormat(QImage::Format_ARGB32);
+    try {
+        std::ofstream out(AFile.toStdString(), std::ios::binary);
+        WritePngRgba(out, straight.width(), straight.height(),
+                     std::span(reinterpret_cast<const TAlphaColor*>(straight.constBits()),
+                               static_cast<size_t>(straight.width()) * static_cast<size_t>(straight.height())));
+    } catch (const std::exception&) {
+        QFile::remove(AFile);
+    }
+}
 
 // The style sheet draws spin-box and combo-box arrows and check-box ticks only from pictures: small
 // shapes in the theme's colours, written once per colour into a private temporary folder.
@@ -40,7 +60,7 @@ QString ControlPictureStyle(const TThemeTokens& ATokens)
                                               : QPolygonF({QPointF(2, 2), QPointF(14, 2), QPointF(8, 8)});
                 painter.drawPolygon(triangle);
                 painter.end();
-                image.save(file, "PNG");
+                SaveControlPicture(image, file);
             }
             rules += QString("QAbstractSpinBox::%1-arrow%2 { image: url(%3); width: 8px; height: 5px; }\n")
                          .arg(up ? "up" : "down", enabled ? "" : ":disabled, QAbstractSpinBox::" + QString(up ? "up" : "down") + "-arrow:off", file);
@@ -69,7 +89,7 @@ QString ControlPictureStyle(const TThemeTokens& ATokens)
             painter.setPen(QPen(ToQColor(AColor), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19, 6.5)}));
             painter.end();
-            image.save(file, "PNG");
+            SaveControlPicture(image, file);
         }
         return file;
     };

@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -180,6 +181,32 @@ TEST(ThemedStyle, ApplicationAndOpenWindowsFollowTheTheme)
     fonts.UIFamily = "Source Sans 3";
     RemapThemeFonts(&panel, grafite.Fonts, fonts);
     EXPECT_EQ(panel.font().family(), "Source Sans 3");
+}
+
+// The arrows and ticks the style sheet names are pictures written at start-up: each reads back
+// through Qt's own reader at its size, the arrow in the theme's text colour at its middle.
+TEST(ThemedStyle, ControlPicturesReadBackInTheThemesColours)
+{
+    const TThemeTokens light = ThemeTokensById("light");
+    ApplyThemedStyle(light);
+    const QString sheet = qApp->styleSheet();
+    const QRegularExpression url("url\\(([^)]+)\\)");
+    int pictures = 0;
+    for (auto match = url.globalMatch(sheet); match.hasNext(); ++pictures) {
+        const QString file = match.next().captured(1);
+        QImage picture(file);
+        ASSERT_FALSE(picture.isNull()) << file.toStdString();
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        if (file.contains("spin-")) {
+            EXPECT_EQ(picture.size(), QSize(16, 10));
+            if (file.contains(QString("%1").arg(light.Colors.Text, 8, 16, QChar('0')))) {
+                EXPECT_EQ(picture.pixel(8, 5), ToQColor(light.Colors.Text).rgba()) << file.toStdString();
+            }
+        } else {
+            EXPECT_EQ(picture.size(), QSize(24, 24));
+        }
+    }
+    EXPECT_GE(pictures, 8);
 }
 
 TEST(FormMain, StartsThemedAndClosesCleanly)
