@@ -28,10 +28,12 @@ QBrush MakeCheckerBrush(TAlphaColor AFirst, TAlphaColor ASecond, int32_t ACellSi
 void FillTexturedBands(QPainter& APainter, const QRectF& ARect, const QBrush& ABrush)
 {
     constexpr int kBand = 64;
-    double top = ARect.top();
-    for (int edge = static_cast<int>(std::floor(top)) + kBand; top < ARect.bottom(); edge += kBand) {
-        const double bottom = std::min<double>(edge, ARect.bottom());
-        APainter.fillRect(QRectF(ARect.left(), top, ARect.width(), bottom - top), ABrush);
+    // Only the rows on the device: a document zoomed far in reaches thousands of bands past it.
+    const QRectF area = APainter.transform().isIdentity() ? ARect.intersected(QRectF(APainter.window())) : ARect;
+    double top = area.top();
+    for (int edge = static_cast<int>(std::floor(top)) + kBand; top < area.bottom(); edge += kBand) {
+        const double bottom = std::min<double>(edge, area.bottom());
+        APainter.fillRect(QRectF(area.left(), top, area.width(), bottom - top), ABrush);
         top = bottom;
     }
 }

@@ -704,12 +704,21 @@ TEST_F(CanvasViewTest, AZoomedTransparentPictureShowsTheCheckerboardOnEveryRow)
     ASSERT_GE(View.GetZoom(), 3);
     const TThemeTokens tokens = DefaultThemeTokens();
     const auto checker = [&](int X, int Y) { return (X / 8 + Y / 8) % 2 == 0 ? tokens.Colors.CheckerA : tokens.Colors.CheckerB; };
-    const QImage shot = Shot(View);
-    const TPointF a = View.DocToLocal(0, 0), b = View.DocToLocal(30, 70);
-    ASSERT_GT(b.Y - a.Y, 3 * 64);
-    for (int y = static_cast<int>(std::ceil(a.Y)); y < static_cast<int>(b.Y); ++y)
-        for (int x = static_cast<int>(std::ceil(a.X)); x < static_cast<int>(b.X); x += 5)
-            ASSERT_TRUE(PixelIs(shot, x, y, checker(x, y), 0)) << x << "," << y;
+    const auto expectPattern = [&](const char* AWhen) {
+        const QImage shot = Shot(View);
+        const TPointF a = View.DocToLocal(0, 0), b = View.DocToLocal(30, 70);
+        const int top = std::max(0, static_cast<int>(std::ceil(a.Y))), bottom = std::min(shot.height(), static_cast<int>(b.Y));
+        const int left = std::max(0, static_cast<int>(std::ceil(a.X))), right = std::min(shot.width(), static_cast<int>(b.X));
+        ASSERT_GT(bottom - top, 3 * 64) << AWhen;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; x += 5) ASSERT_TRUE(PixelIs(shot, x, y, checker(x, y), 0)) << AWhen << " " << x << "," << y;
+    };
+    expectPattern("fitted");
+    // Zoomed in past the control's edges: the rows on the control still show it.
+    View.ZoomIn();
+    View.ZoomIn();
+    ASSERT_LT(View.DocToLocal(0, 0).Y, 0);
+    expectPattern("zoomed in");
     View.SetDocument(&Doc);
     Context.SetDocument(&Doc);
 }
