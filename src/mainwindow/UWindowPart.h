@@ -49,6 +49,16 @@ public:
     virtual void Release() {}
 
 protected:
+    // A part whose panel is hidden at start builds the panel's controls here, once, the first
+    // time they are needed; its accessors hand a control out through Built.
+    virtual void EnsureWidgets() {}
+    template <typename TControl>
+    const TControl& Built(const TControl& AControl)
+    {
+        EnsureWidgets();
+        return AControl;
+    }
+
     IWindowHost& FHost;
 };
 

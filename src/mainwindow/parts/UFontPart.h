@@ -52,13 +52,7 @@ public:
 private:
     // The panel's header tools and content, built once: the first time the panel is about to
     // show or a control is asked for. The panel's header exists from the start.
-    void EnsureWidgets();
-    template <typename TControl>
-    const TControl& Built(const TControl& AControl)
-    {
-        EnsureWidgets();
-        return AControl;
-    }
+    void EnsureWidgets() override;
     // The active document when it is a font, else null.
     TSpriteDocument* FontDocument() const;
     // A font document whose chosen glyph exists.

@@ -118,7 +118,7 @@ void TGameDataPart::Release()
 
 // ---- Coordinate editor ---------------------------------------------------------------------------
 
-void TGameDataPart::EnsureDataSpins()
+void TGameDataPart::EnsureWidgets()
 {
     if (FDataX || !FDataRow) return;
     FDataX = AddDataSpin(FDataRow, Translate("x"), 0);
@@ -159,7 +159,7 @@ void TGameDataPart::RefreshDataEditor()
     const TDataEditorState state = DataEditorState(data, context->DataSelection());
     FDataCaption->setText(QString::fromStdString(state.Caption));
     FDataCaption->setFixedHeight(state.CaptionHeight);
-    if (state.ShowPosition || state.ShowSize) EnsureDataSpins();
+    if (state.ShowPosition || state.ShowSize) EnsureWidgets();
     FDataRow->setVisible(state.ShowPosition);
     FDataSizeRow->setVisible(state.ShowSize);
     FDataEditor->setFixedHeight(state.EditorHeight);

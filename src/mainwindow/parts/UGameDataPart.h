@@ -51,20 +51,15 @@ public:
     QWidget* DataEditor() const { return FDataEditor; }
     QLabel* DataCaption() const { return FDataCaption; }
     // The coordinate editor's fields, built when first asked for.
-    QSpinBox* DataX() { return BuiltSpin(FDataX); }
-    QSpinBox* DataY() { return BuiltSpin(FDataY); }
-    QSpinBox* DataW() { return BuiltSpin(FDataW); }
-    QSpinBox* DataH() { return BuiltSpin(FDataH); }
+    QSpinBox* DataX() { return Built(FDataX); }
+    QSpinBox* DataY() { return Built(FDataY); }
+    QSpinBox* DataW() { return Built(FDataW); }
+    QSpinBox* DataH() { return Built(FDataH); }
 
 private:
     // The coordinate editor's fields, built once: the first time the editor shows a position or
     // a size, or a field is asked for. They are hidden while no box or point is chosen.
-    void EnsureDataSpins();
-    QSpinBox* BuiltSpin(QSpinBox* const& ASpin)
-    {
-        EnsureDataSpins();
-        return ASpin;
-    }
+    void EnsureWidgets() override;
     QSpinBox* AddDataSpin(QWidget* ARow, const std::string& AHint, int AMinimum);
 
     TSidePanel* FFrameDataSection = nullptr;

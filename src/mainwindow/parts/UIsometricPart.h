@@ -54,13 +54,7 @@ public:
 private:
     // The bar's controls, built once: the first time the bar is about to show or a control is
     // asked for. The bar itself is the window's.
-    void EnsureWidgets();
-    template <typename TControl>
-    const TControl& Built(const TControl& AControl)
-    {
-        EnsureWidgets();
-        return AControl;
-    }
+    void EnsureWidgets() override;
     void IsoPlaneChange();
     void IsoLevelChange();
     void IsoLightChange();

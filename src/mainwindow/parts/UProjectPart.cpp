@@ -55,7 +55,7 @@ void TProjectPart::AddMenuCommands(TMenuCommands& ACommands)
 
 void TProjectPart::BuildPanel() { FPanelPlaced = true; }
 
-void TProjectPart::EnsurePanel()
+void TProjectPart::EnsureWidgets()
 {
     if (FProjectPanel || !FPanelPlaced) return;
     FProjectPanel = new TProjectPanel;
@@ -110,16 +110,10 @@ bool TProjectPart::ProjectPanelVisible() const { return FProjectPanel && !FProje
 
 void TProjectPart::ActProjectFolder() { SetProjectPanelVisible(!ProjectPanelVisible()); }
 
-TProjectPanel* TProjectPart::ProjectPanel()
-{
-    EnsurePanel();
-    return FProjectPanel;
-}
-
 void TProjectPart::SetProjectPanelVisible(bool AVisible)
 {
     if (ProjectPanelVisible() == AVisible) return;
-    EnsurePanel();
+    EnsureWidgets();
     if (!FProjectPanel) return;
     if (!AVisible) FHost.Preferences().ProjectPanelWidth = FProjectPanel->width();
     FProjectPanel->setVisible(AVisible);

@@ -43,7 +43,7 @@ public:
     void SessionsChanged();
 
     // The panel, built when first asked for.
-    TProjectPanel* ProjectPanel();
+    TProjectPanel* ProjectPanel() { return Built(FProjectPanel); }
     TThumbnailLoader* ThumbLoader() const { return FThumbLoader.get(); }
     bool ProjectPanelVisible() const;
     void ActProjectFolder();
@@ -66,7 +66,7 @@ private:
         bool Ok = false;
     };
     // The panel and its handlers, built once (hidden) beside the tool column.
-    void EnsurePanel();
+    void EnsureWidgets() override;
     void QueueThumbnail(const std::string& AKey, const TRgbaImage& AImage, bool AOk);
     void FlushThumbnails();
 

@@ -81,13 +81,7 @@ public:
 private:
     // The panels' header tools and content, built once: the first time either panel is about to
     // show or a control is asked for. The panels' headers exist from the start.
-    void EnsureWidgets();
-    template <typename TControl>
-    const TControl& Built(const TControl& AControl)
-    {
-        EnsureWidgets();
-        return AControl;
-    }
+    void EnsureWidgets() override;
     bool CurrentTerrainSetValid() const;
     void ShowSeamReport(const std::string& ASummary, const std::vector<std::string>& ARows);
 
