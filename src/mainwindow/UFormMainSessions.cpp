@@ -115,6 +115,8 @@ void TFormMain::OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const s
         ReplaceActiveSession(std::move(ADocument), AFileName);
         return;
     }
+    // A message told about the document the new tab covers.
+    SetStatusMessage("");
     ActivateSession(AddSession(std::move(ADocument), AFileName));
     UpdateTitle();
     UpdateUndoActions();
@@ -291,6 +293,8 @@ bool TFormMain::CloseSession(TDocumentSession* ASession)
         SwitchToSession(ASession);
         if (!FFiles->ConfirmDiscard()) return false;
     }
+    // A message told about the document that goes.
+    if (ASession == FActive) SetStatusMessage("");
     if (FSessions.size() == 1) {
         ReplaceActiveSession(BlankDocument(), "");
         return true;

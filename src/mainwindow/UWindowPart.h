@@ -49,6 +49,12 @@ public:
     virtual void Release() {}
 
 protected:
+    // The active document's identity, 0 without one. A command that asks in a dialog before it
+    // edits remembers the document the dialog is about by it, and afterwards goes on only while
+    // StillActive says that this document (and so its history) is still the active one.
+    uint64_t ActiveIdentity() const;
+    bool StillActive(uint64_t AIdentity) const;
+
     // A part whose panel is hidden at start builds the panel's controls here, once, the first
     // time they are needed; its accessors hand a control out through Built.
     virtual void EnsureWidgets() {}

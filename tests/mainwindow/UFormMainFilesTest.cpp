@@ -2,6 +2,7 @@
 
 #include "FailingWrite.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -13,15 +14,22 @@
 #include "mainwindow/UWindowAutosave.h"
 #include "model/UCoreTypes.h"
 #include "model/UExportTargets.h"
+#include "model/UTileset.h"
 #include "shell/UPreferences.h"
+#include "shell/ui/USingleInstanceWin.h"
 #include "views/UFormSaveChanges.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -128,6 +136,114 @@ TEST_F(FormMainFiles, OnlyExistingRegularFilesAreOpened)
     EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"good"});
 }
 
+// A window that listens for the files of later launches, on a socket in a runtime folder of
+// the test's own.
+class FormMainHandOff : public TMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        TMainWindowTest::SetUp();
+        const char* saved = std::getenv("XDG_RUNTIME_DIR");
+        SavedRuntime = saved ? saved : "";
+        fs::create_directory(Folder / "run");
+        fs::permissions(Folder / "run", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (Folder / "run").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        TMainWindowTest::TearDown();
+        if (SavedRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
+        else setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1);
+    }
+    // Hands the paths over as a second launch does: from another thread, answered by this
+    // thread's event loop (an open dialog's, when there is one).
+    static THandOffResult HandOver(const std::vector<std::string>& APaths)
+    {
+        std::atomic<int> result{-1};
+        std::thread launch([&] { result = static_cast<int>(SendFilesToRunningInstance(APaths)); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0; }, 10000));
+        launch.join();
+        return static_cast<THandOffResult>(result.load());
+    }
+    // A tileset of 4 x 4 cells in the window's tab, untouched or with one step.
+    TSpriteDocument* OpenTileset(bool AEdited)
+    {
+        auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16);
+        tileset->SetSheet(TSheetLayout::Create(4, 4, 4, 4, 0, 0));
+        const std::unique_ptr<TTileset> data = TTileset::Create();
+        tileset->SetTileset(data.get());
+        Form->OpenDocument(std::move(tileset), "");
+        if (AEdited) test::EditActive(*Form);
+        return Form->Document();
+    }
+    TDocumentSession* TilesetSession() const
+    {
+        for (const auto& session : Form->Sessions())
+            if (session->Document().IsTileset()) return session.get();
+        return nullptr;
+    }
+
+    std::string SavedRuntime;
+};
+
+TEST_F(FormMainHandOff, FilesHandedOverWhileADialogIsOpenOpenAfterItClosed)
+{
+    // An untitled, untouched tileset would give its tab to the file; an edited one keeps it.
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "edited tileset" : "untouched tileset");
+        StartForm(false);
+        ASSERT_TRUE(IsListening());
+        WriteProject(File("other.quillmere"));
+        TSpriteDocument* document = OpenTileset(edited);
+        ASSERT_TRUE(document->IsTileset());
+        const int32_t width = document->Tileset()->Map().Width();
+        QAction* command = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…");
+        ASSERT_TRUE(command);
+        test::AnswerModals({[&](QDialog& ADialog) {
+                               EXPECT_EQ(HandOver({File("other.quillmere")}), THandOffResult::Taken);
+                               QCoreApplication::processEvents();
+                               EXPECT_EQ(Form->Sessions().size(), 1u) << "nothing opens under the dialog";
+                               EXPECT_EQ(Form->Document(), document);
+                               ADialog.findChild<QSpinBox*>("Columns")->setValue(width + 3);
+                               test::Click(ADialog, "OK");
+                           }},
+                           [&] { command->trigger(); });
+        // Once the dialog has closed, the file opens in a tab of its own.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Sessions().size() == 2; }, 5000));
+        EXPECT_EQ(test::SessionTitles(*Form).back(), "other");
+        EXPECT_EQ(Form->FileName(), File("other.quillmere"));
+        EXPECT_FALSE(Form->History()->CanUndo()) << "the new tab's history holds no step of the tileset";
+        TDocumentSession* session = TilesetSession();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(&session->Document(), document);
+        EXPECT_EQ(document->Tileset()->Map().Width(), width + 3);
+        session->History().Undo();
+        EXPECT_EQ(document->Tileset()->Map().Width(), width);
+        Form.reset();
+    }
+}
+
+TEST_F(FormMainHandOff, ACommandWhoseDocumentWentDuringItsDialogLeavesEveryDocumentAlone)
+{
+    StartForm(true);
+    WriteProject(File("other.quillmere"));
+    TSpriteDocument* document = OpenTileset(true);
+    const int32_t width = document->Tileset()->Map().Width();
+    QAction* command = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…");
+    ASSERT_TRUE(command);
+    // Another document becomes the active one while the dialog is open, whatever the way.
+    test::AnswerModals({[&](QDialog& ADialog) {
+                           Form->OpenFile(File("other.quillmere"));
+                           ADialog.findChild<QSpinBox*>("Columns")->setValue(width + 3);
+                           test::Click(ADialog, "OK");
+                       }},
+                       [&] { command->trigger(); });
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Form->FileName(), File("other.quillmere"));
+    EXPECT_FALSE(Form->History()->CanUndo());
+    EXPECT_EQ(document->Tileset()->Map().Width(), width);
+}
+
 TEST_F(FormMainFiles, AFileHandedOverTwiceOpensOnceAndIsSwitchedTo)
 {
     StartForm(true);
@@ -141,6 +257,22 @@ TEST_F(FormMainFiles, AFileHandedOverTwiceOpensOnceAndIsSwitchedTo)
     Form->OpenFile("b.quillmere");
     EXPECT_EQ(Form->Sessions().size(), 2u);
     EXPECT_EQ(Form->FileName(), File("b.quillmere"));
+}
+
+TEST_F(FormMainFiles, ANewTabOrAClosedTabClearsTheMessageAboutTheTabLeft)
+{
+    StartForm(true);
+    // An edited first document keeps its tab: the file opens in a new one.
+    test::EditActive(*Form);
+    WriteProject(File("a.quillmere"));
+    Form->SetStatusMessage("about the first document");
+    Form->OpenFile(File("a.quillmere"));
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Status(), "");
+    Form->SetStatusMessage("about a");
+    Form->ActCloseTab();
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_EQ(Status(), "");
 }
 
 TEST_F(FormMainFiles, ProjectsPicturesAndAsepriteFilesOpenInTabs)

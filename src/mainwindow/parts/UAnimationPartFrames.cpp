@@ -160,7 +160,8 @@ void TAnimationPart::ActFrameDuration()
     int32_t first = 0, last = 0;
     SelectedFrames(first, last);
     std::string text = std::to_string(document->GetFrame(first).Duration());
-    if (!AskText(FrameDurationTitle(first, last), Translate("Millisecondi"), text)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!AskText(FrameDurationTitle(first, last), Translate("Millisecondi"), text) || !StillActive(identity)) return;
     int32_t duration = 0;
     if (!ParseFrameDuration(text, duration)) {
         FHost.SetStatusMessage(Translate("La durata è un numero intero di millisecondi, almeno 1"));
@@ -253,8 +254,10 @@ void TAnimationPart::TimelineCelAction(TCelAction AAction, int32_t ALayer, int32
         if (LinkLosesDrawings(*document, ALayer, AFrames, source)) {
             const std::string text =
                 TranslateFmt("I cel scelti prendono tutti il disegno del frame %d: gli altri disegni si perdono.", source + 1);
+            const uint64_t identity = ActiveIdentity();
             if (ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Collega i cel"), text, {Translate("Collega")}, 0,
-                           Translate("Collega")) < 0)
+                           Translate("Collega")) < 0 ||
+                !StillActive(identity))
                 return;
         }
         FHost.RunDocumentCommand([&] { Ops().LinkCels(ALayer, AFrames, source); });
@@ -284,7 +287,8 @@ void TAnimationPart::ActNewTag()
     TFormTagEdit dialog(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo tag"),
                         TranslateFmt("tag %d", document->TagCount() + 1), first, last, document->FrameCount(),
                         TAnimDirection::Forward, TFacing::None);
-    if (dialog.exec() != QDialog::Accepted || dialog.TagName().empty()) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || dialog.TagName().empty() || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         Ops().AddTag(dialog.TagName(), dialog.FromFrame(), dialog.ToFrame(), dialog.Direction(), dialog.Facing());
     });
@@ -299,7 +303,8 @@ void TAnimationPart::ActEditTag()
     const TAnimTag& tag = document->GetTag(index);
     TFormTagEdit dialog(FHost.DialogOwner(), FHost.Theme(), Translate("Modifica il tag"), tag.Name(), tag.FromFrame(),
                         tag.ToFrame(), document->FrameCount(), tag.Direction(), tag.Facing());
-    if (dialog.exec() != QDialog::Accepted || dialog.TagName().empty()) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || dialog.TagName().empty() || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         Ops().EditTag(index, dialog.TagName(), dialog.FromFrame(), dialog.ToFrame(), dialog.Direction(), dialog.Facing());
     });
@@ -331,7 +336,8 @@ void TAnimationPart::ActDirections()
         return;
     }
     TFormDirections dialog(FHost.DialogOwner(), FHost.Theme(), document->Directions());
-    if (dialog.exec() != QDialog::Accepted) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TDirectionSettings settings = dialog.Settings();
     FHost.RunDocumentCommand([&] { Ops().SetDirections(settings); });
 }
@@ -414,8 +420,10 @@ void TAnimationPart::DirectionPick(TFacing AFacing)
     }
     const std::string text =
         TranslateFmt("La direzione «%s» non c'è ancora. Aggiungo i suoi frame vuoti in fondo?", directional);
+    const uint64_t identity = ActiveIdentity();
     if (ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Nuova direzione"), text, {Translate("Crea la direzione")},
-                   0, Translate("Crea")) < 0)
+                   0, Translate("Crea")) < 0 ||
+        !StillActive(identity))
         return;
     int32_t first = -1;
     if (FHost.RunDocumentCommand([&] { first = Ops().CreateDirection(name, AFacing); })) GoToFrame(first);
@@ -427,7 +435,8 @@ void TAnimationPart::ActRenameAnimation()
     const std::string old = FDirectionRose->GetAnimation();
     if (old.empty()) return;
     std::string name = old;
-    if (!AskText(Translate("Rinomina l'animazione"), Translate("Nome"), name)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!AskText(Translate("Rinomina l'animazione"), Translate("Nome"), name) || !StillActive(identity)) return;
     if (FHost.RunDocumentCommand([&] { Ops().RenameAnimation(old, name); })) FDirectionRose->SetAnimation(name);
     UpdateDirectionSection();
 }

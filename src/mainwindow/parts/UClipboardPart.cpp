@@ -211,8 +211,10 @@ void TClipboardPart::ActScroll()
 {
     if (!FHost.Document()) return;
     std::vector<std::string> answers = {"0", "0"};
+    const uint64_t identity = ActiveIdentity();
     if (!InputQuery(FHost.DialogOwner(), FHost.Theme(), Translate("Scorri con avvolgimento"),
-                    {Translate("Pixel verso destra"), Translate("Pixel verso il basso")}, answers))
+                    {Translate("Pixel verso destra"), Translate("Pixel verso il basso")}, answers) ||
+        !StillActive(identity))
         return;
     int32_t dx = 0, dy = 0;
     if (!ParseWholeNumber(answers[0], dx) || !ParseWholeNumber(answers[1], dy)) {

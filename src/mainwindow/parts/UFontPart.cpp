@@ -393,7 +393,8 @@ void TFontPart::ActAddCharacters()
     FHost.PrepareCommand();
     const std::unique_ptr<QDialog> form = NewAddCharactersDialog(FHost.DialogOwner(), FHost.Theme());
     QLineEdit* edit = form->findChild<QLineEdit*>();
-    if (form->exec() != QDialog::Accepted) return;
+    const uint64_t identity = ActiveIdentity();
+    if (form->exec() != QDialog::Accepted || !StillActive(identity)) return;
     try {
         const int32_t added = Ops().AddCharacters(StringToCodePoints(edit->text().toStdString()));
         FHost.SetStatusMessage(TranslateFmt("Caratteri aggiunti: %d", added));

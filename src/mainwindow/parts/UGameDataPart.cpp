@@ -204,7 +204,10 @@ void TGameDataPart::ActLayerParallax()
     const int32_t layer = FHost.Context()->LayerIndex();
     if (layer < 0 || layer >= FHost.Document()->LayerCount()) return;
     TLayerParallax value = FHost.Document()->GetLayer(layer).Parallax();
-    if (!ShowParallaxDialog(FHost.DialogOwner(), FHost.Theme(), FHost.Document()->GetLayer(layer).Name(), value)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowParallaxDialog(FHost.DialogOwner(), FHost.Theme(), FHost.Document()->GetLayer(layer).Name(), value) ||
+        !StillActive(identity))
+        return;
     FHost.RunDocumentCommand([&] { TLayerOps(*FHost.Document(), *FHost.History()).SetParallax(layer, value); });
 }
 
@@ -222,7 +225,8 @@ void TGameDataPart::ActNewPhysicsLayer()
     if (!FHost.Document() || !FHost.Document()->IsTileset()) return;
     const auto count = static_cast<int32_t>(FHost.Document()->Tileset()->PhysicsLayers().size());
     TPhysicsLayer layer = TPhysicsLayer::Create(TranslateFmt("Fisica %d", count + 1), 1, 1);
-    if (!ShowPhysicsLayerDialog(FHost.DialogOwner(), FHost.Theme(), layer)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowPhysicsLayerDialog(FHost.DialogOwner(), FHost.Theme(), layer) || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         TTilesetOps(*FHost.Document(), *FHost.History()).Edit(Translate("Nuovo livello fisico"), [&](TTileset& ATileset) {
             ATileset.PhysicsLayers().push_back(layer);
@@ -235,9 +239,10 @@ void TGameDataPart::ActDeletePhysicsLayer()
     if (!FHost.Document() || !FHost.Document()->IsTileset() || FHost.Document()->Tileset()->PhysicsLayers().empty()) return;
     std::vector<std::string> names;
     for (const TPhysicsLayer& layer : FHost.Document()->Tileset()->PhysicsLayers()) names.push_back(layer.Name);
+    const uint64_t identity = ActiveIdentity();
     const int index = ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Elimina un livello fisico"),
                                  Translate("Livello da eliminare, con i suoi poligoni:"), names, 0, Translate("Elimina"));
-    if (index < 0) return;
+    if (index < 0 || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         TTilesetOps(*FHost.Document(), *FHost.History()).Edit(Translate("Elimina il livello fisico"), [&](TTileset& ATileset) {
             ATileset.DeletePhysicsLayer(index);
@@ -250,7 +255,8 @@ void TGameDataPart::ActNewDataLayer()
     if (!FHost.Document() || !FHost.Document()->IsTileset()) return;
     const auto count = static_cast<int32_t>(FHost.Document()->Tileset()->DataLayers().size());
     TDataLayer layer = TDataLayer::Create(TranslateFmt("Dato %d", count + 1), TDataKind::Int);
-    if (!ShowDataLayerDialog(FHost.DialogOwner(), FHost.Theme(), layer)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowDataLayerDialog(FHost.DialogOwner(), FHost.Theme(), layer) || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         TTilesetOps(*FHost.Document(), *FHost.History()).Edit(Translate("Nuovo livello di dati"), [&](TTileset& ATileset) {
             ATileset.DataLayers().push_back(layer);
@@ -263,9 +269,10 @@ void TGameDataPart::ActDeleteDataLayer()
     if (!FHost.Document() || !FHost.Document()->IsTileset() || FHost.Document()->Tileset()->DataLayers().empty()) return;
     std::vector<std::string> names;
     for (const TDataLayer& layer : FHost.Document()->Tileset()->DataLayers()) names.push_back(layer.Name);
+    const uint64_t identity = ActiveIdentity();
     const int index = ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Elimina un livello di dati"),
                                  Translate("Livello da eliminare, con i suoi valori:"), names, 0, Translate("Elimina"));
-    if (index < 0) return;
+    if (index < 0 || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         TTilesetOps(*FHost.Document(), *FHost.History()).Edit(Translate("Elimina il livello di dati"), [&](TTileset& ATileset) {
             ATileset.DeleteDataLayer(index);
@@ -283,7 +290,8 @@ void TGameDataPart::ActCollisionsFromAlpha()
     int32_t layer = 0;
     const TPoint current = FHost.CurrentTile();
     bool allTiles = current.X < 0;
-    if (!ShowCollisionsDialog(FHost.DialogOwner(), FHost.Theme(), names, layer, allTiles)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowCollisionsDialog(FHost.DialogOwner(), FHost.Theme(), names, layer, allTiles) || !StillActive(identity)) return;
     try {
         TTileOps ops(*FHost.Document(), *FHost.History());
         const std::vector<TPoint> tiles = allTiles ? ops.DrawnTiles() : std::vector<TPoint>{current};
@@ -300,7 +308,10 @@ void TGameDataPart::ActNewFrameDataType()
 {
     if (!FHost.Document() || !FHost.Document()->AllowsFrameData()) return;
     TFrameDataType type = ProposedFrameDataType(FHost.Document()->FrameDataTypes());
-    if (!EditFrameDataType(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo tipo di dato"), type)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!EditFrameDataType(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo tipo di dato"), type) ||
+        !StillActive(identity))
+        return;
     if (FHost.RunDocumentCommand([&] { TFrameDataOps(*FHost.Document(), *FHost.History()).AddType(type); }))
         FHost.Context()->SetFrameDataType(FHost.Document()->FrameDataTypes().Count() - 1);
 }
@@ -309,7 +320,10 @@ void TGameDataPart::FrameDataTypeEditRequest(int32_t AType)
 {
     if (!FHost.Document() || AType < 0 || AType >= FHost.Document()->FrameDataTypes().Count()) return;
     TFrameDataType type = FHost.Document()->FrameDataTypes().GetItem(AType);
-    if (!EditFrameDataType(FHost.DialogOwner(), FHost.Theme(), Translate("Modifica il tipo di dato"), type)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!EditFrameDataType(FHost.DialogOwner(), FHost.Theme(), Translate("Modifica il tipo di dato"), type) ||
+        !StillActive(identity))
+        return;
     FHost.RunDocumentCommand([&] { TFrameDataOps(*FHost.Document(), *FHost.History()).EditType(AType, type); });
 }
 

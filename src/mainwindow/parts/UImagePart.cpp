@@ -98,8 +98,9 @@ void TImagePart::ActCanvasSize()
         else FHost.SetStatusMessage(Translate("La tela di un foglio segue la sua disposizione"));
         return;
     }
+    const uint64_t identity = ActiveIdentity();
     TFormCanvasSize form(FHost.DialogOwner(), FHost.Theme(), *FHost.Document());
-    if (form.exec() != QDialog::Accepted) return;
+    if (form.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const int32_t width = form.NewWidth();
     const int32_t height = form.NewHeight();
     const TCanvasAnchor anchor = form.Anchor();
@@ -112,8 +113,9 @@ void TImagePart::ActResizeDocument()
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
     TToolContext* context = FHost.Context();
+    const uint64_t identity = ActiveIdentity();
     TFormResize form(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), &CloneDocument, context ? context->FrameIndex() : 0);
-    if (form.exec() != QDialog::Accepted) return;
+    if (form.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TResizeOptions options = form.GetOptions();
     FHost.RunDocumentCommand([&] { RunResizeDocument(*FHost.Document(), *FHost.History(), options); });
     FHost.FitCanvasToView();
@@ -125,7 +127,10 @@ void TImagePart::ActScaleDialog()
     int numerator = 1;
     int denominator = 1;
     int method = 0;
-    if (!ShowScaleDialog(FHost.DialogOwner(), FHost.Theme(), numerator, denominator, method)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowScaleDialog(FHost.DialogOwner(), FHost.Theme(), numerator, denominator, method) ||
+        !StillActive(identity))
+        return;
     FHost.RunDocumentCommand([&] {
         TToolContext* context = FHost.Context();
         TEditOps(*FHost.Document(), *FHost.History())
@@ -140,9 +145,10 @@ void TImagePart::ActGenerateRotations()
     FHost.PrepareCommand();
     TToolContext* context = FHost.Context();
     const std::vector<int32_t> range = CommandFrameRange();
+    const uint64_t identity = ActiveIdentity();
     TFormRotations form(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), &CloneDocument, context ? context->FrameIndex() : 0,
                         range.front(), range.back(), FLastRotation);
-    if (form.exec() != QDialog::Accepted) return;
+    if (form.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TRotationOptions options = form.GetOptions();
     FLastRotation = options;
     const int32_t width = FHost.Document()->Width();
@@ -163,9 +169,10 @@ void TImagePart::ActArray()
         FHost.ShowError(refusal);
         return;
     }
+    const uint64_t identity = ActiveIdentity();
     TFormArray form(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), &CloneDocument, context->LayerIndex(),
                     context->FrameIndex());
-    if (form.exec() != QDialog::Accepted) return;
+    if (form.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TArrayOptions options = form.GetOptions();
     RememberArrayOptions(options);
     int32_t target = -1;
@@ -187,8 +194,9 @@ void TImagePart::ActOutline()
     }
     const bool animation = FHost.Document()->Kind() == TDocumentKind::Animation;
     if (FHost.Document()->Kind() == TDocumentKind::Static) FOutlineFrames = TOutlineFrames::Current;
+    const uint64_t identity = ActiveIdentity();
     TFormOutline form(FHost.DialogOwner(), FHost.Theme(), FOutlineOptions, FOutlineFrames, animation);
-    if (form.exec() != QDialog::Accepted) return;
+    if (form.exec() != QDialog::Accepted || !StillActive(identity)) return;
     FOutlineOptions = form.GetOptions();
     FOutlineFrames = form.GetFrames();
     TOutlineOptions options = FOutlineOptions;

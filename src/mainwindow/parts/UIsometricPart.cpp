@@ -157,7 +157,8 @@ void TIsometricPart::ActGrids()
     const TSpriteDocument* document = FHost.Document();
     if (!document) return;
     auto* dialog = new TFormGrids(FHost.DialogOwner(), FHost.Theme(), document->Grids());
-    if (dialog->exec() == QDialog::Accepted) ApplyGrids(dialog->Work().Clone(), Translate("Griglie e snap"));
+    const uint64_t identity = ActiveIdentity();
+    if (dialog->exec() == QDialog::Accepted && StillActive(identity)) ApplyGrids(dialog->Work().Clone(), Translate("Griglie e snap"));
     delete dialog;
 }
 
@@ -178,7 +179,8 @@ void TIsometricPart::ActIsoSettings()
     if (!document) return;
     auto* dialog =
         new TFormIsoSettings(FHost.DialogOwner(), FHost.Theme(), document->Grids(), document->Width(), document->Height());
-    if (dialog->exec() == QDialog::Accepted) ApplyGrids(dialog->Settings().Clone(), Translate("Modalità isometrica"));
+    const uint64_t identity = ActiveIdentity();
+    if (dialog->exec() == QDialog::Accepted && StillActive(identity)) ApplyGrids(dialog->Settings().Clone(), Translate("Modalità isometrica"));
     delete dialog;
 }
 

@@ -181,8 +181,9 @@ void TLayersPart::LayerRename(int32_t ALayerIndex)
     auto ops = Ops();
     if (!ops || ALayerIndex < 0 || ALayerIndex >= FHost.Document()->LayerCount()) return;
     std::vector<std::string> answer = {FHost.Document()->GetLayer(ALayerIndex).Name()};
+    const uint64_t identity = ActiveIdentity();
     if (!InputQuery(FHost.DialogOwner(), FHost.Theme(), Translate("Rinomina livello"), {Translate("Nome")}, answer) ||
-        answer.front().empty())
+        answer.front().empty() || !StillActive(identity))
         return;
     FHost.RunDocumentCommand([&] { ops->RenameLayer(ALayerIndex, answer.front()); });
 }
@@ -316,7 +317,8 @@ void TLayersPart::ActReferenceProps()
     const TSpriteDocument& document = *FHost.Document();
     TFormReference dialog(FHost.DialogOwner(), FHost.Theme(), document.GetLayer(current).Reference(), document.Width(),
                           document.Height());
-    if (dialog.exec() != QDialog::Accepted) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TReferenceImage image = dialog.Image();
     FHost.RunDocumentCommand([&] { ops->SetReference(current, image, Translate("Posizione e scala del riferimento")); });
 }

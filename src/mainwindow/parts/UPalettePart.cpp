@@ -290,7 +290,8 @@ void TPalettePart::ActAddColor()
     const uint8_t primary = FHost.Context()->PrimaryIndex();
     const TAlphaColor start = primary != 0 && primary <= palette.Count() ? palette.GetColor(primary) : 0xFFFFFFFFu;
     TFormColorEdit dialog(FHost.DialogOwner(), FHost.Theme(), Translate("Aggiungi colore"), start, "", palette.ChannelBits());
-    if (dialog.exec() != QDialog::Accepted) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TAlphaColor color = dialog.Color();
     const std::string name = dialog.EntryName();
     uint8_t added = 0;
@@ -319,7 +320,8 @@ void TPalettePart::ActEditColor()
                                         : TranslateFmt("Modifica colore %d", static_cast<int32_t>(primary));
     const TAlphaColor start = inVariant ? palette.VariantColor(variant, primary) : palette.GetColor(primary);
     TFormColorEdit dialog(FHost.DialogOwner(), FHost.Theme(), title, start, palette.GetName(primary), palette.ChannelBits());
-    if (dialog.exec() != QDialog::Accepted) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TAlphaColor color = dialog.Color();
     const std::string name = dialog.EntryName();
     FHost.RunPaletteCommand([&] {
@@ -339,7 +341,9 @@ void TPalettePart::ActRenameColor()
     const uint8_t primary = ColorToChange(nullptr);
     if (!ops || primary == 0) return;
     std::vector<std::string> answer = {FHost.Document()->Palette().GetName(primary)};
-    if (!InputQuery(TranslateFmt("Rinomina colore %d", static_cast<int32_t>(primary)), {Translate("Nome")}, answer))
+    const uint64_t identity = ActiveIdentity();
+    if (!InputQuery(TranslateFmt("Rinomina colore %d", static_cast<int32_t>(primary)), {Translate("Nome")}, answer) ||
+        !StillActive(identity))
         return;
     FHost.RunPaletteCommand([&] { ops->RenameColor(primary, answer.front()); });
 }
@@ -354,6 +358,7 @@ void TPalettePart::ActRemoveColor()
     if (FHost.Document()->UsedIndices()[primary]) {
         const uint8_t nearest = NearestOtherIndex(palette, primary);
         const int32_t index = primary;
+        const uint64_t identity = ActiveIdentity();
         const int choice =
             nearest != 0
                 ? ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Rimuovi colore"),
@@ -363,7 +368,7 @@ void TPalettePart::ActRemoveColor()
                 : ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Rimuovi colore"),
                              TranslateFmt("Il colore %d è usato nel disegno. I suoi pixel diventano trasparenti.", index),
                              {Translate("Trasparenza")}, 0, Translate("Rimuovi"));
-        if (choice < 0) return;
+        if (choice < 0 || !StillActive(identity)) return;
         replacement = nearest != 0 && choice == 0 ? nearest : 0;
     }
     FHost.RunPaletteCommand([&] { ops->RemoveColor(primary, replacement); });
@@ -379,9 +384,11 @@ void TPalettePart::ActNewGroup()
         return;
     }
     std::vector<std::string> answer = {TranslateFmt("Gruppo %d", FHost.Document()->Palette().GroupCount() + 1)};
+    const uint64_t identity = ActiveIdentity();
     if (!InputQuery(TranslateFmt("Nuovo gruppo: colori da %d a %d", static_cast<int32_t>(members.front()),
                                  static_cast<int32_t>(members.back())),
-                    {Translate("Nome")}, answer))
+                    {Translate("Nome")}, answer) ||
+        !StillActive(identity))
         return;
     int32_t group = -1;
     if (FHost.RunPaletteCommand([&] { group = ops->AddGroup(answer.front(), members); }) && FGroupsView)
@@ -395,7 +402,8 @@ void TPalettePart::ActRenameGroup()
     const int32_t group = FGroupsView ? FGroupsView->GetSelectedGroup() : -1;
     if (!ops || group < 0 || group >= FHost.Document()->Palette().GroupCount()) return;
     std::vector<std::string> answer = {FHost.Document()->Palette().GetGroup(group).Name};
-    if (!InputQuery(Translate("Rinomina gruppo"), {Translate("Nome")}, answer)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!InputQuery(Translate("Rinomina gruppo"), {Translate("Nome")}, answer) || !StillActive(identity)) return;
     FHost.RunPaletteCommand([&] { ops->RenameGroup(group, answer.front()); });
 }
 
@@ -425,7 +433,8 @@ void TPalettePart::ActPaletteProperties()
     auto ops = PaletteOps();
     if (!ops) return;
     TFormPaletteProperties dialog(FHost.DialogOwner(), FHost.Theme(), FHost.Document()->Palette());
-    if (dialog.exec() != QDialog::Accepted) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const std::string name = TrimBlanks(dialog.PaletteName());
     const int limit = dialog.MaxColors();
     const int bits = dialog.ChannelBits();
@@ -460,11 +469,12 @@ void TPalettePart::ApplyPaletteFile(const std::string& APath, const std::string&
         return;
     }
     const std::string name = loaded->Name().empty() ? std::filesystem::path(APath).stem().string() : loaded->Name();
+    const uint64_t identity = ActiveIdentity();
     const int choice = ShowChoice(FHost.DialogOwner(), FHost.Theme(), ATitle,
                                   TranslateFmt("La palette \"%s\" ha %d colori. Come si adattano i pixel del disegno?",
                                                name, loaded->Count()),
                                   {Translate("Colore più vicino"), Translate("Stessi indici")}, 0, Translate("Applica"));
-    if (choice < 0) return;
+    if (choice < 0 || !StillActive(identity)) return;
     const TPaletteApplyMode mode = choice == 0 ? TPaletteApplyMode::NearestColor : TPaletteApplyMode::KeepIndices;
     const bool wasLinked = FHost.Document()->Palette().Linked();
     if (!FHost.RunPaletteCommand([&] { ops->ApplyPalette(*loaded, mode, ATitle); })) return;
@@ -504,7 +514,8 @@ void TPalettePart::ActPaletteLibrary()
     auto ops = PaletteOps();
     if (!ops || !FHost.Library()) return;
     TFormPalettePresets dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Library(), FHost.Document()->Palette());
-    if (dialog.exec() != QDialog::Accepted || !dialog.Preset()) return;
+    const uint64_t identity = ActiveIdentity();
+    if (dialog.exec() != QDialog::Accepted || !dialog.Preset() || !StillActive(identity)) return;
     const TPalettePreset& preset = *dialog.Preset();
     const std::unique_ptr<TPalette> built = preset.BuildFor(FHost.Document()->Palette());
     const bool wasLinked = FHost.Document()->Palette().Linked();
@@ -518,7 +529,9 @@ void TPalettePart::ActSaveToLibrary()
 {
     if (!FHost.Document() || !FHost.Library()) return;
     std::vector<std::string> answer = {FHost.Document()->Palette().Name()};
-    if (!InputQuery(Translate("Salva nella libreria"), {Translate("Nome della palette")}, answer) || answer.front().empty())
+    const uint64_t identity = ActiveIdentity();
+    if (!InputQuery(Translate("Salva nella libreria"), {Translate("Nome della palette")}, answer) || answer.front().empty() ||
+        !StillActive(identity))
         return;
     try {
         const std::unique_ptr<TPalette> copy = FHost.Document()->Palette().Clone();
@@ -566,7 +579,8 @@ void TPalettePart::ActNewVariant()
     if (!ops) return;
     const TPalette& palette = FHost.Document()->Palette();
     std::vector<std::string> answer = {TranslateFmt("Variante %d", palette.VariantCount() + 1)};
-    if (!InputQuery(Translate("Nuova variante"), {Translate("Nome")}, answer)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!InputQuery(Translate("Nuova variante"), {Translate("Nome")}, answer) || !StillActive(identity)) return;
     const int32_t source = std::max(-1, palette.ActiveVariant());
     int32_t added = -1;
     if (!FHost.RunPaletteCommand([&] { added = ops->AddVariant(answer.front(), source); })) return;
@@ -589,7 +603,8 @@ void TPalettePart::ActRenameVariant()
     const int32_t active = ChosenVariant();
     if (active < 0) return;
     std::vector<std::string> answer = {FHost.Document()->Palette().GetVariantName(active)};
-    if (!InputQuery(Translate("Rinomina la variante"), {Translate("Nome")}, answer)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!InputQuery(Translate("Rinomina la variante"), {Translate("Nome")}, answer) || !StillActive(identity)) return;
     FHost.RunPaletteCommand([&] { ops->RenameVariant(active, answer.front()); });
     UpdatePaletteInfo();
 }

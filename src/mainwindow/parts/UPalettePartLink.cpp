@@ -108,6 +108,7 @@ void TPalettePart::LinkPaletteFile(const std::string& APath)
         const bool same = fromFile->SameContent(&palette);
         bool useFile = false;
         if (!same) {
+            const uint64_t identity = ActiveIdentity();
             const int choice = ShowChoice(
                 FHost.DialogOwner(), FHost.Theme(), Translate("Collega a un file di palette"),
                 TranslateFmt("Il file %s ha %d colori e la palette del documento %d. Quali colori valgono?", name,
@@ -115,7 +116,7 @@ void TPalettePart::LinkPaletteFile(const std::string& APath)
                 {Translate("Usa il file (i colori del documento diventano quelli del file)"),
                  Translate("Scrivi nel file (il file diventa la palette del documento)")},
                 0, Translate("Collega"));
-            if (choice < 0) return;
+            if (choice < 0 || !StillActive(identity)) return;
             useFile = choice == 0;
         }
         if (useFile) {

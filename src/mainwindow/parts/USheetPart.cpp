@@ -92,7 +92,8 @@ void TSheetPart::ActSheetLayout()
     TSheetLayout layout = TSheetOps(*FHost.Document(), *FHost.History()).CurrentLayout();
     {
         TFormSheetLayout dialog(FHost.DialogOwner(), FHost.Theme(), layout, 0);
-        if (dialog.exec() != QDialog::Accepted) return;
+        const uint64_t identity = ActiveIdentity();
+        if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
         layout = dialog.Layout();
     }
     if (FHost.RunDocumentCommand([this, layout] { TSheetOps(*FHost.Document(), *FHost.History()).ApplyLayout(layout); }))
@@ -130,7 +131,8 @@ void TSheetPart::ActFramesToSheet()
     TSheetLayout layout = ProposedFramesSheet(frames, FHost.Document()->Width(), FHost.Document()->Height());
     {
         TFormSheetLayout dialog(FHost.DialogOwner(), FHost.Theme(), layout, frames);
-        if (dialog.exec() != QDialog::Accepted) return;
+        const uint64_t identity = ActiveIdentity();
+        if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
         layout = dialog.Layout();
     }
     if (!FHost.RunDocumentCommand([this, layout] {
@@ -149,7 +151,8 @@ void TSheetPart::ActExportSheetDocument()
     bool remember = false;
     {
         TFormSheetDocumentExport dialog(FHost.DialogOwner(), FHost.Theme());
-        if (dialog.exec() != QDialog::Accepted) return;
+        const uint64_t identity = ActiveIdentity();
+        if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
         scale = dialog.Scale();
         remember = dialog.UpdateOnSave();
     }

@@ -251,7 +251,10 @@ void TTerrainPart::ActNewTerrainSet()
 {
     if (!FHost.Document() || !FHost.Document()->IsTileset()) return;
     TTerrainMode mode = TTerrainMode::CornersAndSides;
-    if (!ShowTerrainSetModeDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo terrain set"), mode)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowTerrainSetModeDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo terrain set"), mode) ||
+        !StillActive(identity))
+        return;
     int32_t set = -1;
     if (FHost.RunDocumentCommand([&] {
             TTilesetOps ops(*FHost.Document(), *FHost.History());
@@ -265,7 +268,10 @@ void TTerrainPart::ActTerrainSetMode()
     if (!CurrentTerrainSetValid()) return;
     const int32_t set = FHost.Context()->TerrainSet();
     TTerrainMode mode = FHost.Document()->Tileset()->TerrainSets()[static_cast<size_t>(set)]->Mode();
-    if (!ShowTerrainSetModeDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Modalità del terrain set"), mode)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowTerrainSetModeDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Modalità del terrain set"), mode) ||
+        !StillActive(identity))
+        return;
     FHost.RunDocumentCommand([&] { TTilesetOps(*FHost.Document(), *FHost.History()).SetTerrainSetMode(set, mode); });
 }
 
@@ -286,7 +292,10 @@ void TTerrainPart::ActNewTerrain()
     const int32_t set = FHost.Context()->TerrainSet();
     std::string name = NewTerrainName(*FHost.Document()->Tileset(), set);
     int32_t color = TTilesetOps(*FHost.Document(), *FHost.History()).NextTerrainColor(set);
-    if (!ShowTerrainDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo terreno"), name, color)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowTerrainDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Nuovo terreno"), name, color) ||
+        !StillActive(identity))
+        return;
     int32_t terrain = -1;
     if (FHost.RunDocumentCommand([&] { terrain = TTilesetOps(*FHost.Document(), *FHost.History()).AddTerrain(set, name, color); }) &&
         terrain >= 0)
@@ -301,7 +310,10 @@ void TTerrainPart::ActEditTerrain()
     if (terrain < 0 || terrain >= static_cast<int32_t>(terrains.size())) return;
     std::string name = terrains[static_cast<size_t>(terrain)].Name;
     int32_t color = terrains[static_cast<size_t>(terrain)].Color;
-    if (!ShowTerrainDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Modifica il terreno"), name, color)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowTerrainDialog(FHost.DialogOwner(), FHost.Theme(), Translate("Modifica il terreno"), name, color) ||
+        !StillActive(identity))
+        return;
     FHost.RunDocumentCommand([&] { TTilesetOps(*FHost.Document(), *FHost.History()).EditTerrain(set, terrain, name, color); });
 }
 
@@ -321,7 +333,8 @@ void TTerrainPart::ActCheckSeams()
 {
     if (!FHost.Document() || !FHost.Document()->IsTileset()) return;
     FSeamDepth = std::max(FSeamDepth, 1);
-    if (!ShowSeamCheckDialog(FHost.DialogOwner(), FHost.Theme(), FSeamDepth)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowSeamCheckDialog(FHost.DialogOwner(), FHost.Theme(), FSeamDepth) || !StillActive(identity)) return;
     const std::vector<TSeamIssue> issues = CheckSeams(*FHost.Document(), FSeamDepth);
     std::vector<std::string> rows;
     rows.reserve(issues.size());
@@ -468,11 +481,13 @@ void TTerrainPart::FramesChange()
     const int32_t count = FramesForTile(FFramesSpin->value(), FHost.Document()->Sheet().Columns, FPanelTile.X);
     if (const TTileset* tileset = FHost.Document()->Tileset()) {
         const std::string question = FramesSwallowQuestion(*tileset, FPanelTile, count);
+        const uint64_t identity = ActiveIdentity();
         if (!question.empty() &&
             QMessageBox::question(FHost.DialogOwner(), Q(Translate("Frame dell'animazione")), Q(question)) != QMessageBox::Yes) {
             RefreshTileProps();
             return;
         }
+        if (!StillActive(identity)) return;
     }
     EditCurrentTile(Translate("Frame dell'animazione"), [count](TTileInfo& AInfo) { AInfo.SetFrames(count, 100); });
 }

@@ -219,7 +219,8 @@ void TTileMapPart::ActMapSize()
     if (!document || !document->IsTileset()) return;
     const TTileMap& map = document->Tileset()->Map();
     int32_t columns = map.Width(), rows = map.Height();
-    if (!ShowMapSizeDialog(FHost.DialogOwner(), FHost.Theme(), columns, rows)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!ShowMapSizeDialog(FHost.DialogOwner(), FHost.Theme(), columns, rows) || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         TTilesetOps(*document, *FHost.History()).Edit(Translate("Dimensione della mappa"), [columns, rows](TTileset& ATileset) {
             ATileset.Map().Resize(columns, rows);

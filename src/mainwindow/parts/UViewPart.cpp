@@ -226,7 +226,9 @@ void TViewPart::CanvasGuideEdit(int32_t AIndex)
     const TGuide guide = guides[static_cast<size_t>(AIndex)];
     int position = guide.Position;
     const int maximum = guide.Vertical ? document->Width() : document->Height();
-    if (!EditGuidePosition(FHost.DialogOwner(), FHost.Theme(), guide.Vertical, maximum, position)) return;
+    const uint64_t identity = ActiveIdentity();
+    if (!EditGuidePosition(FHost.DialogOwner(), FHost.Theme(), guide.Vertical, maximum, position) || !StillActive(identity))
+        return;
     guides[static_cast<size_t>(AIndex)] = TGuide::Create(guide.Vertical, position);
     SetGuides(guides, Translate("Linee guida"));
 }

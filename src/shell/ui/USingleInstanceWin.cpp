@@ -3,11 +3,12 @@
 #include "shell/UOpenPaths.h"
 #include "shell/USingleInstance.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <cerrno>
 #include <chrono>
@@ -76,6 +77,24 @@ public:
         if (!FServer->listen(path)) return false;
         QObject::connect(FServer.get(), &QLocalServer::newConnection, [this] { Accept(); });
         return true;
+    }
+
+    // Hands the waiting messages on once no dialog and no menu is open. Such a window runs its
+    // own event loop inside the command that opened it, and that command may still hold the
+    // active document when its loop returns: the files wait until the window has closed, and a
+    // call from the loop after that opens them.
+    void FlushWhenNoDialog()
+    {
+        QWidget* open = QApplication::activeModalWidget();
+        if (!open) open = QApplication::activePopupWidget();
+        if (!open) {
+            Flush();
+            return;
+        }
+        if (FWaitingFor == open) return;
+        FWaitingFor = open;
+        open->installEventFilter(&FCloseWatch);
+        QObject::connect(open, &QObject::destroyed, &FCloseWatch, [this] { DialogClosed(); });
     }
 
     // Hands on every accepted message that is still waiting.
@@ -152,7 +171,7 @@ private:
         if (!openable.empty()) {
             FPending.push_back(std::move(openable));
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                if (GListener) GListener->Flush();
+                if (GListener) GListener->FlushWhenNoDialog();
             });
         }
         Answer(ASocket, all ? HandOffTaken : HandOffRefused);
@@ -167,9 +186,37 @@ private:
         ASocket->disconnectFromServer();
     }
 
+    void DialogClosed()
+    {
+        if (FWaitingFor) {
+            FWaitingFor->removeEventFilter(&FCloseWatch);
+            QObject::disconnect(FWaitingFor, &QObject::destroyed, &FCloseWatch, nullptr);
+        }
+        FWaitingFor = nullptr;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (GListener) GListener->FlushWhenNoDialog();
+        });
+    }
+
+    // Hears the dialog or menu that the waiting messages wait for being hidden.
+    class TCloseWatch : public QObject {
+    public:
+        explicit TCloseWatch(TListener& AListener) : FListener(AListener) {}
+        bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+        {
+            if (AEvent->type() == QEvent::Hide && AWatched == FListener.FWaitingFor) FListener.DialogClosed();
+            return false;
+        }
+
+    private:
+        TListener& FListener;
+    };
+
     TFilesReceivedProc FOnFiles;
     std::unique_ptr<QLocalServer> FServer;
     std::deque<std::vector<std::string>> FPending;
+    TCloseWatch FCloseWatch{*this};
+    QPointer<QWidget> FWaitingFor;
 };
 
 } // namespace
