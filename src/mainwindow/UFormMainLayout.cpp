@@ -32,6 +32,7 @@
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
+#include "views/UValueWheel.h"
 #include "views/core/UPanelLayout.h"
 
 namespace qm {
@@ -155,6 +156,11 @@ void TFormMain::BuildPanels()
     FNormalPicker->hide();
 
     FPanelColumn->BuildScroll(FRightColumn);
+    // Over the side panels and the options the wheel scrolls; it changes only the value that
+    // has the keys.
+    auto* wheel = new TValueWheel(FRoot);
+    wheel->AddArea(FRightColumn);
+    wheel->AddArea(FOptionsRow);
 
     // The centre exists before the parts build: the tile-map part docks its views in it.
     FCentre = new QWidget(FRoot);

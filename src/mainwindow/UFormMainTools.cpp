@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "model/UHistory.h"
@@ -71,6 +72,9 @@ void TFormMain::InitKeyHandling()
         return std::vector<QWidget*>{FOptionsBar, FToolbox, canvas, firstPanel, filmStrip};
     };
     targets.InSidePanel = [this](const QWidget* AWidget) {
+        // The scroll box round the scrolling panels belongs to them.
+        if (const QScrollArea* scroll = FPanelColumn->PanelScroll(); scroll && (scroll == AWidget || scroll->isAncestorOf(AWidget)))
+            return true;
         for (const TSidePanel* panel : FPanelColumn->SidePanels())
             if (panel && (panel == AWidget || panel->isAncestorOf(AWidget))) return true;
         return false;

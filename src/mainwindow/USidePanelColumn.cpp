@@ -65,6 +65,9 @@ void TSidePanelColumn::BuildScroll(QWidget* AColumn)
     FPanelScroll->setFrameShape(QFrame::NoFrame);
     FPanelScroll->setWidgetResizable(true);
     FPanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Reached by Tab; a click between or inside the panels that no control takes leaves the keys
+    // where they were.
+    FPanelScroll->setFocusPolicy(Qt::TabFocus);
     FPanelScroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     FPanelContent = new QWidget;
     DockLayoutOf(FPanelContent);

@@ -160,9 +160,11 @@ bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
 {
     // Enter that a one-line field of a panel used to confirm its value and passed on: the field
     // is done, so it hands the keys back instead of keeping the window's keys from the canvas.
+    // A question about the value may have taken the focus out of the window meanwhile: then the
+    // field is the one the window keeps for its return.
     const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
-    if (enter && (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        IsOneLineField(QApplication::focusWidget())) {
+    const QWidget* origin = QApplication::focusWidget() ? QApplication::focusWidget() : FWindow.focusWidget();
+    if (enter && (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && IsOneLineField(origin)) {
         ReturnKeys();
         return true;
     }

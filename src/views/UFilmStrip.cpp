@@ -48,7 +48,9 @@ QImage BuildFrameThumbnail(const TSpriteDocument& ADocument, int32_t AFrame, con
 
 TFilmStrip::TFilmStrip(QWidget* AParent) : TBoundView(AParent)
 {
-    setFocusPolicy(Qt::TabFocus);
+    // A click on a frame takes the keys too, so they leave the panel control that had them (a
+    // check box would pass arrows on to the next field) and reach the strip and the window.
+    setFocusPolicy(Qt::StrongFocus);
     FTimer.setInterval(120);
     connect(&FTimer, &QTimer::timeout, this, [this] { RefreshStale(); });
     const TThemeTokens defaults = DefaultThemeTokens();

@@ -1,6 +1,5 @@
 #include "views/USidePanel.h"
 
-#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -86,7 +85,9 @@ private:
 TSidePanel::TSidePanel(QWidget* AParent) : TBoundView(AParent)
 {
     resize(240, 32);
-    setFocusPolicy(Qt::StrongFocus);
+    // A tab stop; a click takes no focus, so a click on content that takes none (a picture, a
+    // disabled field) leaves the keys where they were instead of handing them to the header.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_StyledBackground, false);
     TDockLayout& layout = DockLayoutOf(this);
     layout.setContentsMargins(8, 0, 8, 8);
@@ -325,8 +326,9 @@ void TSidePanel::keyPressEvent(QKeyEvent* AEvent)
         return;
     }
     // The header's keys are for the header alone: what a control inside the box leaves (Enter
-    // after a value typed into a spin box) travels on to the window instead.
-    if (const QWidget* focus = QApplication::focusWidget(); focus && focus != this && isAncestorOf(focus)) {
+    // after a value typed into a spin box) travels on to the window instead, also when the
+    // focus left that control meanwhile (the value's question was answered in a dialog).
+    if (!hasFocus()) {
         TBoundView::keyPressEvent(AEvent);
         return;
     }

@@ -13,10 +13,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -31,6 +36,7 @@
 #include "views/ULayerPanel.h"
 #include "views/USidePanel.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
 
 namespace qm {
@@ -139,7 +145,8 @@ TEST_F(FormKeys, F6FromAnySidePanelMovesOnFromTheSidePanels)
     QSpinBox* opacity = test::PartOf<TLayersPart>(*Form).LayerOpacityControl();
     ASSERT_TRUE(opacity->isVisible());
     ASSERT_NE(shown.front(), test::PartOf<TLayersPart>(*Form).LayersSection());
-    const std::vector<QWidget*> starts = {shown.back(), opacity};
+    // The scroll box round the scrolling panels belongs to them too.
+    const std::vector<QWidget*> starts = {shown.back(), opacity, Form->PanelColumn().PanelScroll()};
     for (QWidget* start : starts) {
         SCOPED_TRACE(start->objectName().toStdString());
         start->setFocus();
@@ -184,6 +191,74 @@ TEST_F(FormKeys, EnterInAPanelFieldAppliesItKeepsThePanelsOpenAndGivesTheKeysBac
     Press(Qt::Key_Up, {}, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(Document->Cel(0, 0).GetPixel(5, 4), 3);
     EXPECT_EQ(Document->GetFrame(Context->FrameIndex()).Duration(), duration);
+}
+
+// A wheel turn over the middle of AControl, down by default.
+void Wheel(QWidget* AControl, int ADelta = -120)
+{
+    const QPointF at = QRectF(AControl->rect()).center();
+    QWheelEvent wheel(at, AControl->mapToGlobal(at), QPoint(), QPoint(0, ADelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(AControl, &wheel);
+}
+
+TEST_F(FormKeys, TheWheelChangesOnlyTheValueThatHasTheKeysAndScrollsThePanelsElsewhere)
+{
+    // Low enough for the side panels to scroll.
+    Form->resize(1280, 420);
+    QScrollArea* scroll = Form->PanelColumn().PanelScroll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
+    QSpinBox* opacity = test::PartOf<TLayersPart>(*Form).LayerOpacityControl();
+    QComboBox* blend = test::PartOf<TLayersPart>(*Form).LayerBlendControl();
+    QAbstractSpinBox* option = nullptr;
+    for (QAbstractSpinBox* box : Form->OptionsBar()->findChildren<QAbstractSpinBox*>())
+        if (box->isVisible()) option = box;
+    ASSERT_TRUE(option) << "the pencil's options have a number field";
+    const std::vector<QWidget*> controls = {opacity, blend, option};
+    const auto values = [&] {
+        return std::vector<QString>{opacity->text(), blend->currentText(), option->text()};
+    };
+    const std::vector<QString> before = values();
+    ASSERT_FALSE(Form->History()->CanUndo());
+    Form->CanvasView()->setFocus();
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        scroll->verticalScrollBar()->setValue(0);
+        Wheel(control);
+        EXPECT_EQ(values(), before) << "nothing changes under a passing pointer";
+        if (control != option) {
+            EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the panels scroll instead";
+        }
+    }
+    EXPECT_FALSE(Form->History()->CanUndo()) << "no step nobody meant";
+    // The control that has the keys takes the wheel.
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        control->setFocus();
+        const std::vector<QString> old = values();
+        Wheel(control);
+        if (values() == old) Wheel(control, 120);  // at the bottom of its range
+        EXPECT_NE(values(), old);
+    }
+}
+
+TEST_F(FormKeys, AClickOnAFrameTakesTheKeysFromThePanelControlThatHadThem)
+{
+    Document->Cel(0, 1).SetPixel(5, 5, 3);
+    auto* copy = Form->findChild<QCheckBox*>("CopyPreviousCheck");
+    ASSERT_TRUE(copy && copy->isVisible());
+    QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(8, copy->height() / 2));
+    ASSERT_TRUE(copy->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), copy);
+    TFilmStrip* strip = test::PartOf<TAnimationPart>(*Form).FilmStrip();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->ThumbRect(1).center().toPoint());
+    EXPECT_EQ(Context->FrameIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(strip));
+    // Ctrl+Alt+Down shifts the frame's pixels, twice; the frame's duration stays.
+    Press(Qt::Key_Down, {}, Qt::ControlModifier | Qt::AltModifier);
+    Press(Qt::Key_Down, {}, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(Document->Cel(0, 1).GetPixel(5, 7), 3);
+    EXPECT_EQ(Document->GetFrame(1).Duration(), 100);
 }
 
 TEST_F(FormKeys, AClickOnALayerRowGivesThePanelItsKeys)

@@ -20,6 +20,7 @@
 #include "shell/ui/DialogTestUtils.h"
 #include "tilemaps/ui/UFrameDataPanel.h"
 #include "tilemaps/ui/UTerrainPanel.h"
+#include "tilemaps/ui/UTilePreview.h"
 #include "tools/UTilesetOps.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
@@ -242,6 +243,63 @@ TEST_F(TerrainCommands, AnimationFramesAskBeforeHidingCellsInUse)
     EXPECT_EQ(question, "Con 3 frame la tile nasconde le celle a destra fino alla colonna 4: 2 celle della mappa di "
                         "prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?");
     ASSERT_NE(Document->Tileset()->Tile(2, 1), nullptr);
+    EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
+}
+
+TEST_F(TerrainCommands, AClickOnPanelContentThatTakesNoFocusLeavesTheKeysWhereTheyWere)
+{
+    StartTileset();
+    TSidePanel* tile = Form->PanelColumn().FindSidePanel("tile");
+    TSidePanel* preview = Form->PanelColumn().FindSidePanel("preview");
+    ASSERT_TRUE(tile->isVisible());
+    // No tile chosen yet: the panel's fields are disabled.
+    ASSERT_FALSE(Terrains().FramesSpin()->isEnabled());
+    const struct {
+        const char* Name;
+        QWidget* Target;
+        TSidePanel* Panel;
+    } clicks[] = {
+        {"disabled field", Terrains().FramesSpin(), tile},
+        {"tile preview", Terrains().TilePreview(), tile},
+        {"terrain list", Terrains().TerrainPanel(), Form->PanelColumn().FindSidePanel("terrains")},
+        {"preview picture", Form->PreviewView()->parentWidget(), preview},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.Name);
+        ASSERT_TRUE(click.Target->isVisible());
+        Form->CanvasView()->setFocus();
+        QTest::mouseClick(click.Target, Qt::LeftButton, {}, click.Target->rect().center());
+        EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(click.Panel->GetCollapsed());
+    }
+}
+
+TEST_F(TerrainCommands, EnterAfterTheFramesQuestionKeepsThePanelOpenAndGivesTheKeysBack)
+{
+    StartTileset();
+    TTilesetOps(*Document, *Form->History()).Edit("map", [](TTileset& ATileset) { ATileset.Map().SetCell(0, 0, TMapCell::Create(3, 1, 0)); });
+    PressCell(2, 1);
+    Form->CanvasView()->setFocus();
+    QSpinBox* frames = Terrains().FramesSpin();
+    QTest::mouseClick(frames, Qt::LeftButton, {}, QPoint(10, frames->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), frames);
+    QTest::keyClick(frames, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(frames, "3");
+    WithModal([](QDialog& ABox) { QTest::mouseClick(dynamic_cast<QMessageBox&>(ABox).button(QMessageBox::Yes), Qt::LeftButton); },
+              [&] {
+                  QTest::keyClick(frames, Qt::Key_Return);
+                  return 0;
+              });
+    ASSERT_NE(Document->Tileset()->Tile(2, 1), nullptr);
+    EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
+    EXPECT_FALSE(Form->PanelColumn().FindSidePanel("tile")->GetCollapsed());
+    // Back in the window, the keys are the canvas's: Ctrl+Alt+Up shifts the picture, not the count.
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == Form->CanvasView(); }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(frames->value(), 3);
     EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "model/UFrameData.h"
@@ -75,10 +76,11 @@ TEST_F(FilmStripTest, ThumbSizeIsClampedAndDrivesThePreferredHeight)
 
 TEST_F(FilmStripTest, ClicksSelectShiftExtendsWithoutDrag)
 {
+    QApplication::setActiveWindow(&Strip);
     QTest::mouseClick(&Strip, Qt::LeftButton, {}, Centre(3));
     QTest::mouseClick(&Strip, Qt::LeftButton, Qt::ShiftModifier, Centre(5));
     EXPECT_EQ(Selects, (std::vector<std::pair<int32_t, bool>>{{3, false}, {5, true}}));
-    EXPECT_FALSE(Strip.hasFocus());
+    EXPECT_TRUE(Strip.hasFocus()) << "a click on a frame takes the keys";
     QTest::mousePress(&Strip, Qt::LeftButton, Qt::ShiftModifier, Centre(1));
     QTest::mouseMove(&Strip, Centre(6));
     QTest::mouseRelease(&Strip, Qt::LeftButton, Qt::ShiftModifier, Centre(6));
