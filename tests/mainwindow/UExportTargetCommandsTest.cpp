@@ -450,6 +450,37 @@ TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
                             " pixel portati al colore più vicino della palette");
 }
 
+// A GIF has no half transparency: the pixels a half-opaque layer lays on transparent ones are
+// written opaque or left out, and the status says how many, from the menu and from a target.
+TEST_F(ExportTargetCommands, GifWithHalfTransparentPixelsSaysHowManyBecameOpaqueOrTransparent)
+{
+    StartForm(true);
+    auto document = MakeDocument(TDocumentKind::Animation, 4, 2);
+    document->Cel(0, 0).SetPixel(0, 0, 1);
+    TSpriteLayer& glaze = document->AddLayer("velatura", -1);
+    glaze.SetOpacity(140);
+    for (int32_t x = 0; x < 3; ++x) document->Cel(1, 0).SetPixel(x, 0, 2);  // (0, 0) lies on an opaque pixel
+    Form->OpenDocument(std::move(document), "");
+    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
+    AnswerModals({[&](QDialog& ADialog) {
+                      auto* edit = ADialog.findChild<QLineEdit*>();
+                      edit->selectAll();
+                      QTest::keyClicks(edit, "3");
+                      QTest::keyClick(edit, Qt::Key_Return);
+                  },
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("glaze.gif")); }},
+                 [&] { gif->trigger(); });
+    EXPECT_EQ(Status(), "GIF esportata in " + File("glaze.gif") + "; 18 pixel semitrasparenti sono diventati pieni o trasparenti");
+    EXPECT_EQ(ReaderVerdict(File("glaze.gif")), "");
+    TExportTargets targets;
+    TExportTarget target = TExportTarget::Default(TExportKind::Gif);
+    target.Path = File("target.gif");
+    targets.Add(target);
+    Form->Document()->SetExportTargets(targets);
+    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    EXPECT_EQ(Status(), "1 export aggiornato; 2 pixel semitrasparenti sono diventati pieni o trasparenti");
+}
+
 // The SpriteFrames export names the .tres; its sheet takes the name a PNG export proposes beside
 // it. A PNG already there is replaced only when the user says so; the same export run again
 // replaces its own sheet without asking. "Esporta ora" in the targets dialog asks the same way.
@@ -494,6 +525,43 @@ TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTh
     });
     EXPECT_EQ(ReadBytes(File("sheet.json")), "{}");
     EXPECT_FALSE(fs::exists(File("sheet.png")));
+}
+
+// "Foglio con JSON…" names the picture; the JSON beside it is the user's own until this export
+// has written it, and is replaced only on the user's word, like every one-off export's companions.
+TEST_F(ExportTargetCommands, TheSheetExportAsksBeforeReplacingAJsonItDidNotWrite)
+{
+    StartForm(true);
+    auto document = MakeDocument(TDocumentKind::Static, 8, 4);
+    document->SetSheet(TSheetLayout::Create(4, 4, 2, 1, 0, 0));
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    Form->OpenDocument(std::move(document), "");
+    WriteBytes(File("cells.json"), std::string_view("{\"mine\": true}"));
+    QAction* sheet = FindMenuAction(*Form, "File/Esporta/Foglio con JSON…");
+    ASSERT_TRUE(sheet && sheet->isEnabled());
+    const auto exportSheet = [&] {
+        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
+                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("cells.png")); }};
+        if (fs::exists(File("cells.png")))
+            acts.push_back([](QDialog& ADialog) {
+                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        AnswerModals(acts, [&] { sheet->trigger(); });
+    };
+    EXPECT_EQ(QuestionsWhile("Annulla", exportSheet), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("cells.json")});
+    EXPECT_EQ(ReadBytes(File("cells.json")), "{\"mine\": true}");
+    EXPECT_FALSE(fs::exists(File("cells.png")));
+    EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
+
+    EXPECT_EQ(QuestionsWhile("Sostituisci", exportSheet), 1);
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("cells.png"));
+    EXPECT_EQ(ReaderVerdict(File("cells.json")), "");
+    EXPECT_NE(ReadBytes(File("cells.json")).find("cells.png"), std::string::npos);
+    EXPECT_TRUE(PngcheckAccepts(File("cells.png")));
+    // Its own JSON now: the same export again replaces it without a word.
+    EXPECT_EQ(QuestionsWhile("Annulla", exportSheet), 0);
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("cells.png"));
 }
 
 // A saved target run by "Riesporta tutto" or on save replaces, beside the file it is named for,

@@ -467,9 +467,8 @@ void TTerrainPart::FramesChange()
     if (FUpdatingTileProps || !FHost.Document()) return;
     const int32_t count = FramesForTile(FFramesSpin->value(), FHost.Document()->Sheet().Columns, FPanelTile.X);
     if (const TTileset* tileset = FHost.Document()->Tileset()) {
-        const std::string question = FramesSwallowQuestion(*tileset, FPanelTile, count);
-        if (!question.empty() &&
-            QMessageBox::question(FHost.DialogOwner(), Q(Translate("Frame dell'animazione")), Q(question)) != QMessageBox::Yes) {
+        const std::string question = FramesSwallowQuestion(*tileset, {TFramesGrowth{FPanelTile, count}});
+        if (!question.empty() && (!FHost.Context() || !FHost.Context()->Ask(Translate("Frame dell'animazione"), question))) {
             RefreshTileProps();
             return;
         }
