@@ -372,9 +372,6 @@ TEST_F(FormMainFiles, DocumentsMadeInTheWindowAreUnsavedUntilSaved)
          true},
         {"File/Nuovo…", "", accept, false},
     };
-    const auto answerMessage = [](QMessageBox::StandardButton AButton) {
-        return [AButton](QDialog& ADialog) { QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(AButton), Qt::LeftButton); };
-    };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.Menu);
         StartForm(true);
@@ -401,18 +398,15 @@ TEST_F(FormMainFiles, DocumentsMadeInTheWindowAreUnsavedUntilSaved)
         // Closing its tab asks; "Annulla" keeps it.
         TDocumentTab* tab = Form->DocTabs()->Tabs()[0];
         const QPoint box = tab->CloseBox().center().toPoint();
-        int asked = 0;
-        WithModal(
-            [&](QDialog& ADialog) {
-                ++asked;
-                answerMessage(QMessageBox::Cancel)(ADialog);
-            },
-            [&] {
-                QTest::mousePress(tab, Qt::LeftButton, {}, box);
-                QTest::mouseRelease(tab, Qt::LeftButton, {}, box);
-                return 0;
-            });
-        EXPECT_EQ(asked, 1);
+        AnswerModals({[](QDialog& ADialog) {
+                         auto* question = qobject_cast<QMessageBox*>(&ADialog);
+                         ASSERT_TRUE(question);
+                         QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
+                     }},
+                     [&] {
+                         QTest::mousePress(tab, Qt::LeftButton, {}, box);
+                         QTest::mouseRelease(tab, Qt::LeftButton, {}, box);
+                     });
         ASSERT_EQ(Form->Sessions().size(), 1u);
         EXPECT_EQ(Form->Document(), made);
         // Opening a project keeps it beside the project.

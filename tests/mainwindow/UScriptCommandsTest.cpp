@@ -339,13 +339,14 @@ TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
 
     std::string question;
     AnswerInTurn({[&](QDialog& ADialog) {
-                     auto& box = dynamic_cast<QMessageBox&>(ADialog);
-                     question = box.text().toStdString();
-                     QTest::mouseClick(box.button(QMessageBox::Cancel), Qt::LeftButton);
+                     auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                     ASSERT_TRUE(box);
+                     question = box->text().toStdString();
+                     QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
                  }},
                  [&] { exit->trigger(); });
     EXPECT_EQ(question, "Salvare le modifiche a senza nome.lua?");
-    EXPECT_TRUE(Form->isVisible());
+    ASSERT_TRUE(Form->isVisible());
     EXPECT_TRUE(editor->isVisible());
 
     EditActive(*Form);
@@ -353,8 +354,9 @@ TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
     const auto quit = [&](const char* AAnswer) {
         AnswerInTurn({[&](QDialog& ADialog) {
                          listed.clear();
-                         for (QCheckBox* check : dynamic_cast<TFormSaveChanges&>(ADialog).Checks())
-                             listed.push_back(check->text().toStdString());
+                         auto* list = dynamic_cast<TFormSaveChanges*>(&ADialog);
+                         ASSERT_TRUE(list);
+                         for (QCheckBox* check : list->Checks()) listed.push_back(check->text().toStdString());
                          QTest::mouseClick(ButtonNamed(ADialog, AAnswer), Qt::LeftButton);
                      }},
                      [&] {

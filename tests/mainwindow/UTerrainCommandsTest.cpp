@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "support/WindowParts.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UGameDataPart.h"
@@ -263,23 +264,25 @@ TEST_F(TerrainCommands, ThePropertyBrushAsksBeforeItsAnimationHidesCellsInUse)
     };
     QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, cell(0, 0));
     std::string question;
-    const auto answer = [&](QMessageBox::StandardButton AButton) {
-        return [&question, AButton](QDialog& ABox) {
-            auto& box = dynamic_cast<QMessageBox&>(ABox);
-            EXPECT_EQ(box.windowTitle().toStdString(), "Frame dell'animazione");
-            question = box.text().toStdString();
-            QTest::mouseClick(box.button(AButton), Qt::LeftButton);
-        };
+    const auto paint = [&](QMessageBox::StandardButton AButton) {
+        question.clear();
+        test::AnswerModals({[&question, AButton](QDialog& ADialog) {
+                               auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                               ASSERT_TRUE(box);
+                               EXPECT_EQ(box->windowTitle().toStdString(), "Frame dell'animazione");
+                               question = box->text().toStdString();
+                               QTest::mouseClick(box->button(AButton), Qt::LeftButton);
+                           }},
+                           [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); });
     };
     const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 celle della "
                                  "mappa di prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?";
-    WithModal(answer(QMessageBox::No), [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); return 0; });
+    paint(QMessageBox::No);
     EXPECT_EQ(question, expected);
     EXPECT_EQ(Document->Tileset()->Tile(3, 1), nullptr);
     EXPECT_EQ(UndoSteps(*Form->History()), 1);
 
-    question.clear();
-    WithModal(answer(QMessageBox::Yes), [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); return 0; });
+    paint(QMessageBox::Yes);
     EXPECT_EQ(question, expected);
     ASSERT_NE(Document->Tileset()->Tile(3, 1), nullptr);
     EXPECT_EQ(Document->Tileset()->Tile(3, 1)->Frames, 3);
