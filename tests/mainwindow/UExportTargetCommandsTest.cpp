@@ -145,6 +145,19 @@ protected:
     }
     std::vector<std::string> Listed;
 
+    // Runs a one-off export of the menu: its options dialog confirmed with "Esporta…", its save
+    // dialog given APath (and, when APath exists, the save dialog's own question answered yes).
+    void ExportOnce(QAction* AAction, const std::string& APath)
+    {
+        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
+                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, APath); }};
+        if (fs::exists(APath))
+            acts.push_back([](QDialog& ADialog) {
+                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        AnswerModals(acts, [&] { AAction->trigger(); });
+    }
+
     void OpenTargets(const std::function<void(TFormExportTargets&)>& AAct)
     {
         QAction* action = FindMenuAction(*Form, "File/Destinazioni d'export…");
@@ -491,15 +504,7 @@ TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTh
     SaveFramePng(*Form->Document(), 0, File("hero.png"), 1);
     const std::string png = ReadBytes(File("hero.png"));
     QAction* frames = FindMenuAction(*Form, "File/Esporta per Godot/SpriteFrames…");
-    const auto exportFrames = [&] {
-        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
-                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("hero.tres")); }};
-        if (fs::exists(File("hero.tres")))
-            acts.push_back([](QDialog& ADialog) {
-                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-            });
-        AnswerModals(acts, [&] { frames->trigger(); });
-    };
+    const auto exportFrames = [&] { ExportOnce(frames, File("hero.tres")); };
     EXPECT_EQ(QuestionsWhile("Annulla", exportFrames), 1);
     EXPECT_EQ(Listed, std::vector<std::string>{File("hero.png")});
     EXPECT_EQ(ReadBytes(File("hero.png")), png);
@@ -539,15 +544,7 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksBeforeReplacingAJsonItDidNotWrite
     WriteBytes(File("cells.json"), std::string_view("{\"mine\": true}"));
     QAction* sheet = FindMenuAction(*Form, "File/Esporta/Foglio con JSON…");
     ASSERT_TRUE(sheet && sheet->isEnabled());
-    const auto exportSheet = [&] {
-        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
-                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("cells.png")); }};
-        if (fs::exists(File("cells.png")))
-            acts.push_back([](QDialog& ADialog) {
-                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-            });
-        AnswerModals(acts, [&] { sheet->trigger(); });
-    };
+    const auto exportSheet = [&] { ExportOnce(sheet, File("cells.png")); };
     EXPECT_EQ(QuestionsWhile("Annulla", exportSheet), 1);
     EXPECT_EQ(Listed, std::vector<std::string>{File("cells.json")});
     EXPECT_EQ(ReadBytes(File("cells.json")), "{\"mine\": true}");
