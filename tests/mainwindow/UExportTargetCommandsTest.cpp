@@ -157,6 +157,31 @@ protected:
             });
         AnswerModals(acts, [&] { AAction->trigger(); });
     }
+    // "GIF animata…" at the scale typed into its input box, saved as APath; answers the box's title.
+    std::string ExportGifOnce(const std::string& AScale, const std::string& APath)
+    {
+        std::string title;
+        AnswerModals({[&](QDialog& ADialog) {
+                          title = ADialog.windowTitle().toStdString();
+                          auto* edit = ADialog.findChild<QLineEdit*>();
+                          edit->selectAll();
+                          QTest::keyClicks(edit, QString::fromStdString(AScale));
+                          QTest::keyClick(edit, Qt::Key_Return);
+                      },
+                      [&](QDialog& ADialog) { AnswerFileDialog(ADialog, APath); }},
+                     [&] { FindMenuAction(*Form, "File/Esporta/GIF animata…")->trigger(); });
+        return title;
+    }
+    // The active document's only export target becomes a GIF at APath, run by "Riesporta tutto".
+    void ReexportGifTarget(const std::string& APath)
+    {
+        TExportTargets targets;
+        TExportTarget target = TExportTarget::Default(TExportKind::Gif);
+        target.Path = APath;
+        targets.Add(target);
+        Form->Document()->SetExportTargets(targets);
+        FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    }
 
     void OpenTargets(const std::function<void(TFormExportTargets&)>& AAct)
     {
@@ -405,16 +430,7 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
     EXPECT_NE(ReadBytes(File("p.quillmere")).find("hero.png"), std::string::npos);
 
     // GIF: scale 2 asked in the input box.
-    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
-    AnswerModals({[&](QDialog& ADialog) {
-                      EXPECT_EQ(ADialog.windowTitle(), "GIF animata: frame 1–3");
-                      auto* edit = ADialog.findChild<QLineEdit*>();
-                      edit->selectAll();
-                      QTest::keyClicks(edit, "2");
-                      QTest::keyClick(edit, Qt::Key_Return);
-                  },
-                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("anim.gif")); }},
-                 [&] { gif->trigger(); });
+    EXPECT_EQ(ExportGifOnce("2", File("anim.gif")), "GIF animata: frame 1–3");
     EXPECT_EQ(Status(), "GIF esportata in " + File("anim.gif"));
     const std::string info = RunCommand("gifsicle --info " + ShellQuote(File("anim.gif"))).Output;
     EXPECT_NE(info.find("3 images"), std::string::npos) << info;
@@ -443,21 +459,13 @@ TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
 {
     StartForm(true);
     Form->OpenDocument(ManyColouredShadedSprite(), "");
-    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
-    AnswerModals({[&](QDialog& ADialog) { QTest::keyClick(ADialog.findChild<QLineEdit*>(), Qt::Key_Return); },
-                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("many.gif")); }},
-                 [&] { gif->trigger(); });
+    ExportGifOnce("1", File("many.gif"));
     const int64_t changed = DifferingPixels(MagickPixels(File("many.gif")), PngExportPixels(*Form->Document(), 1, File("")));
     EXPECT_GT(changed, 0);
     EXPECT_EQ(Status(), "GIF esportata in " + File("many.gif") + "; oltre 255 colori: " + std::to_string(changed) +
                             " pixel portati al colore più vicino della palette");
     // The same GIF as a target of the document, run by "Riesporta tutto", says it too.
-    TExportTargets targets;
-    TExportTarget target = TExportTarget::Default(TExportKind::Gif);
-    target.Path = File("target.gif");
-    targets.Add(target);
-    Form->Document()->SetExportTargets(targets);
-    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    ReexportGifTarget(File("target.gif"));
     EXPECT_EQ(ReadBytes(File("target.gif")), ReadBytes(File("many.gif")));
     EXPECT_EQ(Status(), "1 export aggiornato; oltre 255 colori: " + std::to_string(changed) +
                             " pixel portati al colore più vicino della palette");
@@ -474,23 +482,10 @@ TEST_F(ExportTargetCommands, GifWithHalfTransparentPixelsSaysHowManyBecameOpaque
     glaze.SetOpacity(140);
     for (int32_t x = 0; x < 3; ++x) document->Cel(1, 0).SetPixel(x, 0, 2);  // (0, 0) lies on an opaque pixel
     Form->OpenDocument(std::move(document), "");
-    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
-    AnswerModals({[&](QDialog& ADialog) {
-                      auto* edit = ADialog.findChild<QLineEdit*>();
-                      edit->selectAll();
-                      QTest::keyClicks(edit, "3");
-                      QTest::keyClick(edit, Qt::Key_Return);
-                  },
-                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("glaze.gif")); }},
-                 [&] { gif->trigger(); });
+    ExportGifOnce("3", File("glaze.gif"));
     EXPECT_EQ(Status(), "GIF esportata in " + File("glaze.gif") + "; 18 pixel semitrasparenti sono diventati pieni o trasparenti");
     EXPECT_EQ(ReaderVerdict(File("glaze.gif")), "");
-    TExportTargets targets;
-    TExportTarget target = TExportTarget::Default(TExportKind::Gif);
-    target.Path = File("target.gif");
-    targets.Add(target);
-    Form->Document()->SetExportTargets(targets);
-    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    ReexportGifTarget(File("target.gif"));
     EXPECT_EQ(Status(), "1 export aggiornato; 2 pixel semitrasparenti sono diventati pieni o trasparenti");
 }
 
