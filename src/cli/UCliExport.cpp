@@ -284,8 +284,7 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         if (outcome.Ok()) {
             for (const std::string& file : outcome.Files) AOutput.Add(file);
             // Written as asked, so the run still counts as done; the loss is said beside it.
-            if (outcome.ChangedPixels > 0)
-                AErrors.Add(prefix + ChangedPixelsText(outcome.ChangedPixels));
+            if (outcome.Loss.Any()) AErrors.Add(prefix + PictureLossText(outcome.Loss));
         } else {
             AErrors.Add(prefix + outcome.Error);
             code = 1;

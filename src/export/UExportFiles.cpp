@@ -113,24 +113,33 @@ void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSett
         throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
 }
 
-void CheckMapTilesDefined(const TSpriteDocument& ADocument)
+std::vector<TPoint> HiddenFrameMapCells(const TTileset& ATileset)
 {
-    const TTileset& tileset = TilesetOrRaise(ADocument);
-    const TTileMap& map = tileset.Map();
+    const TTileMap& map = ATileset.Map();
     std::vector<TPoint> cells;
     for (int32_t y = 0; y < map.Height(); ++y)
         for (int32_t x = 0; x < map.Width(); ++x) {
             const TMapCell cell = map.GetCell(x, y);
-            if (!cell.IsEmpty() && tileset.FrameOwner(cell.X, cell.Y).X >= 0) cells.push_back({x, y});
+            if (!cell.IsEmpty() && ATileset.FrameOwner(cell.X, cell.Y).X >= 0) cells.push_back({x, y});
         }
-    if (cells.empty()) return;
+    return cells;
+}
+
+void RefuseHiddenFrameMapCells(const std::vector<TPoint>& ACells)
+{
+    if (ACells.empty()) return;
     constexpr size_t kNamed = 8;
     std::string names;
-    for (size_t i = 0; i < std::min(cells.size(), kNamed); ++i)
-        names += (i > 0 ? "; " : "") + std::to_string(cells[i].X) + ", " + std::to_string(cells[i].Y);
-    if (cells.size() > kNamed) names += "; …";
+    for (size_t i = 0; i < std::min(ACells.size(), kNamed); ++i)
+        names += (i > 0 ? "; " : "") + std::to_string(ACells[i].X) + ", " + std::to_string(ACells[i].Y);
+    if (ACells.size() > kNamed) names += "; …";
     throw ESpriteError(TranslateFmt("Celle della mappa di prova che mostrano un frame di un tile animato, che l'export non definisce come tile: %s (%d in tutto)",
-                                    names, static_cast<int32_t>(cells.size())));
+                                    names, static_cast<int32_t>(ACells.size())));
+}
+
+void CheckMapTilesDefined(const TSpriteDocument& ADocument)
+{
+    RefuseHiddenFrameMapCells(HiddenFrameMapCells(TilesetOrRaise(ADocument)));
 }
 
 } // namespace qm

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/UAtomicFile.h"
+#include "model/UCoreTypes.h"
 
 namespace qm {
 
@@ -59,8 +60,13 @@ struct TGodotExportSettings;
 const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument);
 // What every tileset exporter checks first: a tileset document, and a folder and a name.
 void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
+// The test map's cells (column, row of the map) that show a later frame of an animated tile, a
+// tile no export defines, row by row.
+std::vector<TPoint> HiddenFrameMapCells(const TTileset& ATileset);
+// Raises ESpriteError naming such cells (the first eight, and how many in all); nothing for none.
+void RefuseHiddenFrameMapCells(const std::vector<TPoint>& ACells);
 // Before an export writes the test map: raises ESpriteError naming the map cells that show a
-// later frame of an animated tile, a tile the export does not define.
+// later frame of an animated tile (and for a document without a tileset).
 void CheckMapTilesDefined(const TSpriteDocument& ADocument);
 
 // The path's folder joined with its name without extension + "_n.png".

@@ -31,8 +31,8 @@ void SortByUtf16(std::vector<std::string>& APaths)
               [](const std::string& A, const std::string& B) { return Utf16Units(A) < Utf16Units(B); });
 }
 
-// Returns the pixels whose colour the format could not keep.
-int64_t ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns what the written picture lost.
+TPictureLoss ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     const TExportWriter* writer = ExportWriters().Find(ATarget.Kind);
     if (!writer)
@@ -40,7 +40,7 @@ int64_t ExportByKind(TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             TranslateFmt("L'esportazione «%s» non è ancora disponibile", ExportKindCaption(ATarget.Kind)));
     if (writer->WriteCounted) return writer->WriteCounted(ADocument, ATarget, AOutput);
     writer->Write(ADocument, ATarget, AOutput);
-    return 0;
+    return {};
 }
 
 // The files one run writes for AOutput, the run's own output path.
@@ -97,19 +97,19 @@ bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
 }
 
-// Returns the pixels whose colour the format could not keep, over every run.
-int64_t RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns what the written pictures lost, over every run.
+TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     std::vector<TVariantRun> runs;
     std::string message;
     if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
     const int32_t remembered = palette.ActiveVariant();
-    int64_t changed = 0;
+    TPictureLoss loss;
     try {
         for (const TVariantRun& run : runs) {
             palette.SetActiveVariant(run.Variant);
-            changed += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
+            loss += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
         }
     } catch (...) {
         palette.SetActiveVariant(remembered);
@@ -117,7 +117,7 @@ int64_t RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarg
     }
     palette.SetActiveVariant(remembered);
     if (ATarget.Variants == TExportVariants::SwapTable) WritePaletteSwapPng(palette, SwapTableFileName(AOutput));
-    return changed;
+    return loss;
 }
 
 bool IsDirectory(const std::string& APath)
@@ -147,16 +147,16 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();
         TStagingFolder staging(destination);
-        const int64_t changed = RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
+        const TPictureLoss loss = RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
         std::vector<std::string> files = staging.MoveIntoDestination();
-        outcome.ChangedPixels = changed;
+        outcome.Loss = loss;
         SortByUtf16(files);
         outcome.Files = std::move(files);
         if (AFolder.empty()) RecordExportWrites(ADocument, ATarget, outcome.Files);
     } catch (const std::exception& error) {
         outcome.Error = error.what();
         outcome.Files.clear();
-        outcome.ChangedPixels = 0;
+        outcome.Loss = {};
     }
     return outcome;
 }
@@ -292,7 +292,7 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         const TExportOutcome outcome = ARun ? ARun(target) : RunExportTarget(ADocument, target);
         if (outcome.Ok()) {
             ++report.Succeeded;
-            report.ChangedPixels += outcome.ChangedPixels;
+            report.Loss += outcome.Loss;
         } else {
             ++report.Failed;
             report.LastError = outcome.Error;

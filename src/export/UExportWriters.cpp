@@ -108,11 +108,11 @@ TFiles SheetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget
     return files;
 }
 
-int64_t WriteGifTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+TPictureLoss WriteGifTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     TWorkingDocument working(ADocument);
     const TSheetExportOptions options = SheetOptionsOrRaise(working.Get(), ATarget);
-    return ExportGif(working.Get(), options.FromFrame, options.ToFrame, options.Scale, AOutput).ChangedPixels;
+    return ExportGif(working.Get(), options.FromFrame, options.ToFrame, options.Scale, AOutput);
 }
 
 void WriteSequence(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)

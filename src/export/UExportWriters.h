@@ -24,9 +24,10 @@ struct TExportWriter {
     std::function<std::vector<std::string>(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                            const std::string& AOutput)>
         Files;
-    // Set by kinds whose format may not keep every colour, and used in place of Write: returns
-    // how many pixels of what it wrote differ from the picture (a GIF beyond 255 colours).
-    std::function<int64_t(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)>
+    // Set by kinds whose format may not keep every pixel as it is, and used in place of Write:
+    // returns what the written picture lost (a GIF beyond 255 colours or with half-transparent
+    // pixels).
+    std::function<TPictureLoss(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)>
         WriteCounted = {};
 };
 

@@ -10,7 +10,6 @@
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
-#include "export/UTileMapImage.h"
 #include "export/UTileMapRender.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -84,13 +83,13 @@ void SaveFrameIndexedPng(const TSpriteDocument& ADocument, int32_t AFrame, const
 
 void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AFileName)
 {
-    CheckMapTilesDefined(ADocument);
-    SaveRgbaPng(UpscaleImage(RenderTileMapImage(ADocument), AScale), AFileName);
+    ExportMapPng(CaptureTileMap(ADocument), AScale, AFileName, {});
 }
 
 void ExportMapPng(const TTileMapSource& ASource, int32_t AScale, const std::string& AFileName,
                   const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
 {
+    RefuseHiddenFrameMapCells(ASource.HiddenFrameCells);
     SaveRgbaPng(UpscaleImage(RenderTileMap(ASource, AProgress), AScale), AFileName);
 }
 

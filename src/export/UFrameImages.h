@@ -44,7 +44,8 @@ void SaveFrameIndexedPng(const TSpriteDocument& ADocument, int32_t AFrame, const
 // Raises "Il documento non è un tileset" for a document without a tileset.
 void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AFileName);
 // The same from a copy taken with CaptureTileMap, on any thread; AProgress hears of the map's
-// rows as they are drawn (the file is written after the last).
+// rows as they are drawn (the file is written after the last). Both refuse, before anything is
+// drawn, a map whose cells show a later frame of an animated tile (RefuseHiddenFrameMapCells).
 void ExportMapPng(const TTileMapSource& ASource, int32_t AScale, const std::string& AFileName,
                   const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress);
 

@@ -146,6 +146,15 @@ struct TGifColorTable {
     std::unique_ptr<TPalette> Mapping;  // null when exact
 };
 
+// Pixels that are neither fully transparent nor fully opaque: the GIF keeps only one or the other.
+int64_t HalfTransparentPixels(const TRgbaImage& AImage)
+{
+    return std::count_if(AImage.Pixels.begin(), AImage.Pixels.end(), [](TAlphaColor APixel) {
+        const uint8_t alpha = AlphaOf(APixel);
+        return alpha != 0 && alpha != 255;
+    });
+}
+
 // Indices of the frame at document size; AChanged receives the pixels whose shown colour the
 // table cannot hold.
 std::vector<uint8_t> DocumentIndices(const TRgbaImage& AImage, const TGifColorTable& ATable, int64_t& AChanged)
@@ -348,9 +357,11 @@ TGifExportResult ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFi
         const int32_t n = std::min(batch, count - start);
         std::vector<std::vector<uint8_t>> codes(static_cast<size_t>(n));
         std::vector<int64_t> changed(static_cast<size_t>(n), 0);
+        std::vector<int64_t> flattened(static_cast<size_t>(n), 0);
         ForEachExportFrame(n, width * height, [&](int32_t k) {
             const int32_t frame = start + k;
             const TRgbaImage image = keep ? std::move(rendered[frame]) : RenderFrame(ADocument, AFirst + frame);
+            flattened[k] = HalfTransparentPixels(image);
             codes[k] = GifLzwEncode(ScaledIndices(DocumentIndices(image, table, changed[k]), image.Width,
                                                   image.Height, s));
         });
@@ -358,6 +369,7 @@ TGifExportResult ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFi
             WriteGifFrame(AStream, static_cast<int32_t>(width), static_cast<int32_t>(height),
                           ADocument.GetFrame(AFirst + start + k).Duration(), codes[k]);
             result.ChangedPixels += changed[k] * s * s;
+            result.FlattenedPixels += flattened[k] * s * s;
         }
     }
     AStream.put(0x3B);

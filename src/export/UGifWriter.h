@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/UCoreTypes.h"
+#include "model/UExportTargets.h"
 
 namespace qm {
 
@@ -40,17 +41,18 @@ std::vector<uint8_t> GifLzwEncode(std::span<const uint8_t> AIndices);
 void WriteGif(std::ostream& AStream, int32_t AWidth, int32_t AHeight, const std::vector<TGifFrame>& AFrames,
               std::span<const TAlphaColor> AColors, uint16_t ALoopCount);
 
-struct TGifExportResult {
-    // Pixels of the written frames (at the export's scale) whose colour differs from the
-    // rendered frame; 0 whenever the frames show at most 255 distinct colours.
-    int64_t ChangedPixels = 0;
-};
+// Pixels of the written frames, at the export's scale: ChangedPixels those whose colour differs
+// from the rendered frame (0 whenever the frames show at most 255 distinct colours),
+// FlattenedPixels those rendered half-transparent (alpha 1 to 254), which the GIF shows fully
+// opaque or fully transparent.
+using TGifExportResult = TPictureLoss;
 
 // Frames AFirst..ALast as rendered (opacity and blend modes applied, in the palette's display
 // colours), enlarged by AScale, loop count 0. When the frames show at most 255 distinct colours
 // (pixels with alpha 128 or more, alpha dropped), the table holds exactly those colours after
 // the transparent entry 0, in order of first appearance; beyond that every colour is mapped to
-// the nearest display colour of the document's palette and the changed pixels are counted.
+// the nearest display colour of the document's palette and the changed pixels are counted. The
+// half-transparent pixels are counted too.
 // "Intervallo di frame non valido" for a bad range.
 TGifExportResult ExportGifToStream(const TSpriteDocument& ADocument, int32_t AFirst, int32_t ALast, int32_t AScale,
                                    std::ostream& AStream);

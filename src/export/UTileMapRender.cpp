@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "algorithms/UCompositor.h"
+#include "export/UExportFiles.h"
 #include "export/UExportImageLimits.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -54,6 +55,7 @@ TTileMapSource CaptureTileMap(const TSpriteDocument& ADocument)
     CheckExportImageSize(int64_t{tileset->Map().Width()} * source.TileWidth,
                          int64_t{tileset->Map().Height()} * source.TileHeight);
     source.Map.Assign(tileset->Map());
+    source.HiddenFrameCells = HiddenFrameMapCells(*tileset);
     if (source.TileWidth == 0 || source.TileHeight == 0) return source;
     source.Columns = sheet.Columns;
     source.Rows = sheet.Rows;

@@ -26,6 +26,9 @@ struct TTileMapSource {
     int32_t Columns = 0;
     int32_t Rows = 0;
     TTileMap Map{1, 1};
+    // The map cells that show a later frame of an animated tile (HiddenFrameMapCells): the
+    // picture draws them, an export refuses them.
+    std::vector<TPoint> HiddenFrameCells;
 };
 // Raises ESpriteError for a document without a tileset, and for a picture beyond the export
 // image limits (checked before anything is copied).

@@ -109,10 +109,15 @@ std::string KeptTargetsText(int32_t AKept)
                       : TranslateFmt("%d export non eseguiti per non sostituire file che non hanno scritto", AKept);
 }
 
-std::string ChangedPixelsText(int64_t AChanged)
+std::string PictureLossText(const TPictureLoss& ALoss)
 {
-    if (AChanged <= 0) return {};
-    return TranslateFmt("oltre 255 colori: %d pixel portati al colore più vicino della palette", AChanged);
+    std::string text;
+    if (ALoss.ChangedPixels > 0)
+        text = TranslateFmt("oltre 255 colori: %d pixel portati al colore più vicino della palette", ALoss.ChangedPixels);
+    if (ALoss.FlattenedPixels > 0)
+        text += (text.empty() ? "" : "; ") +
+                TranslateFmt("%d pixel semitrasparenti sono diventati pieni o trasparenti", ALoss.FlattenedPixels);
+    return text;
 }
 
 std::string CollidingTargetsText(const TTargetRunReport& AReport)
@@ -130,7 +135,7 @@ std::string CollidingTargetsText(const TTargetRunReport& AReport)
 std::string TargetRunSummary(const TTargetRunReport& AReport)
 {
     std::string text = ExportSummaryText(AReport.Succeeded, AReport.Failed);
-    if (AReport.ChangedPixels > 0) text += "; " + ChangedPixelsText(AReport.ChangedPixels);
+    if (AReport.Loss.Any()) text += "; " + PictureLossText(AReport.Loss);
     for (const std::string& more : {CollidingTargetsText(AReport), KeptTargetsText(static_cast<int32_t>(AReport.Kept.size()))})
         if (!more.empty()) text += (text.empty() ? "" : " · ") + more;
     return text;

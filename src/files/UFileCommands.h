@@ -3,6 +3,7 @@
 // as what, which export targets a save may run without asking, the status texts of the
 // re-export that follows a save, and the words of the crash-recovery offer.
 
+#include "model/UExportTargets.h"
 #include "shell/UOpenPaths.h"
 
 #include <chrono>
@@ -15,7 +16,6 @@
 namespace qm {
 
 class TSpriteDocument;
-struct TExportTarget;
 
 
 enum class TOpenFileKind { Project, Aseprite, Png };
@@ -78,20 +78,22 @@ struct TTargetRunReport {
     std::vector<std::string> CollidingFiles;  // each once, as the first target predicts it
     std::vector<int32_t> Kept;
     std::vector<std::string> KeptFiles;  // the existing files they would have replaced
-    int64_t ChangedPixels = 0;           // of the targets that wrote (TExportOutcome)
+    TPictureLoss Loss;                   // of the targets that wrote (TExportOutcome)
 };
 
 // "1 export fuori dalla cartella del progetto non eseguito" and its plural; empty for 0.
 std::string HeldTargetsText(int32_t AHeld);
 // "1 export non eseguito per non sostituire file che non ha scritto" and its plural; empty for 0.
 std::string KeptTargetsText(int32_t AKept);
-// "oltre 255 colori: N pixel …": the pixels a GIF beyond 255 colours could not keep; empty for 0.
-std::string ChangedPixelsText(int64_t AChanged);
+// What written pictures lost, each part said only when it happened, joined by "; ": "oltre 255
+// colori: N pixel …" (a GIF beyond 255 colours) and "N pixel semitrasparenti …" (a GIF's
+// half-transparent pixels); empty when nothing was lost.
+std::string PictureLossText(const TPictureLoss& ALoss);
 // The colliding targets by their numbers in the list (from 1) and the files' names; empty when
 // none collide.
 std::string CollidingTargetsText(const TTargetRunReport& AReport);
-// ExportSummaryText of the counts (with the changed pixels of a GIF beyond 255 colours, as the
-// GIF command says them), then the collisions and the kept targets, joined by " · ";
+// ExportSummaryText of the counts (with what a GIF lost, PictureLossText, as the GIF command
+// says it), then the collisions and the kept targets, joined by " · ";
 // empty when nothing ran and nothing was left out but held targets, which are told apart
 // (HeldTargetsText).
 std::string TargetRunSummary(const TTargetRunReport& AReport);

@@ -46,6 +46,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <filesystem>
@@ -113,6 +114,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
     FContextHolder = std::make_unique<TToolContext>(nullptr);
     FContext = FContextHolder.get();
+    // What the tools and the tile panel ask before they give something up, asked over the window.
+    FContext->SetQuestion([this](const std::string& ATitle, const std::string& AText) {
+        return QMessageBox::question(this, QString::fromStdString(ATitle), QString::fromStdString(AText)) == QMessageBox::Yes;
+    });
     FRegistry = TToolRegistry::Create(*FContext);
     FMapContext = std::make_unique<TMapToolContext>(*FContext);
     FMapRegistry = CreateMapToolRegistry(*FContext, *FMapContext);

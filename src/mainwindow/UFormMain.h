@@ -97,9 +97,9 @@ public:
     TWindowStatusBar& StatusBar() const override { return *FStatusBar; }
     std::string DefaultDialogFolder() const override;
     void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
+    void OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
     void SwitchToSession(TDocumentSession* ASession) override;
     const TSessionList& Sessions() const override { return FSessions; }
-    void MarkImported() override;
     void MarkSaved(const std::string& AFileName) override;
     void OpenFile(const std::string& APath) override;
     void ImportPngFile(const std::string& APath) override;

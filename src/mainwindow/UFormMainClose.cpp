@@ -4,6 +4,7 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/UWindowAutosave.h"
 
+#include "mainwindow/parts/UEffectsPart.h"
 #include "mainwindow/parts/UFilesPart.h"
 
 #include "model/UCoreTypes.h"
@@ -11,6 +12,7 @@
 #include "shell/UAppInfo.h"
 #include "shell/UCrashLog.h"
 #include "shell/UCrashReport.h"
+#include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UPreferences.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UShellOpen.h"
@@ -53,14 +55,26 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
     std::vector<TDocumentSession*> modified;
     for (const auto& session : FSessions)
         if (session->Modified()) modified.push_back(session.get());
+    // The script editor is a window of this one and goes with it: its unsaved text is asked
+    // about here, with the documents, and not after this window has gone.
+    TFormScriptEditor* script = FEffectsPart ? FEffectsPart->ScriptEditor() : nullptr;
+    if (script && !script->HasUnsavedText()) script = nullptr;
+    const size_t unsaved = modified.size() + (script ? 1 : 0);
 
-    if (modified.size() == 1) {
+    if (unsaved == 1 && script) {
+        ACanClose = script->ConfirmDiscard();
+    } else if (unsaved == 1) {
         SwitchToSession(modified.front());
         ACanClose = FFiles->ConfirmDiscard();
-    } else if (modified.size() > 1) {
+    } else if (unsaved > 1) {
         std::vector<TSaveChangesItem> items;
         for (const TDocumentSession* session : modified)
             items.push_back(TSaveChangesItem{session->Title(), SaveChangesLocation(*session)});
+        if (script)
+            items.push_back(TSaveChangesItem{script->DisplayName(),
+                                             Translate("Editor di script") + " · " +
+                                                 (script->FileName().empty() ? Translate("mai salvato: chiederà dove salvarlo")
+                                                                             : script->FileName())});
         std::vector<bool> selected;
         int result = QDialog::Rejected;
         {
@@ -74,11 +88,16 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
                 SwitchToSession(modified[i]);
                 ACanClose = FFiles->Save();
             }
+            if (ACanClose && script && modified.size() < selected.size() && selected[modified.size()])
+                ACanClose = script->Save();
         } else if (result != TFormSaveChanges::kResultNo) {
             ACanClose = false;
         }
     }
-    if (ACanClose) StoreSessionFiles();
+    if (!ACanClose) return;
+    StoreSessionFiles();
+    // Answered: the editor goes with the window and asks nothing more on the way out.
+    if (FEffectsPart && FEffectsPart->ScriptEditor()) FEffectsPart->ScriptEditor()->hide();
 }
 
 void TFormMain::AppException(std::exception_ptr AError)

@@ -122,10 +122,11 @@ void TFormMain::OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const s
     UpdateUndoActions();
 }
 
-// An imported document exists nowhere as a project yet: it counts as unsaved work, so closing
-// asks about it and the next document opened does not take its place as if it were blank.
-void TFormMain::MarkImported()
+// A document made in the window exists nowhere as a project yet: it counts as unsaved work, so
+// closing asks about it and the next document opened does not take its place as if it were blank.
+void TFormMain::OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName)
 {
+    OpenDocument(std::move(ADocument), AFileName);
     FHistory->MarkUnsaved();
     FActive->AutosaveDirty = true;
     UpdateTitle();

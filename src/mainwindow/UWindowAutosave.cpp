@@ -249,12 +249,10 @@ void TWindowAutosave::OfferRecovery()
                     FHost.ShowError(Translate("Impossibile leggere la copia di sicurezza: ") + e.what());
                     continue;
                 }
-                FHost.OpenDocument(std::move(document), entry.OriginalName);
+                FHost.OpenUnsavedDocument(std::move(document), entry.OriginalName);
                 // Export targets outside the project's folder wait for the user's word, as after
                 // opening the project itself.
                 FHost.Exports().HoldOutsideTargets(report.OutsideExportTargets);
-                FHost.History()->MarkUnsaved();
-                FHost.ActiveSession()->AutosaveDirty = true;
                 ++recovered;
             }
             try {

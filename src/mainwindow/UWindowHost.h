@@ -143,8 +143,14 @@ public:
     // An error text (already translated): a dialog, or the status line in capture mode.
     virtual void ShowError(const std::string& AText) = 0;
     virtual std::string DefaultDialogFolder() const = 0;
-    // Shows a new document: in place of the untouched blank one, or in a new tab.
+    // Shows a document read from its project file AFileName, or a new empty one (no name): in
+    // place of the untouched blank one, or in a new tab.
     virtual void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) = 0;
+    // The same for a document made in the window that exists nowhere on disk as it is: imported,
+    // generated, built from a sample, recovered (AFileName: the project it is a copy of, or
+    // none). It counts as unsaved until it is saved, so closing it asks, and the next document
+    // opened takes a tab of its own instead of its place.
+    virtual void OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) = 0;
 
     // A side panel in the right-hand column's scrolling area, under its stable identifier.
     virtual TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) = 0;
@@ -213,8 +219,6 @@ public:
     virtual void FitCanvasToView() = 0;
     // Selects the pixel tool registered under AId and returns it; null when there is none.
     virtual std::shared_ptr<ITool> SelectToolById(const std::string& AId) = 0;
-    // The active document was imported: unsaved work, not a blank document.
-    virtual void MarkImported() = 0;
     // The sheet cell under the pointer, or a negative number.
     virtual int32_t SheetCell() const = 0;
 

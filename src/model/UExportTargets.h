@@ -70,14 +70,29 @@ struct TExportTarget {
     bool SameAs(const TExportTarget& AOther) const;
 };
 
+// What written pictures could not keep of the rendered ones, in pixels at the written size.
+struct TPictureLoss {
+    // Colours the format could not hold (a GIF whose frames show more than 255 colours).
+    int64_t ChangedPixels = 0;
+    // Half-transparent pixels the format shows fully opaque or fully transparent (a GIF).
+    int64_t FlattenedPixels = 0;
+
+    bool Any() const { return ChangedPixels > 0 || FlattenedPixels > 0; }
+    TPictureLoss& operator+=(const TPictureLoss& AOther)
+    {
+        ChangedPixels += AOther.ChangedPixels;
+        FlattenedPixels += AOther.FlattenedPixels;
+        return *this;
+    }
+};
+
 struct TExportOutcome {
     bool Ran = false;
     std::chrono::system_clock::time_point Time;
     std::vector<std::string> Files;  // the paths written
     std::string Error;               // empty on success
-    // Pixels of the written pictures whose colour the format could not keep (a GIF whose frames
-    // show more than 255 colours); 0 otherwise.
-    int64_t ChangedPixels = 0;
+    // What the written pictures lost; nothing for most formats.
+    TPictureLoss Loss;
 
     bool Ok() const { return Ran && Error.empty(); }
 };

@@ -207,23 +207,6 @@ int32_t FramesForTile(int32_t AValue, int32_t AColumns, int32_t ATileColumn)
     return std::clamp(std::min(AValue, room), 1, TTileInfo::kMaxFrames);
 }
 
-std::string FramesSwallowQuestion(const TTileset& ATileset, TPoint ATile, int32_t AFrames)
-{
-    const TTileInfo* info = ATileset.Tile(ATile.X, ATile.Y);
-    const int32_t first = ATile.X + (info ? info->Frames : 1);
-    const int32_t last = ATile.X + AFrames - 1;
-    if (last < first) return {};
-    int32_t records = 0;
-    for (int32_t c = first; c <= last; ++c)
-        if (ATileset.Tile(c, ATile.Y)) ++records;
-    int32_t mapCells = 0;
-    for (const TMapCell& cell : ATileset.Map().CellData())
-        if (cell.Y == ATile.Y && cell.X >= first && cell.X <= last) ++mapCells;
-    if (records == 0 && mapCells == 0) return {};
-    return TranslateFmt("Con %d frame la tile nasconde le celle a destra fino alla colonna %d: %d celle della mappa di prova le mostrano e %d hanno proprietà proprie, che non saranno più tile. Continuare?",
-                        AFrames, last, mapCells, records);
-}
-
 std::string DataValueFromText(TDataKind AKind, std::string_view AText)
 {
     std::string text = TrimBlanks(AText);

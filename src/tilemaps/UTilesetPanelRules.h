@@ -76,10 +76,6 @@ void ApplyDurations(TTileInfo& AInfo, const std::vector<int32_t>& AValues);
 // A frame count asked for a tile at column ATileColumn of a sheet AColumns wide: the frames
 // are the cells to its right, so the count stops at the row's end (and at 1..16).
 int32_t FramesForTile(int32_t AValue, int32_t AColumns, int32_t ATileColumn);
-// The question to ask before the tile at ATile gets AFrames frames, when the sheet cells it
-// would newly hide as frames are shown by test-map cells or have tile records of their own;
-// empty when nothing is lost.
-std::string FramesSwallowQuestion(const TTileset& ATileset, TPoint ATile, int32_t AFrames);
 // The stored value of a data layer's edit: the trimmed text; an Int read as a whole number (0
 // when it is none), a Float with "," read as "." (0 when it is no number), both written back.
 std::string DataValueFromText(TDataKind AKind, std::string_view AText);

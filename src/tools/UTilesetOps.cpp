@@ -1,6 +1,8 @@
 #include "tools/UTilesetOps.h"
 
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -127,6 +129,52 @@ int32_t TTilesetOps::NextTerrainColor(int32_t ASet) const
     for (int32_t slot = 0; slot < 8; ++slot)
         if (!used[slot]) return slot;
     return static_cast<int32_t>(terrains.size() % 8);
+}
+
+namespace {
+
+// One number per sheet cell, for sets and maps of cells.
+int64_t CellKey(int32_t AColumn, int32_t ARow)
+{
+    return (static_cast<int64_t>(ARow) << 32) | static_cast<uint32_t>(AColumn);
+}
+
+} // namespace
+
+std::string FramesSwallowQuestion(const TTileset& ATileset, const std::vector<TFramesGrowth>& AGrowths)
+{
+    std::unordered_map<int64_t, int32_t> shown;  // map cells by the sheet cell they show
+    for (const TMapCell& cell : ATileset.Map().CellData())
+        if (!cell.IsEmpty()) ++shown[CellKey(cell.X, cell.Y)];
+    std::unordered_set<int64_t> hidden;
+    int32_t mapCells = 0, records = 0, losing = 0;
+    TFramesGrowth lost;
+    for (const TFramesGrowth& growth : AGrowths) {
+        const TTileInfo* info = ATileset.Tile(growth.Tile.X, growth.Tile.Y);
+        // The cells right of the frames the tile has now, up to its new last frame.
+        const int32_t first = growth.Tile.X + (info ? info->Frames : 1);
+        const int32_t last = growth.Tile.X + growth.Frames - 1;
+        bool loses = false;
+        for (int32_t column = first; column <= last; ++column) {
+            const int64_t key = CellKey(column, growth.Tile.Y);
+            const bool record = ATileset.Tile(column, growth.Tile.Y) != nullptr;
+            const auto found = shown.find(key);
+            const int32_t showing = found == shown.end() ? 0 : found->second;
+            loses = loses || record || showing > 0;
+            if (!hidden.insert(key).second) continue;
+            records += record ? 1 : 0;
+            mapCells += showing;
+        }
+        if (!loses) continue;
+        ++losing;
+        lost = growth;
+    }
+    if (losing == 0) return {};
+    if (losing == 1)
+        return TranslateFmt("Con %d frame la tile nasconde le celle a destra fino alla colonna %d: %d celle della mappa di prova le mostrano e %d hanno proprietà proprie, che non saranno più tile. Continuare?",
+                            lost.Frames, lost.Tile.X + lost.Frames - 1, mapCells, records);
+    return TranslateFmt("Con l'animazione copiata %d tile nascondono le celle alla loro destra: %d celle della mappa di prova le mostrano e %d hanno proprietà proprie, che non saranno più tile. Continuare?",
+                        losing, mapCells, records);
 }
 
 } // namespace qm

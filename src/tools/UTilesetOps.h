@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/UCommand.h"
 #include "model/UTileset.h"
@@ -73,6 +74,17 @@ private:
 // keeps it); null when nothing differs. Made while the document still shows the old tileset.
 std::unique_ptr<ICommand> MakeTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset>& AAfter,
                                              std::string ADescription);
+
+// A tile given more animation frames by an edit: its cell (column, row) and its new frame count.
+struct TFramesGrowth {
+    TPoint Tile;
+    int32_t Frames = 1;
+};
+// The question to ask before tiles get more animation frames, when sheet cells they would newly
+// hide as frames are shown by test-map cells or have tile records of their own in ATileset (the
+// tileset before the edit); empty when nothing is lost. One such tile names its frame count and
+// its last column; several are counted together, each hidden cell once.
+std::string FramesSwallowQuestion(const TTileset& ATileset, const std::vector<TFramesGrowth>& AGrowths);
 
 // The terrain edits of the user interface. Both references are borrowed and must outlive the
 // object.

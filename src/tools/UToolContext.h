@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/UCommand.h"
 #include "model/UCoreTypes.h"
@@ -83,6 +85,12 @@ public:
     void OptionsChanged();
     // AMessage is already translated.
     void ShowStatus(const std::string& AMessage);
+    // A yes-or-no question to the user (title and text already translated), answered by the
+    // window that set the way of asking; without one the answer is no, so nothing is given up
+    // unasked.
+    using TQuestion = std::function<bool(const std::string& ATitle, const std::string& AText)>;
+    void SetQuestion(TQuestion AValue) { FQuestion = std::move(AValue); }
+    bool Ask(const std::string& ATitle, const std::string& AText) const { return FQuestion && FQuestion(ATitle, AText); }
 
     // ---- Listeners -----------------------------------------------------------------------
     // One handler per owner; subscribing again under the same owner replaces the handler.
@@ -284,6 +292,7 @@ private:
 
     TSpriteDocument* FDocument = nullptr;
     THistory* FHistory = nullptr;
+    TQuestion FQuestion;
     int32_t FLayerIndex = 0;
     int32_t FFrameIndex = 0;
     uint8_t FPrimary = 0;

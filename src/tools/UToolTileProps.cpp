@@ -4,6 +4,7 @@
 
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "tools/UTilesetOps.h"
 #include "tools/UToolContext.h"
 
 namespace qm {
@@ -55,7 +56,13 @@ void TTilePropsTool::PointerMove(const TToolPointer& P)
     if (FWorking) ApplyAt(P);
 }
 
-void TTilePropsTool::PointerUp(const TToolPointer&) { Finish(true); }
+void TTilePropsTool::PointerUp(const TToolPointer&)
+{
+    // Copied frames that would hide cells the test map shows or that have properties of their
+    // own are asked about as the tile panel's frame count asks; a no drops the whole drag.
+    const std::string question = HiddenCellsQuestion();
+    Finish(question.empty() || FContext.Ask(Translate("Frame dell'animazione"), question));
+}
 
 void TTilePropsTool::Cancel() { Finish(false); }
 
@@ -92,6 +99,22 @@ void TTilePropsTool::ApplyAt(const TToolPointer& P)
     }
     tileset->Compact();
     FWorking.Show();
+}
+
+std::string TTilePropsTool::HiddenCellsQuestion() const
+{
+    const TSpriteDocument* document = FContext.Document();
+    const TTileset* working = FWorking.Get();
+    if (!working || FWorking.Stale() || !document || !document->Tileset()) return {};
+    const TTileset& before = *document->Tileset();
+    std::vector<TFramesGrowth> growths;
+    for (const TPoint& cell : FDone) {
+        const TTileInfo* now = working->Tile(cell.X, cell.Y);
+        const TTileInfo* was = before.Tile(cell.X, cell.Y);
+        const int32_t frames = now ? now->Frames : 1;
+        if (frames > (was ? was->Frames : 1)) growths.push_back({cell, frames});
+    }
+    return FramesSwallowQuestion(before, growths);
 }
 
 void TTilePropsTool::Finish(bool ACommit) { FWorking.Finish(ACommit, Translate("Pennello delle proprietà")); }

@@ -4,6 +4,7 @@
 // touches. Terrains and peering bits are never copied; one drag is one undo step.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/UTilesetWorkingCopy.h"
@@ -28,6 +29,9 @@ public:
 
 private:
     void ApplyAt(const TToolPointer& P);
+    // The question before the drag's copied frames hide cells in use (FramesSwallowQuestion);
+    // empty when they hide none, or when no drag runs.
+    std::string HiddenCellsQuestion() const;
     void Finish(bool ACommit);
 
     TToolOption* FWhat;

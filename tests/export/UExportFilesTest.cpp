@@ -5,6 +5,7 @@
 #include "export/UFrameImages.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
+#include "export/UTileMapRender.h"
 #include "export/UTiledExport.h"
 #include "model/UTileset.h"
 
@@ -83,6 +84,7 @@ TEST(ExportFiles, TheTestMapOnALaterAnimationFrameIsRefusedByEveryMapExport)
         {"Tiled", [&] { ExportTiledTileset(*document, settings); }},
         {"LDtk", [&] { ExportLdtkTileset(*document, settings); }},
         {"map PNG", [&] { ExportMapPng(*document, 1, (folder / "out" / "map.png").string()); }},
+        {"map PNG from a copy", [&] { ExportMapPng(CaptureTileMap(*document), 1, (folder / "out" / "map.png").string(), {}); }},
     };
     for (const auto& e : exports) {
         SCOPED_TRACE(e.Name);

@@ -194,6 +194,35 @@ TEST(ExportGif, FramesOfAtMost255ColoursEqualThePngExportUnderEveryBlendMode)
         }
 }
 
+// The shading reaches past the sprite onto transparent pixels, where the frame is half
+// transparent: the GIF shows those pixels opaque or not at all, and says how many, at its scale.
+TEST(ExportGif, HalfTransparentPixelsAreCountedAsTheGifShowsThemOpaqueOrTransparent)
+{
+    QM_REQUIRE_TOOL("convert");
+    const auto halfTransparent = [](const std::vector<TAlphaColor>& APixels) {
+        return std::count_if(APixels.begin(), APixels.end(), [](TAlphaColor APixel) {
+            return APixel >> 24 != 0 && APixel >> 24 != 255;
+        });
+    };
+    for (const uint8_t opacity : {255, 140, 40}) {
+        SCOPED_TRACE(std::to_string(opacity));
+        const auto document = ShadedSprite(TBlendMode::Normal, opacity);
+        TTempDir folder;
+        const auto path = folder / "shaded.gif";
+        const TGifExportResult result = ExportGif(*document, 0, 1, 3, path.string());
+        int64_t expected = 0;
+        for (int32_t f = 0; f < 2; ++f) {
+            const auto png = folder / ("frame" + std::to_string(f) + ".png");
+            SaveFramePng(*document, f, png.string(), 3);
+            expected += halfTransparent(MagickPixels(png));
+        }
+        EXPECT_EQ(result.FlattenedPixels, expected);
+        EXPECT_EQ(expected > 0, opacity != 255);
+        EXPECT_EQ(result.ChangedPixels, 0);
+        EXPECT_EQ(halfTransparent(MagickPixels(path)), 0);
+    }
+}
+
 TEST(ExportGif, BeyondTheTableColoursAreMappedAndTheChangedPixelsCounted)
 {
     QM_REQUIRE_TOOL("convert");

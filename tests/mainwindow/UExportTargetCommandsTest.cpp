@@ -145,6 +145,44 @@ protected:
     }
     std::vector<std::string> Listed;
 
+    // Runs a one-off export of the menu: its options dialog confirmed with "Esporta…", its save
+    // dialog given APath (and, when APath exists, the save dialog's own question answered yes).
+    void ExportOnce(QAction* AAction, const std::string& APath)
+    {
+        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
+                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, APath); }};
+        if (fs::exists(APath))
+            acts.push_back([](QDialog& ADialog) {
+                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        AnswerModals(acts, [&] { AAction->trigger(); });
+    }
+    // "GIF animata…" at the scale typed into its input box, saved as APath; answers the box's title.
+    std::string ExportGifOnce(const std::string& AScale, const std::string& APath)
+    {
+        std::string title;
+        AnswerModals({[&](QDialog& ADialog) {
+                          title = ADialog.windowTitle().toStdString();
+                          auto* edit = ADialog.findChild<QLineEdit*>();
+                          edit->selectAll();
+                          QTest::keyClicks(edit, QString::fromStdString(AScale));
+                          QTest::keyClick(edit, Qt::Key_Return);
+                      },
+                      [&](QDialog& ADialog) { AnswerFileDialog(ADialog, APath); }},
+                     [&] { FindMenuAction(*Form, "File/Esporta/GIF animata…")->trigger(); });
+        return title;
+    }
+    // The active document's only export target becomes a GIF at APath, run by "Riesporta tutto".
+    void ReexportGifTarget(const std::string& APath)
+    {
+        TExportTargets targets;
+        TExportTarget target = TExportTarget::Default(TExportKind::Gif);
+        target.Path = APath;
+        targets.Add(target);
+        Form->Document()->SetExportTargets(targets);
+        FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    }
+
     void OpenTargets(const std::function<void(TFormExportTargets&)>& AAct)
     {
         QAction* action = FindMenuAction(*Form, "File/Destinazioni d'export…");
@@ -392,16 +430,7 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
     EXPECT_NE(ReadBytes(File("p.quillmere")).find("hero.png"), std::string::npos);
 
     // GIF: scale 2 asked in the input box.
-    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
-    AnswerModals({[&](QDialog& ADialog) {
-                      EXPECT_EQ(ADialog.windowTitle(), "GIF animata: frame 1–3");
-                      auto* edit = ADialog.findChild<QLineEdit*>();
-                      edit->selectAll();
-                      QTest::keyClicks(edit, "2");
-                      QTest::keyClick(edit, Qt::Key_Return);
-                  },
-                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("anim.gif")); }},
-                 [&] { gif->trigger(); });
+    EXPECT_EQ(ExportGifOnce("2", File("anim.gif")), "GIF animata: frame 1–3");
     EXPECT_EQ(Status(), "GIF esportata in " + File("anim.gif"));
     const std::string info = RunCommand("gifsicle --info " + ShellQuote(File("anim.gif"))).Output;
     EXPECT_NE(info.find("3 images"), std::string::npos) << info;
@@ -430,24 +459,34 @@ TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
 {
     StartForm(true);
     Form->OpenDocument(ManyColouredShadedSprite(), "");
-    QAction* gif = FindMenuAction(*Form, "File/Esporta/GIF animata…");
-    AnswerModals({[&](QDialog& ADialog) { QTest::keyClick(ADialog.findChild<QLineEdit*>(), Qt::Key_Return); },
-                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("many.gif")); }},
-                 [&] { gif->trigger(); });
+    ExportGifOnce("1", File("many.gif"));
     const int64_t changed = DifferingPixels(MagickPixels(File("many.gif")), PngExportPixels(*Form->Document(), 1, File("")));
     EXPECT_GT(changed, 0);
     EXPECT_EQ(Status(), "GIF esportata in " + File("many.gif") + "; oltre 255 colori: " + std::to_string(changed) +
                             " pixel portati al colore più vicino della palette");
     // The same GIF as a target of the document, run by "Riesporta tutto", says it too.
-    TExportTargets targets;
-    TExportTarget target = TExportTarget::Default(TExportKind::Gif);
-    target.Path = File("target.gif");
-    targets.Add(target);
-    Form->Document()->SetExportTargets(targets);
-    FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
+    ReexportGifTarget(File("target.gif"));
     EXPECT_EQ(ReadBytes(File("target.gif")), ReadBytes(File("many.gif")));
     EXPECT_EQ(Status(), "1 export aggiornato; oltre 255 colori: " + std::to_string(changed) +
                             " pixel portati al colore più vicino della palette");
+}
+
+// A GIF has no half transparency: the pixels a half-opaque layer lays on transparent ones are
+// written opaque or left out, and the status says how many, from the menu and from a target.
+TEST_F(ExportTargetCommands, GifWithHalfTransparentPixelsSaysHowManyBecameOpaqueOrTransparent)
+{
+    StartForm(true);
+    auto document = MakeDocument(TDocumentKind::Animation, 4, 2);
+    document->Cel(0, 0).SetPixel(0, 0, 1);
+    TSpriteLayer& glaze = document->AddLayer("velatura", -1);
+    glaze.SetOpacity(140);
+    for (int32_t x = 0; x < 3; ++x) document->Cel(1, 0).SetPixel(x, 0, 2);  // (0, 0) lies on an opaque pixel
+    Form->OpenDocument(std::move(document), "");
+    ExportGifOnce("3", File("glaze.gif"));
+    EXPECT_EQ(Status(), "GIF esportata in " + File("glaze.gif") + "; 18 pixel semitrasparenti sono diventati pieni o trasparenti");
+    EXPECT_EQ(ReaderVerdict(File("glaze.gif")), "");
+    ReexportGifTarget(File("target.gif"));
+    EXPECT_EQ(Status(), "1 export aggiornato; 2 pixel semitrasparenti sono diventati pieni o trasparenti");
 }
 
 // The SpriteFrames export names the .tres; its sheet takes the name a PNG export proposes beside
@@ -460,15 +499,7 @@ TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTh
     SaveFramePng(*Form->Document(), 0, File("hero.png"), 1);
     const std::string png = ReadBytes(File("hero.png"));
     QAction* frames = FindMenuAction(*Form, "File/Esporta per Godot/SpriteFrames…");
-    const auto exportFrames = [&] {
-        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
-                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("hero.tres")); }};
-        if (fs::exists(File("hero.tres")))
-            acts.push_back([](QDialog& ADialog) {
-                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-            });
-        AnswerModals(acts, [&] { frames->trigger(); });
-    };
+    const auto exportFrames = [&] { ExportOnce(frames, File("hero.tres")); };
     EXPECT_EQ(QuestionsWhile("Annulla", exportFrames), 1);
     EXPECT_EQ(Listed, std::vector<std::string>{File("hero.png")});
     EXPECT_EQ(ReadBytes(File("hero.png")), png);
@@ -494,6 +525,35 @@ TEST_F(ExportTargetCommands, CompanionFilesAreReplacedOnlyOnTheUsersWordOrWhenTh
     });
     EXPECT_EQ(ReadBytes(File("sheet.json")), "{}");
     EXPECT_FALSE(fs::exists(File("sheet.png")));
+}
+
+// "Foglio con JSON…" names the picture; the JSON beside it is the user's own until this export
+// has written it, and is replaced only on the user's word, like every one-off export's companions.
+TEST_F(ExportTargetCommands, TheSheetExportAsksBeforeReplacingAJsonItDidNotWrite)
+{
+    StartForm(true);
+    auto document = MakeDocument(TDocumentKind::Static, 8, 4);
+    document->SetSheet(TSheetLayout::Create(4, 4, 2, 1, 0, 0));
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    Form->OpenDocument(std::move(document), "");
+    WriteBytes(File("cells.json"), std::string_view("{\"mine\": true}"));
+    QAction* sheet = FindMenuAction(*Form, "File/Esporta/Foglio con JSON…");
+    ASSERT_TRUE(sheet && sheet->isEnabled());
+    const auto exportSheet = [&] { ExportOnce(sheet, File("cells.png")); };
+    EXPECT_EQ(QuestionsWhile("Annulla", exportSheet), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("cells.json")});
+    EXPECT_EQ(ReadBytes(File("cells.json")), "{\"mine\": true}");
+    EXPECT_FALSE(fs::exists(File("cells.png")));
+    EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
+
+    EXPECT_EQ(QuestionsWhile("Sostituisci", exportSheet), 1);
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("cells.png"));
+    EXPECT_EQ(ReaderVerdict(File("cells.json")), "");
+    EXPECT_NE(ReadBytes(File("cells.json")).find("cells.png"), std::string::npos);
+    EXPECT_TRUE(PngcheckAccepts(File("cells.png")));
+    // Its own JSON now: the same export again replaces it without a word.
+    EXPECT_EQ(QuestionsWhile("Annulla", exportSheet), 0);
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("cells.png"));
 }
 
 // A saved target run by "Riesporta tutto" or on save replaces, beside the file it is named for,

@@ -16,8 +16,17 @@
 #include "model/UExportTargets.h"
 #include "model/UTileset.h"
 #include "shell/UPreferences.h"
+<<<<<<< HEAD
 #include "shell/ui/USingleInstanceWin.h"
+=======
+#include "views/UDocumentTabs.h"
+>>>>>>> i56b
 #include "views/UFormSaveChanges.h"
+#include "ModalTestUtils.h"
+#include "algorithms/UPngWriter.h"
+#include "files/ui/UFormSheetImport.h"
+#include "tilegen/SampleTestSupport.h"
+#include "tilegen/ui/UFormFromSample.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -38,6 +47,10 @@
 namespace qm {
 namespace {
 
+using test::AnswerModals;
+using test::Click;
+using test::FindMenuAction;
+using test::IslandSamplePicture;
 using test::TMainWindowTest;
 using test::WithModal;
 using test::WriteProject;
@@ -444,6 +457,99 @@ TEST_F(FormMainFiles, ConfirmDiscardSavesDropsOrKeepsTheDocument)
                          [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); });
     }));
     EXPECT_TRUE(Form->ActiveSession()->Modified());
+}
+
+// Every document the window makes without a project file of its own is unsaved work from the
+// start: closing its tab asks, and a project opened next takes a tab of its own instead of the
+// new document's place. A new empty document stays untouched and gives its place. (A recovered
+// document is checked with the recovery itself.)
+TEST_F(FormMainFiles, DocumentsMadeInTheWindowAreUnsavedUntilSaved)
+{
+    WriteProject(File("p.quillmere"));
+    SaveAsepriteFile(TSpriteDocument(TDocumentKind::Static, 6, 5), File("s.aseprite"));
+    TSpriteDocument picture(TDocumentKind::Static, 32, 32);
+    picture.Palette().Add(0xFFFF0000, "red");
+    picture.Palette().Add(0xFF0000FF, "blue");
+    picture.Cel(0, 0).FillRect({0, 0, 16, 16}, 1);
+    picture.Cel(0, 0).FillRect({16, 16, 32, 32}, 2);
+    SaveFramePng(picture, 0, File("picture.png"), 1);
+    {
+        std::ofstream out(File("sample.png"), std::ios::binary);
+        const TRgbaImage sample = IslandSamplePicture();
+        WritePngRgba(out, sample.Width, sample.Height, sample.Pixels);
+    }
+    const auto cutInCells = [](QDialog& ADialog) {
+        auto& cut = dynamic_cast<TFormSheetImport&>(ADialog);
+        cut.CellWidth()->setValue(16);
+        cut.CellHeight()->setValue(16);
+        cut.accept();
+    };
+    const auto accept = [](QDialog& ADialog) { ADialog.accept(); };
+    const struct {
+        const char* Menu;
+        std::string File;  // empty: the command asks for none
+        std::function<void(QDialog&)> Then;
+        bool Unsaved;
+    } roads[] = {
+        {"File/Importa/Immagine PNG…", File("picture.png"), accept, true},
+        {"File/Importa/PNG come spritesheet…", File("picture.png"), cutInCells, true},
+        {"File/Importa/Spritesheet in un'animazione…", File("picture.png"), cutInCells, true},
+        {"File/Importa/Sequenza di PNG…", File("picture.png"), accept, true},
+        {"File/Importa/Livello come tileset…", File("picture.png"), accept, true},
+        {"File/Apri…", File("s.aseprite"), nullptr, true},
+        {"Tileset/Genera/Nuovo da campione…", File("sample.png"),
+         [](QDialog& ADialog) {
+             auto& dialog = dynamic_cast<TFormFromSample&>(ADialog);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.PreviewPending(); }, 30000));
+             Click(ADialog, "Crea");
+         },
+         true},
+        {"File/Nuovo…", "", accept, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Menu);
+        StartForm(true);
+        Form->resize(1280, 800);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QAction* action = FindMenuAction(*Form, road.Menu);
+        ASSERT_TRUE(action && action->isEnabled());
+        std::vector<std::function<void(QDialog&)>> acts;
+        if (!road.File.empty()) acts.push_back([&](QDialog& AFiles) { test::AnswerFileDialog(AFiles, road.File); });
+        if (road.Then) acts.push_back(road.Then);
+        AnswerModals(acts, [&] { action->trigger(); });
+        // In place of the untouched blank document.
+        ASSERT_EQ(Form->Sessions().size(), 1u);
+        const TSpriteDocument* made = Form->Document();
+        EXPECT_EQ(Form->ActiveSession()->Modified(), road.Unsaved);
+        if (!road.Unsaved) {
+            // Untouched: a project opened next takes its place.
+            AnswerModals({[&](QDialog& AFiles) { test::AnswerFileDialog(AFiles, File("p.quillmere")); }},
+                         [&] { FindMenuAction(*Form, "File/Apri…")->trigger(); });
+            EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"p"});
+            continue;
+        }
+        // Closing its tab asks; "Annulla" keeps it.
+        TDocumentTab* tab = Form->DocTabs()->Tabs()[0];
+        const QPoint box = tab->CloseBox().center().toPoint();
+        AnswerModals({[](QDialog& ADialog) {
+                         auto* question = qobject_cast<QMessageBox*>(&ADialog);
+                         ASSERT_TRUE(question);
+                         QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
+                     }},
+                     [&] {
+                         QTest::mousePress(tab, Qt::LeftButton, {}, box);
+                         QTest::mouseRelease(tab, Qt::LeftButton, {}, box);
+                     });
+        ASSERT_EQ(Form->Sessions().size(), 1u);
+        EXPECT_EQ(Form->Document(), made);
+        // Opening a project keeps it beside the project.
+        AnswerModals({[&](QDialog& AFiles) { test::AnswerFileDialog(AFiles, File("p.quillmere")); }},
+                     [&] { FindMenuAction(*Form, "File/Apri…")->trigger(); });
+        ASSERT_EQ(Form->Sessions().size(), 2u);
+        EXPECT_EQ(&Form->Sessions()[0]->Document(), made);
+        EXPECT_EQ(Form->Sessions()[1]->FileName(), File("p.quillmere"));
+    }
 }
 
 class FormMainClose : public TMainWindowTest {};

@@ -14,6 +14,7 @@
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
+#include "views/UFormSaveChanges.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -319,6 +320,63 @@ TEST_F(ScriptCommands, ClosingDuringARunAsksThenStopsTheScript)
     EXPECT_TRUE(asked);
     EXPECT_EQ(Status(), "Script «Giro» interrotto: il documento non è cambiato");
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
+}
+
+// Quitting with unsaved text in the script editor asks once, before the window goes: alone, with
+// the editor's own question; with modified documents, in their list. "Annulla" keeps both windows
+// open; "Non salvare" lets both go with no question left for the way out.
+TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
+{
+    FindMenuAction(*Form, "Script/Editor di script…")->trigger();
+    TFormScriptEditor* editor = test::PartOf<TEffectsPart>(*Form).ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    editor->Editor()->setFocus();
+    QTest::keyClicks(editor->Editor(), "-- appunto");
+    ASSERT_TRUE(editor->HasUnsavedText());
+    QAction* exit = FindMenuAction(*Form, "File/Esci");
+    ASSERT_NE(exit, nullptr);
+
+    std::string question;
+    AnswerInTurn({[&](QDialog& ADialog) {
+                     auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                     ASSERT_TRUE(box);
+                     question = box->text().toStdString();
+                     QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+                 }},
+                 [&] { exit->trigger(); });
+    EXPECT_EQ(question, "Salvare le modifiche a senza nome.lua?");
+    ASSERT_TRUE(Form->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+
+    EditActive(*Form);
+    std::vector<std::string> listed;
+    const auto quit = [&](const char* AAnswer) {
+        AnswerInTurn({[&](QDialog& ADialog) {
+                         listed.clear();
+                         auto* list = dynamic_cast<TFormSaveChanges*>(&ADialog);
+                         ASSERT_TRUE(list);
+                         for (QCheckBox* check : list->Checks()) listed.push_back(check->text().toStdString());
+                         QTest::mouseClick(ButtonNamed(ADialog, AAnswer), Qt::LeftButton);
+                     }},
+                     [&] {
+                         exit->trigger();
+                         // What the application does once its last main window has gone.
+                         if (!Form->isVisible()) QApplication::closeAllWindows();
+                     });
+    };
+    quit("Annulla");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], Form->ActiveSession()->Title());
+    EXPECT_EQ(listed[1], "senza nome.lua");
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->HasUnsavedText());
+
+    quit("Non salvare");
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)

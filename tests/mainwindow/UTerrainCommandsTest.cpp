@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "support/WindowParts.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UGameDataPart.h"
@@ -301,6 +302,49 @@ TEST_F(TerrainCommands, EnterAfterTheFramesQuestionKeepsThePanelOpenAndGivesTheK
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(frames->value(), 3);
     EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
+}
+
+// The tile-properties brush copies an animation only after the same question, with the same
+// counts, when its frames would hide cells the test map shows or that have records of their own.
+TEST_F(TerrainCommands, ThePropertyBrushAsksBeforeItsAnimationHidesCellsInUse)
+{
+    StartTileset();
+    TTilesetOps(*Document, *Form->History()).Edit("prova", [](TTileset& ATileset) {
+        ATileset.EnsureTile(0, 0).SetFrames(3, 100);
+        ATileset.Map().SetCell(0, 0, TMapCell::Create(4, 1, 0));
+        ATileset.EnsureTile(5, 1).Probability = 2;
+    });
+    Form->SelectTool(Form->Registry()->Find("tile-props"));
+    TPixelCanvasView* canvas = Form->CanvasView();
+    const auto cell = [&](int32_t AColumn, int32_t ARow) {
+        const TPointF p = canvas->DocToLocal(AColumn * 4 + 1.5, ARow * 4 + 1.5);
+        return QPointF(p.X, p.Y).toPoint();
+    };
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, cell(0, 0));
+    std::string question;
+    const auto paint = [&](QMessageBox::StandardButton AButton) {
+        question.clear();
+        test::AnswerModals({[&question, AButton](QDialog& ADialog) {
+                               auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                               ASSERT_TRUE(box);
+                               EXPECT_EQ(box->windowTitle().toStdString(), "Frame dell'animazione");
+                               question = box->text().toStdString();
+                               QTest::mouseClick(box->button(AButton), Qt::LeftButton);
+                           }},
+                           [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); });
+    };
+    const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 celle della "
+                                 "mappa di prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?";
+    paint(QMessageBox::No);
+    EXPECT_EQ(question, expected);
+    EXPECT_EQ(Document->Tileset()->Tile(3, 1), nullptr);
+    EXPECT_EQ(UndoSteps(*Form->History()), 1);
+
+    paint(QMessageBox::Yes);
+    EXPECT_EQ(question, expected);
+    ASSERT_NE(Document->Tileset()->Tile(3, 1), nullptr);
+    EXPECT_EQ(Document->Tileset()->Tile(3, 1)->Frames, 3);
+    EXPECT_EQ(UndoSteps(*Form->History()), 2);
 }
 
 TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)

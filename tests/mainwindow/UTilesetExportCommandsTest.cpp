@@ -248,6 +248,26 @@ TEST_F(TilesetExportCommands, TheTestMapAsPngIsReadBackAndKeptOnceAsATarget)
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 3);
 }
 
+// A map cell on a later frame of an animated tile names a tile no export defines: the window's
+// map picture refuses it as the targets and the console do, and writes nothing.
+TEST_F(TilesetExportCommands, TheMapPngRefusesCellsThatShowAHiddenAnimationFrame)
+{
+    StartForm(true);
+    OpenTileset();
+    TTileset animated;
+    animated.Assign(*Form->Document()->Tileset());
+    animated.EnsureTile(0, 0).SetFrames(2, 100);  // (1, 0) becomes its second frame
+    Form->Document()->SetTileset(&animated);
+    const std::string path = File("map.png");
+    std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Press(ADialog, "Esporta…"); },
+                                                       [&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); }};
+    EXPECT_EQ(AnswerInTurn(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); }), 2u);
+    EXPECT_EQ(Status(), "Impossibile esportare la mappa: Celle della mappa di prova che mostrano un frame di un tile "
+                        "animato, che l'export non definisce come tile: 1, 0 (1 in tutto)");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Targets(), 0);
+}
+
 // A large map is drawn and written while the window keeps running its event loop and shows a
 // progress dialog; the file holds the map's picture.
 TEST_F(TilesetExportCommands, TheMapPngIsWrittenBehindAProgressDialogWhileTheWindowRuns)

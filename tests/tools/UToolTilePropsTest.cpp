@@ -2,6 +2,7 @@
 
 #include "DataToolTestUtils.h"
 #include "model/ULocalization.h"
+#include "tools/UTilesetOps.h"
 #include "tools/UToolTileProps.h"
 
 using namespace qm;
@@ -179,4 +180,49 @@ TEST_F(TilePropsTool, CancelDropsTheDrag)
     Tool.PointerUp(Ptr(a.X, a.Y));
     EXPECT_EQ(Tileset().Tile(1, 0), nullptr);
     EXPECT_FALSE(History.CanUndo());
+}
+
+// Copied frames hide the cells to a tile's right: where the test map shows them or they have
+// properties of their own, the drag is kept only on a yes to the tile panel's own question.
+TEST_F(TilePropsTool, FramesThatHideCellsInUseAreAskedAbout)
+{
+    Prepare([](TTileset& t) {
+        t.Map().SetCell(4, 4, TMapCell::Create(2, 0, 0));
+        t.EnsureTile(3, 0).Probability = 2;
+        t.EnsureTile(2, 2).Probability = 3;
+    });
+    std::vector<std::string> asked;
+    bool answer = false;
+    Context.SetQuestion([&](const std::string& ATitle, const std::string& AText) {
+        EXPECT_EQ(ATitle, Translate("Frame dell'animazione"));
+        asked.push_back(AText);
+        return answer;
+    });
+    Paint(Animation, {{1, 0}});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], FramesSwallowQuestion(Tileset(), {TFramesGrowth{{1, 0}, 3}}));
+    EXPECT_EQ(asked[0], "Con 3 frame la tile nasconde le celle a destra fino alla colonna 3: 1 celle della mappa di "
+                        "prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(Tileset().Tile(1, 0), nullptr);
+    EXPECT_EQ(Context.PreviewTileset(), nullptr);
+    EXPECT_FALSE(History.CanUndo());
+
+    // Two tiles each hiding something: one question with the counts of both.
+    asked.clear();
+    answer = true;
+    Paint(Animation, {{1, 0}, {1, 2}});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Con l'animazione copiata 2 tile nascondono le celle alla loro destra: 1 celle della mappa di "
+                        "prova le mostrano e 2 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(Tileset().Tile(1, 0)->Frames, 3);
+    EXPECT_EQ(Tileset().Tile(1, 2)->Frames, 3);
+    EXPECT_EQ(UndoSteps(History), 1);
+
+    // Frames over free cells, and copies that add no frames, ask nothing.
+    asked.clear();
+    History.Undo();
+    Paint(Animation, {{2, 1}});
+    Paint(Probability, {{1, 0}});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(UndoSteps(History), 2);
 }

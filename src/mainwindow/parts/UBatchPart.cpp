@@ -189,8 +189,7 @@ void TBatchPart::ActImportPngSequence()
         return;
     }
     const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
-    FHost.OpenDocument(std::move(document), "");
-    FHost.MarkImported();
+    FHost.OpenUnsavedDocument(std::move(document), "");
     FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
 }
 

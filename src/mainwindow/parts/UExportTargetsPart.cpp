@@ -357,7 +357,7 @@ void TExportTargetsPart::ActExportGif()
     try {
         const TGifExportResult result = ExportGif(*FHost.Document(), first, last, scale, path);
         std::string message = Translate("GIF esportata in ") + path;
-        if (result.ChangedPixels > 0) message += "; " + ChangedPixelsText(result.ChangedPixels);
+        if (result.Any()) message += "; " + PictureLossText(result);
         FHost.SetStatusMessage(message);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la GIF: ") + e.what());

@@ -136,8 +136,7 @@ void TFilesPart::ImportAsepriteFile(const std::string& AFileName)
         FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
         return;
     }
-    FHost.OpenDocument(std::move(document), "");
-    FHost.MarkImported();
+    FHost.OpenUnsavedDocument(std::move(document), "");
     AddRecentFile(AFileName);
     const std::string name = FileNameOnly(AFileName);
     FHost.SetStatusMessage(TranslateFmt("Importato da %s: Salva crea un progetto Quillmere", name));
@@ -272,8 +271,7 @@ void TFilesPart::ImportPngAs(const std::string& APath, TImageImportMode AMode)
         return;
     }
     const int32_t colors = document->Palette().Count();
-    FHost.OpenDocument(std::move(document), "");
-    FHost.MarkImported();
+    FHost.OpenUnsavedDocument(std::move(document), "");
     FHost.SetStatusMessage(TranslateFmt("Importata %s: %d colori in palette", FileNameOnly(APath), colors));
 }
 

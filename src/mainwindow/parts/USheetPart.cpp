@@ -163,15 +163,14 @@ void TSheetPart::ActExportSheetDocument()
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                             FHost.DefaultDialogFolder(), proposed);
     if (path.empty()) return;
+    TExportTarget target = TExportTarget::Default(TExportKind::SheetDocument);
+    target.Path = path;
+    target.Scale = scale;
     try {
-        ExportSheetDocument(*FHost.Document(), path, scale);
+        // The JSON beside the picture is asked about like every other file the user did not name.
+        if (!FHost.Exports().ExportWith(target, [&] { ExportSheetDocument(*FHost.Document(), path, scale); })) return;
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
-        if (remember) {
-            TExportTarget target = TExportTarget::Default(TExportKind::SheetDocument);
-            target.Path = path;
-            target.Scale = scale;
-            FHost.Exports().RememberExportTarget(target);
-        }
+        if (remember) FHost.Exports().RememberExportTarget(target);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare lo spritesheet: ") + e.what());
     }
@@ -197,8 +196,7 @@ void TSheetPart::ActImportSheetPng()
         FHost.ShowError(Translate("Impossibile aprire lo spritesheet: ") + e.what());
         return;
     }
-    FHost.OpenDocument(std::move(document), "");
-    FHost.MarkImported();
+    FHost.OpenUnsavedDocument(std::move(document), "");
     FHost.FitCanvasToView();
     FHost.SetStatusMessage(TranslateFmt("Foglio di %d × %d celle di %d × %d pixel", layout.Columns, layout.Rows,
                                         layout.CellWidth, layout.CellHeight));
@@ -219,8 +217,7 @@ void TSheetPart::ActImportSpritesheet()
         return;
     }
     const int32_t frames = document->FrameCount(), frameWidth = document->Width(), frameHeight = document->Height();
-    FHost.OpenDocument(std::move(document), "");
-    FHost.MarkImported();
+    FHost.OpenUnsavedDocument(std::move(document), "");
     FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, frameWidth, frameHeight));
 }
 
@@ -238,8 +235,7 @@ void TSheetPart::ActImportLevel()
         FHost.ShowError(Translate("Impossibile importare il livello: ") + e.what());
         return;
     }
-    FHost.OpenDocument(std::move(document), "");
-    FHost.MarkImported();
+    FHost.OpenUnsavedDocument(std::move(document), "");
     const auto tiles = static_cast<int32_t>(TTileOps(*FHost.Document(), *FHost.History()).DrawnTiles().size());
     // The test map first: switching to it clears the status line.
     FHost.SetMapMode(true);

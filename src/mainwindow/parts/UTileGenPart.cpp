@@ -163,7 +163,7 @@ void TTileGenPart::ActTilesetFromSample()
         FHost.ShowError(error);
         return;
     }
-    FHost.OpenDocument(std::move(document), "");
+    FHost.OpenUnsavedDocument(std::move(document), "");
     FHost.SetStatusMessage(TranslateFmt("Tileset creato dal campione %s", std::filesystem::path(file).filename().string()));
 }
 

@@ -508,9 +508,11 @@ bool TFormScriptEditor::Save()
     return SaveAs();
 }
 
+bool TFormScriptEditor::HasUnsavedText() const { return FEditor->Code().Modified() && !FReadOnly; }
+
 bool TFormScriptEditor::ConfirmDiscard()
 {
-    if (!FEditor->Code().Modified() || FReadOnly) return true;
+    if (!HasUnsavedText()) return true;
     const auto answer = QMessageBox::question(
         this, QString::fromStdString(Translate("Editor di script")),
         QString::fromStdString(TranslateFmt("Salvare le modifiche a %s?", DisplayName())),

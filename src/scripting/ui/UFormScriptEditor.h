@@ -56,6 +56,8 @@ public:
     bool Save();
     bool SaveAs();
     bool SaveTo(const std::string& APath);
+    // Changes of the text not saved yet, in an editable window: what ConfirmDiscard asks about.
+    bool HasUnsavedText() const;
     bool ConfirmDiscard();
     void FindNext();
     void ShowHelp();
