@@ -148,21 +148,13 @@ std::vector<TExportTarget> SelectTargets(const TSpriteDocument& ADocument, const
             if (targets.GetItem(i).Enabled) chosen.push_back(targets.GetItem(i));
         return chosen;
     }
-    // A target named twice (by number and by kind, or twice by number) runs once, where it is
-    // first named.
-    std::vector<bool> taken(static_cast<size_t>(targets.Count()), false);
-    const auto take = [&](int32_t AIndex) {
-        if (taken[static_cast<size_t>(AIndex)]) return;
-        taken[static_cast<size_t>(AIndex)] = true;
-        chosen.push_back(targets.GetItem(AIndex));
-    };
     for (const std::string& piece : AOptions.Targets) {
         const std::string trimmed = TrimBlanks(piece);
         int64_t number = 0;
         if (!TryParseWholeNumber(trimmed, number)) number = 0;
         if (number >= 1) {
             if (number > targets.Count()) throw ECliUsage(TranslateFmt("La destinazione %d non esiste", number));
-            take(static_cast<int32_t>(number - 1));
+            chosen.push_back(targets.GetItem(static_cast<int32_t>(number - 1)));
             continue;
         }
         TExportKind kind = TExportKind::Png;
@@ -170,7 +162,7 @@ std::vector<TExportTarget> SelectTargets(const TSpriteDocument& ADocument, const
         bool found = false;
         for (int32_t i = 0; i < targets.Count(); ++i)
             if (targets.GetItem(i).Kind == kind) {
-                take(i);
+                chosen.push_back(targets.GetItem(i));
                 found = true;
             }
         if (!found) throw ECliUsage(TranslateFmt("Nessuna destinazione di tipo %s", trimmed));
@@ -271,8 +263,9 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
     }
     std::vector<const TExportTarget*> writerTargets(writerFiles.size());
     for (size_t i = 0; i < APlan.size(); ++i) writerTargets[writerOf[i]] = &APlan[i].Target;
-    const auto alike = [&](int32_t A, int32_t B) {
-        return ExportTargetsWriteAlike(*writerTargets[static_cast<size_t>(A)], *writerTargets[static_cast<size_t>(B)]);
+    const auto alike = [&](int32_t A, int32_t B, const std::string& AFile) {
+        return ExportTargetsWriteAlike(*writerTargets[static_cast<size_t>(A)], *writerTargets[static_cast<size_t>(B)],
+                                       AFile);
     };
     std::map<size_t, std::string> clashing;  // writer -> the first file it shares
     for (const TSharedOutputFile& shared : SharedOutputFiles(writerFiles, writerNamed, alike))
@@ -283,7 +276,8 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
     for (size_t i = 0; i < APlan.size(); ++i) {
         const TCliOutput& output = APlan[i];
         const std::string prefix = output.FileName + ": " + ExportKindName(output.Target.Kind) + ": ";
-        // One output planned twice (a project file given twice) writes and lists its files once.
+        // One output planned twice (a target named twice by --target) writes and lists its
+        // files once, where it is first named.
         if (!ran.insert(writerOf[i]).second) continue;
         if (const auto clash = clashing.find(writerOf[i]); clash != clashing.end()) {
             AErrors.Add(prefix + TranslateFmt("%s lo scrive anche un'altra uscita di questa esecuzione: non eseguito",

@@ -166,7 +166,7 @@ bool MarkedAsOwn(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     for (int32_t i = 0; i < targets.Count(); ++i) {
         const TExportTarget other = targets.GetItem(i);
         if (mark != ExportMarkText(ADocument.FileName(), other.Kind, other.Path, folder)) continue;
-        if (ExportTargetsWriteAlike(ATarget, other) &&
+        if (ExportTargetsWriteAlike(ATarget, other, AFile) &&
             ContainsDestination(ExportTargetFiles(ADocument, other, AFolder), destination) &&
             !ContainsDestination(ExportTargetOutputs(ADocument, other, AFolder), destination))
             return true;
@@ -282,13 +282,13 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
                 outputs.push_back(static_cast<int32_t>(output));
         }
     std::vector<TSharedOutputFile> shared;
-    const auto allAlike = [&](const std::vector<int32_t>& AOutputs) {
+    const auto allAlike = [&](const std::vector<int32_t>& AOutputs, const std::string& APath) {
         if (!AAlike) return true;
         return std::all_of(AOutputs.begin() + 1, AOutputs.end(),
-                           [&](int32_t AOutput) { return AAlike(AOutputs.front(), AOutput); });
+                           [&](int32_t AOutput) { return AAlike(AOutputs.front(), AOutput, APath); });
     };
     for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].Outputs.size() >= 2 && (named[i] || !allAlike(files[i].Outputs))) shared.push_back(std::move(files[i]));
+        if (files[i].Outputs.size() >= 2 && (named[i] || !allAlike(files[i].Outputs, files[i].Path))) shared.push_back(std::move(files[i]));
     return shared;
 }
 
@@ -302,8 +302,10 @@ void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget
     ADocument.SetExportWritesOf(ATarget, UniquePaths(own));
 }
 
-bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B)
+bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile)
 {
+    // The palette shader's text is the same for every target that writes it.
+    if (HasExtension(AFile, ".gdshader")) return true;
     return EffectiveScale(A.Scale) == EffectiveScale(B.Scale) && A.UsesPaletteShader() == B.UsesPaletteShader() &&
            A.NormalMap == B.NormalMap && A.NormalYDown == B.NormalYDown && A.Variants == B.Variants &&
            A.VariantName == B.VariantName && A.Indexed == B.Indexed && A.Frame == B.Frame;
@@ -349,9 +351,9 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         named.push_back(ExportTargetOutputs(ADocument, target));
     }
     std::unordered_set<int32_t> colliding;
-    const auto alike = [&](int32_t A, int32_t B) {
+    const auto alike = [&](int32_t A, int32_t B, const std::string& AFile) {
         return ExportTargetsWriteAlike(ADocument.ExportTargets().GetItem(candidates[static_cast<size_t>(A)]),
-                                       ADocument.ExportTargets().GetItem(candidates[static_cast<size_t>(B)]));
+                                       ADocument.ExportTargets().GetItem(candidates[static_cast<size_t>(B)]), AFile);
     };
     for (const TSharedOutputFile& shared : SharedOutputFiles(files, named, alike)) {
         report.CollidingFiles.push_back(shared.Path);

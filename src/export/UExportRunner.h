@@ -49,9 +49,8 @@ struct TSharedOutputFile {
 // other files it writes beside them are its companions.
 std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                              const std::string& AFolder = "");
-// Whether two outputs, given the files they both write, write them alike (by the settings that
-// shape a shared companion: scale, palette shader, normal map, variants, frame, indexed).
-using TOutputsAlikeProc = std::function<bool(int32_t AOutput, int32_t AOther)>;
+// Whether two outputs write the file AFile, which both write, alike.
+using TOutputsAlikeProc = std::function<bool(int32_t AOutput, int32_t AOther, const std::string& AFile)>;
 // The files predicted for more than one of the outputs where at least one of them is named for
 // that file, or where they do not all write it alike (AAlike, when given: a companion that
 // several outputs write alike, such as the atlas picture of the tileset exports at one scale,
@@ -60,8 +59,10 @@ using TOutputsAlikeProc = std::function<bool(int32_t AOutput, int32_t AOther)>;
 std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
                                                  const std::vector<std::vector<std::string>>& ANamedFiles,
                                                  const TOutputsAlikeProc& AAlike = {});
-// The settings of two targets that shape a companion they both write are the same.
-bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B);
+// Whether two targets write AFile, a companion of both, alike: the palette shader always; any
+// other file when the settings that shape a shared companion are the same (scale, palette
+// shader, normal map, variants, frame, indexed).
+bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile);
 
 // The first of AFiles that is the document's own project file or any project file (".quillmere",
 // letter case ignored), which no export ever replaces; "" when none is.

@@ -264,10 +264,14 @@ TEST_F(CliExport, ExportingInPlaceRunsAgainAndAgainWithTheSameBytes)
     auto document = MakeDocument(TDocumentKind::Animation, 4, 2, 3);
     document->Cel(0, 1).SetPixel(1, 1, 2);
     document->AddTag("run", 0, 2, TAnimDirection::Forward);
+    // Both write the one palette shader, at different scales: its text is the same.
     TExportTarget shader = MakeTarget(TExportKind::GodotFrames, Out("frames.tres"));
     shader.PaletteShader = true;
+    TExportTarget animations = MakeTarget(TExportKind::GodotAnimations, Out("hero.tres"));
+    animations.PaletteShader = true;
+    animations.Scale = 2;
     SaveHero({MakeTarget(TExportKind::Sheet, Out("sheet.png")), MakeTarget(TExportKind::Sequence, Out("seq.png")),
-              shader, MakeTarget(TExportKind::GodotAnimations, Out("hero.tres")),
+              shader, animations,
               MakeTarget(TExportKind::GodotPalette, Out("palette.tres")), MakeTarget(TExportKind::Gif, Out("anim.gif"))},
              std::move(document));
     const std::string project = ReadText(Scratch / "hero.quillmere");
