@@ -1,6 +1,8 @@
 #include "export/UExportMarks.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "algorithms/UPngFormat.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
+#include "model/UExportMark.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
@@ -23,12 +26,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMarkWord = "Quillmere";
 constexpr std::string_view kPngKeyword = "QuillmereExport";
 constexpr std::string_view kJsonKey = "quillmereExport";
 constexpr std::string_view kFntStart = "quillmere mark=\"";
 
-enum class TMarkPlace { None, Png, Gif, Json, SemicolonLine, SlashLine, XmlLine, FntLine };
+enum class TMarkPlace { None, Png, Gif, Json, SemicolonLine, SlashLine, XmlLine, FntLine, Aseprite };
 
 TMarkPlace PlaceOf(const std::string& APath)
 {
@@ -37,7 +39,8 @@ TMarkPlace PlaceOf(const std::string& APath)
         {".json", TMarkPlace::Json},         {".ldtk", TMarkPlace::Json},
         {".tres", TMarkPlace::SemicolonLine}, {".tscn", TMarkPlace::SemicolonLine},
         {".gdshader", TMarkPlace::SlashLine}, {".tsx", TMarkPlace::XmlLine},
-        {".tmx", TMarkPlace::XmlLine},       {".fnt", TMarkPlace::FntLine}};
+        {".tmx", TMarkPlace::XmlLine},       {".fnt", TMarkPlace::FntLine},
+        {".aseprite", TMarkPlace::Aseprite}, {".ase", TMarkPlace::Aseprite}};
     for (const auto& [extension, place] : kPlaces)
         if (HasExtension(APath, extension)) return place;
     return TMarkPlace::None;
@@ -97,6 +100,42 @@ size_t GifMarkOffset(std::string_view ABytes)
     return ABytes.size() < 13 + table ? 0 : 13 + table;
 }
 
+uint32_t Le32(std::string_view ABytes, size_t AAt)
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt + 1])) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt + 3])) << 24);
+}
+uint16_t Le16(std::string_view ABytes, size_t AAt)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(ABytes[AAt]) | (static_cast<uint8_t>(ABytes[AAt + 1]) << 8));
+}
+void PutLe32(std::string& ABytes, size_t AAt, uint32_t AValue)
+{
+    for (int i = 0; i < 4; ++i) ABytes[AAt + static_cast<size_t>(i)] = static_cast<char>(AValue >> (8 * i));
+}
+void PutLe16(std::string& ABytes, size_t AAt, uint16_t AValue)
+{
+    ABytes[AAt] = static_cast<char>(AValue);
+    ABytes[AAt + 1] = static_cast<char>(AValue >> 8);
+}
+
+// In an Aseprite file, the offset right after the first frame's palette chunk, whose user data
+// is the sprite's own; 0 when there is none.
+size_t AsepriteMarkOffset(std::string_view ABytes)
+{
+    if (ABytes.size() < 144 || Le16(ABytes, 4) != 0xA5E0 || Le16(ABytes, 132) != 0xF1FA) return 0;
+    const size_t frameEnd = std::min<size_t>(ABytes.size(), 128 + size_t{Le32(ABytes, 128)});
+    for (size_t at = 144; at + 6 <= frameEnd;) {
+        const size_t size = Le32(ABytes, at);
+        if (size < 6 || at + size > frameEnd) return 0;
+        if (Le16(ABytes, at + 4) == 0x2019) return at + size;
+        at += size;
+    }
+    return 0;
+}
+
 // The line prefix and suffix of the line formats.
 std::pair<std::string_view, std::string_view> LineFrame(TMarkPlace APlace)
 {
@@ -135,13 +174,13 @@ std::string ExportMarkText(const std::string& AProjectFile, TExportKind AKind, c
     const fs::path project = fs::path(AProjectFile).lexically_normal();
     fs::path relative = project.lexically_relative(fs::path(AFolder).lexically_normal());
     if (relative.empty()) relative = project;
-    return std::string(kMarkWord) + " " + EscapedField(ExportKindName(AKind)) + " " +
+    return std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(AKind)) + " " +
            EscapedField(PathFileName(ANamedFile)) + " " + EscapedField(relative.generic_string());
 }
 
 std::string ExportMarkDocument(const std::string& AMark)
 {
-    if (!AMark.starts_with(std::string(kMarkWord) + " ")) return {};
+    if (!IsExportMarkText(AMark)) return {};
     const size_t kind = AMark.find(' ');
     const size_t named = AMark.find(' ', kind + 1);
     const size_t document = named == std::string::npos ? named : AMark.find(' ', named + 1);
@@ -182,6 +221,23 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
         break;
     }
     case TMarkPlace::Json: InsertJsonMark(bytes, AMark); break;
+    case TMarkPlace::Aseprite: {
+        // A user-data chunk with the mark as its text, right after the palette: the sprite's.
+        const size_t at = AsepriteMarkOffset(bytes);
+        if (at == 0 || AMark.size() > 0xFFFF) return;
+        std::string chunk(12, '\0');
+        PutLe32(chunk, 0, static_cast<uint32_t>(12 + AMark.size()));
+        PutLe16(chunk, 4, 0x2020);
+        PutLe32(chunk, 6, 1);
+        PutLe16(chunk, 10, static_cast<uint16_t>(AMark.size()));
+        chunk += AMark;
+        bytes.insert(at, chunk);
+        PutLe32(bytes, 0, Le32(bytes, 0) + static_cast<uint32_t>(chunk.size()));
+        PutLe32(bytes, 128, Le32(bytes, 128) + static_cast<uint32_t>(chunk.size()));
+        if (const uint16_t old = Le16(bytes, 134); old != 0xFFFF) PutLe16(bytes, 134, static_cast<uint16_t>(old + 1));
+        if (const uint32_t count = Le32(bytes, 140); count != 0) PutLe32(bytes, 140, count + 1);
+        break;
+    }
     case TMarkPlace::FntLine:
         if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
         bytes += std::string(kFntStart) + AMark + "\"\n";
@@ -236,6 +292,15 @@ std::string ReadExportMark(const std::string& APath)
         if (!root.is_object()) return {};
         const auto found = root.find(std::string(kJsonKey));
         if (found != root.end() && found->is_string()) mark = found->get<std::string>();
+        break;
+    }
+    case TMarkPlace::Aseprite: {
+        const std::string bytes = ReadBytes(APath, 1 << 16);
+        const size_t at = AsepriteMarkOffset(bytes);
+        if (at == 0 || at + 12 > bytes.size() || Le16(bytes, at + 4) != 0x2020 || (Le32(bytes, at + 6) & 1) == 0) return {};
+        const size_t length = Le16(bytes, at + 10);
+        if (at + 12 + length > bytes.size() || 12 + length > Le32(bytes, at)) return {};
+        mark = bytes.substr(at + 12, length);
         break;
     }
     case TMarkPlace::FntLine: {

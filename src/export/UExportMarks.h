@@ -11,9 +11,11 @@
 //   .gdshader                a "// " comment line after the first line
 //   Tiled (.tsx, .tmx)       an XML comment line after the XML declaration
 //   BMFont text (.fnt)       a last tag line "quillmere mark=..."
+//   Aseprite (.aseprite)     the sprite's user data: a user-data chunk after the first
+//                            frame's palette chunk
 //
-// Other files (Aseprite, a script's own formats) carry none; the project file's record of what
-// each target wrote stands for them.
+// Other files (a script's own formats) carry none; the project file's record of what each
+// target wrote stands for them.
 //
 // The mark text is "Quillmere <kind> <named file> <project file>", the project file as a path
 // relative to the marked file's folder, so the mark stays the same wherever the folders are

@@ -621,6 +621,7 @@ TEST(ExportRunnerKinds, EachKindMarksItsFilesWhereOutsideReadersAcceptThemAndKno
     } cases[] = {
         {TExportTarget::Default(TExportKind::Sheet), animation.get(), "sheet.png"},
         {TExportTarget::Default(TExportKind::Gif), animation.get(), "anim.gif"},
+        {TExportTarget::Default(TExportKind::Aseprite), animation.get(), "anim.aseprite"},
         {TExportTarget::Default(TExportKind::SheetDocument), sheet.get(), "cells.png"},
         {TExportTarget::Default(TExportKind::BmFont), font.get(), "font.fnt"},
         {shader, animation.get(), "frames.tres"},

@@ -9,6 +9,7 @@
 #include "files/UAseFile.h"
 #include "files/UAsepriteReader.h"
 #include "files/UAsepriteWriter.h"
+#include "export/UExportMarks.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -387,6 +388,45 @@ TEST(AsepriteWriter, AseParserAgrees)
     for (size_t i = 2; i < 5; ++i) EXPECT_EQ(userData[i]["after"], 0x2022);
     EXPECT_EQ(userData[2]["text"], "quillmere:box:Hit");
     EXPECT_EQ(userData[4]["text"], "quillmere:box:Hurt");
+}
+
+// The mark an export leaves in an Aseprite file is the sprite's user data, right after the first
+// frame's palette: ase-parser still reads the file whole, and this program's reader takes the
+// mark for no user text of the artist's.
+TEST(AsepriteWriter, AnExportMarkIsTheSpritesUserDataThatReadersAccept)
+{
+    if (!HasTool("node")) GTEST_SKIP() << "node is not installed: run scripts/setup";
+    const fs::path npm = QM_NPM_DIR;
+    if (!fs::exists(npm / "node_modules" / "ase-parser" / "package.json")) GTEST_SKIP() << "ase-parser is missing";
+    TTempDir folder;
+    const auto d = RichDocument();
+    const std::string plain = (folder / "plain.aseprite").string();
+    const std::string path = (folder / "rich.aseprite").string();
+    SaveAsepriteFile(*d, plain);
+    SaveAsepriteFile(*d, path);
+    const std::string mark = "Quillmere aseprite rich.aseprite ../rich.quillmere";
+    AddExportMark(path, mark);
+    EXPECT_EQ(ReadExportMark(path), mark);
+    EXPECT_EQ(ReadExportMark(plain), "");
+    const TCommandResult run = RunCommand("node " + ShellQuote(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") +
+                                          " " + ShellQuote(npm.string()) + " " + ShellQuote(path));
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const nlohmann::json j = nlohmann::json::parse(run.Output);
+    EXPECT_EQ(j["fileSize"], fs::file_size(path));
+    EXPECT_EQ(j["numFrames"], 4);
+    int32_t marks = 0;
+    for (const auto& entry : j["userData"])
+        if (entry["text"] == mark) {
+            ++marks;
+            EXPECT_EQ(entry["frame"], 0);
+            EXPECT_EQ(entry["after"], 0x2019);
+        }
+    EXPECT_EQ(marks, 1);
+    std::vector<TAsepriteNote> plainNotes;
+    std::vector<TAsepriteNote> markedNotes;
+    EXPECT_EQ(LoadAsepriteFile(plain, plainNotes)->FrameCount(), 4);
+    EXPECT_EQ(LoadAsepriteFile(path, markedNotes)->FrameCount(), 4);
+    EXPECT_EQ(markedNotes.size(), plainNotes.size());
 }
 
 } // namespace
