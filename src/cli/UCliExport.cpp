@@ -188,7 +188,8 @@ TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOpt
     target.TagName = AOptions.TagName;
     // The map picture is named as the window names it, apart from the tileset picture that the
     // tileset exports write beside it.
-    target.Path = OutputBase(AFileName, AOptions) + (kind == TExportKind::MapPng ? "-map" : "") + ExportKindExtension(kind);
+    target.Path =
+        OutputBase(AFileName, AOptions) + (kind == TExportKind::MapPng ? "-map" : "") + ExportKindExtension(kind);
     return target;
 }
 
@@ -237,7 +238,8 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);
         for (std::string& file : named) file = AbsolutePath(file);
-        APlan.push_back({AFileName, &ADocument, std::move(target), std::move(files), std::move(named), std::move(foreign)});
+        APlan.push_back(
+            {AFileName, &ADocument, std::move(target), std::move(files), std::move(named), std::move(foreign)});
     }
     return code;
 }

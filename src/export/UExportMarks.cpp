@@ -297,7 +297,8 @@ std::string ReadExportMark(const std::string& APath)
     case TMarkPlace::Aseprite: {
         const std::string bytes = ReadBytes(APath, 1 << 16);
         const size_t at = AsepriteMarkOffset(bytes);
-        if (at == 0 || at + 12 > bytes.size() || Le16(bytes, at + 4) != 0x2020 || (Le32(bytes, at + 6) & 1) == 0) return {};
+        if (at == 0 || at + 12 > bytes.size() || Le16(bytes, at + 4) != 0x2020 || (Le32(bytes, at + 6) & 1) == 0)
+            return {};
         const size_t length = Le16(bytes, at + 10);
         if (at + 12 + length > bytes.size() || 12 + length > Le32(bytes, at)) return {};
         mark = bytes.substr(at + 12, length);

@@ -288,7 +288,8 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
                            [&](int32_t AOutput) { return AAlike(AOutputs.front(), AOutput, APath); });
     };
     for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].Outputs.size() >= 2 && (named[i] || !allAlike(files[i].Outputs, files[i].Path))) shared.push_back(std::move(files[i]));
+        if (files[i].Outputs.size() >= 2 && (named[i] || !allAlike(files[i].Outputs, files[i].Path)))
+            shared.push_back(std::move(files[i]));
     return shared;
 }
 
