@@ -186,7 +186,10 @@ TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOpt
     if (!TryParseExportKind(format, kind)) throw ECliUsage(TranslateFmt("Tipo d'export sconosciuto: %s", format));
     TExportTarget target = TExportTarget::Default(kind);
     target.TagName = AOptions.TagName;
-    target.Path = OutputBase(AFileName, AOptions) + ExportKindExtension(kind);
+    // The map picture is named as the window names it, apart from the tileset picture that the
+    // tileset exports write beside it.
+    target.Path =
+        OutputBase(AFileName, AOptions) + (kind == TExportKind::MapPng ? "-map" : "") + ExportKindExtension(kind);
     return target;
 }
 
@@ -225,22 +228,18 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
             continue;
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
-        // Likewise a target that would replace, in its own folder, files its last run did not
-        // write (the project file records what it wrote), waits for a word.
-        if (AOptions.OutDir.empty())
-            if (const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target); !foreign.empty()) {
-                std::string names;
-                for (const std::string& file : foreign) names += (names.empty() ? "" : ", ") + file;
-                AErrors.Add(AFileName + ": " + ExportKindName(target.Kind) + ": " +
-                            TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; si può esportare con --out)", names));
-                code = 1;
-                continue;
-            }
+        if (AOptions.Scale > 0) target.Scale = AOptions.Scale;
+        // Likewise a target that would replace existing files that are not its own (its mark
+        // is not in them and the project file does not record them), in its own folder or in
+        // the --out folder alike, waits for a word: --overwrite.
+        std::vector<std::string> foreign;
+        if (!AOptions.Overwrite) foreign = ExportTargetForeignFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);
         for (std::string& file : named) file = AbsolutePath(file);
-        APlan.push_back({AFileName, &ADocument, std::move(target), std::move(files), std::move(named)});
+        APlan.push_back(
+            {AFileName, &ADocument, std::move(target), std::move(files), std::move(named), std::move(foreign)});
     }
     return code;
 }
@@ -264,19 +263,34 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         }
         writerOf[i] = it->second;
     }
+    std::vector<const TExportTarget*> writerTargets(writerFiles.size());
+    for (size_t i = 0; i < APlan.size(); ++i) writerTargets[writerOf[i]] = &APlan[i].Target;
+    const auto alike = [&](int32_t A, int32_t B, const std::string& AFile) {
+        return ExportTargetsWriteAlike(*writerTargets[static_cast<size_t>(A)], *writerTargets[static_cast<size_t>(B)],
+                                       AFile);
+    };
     std::map<size_t, std::string> clashing;  // writer -> the first file it shares
-    for (const TSharedOutputFile& shared : SharedOutputFiles(writerFiles, writerNamed))
+    for (const TSharedOutputFile& shared : SharedOutputFiles(writerFiles, writerNamed, alike))
         for (const int32_t writer : shared.Outputs) clashing.try_emplace(static_cast<size_t>(writer), shared.Path);
 
     int code = 0;
-    std::set<size_t> told;
+    std::set<size_t> ran;
     for (size_t i = 0; i < APlan.size(); ++i) {
         const TCliOutput& output = APlan[i];
         const std::string prefix = output.FileName + ": " + ExportKindName(output.Target.Kind) + ": ";
+        // One output planned twice (a target named twice by --target) writes and lists its
+        // files once, where it is first named.
+        if (!ran.insert(writerOf[i]).second) continue;
         if (const auto clash = clashing.find(writerOf[i]); clash != clashing.end()) {
-            if (told.insert(writerOf[i]).second)
-                AErrors.Add(prefix + TranslateFmt("%s lo scrive anche un'altra uscita di questa esecuzione: non eseguito",
+            AErrors.Add(prefix + TranslateFmt("%s lo scrive anche un'altra uscita di questa esecuzione: non eseguito",
                                                   clash->second));
+            code = 1;
+            continue;
+        }
+        if (!output.Foreign.empty()) {
+            std::string names;
+            for (const std::string& file : output.Foreign) names += (names.empty() ? "" : ", ") + file;
+            AErrors.Add(prefix + TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)", names));
             code = 1;
             continue;
         }

@@ -151,6 +151,8 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& AArguments)
             options.Scene = true;
         } else if (argument == "--keep-duplicates") {
             options.KeepDuplicates = true;
+        } else if (argument == "--overwrite") {
+            options.Overwrite = true;
         } else {
             const size_t equals = argument.find('=');
             if (equals == std::string::npos) Usage(TranslateFmt("Opzione senza valore: %s", argument));
@@ -165,9 +167,9 @@ std::string UsageText()
 {
     static constexpr const char* kLines[] = {
         "QuillmereCli export <file.quillmere>... [--target=<n|kind>[,...]] [--out=<folder>] [--scale=<n>]",
-        "                    [--variant=<name>|all|base]",
+        "                    [--variant=<name>|all|base] [--overwrite]",
         "QuillmereCli export <file.quillmere> --format=<kind> --out=<folder> [--tag=<name>] [--scale=<n>]",
-        "                    [--variant=<name>|all|base]",
+        "                    [--variant=<name>|all|base] [--overwrite]",
         "QuillmereCli list <file.quillmere>...",
         "QuillmereCli resize <file.quillmere> (--factor=<2|0.5|1.5|1/2> | --size=<WxH> | --cell=<WxH> | "
         "--tile=<WxH>)",
@@ -190,6 +192,8 @@ std::string UsageText()
     text += Translate("Senza --target si eseguono le destinazioni attive del documento. Codici d'uscita: 0 riuscito,");
     text += ' ';
     text += Translate("1 almeno un export non riuscito, 2 argomenti sbagliati o file non leggibile.");
+    text += '\n';
+    text += Translate("Con --overwrite si sostituiscono anche i file esistenti che l'export non ha scritto; mai un file di progetto.");
     return text;
 }
 

@@ -30,6 +30,7 @@ struct TCliOptions {
     bool NoQuillmere = false;
     bool Scene = false;
     bool KeepDuplicates = false;
+    bool Overwrite = false;  // replace existing files an output did not write
     std::string RpgType;
     std::string Size;
     std::vector<std::string> ScriptDirs;    // absolute paths

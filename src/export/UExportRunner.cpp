@@ -11,6 +11,7 @@
 #include "algorithms/UCompositor.h"
 #include "export/UExportDialogRules.h"
 #include "export/UExportFiles.h"
+#include "export/UExportMarks.h"
 #include "export/UExportStaging.h"
 #include "export/UExportWriters.h"
 #include "export/UFrameImages.h"
@@ -91,7 +92,9 @@ bool TargetRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget, 
 bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                  std::string& APath, std::vector<TVariantRun>& ARuns)
 {
-    if (ATarget.Path.empty()) return false;
+    // A path without a file name of its own writes nothing: the run refuses it.
+    const std::string fileName = PathFileName(ATarget.Path);
+    if (ATarget.Path.empty() || fileName.empty() || fileName == "." || fileName == "..") return false;
     APath = AFolder.empty() ? ATarget.Path : JoinPath(AFolder, PathFileName(ATarget.Path));
     std::string message;
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
@@ -120,6 +123,57 @@ TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& 
     return loss;
 }
 
+// Raises the refusal when one of AFiles is a project file.
+void RefuseProjectFiles(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles)
+{
+    const std::string file = ProtectedExportFile(ADocument, AFiles);
+    if (!file.empty()) throw ESpriteError(TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", file));
+}
+
+// Marks every staged file whose format has room with the output and the project file, as the
+// file will stand in ADestination.
+void MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const TStagingFolder& AStaging,
+                     const std::vector<std::string>& AStaged, const std::string& ADestination)
+{
+    if (ADocument.FileName().empty()) return;
+    for (const std::string& relative : AStaged)
+        if (ExportFileTakesMark(relative))
+            AddExportMark(JoinPath(AStaging.Path(), relative),
+                          ExportMarkText(ADocument.FileName(), ATarget.Kind, ATarget.Path,
+                                         PathFolder(JoinPath(ADestination, relative))));
+}
+
+bool ContainsDestination(const std::vector<std::string>& AFiles, const std::string& ADestination)
+{
+    return std::any_of(AFiles.begin(), AFiles.end(),
+                       [&](const std::string& AFile) { return ResolvedDestination(AFile) == ADestination; });
+}
+
+// Whether the existing file AFile, which the target is about to write, carries the mark of this
+// output of this document, or, being a companion, the mark of another of the document's
+// targets that writes it alike beside its own file (the atlas picture of the tileset exports).
+bool MarkedAsOwn(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                 const std::string& AFile)
+{
+    if (ADocument.FileName().empty()) return false;
+    const std::string mark = ReadExportMark(AFile);
+    if (mark.empty()) return false;
+    const std::string folder = PathFolder(AbsolutePath(AFile));
+    if (mark == ExportMarkText(ADocument.FileName(), ATarget.Kind, ATarget.Path, folder)) return true;
+    const std::string destination = ResolvedDestination(AFile);
+    if (ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), destination)) return false;
+    const TExportTargets& targets = ADocument.ExportTargets();
+    for (int32_t i = 0; i < targets.Count(); ++i) {
+        const TExportTarget other = targets.GetItem(i);
+        if (mark != ExportMarkText(ADocument.FileName(), other.Kind, other.Path, folder)) continue;
+        if (ExportTargetsWriteAlike(ATarget, other, AFile) &&
+            ContainsDestination(ExportTargetFiles(ADocument, other, AFolder), destination) &&
+            !ContainsDestination(ExportTargetOutputs(ADocument, other, AFolder), destination))
+            return true;
+    }
+    return false;
+}
+
 bool IsDirectory(const std::string& APath)
 {
     struct stat info {};
@@ -146,8 +200,15 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();
+        RefuseProjectFiles(ADocument, ExportTargetFiles(ADocument, target, destination));
         TStagingFolder staging(destination);
         const TPictureLoss loss = RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
+        // A script may write files nobody predicted: what it really wrote is checked too.
+        const std::vector<std::string> staged = staging.StagedFiles();
+        std::vector<std::string> finals;
+        for (const std::string& relative : staged) finals.push_back(JoinPath(destination, relative));
+        RefuseProjectFiles(ADocument, finals);
+        MarkStagedFiles(ADocument, target, staging, staged, destination);
         std::vector<std::string> files = staging.MoveIntoDestination();
         outcome.Loss = loss;
         SortByUtf16(files);
@@ -199,7 +260,8 @@ std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, c
 }
 
 std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
-                                                 const std::vector<std::vector<std::string>>& ANamedFiles)
+                                                 const std::vector<std::vector<std::string>>& ANamedFiles,
+                                                 const TOutputsAlikeProc& AAlike)
 {
     std::vector<TSharedOutputFile> files;
     std::vector<bool> named;
@@ -220,8 +282,14 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
                 outputs.push_back(static_cast<int32_t>(output));
         }
     std::vector<TSharedOutputFile> shared;
+    const auto allAlike = [&](const std::vector<int32_t>& AOutputs, const std::string& APath) {
+        if (!AAlike) return true;
+        return std::all_of(AOutputs.begin() + 1, AOutputs.end(),
+                           [&](int32_t AOutput) { return AAlike(AOutputs.front(), AOutput, APath); });
+    };
     for (size_t i = 0; i < files.size(); ++i)
-        if (files[i].Outputs.size() >= 2 && named[i]) shared.push_back(std::move(files[i]));
+        if (files[i].Outputs.size() >= 2 && (named[i] || !allAlike(files[i].Outputs, files[i].Path)))
+            shared.push_back(std::move(files[i]));
     return shared;
 }
 
@@ -235,10 +303,33 @@ void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget
     ADocument.SetExportWritesOf(ATarget, UniquePaths(own));
 }
 
-std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile)
 {
-    return ForeignFilesToReplace(ExportTargetFiles(ADocument, ATarget), ExportTargetOutputs(ADocument, ATarget),
-                                 ADocument.ExportWritesOf(ATarget));
+    // The palette shader's text is the same for every target that writes it.
+    if (HasExtension(AFile, ".gdshader")) return true;
+    return EffectiveScale(A.Scale) == EffectiveScale(B.Scale) && A.UsesPaletteShader() == B.UsesPaletteShader() &&
+           A.NormalMap == B.NormalMap && A.NormalYDown == B.NormalYDown && A.Variants == B.Variants &&
+           A.VariantName == B.VariantName && A.Indexed == B.Indexed && A.Frame == B.Frame;
+}
+
+std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles)
+{
+    const std::string own = ADocument.FileName().empty() ? std::string() : ResolvedDestination(ADocument.FileName());
+    for (const std::string& file : AFiles)
+        if (HasExtension(file, ".quillmere") || (!own.empty() && ResolvedDestination(file) == own)) return file;
+    return {};
+}
+
+std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                                  const std::string& AFolder)
+{
+    std::vector<std::string> foreign;
+    for (std::string& file :
+         ForeignFilesToReplace(ExportTargetFiles(ADocument, ATarget, AFolder), {}, ADocument.ExportWritesOf(ATarget)))
+        // A project file is never replaced: the run refuses it with its own message.
+        if (ProtectedExportFile(ADocument, {file}).empty() && !MarkedAsOwn(ADocument, ATarget, AFolder, file))
+            foreign.push_back(std::move(file));
+    return foreign;
 }
 
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
@@ -261,7 +352,11 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         named.push_back(ExportTargetOutputs(ADocument, target));
     }
     std::unordered_set<int32_t> colliding;
-    for (const TSharedOutputFile& shared : SharedOutputFiles(files, named)) {
+    const auto alike = [&](int32_t A, int32_t B, const std::string& AFile) {
+        return ExportTargetsWriteAlike(ADocument.ExportTargets().GetItem(candidates[static_cast<size_t>(A)]),
+                                       ADocument.ExportTargets().GetItem(candidates[static_cast<size_t>(B)]), AFile);
+    };
+    for (const TSharedOutputFile& shared : SharedOutputFiles(files, named, alike)) {
         report.CollidingFiles.push_back(shared.Path);
         for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
     }

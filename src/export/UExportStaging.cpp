@@ -208,10 +208,16 @@ TStagingFolder::~TStagingFolder()
     ::close(FDestinationHandle);
 }
 
-std::vector<std::string> TStagingFolder::MoveIntoDestination()
+std::vector<std::string> TStagingFolder::StagedFiles() const
 {
     std::vector<std::string> relatives;
     ListFiles(FHandle, "", FPath, relatives);
+    return relatives;
+}
+
+std::vector<std::string> TStagingFolder::MoveIntoDestination()
+{
+    const std::vector<std::string> relatives = StagedFiles();
     for (const std::string& relative : relatives) CheckFinalPath(FDestinationHandle, FDestination, relative);
     std::vector<std::string> moved;
     for (const std::string& relative : relatives) {

@@ -25,6 +25,9 @@ public:
     // The staging folder's full path, for the writers.
     const std::string& Path() const { return FPath; }
 
+    // The staged files, as paths relative to the staging folder (and so to the destination).
+    std::vector<std::string> StagedFiles() const;
+
     // Moves every staged file to the same relative place in the destination and returns the
     // final paths. Before the first move every staged entry must be a regular file or a
     // folder, and no final path (nor a folder on the way to it) may be a symbolic link or

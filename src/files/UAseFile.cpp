@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "model/UExportMark.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -477,7 +478,8 @@ void TAseFile::ReadUserData()
         }
         break;
     default:
-        if (!text.empty()) ++FUserDataCount;
+        // The sprite's mark that this program's own export leaves is no user text to report.
+        if (!text.empty() && !(FOwner == TUserDataOwner::Sprite && IsExportMarkText(text))) ++FUserDataCount;
         break;
     }
 }

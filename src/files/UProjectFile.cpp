@@ -298,7 +298,9 @@ std::string LoadNotesText(const std::vector<std::string>& ANotes)
 
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, TProjectLoadReport* AReport)
 {
-    return LoadProjectFile(AFileName, FolderOf(AFileName), AReport);
+    auto document = LoadProjectFile(AFileName, FolderOf(AFileName), AReport);
+    document->SetFileName(fs::absolute(fs::path(AFileName)).lexically_normal().string());
+    return document;
 }
 
 std::unique_ptr<TSpriteDocument> CloneDocument(const TSpriteDocument& ADocument)

@@ -82,6 +82,10 @@ public:
     int32_t TagCount() const { return static_cast<int32_t>(FTags.size()); }
     const TDirectionSettings& Directions() const { return FDirections; }
     const TNineSlices& NineSlices() const { return FNineSlices; }
+    // The project file the document was read from or is kept in (a full path), "" when it has
+    // none: its exports name it in their marks and never write over it.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(std::string AValue) { FFileName = std::move(AValue); }
     // The project format version the document was read from; 0 when made in memory.
     int32_t LoadedFormatVersion() const { return FLoadedFormatVersion; }
     void SetLoadedFormatVersion(int32_t AValue) { FLoadedFormatVersion = AValue; }
@@ -255,6 +259,7 @@ private:
     std::unique_ptr<TExportTargets> FExportTargets;
     TExportWrites FExportWrites;
     int32_t FLoadedFormatVersion = 0;
+    std::string FFileName;
     TDirectionSettings FDirections;
     TNineSlices FNineSlices;
 };

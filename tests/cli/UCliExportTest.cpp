@@ -3,6 +3,8 @@
 #include <map>
 
 #include "CliTestSupport.h"
+#include "export/GodotTestSupport.h"
+#include "export/TileExportTestSupport.h"
 #include "algorithms/UPngReader.h"
 #include "cli/UCliExport.h"
 #include "cli/UCliOptions.h"
@@ -33,10 +35,14 @@ protected:
 TEST_F(CliExport, TargetsByNumberAndKindRunInTheOrderNamed)
 {
     SaveHero({MakeTarget(TExportKind::Png, Out("a.png")), MakeTarget(TExportKind::Png, Out("b.png"), false)});
-    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=2,png"});
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=2,png"});
     EXPECT_EQ(run.Code, 0) << run.Err;
-    EXPECT_EQ(run.Out, Out("b.png") + "\n" + Out("a.png") + "\n" + Out("b.png") + "\n");
+    // Target 2, named by number and by kind, runs once, where it is first named.
+    EXPECT_EQ(run.Out, Out("b.png") + "\n" + Out("a.png") + "\n");
     EXPECT_EQ(run.Err, "");
+    run = Scratch.Run({"export", "hero.quillmere", "--target=1,1,png"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, Out("a.png") + "\n" + Out("b.png") + "\n");
 }
 
 TEST_F(CliExport, WithoutTargetOnlyEnabledTargetsRun)
@@ -222,13 +228,23 @@ TEST_F(CliExport, ATargetReplacesBesideItsFileOnlyWhatItsLastRunWrote)
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(run.Err, "hero.quillmere: sheet: non eseguito: sostituirebbe file che non ha scritto (" + Out("hero.json") +
-                           "; si può esportare con --out)\n");
+                           "; per sostituirli: --overwrite)\n");
     EXPECT_EQ(ReadText(Out("hero.json")), "the user's own file");
     EXPECT_FALSE(fs::exists(Out("hero.png")));
     fs::create_directories(Scratch / "safe");
     run = Scratch.Run({"export", "hero.quillmere", "--out=safe"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(ReadText(Out("hero.json")), "the user's own file");
+    // An --out folder, the project's own one included, follows the same rule.
+    run = Scratch.Run({"export", "hero.quillmere", "--out=out"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(ReadText(Out("hero.json")), "the user's own file");
+    // --overwrite replaces it, and from then on the file is the target's own.
+    run = Scratch.Run({"export", "hero.quillmere", "--overwrite"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(RunPython("import json,sys; json.load(open(sys.argv[1]))['frames']", {Out("hero.json")}).Status, 0);
+    run = Scratch.Run({"export", "hero.quillmere"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
 
     auto document = MakeDocument(TDocumentKind::Animation, 4, 2, 2);
     document->SetExportWritesOf(sheet, {Out("hero.json"), Out("hero.png")});
@@ -237,6 +253,140 @@ TEST_F(CliExport, ATargetReplacesBesideItsFileOnlyWhatItsLastRunWrote)
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Out, Out("hero.json") + "\n" + Out("hero.png") + "\n");
     EXPECT_EQ(RunPython("import json,sys; json.load(open(sys.argv[1]))", {Out("hero.json")}).Status, 0);
+}
+
+// A build script runs the same command again and again: each run replaces what the earlier
+// ones wrote, as they wrote it, also in a copy of the project with its folder; the project file
+// never changes, and every file still passes its outside reader.
+TEST_F(CliExport, ExportingInPlaceRunsAgainAndAgainWithTheSameBytes)
+{
+    QM_REQUIRE_TOOL("pngcheck");
+    auto document = MakeDocument(TDocumentKind::Animation, 4, 2, 3);
+    document->Cel(0, 1).SetPixel(1, 1, 2);
+    document->AddTag("run", 0, 2, TAnimDirection::Forward);
+    // Both write the one palette shader, at different scales: its text is the same.
+    TExportTarget shader = MakeTarget(TExportKind::GodotFrames, Out("frames.tres"));
+    shader.PaletteShader = true;
+    TExportTarget animations = MakeTarget(TExportKind::GodotAnimations, Out("hero.tres"));
+    animations.PaletteShader = true;
+    animations.Scale = 2;
+    SaveHero({MakeTarget(TExportKind::Sheet, Out("sheet.png")), MakeTarget(TExportKind::Sequence, Out("seq.png")),
+              shader, animations,
+              MakeTarget(TExportKind::GodotPalette, Out("palette.tres")), MakeTarget(TExportKind::Gif, Out("anim.gif"))},
+             std::move(document));
+    const std::string project = ReadText(Scratch / "hero.quillmere");
+    const auto folderBytes = [](const fs::path& AFolder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(AFolder))
+            if (entry.is_regular_file()) files[fs::relative(entry.path(), AFolder).string()] = ReadText(entry.path());
+        return files;
+    };
+    std::map<std::string, std::string> second;
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const TCliRun result = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
+        EXPECT_EQ(result.Code, 0) << result.Err;
+        EXPECT_EQ(result.Err, "");
+        if (run == 2) second = folderBytes(Scratch / "out");
+    }
+    EXPECT_EQ(folderBytes(Scratch / "out"), second);
+    EXPECT_GE(second.size(), 12u);
+    EXPECT_EQ(ReadText(Scratch / "hero.quillmere"), project);
+    for (const auto& [name, bytes] : second) {
+        const std::string file = Out(name);
+        if (name.ends_with(".png")) {
+            EXPECT_TRUE(PngcheckAccepts(file)) << file;
+        }
+        if (name.ends_with(".tres") || name.ends_with(".tscn")) {
+            EXPECT_EQ(GodotReferenceCheck(file), "ok\n") << file;
+        }
+    }
+    // A copy of the project with its folder (as a clone gives) knows the files as its own too.
+    fs::create_directories(Scratch / "clone");
+    fs::copy(Scratch / "hero.quillmere", Scratch / "clone" / "hero.quillmere");
+    fs::copy(Scratch / "out", Scratch / "clone" / "out", fs::copy_options::recursive);
+    const TCliRun clone = Scratch.Run({"export", "clone/hero.quillmere"});
+    EXPECT_EQ(clone.Code, 0) << clone.Err;
+    EXPECT_EQ(folderBytes(Scratch / "clone" / "out"), second);
+}
+
+// No export writes over a project file, the document's own or another, whatever the option;
+// a user's file that a target is named for is held like a companion, and --overwrite
+// replaces it.
+TEST_F(CliExport, NoTargetReplacesAProjectFileAndANamedFileIsHeldLikeACompanion)
+{
+    WriteText(Out("notes.png"), "the user's notes");
+    WriteText(Scratch / "other.quillmere", "another project");
+    SaveHero({MakeTarget(TExportKind::Png, (Scratch / "hero.quillmere").string()),
+              MakeTarget(TExportKind::Png, (Scratch / "other.quillmere").string()),
+              MakeTarget(TExportKind::Png, Out("notes.png"))});
+    const std::string project = ReadText(Scratch / "hero.quillmere");
+    for (const char* option : {"--lang=it", "--overwrite"}) {
+        SCOPED_TRACE(option);
+        const TCliRun run = Scratch.Run({"export", "hero.quillmere", option, "--lang=it"});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_NE(run.Err.find("hero.quillmere: png: " + (Scratch / "hero.quillmere").string() +
+                               " è un file di progetto: nessun export lo sostituisce\n"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_NE(run.Err.find("hero.quillmere: png: " + (Scratch / "other.quillmere").string() +
+                               " è un file di progetto: nessun export lo sostituisce\n"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(ReadText(Scratch / "hero.quillmere"), project);
+        EXPECT_EQ(ReadText(Scratch / "other.quillmere"), "another project");
+    }
+    // Held without the option (the first pass above), replaced with it (the second).
+    EXPECT_TRUE(PngcheckAccepts(Out("notes.png")));
+    const TCliRun held = [&] {
+        WriteText(Out("notes.png"), "the user's notes");
+        return Scratch.Run({"export", "hero.quillmere", "--target=3", "--lang=it"});
+    }();
+    EXPECT_EQ(held.Code, 1);
+    EXPECT_EQ(held.Err, "hero.quillmere: png: non eseguito: sostituirebbe file che non ha scritto (" + Out("notes.png") +
+                            "; per sostituirli: --overwrite)\n");
+    EXPECT_EQ(ReadText(Out("notes.png")), "the user's notes");
+    // --out naming the project's own folder refuses the project file all the same.
+    const TCliRun out = Scratch.Run({"export", "hero.quillmere", "--target=1", "--out=.", "--overwrite", "--lang=it"});
+    EXPECT_EQ(out.Code, 1);
+    EXPECT_EQ(ReadText(Scratch / "hero.quillmere"), project);
+}
+
+// The console's map picture is named as the window names it, so it never lands on the tileset
+// picture of the tileset exports in the same folder; two tileset targets sharing that picture
+// at different scales clash, at one scale they run, again and again.
+TEST_F(CliExport, TheMapPictureAndTheSharedTilesetPictureKeepApart)
+{
+    const auto save = [this](int32_t AGodotScale) {
+        auto document = MakeTileDocument(TTileset());
+        TExportTarget tiled = MakeTarget(TExportKind::Tiled, Out("tiles.tsx"));
+        TExportTarget godot = MakeTarget(TExportKind::GodotTileset, Out("tiles.tres"));
+        godot.Scale = AGodotScale;
+        SetTargets(*document, {tiled, godot});
+        SaveProjectFile(*document, (Scratch / "tiles.quillmere").string());
+    };
+    save(1);
+    TCliRun run = Scratch.Run({"export", "tiles.quillmere", "--format=tiled", "--out=maps"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    const std::string atlas = ReadText(Scratch / "maps" / "tiles.png");
+    run = Scratch.Run({"export", "tiles.quillmere", "--format=map-png", "--out=maps"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, (Scratch / "maps" / "tiles-map.png").string() + "\n");
+    EXPECT_EQ(ReadText(Scratch / "maps" / "tiles.png"), atlas);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        run = Scratch.Run({"export", "tiles.quillmere", "--lang=it"});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+    }
+    const std::string shared = ReadText(Out("tiles.png"));
+    save(2);
+    run = Scratch.Run({"export", "tiles.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "tiles.quillmere: tiled: " + Out("tiles.png") +
+                           " lo scrive anche un'altra uscita di questa esecuzione: non eseguito\n" +
+                           "tiles.quillmere: godot-tileset: " + Out("tiles.png") +
+                           " lo scrive anche un'altra uscita di questa esecuzione: non eseguito\n");
+    EXPECT_EQ(ReadText(Out("tiles.png")), shared);
 }
 
 // Beyond 255 colours the GIF is still written as asked (the run counts 0); standard error says

@@ -31,7 +31,7 @@ TEST_F(CliOptions, FillsEveryFieldFromItsOption)
 {
     const TCliOptions o = ParseCliOptions(
         {"export", "a.quillmere", "-b.quillmere", "--target=2,png", "--target=,gif", "--out=build", "--scale=3",
-         "--tag=run", "--variant= night ", "--recursive", "--no-godot", "--scene", "--keep-duplicates", "--type= A2 ",
+         "--tag=run", "--variant= night ", "--recursive", "--no-godot", "--scene", "--keep-duplicates", "--overwrite", "--type= A2 ",
          "--size= 64x48 ", "--factor= 2 ", "--cell= 8x8 ", "--tile= 4x4 ", "--method= MMPX ", "--param=a=1=2",
          "--script-dir=scripts", "--lang=de", "--recursive"});
     EXPECT_EQ(o.Command, "export");
@@ -41,7 +41,7 @@ TEST_F(CliOptions, FillsEveryFieldFromItsOption)
     EXPECT_EQ(o.Scale, 3);
     EXPECT_EQ(o.TagName, "run");
     EXPECT_EQ(o.Variant, "night");
-    EXPECT_TRUE(o.Recursive && o.NoGodot && o.Scene && o.KeepDuplicates);
+    EXPECT_TRUE(o.Recursive && o.NoGodot && o.Scene && o.KeepDuplicates && o.Overwrite);
     EXPECT_FALSE(o.NoQuillmere);
     EXPECT_EQ(o.RpgType, "A2");
     EXPECT_EQ(o.Size, "64x48");
@@ -112,12 +112,16 @@ TEST_F(CliOptions, UsageTextHasItsFixedLinesAndTheTranslatedEnd)
     EXPECT_TRUE(text.starts_with("QuillmereCli export <file.quillmere>... [--target=<n|kind>[,...]]"));
     EXPECT_NE(text.find("\n                    [--keep-duplicates]\n\nkind: png, sheet,"), std::string::npos);
     EXPECT_NE(text.find("\n      godot-stylebox, bmfont, script:<id>\n"), std::string::npos);
+    EXPECT_NE(text.find("[--variant=<name>|all|base] [--overwrite]\nQuillmereCli export <file.quillmere> --format="),
+              std::string::npos);
     EXPECT_TRUE(text.ends_with("--lang=en|it|fr|es|de\n\nSenza --target si eseguono le destinazioni attive del "
                                "documento. Codici d'uscita: 0 riuscito, 1 almeno un export non riuscito, 2 "
-                               "argomenti sbagliati o file non leggibile."));
+                               "argomenti sbagliati o file non leggibile.\nCon --overwrite si sostituiscono anche i "
+                               "file esistenti che l'export non ha scritto; mai un file di progetto."));
     SetLanguage("en");
     EXPECT_TRUE(UsageText().ends_with("Exit codes: 0 success, 1 at least one export failed, 2 wrong arguments or "
-                                      "unreadable file."));
+                                      "unreadable file.\nWith --overwrite, existing files the export did not write "
+                                      "are replaced too; never a project file."));
     EXPECT_EQ(UsageText().find('\r'), std::string::npos);
 }
 

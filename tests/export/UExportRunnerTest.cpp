@@ -5,11 +5,16 @@
 #include "algorithms/UPngReader.h"
 #include "export/ExportTestSupport.h"
 #include "export/GodotTestSupport.h"
+#include "export/FontTestSupport.h"
+#include "export/TileExportTestSupport.h"
 #include "export/UExportFiles.h"
+#include "export/UExportMarks.h"
 #include "export/UExportStaging.h"
 #include "export/USpriteSheet.h"
 #include "files/UAsepriteReader.h"
 #include "files/UAsepriteWriter.h"
+#include "files/UFileCommands.h"
+#include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/UTileset.h"
 
@@ -253,6 +258,68 @@ TEST_F(ExportRunner, ReplacesOutputsAndLeavesOtherFilesAlone)
     const TExportOutcome elsewhere = RunExportTarget(*FDocument, png, other.string());
     ASSERT_TRUE(elsewhere.Ok()) << elsewhere.Error;
     EXPECT_EQ(elsewhere.Files, (std::vector<std::string>{(other / "frame.png").string()}));
+}
+
+// The road of every save and "Riesporta tutto": no target writes over a project file, the
+// document's own or another, whatever the answer; a user's file that a target is named for is
+// asked about like a companion; two tileset targets that would write the shared tileset picture
+// at different scales both stay out.
+TEST_F(ExportRunner, TheDocumentsTargetsNeverReplaceProjectFilesAndAskForANamedFile)
+{
+    SetLanguage("it");
+    const std::string project = (FOut / "self.quillmere").string();
+    const std::string other = (FOut / "other.QUILLMERE").string();
+    SaveProjectFile(*FDocument, project);
+    WriteBytes(other, ToBytes("another project"));
+    WriteBytes(FOut / "notes.png", ToBytes("the user's notes"));
+    auto document = LoadProjectFile(project);
+    const std::string saved = ReadText(project);
+    TExportTargets targets;
+    targets.Add(Target(TExportKind::Png, "self.quillmere"));
+    targets.Add(Target(TExportKind::Png, "other.QUILLMERE"));
+    targets.Add(Target(TExportKind::Png, "notes.png"));
+    document->SetExportTargets(targets);
+
+    const TExportOutcome self = RunExportTarget(*document, targets.GetItem(0));
+    EXPECT_EQ(self.Error, project + " è un file di progetto: nessun export lo sostituisce");
+    for (const bool answer : {false, true}) {
+        std::vector<std::string> asked;
+        const TTargetRunReport report = RunDocumentTargets(*document, TExportTargetTrust(), {},
+                                                           [&](const std::vector<std::string>& AFiles) {
+                                                               asked = AFiles;
+                                                               return answer;
+                                                           });
+        EXPECT_EQ(asked, std::vector<std::string>{Out("notes.png")});
+        EXPECT_EQ(report.Failed, 2);
+        EXPECT_EQ(report.LastError, other + " è un file di progetto: nessun export lo sostituisce");
+        EXPECT_EQ(report.Succeeded, answer ? 1 : 0);
+        EXPECT_EQ(ReadText(project), saved);
+        EXPECT_EQ(ReadText(other), "another project");
+        EXPECT_EQ(ReadText(FOut / "notes.png") == "the user's notes", !answer);
+    }
+
+    auto tiles = MakeTileDocument(TTileset());
+    tiles->SetFileName(project);
+    TExportTargets tilesets;
+    tilesets.Add(Target(TExportKind::Tiled, "tiles.tsx"));
+    TExportTarget godot = Target(TExportKind::GodotTileset, "tiles.tres");
+    godot.Scale = 2;
+    tilesets.Add(godot);
+    tiles->SetExportTargets(tilesets);
+    const TTargetRunReport clash = RunDocumentTargets(*tiles, TExportTargetTrust());
+    EXPECT_EQ(clash.Colliding, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(clash.CollidingFiles, std::vector<std::string>{Out("tiles.png")});
+    EXPECT_FALSE(fs::exists(FOut / "tiles.png"));
+    // At one scale the picture is written alike: both run, and again, knowing it as their own.
+    godot.Scale = 1;
+    tilesets.SetItem(1, godot);
+    tiles->SetExportTargets(tilesets);
+    for (int pass = 0; pass < 2; ++pass) {
+        tiles->SetExportWrites({});
+        const TTargetRunReport alike = RunDocumentTargets(*tiles, TExportTargetTrust());
+        EXPECT_EQ(alike.Succeeded, 2);
+        EXPECT_TRUE(alike.Kept.empty());
+    }
 }
 
 TEST_F(ExportRunner, AFailingWriterLeavesTheDestinationUntouched)
@@ -528,6 +595,86 @@ TEST(ExportRunnerKinds, EachWiredKindWritesThePredictedFiles)
                 EXPECT_TRUE(PngcheckAccepts(file)) << file;
             }
         }
+    }
+}
+
+// Every kind run for a document kept in a project file marks each file whose format has room
+// with its output and the project file, where every outside reader still accepts the file; a
+// second run of the same target finds nothing there that is not its own.
+TEST(ExportRunnerKinds, EachKindMarksItsFilesWhereOutsideReadersAcceptThemAndKnowsThemAgain)
+{
+    QM_REQUIRE_TOOL("pngcheck");
+    QM_REQUIRE_TOOL("identify");
+    QM_REQUIRE_TOOL("xmllint");
+    auto animation = MakeDocument(TDocumentKind::Animation, 4, 2, 3);
+    animation->Cel(0, 1).SetPixel(1, 1, 2);
+    auto sheet = MakeDocument(TDocumentKind::Static, 4, 2);
+    sheet->SetSheet(TSheetLayout::Create(2, 2, 2, 1, 0, 0));
+    const auto tiles = MakeTileDocument(TTileset());
+    const auto font = MakeFontDocument();
+    TExportTarget shader = TExportTarget::Default(TExportKind::GodotFrames);
+    shader.PaletteShader = true;
+    const struct {
+        TExportTarget Target;
+        TSpriteDocument* Document;
+        const char* Name;
+    } cases[] = {
+        {TExportTarget::Default(TExportKind::Sheet), animation.get(), "sheet.png"},
+        {TExportTarget::Default(TExportKind::Gif), animation.get(), "anim.gif"},
+        {TExportTarget::Default(TExportKind::Aseprite), animation.get(), "anim.aseprite"},
+        {TExportTarget::Default(TExportKind::SheetDocument), sheet.get(), "cells.png"},
+        {TExportTarget::Default(TExportKind::BmFont), font.get(), "font.fnt"},
+        {shader, animation.get(), "frames.tres"},
+        {TExportTarget::Default(TExportKind::GodotAnimations), animation.get(), "hero.tres"},
+        {TExportTarget::Default(TExportKind::GodotTileset), tiles.get(), "tiles.tres"},
+        {TExportTarget::Default(TExportKind::Tiled), tiles.get(), "tiles.tsx"},
+        {TExportTarget::Default(TExportKind::Ldtk), tiles.get(), "tiles.ldtk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir folder;
+        fs::create_directory(folder / "out");
+        c.Document->SetFileName((folder / "game.quillmere").string());
+        TExportTarget target = c.Target;
+        target.Path = (folder / "out" / c.Name).string();
+        const TExportOutcome outcome = RunExportTarget(*c.Document, target);
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        const std::string mark =
+            "Quillmere " + ExportKindName(target.Kind) + " " + c.Name + " ../game.quillmere";
+        for (const std::string& file : outcome.Files) {
+            SCOPED_TRACE(file);
+            if (!file.ends_with(".gd")) {
+                EXPECT_EQ(ReadExportMark(file), mark);
+            }
+            if (file.ends_with(".png")) {
+                EXPECT_TRUE(PngcheckAccepts(file));
+            }
+            if (file.ends_with(".gif")) {
+                EXPECT_EQ(RunCommand("identify " + ShellQuote(file) + " >/dev/null").Status, 0);
+            }
+            if (file.ends_with(".json")) {
+                EXPECT_EQ(RunPython("import json,sys; json.load(open(sys.argv[1]))", {file}).Status, 0);
+            }
+            if (file.ends_with(".tscn") || file.ends_with(".tres")) {
+                EXPECT_EQ(GodotReferenceCheck(file), "ok\n");
+            }
+            if (file.ends_with(".tsx")) {
+                EXPECT_EQ(TiledSchemaVerdict(file), "ok");
+            }
+            if (file.ends_with(".ldtk")) {
+                EXPECT_EQ(LdtkSchemaVerdict({file}), "ok");
+            }
+            if (file.ends_with(".fnt")) {
+                EXPECT_EQ(ReadBmFontIndependently(file).Status, 0);
+            }
+        }
+        // Known by the marks alone, as in another session; the same output of another project
+        // file does not own them.
+        c.Document->SetExportWrites({});
+        EXPECT_EQ(ExportTargetForeignFiles(*c.Document, target), std::vector<std::string>());
+        c.Document->SetFileName((folder / "other.quillmere").string());
+        EXPECT_FALSE(ExportTargetForeignFiles(*c.Document, target).empty());
+        c.Document->SetFileName("");
     }
 }
 

@@ -9,6 +9,7 @@
 #include "files/UAseFile.h"
 #include "files/UAsepriteReader.h"
 #include "files/UAsepriteWriter.h"
+#include "export/UExportMarks.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -278,24 +279,37 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     EXPECT_THROW(LoadAsepriteFile((folder / "none.ase").string(), notes), std::system_error);
 }
 
+// Why the npm package ase-parser cannot run here, "" when it can; a build that reached npm
+// and still lacks the package is a fault.
+std::string AseParserMissing()
+{
+    if (!HasTool("node")) return "node is not installed: run scripts/setup";
+    if (fs::exists(fs::path(QM_NPM_DIR) / "node_modules" / "ase-parser" / "package.json")) return {};
+    if (!HasTool("npm")) return "npm is not installed, so ase-parser is missing: run scripts/setup";
+    ADD_FAILURE() << "ase-parser is missing from " << QM_NPM_DIR << ": reconfigure the build with npm reachable";
+    return "ase-parser is missing";
+}
+
+// What ase-parser reads in the file, with the user data its script walks; null when it failed.
+nlohmann::json AseParserDump(const std::string& APath)
+{
+    const TCommandResult run = RunCommand("node " + ShellQuote(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") +
+                                          " " + ShellQuote(QM_NPM_DIR) + " " + ShellQuote(APath));
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    return run.Status == 0 ? nlohmann::json::parse(run.Output) : nlohmann::json();
+}
+
 // The npm package ase-parser, an Aseprite reader of its own, reads our file and sees the same
 // header, frames, layers, palette, tags, slices and (walked by the script) user data.
 TEST(AsepriteWriter, AseParserAgrees)
 {
-    if (!HasTool("node")) GTEST_SKIP() << "node is not installed: run scripts/setup";
-    const fs::path npm = QM_NPM_DIR;
-    if (!fs::exists(npm / "node_modules" / "ase-parser" / "package.json")) {
-        if (!HasTool("npm")) GTEST_SKIP() << "npm is not installed, so ase-parser is missing: run scripts/setup";
-        FAIL() << "ase-parser is missing from " << npm << ": reconfigure the build with npm reachable";
-    }
+    if (const std::string why = AseParserMissing(); !why.empty()) GTEST_SKIP() << why;
     TTempDir folder;
     const auto d = RichDocument();
     const std::string path = (folder / "rich.aseprite").string();
     SaveAsepriteFile(*d, path);
-    const TCommandResult run = RunCommand("node " + ShellQuote(std::string(QM_SOURCE_DIR) + "/tests/files/ase_parser_dump.js") +
-                                          " " + ShellQuote(npm.string()) + " " + ShellQuote(path));
-    ASSERT_EQ(run.Status, 0) << run.Output;
-    const nlohmann::json j = nlohmann::json::parse(run.Output);
+    const nlohmann::json j = AseParserDump(path);
+    ASSERT_FALSE(j.is_null());
     EXPECT_EQ(j["fileSize"], fs::file_size(path));
     EXPECT_EQ(j["numFrames"], 4);
     EXPECT_EQ(j["width"], 20);
@@ -387,6 +401,41 @@ TEST(AsepriteWriter, AseParserAgrees)
     for (size_t i = 2; i < 5; ++i) EXPECT_EQ(userData[i]["after"], 0x2022);
     EXPECT_EQ(userData[2]["text"], "quillmere:box:Hit");
     EXPECT_EQ(userData[4]["text"], "quillmere:box:Hurt");
+}
+
+// The mark an export leaves in an Aseprite file is the sprite's user data, right after the first
+// frame's palette: ase-parser still reads the file whole, and this program's reader takes the
+// mark for no user text of the artist's.
+TEST(AsepriteWriter, AnExportMarkIsTheSpritesUserDataThatReadersAccept)
+{
+    if (const std::string why = AseParserMissing(); !why.empty()) GTEST_SKIP() << why;
+    TTempDir folder;
+    const auto d = RichDocument();
+    const std::string plain = (folder / "plain.aseprite").string();
+    const std::string path = (folder / "rich.aseprite").string();
+    SaveAsepriteFile(*d, plain);
+    SaveAsepriteFile(*d, path);
+    const std::string mark = "Quillmere aseprite rich.aseprite ../rich.quillmere";
+    AddExportMark(path, mark);
+    EXPECT_EQ(ReadExportMark(path), mark);
+    EXPECT_EQ(ReadExportMark(plain), "");
+    const nlohmann::json j = AseParserDump(path);
+    ASSERT_FALSE(j.is_null());
+    EXPECT_EQ(j["fileSize"], fs::file_size(path));
+    EXPECT_EQ(j["numFrames"], 4);
+    int32_t marks = 0;
+    for (const auto& entry : j["userData"])
+        if (entry["text"] == mark) {
+            ++marks;
+            EXPECT_EQ(entry["frame"], 0);
+            EXPECT_EQ(entry["after"], 0x2019);
+        }
+    EXPECT_EQ(marks, 1);
+    std::vector<TAsepriteNote> plainNotes;
+    std::vector<TAsepriteNote> markedNotes;
+    EXPECT_EQ(LoadAsepriteFile(plain, plainNotes)->FrameCount(), 4);
+    EXPECT_EQ(LoadAsepriteFile(path, markedNotes)->FrameCount(), 4);
+    EXPECT_EQ(markedNotes.size(), plainNotes.size());
 }
 
 } // namespace

@@ -290,8 +290,10 @@ TEST_F(BatchCommands, ReexportHoldsTargetsOutsideTheProjectFolderOpenOrClosed)
     WriteBytes(victim, "the user's own file");
     const std::vector<std::string> files = {(Folder / "projects" / "open.quillmere").string(),
                                             (Folder / "projects" / "closed.quillmere").string()};
+    // Each project writes a file of its own inside (one project's export is never the other's).
     for (const std::string& file : files)
-        WriteProject(file, {(Folder / "projects" / "inside.png").string(), (Folder / "projects/../elsewhere/victim.png").string()});
+        WriteProject(file, {(Folder / "projects" / (fs::path(file).stem().string() + "-inside.png")).string(),
+                            (Folder / "projects/../elsewhere/victim.png").string()});
     Open();
     Form->OpenFile(files[0]);
     std::vector<std::string> rows;
@@ -309,7 +311,8 @@ TEST_F(BatchCommands, ReexportHoldsTargetsOutsideTheProjectFolderOpenOrClosed)
                   std::string::npos)
             << row;
     EXPECT_EQ(ReadBytes(victim), "the user's own file");
-    EXPECT_TRUE(fs::exists(Folder / "projects" / "inside.png"));
+    EXPECT_TRUE(fs::exists(Folder / "projects" / "open-inside.png"));
+    EXPECT_TRUE(fs::exists(Folder / "projects" / "closed-inside.png"));
 }
 
 void WritePng(const fs::path& AFile, int32_t AWidth, int32_t AHeight, TAlphaColor AColor)

@@ -609,6 +609,29 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(Status(), "1 export aggiornato");
 }
 
+// A target named for the project file itself never writes over it, whatever the answer, and
+// says so; a user's file that a target is named for is asked about like a companion.
+TEST_F(ExportTargetCommands, NoTargetWritesOverTheProjectFileAndANamedFileIsAskedAbout)
+{
+    const std::string path = File("p.quillmere");
+    WriteProject(path, {path, File("notes.png")});
+    WriteBytes(File("notes.png"), std::string_view("the user's notes"));
+    const std::string saved = ReadBytes(path);
+    StartForm(true);
+    Form->OpenFile(path);
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("notes.png")});
+    EXPECT_EQ(Status(), "1 export non riuscito (clic per i dettagli) · 1 export non eseguito per non sostituire file che "
+                        "non ha scritto");
+    EXPECT_EQ(ReadBytes(path), saved);
+    EXPECT_EQ(ReadBytes(File("notes.png")), "the user's notes");
+
+    EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { FindMenuAction(*Form, "File/Salva")->trigger(); }), 1);
+    EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
+    EXPECT_EQ(LoadProjectFile(path)->ExportTargets().Count(), 2);
+    EXPECT_TRUE(PngcheckAccepts(File("notes.png")));
+}
+
 TEST_F(ExportTargetCommands, TargetsWritingOneFileAreFoundBeforeAnyWritesAndNoneRuns)
 {
     StartForm(true);

@@ -16,11 +16,8 @@
 #include "model/UExportTargets.h"
 #include "model/UTileset.h"
 #include "shell/UPreferences.h"
-<<<<<<< HEAD
 #include "shell/ui/USingleInstanceWin.h"
-=======
 #include "views/UDocumentTabs.h"
->>>>>>> i56b
 #include "views/UFormSaveChanges.h"
 #include "ModalTestUtils.h"
 #include "algorithms/UPngWriter.h"

@@ -129,11 +129,15 @@ std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::
 
 bool TExportTargetsPart::ConfirmReplacing(const TExportTarget& ATarget)
 {
-    // The user named one file in the save dialog: every other file that is there already and
-    // that this target did not write, a palette variant's included, is asked about.
+    // No export writes over a project file, whatever the user named.
     const TSpriteDocument& document = *FHost.Document();
-    const std::vector<std::string> foreign =
-        ForeignFilesToReplace(ExportTargetFiles(document, ATarget), {ATarget.Path}, document.ExportWritesOf(ATarget));
+    if (const std::string refused = ProtectedExportFile(document, ExportTargetFiles(document, ATarget)); !refused.empty())
+        throw ESpriteError(TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", refused));
+    // The user named one file in the save dialog, which asked about it: every other file that
+    // is there already and is not this export's own, a palette variant's included, is asked about.
+    std::vector<std::string> foreign = ExportTargetForeignFiles(document, ATarget);
+    const std::string named = ResolvedDestination(ATarget.Path);
+    std::erase_if(foreign, [&](const std::string& AFile) { return ResolvedDestination(AFile) == named; });
     if (foreign.empty() ||
         AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?")))
         return true;

@@ -480,15 +480,9 @@ void TTerrainPart::FramesChange()
     if (FUpdatingTileProps || !FHost.Document()) return;
     const int32_t count = FramesForTile(FFramesSpin->value(), FHost.Document()->Sheet().Columns, FPanelTile.X);
     if (const TTileset* tileset = FHost.Document()->Tileset()) {
-<<<<<<< HEAD
-        const std::string question = FramesSwallowQuestion(*tileset, FPanelTile, count);
-        const uint64_t identity = ActiveIdentity();
-        if (!question.empty() &&
-            QMessageBox::question(FHost.DialogOwner(), Q(Translate("Frame dell'animazione")), Q(question)) != QMessageBox::Yes) {
-=======
         const std::string question = FramesSwallowQuestion(*tileset, {TFramesGrowth{FPanelTile, count}});
+        const uint64_t identity = ActiveIdentity();
         if (!question.empty() && (!FHost.Context() || !FHost.Context()->Ask(Translate("Frame dell'animazione"), question))) {
->>>>>>> i56b
             RefreshTileProps();
             return;
         }

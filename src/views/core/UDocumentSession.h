@@ -70,7 +70,8 @@ public:
     TSpriteDocument& Document() const { return *FDocument; }
     THistory& History() const { return *FHistory; }
     const std::string& FileName() const { return FFileName; }
-    void SetFileName(std::string AValue) { FFileName = std::move(AValue); }
+    // The document learns it too (its exports name it and never write over it).
+    void SetFileName(std::string AValue);
     int32_t UntitledNumber() const { return FUntitledNumber; }
     // 1 for the first session of the run, then 2, 3 ...; never reused. The recovery store names
     // the session's snapshots by it.

@@ -1,0 +1,331 @@
+#include "export/UExportMarks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "algorithms/UPngFormat.h"
+#include "algorithms/UPngWriter.h"
+#include "export/UExportFiles.h"
+#include "model/UExportMark.h"
+#include "model/UTextUtils.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPngKeyword = "QuillmereExport";
+constexpr std::string_view kJsonKey = "quillmereExport";
+constexpr std::string_view kFntStart = "quillmere mark=\"";
+
+enum class TMarkPlace { None, Png, Gif, Json, SemicolonLine, SlashLine, XmlLine, FntLine, Aseprite };
+
+TMarkPlace PlaceOf(const std::string& APath)
+{
+    static constexpr std::pair<std::string_view, TMarkPlace> kPlaces[] = {
+        {".png", TMarkPlace::Png},           {".gif", TMarkPlace::Gif},
+        {".json", TMarkPlace::Json},         {".ldtk", TMarkPlace::Json},
+        {".tres", TMarkPlace::SemicolonLine}, {".tscn", TMarkPlace::SemicolonLine},
+        {".gdshader", TMarkPlace::SlashLine}, {".tsx", TMarkPlace::XmlLine},
+        {".tmx", TMarkPlace::XmlLine},       {".fnt", TMarkPlace::FntLine},
+        {".aseprite", TMarkPlace::Aseprite}, {".ase", TMarkPlace::Aseprite}};
+    for (const auto& [extension, place] : kPlaces)
+        if (HasExtension(APath, extension)) return place;
+    return TMarkPlace::None;
+}
+
+std::string EscapedField(std::string_view AText)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string field;
+    char previous = 0;
+    for (const char c : AText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '%' || c == '"' || c == '\\' || (c == '-' && previous == '-')) {
+            field += '%';
+            field += kHex[byte >> 4];
+            field += kHex[byte & 15];
+        } else {
+            field += c;
+        }
+        previous = c;
+    }
+    return field;
+}
+
+std::string ReadBytes(const std::string& APath, size_t ALimit = std::string::npos)
+{
+    std::ifstream in(APath, std::ios::binary);
+    if (!in) return {};
+    if (ALimit == std::string::npos) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes(ALimit, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(ALimit));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+void WriteBytes(const std::string& APath, const std::string& ABytes)
+{
+    std::ofstream out(APath, std::ios::binary | std::ios::trunc);
+    out.write(ABytes.data(), static_cast<std::streamsize>(ABytes.size()));
+    out.close();
+    if (!out) throw std::system_error(std::make_error_code(std::errc::io_error), APath);
+}
+
+bool IsPngWithHeader(std::string_view ABytes)
+{
+    return ABytes.size() >= 33 && std::equal(kPngSignature.begin(), kPngSignature.end(), ABytes.begin(),
+                                             [](uint8_t A, char B) { return A == static_cast<uint8_t>(B); }) &&
+           ABytes.substr(8, 8) == std::string_view("\0\0\0\x0dIHDR", 8);
+}
+
+// The offset right after a GIF89a's global colour table, 0 for anything else.
+size_t GifMarkOffset(std::string_view ABytes)
+{
+    if (ABytes.size() < 13 || ABytes.substr(0, 6) != "GIF89a") return 0;
+    const auto packed = static_cast<uint8_t>(ABytes[10]);
+    const size_t table = (packed & 0x80) ? 3u * (size_t{2} << (packed & 7)) : 0;
+    return ABytes.size() < 13 + table ? 0 : 13 + table;
+}
+
+uint32_t Le32(std::string_view ABytes, size_t AAt)
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt + 1])) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt + 2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(ABytes[AAt + 3])) << 24);
+}
+uint16_t Le16(std::string_view ABytes, size_t AAt)
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(ABytes[AAt]) | (static_cast<uint8_t>(ABytes[AAt + 1]) << 8));
+}
+void PutLe32(std::string& ABytes, size_t AAt, uint32_t AValue)
+{
+    for (int i = 0; i < 4; ++i) ABytes[AAt + static_cast<size_t>(i)] = static_cast<char>(AValue >> (8 * i));
+}
+void PutLe16(std::string& ABytes, size_t AAt, uint16_t AValue)
+{
+    ABytes[AAt] = static_cast<char>(AValue);
+    ABytes[AAt + 1] = static_cast<char>(AValue >> 8);
+}
+
+// In an Aseprite file, the offset right after the first frame's palette chunk, whose user data
+// is the sprite's own; 0 when there is none.
+size_t AsepriteMarkOffset(std::string_view ABytes)
+{
+    if (ABytes.size() < 144 || Le16(ABytes, 4) != 0xA5E0 || Le16(ABytes, 132) != 0xF1FA) return 0;
+    const size_t frameEnd = std::min<size_t>(ABytes.size(), 128 + size_t{Le32(ABytes, 128)});
+    for (size_t at = 144; at + 6 <= frameEnd;) {
+        const size_t size = Le32(ABytes, at);
+        if (size < 6 || at + size > frameEnd) return 0;
+        if (Le16(ABytes, at + 4) == 0x2019) return at + size;
+        at += size;
+    }
+    return 0;
+}
+
+// The line prefix and suffix of the line formats.
+std::pair<std::string_view, std::string_view> LineFrame(TMarkPlace APlace)
+{
+    switch (APlace) {
+    case TMarkPlace::SemicolonLine: return {"; ", ""};
+    case TMarkPlace::SlashLine: return {"// ", ""};
+    case TMarkPlace::XmlLine: return {"<!-- ", " -->"};
+    default: return {"", ""};
+    }
+}
+
+void InsertJsonMark(std::string& AText, const std::string& AMark)
+{
+    const size_t open = AText.find_first_not_of(" \t\r\n");
+    if (open == std::string::npos || AText[open] != '{') return;
+    const std::string pair = "\"" + std::string(kJsonKey) + "\": \"" + AMark + "\"";
+    const size_t next = AText.find_first_not_of(" \t\r\n", open + 1);
+    if (next == std::string::npos) return;
+    if (AText[next] == '}') {
+        AText.insert(open + 1, pair);
+    } else if (AText.compare(open + 1, 1, "\n") == 0) {
+        // Pretty-printed: the mark takes a line of its own, indented as the next key.
+        const std::string indent = AText.substr(open + 2, next - open - 2);
+        AText.insert(open + 1, "\n" + indent + pair + ",");
+    } else {
+        AText.insert(open + 1, pair + ",");
+    }
+}
+
+} // namespace
+
+std::string ExportMarkText(const std::string& AProjectFile, TExportKind AKind, const std::string& ANamedFile,
+                           const std::string& AFolder)
+{
+    if (AProjectFile.empty()) return {};
+    const fs::path project = fs::path(AProjectFile).lexically_normal();
+    fs::path relative = project.lexically_relative(fs::path(AFolder).lexically_normal());
+    if (relative.empty()) relative = project;
+    return std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(AKind)) + " " +
+           EscapedField(PathFileName(ANamedFile)) + " " + EscapedField(relative.generic_string());
+}
+
+std::string ExportMarkDocument(const std::string& AMark)
+{
+    if (!IsExportMarkText(AMark)) return {};
+    const size_t kind = AMark.find(' ');
+    const size_t named = AMark.find(' ', kind + 1);
+    const size_t document = named == std::string::npos ? named : AMark.find(' ', named + 1);
+    if (document == std::string::npos || AMark.find(' ', document + 1) != std::string::npos) return {};
+    return AMark.substr(document + 1);
+}
+
+bool ExportFileTakesMark(const std::string& APath) { return PlaceOf(APath) != TMarkPlace::None; }
+
+void AddExportMark(const std::string& APath, const std::string& AMark)
+{
+    const TMarkPlace place = PlaceOf(APath);
+    if (place == TMarkPlace::None || AMark.empty()) return;
+    std::string bytes = ReadBytes(APath);
+    switch (place) {
+    case TMarkPlace::Png: {
+        if (!IsPngWithHeader(bytes)) return;
+        std::string data(kPngKeyword);
+        data += '\0';
+        data += AMark;
+        std::ostringstream chunk;
+        WritePngChunk(chunk, "tEXt",
+                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+        bytes.insert(33, chunk.str());
+        break;
+    }
+    case TMarkPlace::Gif: {
+        const size_t at = GifMarkOffset(bytes);
+        if (at == 0) return;
+        std::string block = "\x21\xFE";
+        for (size_t i = 0; i < AMark.size(); i += 255) {
+            const std::string piece = AMark.substr(i, 255);
+            block += static_cast<char>(piece.size());
+            block += piece;
+        }
+        block += '\0';
+        bytes.insert(at, block);
+        break;
+    }
+    case TMarkPlace::Json: InsertJsonMark(bytes, AMark); break;
+    case TMarkPlace::Aseprite: {
+        // A user-data chunk with the mark as its text, right after the palette: the sprite's.
+        const size_t at = AsepriteMarkOffset(bytes);
+        if (at == 0 || AMark.size() > 0xFFFF) return;
+        std::string chunk(12, '\0');
+        PutLe32(chunk, 0, static_cast<uint32_t>(12 + AMark.size()));
+        PutLe16(chunk, 4, 0x2020);
+        PutLe32(chunk, 6, 1);
+        PutLe16(chunk, 10, static_cast<uint16_t>(AMark.size()));
+        chunk += AMark;
+        bytes.insert(at, chunk);
+        PutLe32(bytes, 0, Le32(bytes, 0) + static_cast<uint32_t>(chunk.size()));
+        PutLe32(bytes, 128, Le32(bytes, 128) + static_cast<uint32_t>(chunk.size()));
+        if (const uint16_t old = Le16(bytes, 134); old != 0xFFFF) PutLe16(bytes, 134, static_cast<uint16_t>(old + 1));
+        if (const uint32_t count = Le32(bytes, 140); count != 0) PutLe32(bytes, 140, count + 1);
+        break;
+    }
+    case TMarkPlace::FntLine:
+        if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
+        bytes += std::string(kFntStart) + AMark + "\"\n";
+        break;
+    default: {
+        const auto [prefix, suffix] = LineFrame(place);
+        const std::string line = std::string(prefix) + AMark + std::string(suffix) + "\n";
+        // After the first line (the resource header, the XML declaration, the shader type);
+        // an XML file without declaration takes it first.
+        const size_t end = bytes.find('\n');
+        if (place == TMarkPlace::XmlLine && !bytes.starts_with("<?xml")) bytes.insert(0, line);
+        else if (end == std::string::npos) return;
+        else bytes.insert(end + 1, line);
+        break;
+    }
+    }
+    WriteBytes(APath, bytes);
+}
+
+std::string ReadExportMark(const std::string& APath)
+{
+    const TMarkPlace place = PlaceOf(APath);
+    std::error_code error;
+    if (place == TMarkPlace::None || !fs::is_regular_file(APath, error)) return {};
+    std::string mark;
+    switch (place) {
+    case TMarkPlace::Png: {
+        const std::string bytes = ReadBytes(APath, 4096);
+        if (!IsPngWithHeader(bytes) || bytes.size() < 41 || bytes.compare(37, 4, "tEXt") != 0) return {};
+        const size_t length = ReadBigEndian32(reinterpret_cast<const uint8_t*>(bytes.data() + 33));
+        if (bytes.size() < 41 + length) return {};
+        const std::string data = bytes.substr(41, length);
+        const std::string keyword = std::string(kPngKeyword) + '\0';
+        if (data.starts_with(keyword)) mark = data.substr(keyword.size());
+        break;
+    }
+    case TMarkPlace::Gif: {
+        const std::string bytes = ReadBytes(APath, 4096);
+        size_t at = GifMarkOffset(bytes);
+        if (at == 0 || bytes.compare(at, 2, "\x21\xFE") != 0) return {};
+        at += 2;
+        while (at < bytes.size() && bytes[at] != '\0') {
+            const size_t length = static_cast<uint8_t>(bytes[at]);
+            if (at + 1 + length > bytes.size()) return {};
+            mark += bytes.substr(at + 1, length);
+            at += 1 + length;
+        }
+        break;
+    }
+    case TMarkPlace::Json: {
+        const nlohmann::json root = nlohmann::json::parse(ReadBytes(APath), nullptr, false);
+        if (!root.is_object()) return {};
+        const auto found = root.find(std::string(kJsonKey));
+        if (found != root.end() && found->is_string()) mark = found->get<std::string>();
+        break;
+    }
+    case TMarkPlace::Aseprite: {
+        const std::string bytes = ReadBytes(APath, 1 << 16);
+        const size_t at = AsepriteMarkOffset(bytes);
+        if (at == 0 || at + 12 > bytes.size() || Le16(bytes, at + 4) != 0x2020 || (Le32(bytes, at + 6) & 1) == 0)
+            return {};
+        const size_t length = Le16(bytes, at + 10);
+        if (at + 12 + length > bytes.size() || 12 + length > Le32(bytes, at)) return {};
+        mark = bytes.substr(at + 12, length);
+        break;
+    }
+    case TMarkPlace::FntLine: {
+        std::string bytes = ReadBytes(APath);
+        if (!bytes.ends_with("\"\n")) return {};
+        bytes.pop_back();
+        const size_t start = bytes.rfind('\n');
+        const std::string line = bytes.substr(start == std::string::npos ? 0 : start + 1);
+        if (line.starts_with(kFntStart)) mark = line.substr(kFntStart.size(), line.size() - kFntStart.size() - 1);
+        break;
+    }
+    default: {
+        const auto [prefix, suffix] = LineFrame(place);
+        std::istringstream lines(ReadBytes(APath, 4096));
+        std::string line;
+        for (int i = 0; i < 2 && std::getline(lines, line); ++i)
+            if (line.starts_with(prefix) && line.ends_with(suffix) && line.size() >= prefix.size() + suffix.size()) {
+                mark = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+                break;
+            }
+        break;
+    }
+    }
+    return ExportMarkDocument(mark).empty() ? std::string() : mark;
+}
+
+} // namespace qm
