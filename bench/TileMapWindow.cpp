@@ -26,8 +26,11 @@
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "tilemaps/UMapToolContext.h"
+#include "tilemaps/ui/UMapPreview.h"
 #include "tilemaps/ui/UTileMapView.h"
+#include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "views/UPixelCanvasView.h"
 
 using namespace qm;
 
@@ -163,7 +166,94 @@ void BM_MapWindowEdit(benchmark::State& AState)
         AState.counters["undo_kb"] = (form.History()->MemoryUsed() - memoryBefore) / 1024.0 / static_cast<double>(AState.iterations());
 }
 
+// One pencil click on the sheet in pixel mode, the map's overview hidden: the edit, the
+// canvas repaint and whatever the hidden overview does about it. "overview_renders" counts the
+// whole-map pictures the overview drew meanwhile.
+void BM_MapWindowPixelEdit(benchmark::State& AState)
+{
+    TWindowBench bench;
+    TFormMain& form = *bench.Form;
+    form.SetMapMode(false);
+    form.SelectTool(form.Registry()->Find("pencil"));
+    TPixelCanvasView& canvas = *form.CanvasView();
+    const TMapPreview* overview = form.findChild<TMapPreview*>();
+    RunWindow();
+    const int32_t rendersBefore = overview ? overview->RenderCount() : 0;
+    uint8_t colour = 1;
+    double worst = 0;
+    for (auto _ : AState) {
+        form.Context()->SetPrimaryIndex(colour);
+        colour = static_cast<uint8_t>(colour % 60 + 1);
+        RunWindow();
+        const TPointF at = canvas.DocToLocal(20.5, 20.5);
+        const double start = ThreadMs();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at.X, at.Y), canvas.mapToGlobal(QPointF(at.X, at.Y)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            QApplication::sendEvent(&canvas, &event);
+        }
+        RunWindow();
+        const double took = ThreadMs() - start;
+        worst = std::max(worst, took);
+        AState.SetIterationTime(took / 1e3);
+    }
+    AState.counters["max_ms"] = worst;
+    AState.counters["overview_renders"] = (overview ? overview->RenderCount() : 0) - rendersBefore;
+}
+
+enum class TMapDrag { Line, Rectangle, Terrain };
+
+// Pointer moves during an open stroke of the line, rectangle and terrain map tools: each
+// iteration is one move (the shape grows and shrinks between two ends a few cells apart), with
+// the repaints it sets off.
+void BM_MapWindowStrokeMove(benchmark::State& AState)
+{
+    const auto drag = static_cast<TMapDrag>(AState.range(0));
+    TWindowBench bench;
+    TFormMain& form = *bench.Form;
+    bench.View->SetViewport(1, {static_cast<float>(bench.View->width() / 2 - 2048), static_cast<float>(bench.View->height() / 2 - 2048)});
+    if (drag == TMapDrag::Terrain) {
+        // One terrain set with one terrain, so the brush has something to paint.
+        auto tileset = form.Document()->Tileset()->Clone();
+        auto set = TTerrainSet::Create(TTerrainMode::CornersAndSides);
+        set->Terrains().push_back(TTerrain::Create("Erba", 0));
+        tileset->TerrainSets().push_back(std::move(set));
+        form.Document()->SetTileset(tileset.get());
+        form.Context()->SetTerrainSet(0);
+        form.Context()->SetTerrain(0);
+    }
+    form.SelectTool(form.MapRegistry()->Find(drag == TMapDrag::Line        ? "map-line"
+                                             : drag == TMapDrag::Rectangle ? "map-rect"
+                                                                           : "map-terrain"));
+    form.MapContext()->SetBrush(TMapPattern::Single(TMapCell::Create(2, 3, 0)));
+    RunWindow();
+    bench.Mouse(QEvent::MouseButtonPress, 100, 100);
+    RunWindow();
+    int32_t step = 0;
+    double worst = 0;
+    for (auto _ : AState) {
+        const int32_t far = drag == TMapDrag::Terrain ? 100 + ++step : 100 + 4 + (++step % 2) * 4;
+        const double start = ThreadMs();
+        bench.Mouse(QEvent::MouseMove, far, 100 + (drag == TMapDrag::Terrain ? 0 : far - 100));
+        RunWindow();
+        const double took = ThreadMs() - start;
+        worst = std::max(worst, took);
+        AState.SetIterationTime(took / 1e3);
+    }
+    bench.Mouse(QEvent::MouseButtonRelease, 100, 100);
+    RunWindow();
+    AState.counters["max_ms"] = worst;
+}
+
 } // namespace
+
+BENCHMARK(BM_MapWindowPixelEdit)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapWindowStrokeMove)
+    ->DenseRange(0, 2)
+    ->ArgName("line_rect_terrain")
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_MapWindowEdit)
     ->DenseRange(0, 4)

@@ -1,5 +1,7 @@
 #include "export/ULdtkExport.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -179,16 +181,25 @@ TLdtkExportFiles LdtkExportFiles(const TGodotExportSettings& ASettings)
     return {base + ".png", base + ".ldtk"};
 }
 
-void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
+void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
+                       const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
 {
+    const auto report = [&AProgress](int32_t ADone) {
+        if (AProgress) AProgress(ADone, 3);
+    };
     CheckTilesetExport(ADocument, ASettings);
     CheckMapTilesDefined(ADocument);
     const TLdtkExportFiles files = LdtkExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);
+    report(0);
     const std::string text = LdtkProjectText(ADocument, scale, ASettings.Name, PathFileName(files.Png));
+    report(1);
+    const TRgbaImage sheet = UpscaleImage(RenderFrame(ADocument, 0), scale);
+    report(2);
     std::filesystem::create_directories(ASettings.Folder);
-    SaveRgbaPng(UpscaleImage(RenderFrame(ADocument, 0), scale), files.Png);
+    SaveRgbaPng(sheet, files.Png);
     WriteUtf8Text(files.Ldtk, text);
+    report(3);
 }
 
 std::string LdtkProjectText(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AProjectName,

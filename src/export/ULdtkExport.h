@@ -6,6 +6,7 @@
 // tiles.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,9 +29,12 @@ struct TLdtkExportFiles {
 // Folder/Name + ".png" and ".ldtk". Touches no file.
 TLdtkExportFiles LdtkExportFiles(const TGodotExportSettings& ASettings);
 
-// Builds the whole project text first (so its refusals touch nothing), then creates the folder
-// and writes the PNG and the ".ldtk" file.
-void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
+// Builds the whole project text and the sheet picture first (so its refusals touch nothing),
+// then creates the folder and writes the PNG and the ".ldtk" file. AProgress hears of the
+// three steps (0 of 3 before the text, then after the text, the picture and the files); one
+// that throws before the files are written leaves none.
+void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
+                       const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress = {});
 
 // The ".ldtk" text: two-blank indentation, LF line ends, a final LF. Refuses a document without
 // a tileset and cells that are not square ("LDtk vuole tile quadrate").

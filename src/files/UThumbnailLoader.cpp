@@ -29,14 +29,31 @@ constexpr auto kIdleWait = std::chrono::milliseconds(500);
 
 // The entry's file opened for reading through one descriptor that is checked itself: the open
 // neither blocks (a pipe swapped in since the folder was listed) nor follows a link. A link
-// listed in the folder is opened at the path it leads to, the same way.
+// listed in the folder is opened at the path it leads to, the same way, and kept only when the
+// file actually opened lies inside the entry's folder: the link may have been pointed elsewhere
+// since the listing, even between resolving it and opening it, so the check is made on the
+// open descriptor's own path.
 int OpenEntry(const std::string& APath)
 {
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     const int fd = ::open(APath.c_str(), kFlags);
     if (fd >= 0 || errno != ELOOP) return fd;
-    std::unique_ptr<char, decltype(&std::free)> target(::realpath(APath.c_str(), nullptr), &std::free);
-    return target ? ::open(target.get(), kFlags) : -1;
+    const auto realPath = [](const std::string& APathOf) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(APathOf.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : std::string();
+    };
+    const std::string target = realPath(APath);
+    if (target.empty()) return -1;
+    const int linked = ::open(target.c_str(), kFlags);
+    if (linked < 0) return -1;
+    const std::string opened = realPath("/proc/self/fd/" + std::to_string(linked));
+    const std::string folder = realPath(std::filesystem::path(APath).parent_path().string());
+    if (opened.empty() || folder.empty() || !IsPathInsideFolder(opened, folder)) {
+        ::close(linked);
+        errno = EACCES;
+        return -1;
+    }
+    return linked;
 }
 
 // The bytes of the entry's file, when it is a regular file no larger than the limit. As many

@@ -1,6 +1,7 @@
 #include "mainwindow/UEditorApplication.h"
 
 #include "effects/UEffectsBuiltin.h"
+#include "effects/ui/UPreviewWorker.h"
 #include "mainwindow/UFormMain.h"
 #include "scripting/UScriptExporter.h"
 
@@ -48,7 +49,12 @@ int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
     TFormMain form(&AArgs);
     form.show();
     if (AOnShown) QTimer::singleShot(0, &form, [&form, &AOnShown] { AOnShown(form); });
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // A closed effect dialog's render may still be ending on its own thread; it reads the
+    // script runtime's watchdogs and the effect registry, which go with the program's statics,
+    // so it is waited for while they are still there.
+    JoinRetiredPreviewWorkers();
+    return result;
 }
 
 } // namespace qm

@@ -352,6 +352,10 @@ void TFormEffect::UpdateEnabled()
         if (FButtons[i]) FButtons[i]->setEnabled(on);
         if (FParams[i].Kind == TEffectParamKind::Color) FillSwatch(static_cast<int32_t>(i));
     }
+    // Only new frames take the chosen duration: on existing frames each keeps its own, and the
+    // preview plays at those.
+    if (FDuration && FMode)
+        FDuration->setEnabled(FMode->currentIndex() == static_cast<int>(TEffectFrameMode::NewFrames));
     if (FPerFrame) {
         const TEffectFrameSwitches switches =
             EffectFrameSwitchesEnabled(FRows, FMode ? FMode->currentIndex() : 0, FPerFrame->isChecked());
@@ -425,7 +429,7 @@ void TFormEffect::ShowStep(int32_t AIndex)
     if (FFrameLabel) FFrameLabel->setText(QString::fromStdString(TranslateFmt("Frame %d di %d", AIndex + 1, count)));
     if (FPlayTimer) {
         int interval = 100;
-        if (FEffect.Animated() && FDuration)
+        if (FEffect.Animated() && FDuration && FDuration->isEnabled())
             interval = std::max(10, FDuration->value());
         else if (AIndex >= 0 && AIndex < static_cast<int32_t>(FPreview.Durations.size()))
             interval = std::max(10, FPreview.Durations[static_cast<size_t>(AIndex)]);

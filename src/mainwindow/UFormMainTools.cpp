@@ -280,10 +280,16 @@ void TFormMain::StepHistory(bool ARedo)
     if (FCanvasView && FCanvasView->GetTool()) FCanvasView->GetTool()->Cancel();
     FContext->CancelEdit();
     THistory& history = *FContext->History();
-    if (ARedo && history.CanRedo())
-        history.Redo();
-    else if (!ARedo && history.CanUndo())
-        history.Undo();
+    if (ARedo ? !history.CanRedo() : !history.CanUndo()) return;
+    // The step's own caption, and the active layer a command moved, go back with the step.
+    const std::string description = ARedo ? history.RedoDescription() : history.UndoDescription();
+    int32_t layerBefore = -1, layerAfter = -1;
+    const bool movedLayer = ARedo ? history.RedoLayers(layerBefore, layerAfter) : history.UndoLayers(layerBefore, layerAfter);
+    if (ARedo) history.Redo();
+    else history.Undo();
+    const int32_t layer = ARedo ? layerAfter : layerBefore;
+    if (movedLayer && FDocument && layer < FDocument->LayerCount()) FContext->SetLayerIndex(layer);
+    SetStatusMessage(ARedo ? TranslateFmt("Ripetuto: %s", description) : TranslateFmt("Annullato: %s", description));
 }
 
 void TFormMain::ActZoomIn()

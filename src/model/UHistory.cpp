@@ -45,6 +45,24 @@ void THistory::Step(std::vector<TEntry>& AFrom, std::vector<TEntry>& ATo, void (
     Changed();
 }
 
+void THistory::SetLastLayers(int32_t ABefore, int32_t AAfter)
+{
+    if (FUndo.empty()) return;
+    FUndo.back().LayerBefore = ABefore;
+    FUndo.back().LayerAfter = AAfter;
+}
+
+bool THistory::LayersOf(const std::vector<TEntry>& AList, int32_t& ABefore, int32_t& AAfter)
+{
+    if (AList.empty() || AList.back().LayerBefore < 0) return false;
+    ABefore = AList.back().LayerBefore;
+    AAfter = AList.back().LayerAfter;
+    return true;
+}
+
+bool THistory::UndoLayers(int32_t& ABefore, int32_t& AAfter) const { return LayersOf(FUndo, ABefore, AAfter); }
+bool THistory::RedoLayers(int32_t& ABefore, int32_t& AAfter) const { return LayersOf(FRedo, ABefore, AAfter); }
+
 void THistory::Undo() { Step(FUndo, FRedo, &ICommand::Undo); }
 
 void THistory::Redo() { Step(FRedo, FUndo, &ICommand::Redo); }

@@ -37,6 +37,12 @@ public:
     bool Modified() const { return FSavedPosition != Position(); }
     std::string UndoDescription() const;
     std::string RedoDescription() const;
+    // The editor's active layer before and after the last executed command, when whoever ran
+    // it moved the active layer; undo goes back to the first, redo to the second. The lists'
+    // next steps answer false when nothing was recorded for them.
+    void SetLastLayers(int32_t ABefore, int32_t AAfter);
+    bool UndoLayers(int32_t& ABefore, int32_t& AAfter) const;
+    bool RedoLayers(int32_t& ABefore, int32_t& AAfter) const;
 
     int64_t MemoryLimit() const { return FMemoryLimit; }
     void SetMemoryLimit(int64_t AValue);
@@ -51,7 +57,10 @@ private:
     struct TEntry {
         std::unique_ptr<ICommand> Command;
         int64_t Size = 0;
+        int32_t LayerBefore = -1;
+        int32_t LayerAfter = -1;
     };
+    static bool LayersOf(const std::vector<TEntry>& AList, int32_t& ABefore, int32_t& AAfter);
 
     int32_t Position() const { return static_cast<int32_t>(FUndo.size()) + FDropped; }
     void Trim();

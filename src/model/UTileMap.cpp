@@ -20,6 +20,7 @@ void TTileMap::Assign(const TTileMap& ASource)
     FCells = ASource.FCells;
     FCellTerrains = ASource.FCellTerrains;
     FVertexTerrains = ASource.FVertexTerrains;
+    MarkWhole();
 }
 
 std::unique_ptr<TTileMap> TTileMap::Clone() const
@@ -66,6 +67,7 @@ void TTileMap::Resize(int32_t AWidth, int32_t AHeight)
     FCells = std::move(cells);
     FCellTerrains = std::move(cellTerrains);
     FVertexTerrains = std::move(vertexTerrains);
+    MarkWhole();
 }
 
 void TTileMap::Clear()
@@ -73,6 +75,7 @@ void TTileMap::Clear()
     std::fill(FCells.begin(), FCells.end(), TMapCell::Empty());
     std::fill(FCellTerrains.begin(), FCellTerrains.end(), -1);
     std::fill(FVertexTerrains.begin(), FVertexTerrains.end(), -1);
+    MarkWhole();
 }
 
 int64_t TTileMap::MemorySize() const
@@ -87,7 +90,9 @@ TMapCell TTileMap::GetCell(int32_t X, int32_t Y) const
 
 void TTileMap::SetCell(int32_t X, int32_t Y, const TMapCell& AValue)
 {
-    if (InBounds(X, Y)) FCells[CellIndex(X, Y)] = AValue;
+    if (!InBounds(X, Y)) return;
+    FCells[CellIndex(X, Y)] = AValue;
+    MarkWritten(X, Y, X + 1, Y + 1);
 }
 
 int32_t TTileMap::GetCellTerrain(int32_t X, int32_t Y) const
@@ -97,7 +102,9 @@ int32_t TTileMap::GetCellTerrain(int32_t X, int32_t Y) const
 
 void TTileMap::SetCellTerrain(int32_t X, int32_t Y, int32_t AValue)
 {
-    if (InBounds(X, Y)) FCellTerrains[CellIndex(X, Y)] = AValue;
+    if (!InBounds(X, Y)) return;
+    FCellTerrains[CellIndex(X, Y)] = AValue;
+    MarkWritten(X, Y, X + 1, Y + 1);
 }
 
 int32_t TTileMap::GetVertexTerrain(int32_t X, int32_t Y) const
@@ -107,37 +114,64 @@ int32_t TTileMap::GetVertexTerrain(int32_t X, int32_t Y) const
 
 void TTileMap::SetVertexTerrain(int32_t X, int32_t Y, int32_t AValue)
 {
-    if (VertexInBounds(X, Y)) FVertexTerrains[VertexIndex(X, Y)] = AValue;
+    if (!VertexInBounds(X, Y)) return;
+    FVertexTerrains[VertexIndex(X, Y)] = AValue;
+    MarkWritten(std::max(0, X - 1), std::max(0, Y - 1), std::min(FWidth, X + 1), std::min(FHeight, Y + 1));
+}
+
+void TTileMap::CopyArea(const TTileMap& ASource, const TRect& ACells)
+{
+    if (ASource.FWidth != FWidth || ASource.FHeight != FHeight) return;
+    const TRect area = ACells.Intersect({0, 0, FWidth, FHeight});
+    if (area.IsEmpty()) return;
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const size_t from = CellIndex(area.Left, y);
+        std::copy_n(ASource.FCells.begin() + from, area.Width(), FCells.begin() + from);
+        std::copy_n(ASource.FCellTerrains.begin() + from, area.Width(), FCellTerrains.begin() + from);
+    }
+    for (int32_t y = area.Top; y <= area.Bottom; ++y) {
+        const size_t from = VertexIndex(area.Left, y);
+        std::copy_n(ASource.FVertexTerrains.begin() + from, area.Width() + 1, FVertexTerrains.begin() + from);
+    }
+    MarkWritten(area.Left, area.Top, area.Right, area.Bottom);
 }
 
 bool TMapCellChanges::Between(const TTileMap& ABefore, const TTileMap& AAfter, TMapCellChanges& AChanges)
+{
+    return BetweenWithin(ABefore, AAfter, {0, 0, ABefore.Width(), ABefore.Height()}, AChanges);
+}
+
+bool TMapCellChanges::BetweenWithin(const TTileMap& ABefore, const TTileMap& AAfter, const TRect& ACells,
+                                    TMapCellChanges& AChanges)
 {
     AChanges = {};
     if (ABefore.Width() != AAfter.Width() || ABefore.Height() != AAfter.Height() || ABefore.Seed() != AAfter.Seed())
         return false;
     const int32_t width = ABefore.Width();
+    const TRect area = ACells.Intersect({0, 0, width, ABefore.Height()});
+    if (area.IsEmpty()) return true;
     const auto touch = [&AChanges](const TRect& ACells) { AChanges.FArea = AChanges.FArea.Union(ACells); };
     const std::vector<TMapCell>& cellsBefore = ABefore.CellData();
     const std::vector<TMapCell>& cellsAfter = AAfter.CellData();
     const std::vector<int32_t>& terrainsBefore = ABefore.CellTerrainData();
     const std::vector<int32_t>& terrainsAfter = AAfter.CellTerrainData();
-    for (size_t i = 0; i < cellsBefore.size(); ++i) {
-        if (cellsBefore[i] == cellsAfter[i] && terrainsBefore[i] == terrainsAfter[i]) continue;
-        AChanges.FCells.push_back(
-            {static_cast<uint32_t>(i), cellsBefore[i], cellsAfter[i], terrainsBefore[i], terrainsAfter[i]});
-        const int32_t x = static_cast<int32_t>(i % static_cast<size_t>(width));
-        const int32_t y = static_cast<int32_t>(i / static_cast<size_t>(width));
-        touch({x, y, x + 1, y + 1});
-    }
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+        for (int32_t x = area.Left; x < area.Right; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (cellsBefore[i] == cellsAfter[i] && terrainsBefore[i] == terrainsAfter[i]) continue;
+            AChanges.FCells.push_back(
+                {static_cast<uint32_t>(i), cellsBefore[i], cellsAfter[i], terrainsBefore[i], terrainsAfter[i]});
+            touch({x, y, x + 1, y + 1});
+        }
     const std::vector<int32_t>& cornersBefore = ABefore.VertexTerrainData();
     const std::vector<int32_t>& cornersAfter = AAfter.VertexTerrainData();
-    for (size_t i = 0; i < cornersBefore.size(); ++i) {
-        if (cornersBefore[i] == cornersAfter[i]) continue;
-        AChanges.FCorners.push_back({static_cast<uint32_t>(i), cornersBefore[i], cornersAfter[i]});
-        const int32_t x = static_cast<int32_t>(i % static_cast<size_t>(width + 1));
-        const int32_t y = static_cast<int32_t>(i / static_cast<size_t>(width + 1));
-        touch(TRect{x - 1, y - 1, x + 1, y + 1}.Intersect({0, 0, width, ABefore.Height()}));
-    }
+    for (int32_t y = area.Top; y <= area.Bottom; ++y)
+        for (int32_t x = area.Left; x <= area.Right; ++x) {
+            const size_t i = static_cast<size_t>(y) * (width + 1) + x;
+            if (cornersBefore[i] == cornersAfter[i]) continue;
+            AChanges.FCorners.push_back({static_cast<uint32_t>(i), cornersBefore[i], cornersAfter[i]});
+            touch(TRect{x - 1, y - 1, x + 1, y + 1}.Intersect({0, 0, width, ABefore.Height()}));
+        }
     AChanges.FCells.shrink_to_fit();
     AChanges.FCorners.shrink_to_fit();
     return true;

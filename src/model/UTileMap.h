@@ -3,6 +3,7 @@
 // each cell and each cell corner, and the seed of the map tools' random choices. A plain value
 // container: accessors check the bounds, nothing raises and nothing notifies.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,7 +78,28 @@ public:
     int32_t GetVertexTerrain(int32_t X, int32_t Y) const;
     void SetVertexTerrain(int32_t X, int32_t Y, int32_t AValue);
 
+    // The cells written since ResetWritten (a corner counts the cells around it); Assign,
+    // Resize and Clear count the whole map. Lets an editor that keeps a copy of the map put
+    // back, or compare, only what was touched.
+    const TRect& Written() const { return FWritten; }
+    void ResetWritten() { FWritten = {}; }
+    // Copies the cells of ACells, their terrains and the corners around them from ASource, a
+    // map of the same size; they count as written.
+    void CopyArea(const TTileMap& ASource, const TRect& ACells);
+
 private:
+    void MarkWritten(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
+    {
+        if (FWritten.IsEmpty()) {
+            FWritten = {ALeft, ATop, ARight, ABottom};
+            return;
+        }
+        FWritten.Left = std::min(FWritten.Left, ALeft);
+        FWritten.Top = std::min(FWritten.Top, ATop);
+        FWritten.Right = std::max(FWritten.Right, ARight);
+        FWritten.Bottom = std::max(FWritten.Bottom, ABottom);
+    }
+    void MarkWhole() { FWritten = {0, 0, FWidth, FHeight}; }
     bool VertexInBounds(int32_t X, int32_t Y) const { return X >= 0 && X <= FWidth && Y >= 0 && Y <= FHeight; }
     size_t CellIndex(int32_t X, int32_t Y) const { return static_cast<size_t>(Y) * FWidth + X; }
     size_t VertexIndex(int32_t X, int32_t Y) const { return static_cast<size_t>(Y) * (FWidth + 1) + X; }
@@ -88,6 +110,7 @@ private:
     std::vector<TMapCell> FCells;
     std::vector<int32_t> FCellTerrains;
     std::vector<int32_t> FVertexTerrains;
+    TRect FWritten;
 };
 
 // The cells, cell terrains and corner terrains in which two maps of one size and seed differ,
@@ -97,6 +120,10 @@ class TMapCellChanges {
 public:
     // False (and AChanges empty) when the maps differ in size or seed.
     static bool Between(const TTileMap& ABefore, const TTileMap& AAfter, TMapCellChanges& AChanges);
+    // The same, looking only at the cells of ACells and the corners around them: the caller
+    // knows the maps agree everywhere else.
+    static bool BetweenWithin(const TTileMap& ABefore, const TTileMap& AAfter, const TRect& ACells,
+                              TMapCellChanges& AChanges);
     bool IsEmpty() const { return FCells.empty() && FCorners.empty(); }
     // Writes the values of the map after the edit (AForward) or before it into AMap, which has
     // the size the changes were taken at.

@@ -1,5 +1,7 @@
 #include "tilemaps/UMapCommands.h"
 
+#include <algorithm>
+
 #include "algorithms/UCompositor.h"
 #include "export/UTiledExport.h"
 #include "model/ULocalization.h"
@@ -35,6 +37,39 @@ bool KeepsToolAfterPick(const std::string& AToolId)
     return AToolId == "map-brush" || AToolId == "map-line" || AToolId == "map-rect" || AToolId == "map-bucket";
 }
 
+void GroupIdenticalRows(std::vector<TTileReportRow>& ARows, const std::vector<TAlphaColor>& AColors)
+{
+    // What a sketch shows at one of its nine places: a terrain's colour (terrains of one colour
+    // look alike), the mark of "any", or nothing.
+    const auto shown = [&AColors](int32_t AValue) -> int64_t {
+        if (AValue >= 0)
+            return AValue < static_cast<int32_t>(AColors.size()) ? static_cast<int64_t>(AColors[static_cast<size_t>(AValue)]) : -3;
+        return AValue == -2 ? -2 : -1;
+    };
+    const auto same = [&](const TTileReportRow& A, const TTileReportRow& B) {
+        if (A.Text != B.Text || A.HasSketch != B.HasSketch || A.ActionCaption != B.ActionCaption) return false;
+        if (!A.HasSketch) return true;
+        if (shown(A.Center) != shown(B.Center)) return false;
+        for (size_t i = 0; i < A.Bits.size(); ++i)
+            if (shown(A.Bits[i]) != shown(B.Bits[i])) return false;
+        return true;
+    };
+    std::vector<TTileReportRow> grouped;
+    std::vector<int32_t> counts;
+    for (TTileReportRow& row : ARows) {
+        const auto found = std::find_if(grouped.begin(), grouped.end(), [&](const TTileReportRow& AKept) { return same(AKept, row); });
+        if (found != grouped.end()) {
+            ++counts[static_cast<size_t>(found - grouped.begin())];
+            continue;
+        }
+        grouped.push_back(std::move(row));
+        counts.push_back(1);
+    }
+    for (size_t i = 0; i < grouped.size(); ++i)
+        if (counts[i] > 1) grouped[i].Text = TranslateFmt("%s (%d volte)", grouped[i].Text, counts[i]);
+    ARows = std::move(grouped);
+}
+
 TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
 {
     TCoverageView view;
@@ -58,6 +93,7 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
             TranslateFmt("Tile %d, %d uguale alla tile %d, %d", pair.B.X, pair.B.Y, pair.A.X, pair.A.Y), -1));
     for (const TPoint& cell : TilesWithoutTerrain(ADocument))
         view.Rows.push_back(TTileReportRow::Create(TranslateFmt("Tile %d, %d disegnata senza terreno", cell.X, cell.Y), -1));
+    GroupIdenticalRows(view.Rows, view.Colors);
     view.Summary = TranslateFmt("Set %d: %d combinazioni richieste, %d senza tile.", ASet, report.Required,
                                 static_cast<int32_t>(report.Missing.size()));
     if (report.Truncated)

@@ -138,6 +138,9 @@ bool TMapToolContext::BeginStroke()
     // costs more than the copy.
     if (FOriginalMap) FOriginalMap->Assign(working->Map());
     else FOriginalMap = working->Map().Clone();
+    // From here the working map differs from the original only in the cells it has written,
+    // so restoring and comparing cost what the stroke touched, not what the map holds.
+    working->Map().ResetWritten();
     FShownDifference = {};
     Announce(true, false, {});
     return true;
@@ -147,7 +150,10 @@ TTileMap* TMapToolContext::Working() const { return FWorking ? &FWorking.Get()->
 
 void TMapToolContext::RestoreWorking()
 {
-    if (FWorking && FOriginalMap) FWorking.Get()->Map().Assign(*FOriginalMap);
+    if (!FWorking || !FOriginalMap) return;
+    TTileMap& map = FWorking.Get()->Map();
+    map.CopyArea(*FOriginalMap, map.Written());
+    map.ResetWritten();
 }
 
 void TMapToolContext::UpdatePreview()
@@ -167,7 +173,8 @@ void TMapToolContext::Announce(bool AShow, bool ACommit, const std::string& ADes
     // look different from the last picture; comparing costs far less than painting the map.
     TMapCellChanges changes;
     TRect difference;
-    if (AShow && FOriginalMap && TMapCellChanges::Between(*FOriginalMap, FWorking.Get()->Map(), changes))
+    if (AShow && FOriginalMap &&
+        TMapCellChanges::BetweenWithin(*FOriginalMap, FWorking.Get()->Map(), FWorking.Get()->Map().Written(), changes))
         difference = changes.Area();
     FShownChange = FShownDifference.Union(difference);
     FShownDifference = difference;

@@ -68,6 +68,7 @@ void TFontPreview::Rebuild()
 {
     FStale = false;
     FBitmap = QImage();
+    FTinted = QImage();
     const TSpriteDocument* document = GetDocument();
     if (!document || !document->IsFont()) return;
     ++FRebuilds;
@@ -95,7 +96,16 @@ void TFontPreview::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setClipRect(rect());
-    painter.drawImage(QRectF(place.Left, place.Top, place.Width, place.Height), bitmap);
+    const QColor ink = ToQColor(tokens.Colors.Text);
+    if (FTinted.isNull() || FTint != ink.rgba()) {
+        FTint = ink.rgba();
+        FTinted = QImage(bitmap.size(), QImage::Format_ARGB32_Premultiplied);
+        FTinted.fill(ink);
+        QPainter mask(&FTinted);
+        mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        mask.drawImage(0, 0, bitmap);
+    }
+    painter.drawImage(QRectF(place.Left, place.Top, place.Width, place.Height), FTinted);
 }
 
 } // namespace qm

@@ -1,6 +1,7 @@
 #pragma once
-// A sample text set in a font document's own glyphs, enlarged by a whole number, sharp, on the
-// canvas-surround colour. It reads the document's current pixels, a stroke still in progress on
+// A sample text set in a font document's own glyphs, enlarged by a whole number, sharp, in the
+// theme's text colour (the glyphs' coverage, not their ink) on the canvas-surround colour, so
+// it reads in a dark theme as in a light one. It reads the document's current pixels, a stroke still in progress on
 // frame 0 included, and recomposes only after a change that can alter the text's picture.
 
 #include <QImage>
@@ -38,6 +39,9 @@ private:
     void Rebuild();
     std::string FText;
     QImage FBitmap;
+    // The picture in the text colour it was last tinted with.
+    QImage FTinted;
+    uint32_t FTint = 0;
     bool FStale = true;
     int32_t FRebuilds = 0;
 };

@@ -56,15 +56,32 @@ bool TTimelineView::IsCelFilled(int32_t ALayer, int32_t AFrame)
 
 QRectF TTimelineView::CelRect(int32_t ALayer, int32_t AFrame) const
 {
-    const int32_t layers = GetDocument() ? GetDocument()->LayerCount() : 0;
     const double left = AFrame * kCell + kFramesLeft - FScroll;
-    return QRectF(left, (layers - ALayer - 1) * kCell, kCell, kCell);
+    return QRectF(left, RowTop(ALayer), kCell, kCell);
+}
+
+double TTimelineView::RowTop(int32_t ALayer) const
+{
+    const int32_t layers = GetDocument() ? GetDocument()->LayerCount() : 0;
+    return (layers - ALayer - 1) * kCell - FRowScroll;
 }
 
 void TTimelineView::ClampScroll()
 {
     const int32_t frames = GetDocument() ? GetDocument()->FrameCount() : 0;
     FScroll = std::clamp(FScroll, 0.0, std::max(0.0, static_cast<double>(frames * kCell - (width() - kFramesLeft))));
+    const int32_t layers = GetDocument() ? GetDocument()->LayerCount() : 0;
+    FRowScroll = std::clamp(FRowScroll, 0.0, std::max(0.0, static_cast<double>(layers * kCell - height())));
+}
+
+void TTimelineView::ScrollToLayer(int32_t ALayer)
+{
+    const int32_t layers = GetDocument() ? GetDocument()->LayerCount() : 0;
+    if (ALayer < 0 || ALayer >= layers) return;
+    const double top = (layers - ALayer - 1) * kCell;
+    if (top < FRowScroll) FRowScroll = top;
+    if (top + kCell > FRowScroll + height()) FRowScroll = top + kCell - height();
+    ClampScroll();
 }
 
 void TTimelineView::ScrollToFrame(int32_t AFrame)
@@ -80,7 +97,9 @@ void TTimelineView::DocumentBound()
 {
     FFilled.clear();
     FScroll = 0;
+    FRowScroll = 0;
     FRangeLayer = -1;
+    if (GetContext()) ScrollToLayer(GetContext()->LayerIndex());
     update();
 }
 
@@ -104,6 +123,7 @@ void TTimelineView::ContextChanged(const TToolContextEvent& AEvent)
 {
     if (AEvent.Kind != TToolContextEventKind::Layer && AEvent.Kind != TToolContextEventKind::Frame) return;
     ScrollToFrame(GetContext()->FrameIndex());
+    ScrollToLayer(GetContext()->LayerIndex());
     update();
 }
 
@@ -111,6 +131,7 @@ void TTimelineView::resizeEvent(QResizeEvent* AEvent)
 {
     TBoundView::resizeEvent(AEvent);
     ClampScroll();
+    if (GetContext()) ScrollToLayer(GetContext()->LayerIndex());
 }
 
 void TTimelineView::paintEvent(QPaintEvent*)
@@ -131,7 +152,8 @@ void TTimelineView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(ThemeFont(tokens.Fonts.UIFamily, 11));
     for (int32_t layer = layers - 1; layer >= 0; --layer) {
-        const double top = (layers - layer - 1) * kCell;
+        const double top = RowTop(layer);
+        if (top + kCell <= 0 || top >= height()) continue;
         if (layer == currentLayer) {
             painter.setOpacity(0.6);
             painter.fillRect(QRectF(0, top, width(), kCell), ToQColor(colors.SelectionBg));
@@ -207,7 +229,7 @@ void TTimelineView::mousePressEvent(QMouseEvent* AEvent)
     TSpriteDocument* document = GetDocument();
     if (!document) return;
     const QPointF p = AEvent->position();
-    const int32_t row = FloorInt(p.y() / kCell);
+    const int32_t row = FloorInt((p.y() + FRowScroll) / kCell);
     if (row < 0 || row >= document->LayerCount()) return;
     const int32_t layer = document->LayerCount() - row - 1;
     const int32_t frame = p.x() < kFramesLeft ? -1 : FloorInt((p.x() - kFramesLeft + FScroll) / kCell);
@@ -236,7 +258,12 @@ void TTimelineView::mousePressEvent(QMouseEvent* AEvent)
 void TTimelineView::wheelEvent(QWheelEvent* AEvent)
 {
     const QPoint delta = AEvent->angleDelta();
-    FScroll -= (delta.y() != 0 ? delta.y() : delta.x()) / 3.0;
+    const int32_t step = delta.y() != 0 ? delta.y() : delta.x();
+    const bool rowsOverflow = GetDocument() && GetDocument()->LayerCount() * kCell > height();
+    if (rowsOverflow && (AEvent->position().x() < kFramesLeft || AEvent->modifiers().testFlag(Qt::ShiftModifier)))
+        FRowScroll -= step / 3.0;
+    else
+        FScroll -= step / 3.0;
     ClampScroll();
     update();
     AEvent->accept();

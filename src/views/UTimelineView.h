@@ -1,7 +1,8 @@
 #pragma once
 // The grid of cels under the canvas: one row per layer (the top layer first), one column per
 // frame, filled and linked cels marked; cels are picked, ranges chosen with Shift, and a menu
-// links, unlinks or duplicates linked.
+// links, unlinks or duplicates linked. Frames scroll sideways with the wheel; rows that do not
+// fit scroll with the wheel over the layer names or Shift+wheel, and follow the current layer.
 
 #include <QMenu>
 
@@ -31,6 +32,9 @@ public:
     int32_t PreferredHeight() const;
     double GetScroll() const { return FScroll; }
     void ScrollToFrame(int32_t AFrame);
+    // The rows scroll when the layers do not fit: the wheel over the names, or Shift+wheel.
+    double GetRowScroll() const { return FRowScroll; }
+    void ScrollToLayer(int32_t ALayer);
     QRectF CelRect(int32_t ALayer, int32_t AFrame) const;
     // Whether the cel holds any non-zero pixel (cached under its layer and frame identities).
     bool IsCelFilled(int32_t ALayer, int32_t AFrame);
@@ -58,8 +62,11 @@ protected:
 private:
     uint64_t CelKey(int32_t ALayer, int32_t AFrame) const;
     void ClampScroll();
+    // The top of layer ALayer's row in the control.
+    double RowTop(int32_t ALayer) const;
 
     double FScroll = 0;
+    double FRowScroll = 0;
     std::unordered_map<uint64_t, bool> FFilled;
     int32_t FRangeLayer = -1;
     int32_t FRangeFrom = 0;

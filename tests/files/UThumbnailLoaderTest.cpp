@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -270,6 +271,37 @@ private:
     void (*FSavedSignal)(int);
     int FFd = -1;
 };
+
+// A link is listed because it leads to a file inside the project folder; pointed at a file
+// outside after the listing, the reader refuses it instead of reading the outside file, and a
+// link pointed back inside is read again.
+TEST(ThumbnailLoader, ALinkRetargetedOutsideTheFolderAfterTheListingIsNotRead)
+{
+    TScratchFolder scratch;
+    const std::filesystem::path project = std::filesystem::path(scratch.Path) / "project";
+    std::filesystem::create_directories(project / "inner");
+    const std::string inside = WritePng((project / "inner" / "inside.png").string(), 2, 2, 0xFF00FF00u);
+    const std::string outside = WritePng(scratch / "outside.png", 2, 2, 0xFFFF0000u);
+    const std::filesystem::path link = project / "link.png";
+    std::filesystem::create_symlink(inside, link);
+    const std::vector<TProjectEntry> listed = ListProjectFolder(project.string());
+    const auto found = std::find_if(listed.begin(), listed.end(), [](const TProjectEntry& AEntry) { return AEntry.Name == "link.png"; });
+    ASSERT_NE(found, listed.end()) << "a link inside the folder is listed";
+    const TProjectEntry entry = *found;
+    EXPECT_EQ(RenderThumbnail(entry, 4).GetPixel(0, 0), 0xFF00FF00u);
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(outside, link);
+    EXPECT_ANY_THROW(RenderThumbnail(entry, 4)) << "the outside file is not read";
+    // A relative link that climbs out through ".." is refused the same way.
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("../outside.png", link);
+    EXPECT_ANY_THROW(RenderThumbnail(entry, 4));
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("inner/inside.png", link);
+    EXPECT_EQ(RenderThumbnail(entry, 4).GetPixel(0, 0), 0xFF00FF00u);
+}
 
 TEST(ThumbnailLoader, DeliversOnTheWindowThreadWithFailuresAsPlaceholders)
 {

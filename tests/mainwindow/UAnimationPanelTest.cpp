@@ -41,6 +41,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace qm {
 namespace {
@@ -606,6 +607,53 @@ TEST_F(AnimationPanel, DirectionRoseGoesPlaysMirroredOrCreates)
     EXPECT_EQ(Doc().GetTag(0).Name(), "corre");
     EXPECT_EQ(rose->GetAnimation(), "corre");
     EXPECT_TRUE(HasDirectionalAnimations(*Form->Document()));
+}
+
+
+// Eight layers do not fit the timeline's rows: the current layer is always on show, the wheel
+// over the layer names and Shift+wheel over the cels scroll the rows (the plain wheel over the
+// cels still scrolls the frames), and a layer scrolled into view is picked with a click.
+TEST_F(AnimationPanel, TheTimelineRowsOfManyLayersScrollAndFollowTheCurrentLayer)
+{
+    Open(200, 8);
+    TTimelineView* timeline = Animation().TimelineView();
+    ASSERT_LT(timeline->height(), 8 * TTimelineView::kCell) << "the layers do not all fit";
+    const auto shown = [&](int32_t ALayer) {
+        const QRectF row = timeline->CelRect(ALayer, 0);
+        return row.top() >= 0 && row.bottom() <= timeline->height();
+    };
+    const auto wheel = [&](QPointF AAt, int ADelta, Qt::KeyboardModifiers AModifiers) {
+        QWheelEvent event(AAt, timeline->mapToGlobal(AAt), QPoint(), QPoint(0, ADelta), Qt::NoButton, AModifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(timeline, &event);
+    };
+    const int32_t current = Form->Context()->LayerIndex();
+    EXPECT_TRUE(shown(current)) << "layer " << current;
+
+    // The wheel over the names brings the other end of the stack into view.
+    const bool bottom = current < 4;
+    wheel(QPointF(20, 10), bottom ? 360 : -360, Qt::NoModifier);
+    const int32_t far = bottom ? 7 : 0;
+    ASSERT_TRUE(shown(far));
+    EXPECT_FALSE(shown(current));
+    EXPECT_EQ(timeline->GetScroll(), 0) << "the frames stay";
+    ClickCel(far, 2);
+    EXPECT_EQ(Form->Context()->LayerIndex(), far);
+    EXPECT_EQ(Current(), 2);
+
+    // Choosing a layer elsewhere (the layers panel, a key) scrolls it into view.
+    Form->Context()->SetLayerIndex(current);
+    EXPECT_TRUE(shown(current));
+
+    // Shift+wheel over the cels scrolls the rows, the plain wheel the frames.
+    const double rows = timeline->GetRowScroll();
+    wheel(QPointF(200, 10), bottom ? 360 : -360, Qt::ShiftModifier);
+    EXPECT_NE(timeline->GetRowScroll(), rows);
+    EXPECT_EQ(timeline->GetScroll(), 0);
+    const double rowsNow = timeline->GetRowScroll();
+    wheel(QPointF(200, 10), -240, Qt::NoModifier);
+    EXPECT_GT(timeline->GetScroll(), 0);
+    EXPECT_EQ(timeline->GetRowScroll(), rowsNow);
 }
 
 } // namespace

@@ -697,5 +697,48 @@ TEST_F(EditingCommands, CutClearTransformAndScrollActOnTheSelectionOrTheCel)
     EXPECT_EQ(Steps(), steps);
 }
 
+
+// Shift+H and Shift+V on floating content (a paste) flip the float alone where it floats: the
+// pixels under it stay, nothing is committed, and the move tool stays until Enter places it.
+TEST_F(EditingCommands, FlipsOfAFloatingPasteFlipTheFloatAloneAndKeepTheTool)
+{
+    Start();
+    Doc().Cel(0, 0).SetPixel(5, 6, 3);
+    Doc().Cel(0, 0).SetPixel(6, 6, 7);
+    Doc().Cel(0, 0).SetPixel(5, 7, 2);
+    TEditOps(Doc(), *Form->History()).SelectRect({5, 6, 7, 8}, "test");
+    Key(Qt::Key_C, Qt::ControlModifier);
+    // Something else under the place where the paste will float.
+    Doc().Cel(0, 0).SetPixel(10, 10, 4);
+    Doc().Cel(0, 0).SetPixel(11, 11, 5);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(Form->Context()->IsFloating());
+    Form->Context()->MoveFloatingTo({10, 10});  // as a drag would
+    const int32_t steps = Steps();
+    Key(Qt::Key_H, Qt::ShiftModifier);
+    ASSERT_TRUE(Form->Context()->IsFloating()) << "the paste still floats";
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "move");
+    EXPECT_EQ(Form->Context()->FloatingPos(), (TPoint{10, 10}));
+    EXPECT_EQ(Form->Context()->FloatingContent()->GetPixel(0, 0), 7);
+    EXPECT_EQ(Form->Context()->FloatingContent()->GetPixel(1, 0), 3);
+    EXPECT_EQ(Form->Context()->FloatingContent()->GetPixel(1, 1), 2);
+    Key(Qt::Key_V, Qt::ShiftModifier);
+    ASSERT_TRUE(Form->Context()->IsFloating());
+    EXPECT_EQ(Form->CanvasView()->GetTool()->GetId(), "move");
+    EXPECT_EQ(Form->Context()->FloatingContent()->GetPixel(1, 0), 2);
+    EXPECT_EQ(Form->Context()->FloatingContent()->GetPixel(0, 1), 7);
+    EXPECT_EQ(Form->Context()->FloatingContent()->GetPixel(1, 1), 3);
+    EXPECT_EQ(Steps(), steps) << "no step until the paste is placed";
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(Form->Context()->IsFloating());
+    EXPECT_EQ(Form->History()->UndoDescription(), "Incolla");
+    // The float's pixels land flipped; the transparent corner keeps the pixel under it.
+    EXPECT_EQ(Doc().Cel(0, 0).GetPixel(10, 10), 4);
+    EXPECT_EQ(Doc().Cel(0, 0).GetPixel(11, 10), 2);
+    EXPECT_EQ(Doc().Cel(0, 0).GetPixel(10, 11), 7);
+    EXPECT_EQ(Doc().Cel(0, 0).GetPixel(11, 11), 3);
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
 } // namespace
 } // namespace qm

@@ -17,6 +17,7 @@
 #include "scripting/UScriptLibrary.h"
 #include "tools/UToolContext.h"
 #include "views/ULayerPanel.h"
+#include "views/UPixelCanvasView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -221,6 +222,75 @@ TEST_F(EffectCommands, CancellingChangesNothingAndRepeatReopensTheLastValues)
         [&] { test::PartOf<TEffectsPart>(*Form).RepeatEffectAction()->trigger(); });
     EXPECT_EQ(reopened.Values, chosen.Values);
     EXPECT_EQ(Form->Document()->LayerCount(), 2);
+}
+
+// An effect that writes a new layer makes it the active one; Ctrl+Z goes back to the layer that
+// was active before, Ctrl+Y to the effect's layer again, and the status line says which step
+// went each way.
+TEST_F(EffectCommands, UndoingAnEffectGoesBackToTheLayerActiveBeforeAndSaysSo)
+{
+    StartForm(true);
+    Open();
+    TSpriteDocument& document = *Form->Document();
+    document.AddLayer("sopra", -1);
+    document.AddLayer("in cima", -1);
+    Form->Context()->SetLayerIndex(0);
+    const TEffect& glow = *FindEffect("glow");
+    RunDialog(glow, [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger(); });
+    ASSERT_EQ(document.LayerCount(), 4);
+    const int32_t written = Form->Context()->LayerIndex();
+    ASSERT_NE(written, 0);
+    const std::string step = Form->History()->UndoDescription();
+    ASSERT_EQ(Status(), TranslateFmt("Effetto applicato: %s", EffectCaption(glow)));
+
+    QApplication::setActiveWindow(Form.get());
+    Form->CanvasView()->setFocus();
+    QTest::keyClick(Form->CanvasView(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(document.LayerCount(), 3);
+    EXPECT_EQ(Form->Context()->LayerIndex(), 0) << "the layer the effect started from";
+    EXPECT_EQ(Status(), "Annullato: " + step);
+    QTest::keyClick(Form->CanvasView(), Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(document.LayerCount(), 4);
+    EXPECT_EQ(Form->Context()->LayerIndex(), written);
+    EXPECT_EQ(Status(), "Ripetuto: " + step);
+}
+
+// An animated effect's frame duration is given to the new frames it makes; on existing frames,
+// which keep their own durations, the field is off.
+TEST_F(EffectCommands, TheFrameDurationOfAnAnimatedEffectGoesToItsNewFramesOnly)
+{
+    StartForm(true);
+    Open();
+    const TEffect& sparkle = *FindEffect("sparkle-anim");
+    WithModal(
+        [&](QDialog& ADialog) {
+            auto& form = dynamic_cast<TFormEffect&>(ADialog);
+            QSpinBox* duration = nullptr;
+            for (QSpinBox* spin : form.findChildren<QSpinBox*>())
+                if (spin->minimum() == 10 && spin->maximum() == 10000) duration = spin;
+            QComboBox* mode = nullptr;
+            for (QComboBox* combo : form.findChildren<QComboBox*>())
+                if (combo->findText("Sui frame esistenti") >= 0) mode = combo;
+            ASSERT_NE(duration, nullptr);
+            ASSERT_NE(mode, nullptr);
+            EXPECT_TRUE(duration->isEnabled());
+            mode->setFocus();
+            QTest::keyClick(mode, Qt::Key_Down);
+            ASSERT_EQ(mode->currentText().toStdString(), "Sui frame esistenti");
+            EXPECT_FALSE(duration->isEnabled()) << "existing frames keep their durations";
+            QTest::keyClick(mode, Qt::Key_Up);
+            EXPECT_TRUE(duration->isEnabled());
+            duration->setFocus();
+            duration->selectAll();
+            QTest::keyClicks(duration, "250");
+            ASSERT_EQ(duration->value(), 250);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !form.PreviewPending(); }, 30000));
+            QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+        },
+        [&] { test::PartOf<TEffectsPart>(*Form).EffectAction(sparkle.Id())->trigger(); });
+    const TSpriteDocument& document = *Form->Document();
+    ASSERT_EQ(document.FrameCount(), sparkle.DefaultFrames());
+    for (int32_t f = 0; f < document.FrameCount(); ++f) EXPECT_EQ(document.GetFrame(f).Duration(), 250) << f;
 }
 
 TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsReported)

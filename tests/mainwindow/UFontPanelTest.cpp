@@ -10,6 +10,7 @@
 
 #include "model/UBitmapFont.h"
 #include "model/UExportTargets.h"
+#include "shell/UTheme.h"
 #include "tools/UToolRegistry.h"
 #include "views/UFontPreview.h"
 #include "views/UPixelCanvasView.h"
@@ -238,6 +239,48 @@ TEST_F(FontPanel, TheExportWritesTheGlyphsEditedInThePanel)
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Kind, TExportKind::BmFont);
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 2);
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, path);
+}
+
+
+// Each font document keeps the glyph chosen in it across tab switches, and the preview draws
+// the sample text in the theme's text colour, whatever ink the glyphs are drawn with.
+TEST_F(FontPanel, EachDocumentKeepsItsGlyphAndThePreviewTextIsInTheThemeColour)
+{
+    OpenFont();
+    ClickGlyphCell(2);
+    ASSERT_EQ(FontPart().FontCell(), 2);
+    Form->OpenDocument(MakeFontDocument(), File("other.quillmere"));
+    ASSERT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(FontPart().FontCell(), 0) << "a new document starts on its first glyph";
+    ClickGlyphCell(1);
+    EXPECT_EQ(FontPart().FontCell(), 1);
+    Form->SwitchToSession(Form->Sessions()[0].get());
+    EXPECT_EQ(FontPart().FontCell(), 2);
+    EXPECT_EQ(LabelText("FontCharLabel"), "Carattere «B» · U+0042 · cella 2");
+    Form->SwitchToSession(Form->Sessions()[1].get());
+    EXPECT_EQ(FontPart().FontCell(), 1);
+
+    TFontPreview& preview = *FontPart().FontPreview();
+    QApplication::processEvents();
+    const QImage text = preview.Bitmap();
+    ASSERT_FALSE(text.isNull());
+    QRgb ink = 0;
+    for (int y = 0; y < text.height() && !ink; ++y)
+        for (int x = 0; x < text.width() && !ink; ++x)
+            if (qAlpha(text.pixel(x, y)) == 255) ink = text.pixel(x, y);
+    ASSERT_NE(ink, 0u);
+    const TThemeTokens tokens = Form->Theme()->GetTokens();
+    const QRgb themeText = QColor::fromRgba(tokens.Colors.Text).rgba();
+    ASSERT_NE(ink, themeText);
+    const QImage shown = preview.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int inTheme = 0, inInk = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            inTheme += shown.pixel(x, y) == themeText;
+            inInk += shown.pixel(x, y) == ink;
+        }
+    EXPECT_GT(inTheme, 0);
+    EXPECT_EQ(inInk, 0);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/UMapViewRules.h"
 #include "tilemaps/ui/UFormTileReport.h"
+#include "tilemaps/ui/UMapPreview.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "tilemaps/ui/UTilePicker.h"
 #include "tilemaps/ui/UTilePreview.h"
@@ -31,11 +32,13 @@
 #include "views/UToolbox.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QImage>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace qm {
@@ -554,6 +557,127 @@ TEST_F(TileMapWindow, TheCoverageReportCreatesMissingTilesInFreeCells)
     EXPECT_EQ(creates[2]->text().toStdString(), "Crea");
     EXPECT_EQ(Form->StatusBar().Message()->text().toStdString(),
               "Non c'è una cella libera: allarga il tileset dal menu Tileset.");
+}
+
+// In pixel mode the overview is hidden: a pixel edit sets no redraw going there; the picture
+// is redrawn, once, when map mode shows the overview again.
+TEST_F(TileMapWindow, AHiddenOverviewDrawsNothingUntilItIsShown)
+{
+    Open();
+    Form->SetMapMode(true);
+    TMapPreview& overview = *TileMap().MapPreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overview.HasPicture() && !overview.RedrawPending(); }));
+    Form->SetMapMode(false);
+    ASSERT_FALSE(overview.isVisible());
+    const int32_t renders = overview.RenderCount();
+    Form->SelectTool(Form->Registry()->Find("pencil"));
+    Form->Context()->SetPrimaryIndex(5);
+    QApplication::processEvents();
+    const TPointF at = Form->CanvasView()->DocToLocal(3.5, 3.5);
+    QTest::mouseClick(Form->CanvasView(), Qt::LeftButton, {}, QPointF(at.X, at.Y).toPoint());
+    ASSERT_EQ(Form->History()->UndoDescription(), "Matita");
+    EXPECT_FALSE(overview.RedrawPending()) << "the hidden overview schedules no redraw";
+    QApplication::processEvents();
+    EXPECT_EQ(overview.RenderCount(), renders);
+
+    Form->SetMapMode(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overview.RenderCount() == renders + 1; }));
+    EXPECT_FALSE(overview.RedrawPending());
+}
+
+// The line, rectangle and terrain tools redraw their shape on every pointer move: each move
+// puts back and compares only the cells the stroke touched, never the whole map.
+TEST_F(TileMapWindow, ShapeAndTerrainStrokesTouchOnlyTheirCellsOnEveryMove)
+{
+    Open();
+    TSpriteDocument& document = *Form->Document();
+    auto tileset = document.Tileset()->Clone();
+    tileset->Map().Resize(200, 150);
+    document.SetTileset(tileset.get());
+    Form->SetMapMode(true);
+    Form->Context()->SetTerrainSet(0);
+    Form->Context()->SetTerrain(0);
+    TMapToolContext& map = *Form->MapContext();
+    for (const auto& [key, tool] : {std::pair{Qt::Key_L, "map-line"}, {Qt::Key_R, "map-rect"}, {Qt::Key_T, "map-terrain"}}) {
+        SCOPED_TRACE(tool);
+        Key(key);
+        ASSERT_EQ(ToolId(), tool);
+        View->FitToView();
+        const QPoint start = Cell(10, 10);
+        QTest::mousePress(View, Qt::LeftButton, {}, start);
+        ASSERT_TRUE(map.InStroke());
+        for (const QPoint& to : {Cell(14, 12), Cell(12, 14), Cell(11, 11)}) {
+            QTest::mouseMove(View, to);
+            const TRect touched = map.Working()->Written();
+            EXPECT_LE(touched.Width(), 12) << "cells put back or written since the last move";
+            EXPECT_LE(touched.Height(), 12);
+            EXPECT_LE(map.ShownChange().Width(), 12);
+            EXPECT_LE(map.ShownChange().Height(), 12);
+        }
+        QTest::mouseRelease(View, Qt::LeftButton, {}, Cell(11, 11));
+        EXPECT_FALSE(map.InStroke());
+        EXPECT_FALSE(Map().GetCell(11, 11).IsEmpty() && Map().GetCellTerrain(11, 11) < 0) << "the stroke was kept";
+        Form->ActUndo();
+    }
+}
+
+// The guide in map mode lists the keys of the map tools, which the toolbox shows then.
+TEST_F(TileMapWindow, TheGuideInMapModeListsTheMapToolsKeys)
+{
+    Open();
+    const auto listed = [&] {
+        std::vector<std::string> texts;
+        WithModal(
+            [&](QDialog& ADialog) {
+                for (const QLabel* label : ADialog.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+                ADialog.reject();
+            },
+            [&] { Form->FindAction("?/Guida")->trigger(); });
+        return texts;
+    };
+    const auto has = [](const std::vector<std::string>& ATexts, const std::string& AText) {
+        return std::find(ATexts.begin(), ATexts.end(), AText) != ATexts.end();
+    };
+    const std::vector<std::string> pixel = listed();
+    EXPECT_TRUE(has(pixel, "Matita"));
+    EXPECT_FALSE(has(pixel, "Pennello della mappa"));
+    Form->SetMapMode(true);
+    const std::vector<std::string> mapped = listed();
+    EXPECT_TRUE(has(mapped, "Pennello della mappa"));
+    EXPECT_TRUE(has(mapped, "Linea della mappa"));
+    EXPECT_FALSE(has(mapped, "Matita"));
+}
+
+// A terrain set with no tile at all, whose two terrains share one colour: the combinations
+// that differ only in which of the two they name look the same, and the report shows each such
+// row once with how many there are.
+TEST_F(TileMapWindow, TheCoverageReportGroupsRowsThatLookTheSame)
+{
+    Open();
+    TSpriteDocument& document = *Form->Document();
+    auto tileset = document.Tileset()->Clone();
+    auto set = TTerrainSet::Create(TTerrainMode::Corners);
+    set->Terrains().push_back(TTerrain::Create("Acqua", 3));
+    set->Terrains().push_back(TTerrain::Create("Mare", 3));
+    tileset->TerrainSets().push_back(std::move(set));
+    document.SetTileset(tileset.get());
+    Form->Context()->SetTerrainSet(1);
+
+    std::unique_ptr<TFormTileReport> report(TileMap().CoverageReport());
+    ASSERT_NE(report, nullptr);
+    std::vector<std::string> texts;
+    for (const QLabel* label : report->Rows()->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+    // 80 combinations of four corners, each empty or one of the two terrains (not all empty):
+    // 15 patterns of coloured corners, one row each.
+    size_t creates = 0;
+    for (const QPushButton* button : report->ActionButtons()) creates += button != nullptr;
+    EXPECT_EQ(creates, 15u);
+    const auto count = [&](const std::string& AText) { return std::count(texts.begin(), texts.end(), AText); };
+    EXPECT_EQ(count("Combinazione senza tile (2 volte)"), 4);
+    EXPECT_EQ(count("Combinazione senza tile (4 volte)"), 6);
+    EXPECT_EQ(count("Combinazione senza tile (8 volte)"), 4);
+    EXPECT_EQ(count("Combinazione senza tile (16 volte)"), 1);
+    EXPECT_EQ(count("Combinazione senza tile"), 0);
 }
 
 TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBackAfterSaving)

@@ -169,6 +169,41 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
 }
 
+// The LDtk project of a large map is built behind a progress dialog, the window painting
+// meanwhile; its "Annulla" ends the export before anything is written.
+TEST_F(TilesetExportCommands, TheLdtkExportOfALargeMapRunsBehindAProgressDialogThatCancels)
+{
+    StartForm(true);
+    TTileset tileset;
+    tileset.Map().Resize(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) tileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x + y) % 4), 0, 0));
+    tileset.GodotExport = TileExportSettings(Out(), "grande");
+    Form->OpenDocument(MakeTileDocument(tileset), "");
+    bool progressShown = false;
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
+                            [&](QDialog& ADialog) {
+                                progressShown = qobject_cast<QProgressDialog*>(&ADialog) != nullptr;
+                                Press(ADialog, "Annulla");
+                            }},
+                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
+              2u);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(Status(), "Esportazione annullata");
+    const TLdtkExportFiles files = LdtkExportFiles(TileExportSettings(Out(), "grande"));
+    EXPECT_FALSE(fs::exists(files.Ldtk));
+    EXPECT_FALSE(fs::exists(files.Png));
+    EXPECT_EQ(Targets(), 0);
+
+    // Let run, the same export writes both files.
+    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); }},
+                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
+              1u);
+    EXPECT_EQ(Status(), "Progetto LDtk esportato in " + files.Ldtk);
+    EXPECT_TRUE(fs::exists(files.Ldtk));
+    EXPECT_TRUE(fs::exists(files.Png));
+}
+
 TEST_F(TilesetExportCommands, AnUnsavedTilesetProposesTheDocumentsFolderAndTileset)
 {
     StartForm(true);

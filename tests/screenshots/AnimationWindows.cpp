@@ -65,6 +65,20 @@ std::unique_ptr<QWidget> AnimationPanel(TFormMain& AMain)
     return picture;
 }
 
+// Nine layers, more than the timeline's rows show: the rows follow the current layer.
+std::unique_ptr<QWidget> ManyLayers(TFormMain& AMain)
+{
+    auto doc = WalkAnimation();
+    for (const char* name : {"luci", "nebbia", "erba", "nuvole", "pioggia", "titoli"}) doc->AddLayer(name, -1);
+    AMain.OpenDocument(std::move(doc), "");
+    Settle();
+    AMain.Context()->SetLayerIndex(1);
+    auto picture = Grab(AMain);
+    AMain.ActCloseTab();
+    Settle();
+    return picture;
+}
+
 std::unique_ptr<QWidget> Recording(TFormMain& AMain)
 {
     AMain.OpenDocument(WalkAnimation(), "");
@@ -98,6 +112,7 @@ std::unique_ptr<QWidget> Directions(TFormMain& AMain)
 const TScreenshotRegistrar registrar({
     {"main-window-animation-panel", AnimationPanel},
     {"main-window-frame-recording", Recording},
+    {"main-window-timeline-many-layers", ManyLayers},
     {"main-window-directions", Directions},
 });
 

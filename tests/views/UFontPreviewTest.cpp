@@ -13,7 +13,7 @@ namespace {
 
 // The font document of the export tests bound with its history and tool context: 'A' (red,
 // automatic advance 4), the space (advance 3) and 'B' (green top-left, blue bottom-right pixel,
-// advance 5), kerning A->B -1.
+// advance 5), kerning A->B -1. Every ink shows in the theme's text colour.
 struct TPreviewFixture {
     TPreviewFixture() : Document(test::MakeFontDocument()), History(1 << 24), Context(&History)
     {
@@ -44,6 +44,8 @@ struct TPreviewFixture {
 };
 
 QRgb Surround(const std::shared_ptr<TTheme>& ATheme) { return ATheme->GetTokens().Colors.CanvasSurround; }
+// The text is drawn in the theme's text colour, whatever the glyphs' ink.
+QRgb Ink(const std::shared_ptr<TTheme>& ATheme) { return ATheme->GetTokens().Colors.Text; }
 
 } // namespace
 
@@ -55,10 +57,10 @@ TEST(FontPreviewTest, SetsTheSampleWithAdvancesAndKerning)
     f.Preview.SetText("AzB");
     ASSERT_EQ(f.Preview.Bitmap().size(), QSize(8, 7));
     const int zoom = 6;  // (72 - 12) / 7 = 8, at most 6 on a scale-1 screen
-    EXPECT_EQ(f.TextPixel(1, 1, zoom, 7), test::kRed);
-    EXPECT_EQ(f.TextPixel(2, 4, zoom, 7), test::kRed);
-    EXPECT_EQ(f.TextPixel(3, 0, zoom, 7), test::kGreen);
-    EXPECT_EQ(f.TextPixel(6, 5, zoom, 7), test::kBlue);
+    EXPECT_EQ(f.TextPixel(1, 1, zoom, 7), Ink(f.Theme));
+    EXPECT_EQ(f.TextPixel(2, 4, zoom, 7), Ink(f.Theme));
+    EXPECT_EQ(f.TextPixel(3, 0, zoom, 7), Ink(f.Theme));
+    EXPECT_EQ(f.TextPixel(6, 5, zoom, 7), Ink(f.Theme));
     EXPECT_EQ(f.TextPixel(4, 0, zoom, 7), Surround(f.Theme)) << "without kerning B would start here";
     EXPECT_EQ(f.TextPixel(0, 0, zoom, 7), Surround(f.Theme));
 
@@ -66,10 +68,10 @@ TEST(FontPreviewTest, SetsTheSampleWithAdvancesAndKerning)
     f.Preview.SetText("A B\r\nB");
     ASSERT_EQ(f.Preview.Bitmap().size(), QSize(12, 14));
     const int zoom2 = 4;  // (72 - 12) / 14
-    EXPECT_EQ(f.TextPixel(1, 1, zoom2, 14), test::kRed);
-    EXPECT_EQ(f.TextPixel(7, 0, zoom2, 14), test::kGreen);   // 4 + 3
-    EXPECT_EQ(f.TextPixel(0, 7, zoom2, 14), test::kGreen);   // second line
-    EXPECT_EQ(f.TextPixel(3, 12, zoom2, 14), test::kBlue);
+    EXPECT_EQ(f.TextPixel(1, 1, zoom2, 14), Ink(f.Theme));
+    EXPECT_EQ(f.TextPixel(7, 0, zoom2, 14), Ink(f.Theme));   // 4 + 3
+    EXPECT_EQ(f.TextPixel(0, 7, zoom2, 14), Ink(f.Theme));   // second line
+    EXPECT_EQ(f.TextPixel(3, 12, zoom2, 14), Ink(f.Theme));
 
     // An empty text is one empty line, one pixel wide: nothing but the background shows.
     f.Preview.SetText("");
@@ -82,29 +84,32 @@ TEST(FontPreviewTest, FollowsTheDocumentAStrokeAndUndoButNotPlainRepaints)
 {
     TPreviewFixture f;
     f.Preview.SetText("A");
-    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), test::kRed);
+    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), Ink(f.Theme));
     const int32_t built = f.Preview.RebuildCount();
     f.Preview.repaint();
     f.Preview.repaint();
     EXPECT_EQ(f.Preview.RebuildCount(), built);
 
     // A stroke in progress on frame 0 shows at each flushed preview.
+    EXPECT_EQ(f.TextPixel(0, 0, 6, 7), Surround(f.Theme));
     ASSERT_TRUE(f.Context.BeginEdit());
-    f.Context.Plot(1, 1, 2);
+    f.Context.Plot(0, 0, 2);
     f.Context.FlushPreview();
-    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), test::kGreen);
+    EXPECT_EQ(f.TextPixel(0, 0, 6, 7), Ink(f.Theme));
     f.Context.CommitEdit("stroke");
-    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), test::kGreen);
+    EXPECT_EQ(f.TextPixel(0, 0, 6, 7), Ink(f.Theme));
     f.History.Undo();
-    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), test::kRed);
+    EXPECT_EQ(f.TextPixel(0, 0, 6, 7), Surround(f.Theme));
 
-    // A theme change repaints the background without composing the text again.
+    // A theme change repaints the background and the text in its colours without composing
+    // the text again.
     const int32_t before = f.Preview.RebuildCount();
     TThemeTokens dark = DefaultThemeTokens();
     dark.Colors.CanvasSurround = 0xFF101820u;
+    dark.Colors.Text = 0xFFE8ECF0u;
     f.Theme->SetTokens(dark);
     EXPECT_EQ(f.Preview.grab().toImage().pixel(100, 3), 0xFF101820u);
-    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), test::kRed);
+    EXPECT_EQ(f.TextPixel(1, 1, 6, 7), 0xFFE8ECF0u);
     EXPECT_EQ(f.Preview.RebuildCount(), before);
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UClipboardPicture.h"
 
 #include "algorithms/UPixelScale.h"
+#include "algorithms/UPixelTransforms.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
@@ -201,8 +202,26 @@ void TClipboardPart::DoTransform(TTransformKind AKind, int32_t AFactor)
     FHost.RunDocumentCommand([&] { ops.Transform(layer, frame, AKind, AFactor, 1, TScaleMethod::Nearest); });
 }
 
-void TClipboardPart::ActFlipHorizontal() { DoTransform(TTransformKind::FlipHorizontal, 2); }
-void TClipboardPart::ActFlipVertical() { DoTransform(TTransformKind::FlipVertical, 2); }
+// Floating content (a paste, a lifted selection) is flipped where it floats: the pixels under it
+// stay, the float stays, and so does the tool that moves it.
+bool TClipboardPart::FlipFloating(bool AHorizontal)
+{
+    TToolContext* context = FHost.Context();
+    if (!context || !context->IsFloating() || !context->FloatingContent() || !context->FloatingMask()) return false;
+    const auto flip = AHorizontal ? FlipBufferHorizontal : FlipBufferVertical;
+    context->ReplaceFloating(flip(*context->FloatingContent()), flip(*context->FloatingMask()), context->FloatingPos());
+    return true;
+}
+
+void TClipboardPart::ActFlipHorizontal()
+{
+    if (!FlipFloating(true)) DoTransform(TTransformKind::FlipHorizontal, 2);
+}
+
+void TClipboardPart::ActFlipVertical()
+{
+    if (!FlipFloating(false)) DoTransform(TTransformKind::FlipVertical, 2);
+}
 void TClipboardPart::ActRotateClockwise() { DoTransform(TTransformKind::RotateClockwise, 2); }
 void TClipboardPart::ActRotateCounterClockwise() { DoTransform(TTransformKind::RotateCounterClockwise, 2); }
 void TClipboardPart::ActRotate180() { DoTransform(TTransformKind::Rotate180, 2); }

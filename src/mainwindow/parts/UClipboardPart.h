@@ -40,6 +40,8 @@ private:
     void CopySelection();
     void PasteFromClipboard(bool AIntoNewLayer);
     void DoTransform(TTransformKind AKind, int32_t AFactor);
+    // Flips floating content in place; false when nothing floats.
+    bool FlipFloating(bool AHorizontal);
     // Map mode: the selected map cells into the map brush; false for an empty selection.
     bool CopyMapCells();
 

@@ -271,12 +271,20 @@ void TEffectsPart::ApplyEffect(const TEffect& AEffect)
     if (FActRepeatEffect) FActRepeatEffect->setEnabled(true);
     try {
         const int32_t written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, layer, frame);
-        if (written >= 0) FHost.Context()->SetLayerIndex(written);
+        MoveToWrittenLayer(layer, written);
         FHost.SetStatusMessage(TranslateFmt("Effetto applicato: %s", EffectCaption(*effect)));
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());
     }
     FHost.UpdateLayerControls();
+}
+
+void TEffectsPart::MoveToWrittenLayer(int32_t AActive, int32_t AWritten)
+{
+    if (AWritten < 0) return;
+    // The step just run goes back to the layer that was active when it is undone.
+    FHost.History()->SetLastLayers(AActive, AWritten);
+    FHost.Context()->SetLayerIndex(AWritten);
 }
 
 void TEffectsPart::ActRepeatEffect()
@@ -292,9 +300,10 @@ void TEffectsPart::ApplyCombination(const TEffectCombination& ACombination)
     // A copy: the list it came from is rebuilt when the menu is.
     const TEffectCombination combination = ACombination;
     try {
+        const int32_t layer = FHost.Context()->LayerIndex();
         const int32_t written =
-            RunEffectCombination(*FHost.Document(), *FHost.History(), combination, FHost.Context()->LayerIndex(), FHost.Context()->FrameIndex());
-        if (written >= 0) FHost.Context()->SetLayerIndex(written);
+            RunEffectCombination(*FHost.Document(), *FHost.History(), combination, layer, FHost.Context()->FrameIndex());
+        MoveToWrittenLayer(layer, written);
         FHost.SetStatusMessage(TranslateFmt("Combinazione applicata: %s", EffectCombinationCaption(combination)));
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());
@@ -361,6 +370,7 @@ void TEffectsPart::EditLayerEffect(int32_t ALayer)
                      Translate("Il livello è stato ritoccato a mano dopo l'effetto: ridisegnarlo cancella i ritocchi."),
                      TrNoop("Ridisegna"), "Annulla"))
         return;
+    const int32_t activeLayer = FHost.Context()->LayerIndex();
     try {
         int32_t written = -1;
         try {
@@ -372,7 +382,7 @@ void TEffectsPart::EditLayerEffect(int32_t ALayer)
             if (!ShowConfirm(FHost.DialogOwner(), FHost.Theme(), title, question, TrNoop("Livello nuovo"), "Annulla")) return;
             written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, sourceLayer, sourceFrame);
         }
-        if (written >= 0) FHost.Context()->SetLayerIndex(written);
+        MoveToWrittenLayer(activeLayer, written);
         FHost.SetStatusMessage(TranslateFmt("Effetto ridisegnato: %s", EffectCaption(*effect)));
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());

@@ -97,6 +97,9 @@ public:
     QMenu* ScriptMenu() const { return FScriptMenu; }
 
 private:
+    // A run that wrote layer AWritten (>= 0) makes it the active one, and records AActive, the
+    // layer active before, for the run's undo.
+    void MoveToWrittenLayer(int32_t AActive, int32_t AWritten);
     // Effects
     void BuildEffectsMenu(QMenu* AMenu);
     QAction* NewEffectAction(const std::string& ACaption, std::function<void()> AOnExecute);

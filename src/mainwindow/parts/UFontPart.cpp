@@ -33,6 +33,7 @@
 #include "views/UDockLayout.h"
 #include "views/UFontPreview.h"
 #include "views/USidePanel.h"
+#include "views/core/UDocumentSession.h"
 #include "views/core/UFontPanelRules.h"
 
 namespace qm {
@@ -251,9 +252,17 @@ bool TFontPart::GlyphChosen() const
 
 TFontOps TFontPart::Ops() const { return TFontOps(*FHost.Document(), *FHost.History()); }
 
+void TFontPart::SetFontCell(int32_t ACell)
+{
+    FFontCell = ACell;
+    if (TDocumentSession* session = FHost.ActiveSession()) session->FontGlyph = ACell;
+}
+
 void TFontPart::SessionBound()
 {
-    FFontCell = 0;
+    // Each document keeps the glyph chosen in it.
+    const TDocumentSession* session = FHost.ActiveSession();
+    FFontCell = session ? session->FontGlyph : 0;
     if (FFontPreview) {
         FFontPreview->SetDocument(FHost.Document());
         FFontPreview->SetContext(FHost.Context());
@@ -268,7 +277,7 @@ void TFontPart::CanvasPress(int32_t X, int32_t Y, bool AInside)
     if (const TBitmapFont* font = document->Font()) {
         const int32_t cell = document->NineSliceCellAt(X, Y);
         if (cell >= 0 && cell < font->Count() && cell != FFontCell) {
-            FFontCell = cell;
+            SetFontCell(cell);
             RefreshFontPanel();
         }
     }
@@ -301,7 +310,7 @@ void TFontPart::RefreshFontPanel()
     FFontUpdating = true;
     const auto done = qScopeGuard([this] { FFontUpdating = false; });
     const TFontPanelState state = FontPanelState(*FHost.Document(), FFontCell, FFontKernChar->text().toStdString());
-    FFontCell = state.Cell;
+    SetFontCell(state.Cell);
     FFontBaseline->setMaximum(state.BaselineMax);
     FFontBaseline->setValue(state.Baseline);
     FFontLineHeight->setValue(state.LineHeight);

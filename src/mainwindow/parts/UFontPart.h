@@ -58,6 +58,8 @@ private:
     // A font document whose chosen glyph exists.
     bool GlyphChosen() const;
     TFontOps Ops() const;
+    // Chooses the glyph the panel shows, remembered with the active document.
+    void SetFontCell(int32_t ACell);
     void FontMetricChange();
     void FontAdvanceChange();
     void FontKernChange(QObject* ASender);

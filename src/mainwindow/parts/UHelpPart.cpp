@@ -72,6 +72,12 @@ void THelpPart::BuildWidgets()
     static_cast<TPixelIcon*>(FBeerButton->property("qmIcon").value<void*>())->SetColorRole(TIconColorRole::TextMuted);
 }
 
+// The tools the toolbox shows: in map mode the map tools, which go to the map view.
+TToolRegistry& THelpPart::ShownTools() const
+{
+    return FHost.MapMode() && FHost.MapRegistry() ? *FHost.MapRegistry() : *FHost.Registry();
+}
+
 void THelpPart::ActCommandSearch()
 {
     const TWindowActions& actions = FHost.Actions();
@@ -80,8 +86,7 @@ void THelpPart::ActCommandSearch()
     int skip = -1;
     for (size_t i = 0; i < infos.size(); ++i)
         if (infos[i].Id == "?/Cerca un comando") skip = static_cast<int>(i);
-    // The tools the toolbox shows: in map mode the map tools, which go to the map view.
-    TToolRegistry& registry = FHost.MapMode() && FHost.MapRegistry() ? *FHost.MapRegistry() : *FHost.Registry();
+    TToolRegistry& registry = ShownTools();
     const std::vector<TCommandItem> items =
         CommandSearchItems(infos, state.Captions, state.Shortcuts, state.Enabled, skip, ToolKeysOf(registry),
                            FHost.ToolboxHiddenGroups(), ShortcutText);
@@ -100,7 +105,7 @@ void THelpPart::ActHelp()
 {
     const TActionState state = ReadActionState(FHost.Actions());
     const std::vector<THelpShortcut> shortcuts = HelpShortcutList(FHost.Actions().ActionInfos(), state.Captions,
-                                                                  state.Shortcuts, ToolKeysOf(*FHost.Registry()), ShortcutText);
+                                                                  state.Shortcuts, ToolKeysOf(ShownTools()), ShortcutText);
     int result = QDialog::Rejected;
     {
         TFormHelp dialog(FHost.DialogOwner(), FHost.Theme(), shortcuts);

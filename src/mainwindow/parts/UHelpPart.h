@@ -33,6 +33,8 @@ public:
     void ActAbout();
 
 private:
+    // The tools the toolbox shows now: the map tools in map mode, else the pixel tools.
+    TToolRegistry& ShownTools() const;
     QToolButton* FBeerButton = nullptr;
 };
 

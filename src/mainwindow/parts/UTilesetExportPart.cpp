@@ -49,19 +49,25 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
 
 using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
 
-// Runs AWork on a worker thread while a progress dialog, modal to AOwner, shows how far it got
-// (what AWork reports); the window keeps painting meanwhile. Rethrows what AWork threw.
-void RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::function<void(const TProgressReport&)>& AWork)
+// Thrown through the work by its progress report once the dialog was cancelled.
+struct TProgressCancelled {};
+
+// Runs AWork on a worker thread while a progress dialog shows how far it got (what AWork
+// reports); the window keeps painting meanwhile. The dialog is modal to the whole application,
+// so its "Annulla" is the only input taken: it makes the work's next report end it, and the
+// answer is false then. Rethrows what AWork threw.
+bool RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::function<void(const TProgressReport&)>& AWork)
 {
     std::atomic<int32_t> done{0}, total{0};
-    std::atomic<bool> finished{false};
+    std::atomic<bool> finished{false}, cancel{false};
+    bool cancelled = false;
     std::exception_ptr error;
-    QProgressDialog dialog(QString::fromStdString(ALabel), QString(), 0, 0, AOwner);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setCancelButton(nullptr);
+    QProgressDialog dialog(QString::fromStdString(ALabel), QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancel = true; });
     dialog.show();
     QEventLoop loop;
     QTimer poll;
@@ -77,19 +83,23 @@ void RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::func
         std::jthread worker([&] {
             try {
                 AWork([&](int32_t ADone, int32_t ATotal) {
+                    if (cancel.load()) throw TProgressCancelled();
                     total = ATotal;
                     done = ADone;
                 });
+            } catch (const TProgressCancelled&) {
+                cancelled = true;
             } catch (...) {
                 error = std::current_exception();
             }
             finished = true;
         });
         poll.start();
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     }
     dialog.close();
     if (error) std::rethrow_exception(error);
+    return !cancelled;
 }
 
 } // namespace
@@ -201,9 +211,21 @@ void TTilesetExportPart::ActExportLdtk()
         TExportTarget target = TExportTarget::Default(TExportKind::Ldtk);
         target.Path = AbsolutePath(ldtk);
         target.Scale = settings.Scale;
-        if (!FHost.Exports().ExportWith(target, [&] { ExportLdtkTileset(*FHost.Document(), settings); })) return;
+        // The project of a large map takes a while: it is built on a worker behind the progress
+        // dialog, which can cancel it before anything is written. Nothing but that dialog takes
+        // input meanwhile, so the document the worker reads stays as it is.
+        bool written = false;
+        const TSpriteDocument& exported = *FHost.Document();
+        if (!FHost.Exports().ExportWith(target, [&] {
+                written = RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
+                                          [&](const TProgressReport& AReport) { ExportLdtkTileset(exported, settings, AReport); });
+                if (!written) throw TProgressCancelled();
+            }))
+            return;
         FHost.SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
         if (remember) FHost.Exports().RememberExportTarget(target);
+    } catch (const TProgressCancelled&) {
+        FHost.SetStatusMessage(Translate("Esportazione annullata"));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per LDtk: ") + e.what());
     }
@@ -228,8 +250,11 @@ void TTilesetExportPart::ActExportMapPng()
     try {
         // A copy of what the picture needs: the document may change while the file is written.
         const TTileMapSource source = CaptureTileMap(*FHost.Document());
-        RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
-                        [&](const TProgressReport& AReport) { ExportMapPng(source, scale, path, AReport); });
+        if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
+                             [&](const TProgressReport& AReport) { ExportMapPng(source, scale, path, AReport); })) {
+            FHost.SetStatusMessage(Translate("Esportazione annullata"));
+            return;
+        }
         FHost.SetStatusMessage(Translate("Mappa esportata in ") + path);
         if (remember) {
             TExportTarget target = TExportTarget::Default(TExportKind::MapPng);

@@ -53,7 +53,14 @@ void TMapPreview::Schedule(bool AWhole, const TRect& ACells)
 {
     if (AWhole) FWhole = true;
     else FDirty = FDirty.Union(ACells);
-    if (!FTimer->isActive()) FTimer->start();
+    // A hidden overview only remembers what to redraw; showing it draws that.
+    if (isVisible() && !FTimer->isActive()) FTimer->start();
+}
+
+void TMapPreview::showEvent(QShowEvent* AEvent)
+{
+    TBoundView::showEvent(AEvent);
+    if (FWhole || !FDirty.IsEmpty()) Flush();
 }
 
 void TMapPreview::DocumentChanged(const TDocumentChange& AChange)

@@ -3,7 +3,8 @@
 // enlarged by whole device pixels when it fits, else shrunk smoothly, centred on a
 // checkerboard. The picture is kept at the size it is shown (a shrunk map gets each cell's tile
 // shrunk once, from a cache of tiles): a map edit redraws only its cells, and changes are
-// gathered by a single-shot timer so a burst of them costs one redraw.
+// gathered by a single-shot timer so a burst of them costs one redraw. A hidden overview draws
+// nothing: it redraws what changed meanwhile when it is shown again.
 
 #include <cstdint>
 #include <unordered_map>
@@ -44,6 +45,7 @@ protected:
     void ThemeChanged() override;
     void paintEvent(QPaintEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
 
 private:
     // Remembers what to redraw and starts the timer when it is not running.

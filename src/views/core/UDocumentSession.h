@@ -43,7 +43,9 @@ struct TDocumentViewState {
     bool ShowIsolated = false;
     int32_t TestLight = 0;  // -1 = off
     bool MapMode = false;
-    TPoint CurrentTile{-1, -1};  // tileset cell (column, row); (-1, -1) = none
+    TPoint CurrentTile{-1, -1};
+    // The glyph the font panel shows for a font document.
+    int32_t FontGlyph = 0;  // tileset cell (column, row); (-1, -1) = none
     int32_t MapZoom = 0;
     TPointF MapOrigin;
     TRect MapSelection;  // in cells
@@ -86,6 +88,8 @@ public:
     TDocumentViewState View;
     // The tileset cell (column, row) chosen while the session is the active one, (-1, -1) for none.
     TPoint CurrentTile{-1, -1};
+    // The glyph the font panel shows for a font document.
+    int32_t FontGlyph = 0;
     // Last outcome of each export target run in this session, by ExportTargetKey.
     std::unordered_map<std::string, TExportOutcome> ExportOutcomes;
     bool AutosaveDirty = false;

@@ -41,12 +41,6 @@ std::string RealPath(const std::string& APath)
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool IsInside(const std::string& APath, const std::string& AFolder)
-{
-    if (AFolder == "/") return APath.size() > 1 && APath.front() == '/';
-    return APath.size() > AFolder.size() && APath.compare(0, AFolder.size(), AFolder) == 0 &&
-           APath[AFolder.size()] == '/';
-}
 
 std::string JoinPath(const std::string& AFolder, const std::string& AName)
 {
@@ -83,7 +77,7 @@ bool ReadFolder(const std::string& AFolder, std::vector<TProjectEntry>& AFolders
             // A link is shown only when it stays inside the folder: one that leads elsewhere on
             // the disk is never listed, so it cannot be opened or read from here.
             const std::string target = RealPath(path);
-            if (target.empty() || !IsInside(target, realFolder)) continue;
+            if (target.empty() || !IsPathInsideFolder(target, realFolder)) continue;
             if (::fstatat(dirFd, item->d_name, &info, 0) != 0) continue;
         }
         TProjectEntry entry;
@@ -109,6 +103,13 @@ void SortByName(std::vector<TProjectEntry>& AEntries)
 constexpr char UpperAscii(char AChar) { return (AChar >= 'a' && AChar <= 'z') ? static_cast<char>(AChar - 32) : AChar; }
 
 } // namespace
+
+bool IsPathInsideFolder(const std::string& APath, const std::string& AFolder)
+{
+    if (AFolder == "/") return APath.size() > 1 && APath.front() == '/';
+    return APath.size() > AFolder.size() && APath.compare(0, AFolder.size(), AFolder) == 0 &&
+           APath[AFolder.size()] == '/';
+}
 
 std::string TProjectEntry::Key() const
 {

@@ -38,6 +38,10 @@ bool EntryKindFromFile(const std::string& AFileName, TProjectEntryKind& AKind);
 // folder, and any failure while reading it, give an empty list.
 std::vector<TProjectEntry> ListProjectFolder(const std::string& AFolder);
 
+// Whether APath lies below AFolder, both full paths without links (the folder itself is not
+// inside itself).
+bool IsPathInsideFolder(const std::string& APath, const std::string& AFolder);
+
 // Names compared with a..z taken as A..Z (no locale rules), equal ones by exact bytes.
 bool ProjectNameLess(const std::string& A, const std::string& B);
 
