@@ -15,9 +15,10 @@ BUILD_DIR ?= build
 endif
 
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_DIR ?= build-fuzz
 
-.PHONY: all setup configure build test bench run screenshots fuzz clean
+.PHONY: all setup configure build test bench run screenshots fuzz-build fuzz fuzz-smoke clean
 
 all: build
 
@@ -48,12 +49,16 @@ screenshots: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true || exit 1; done
 
-# Each libFuzzer target of tests/fuzz runs for FUZZ_SECONDS from its seed corpus (new inputs
-# go to $(FUZZ_DIR)/corpus); the first finding stops the run and is kept in $(FUZZ_DIR)/findings.
-fuzz: setup
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithAssert -DQM_FUZZ=ON \
+# The libFuzzer targets of tests/fuzz, built with clang: the window-free core and the targets,
+# nothing of the editor.
+fuzz-build: setup
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithAssert -DQM_FUZZ=ON -DQM_BUILD_UI=OFF \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+
+# Each target runs its whole seed corpus, then fuzzes for the rest of FUZZ_SECONDS (new inputs
+# go to $(FUZZ_DIR)/corpus); the first finding stops the run and is kept in $(FUZZ_DIR)/findings.
+fuzz: fuzz-build
 	@mkdir -p $(FUZZ_DIR)/findings
 	@for target in $$(find $(FUZZ_DIR)/tests/fuzz -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort); do \
 		name=$${target##*/fuzz_}; \
@@ -65,6 +70,10 @@ fuzz: setup
 			echo "fuzz: $$name found a failure; its input is in $(FUZZ_DIR)/findings"; exit 1; }; \
 		grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' $(FUZZ_DIR)/findings/$$name.log; \
 	done
+
+# The same for a few seconds a target: what the continuous integration runs after make test.
+fuzz-smoke:
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SMOKE_SECONDS)
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -3,10 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+// A move of the mouse without a button goes through the cursor's position, and moving it where
+// it already is sends no event: a test that ends with the mouse on a spot would leave the next
+// test (or its own repetition) without the move it makes there. Each test puts the cursor back
+// where it found it.
+class TCursorKeeper : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { FFound = QCursor::pos(); }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        QCursor::setPos(FFound);
+        QApplication::processEvents();
+    }
+    QPoint FFound;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,6 +35,7 @@ int main(int argc, char** argv)
     if (const char* folder = mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", folder, 1);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new TCursorKeeper);
     const int result = RUN_ALL_TESTS();
     if (const char* folder = std::getenv("XDG_CONFIG_HOME"); folder && std::string(folder).starts_with("/tmp/qm-ui-test-"))
         std::filesystem::remove_all(folder);

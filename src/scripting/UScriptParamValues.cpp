@@ -241,10 +241,11 @@ std::string ScriptParamsJson(const TScriptInfo& AInfo, const std::vector<TScript
     }
     // Values of parameters the script no longer (or not yet) declares are the owner's, not ours.
     const TOrderedJson stored = StoredObject(AStoredJson);
-    for (const auto& [key, value] : stored.items()) {
+    for (const auto& item : stored.items()) {
+        const std::string& key = item.key();
         const bool declared = std::any_of(AInfo.Params.begin(), AInfo.Params.end(),
                                           [&](const TScriptParam& AParam) { return AParam.Id == key; });
-        if (!declared) pair(key, AsciiJson(value));
+        if (!declared) pair(key, AsciiJson(item.value()));
     }
     return out + "}";
 }

@@ -202,6 +202,9 @@ TEST_F(BatchCommands, ClosingTheWindowDuringABatchAsksThenStopsCleanly)
         });
         EXPECT_TRUE(Form->isVisible());
         EXPECT_TRUE(AForm.isVisible());
+        // The answer may come before the worker has taken its first file; a stop then would end
+        // the run with none changed. The user stops it once the first file is reported.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Progress()->value() >= 1; }, 60000));
         if (!AForm.Running()) return AForm.reject();  // a fast machine finished meanwhile
         // Then the user stops it: the run ends after its file, the batch window and the main
         // window close.

@@ -1,7 +1,7 @@
 // Scripts written to hang, starve or escape the program: every attack ends with its message,
 // within its limit and a generous margin, under the memory cap plus 64 MiB, and touches no file
 // outside the folders a script may use. Each attack runs in a child process (the console
-// program, or a fork of this test running the command runner, the exporter or the effect), so
+// program, or the script_job helper running the command runner, the exporter or the effect), so
 // a limit that gives way fails the test at its deadline instead of hanging it.
 
 #include <gtest/gtest.h>
@@ -39,6 +39,7 @@
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 #include "shell/UAppInfo.h"
+#include "ScriptChildren.h"
 #include "ScriptTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -61,163 +62,12 @@ namespace qm::test {
 namespace {
 
 namespace fs = std::filesystem;
-using TClock = std::chrono::steady_clock;
-
-// Far beyond any limit of these attacks even on a loaded machine; reaching it means the limit
-// gave way.
-constexpr int kDeadlineSeconds = 90;
 constexpr uint64_t kMiB = 1024 * 1024;
 
-struct TChild {
-    bool Finished = false;  // false: killed at the deadline
-    int Code = -1;
-    std::string Message;    // what the child wrote to its pipe (a forked job) or its error output
-    std::string Output;
-    uint64_t PeakBytes = 0; // the child's resident high-water mark
-    double Seconds = 0;
-};
-
-std::string ReadAll(int AFd)
+// Resident bytes of a job that does nothing but start, the yardstick of the peaks below.
+uint64_t JobBaseline()
 {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(AFd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    return text;
-}
-
-// Waits for APid until the deadline (then kills it), reading APipe as it goes.
-TChild Await(pid_t APid, int APipe, TClock::time_point AStart)
-{
-    TChild child;
-    std::string message;
-    const auto deadline = AStart + std::chrono::seconds(kDeadlineSeconds);
-    int status = 0;
-    rusage usage{};
-    for (;;) {
-        pollfd entry{APipe, POLLIN, 0};
-        if (APipe >= 0 && ::poll(&entry, 1, 20) > 0) {
-            char buffer[4096];
-            const ssize_t got = ::read(APipe, buffer, sizeof(buffer));
-            if (got > 0) message.append(buffer, static_cast<size_t>(got));
-            else if (got == 0) {
-                ::close(APipe);
-                APipe = -1;
-            }
-        } else if (APipe < 0) {
-            ::poll(nullptr, 0, 20);
-        }
-        const pid_t done = ::wait4(APid, &status, WNOHANG, &usage);
-        if (done == APid) break;
-        if (TClock::now() > deadline) {
-            ::kill(APid, SIGKILL);
-            ::wait4(APid, &status, 0, &usage);
-            if (APipe >= 0) ::close(APipe);
-            child.Message = message;
-            return child;
-        }
-    }
-    if (APipe >= 0) {
-        message += ReadAll(APipe);
-        ::close(APipe);
-    }
-    child.Finished = WIFEXITED(status);
-    child.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    child.Message = message;
-    child.PeakBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
-    child.Seconds = std::chrono::duration<double>(TClock::now() - AStart).count();
-    return child;
-}
-
-// A child started and not yet awaited: several run at once.
-struct TPending {
-    pid_t Pid = -1;
-    int Pipe = -1;
-    TClock::time_point Start;
-    std::string ErrFile, OutFile;
-};
-
-TChild Finish(const TPending& APending)
-{
-    TChild child = Await(APending.Pid, APending.Pipe, APending.Start);
-    if (!APending.ErrFile.empty()) {
-        child.Message = ReadFile(APending.ErrFile);
-        child.Output = ReadFile(APending.OutFile);
-    }
-    return child;
-}
-
-// Starts AJob in a forked child; its answer (or the message of its exception) comes back.
-TPending StartForked(const std::function<std::string()>& AJob)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    const auto start = TClock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string answer;
-        try {
-            answer = AJob();
-        } catch (const std::exception& E) {
-            answer = E.what();
-        } catch (...) {
-            answer = "?";
-        }
-        size_t done = 0;
-        while (done < answer.size()) {
-            const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    return {pid, fds[0], start, {}, {}};
-}
-
-TChild RunForked(const std::function<std::string()>& AJob) { return Finish(StartForked(AJob)); }
-
-// Starts the console program in AFolder with AArguments; the error output is the message.
-TPending StartCli(const std::string& AFolder, const std::vector<std::string>& AArguments)
-{
-    const std::string err = AFolder + "/.cli-err";
-    const std::string out = AFolder + "/.cli-out";
-    const auto start = TClock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(AFolder.c_str()) != 0) ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(in, 0);
-        ::dup2(o, 1);
-        ::dup2(e, 2);
-        std::vector<char*> argv;
-        std::string program = QM_CLI_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = AArguments;
-        for (std::string& argument : copies) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    return {pid, -1, start, err, out};
-}
-
-TChild RunCli(const std::string& AFolder, const std::vector<std::string>& AArguments)
-{
-    return Finish(StartCli(AFolder, AArguments));
-}
-
-// Resident bytes of a child that does nothing but start, the yardstick of the peaks below.
-uint64_t ForkBaseline()
-{
-    static const uint64_t baseline = RunForked([] { return std::string("ok"); }).PeakBytes;
+    static const uint64_t baseline = RunJob({"start"}).PeakBytes;
     return baseline;
 }
 
@@ -370,7 +220,7 @@ TEST_F(ScriptHostile, TopLevelLoopsEndAtTheDescriptorLimitInTheConsoleProgram)
     for (size_t i = 0; i < pending.size(); ++i) {
         SCOPED_TRACE(kTimeAttacks[i].Name);
         const TChild child = Finish(pending[i]);
-        ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
+        ASSERT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
         EXPECT_EQ(child.Code, 1) << child.Message;
         EXPECT_NE(child.Message.find(kTimeout), std::string::npos) << child.Message;
         EXPECT_EQ(child.Message.find('\x01'), std::string::npos) << child.Message;
@@ -409,39 +259,16 @@ TEST_F(ScriptHostile, LoopsInsideExportersCommandsAndEffectsEndAtTheirLimits)
         ASSERT_EQ(command.Error, "");
         ASSERT_EQ(effect.Error, "");
 
-        runs.push_back({attack.Name, "exporter", "ex" + n + ": " + kTimeout, StartForked([=] {
-                            ScriptLibrary().Configure("", scripts, {});
-                            SetDefaultScriptExportTimeoutMs(kLimitMs);
-                            TSpriteDocument document(TDocumentKind::Static, 8, 8);
-                            TExportTarget target = TExportTarget::Default(TExportKind::Script);
-                            target.Script = "ex" + n;
-                            RunScriptExport(document, target, out + "/hero" + n + ".txt");
-                            return std::string("ended");
-                        })});
-        runs.push_back({attack.Name, "command", kTimeout, StartForked([=] {
-                            TSpriteDocument document(TDocumentKind::Animation, 8, 8);
-                            THistory history(1 << 24);
-                            RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, kLimitMs);
-                            return std::string("ended");
-                        })});
-        runs.push_back({attack.Name, "effect", "fx" + n + ": " + kTimeout, StartForked([=] {
-                            TPalette palette;
-                            palette.Add(0xFFFF0000u, "");
-                            const TScriptEffect scriptEffect(effect);
-                            auto area = TPixelBuffer::Create(4, 4);
-                            area->Clear(1);
-                            TEffectInput input(TRect{0, 0, 4, 4}, std::move(area), TPixelBuffer::Create(4, 4), palette,
-                                               false);
-                            input.Settings = scriptEffect.Normalized({});
-                            TEffectOutput output(4, 4);
-                            scriptEffect.Render(input, 0, output);
-                            return std::string("ended");
-                        })});
+        const std::string limit = std::to_string(kLimitMs);
+        runs.push_back({attack.Name, "exporter", "ex" + n + ": " + kTimeout,
+                        StartJob({"exporter", scripts, "ex" + n, limit, out + "/hero" + n + ".txt"})});
+        runs.push_back({attack.Name, "command", kTimeout, StartJob({"command", scripts, "cmd" + n, limit, "never", "8", "0"})});
+        runs.push_back({attack.Name, "effect", "fx" + n + ": " + kTimeout, StartJob({"effect", scripts, "fx" + n})});
     }
     for (const TRun& run : runs) {
         SCOPED_TRACE(std::string(run.Attack) + " in the " + run.Where);
         const TChild child = Finish(run.Pending);
-        ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
+        ASSERT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
         EXPECT_EQ(child.Message, run.Expected);
     }
 }
@@ -537,16 +364,10 @@ TEST_F(ScriptHostile, StopsAreHeardInsideLongHostCallsAndCannotBeCaught)
     const TScriptInfo command = Script("cmd", "return { kind = 'command', run = function(doc) "
                                               "local big = '[' .. ('0,'):rep(2000000) .. '0]' "
                                               "while true do pcall(quillmere.json.decode, big) end end }");
-    const TChild child = RunForked([&] {
-        TSpriteDocument document(TDocumentKind::Animation, 8, 8);
-        THistory history(1 << 24);
-        // Stops only when asked from inside a native call: a stop seen only between calls would
-        // leave the run to its 60 s limit.
-        RunScriptCommand(
-            document, history, command, "", {true, 0, 0, 1, 2},
-            [](TLuaRuntime&, bool& AStop) { AStop = TLuaRuntime::Active() != nullptr; }, 60000);
-        return std::string("ended");
-    });
+    ASSERT_EQ(command.Error, "");
+    // Stops only when asked from inside a native call: a stop seen only between calls would
+    // leave the run to its 60 s limit.
+    const TChild child = RunJob({"command", Scripts(), "cmd", "60000", "in-host-call", "8", "0"});
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, "Script interrotto");
 }
@@ -581,14 +402,8 @@ TEST_F(ScriptHostile, StopsAreHeardInsideAPatternSearch)
     const TScriptInfo command = Script("cmd", "return { kind = 'command', run = function(doc) "
                                               "pcall(string.find, ('a'):rep(20000), '.-.-.-b') "
                                               "while true do end end }");
-    const TChild child = RunForked([&] {
-        TSpriteDocument document(TDocumentKind::Animation, 8, 8);
-        THistory history(1 << 24);
-        RunScriptCommand(
-            document, history, command, "", {true, 0, 0, 1, 2}, [](TLuaRuntime&, bool& AStop) { AStop = true; },
-            60000);
-        return std::string("ended");
-    });
+    ASSERT_EQ(command.Error, "");
+    const TChild child = RunJob({"command", Scripts(), "cmd", "60000", "always", "8", "0"});
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, "Script interrotto");
     EXPECT_LT(child.Seconds, 30.0);
@@ -614,24 +429,20 @@ TEST_F(ScriptHostile, HostMemoryCountsAgainstTheCap)
         {"composed frames", "local t = {} while true do t[#t + 1] = doc:compose(1, {scale = 4}) end"},
         {"packed sheets", "local t = {} while true do t[#t + 1] = doc:packSheet({scale = 2}) end"},
     };
-    const uint64_t baseline = ForkBaseline();
+    const uint64_t baseline = JobBaseline();
     for (const auto& attack : attacks) {
         SCOPED_TRACE(attack.Name);
         const TScriptInfo command =
             Script("cmd", std::string("return { kind = 'command', run = function(doc) ") + attack.Code + " end }");
         ASSERT_EQ(command.Error, "");
-        const TChild child = RunForked([&] {
-            // Whatever gives way, the child must not take the machine with it.
+        // Whatever gives way, the child must not take the machine with it (the sanitizers
+        // reserve far more address space than they use: no limit there).
 #ifndef QM_HOSTILE_SANITIZED
-            const rlimit limit{4096 * kMiB, 4096 * kMiB};
-            ::setrlimit(RLIMIT_AS, &limit);
+        const std::string addressSpaceMiB = "4096";
+#else
+        const std::string addressSpaceMiB = "0";
 #endif
-            TSpriteDocument document(TDocumentKind::Animation, 1024, 1024);
-            document.Palette().Add(0xFFFF0000u, "");
-            THistory history(1 << 24);
-            RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, 0);
-            return std::string("ended");
-        });
+        const TChild child = RunJob({"command", Scripts(), "cmd", "0", "never", "1024", addressSpaceMiB});
         ASSERT_TRUE(child.Finished);
         EXPECT_EQ(child.Message, kMemory);
         ExpectWithinMemory(child, baseline);
@@ -772,13 +583,7 @@ TEST_F(ScriptHostile, StartingWithAHostileScriptStaysWithinTheLimit)
     WriteFile(fs::path(Scripts()) / "evil.lua", std::string(kTimeAttacks[0].Code) + "\nreturn {}");
     WriteFile(fs::path(Scripts()) / "evilfx.lua",
               "return { kind = 'effect', render = function() while true do pcall(function() while true do end end) end end }");
-    const std::string scripts = Scripts();
-    const TChild child = RunForked([&] {
-        ScriptLibrary().Configure("", scripts, {});
-        SyncScriptEffects(ScriptLibrary());
-        const TScriptInfoPtr evil = ScriptLibrary().Find("evil");
-        return evil ? evil->Error : std::string("missing");
-    });
+    const TChild child = RunJob({"startup", Scripts(), "evil"});
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Message, kTimeout);
     EXPECT_LT(child.Seconds, 2.0 + 10.0);

@@ -156,6 +156,9 @@ TEST_F(DocumentTabsTest, CloseBoxAndMiddleButtonClose)
     Tabs.SetTabs(Items(3), 0);
     QTest::mousePress(Tab(1), Qt::MiddleButton, {}, QPoint(20, 14));
     EXPECT_EQ(Closed, (std::vector<int32_t>{1}));
+    // Let go, or the test library would hold the button down in the events of later tests.
+    QTest::mouseRelease(Tab(1), Qt::MiddleButton, {}, QPoint(20, 14));
+    EXPECT_EQ(Closed, (std::vector<int32_t>{1}));
 
     Closed.clear();
     QTest::mousePress(Tab(2), Qt::LeftButton, {}, CloseCentre(2));

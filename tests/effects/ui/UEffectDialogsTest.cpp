@@ -227,15 +227,20 @@ TEST_F(EffectDialogs, AnimatedEffectPlaysItsFramesAndEditingKeepsTheFrameMode)
         QTest::mouseClick(ButtonNamed(form, "Pausa"), Qt::LeftButton);
         EXPECT_NE(ButtonNamed(form, "Riproduci"), nullptr);
     }
-    TFormEffect editing(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, true);
-    EXPECT_EQ(editing.windowTitle().toStdString(), "Modifica l'effetto: Sonda (animato)");
-    bool modeFound = false;
-    for (auto* combo : editing.findChildren<QComboBox*>())
-        if (combo->itemText(0).toStdString() == "Frame nuovi dopo quello attivo") {
-            modeFound = true;
-            EXPECT_FALSE(combo->isEnabled());
-        }
-    EXPECT_TRUE(modeFound);
+    {
+        TFormEffect editing(nullptr, Theme(), *document, probe, probe.DefaultSettings(), 0, 0, true);
+        EXPECT_EQ(editing.windowTitle().toStdString(), "Modifica l'effetto: Sonda (animato)");
+        bool modeFound = false;
+        for (auto* combo : editing.findChildren<QComboBox*>())
+            if (combo->itemText(0).toStdString() == "Frame nuovi dopo quello attivo") {
+                modeFound = true;
+                EXPECT_FALSE(combo->isEnabled());
+            }
+        EXPECT_TRUE(modeFound);
+    }
+    // The dialog closed with its preview still rendering; the cancelled render ends on its own
+    // thread and reads the effect until then, so it must be over before the effect goes.
+    JoinRetiredPreviewWorkers();
 }
 
 TEST_F(EffectDialogs, ManyParametersScrollAndValidationDisablesApply)
