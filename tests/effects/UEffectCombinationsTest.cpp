@@ -168,7 +168,7 @@ TEST(EffectCombinations, AFailedSaveLeavesTheOldFileWhole)
     // A file of the user's named like an old writer's temporary file is never touched.
     WriteWholeFile(file + ".tmp", "mine");
     // The disk fills up part-way through the new file.
-    const test::TChildWrite run = test::RunWithFileSizeLimit(before.size(), [&] {
+    const test::TLimitedWrite run = test::RunWithFileSizeLimit(before.size(), [&] {
         try {
             SaveEffectCombinations(file, kPersonal);
         } catch (const ESpriteError& error) {

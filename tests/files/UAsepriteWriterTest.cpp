@@ -266,7 +266,7 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     EXPECT_EQ(ToBytes(ReadBytes(path)), EncodeAseprite(*d));
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // A save that fails part-way (the disk fills up) leaves the old file whole and no temporary file.
-    const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] {
+    const test::TLimitedWrite run = test::RunWithFileSizeLimit(64, [&] {
         SaveAsepriteFile(*std::make_unique<TSpriteDocument>(TDocumentKind::Static, 2, 2), path);
     });
     ASSERT_TRUE(run.Finished);

@@ -468,7 +468,7 @@ TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)
     // A save that fails part-way (the disk fills up) leaves the old file whole and no temporary file.
     const std::string saved = ReadWholeFile(file);
     doc->GetLayer(0).SetName("mai salvato");
-    const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] { SaveProjectFile(*doc, file); });
+    const test::TLimitedWrite run = test::RunWithFileSizeLimit(64, [&] { SaveProjectFile(*doc, file); });
     ASSERT_TRUE(run.Finished);
     EXPECT_TRUE(run.Raised);
     EXPECT_EQ(ReadWholeFile(file), saved);

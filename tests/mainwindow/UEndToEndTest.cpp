@@ -70,18 +70,28 @@ public:
         const std::string binary = std::string(QM_BINARY_DIR) + "/QuillmereRecoveryProbe";
         std::vector<std::string> args{binary};
         args.insert(args.end(), AArgs.begin(), AArgs.end());
+        // Everything the child needs is made before the split: between fork and exec the child
+        // only calls what takes no lock another thread could have held.
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{"XDG_CONFIG_HOME=" + AConfig.string(), "XDG_RUNTIME_DIR=" + ARuntime.string(),
+                                             "QT_QPA_PLATFORM=offscreen"};
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text(*entry);
+            if (!text.starts_with("XDG_CONFIG_HOME=") && !text.starts_with("XDG_RUNTIME_DIR=") &&
+                !text.starts_with("QT_QPA_PLATFORM="))
+                environment.emplace_back(text);
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
         FPid = ::fork();
         if (FPid == 0) {
             ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
-            ::setenv("XDG_CONFIG_HOME", AConfig.c_str(), 1);
-            ::setenv("XDG_RUNTIME_DIR", ARuntime.c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            std::vector<char*> argv;
-            for (std::string& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            ::execv(binary.c_str(), argv.data());
+            ::execve(binary.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(fds[1]);

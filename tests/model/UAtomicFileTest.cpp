@@ -76,7 +76,7 @@ TEST(AtomicFile, AWriteThatFailsPartWayLeavesTheOldFileWholeAndNoTemporaryFile)
     const fs::path target = folder / "picture.json";
     WriteFileAtomic(target, "old");
     SetLanguage("en");
-    const test::TChildWrite run =
+    const test::TLimitedWrite run =
         test::RunWithFileSizeLimit(64, [&] { WriteFileAtomic(target, std::string(100000, 'x')); });
     SetLanguage("it");
     ASSERT_TRUE(run.Finished);

@@ -186,7 +186,7 @@ TEST(Preferences, FailedSaveLeavesTheOldFileAndNamesItInTheUsersLanguage)
     prefs.UndoMemoryMB = 99;
     SetLanguage("de");
     // The disk fills up part-way through the file.
-    const test::TChildWrite run = test::RunWithFileSizeLimit(100, [&] { prefs.SaveToFile(name); });
+    const test::TLimitedWrite run = test::RunWithFileSizeLimit(100, [&] { prefs.SaveToFile(name); });
     SetLanguage("it");
     ASSERT_TRUE(run.Finished);
     EXPECT_TRUE(run.Raised);

@@ -310,7 +310,7 @@ TEST_F(RpgImport, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
     const std::string file = Sheet("Tiles_B.png", FullSheet(TRpgTileType::BE, 16));
     // The disk fills up part-way through the project file.
-    const test::TChildWrite run = test::RunWithFileSizeLimit(64, [&] {
+    const test::TLimitedWrite run = test::RunWithFileSizeLimit(64, [&] {
         TRpgDuplicateRegister duplicates;
         const TRpgImportResult result =
             ImportRpgMakerSheet(file, TRpgTileType::Unknown, ProjectOnly(), Base("Tiles_B"), &duplicates);
