@@ -18,6 +18,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
+#include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 
 namespace qm {
@@ -280,9 +281,11 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
             code = 1;
             continue;
         }
+        const TScriptPrintedLines printed;
         const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale);
         if (outcome.Ok()) {
             for (const std::string& file : outcome.Files) AOutput.Add(file);
+            for (const std::string& line : printed.Lines()) AErrors.Add(prefix + line);
             // Written as asked, so the run still counts as done; the loss is said beside it.
             if (outcome.ChangedPixels > 0)
                 AErrors.Add(prefix + ChangedPixelsText(outcome.ChangedPixels));
