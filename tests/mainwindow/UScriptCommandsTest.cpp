@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -108,7 +109,11 @@ protected:
             if (!running || !running->isVisible()) return;
             stopper.stop();
             pressed = true;
-            QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+            auto* stop = running->findChild<QPushButton*>("stop");
+            QTest::mouseClick(stop, Qt::LeftButton);
+            // Until the script has heard it, the window says it is stopping.
+            StoppingText = running->findChild<QLabel*>("running")->text().toStdString();
+            StopEnabled = stop->isEnabled();
         });
         QAction* item = ScriptItem(AName);
         EXPECT_NE(item, nullptr) << AName;
@@ -121,6 +126,8 @@ protected:
     }
 
     std::string Personal;
+    std::string StoppingText;
+    bool StopEnabled = true;
 };
 
 TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
@@ -201,6 +208,8 @@ TEST_F(ScriptCommands, EndlessAndMemoryHungryScriptsStopWhileTheWindowAnswers)
         SCOPED_TRACE(name);
         // The running window waits a second; the loop must not wait with it.
         EXPECT_GE(RunAndStop(name), 2);
+        EXPECT_EQ(StoppingText, TranslateFmt("Interruzione di «%s»…", name));
+        EXPECT_FALSE(StopEnabled);
         EXPECT_FALSE(Form->ScriptRunning());
         EXPECT_EQ(Status(), TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name));
         EXPECT_EQ(Pixel(0, 0), 0);
@@ -273,6 +282,28 @@ TEST_F(ScriptCommands, WhileARunGoesOnEveryOtherRunIsRefusedInTheWindowThatAsked
     // Once the run has ended the document is saved again.
     EXPECT_EQ(Form->Autosave().AutosaveTick(), 1);
     Form->Autosave().FinishAutosaveWrites();
+}
+
+// A command run from the editor and stopped does not read as done there.
+TEST_F(ScriptCommands, AStoppedRunFromTheEditorSaysSoInItsStatus)
+{
+    WriteScript("giro.lua", "return { name = 'Giro', kind = 'command', run = function() while true do end end }\n");
+    auto& part = test::PartOf<TEffectsPart>(*Form);
+    part.ShowScriptEditor((fs::path(Personal) / "giro.lua").string());
+    TFormScriptEditor* editor = part.ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    QTimer stopper;
+    stopper.setInterval(20);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        QDialog* running = part.RunningForm();
+        if (!running || !running->isVisible()) return;
+        stopper.stop();
+        QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+    });
+    stopper.start();
+    QTest::keyClick(editor->Editor(), Qt::Key_F5);
+    EXPECT_FALSE(Form->ScriptRunning());
+    EXPECT_EQ(editor->Status()->text().toStdString(), "Script interrotto");
 }
 
 TEST_F(ScriptCommands, AFailingScriptLeavesTheDocumentAndShowsFileAndLine)
