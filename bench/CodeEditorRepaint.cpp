@@ -135,5 +135,5 @@ void BM_CodeEditorWholeRepaint(benchmark::State& AState)
 
 } // namespace
 
-BENCHMARK(BM_CodeEditorKeystrokeToRepaint)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeystrokeToRepaint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorWholeRepaint)->Unit(benchmark::kMillisecond);

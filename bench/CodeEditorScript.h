@@ -43,6 +43,7 @@ enum class TTypingCase {
     InsideBrackets,  // digits between the brackets of a call, beside its closing bracket
     BesideUnmatched, // letters of a name just before an opening bracket that nothing closes yet
     LongLine,        // digits in the middle of a 6,000-character table line
+    FarBracket,      // the first letter after an opening bracket whose partner is 60 lines down
 };
 
 inline const char* TypingCaseName(TTypingCase ACase)
@@ -54,6 +55,7 @@ inline const char* TypingCaseName(TTypingCase ACase)
     case TTypingCase::InsideBrackets: return "inside brackets";
     case TTypingCase::BesideUnmatched: return "beside an unmatched bracket";
     case TTypingCase::LongLine: return "long line";
+    case TTypingCase::FarBracket: return "after a bracket closed far away";
     }
     return "";
 }
@@ -82,6 +84,15 @@ inline std::string PrepareTypingCase(qm::TCodeEditorCore& ACore, TTypingCase ACa
         ACore.Code().InsertText("\n  call_(", false);
         ACore.Code().MoveHorizontal(-1, false);
         return "abcdefghijklmnopqrstuvwxyzabcdef";
+    case TTypingCase::FarBracket: {
+        // One letter a run: the undo puts the caret back beside the bracket.
+        std::string table = "\n  local t = {";
+        for (int i = 0; i < 60; ++i) table += "\n    " + std::to_string(i) + ",";
+        table += "\n  }";
+        ACore.Code().InsertText(table, false);
+        ACore.Code().SetCaret({ACore.Code().Caret().Line - 61, 13}, false);
+        return "x";
+    }
     case TTypingCase::LongLine: {
         std::string line = "\nlocal sizes = {";
         for (int i = 0; i < 1000; ++i) line += std::to_string(10000 + i) + ", ";

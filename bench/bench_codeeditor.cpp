@@ -63,5 +63,5 @@ void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 
 } // namespace
 
-BENCHMARK(BM_CodeEditorKeystrokeCore)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeystrokeCore)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

@@ -182,14 +182,14 @@ void TCodeEditorCore::TextChanged()
         FOnRepaint(true, 0, 0);
         return;
     }
-    int32_t first = caret.Line;
-    int32_t last = caret.Line;
-    for (const TBracketPair& pair : {outlined, BracketPair()}) {
-        if (!pair.Found) continue;
-        first = std::min({first, pair.Bracket.Line, pair.Match.Line});
-        last = std::max({last, pair.Bracket.Line, pair.Match.Line});
-    }
-    FOnRepaint(false, first, last);
+    // The rows of the brackets each on their own: the lines between a pair stay as they are,
+    // however far apart its brackets are.
+    std::vector<int32_t> lines = {caret.Line};
+    for (const TBracketPair& pair : {outlined, BracketPair()})
+        if (pair.Found) lines.insert(lines.end(), {pair.Bracket.Line, pair.Match.Line});
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    for (const int32_t line : lines) FOnRepaint(false, line, line);
 }
 
 TCodeEditorCore::TBracketPair TCodeEditorCore::BracketPair()
@@ -381,6 +381,7 @@ void TCodeEditorCore::UpdateCompletion()
     if (!FCompVisible) FCompIndex = FCompTop = 0;
     FCompItems = std::move(items);
     FCompStart = start;
+    FCompGroup = std::move(group);
     KeepCompletionRowVisible();
     FCompVisible = true;
     RepaintCompletion(wasShown, was);
@@ -403,6 +404,34 @@ void TCodeEditorCore::AcceptCompletion()
     FText.SelectRange({FText.Caret().Line, FCompStart}, FText.Caret());
     FText.InsertText(item.Text, false);
     ScrollToCaret();
+}
+
+bool TCodeEditorCore::CompletionWordIsWhole() const
+{
+    const std::u32string_view before = TextBeforeCaret();
+    if (FCompStart < 0 || static_cast<size_t>(FCompStart) >= before.size()) return false;
+    const std::u32string_view word = before.substr(static_cast<size_t>(FCompStart));
+    const auto& keywords = LuaKeywords();
+    if (std::find(keywords.begin(), keywords.end(), word) != keywords.end()) return true;
+    const std::string text = Utf8Of(word);
+    const auto same = [&](const TLuaCompletion& A) { return A.Text == text; };
+    if (std::any_of(FCompItems.begin(), FCompItems.end(), same)) return true;
+    // The list leaves out the word itself: a name of the catalogue's group ...
+    for (const std::string& key : {FCompGroup, std::string()}) {
+        const auto group = Catalogue().find(key);
+        if (group != Catalogue().end() && std::any_of(group->second.begin(), group->second.end(), same)) return true;
+    }
+    // ... or of the text, elsewhere than where it is being typed.
+    const int32_t lines = FText.NameLineCount(text);
+    if (lines == 0) return false;
+    const std::u32string_view line = FText.Lines(FText.Caret().Line);
+    bool here = false, elsewhere = false;
+    ForEachCodeName(line, [&](size_t AStart, size_t AEnd) {
+        if (line.substr(AStart, AEnd - AStart) != word) return;
+        if (static_cast<int32_t>(AStart) == FCompStart) here = true;
+        else elsewhere = true;
+    });
+    return elsewhere || lines > (here ? 1 : 0);
 }
 
 void TCodeEditorCore::MoveCompletionIndex(int32_t ADelta)
@@ -530,8 +559,16 @@ bool TCodeEditorCore::KeyDown(uint16_t AKey, char32_t AChar, bool AShift, bool A
     const bool popupShown = FCompVisible;
     if (popupShown) {
         switch (AKey) {
-        case CodeKey::Tab:
         case CodeKey::Enter:
+            // A word typed whole ("do", a name that is offered as it stands) is kept: Enter then
+            // breaks the line.
+            if (CompletionWordIsWhole()) {
+                HideCompletion();
+                break;
+            }
+            if (!FReadOnly) AcceptCompletion();
+            return true;
+        case CodeKey::Tab:
             if (!FReadOnly) AcceptCompletion();
             return true;
         case CodeKey::Escape: HideCompletion(); return true;

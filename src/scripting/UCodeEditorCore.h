@@ -139,6 +139,8 @@ public:
     void UpdateCompletion();
     void HideCompletion();
     void AcceptCompletion();
+    // Whether the word before the caret is a keyword or one of the offered names as it stands.
+    bool CompletionWordIsWhole() const;
     bool CanCompleteHere();
 
     // Input. KeyDown answers whether the key was consumed; AChar is the key's character (0 for
@@ -184,6 +186,7 @@ private:
     int32_t FCompIndex = 0;
     int32_t FCompTop = 0;
     int32_t FCompStart = 0;
+    std::string FCompGroup;
     int64_t FLexedLines = 0;
     TCodePos FLastCaret;
     TBracketPair FBrackets;

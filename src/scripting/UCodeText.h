@@ -120,6 +120,12 @@ public:
     const std::string& NameOf(int32_t AId) const { return FNames[static_cast<size_t>(AId)].Text; }
     // The ids of the names that some line holds now, in no order.
     const std::vector<int32_t>& NamesInUse() const { return FNamesInUse; }
+    // How many lines hold the name AText now; 0 for a name no line holds.
+    int32_t NameLineCount(const std::string& AText) const
+    {
+        const auto found = FNameIds.find(AText);
+        return found == FNameIds.end() ? 0 : FNames[static_cast<size_t>(found->second)].Lines;
+    }
     // Lines the undo and redo steps keep, for the tests of the history's size.
     size_t HistoryLineCount() const;
     TCodePos Caret() const { return FCaret; }

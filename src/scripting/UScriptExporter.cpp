@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using TJson = nlohmann::json;
 
 thread_local const TScriptRunControl* GControl = nullptr;
+thread_local TScriptPrintedLines* GPrinted = nullptr;
 std::atomic<uint32_t> GDefaultTimeoutMs{60000};
 
 TJson ParseValues(const std::string& AText)
@@ -202,7 +203,8 @@ std::string ExportTargetKindCaption(const TExportTarget& ATarget)
 void InstallScriptExportHook()
 {
     ScriptExportHook = [](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
-        RunScriptExport(ADocument, ATarget, AOutput);
+        std::vector<std::string> lines = RunScriptExport(ADocument, ATarget, AOutput);
+        if (GPrinted) GPrinted->FLines.insert(GPrinted->FLines.end(), lines.begin(), lines.end());
     };
 }
 
@@ -212,6 +214,10 @@ TScriptExportScope::TScriptExportScope(TScriptRunControl AControl) : FControl(st
 }
 
 TScriptExportScope::~TScriptExportScope() { GControl = FPrevious; }
+
+TScriptPrintedLines::TScriptPrintedLines() : FPrevious(GPrinted) { GPrinted = this; }
+
+TScriptPrintedLines::~TScriptPrintedLines() { GPrinted = FPrevious; }
 
 uint32_t DefaultScriptExportTimeoutMs() { return GDefaultTimeoutMs.load(); }
 

@@ -61,6 +61,22 @@ private:
     const TScriptRunControl* FPrevious;
 };
 
+// Keeps, while it lives, the lines that the exporter runs of the current thread print when the
+// export runner runs them; without one those lines are dropped.
+class TScriptPrintedLines {
+public:
+    TScriptPrintedLines();
+    ~TScriptPrintedLines();
+    TScriptPrintedLines(const TScriptPrintedLines&) = delete;
+    TScriptPrintedLines& operator=(const TScriptPrintedLines&) = delete;
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+private:
+    friend void InstallScriptExportHook();
+    std::vector<std::string> FLines;
+    TScriptPrintedLines* FPrevious;
+};
+
 // The limit of exporter runs without a scope (batch and console runs): 60000 ms at start.
 uint32_t DefaultScriptExportTimeoutMs();
 void SetDefaultScriptExportTimeoutMs(uint32_t AValue);

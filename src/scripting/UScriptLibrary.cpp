@@ -152,11 +152,11 @@ int32_t TScriptInfo::IndexOfParam(const std::string& AId) const
     return -1;
 }
 
-void TScriptInfo::Reload() { Read(nullptr); }
+void TScriptInfo::Reload(const std::atomic<bool>* AStop) { Read(nullptr, AStop); }
 
-void TScriptInfo::ReloadFromCode(const std::string& ACode) { Read(&ACode); }
+void TScriptInfo::ReloadFromCode(const std::string& ACode) { Read(&ACode, nullptr); }
 
-void TScriptInfo::Read(const std::string* ACode)
+void TScriptInfo::Read(const std::string* ACode, const std::atomic<bool>* AStop)
 {
     Name = Id;
     Description.clear();
@@ -171,6 +171,12 @@ void TScriptInfo::Read(const std::string* ACode)
         InstallScriptApi(runtime);
         runtime.SetScriptFolder(Folder());
         runtime.SetTimeoutMs(2000);
+        if (AStop) {
+            runtime.SetInterrupt(AStop->load());
+            runtime.SetOnProgress([AStop](TLuaRuntime&, bool& AStopNow) {
+                if (AStop->load()) AStopNow = true;
+            });
+        }
         if (ACode) runtime.Run(*ACode, fileName, 1);
         else runtime.RunFile(FileName, 1);
         if (runtime.ArgType(-1) != LUA_TTABLE)
@@ -250,70 +256,125 @@ void TScriptInfo::Read(const std::string* ACode)
     }
 }
 
-std::unique_lock<std::mutex> TScriptLibrary::LockIdle()
-{
-    std::unique_lock lock(FMutex);
-    FIdle.wait(lock, [this] { return !FRefreshing.load(); });
-    return lock;
-}
+TScriptLibrary::~TScriptLibrary() { StopRefresh(); }
 
 void TScriptLibrary::Configure(const std::string& ABuiltinFolder, const std::string& APersonalFolder,
                                const std::vector<std::string>& AExtraFolders)
 {
-    const auto lock = LockIdle();
-    std::lock_guard folders(FFolderMutex);
-    FBuiltinFolder = ABuiltinFolder;
-    FPersonalFolder = APersonalFolder;
-    FExtraFolders = AExtraFolders;
+    StopRefresh();
+    {
+        std::lock_guard folders(FFolderMutex);
+        FBuiltinFolder = ABuiltinFolder;
+        FPersonalFolder = APersonalFolder;
+        FExtraFolders = AExtraFolders;
+    }
+    std::lock_guard lock(FMutex);
     FScanned = false;
 }
 
 void TScriptLibrary::Refresh()
 {
-    const auto lock = LockIdle();
-    FScanned = false;
-    ScanLocked();
+    {
+        std::lock_guard worker(FWorkerMutex);
+        if (FRefreshing) {
+            FAgain = true;
+            return;
+        }
+    }
+    Scan(FNever);
 }
 
 void TScriptLibrary::RefreshInBackground(std::function<void()> AReady)
 {
-    FinishRefresh();
     {
-        const auto lock = LockIdle();
-        FRefreshing = true;
-    }
-    FWorker = std::thread([this, AReady = std::move(AReady)] {
-        {
-            std::lock_guard lock(FMutex);
-            FScanned = false;
-            ScanLocked();
-            FRefreshing = false;
+        std::lock_guard worker(FWorkerMutex);
+        if (AReady) FReady.push_back(std::move(AReady));
+        if (FRefreshing) {
+            FAgain = true;
+            return;
         }
-        FIdle.notify_all();
-        if (AReady) AReady();
-    });
+        FRefreshing = true;
+        FAgain = false;
+    }
+    // A thread that has ended, at most finishing its calls of the ready handlers.
+    if (FWorker.joinable()) FWorker.join();
+    FWorker = std::thread([this] { RunWorker(); });
 }
 
-void TScriptLibrary::FinishRefresh()
+void TScriptLibrary::RunWorker()
 {
-    if (FWorker.joinable() && FWorker.get_id() != std::this_thread::get_id()) FWorker.join();
+    std::vector<std::function<void()>> ready;
+    for (;;) {
+        FStopped = !Scan(FStop);
+        std::lock_guard worker(FWorkerMutex);
+        if (FAgain && !FStop) {
+            FAgain = false;
+            continue;
+        }
+        FAgain = false;
+        FRefreshing = false;
+        ready.swap(FReady);
+        break;
+    }
+    for (const auto& handler : ready) handler();
+}
+
+bool TScriptLibrary::StopRefresh()
+{
+    if (!FWorker.joinable() || FWorker.get_id() == std::this_thread::get_id()) return false;
+    FStop = true;
+    FWorker.join();
+    FStop = false;
+    return FStopped.exchange(false);
+}
+
+void TScriptLibrary::EnsureScanned()
+{
+    {
+        std::lock_guard lock(FMutex);
+        if (FScanned || FRefreshing) return;
+    }
+    Scan(FNever);
 }
 
 TScriptInfoPtr TScriptLibrary::Find(const std::string& AId)
 {
-    const auto lock = LockIdle();
-    if (!FScanned) ScanLocked();
-    for (const TScriptInfoPtr& info : FScripts)
-        if (SameTextAscii(info->Id, AId)) return info;
-    return nullptr;
+    EnsureScanned();
+    TScriptInfoPtr found;
+    {
+        std::lock_guard lock(FMutex);
+        for (const TScriptInfoPtr& info : FScripts)
+            if (SameTextAscii(info->Id, AId)) found = info;
+    }
+    if (!FRefreshing) return found;
+    // The scan may not have come to it yet, or read it before its file changed: the script is
+    // looked for in the folders as a scan finds it (a later folder's file of that name wins).
+    std::string path;
+    bool builtin = false;
+    const std::vector<std::string> folders = Folders();
+    for (size_t f = 0; f < folders.size(); ++f) {
+        std::error_code error;
+        if (folders[f].empty()) continue;
+        for (auto it = fs::directory_iterator(folders[f], error); !error && it != fs::directory_iterator();
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (HasExtension(name, ".lua") && SameTextAscii(it->path().stem().string(), AId) &&
+                it->is_regular_file(error)) {
+                path = it->path().string();
+                builtin = f == 0;
+            }
+        }
+    }
+    if (path.empty()) return found;
+    return ReadScript(path, fs::path(path).stem().string(), builtin, FNever);
 }
 
 std::vector<TScriptInfoPtr> TScriptLibrary::All()
 {
+    EnsureScanned();
     std::vector<TScriptInfoPtr> scripts;
     {
-        const auto lock = LockIdle();
-        if (!FScanned) ScanLocked();
+        std::lock_guard lock(FMutex);
         scripts = FScripts;
     }
     std::stable_sort(scripts.begin(), scripts.end(), [](const TScriptInfoPtr& A, const TScriptInfoPtr& B) {
@@ -345,20 +406,52 @@ std::string TScriptLibrary::PersonalFolder()
 
 std::vector<std::string> TScriptLibrary::FolderErrors()
 {
-    const auto lock = LockIdle();
-    if (!FScanned) ScanLocked();
+    EnsureScanned();
+    std::lock_guard lock(FMutex);
     return FFolderErrors;
 }
 
-void TScriptLibrary::ScanLocked()
+std::vector<std::string> TScriptLibrary::Folders()
 {
-    FScanned = true;
-    std::map<std::string, TScriptInfoPtr> previous;
-    for (TScriptInfoPtr& info : FScripts) previous[LowerAsciiText(info->FileName)] = std::move(info);
-    FScripts.clear();
-    FFolderErrors.clear();
+    std::lock_guard lock(FFolderMutex);
     std::vector<std::string> folders = {FBuiltinFolder, FPersonalFolder};
     folders.insert(folders.end(), FExtraFolders.begin(), FExtraFolders.end());
+    return folders;
+}
+
+TScriptInfoPtr TScriptLibrary::ReadScript(const std::string& APath, const std::string& AId, bool ABuiltin,
+                                          const std::atomic<bool>& AStop)
+{
+    const std::string key = LowerAsciiText(APath);
+    const std::string stamp = ScriptStamp(APath);
+    {
+        std::lock_guard lock(FMutex);
+        const auto known = FKnown.find(key);
+        if (known != FKnown.end() && known->second->Stamp == stamp) return known->second;
+    }
+    auto fresh = std::make_shared<TScriptInfo>();
+    fresh->Id = AId;
+    fresh->FileName = APath;
+    fresh->Builtin = ABuiltin;
+    fresh->Stamp = stamp;
+    fresh->Reload(&AStop);
+    if (AStop) return nullptr;
+    std::lock_guard lock(FMutex);
+    FKnown[key] = fresh;
+    // Seen at once by the lookups while a scan goes on.
+    const auto same = std::find_if(FScripts.begin(), FScripts.end(),
+                                   [&](const TScriptInfoPtr& A) { return SameTextAscii(A->Id, AId); });
+    if (same != FScripts.end()) *same = fresh;
+    else FScripts.push_back(fresh);
+    return fresh;
+}
+
+bool TScriptLibrary::Scan(const std::atomic<bool>& AStop)
+{
+    std::lock_guard scan(FScanMutex);
+    std::vector<TScriptInfoPtr> scripts;
+    std::vector<std::string> folderErrors;
+    const std::vector<std::string> folders = Folders();
     for (size_t f = 0; f < folders.size(); ++f) {
         std::error_code error;
         // A folder that is not there holds no scripts; one that is there but cannot be read is
@@ -368,33 +461,28 @@ void TScriptLibrary::ScanLocked()
         try {
             entries = ListFolderEntries(folders[f], false);
         } catch (const TFolderReadError& e) {
-            FFolderErrors.push_back(e.what());
+            folderErrors.push_back(e.what());
             continue;
         }
         for (const auto& entry : entries) {
+            if (AStop) return false;
             if (!HasExtension(entry.path().filename().string(), ".lua") || !entry.is_regular_file(error)) continue;
-            const std::string path = entry.path().string();
-            const std::string stamp = ScriptStamp(path);
-            TScriptInfoPtr info;
-            const auto known = previous.find(LowerAsciiText(path));
-            if (known != previous.end() && known->second->Stamp == stamp) {
-                info = known->second;
-                previous.erase(known);
-            } else {
-                auto fresh = std::make_shared<TScriptInfo>();
-                fresh->Id = entry.path().stem().string();
-                fresh->FileName = path;
-                fresh->Builtin = f == 0;
-                fresh->Stamp = stamp;
-                fresh->Reload();
-                info = std::move(fresh);
-            }
-            const auto same = std::find_if(FScripts.begin(), FScripts.end(),
+            TScriptInfoPtr info = ReadScript(entry.path().string(), entry.path().stem().string(), f == 0, AStop);
+            if (!info) return false;
+            const auto same = std::find_if(scripts.begin(), scripts.end(),
                                            [&](const TScriptInfoPtr& A) { return SameTextAscii(A->Id, info->Id); });
-            if (same != FScripts.end()) *same = std::move(info);
-            else FScripts.push_back(std::move(info));
+            if (same != scripts.end()) *same = std::move(info);
+            else scripts.push_back(std::move(info));
         }
     }
+    std::lock_guard lock(FMutex);
+    std::map<std::string, TScriptInfoPtr> known;
+    for (const TScriptInfoPtr& info : scripts) known[LowerAsciiText(info->FileName)] = info;
+    FKnown = std::move(known);
+    FScripts = std::move(scripts);
+    FFolderErrors = std::move(folderErrors);
+    FScanned = true;
+    return true;
 }
 
 TScriptLibrary& ScriptLibrary()

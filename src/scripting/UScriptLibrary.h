@@ -4,12 +4,13 @@
 // fresh, time-limited runtime to read the descriptor it returns. Descriptors are kept until their
 // file changes. The library is shared by threads (a batch worker may look a script up), so it
 // is guarded by a mutex and hands out shared, read-only descriptors that stay valid after a
-// rescan replaces them.
+// rescan replaces them. A scan runs no script under that mutex: while one goes on in the
+// background, the library answers at once with what has been read so far.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,28 +67,39 @@ public:
     int32_t IndexOfParam(const std::string& AId) const;
     // Reads the descriptor from the file / from unsaved text named after the file. Failures
     // land in Error and ErrorLine; nothing is raised.
-    void Reload();
+    // AStop, when given, stops the top level as the user's Stop does (the descriptor then holds
+    // that error).
+    void Reload(const std::atomic<bool>* AStop = nullptr);
     void ReloadFromCode(const std::string& ACode);
 
 private:
-    void Read(const std::string* ACode);
+    void Read(const std::string* ACode, const std::atomic<bool>* AStop);
 };
 
 using TScriptInfoPtr = std::shared_ptr<const TScriptInfo>;
 
 class TScriptLibrary {
 public:
+    ~TScriptLibrary();
     void Configure(const std::string& ABuiltinFolder, const std::string& APersonalFolder,
                    const std::vector<std::string>& AExtraFolders);
+    // Rescans on the caller's thread. While a scan runs in the background, that scan reads the
+    // folders once more before it ends, and this returns at once.
     void Refresh();
-    // Rescans on a thread of its own, so that the caller (the window as it starts) never waits
-    // for a script's top level, which may run up to its limit; AReady is called on that thread
-    // once the library holds the descriptors. The calls of this class wait for the scan.
+    // Rescans on a thread of its own, so that the caller (the window) never waits for a script's
+    // top level, which may run up to its limit; AReady is called on that thread once the library
+    // holds the descriptors of that scan (after the scan running already, when there is one).
     void RefreshInBackground(std::function<void()> AReady);
     bool Refreshing() const { return FRefreshing.load(); }
-    // Waits for a scan started by RefreshInBackground to end.
-    void FinishRefresh();
+    // Stops a scan running in the background (the top level being read hears it as a Stop) and
+    // waits for its thread; what it had not read yet is read on the next need. True when a scan
+    // was stopped before its end.
+    bool StopRefresh();
+    // The lookups below scan first when the folders have not been scanned yet; while a scan runs
+    // in the background they never wait for it: they answer with what has been read so far.
     // Ignoring the case of ASCII letters; also a script whose descriptor failed. Null when none.
+    // While a background scan runs, a script that it has not reached yet, or whose file changed
+    // since it was read, is read at once on the caller's thread.
     TScriptInfoPtr Find(const std::string& AId);
     // Sorted by Name, then Id, ignoring the case of a to z.
     std::vector<TScriptInfoPtr> All();
@@ -101,20 +113,39 @@ public:
     std::vector<std::string> FolderErrors();
 
 private:
-    void ScanLocked();
-    // FMutex, once no scan runs in the background.
-    std::unique_lock<std::mutex> LockIdle();
+    // Reads the folders; false when AStop ended it before the end (nothing of it is then kept
+    // but the descriptors it read whole).
+    bool Scan(const std::atomic<bool>& AStop);
+    // Scans unless the folders have been scanned or a background scan runs.
+    void EnsureScanned();
+    std::vector<std::string> Folders();
+    // The descriptor of APath as it is now: the one read before when its file is unchanged,
+    // else read afresh; null when AStop ended the read.
+    TScriptInfoPtr ReadScript(const std::string& APath, const std::string& AId, bool ABuiltin,
+                              const std::atomic<bool>& AStop);
+    void RunWorker();
 
+    // FScripts, FFolderErrors, FScanned, FKnown; held only briefly, never while a script runs.
     std::mutex FMutex;
+    // One scan at a time.
+    std::mutex FScanMutex;
     // The folders also have a lock of their own: they are read while a scan runs.
     std::mutex FFolderMutex;
-    std::condition_variable FIdle;
+    // FWorker's state: FAgain, FReady.
+    std::mutex FWorkerMutex;
     std::atomic<bool> FRefreshing{false};
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FNever{false};
+    std::atomic<bool> FStopped{false};
+    bool FAgain = false;
+    std::vector<std::function<void()>> FReady;
     std::thread FWorker;
     std::string FBuiltinFolder;
     std::string FPersonalFolder;
     std::vector<std::string> FExtraFolders;
     std::vector<TScriptInfoPtr> FScripts;
+    // Every descriptor read, by its file's path in lower case, kept while its file is unchanged.
+    std::map<std::string, TScriptInfoPtr> FKnown;
     std::vector<std::string> FFolderErrors;
     bool FScanned = false;
 };

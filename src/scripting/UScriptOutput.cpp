@@ -199,7 +199,15 @@ void TScriptOutput::WriteBytes(const std::string& AName, const std::string& AByt
             !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
             RefuseSpecial(AName);
     }
-    WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes);
+    try {
+        WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes);
+    } catch (const TFileWriteError& E) {
+        // The file is written through its folder's descriptor; the user is told the file in the
+        // folder the export goes to.
+        fs::path named = FReadFolder;
+        for (const std::string& piece : pieces) named /= piece;
+        throw TFileWriteError(E.code(), FileWriteErrorText(named, E.code().value()));
+    }
 }
 
 namespace {

@@ -55,6 +55,8 @@ struct TScriptRunReport {
     std::string Error;
     std::string ErrorScript;
     int32_t ErrorLine = 0;
+    // The user stopped the run before it ended.
+    bool Interrupted = false;
 };
 
 } // namespace qm

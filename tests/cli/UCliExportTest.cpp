@@ -510,7 +510,8 @@ namespace qm {
 namespace {
 
 // An exporter script of a --script-dir folder runs through --format=script:<id> with its
-// parameters; the id ignores letter case.
+// parameters; the id ignores letter case. The lines it prints go to standard error after the
+// file it wrote.
 TEST_F(CliExport, ScriptFormatsRunExporterScriptsOfTheScriptFolders)
 {
     SaveHero({});
@@ -520,6 +521,7 @@ return {
   kind = "exporter", name = "Walker", extension = "txt",
   params = { { id = "speed", kind = "integer", default = 1, max = 10 } },
   export = function(doc, out, params)
+    print("passo " .. params.speed)
     out:text(params.baseName .. ".txt", doc.kind .. " " .. doc.width .. " " .. params.speed)
   end,
 }
@@ -529,6 +531,8 @@ return {
                                "--out=o", "--lang=it"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(ReadText(Scratch / "o" / "hero.txt"), "static 4 7");
+    EXPECT_EQ(run.Out, (Scratch / "o" / "hero.txt").string() + "\n");
+    EXPECT_EQ(run.Err, "hero.quillmere: script: passo 7\n");
     run = Scratch.Run({"export", "hero.quillmere", "--format=script:walker", folder, "--param=pace=2", "--out=o",
                        "--lang=it"});
     EXPECT_EQ(run.Code, 2);

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -109,7 +110,11 @@ protected:
             if (!running || !running->isVisible()) return;
             stopper.stop();
             pressed = true;
-            QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+            auto* stop = running->findChild<QPushButton*>("stop");
+            QTest::mouseClick(stop, Qt::LeftButton);
+            // Until the script has heard it, the window says it is stopping.
+            StoppingText = running->findChild<QLabel*>("running")->text().toStdString();
+            StopEnabled = stop->isEnabled();
         });
         QAction* item = ScriptItem(AName);
         EXPECT_NE(item, nullptr) << AName;
@@ -122,6 +127,8 @@ protected:
     }
 
     std::string Personal;
+    std::string StoppingText;
+    bool StopEnabled = true;
 };
 
 TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
@@ -202,6 +209,8 @@ TEST_F(ScriptCommands, EndlessAndMemoryHungryScriptsStopWhileTheWindowAnswers)
         SCOPED_TRACE(name);
         // The running window waits a second; the loop must not wait with it.
         EXPECT_GE(RunAndStop(name), 2);
+        EXPECT_EQ(StoppingText, TranslateFmt("Interruzione di «%s»…", name));
+        EXPECT_FALSE(StopEnabled);
         EXPECT_FALSE(Form->ScriptRunning());
         EXPECT_EQ(Status(), TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name));
         EXPECT_EQ(Pixel(0, 0), 0);
@@ -227,7 +236,7 @@ TEST_F(ScriptCommands, WhileARunGoesOnEveryOtherRunIsRefusedInTheWindowThatAsked
     WriteScript("testo.lua", "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
                              "  export = function(doc, out, params) out:text(params.fileName, 'x') end }\n");
     WriteScript("luce.lua", "return { name = 'Luce', kind = 'effect', render = function() end }\n");
-    const std::string refused = TranslateFmt("«%s» è in esecuzione: un altro script parte quando è finito", "Giro");
+    const std::string refused = TranslateFmt("«%s» è in esecuzione, quindi questo script non è partito", "Giro");
     auto& part = test::PartOf<TEffectsPart>(*Form);
     for (const char* second : {"punto.lua", "testo.lua", "luce.lua"}) {
         SCOPED_TRACE(second);
@@ -274,6 +283,28 @@ TEST_F(ScriptCommands, WhileARunGoesOnEveryOtherRunIsRefusedInTheWindowThatAsked
     // Once the run has ended the document is saved again.
     EXPECT_EQ(Form->Autosave().AutosaveTick(), 1);
     Form->Autosave().FinishAutosaveWrites();
+}
+
+// A command run from the editor and stopped does not read as done there.
+TEST_F(ScriptCommands, AStoppedRunFromTheEditorSaysSoInItsStatus)
+{
+    WriteScript("giro.lua", "return { name = 'Giro', kind = 'command', run = function() while true do end end }\n");
+    auto& part = test::PartOf<TEffectsPart>(*Form);
+    part.ShowScriptEditor((fs::path(Personal) / "giro.lua").string());
+    TFormScriptEditor* editor = part.ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    QTimer stopper;
+    stopper.setInterval(20);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        QDialog* running = part.RunningForm();
+        if (!running || !running->isVisible()) return;
+        stopper.stop();
+        QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+    });
+    stopper.start();
+    QTest::keyClick(editor->Editor(), Qt::Key_F5);
+    EXPECT_FALSE(Form->ScriptRunning());
+    EXPECT_EQ(editor->Status()->text().toStdString(), "Script interrotto");
 }
 
 TEST_F(ScriptCommands, AFailingScriptLeavesTheDocumentAndShowsFileAndLine)
@@ -421,17 +452,27 @@ TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
     ASSERT_NE(command, nullptr);
     ASSERT_TRUE(command->isEnabled());
     WithModal([](QDialog& ADialog) { ADialog.accept(); }, [&] { command->trigger(); });
-    WriteScript("testo.lua", "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
-                             "  export = function(doc, out, params) out:text(params.fileName, 'larghezza ' .. doc.width) end }\n");
+    WriteScript("testo.lua", "print('in cima')\n"
+                             "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params) print('scritto') out:text(params.fileName, 'larghezza ' .. doc.width) end }\n");
     const std::string target = File("uscita.dat");
+    // The lines the script printed are shown after the export, as a command's are.
+    std::vector<std::string> shown;
     AnswerInTurn({[](QDialog& ADialog) {
                       auto* update = ADialog.findChild<QCheckBox*>();
                       ASSERT_NE(update, nullptr);
                       update->setChecked(true);
                       ADialog.accept();
                   },
-                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, target); }},
+                  [&](QDialog& ADialog) { AnswerFileDialog(ADialog, target); },
+                  [&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle().toStdString(), "Testo");
+                      if (auto* list = ADialog.findChild<QListWidget*>())
+                          for (int i = 0; i < list->count(); ++i) shown.push_back(list->item(i)->text().toStdString());
+                      ADialog.accept();
+                  }},
                  [&] { command->trigger(); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"in cima", "scritto"}));
     const std::string written = File("uscita.txt");
     EXPECT_EQ(ReadBytes(written), "larghezza 8");
     EXPECT_EQ(Status(), "Esportato in " + written);
@@ -503,6 +544,38 @@ TEST_F(ScriptStart, SlowPersonalScriptsDoNotHoldTheWindowAsItStarts)
         ASSERT_NE(slow, nullptr) << id;
         EXPECT_FALSE(slow->Error.empty()) << id;
     }
+}
+
+// While the personal scripts are still being read, "Ricarica gli script" answers at once: it
+// waits, disabled, for that read and reports once it has ended; a script it names is found
+// meanwhile without waiting for the others.
+TEST_F(ScriptStart, ReloadingWhileTheScriptsAreReadWaitsWithoutHoldingTheWindow)
+{
+    const fs::path personal = fs::path(TPreferences::DefaultFolder()) / "scripts";
+    fs::create_directories(personal);
+    for (const char* name : {"lento1.lua", "lento2.lua", "lento3.lua", "lento4.lua", "lento5.lua"})
+        WriteBytes(personal / name, "while true do end\nreturn {}\n");
+    WriteBytes(personal / "punto.lua", "return { name = 'Punto', kind = 'command', run = function(doc) end }\n");
+    StartForm(false);
+    Form->show();
+    ASSERT_TRUE(ScriptLibrary().Refreshing());
+    QAction* reload = FindMenuAction(*Form, "Script/Ricarica gli script");
+    ASSERT_NE(reload, nullptr);
+    reload->trigger();
+    EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the command waited for the read";
+    EXPECT_FALSE(reload->isEnabled());
+    EXPECT_EQ(Status(), "Lettura degli script…");
+    const TScriptInfoPtr punto = ScriptLibrary().Find("punto");
+    ASSERT_NE(punto, nullptr);
+    EXPECT_EQ(punto->Name, "Punto");
+    EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the lookup waited for the read";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reload->isEnabled(); }, 120000));
+    EXPECT_FALSE(ScriptLibrary().Refreshing());
+    EXPECT_EQ(Status(), TranslateFmt("Script: %d comandi, %d export",
+                                     static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Command).size()),
+                                     static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Exporter).size())));
+    const QList<QAction*> items = test::PartOf<TEffectsPart>(*Form).ScriptMenu()->actions();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](QAction* A) { return A->text() == "Punto"; }));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <random>
 
 #include "scripting/UCodeEditorCore.h"
@@ -32,21 +34,19 @@ protected:
         return text;
     }
 
-    // Keeps what the repaints since the last reset asked for: the whole view, or the last lines.
+    // Keeps what the repaints since the last reset asked for: the whole view, or the lines.
     void RecordRepaints()
     {
         FCore.SetOnRepaint([this](bool AAll, int32_t AFirst, int32_t ALast) {
             FAll = FAll || AAll;
-            FFirst = AFirst;
-            FLast = ALast;
+            for (int32_t line = AFirst; line <= ALast; ++line) FRepainted.insert(line);
         });
     }
 
     TCodeEditorCore FCore;
     std::string FClipboard;
     bool FAll = false;
-    int32_t FFirst = -1;
-    int32_t FLast = -1;
+    std::set<int32_t> FRepainted;
 };
 
 TEST_F(CodeEditorCore, GutterGrowsWithTheLineCount)
@@ -283,17 +283,17 @@ TEST_F(CodeEditorCore, TypingRepaintsOnlyTheChangedLine)
     RecordRepaints();
     FCore.Code().SetCaret({1, 11}, false);
     FAll = false;
+    FRepainted.clear();
     Type("2");
     EXPECT_FALSE(FAll);
-    EXPECT_EQ(FFirst, 1);
-    EXPECT_EQ(FLast, 1);
+    EXPECT_EQ(FRepainted, (std::set<int32_t>{1}));
     // An edit that opens a long string changes the following lines: the whole view.
     Type(" [[");
     EXPECT_TRUE(FAll);
 }
 
 // Typing that takes the caret away from a bracket repaints the rows of the pair it outlined,
-// also on another line, so no outline stays behind.
+// also on another line, so no outline stays behind, and none of the rows between them.
 TEST_F(CodeEditorCore, ASingleLineEditRepaintsTheOutlineItTakesAway)
 {
     FCore.Code().SetText("f(\n  a,\n  b\n)\nreturn x");
@@ -305,8 +305,7 @@ TEST_F(CodeEditorCore, ASingleLineEditRepaintsTheOutlineItTakesAway)
     Type("x");
     EXPECT_FALSE(FAll);
     EXPECT_FALSE(FCore.BracketPair().Found);
-    EXPECT_EQ(FFirst, 0);
-    EXPECT_EQ(FLast, 3);
+    EXPECT_EQ(FRepainted, (std::set<int32_t>{0, 3}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -210,6 +211,30 @@ TEST(ScriptLibrary, ThreadsShareTheLibrary)
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(found.load(), 20);
     EXPECT_EQ(before->Name, "A");
+}
+
+// A read in the background never holds the caller: a rescan asked meanwhile is done by that read,
+// a lookup answers with what has been read so far (reading the one script it names), and
+// stopping ends the read without waiting for the top levels that run to their limit.
+TEST(ScriptLibrary, ABackgroundReadNeverHoldsTheCallerAndStops)
+{
+    TTempFolder folder;
+    for (const char* name : {"lento1.lua", "lento2.lua", "lento3.lua", "lento4.lua", "lento5.lua"})
+        WriteFile(folder / name, "while true do end\nreturn {}\n");
+    WriteFile(folder / "zeta.lua", "return { kind = 'command', run = print, name = 'Zeta' }");
+    TScriptLibrary library;
+    library.Configure("", folder.Path(), {});
+    std::atomic<int> ready{0};
+    library.RefreshInBackground([&] { ++ready; });
+    ASSERT_TRUE(library.Refreshing());
+    library.Refresh();
+    const TScriptInfoPtr zeta = library.Find("zeta");
+    ASSERT_TRUE(zeta);
+    EXPECT_EQ(zeta->Name, "Zeta");
+    EXPECT_TRUE(library.Refreshing()) << "the caller waited for the read";
+    EXPECT_TRUE(library.StopRefresh());
+    EXPECT_FALSE(library.Refreshing());
+    EXPECT_EQ(ready.load(), 1);
 }
 
 TEST(ScriptLibrary, BuiltinFolderOfTheDevelopmentTree)

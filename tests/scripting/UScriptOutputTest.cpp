@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
+#include "model/UAtomicFile.h"
 #include "model/UCoreTypes.h"
 #include "scripting/UScriptOutput.h"
 #include "ScriptRunSupport.h"
@@ -77,6 +79,19 @@ TEST(ScriptOutput, ReadTextComesFromTheReadFolder)
     EXPECT_FALSE(output.ReadText("missing.json", text));
     EXPECT_FALSE(output.ReadText("no/such/folder.json", text));
     EXPECT_EQ(ErrorOf([&] { output.ReadText("latin.txt", text); }), "latin.txt: il file non è in UTF-8");
+}
+
+// A write the system refuses names the file in the folder the export goes to, not the staging
+// folder or the descriptor it is written through.
+TEST(ScriptOutput, AFailedWriteNamesTheFileInTheChosenFolder)
+{
+    TTempFolder destination;
+    const std::string staging = destination / ".quillmere-export-x";
+    fs::create_directory(staging);
+    TScriptOutput output(staging, destination.Path());
+    const std::string name = "data/" + std::string(300, 'n') + ".png";
+    EXPECT_EQ(ErrorOf([&] { output.WriteBytes(name, "x"); }),
+              FileWriteErrorText(fs::path(destination.Path()) / name, ENAMETOOLONG));
 }
 
 TEST(ScriptOutput, TheLuaClass)

@@ -53,7 +53,7 @@ void TEffectsPart::AddMenuCommands(TMenuCommands& ACommands)
     AddScriptMenuCommands(ACommands);
 }
 
-TEffectsPart::~TEffectsPart() { ScriptLibrary().FinishRefresh(); }
+TEffectsPart::~TEffectsPart() { ScriptLibrary().StopRefresh(); }
 
 void TEffectsPart::MenusBuilt()
 {

@@ -78,7 +78,7 @@ public:
     // Runs the command script AId on the active document; with a report, what a run from the
     // script editor gets back goes there instead of the window's messages.
     void RunScript(const std::string& AId, TScriptRunReport* AReport);
-    void ScriptStopRequest() { FScriptStop = true; }
+    void ScriptStopRequest();
     void ActScriptEditor();
     void ShowScriptEditor(const std::string& AFileName);
     void ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& AReport);
@@ -125,12 +125,19 @@ private:
     // fill once it is read.
     void ReadScripts();
     void ScriptsRead();
+    // "Script: %d comandi, %d export" in the status line.
+    void ReportScriptCount();
+    // "Ricarica gli script" waits, disabled, for the read going on.
+    bool FReloadWaiting = false;
     void ScriptProgress(bool& AStop);
     void ShowScriptBlocker(bool AVisible);
     // The run's guard: the blocker, the running window after a while, and a close asked
     // meanwhile done once it ends.
     void BeginScriptRun(const std::string& AName);
     void EndScriptRun();
+    // The lines a run printed, as a run from the menu shows them (in capture mode beside
+    // AStatus in the status line).
+    void ShowScriptMessages(const std::string& AName, const std::string& AStatus, const std::vector<std::string>& ALines);
     QMenu* FScriptMenu = nullptr;
     int FScriptFixedCount = 0;
     std::vector<QAction*> FScriptActions;

@@ -38,6 +38,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -192,6 +193,11 @@ void TEffectsPart::ScriptsRead()
         return;
     }
     RebuildScriptMenu();
+    if (FReloadWaiting) {
+        FReloadWaiting = false;
+        for (QAction* action : FHost.CommandActions("ActReloadScripts")) action->setEnabled(true);
+        ReportScriptCount();
+    }
     for (const std::string& error : ScriptLibrary().FolderErrors()) FHost.SetStatusMessage(error);
 }
 
@@ -261,6 +267,16 @@ void TEffectsPart::ScriptProgress(bool& AStop)
     AStop = FScriptStop;
 }
 
+void TEffectsPart::ScriptStopRequest()
+{
+    FScriptStop = true;
+    // The running window says so until the script has heard it.
+    if (!FRunningForm) return;
+    if (auto* label = FRunningForm->findChild<QLabel*>("running"))
+        label->setText(QString::fromStdString(TranslateFmt("Interruzione di «%s»…", FScriptName)));
+    if (auto* stop = FRunningForm->findChild<QPushButton*>("stop")) stop->setEnabled(false);
+}
+
 bool TEffectsPart::CloseRequested()
 {
     if (!FScriptRunning) return true;
@@ -277,7 +293,7 @@ bool TEffectsPart::CloseRequested()
 bool TEffectsPart::ScriptRunRefused(TScriptRunReport* AReport)
 {
     if (!FScriptRunning) return false;
-    const std::string text = TranslateFmt("«%s» è in esecuzione: un altro script parte quando è finito", FScriptName);
+    const std::string text = TranslateFmt("«%s» è in esecuzione, quindi questo script non è partito", FScriptName);
     if (AReport) AReport->Error = text;
     else FHost.ShowError(text);
     return true;
@@ -369,11 +385,8 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
         if (AReport) {
             AReport->Lines.insert(AReport->Lines.end(), result.Output.begin(), result.Output.end());
             AReport->Lines.push_back(status);
-        } else if (!result.Output.empty()) {
-            if (FHost.StartOptions().CaptureMode)
-                FHost.SetStatusMessage(status + "  \u00B7  " + result.Output.front());
-            else
-                ShowImportReport(FHost.DialogOwner(), FHost.Theme(), name, Translate("Messaggi dello script:"), result.Output, false, "OK");
+        } else {
+            ShowScriptMessages(name, status, result.Output);
         }
         return;
     }
@@ -383,7 +396,10 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
         if (E.Kind() == TLuaErrorKind::Interrupted) {
             const std::string status = TranslateFmt("Script «%s» interrotto: il documento non è cambiato", name);
             FHost.SetStatusMessage(status);
-            if (AReport) AReport->Lines.push_back(status);
+            if (AReport) {
+                AReport->Lines.push_back(status);
+                AReport->Interrupted = true;
+            }
         } else if (AReport) {
             report(E.what(), E.Script(), E.Line());
         } else {
@@ -393,6 +409,16 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
     } catch (const std::exception& E) {
         report(name + ": " + E.what());
     }
+}
+
+void TEffectsPart::ShowScriptMessages(const std::string& AName, const std::string& AStatus,
+                                      const std::vector<std::string>& ALines)
+{
+    if (ALines.empty()) return;
+    if (FHost.StartOptions().CaptureMode)
+        FHost.SetStatusMessage(AStatus + "  \u00B7  " + ALines.front());
+    else
+        ShowImportReport(FHost.DialogOwner(), FHost.Theme(), AName, Translate("Messaggi dello script:"), ALines, false, "OK");
 }
 
 void TEffectsPart::ActScriptEditor() { ShowScriptEditor({}); }
@@ -518,8 +544,22 @@ void TEffectsPart::ActOpenScriptsFolder()
 
 void TEffectsPart::ActReloadScripts()
 {
+    if (ScriptLibrary().Refreshing()) {
+        // The folders are being read off the window's thread: that read goes over them once
+        // more, and the command, disabled meanwhile, answers when it ends (ScriptsRead).
+        ScriptLibrary().Refresh();
+        FReloadWaiting = true;
+        for (QAction* action : FHost.CommandActions("ActReloadScripts")) action->setEnabled(false);
+        FHost.SetStatusMessage(Translate("Lettura degli script…"));
+        return;
+    }
     ScriptLibrary().Refresh();
     RebuildScriptMenu();
+    ReportScriptCount();
+}
+
+void TEffectsPart::ReportScriptCount()
+{
     FHost.SetStatusMessage(TranslateFmt("Script: %d comandi, %d export",
                                   static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Command).size()),
                                   static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Exporter).size())));
@@ -568,6 +608,7 @@ void TEffectsPart::ActExportWithScript()
     if (chosen.empty()) return;
     target.Path = WithScriptExtension(chosen, *info);
     TExportOutcome outcome;
+    const TScriptPrintedLines printed;
     {
         BeginScriptRun(info->Name);
         const TScriptExportScope scope(
@@ -584,16 +625,19 @@ void TEffectsPart::ActExportWithScript()
         FHost.ShowError(Translate("Impossibile esportare con lo script: ") + outcome.Error);
         return;
     }
-    FHost.SetStatusMessage(Translate("Esportato in ") + target.Path);
-    if (!remember) return;
-    // Kept among the document's targets, so that every save runs it again.
-    const std::unique_ptr<TExportTargets> targets = FHost.Document()->ExportTargets().Clone();
-    const int32_t same = targets->IndexOfSame(TExportKind::Script, target.Path);
-    if (same >= 0)
-        targets->SetItem(same, target);
-    else
-        targets->Add(target);
-    TFrameDataOps(*FHost.Document(), *FHost.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
+    const std::string status = Translate("Esportato in ") + target.Path;
+    FHost.SetStatusMessage(status);
+    if (remember) {
+        // Kept among the document's targets, so that every save runs it again.
+        const std::unique_ptr<TExportTargets> targets = FHost.Document()->ExportTargets().Clone();
+        const int32_t same = targets->IndexOfSame(TExportKind::Script, target.Path);
+        if (same >= 0)
+            targets->SetItem(same, target);
+        else
+            targets->Add(target);
+        TFrameDataOps(*FHost.Document(), *FHost.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
+    }
+    ShowScriptMessages(info->Name, status, printed.Lines());
 }
 
 } // namespace qm

@@ -411,7 +411,7 @@ void TFormScriptEditor::RunScript()
     }
     FEditor->SetErrorLine(-1);
     RepaintEditor();
-    SetStatus(Translate("Eseguito"), false);
+    SetStatus(report.Interrupted ? Translate("Script interrotto") : Translate("Eseguito"), false);
 }
 
 void TFormScriptEditor::NewFromTemplate(TScriptTemplate AKind)

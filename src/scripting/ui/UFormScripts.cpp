@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 namespace qm {
 
@@ -65,15 +66,43 @@ TFormScripts::TFormScripts(QWidget* AOwner, IThemePtr ATheme) : QDialog(AOwner),
         const std::string folder = PersonalScriptsFolder();
         if (!folder.empty()) OpenFolder(ResolvePackagedPath(folder));
     });
-    FReload = AddButton(TrNoop("Ricarica"), 110, [this] {
-        ScriptLibrary().Refresh();
+    FReload = AddButton(TrNoop("Ricarica"), 110, [this] { Reload(); });
+    FReloadLabel = new QLabel(this);
+    FReloadLabel->setObjectName("reloaded");
+    FReloadLabel->setGeometry(16, 374, w - 32, 20);
+    SetTextColor(FReloadLabel, tokens.Colors.TextMuted);
+    FReadWatch = new QTimer(this);
+    FReadWatch->setInterval(100);
+    connect(FReadWatch, &QTimer::timeout, this, [this] {
+        if (ScriptLibrary().Refreshing()) return;
+        FReadWatch->stop();
         FillList();
+        FReload->setEnabled(true);
+        FReloadLabel->setText(
+            QString::fromStdString(TranslateFmt("Ricaricati %d script", static_cast<int>(FScripts.size()))));
     });
     auto* close = new QPushButton(QString::fromStdString(Translate("Chiudi")), this);
     close->setGeometry(w - 126, h - 44, 110, 28);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     FillList();
+    WaitForRead();
+}
+
+void TFormScripts::Reload()
+{
+    ScriptLibrary().Refresh();
+    FillList();
+    FReloadLabel->setText(QString::fromStdString(TranslateFmt("Ricaricati %d script", static_cast<int>(FScripts.size()))));
+    WaitForRead();
+}
+
+void TFormScripts::WaitForRead()
+{
+    if (!ScriptLibrary().Refreshing()) return;
+    FReload->setEnabled(false);
+    FReloadLabel->setText(QString::fromStdString(Translate("Lettura degli script…")));
+    FReadWatch->start();
 }
 
 QPushButton* TFormScripts::AddButton(const std::string& ACaption, int AWidth, std::function<void()> AOnClick)
@@ -138,6 +167,7 @@ QDialog* CreateScriptRunningWindow(QWidget* AOwner, const IThemePtr& ATheme, con
     SetDialogClientSize(form, w, h);
     form->setObjectName("ScriptRunningWindow");
     auto* label = new QLabel(QString::fromStdString(TranslateFmt("«%s» è in esecuzione…", AScriptName)), form);
+    label->setObjectName("running");
     label->setGeometry(16, 16, w - 32, 40);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -14,6 +14,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTimer;
 
 namespace qm {
 
@@ -32,6 +33,8 @@ public:
     QPushButton* EditButton() const { return FEdit; }
     QPushButton* FolderButton() const { return FFolder; }
     QPushButton* ReloadButton() const { return FReload; }
+    // What "Ricarica" did, or that the folders are still being read.
+    QLabel* ReloadLabel() const { return FReloadLabel; }
     // The info label shows a load error.
     bool InfoIsError() const { return FInfoIsError; }
 
@@ -45,6 +48,10 @@ protected:
 private:
     QPushButton* AddButton(const std::string& ACaption, int AWidth, std::function<void()> AOnClick);
     const TScriptInfo* Selected() const;
+    // "Ricarica" and the window's start: while the library is read in the background, the list
+    // shows what has been read so far and "Ricarica" waits, disabled, for the read to end.
+    void Reload();
+    void WaitForRead();
 
     IThemePtr FTheme;
     QListWidget* FList = nullptr;
@@ -56,6 +63,8 @@ private:
     QPushButton* FEdit = nullptr;
     QPushButton* FFolder = nullptr;
     QPushButton* FReload = nullptr;
+    QLabel* FReloadLabel = nullptr;
+    QTimer* FReadWatch = nullptr;
     int FNextButtonX = 16;
     bool FInfoIsError = false;
 };

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <cmath>
@@ -103,6 +104,62 @@ TEST_F(CodeEditorWidget, TypingUndoGroupsAndCompletionWithRealKeys)
     EXPECT_EQ(FEditor.Code().GetLine(1), "  print(quillmere.");
     QTest::keyClick(&FEditor, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(FEditor.Code().GetLine(1), "print(quillmere.");
+}
+
+// Enter keeps a word typed whole, a keyword or a name offered as it stands, and breaks the line;
+// it still completes a word typed in part.
+TEST_F(CodeEditorWidget, EnterAfterAWholeWordBreaksTheLineInsteadOfCompleting)
+{
+    struct TCase {
+        const char* Typed;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"for k = 1, doc.width do", "for k = 1, doc.width do\n  "},
+        {"local n = doc", "local n = doc\n"},
+        {"local n = do", "local n = do\n  "},
+        {"local n = pri", "local n = print"},
+    };
+    for (const TCase& item : cases) {
+        FEditor.Code().SetText("function f(doc, docs)\n");
+        FEditor.Code().SetCaret(TCodePos{1, 0}, false);
+        QTest::keyClicks(&FEditor, item.Typed);
+        ASSERT_TRUE(FEditor.Core().CompletionVisible()) << item.Typed;
+        QTest::keyClick(&FEditor, Qt::Key_Return);
+        EXPECT_FALSE(FEditor.Core().CompletionVisible()) << item.Typed;
+        EXPECT_EQ(FEditor.Code().GetText(), std::string("function f(doc, docs)\n") + item.Expected) << item.Typed;
+    }
+}
+
+// The first key after an opening bracket whose partner is far down repaints the caret's row and
+// the pair's rows, not the view between them.
+TEST_F(CodeEditorWidget, AKeyAfterABracketClosedFarAwayRepaintsItsRowsOnly)
+{
+    std::string text = "local t = {\n";
+    for (int i = 0; i < 60; ++i) text += "  " + std::to_string(i) + ",\n";
+    text += "}\n";
+    FEditor.Code().SetText(text);
+    FEditor.Code().SetCaret(TCodePos{0, 11}, false);
+    QApplication::processEvents();
+    ASSERT_TRUE(FEditor.Core().BracketPair().Found);
+    struct TPaintWatch : QObject {
+        QRegion Painted;
+        bool eventFilter(QObject* AObject, QEvent* AEvent) override
+        {
+            if (AEvent->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(AEvent)->region();
+            return QObject::eventFilter(AObject, AEvent);
+        }
+    } watch;
+    FEditor.installEventFilter(&watch);
+    QTest::keyClick(&FEditor, Qt::Key_X);
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QApplication::processEvents();
+    FEditor.removeEventFilter(&watch);
+    EXPECT_EQ(FEditor.Code().GetLine(0), "local t = {x");
+    const int row = static_cast<int>(FEditor.Core().LineHeight());
+    EXPECT_TRUE(watch.Painted.intersects(QRect(0, row / 2, 10, 1)));
+    // Rows 1 to 10 lie between the bracket and its partner, off the view's foot.
+    EXPECT_FALSE(watch.Painted.intersects(QRect(0, row + 2, FEditor.width(), 9 * row)));
 }
 
 TEST_F(CodeEditorWidget, MouseSelectsAndTheClipboardCarriesCrLf)

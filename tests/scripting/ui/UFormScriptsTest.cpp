@@ -90,9 +90,12 @@ TEST_F(ScriptsWindow, RowsErrorsReloadAndTheEditChoice)
     EXPECT_FALSE(form.InfoIsError());
     EXPECT_EQ(form.Info()->text().toStdString(), "Bagliore");
 
-    // A file added to the personal folder appears after "Ricarica", with the first row selected.
+    // A file added to the personal folder appears after "Ricarica", with the first row selected,
+    // and the window says what the reload found.
     Write(Personal / "border.lua", "return { name = 'Border', kind = 'command', run = function() end }");
+    EXPECT_TRUE(form.ReloadLabel()->text().isEmpty());
     QTest::mouseClick(form.ReloadButton(), Qt::LeftButton);
+    EXPECT_EQ(form.ReloadLabel()->text().toStdString(), "Ricaricati 3 script");
     ASSERT_EQ(form.List()->count(), 3);
     EXPECT_EQ(form.List()->item(1)->text().toStdString(), "Border   \u00B7   comando, personale");
     EXPECT_EQ(form.List()->currentRow(), 0);
