@@ -619,6 +619,23 @@ int GuardedCreate(lua_State* AThread, const char* AName)
     return 1;
 }
 
+// coroutine.close (upvalue 1): the closing handlers of a suspended coroutine run on that
+// coroutine, so it is entered while they run, as if it went on; the watchdog then arms its
+// hook. A wrapped coroutine that fails has its handlers run inside its starter already.
+int GuardedCoroutineClose(lua_State* AThread)
+{
+    lua_State* coroutine = L_.lua_type(AThread, 1) == LUA_TTHREAD ? L_.lua_tothread(AThread, 1) : nullptr;
+    if (!coroutine) return CallLibrary(AThread, LUA_MULTRET, "close");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    limits.EnterThread(coroutine);
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, LUA_MULTRET, 0, 0, nullptr);
+    limits.LeaveThread(coroutine);
+    if (status != LUA_OK) return L_.lua_error(AThread);
+    return L_.lua_gettop(AThread);
+}
+
 int GuardedCoroutineCreate(lua_State* AThread) { return GuardedCreate(AThread, "create"); }
 int GuardedCoroutineWrap(lua_State* AThread) { return GuardedCreate(AThread, "wrap"); }
 
@@ -675,6 +692,7 @@ void InstallGuardedLibrary(lua_State* AThread)
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
     Replace(AThread, "coroutine", "create", GuardedCoroutineCreate);
     Replace(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
+    Replace(AThread, "coroutine", "close", GuardedCoroutineClose);
     // yield keeps isyieldable beside it.
     L_.lua_getglobal(AThread, "coroutine");
     L_.lua_getfield(AThread, -1, "yield");
