@@ -110,6 +110,8 @@ const TKind kKinds[] = {
      "end)()"},
     {"os.date", "local f = ('%c'):rep(1000000)", "os.date(f)"},
     {"collectgarbage", "local t = {} for i = 1, 3000000 do t[i] = {} end", "collectgarbage()", 1500},
+    // The same heap without a collection in the loop: what closing the state costs.
+    {"large heap", "local t = {} for i = 1, 3000000 do t[i] = {} end", "local _ = t", 1500},
     {"endless recursion", "local function f(n) return f(n + 1) + 1 end", "pcall(f, 1)"},
 };
 

@@ -264,11 +264,13 @@ void TLuaRunLimits::AdaptHook(lua_State* AThread)
 {
     // CheckStop has just set FLastCheck; FPreviousCheck is the check before it. The count is
     // the thread's own: the watchdog may have armed this one and not the others.
+    // A quick stretch goes back to the full count at once, in one change: the watchdog and the
+    // allocator arm the hook again when slow instructions follow.
     const uint64_t stretch = FLastCheck.load(std::memory_order_relaxed) - FPreviousCheck;
     const int32_t current = L_.lua_gethookcount(AThread);
     int32_t count = current;
     if (stretch >= kSlowStretchMs) count = 1;
-    else if (stretch == 0) count = std::min(kHookCount, std::max(count, 1) * 8);
+    else if (stretch == 0) count = kHookCount;
     // Most firings leave the count as it is and touch nothing. A change marks the thread's
     // frames, whose time is not the script's: the next stretch counts from its end.
     if (count != current && SetHookCount(AThread, count))

@@ -31,7 +31,8 @@ uint64_t TickCountMs();
 class TLuaRunLimits {
 public:
     // The hook's instruction count. Instructions may be slow (joining long texts, comparing
-    // them): the count adapts to how long the last stretch took, down to every instruction.
+    // them): after a slow stretch the hook fires at every instruction, after a quick one at
+    // this count again.
     // The hook is set again only when its count changes: setting it walks the thread's whole
     // call stack.
     static constexpr int32_t kHookCount = 1000;

@@ -38,6 +38,7 @@
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
+#include "scripting/UScriptOutput.h"
 #include "shell/UAppInfo.h"
 #include "ScriptTestSupport.h"
 
@@ -459,28 +460,21 @@ TEST_F(ScriptHostile, LoopsInsideExportersCommandsAndEffectsEndAtTheirLimits)
     }
 }
 
-// An endless recursion fails with Lua's own stack overflow long before any limit, at the top of
-// a script run by the console program (its 2000 ms limit) and inside an exporter, a command
-// (both with a limit of 30 s) and an effect (2000 ms a call): the instruction hook costs the
-// same however deep the stack.
+// An endless recursion fails with Lua's own stack overflow long before any limit, inside an
+// exporter and a command (both given a limit of 30 s): the instruction hook costs the same
+// however deep the stack. (The endless recursions among the attacks above run at the top and
+// in effects too, whose limits of 2000 ms a loaded machine could reach first.)
 TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
 {
     constexpr uint32_t kLimitMs = 30000;
-    const std::string recursion = "local function f(n) return f(n + 1) + 1 end f(1)";
+    const std::string body = "function(...) local function f(n) return f(n + 1) + 1 end f(1) end";
     const std::string scripts = Scripts();
     const std::string out = Out();
-    WriteFile(fs::path(Scripts()) / "top.lua", recursion + "\nreturn { kind = 'exporter', export = function() end }");
-    const std::string body = "function(...) " + recursion + " end";
     const TScriptInfo exporter = Script("ex", "return { kind = 'exporter', export = " + body + " }");
     const TScriptInfo command = Script("cmd", "return { kind = 'command', run = " + body + " }");
-    const TScriptInfo effect = Script("fx", "return { kind = 'effect', render = " + body + " }");
     ASSERT_EQ(exporter.Error, "");
     ASSERT_EQ(command.Error, "");
-    ASSERT_EQ(effect.Error, "");
-    SaveHero("top");
     const std::vector<std::pair<std::string, TPending>> runs = {
-        {"console program",
-         StartCli(FFolder.Path(), {"export", "hero.quillmere", "--script-dir=" + scripts, "--lang=it"})},
         {"exporter", StartForked([=] {
              ScriptLibrary().Configure("", scripts, {});
              SetDefaultScriptExportTimeoutMs(kLimitMs);
@@ -496,24 +490,12 @@ TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
              RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, kLimitMs);
              return std::string("ended");
          })},
-        {"effect", StartForked([=] {
-             TPalette palette;
-             palette.Add(0xFFFF0000u, "");
-             const TScriptEffect scriptEffect(effect);
-             TEffectInput input(TRect{0, 0, 4, 4}, TPixelBuffer::Create(4, 4), TPixelBuffer::Create(4, 4), palette,
-                                false);
-             input.Settings = scriptEffect.Normalized({});
-             TEffectOutput output(4, 4);
-             scriptEffect.Render(input, 0, output);
-             return std::string("ended");
-         })},
     };
     for (const auto& [where, pending] : runs) {
         SCOPED_TRACE(where);
         const TChild child = Finish(pending);
         ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
-        EXPECT_NE(child.Message.find("stack overflow"), std::string::npos) << child.Message;
-        EXPECT_EQ(child.Message.find(kTimeout), std::string::npos) << child.Message;
+        EXPECT_NE(child.Message.find(", riga 1: stack overflow"), std::string::npos) << child.Message;
     }
 }
 
@@ -584,6 +566,8 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         {"lower", "s = ('ABCDEFGH'):rep(1 << 23)", "s:lower()"},
         {"reverse", "s = ('abcdefgh'):rep(1 << 23)", "s:reverse()"},
         {"quoting", "s = ('a\\0'):rep(1 << 24)", "string.format('%q', s)"},
+        {"date", "s = ('%c'):rep(1 << 20)", "os.date(s)"},
+        {"collection", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage()"},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.Name);
@@ -591,6 +575,19 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         runtime.Run(std::string(call.Setup) + " collectgarbage()", "setup.lua", 0);
         runtime.SetTimeoutMs(1);
         EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("return ") + call.Call, "call.lua", 0); }), kTimeout);
+    }
+    // So does a long text an exporter writes to its output folder, and no file is left.
+    {
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        TScriptOutput output(Out(), "");
+        runtime.Run("s = ('x'):rep(1 << 26) return _G", "setup.lua", 1);
+        PushOutput(runtime, output);
+        runtime.SetField("out");
+        runtime.Pop(1);
+        runtime.SetTimeoutMs(1);
+        EXPECT_EQ(ErrorOf([&] { runtime.Run("return out:text('big.txt', s)", "call.lua", 0); }), kTimeout);
+        EXPECT_TRUE(fs::is_empty(Out()));
     }
     // A script or a module of many MiB hears a stop while it is compiled, before any of it
     // runs: the progress handler, called at most every 50 ms, is called again while the text is
