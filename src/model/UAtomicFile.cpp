@@ -153,7 +153,14 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
                 RaiseWriteError(ATarget, errno);
             }
             done += static_cast<size_t>(n);
-            if (AOnSlice) AOnSlice();
+            if (AOnSlice) {
+                // The slice goes to disk now, while the next is written: the flush below then
+                // has little left to write and is short.
+#if defined(__linux__)
+                ::sync_file_range(file.Fd, static_cast<off_t>(done - static_cast<size_t>(n)), n, SYNC_FILE_RANGE_WRITE);
+#endif
+                AOnSlice();
+            }
         }
         if (::fsync(file.Fd) != 0) RaiseWriteError(ATarget, errno);
         const int fd = file.Fd;
