@@ -25,8 +25,11 @@
 #include <time.h>
 
 #include "BenchFolder.h"
+#include "model/UExportTargets.h"
 #include "model/UHistory.h"
 #include "model/USpriteDocument.h"
+#include "scripting/ULuaApi.h"
+#include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptCommand.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
@@ -51,6 +54,11 @@ struct TKind {
 // sorted in a few milliseconds, hundreds of times between two counts of the instruction hook.
 #define QM_BIG_TABLE "local t = {} for i = 1, 2000000 do t[i] = (i * 7919) % 1000003 end "
 #define QM_SMALL_TABLE "local t = {} for i = 1, 20000 do t[i] = (i * 7919) % 20011 end "
+// A value whose __close handler loops for ever, and a coroutine suspended with one open.
+#define QM_CLOSING(LOOP) "setmetatable({}, {__close = function() " LOOP " end})"
+#define QM_SUSPENDED(LOOP) \
+    "local co = coroutine.create(function() local x <close> = " QM_CLOSING(LOOP) " coroutine.yield() end) " \
+    "coroutine.resume(co) "
 
 const TKind kKinds[] = {
     {"image", "", "quillmere.image(4096, 4096, 'indexed')"},
@@ -86,6 +94,30 @@ const TKind kKinds[] = {
     {"string.upper", "local s = ('a'):rep(50000000)", "s:upper()", 1000},
     {"load", "local s = ('x = 1 '):rep(2000000)", "load(s)", 1000},
     {"compare", "local a, b = ('a'):rep(50000000) .. 'a', ('a'):rep(50000000) .. 'b'", "local _ = a < b", 1000},
+    // Script code that Lua runs on its own: closing handlers, message handlers, metamethods
+    // called from the library, coroutines inside coroutines.
+    {"__close at coroutine.close", "", QM_SUSPENDED("while true do end") "coroutine.close(co)"},
+    {"__close at coroutine.close, concat", "local t = {} for i = 1, 1000000 do t[i] = 'ab' end",
+     QM_SUSPENDED("while true do table.concat(t) end") "coroutine.close(co)"},
+    {"__close at a block's end", "", "do local x <close> = " QM_CLOSING("while true do end") " end"},
+    {"__close on an error", "",
+     "pcall(function() local x <close> = " QM_CLOSING("while true do end") " error('x') end)"},
+    {"message handler", "", "xpcall(error, function() while true do end end)"},
+    {"metamethod from the library", "",
+     "tostring(setmetatable({}, {__tostring = function() while true do end end}))"},
+    {"coroutine three deep", "",
+     "coroutine.wrap(function() coroutine.wrap(function() coroutine.wrap(function() while true do end end)() end)() "
+     "end)()"},
+    {"os.date", "local f = ('%c'):rep(1000000)", "os.date(f)"},
+    {"collectgarbage", "local t = {} for i = 1, 3000000 do t[i] = {} end", "collectgarbage()", 1500},
+    // The same heap without a collection in the loop: what closing the state costs.
+    {"large heap", "local t = {} for i = 1, 3000000 do t[i] = {} end", "local _ = t", 1500},
+    {"endless recursion", "local function f(n) return f(n + 1) + 1 end", "pcall(f, 1)"},
+};
+
+// Run as exporters: out is the output folder.
+const TKind kExportKinds[] = {
+    {"out:text", "local s = ('x'):rep(100000000)", "out:text('big.txt', s)", 1000},
 };
 
 struct TLatency {
@@ -97,12 +129,14 @@ struct TLatency {
 
 double Seconds(const timespec& A) { return static_cast<double>(A.tv_sec) + static_cast<double>(A.tv_nsec) / 1e9; }
 
-// Runs the command of AKind on a thread of its own until a stop asked after AAfterMs.
-TLatency StopLatency(const TKind& AKind, int32_t AAfterMs)
+// Runs the command (or exporter) of AKind on a thread of its own until a stop asked after
+// AAfterMs.
+TLatency StopLatency(const TKind& AKind, int32_t AAfterMs, bool AExporter = false)
 {
     const std::string file = Folder() + "/stop.lua";
-    std::ofstream(file) << "return { kind = 'command', run = function(doc) " << AKind.Setup << " while true do "
-                        << AKind.Call << " end end }";
+    std::ofstream(file) << "return { kind = '" << (AExporter ? "exporter', export = function(doc, out) "
+                                                                   : "command', run = function(doc) ")
+                        << AKind.Setup << " while true do " << AKind.Call << " end end }";
     qm::TScriptInfo info;
     info.Id = "stop";
     info.FileName = file;
@@ -114,15 +148,21 @@ TLatency StopLatency(const TKind& AKind, int32_t AAfterMs)
     std::atomic<bool> requested{false};
     TClock::time_point endWall;
     timespec endCpu{}, heardCpu{};
+    const qm::TLuaProgressEvent progress = [&](qm::TLuaRuntime&, bool& AStop) {
+        AStop = requested.load();
+        if (AStop && heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0) ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &heardCpu);
+    };
+    if (AExporter) qm::ScriptLibrary().Configure("", Folder(), {});
     std::thread script([&] {
         try {
-            qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2},
-                                 [&](qm::TLuaRuntime&, bool& AStop) {
-                                     AStop = requested.load();
-                                     if (AStop && heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0)
-                                         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &heardCpu);
-                                 },
-                                 0);
+            if (AExporter) {
+                const qm::TScriptExportScope scope({progress, nullptr, 0});
+                qm::TExportTarget target = qm::TExportTarget::Default(qm::TExportKind::Script);
+                target.Script = "stop";
+                qm::RunScriptExport(document, target, Folder() + "/out/stop.txt");
+            } else {
+                qm::RunScriptCommand(document, history, info, "", {true, 0, 0, 1, 2}, progress, 0);
+            }
         } catch (const std::exception&) {
         }
         endWall = TClock::now();
@@ -140,13 +180,12 @@ TLatency StopLatency(const TKind& AKind, int32_t AAfterMs)
             heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0 ? 0 : Seconds(heardCpu) - Seconds(askedCpu)};
 }
 
-void BM_StopDuringHostCall(benchmark::State& AState)
+void MeasureStop(benchmark::State& AState, const TKind& AKind, bool AExporter)
 {
-    const TKind& kind = kKinds[AState.range(0)];
-    AState.SetLabel(kind.Name);
+    AState.SetLabel(AKind.Name);
     double worstWall = 0, worstCpu = 0, worstHeard = 0;
     for (auto _ : AState) {
-        const TLatency latency = StopLatency(kind, kind.AfterMs);
+        const TLatency latency = StopLatency(AKind, AKind.AfterMs, AExporter);
         worstWall = std::max(worstWall, latency.Wall);
         worstCpu = std::max(worstCpu, latency.Cpu);
         worstHeard = std::max(worstHeard, latency.HeardCpu);
@@ -156,6 +195,10 @@ void BM_StopDuringHostCall(benchmark::State& AState)
     AState.counters["worst_wall_ms"] = worstWall * 1000;
     AState.counters["worst_heard_cpu_ms"] = worstHeard * 1000;
 }
+
+void BM_StopDuringHostCall(benchmark::State& AState) { MeasureStop(AState, kKinds[AState.range(0)], false); }
+void BM_StopDuringExport(benchmark::State& AState) { MeasureStop(AState, kExportKinds[AState.range(0)], true); }
+
 double ThreadSeconds()
 {
     timespec now{};
@@ -224,8 +267,53 @@ void BM_ProgressGap(benchmark::State& AState)
     AState.counters["worst_gap_wall_ms"] = worst.Wall * 1000;
 }
 
+// A recursion: an endless one until Lua's "stack overflow" ends the run (under a limit of 10 s,
+// which it must never reach), and one of 190,000 levels with the runtime's hook and without any
+// hook. Goal: the endless one well under a second, the deep one as quick with the hook as
+// without.
+const char kEndlessRecursion[] = "local function f(n) return f(n + 1) + 1 end f(1)";
+const char kDeepRecursion[] =
+    "local function g(n) if n == 0 then return 0 end return g(n - 1) + 1 end return g(190000)";
+
+void BM_Recursion(benchmark::State& AState)
+{
+    const int64_t which = AState.range(0);
+    std::string outcome;
+    for (auto _ : AState) {
+        qm::TLuaRuntime runtime;
+        runtime.SetTimeoutMs(10000);
+        const TClock::time_point start = TClock::now();
+        try {
+            if (which < 2) {
+                runtime.Run(which == 0 ? kEndlessRecursion : kDeepRecursion, "recursion.lua", 0);
+                outcome = "ran";
+            } else {
+                const qm::TLuaApi& lua = qm::LuaApi;
+                lua_State* state = runtime.State();
+                lua.luaL_loadbufferx(state, kDeepRecursion, sizeof(kDeepRecursion) - 1, "=recursion", "t");
+                lua.lua_sethook(state, nullptr, 0, 0);
+                outcome = lua.lua_pcallk(state, 0, 0, 0, 0, nullptr) == LUA_OK ? "ran" : "failed";
+            }
+        } catch (const std::exception& E) {
+            outcome = E.what();
+        }
+        AState.SetIterationTime(std::chrono::duration<double>(TClock::now() - start).count());
+    }
+    // The label says how the run ended: "ran", a stack overflow or the limit's message.
+    AState.SetLabel(std::string(which == 0 ? "endless" : which == 1 ? "190000 levels" : "190000 levels, no hook") +
+                    ": " + (outcome.find("stack overflow") != std::string::npos ? "stack overflow" : outcome));
+}
+
+BENCHMARK(BM_Recursion)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StopDuringHostCall)
     ->DenseRange(0, static_cast<int>(std::size(kKinds)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StopDuringExport)
+    ->DenseRange(0, static_cast<int>(std::size(kExportKinds)) - 1)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "model/ULocalization.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -125,8 +126,10 @@ int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path
 
 } // namespace
 
-void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData)
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
+                     const std::function<void()>& AOnSlice)
 {
+    constexpr size_t kSlice = size_t{4} << 20;
     struct stat old {};
     const bool exists = ::lstat(ATarget.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) RaiseWriteError(ATarget, EISDIR);
@@ -143,12 +146,21 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
         }
         size_t done = 0;
         while (done < AData.size()) {
-            const ssize_t n = ::write(file.Fd, AData.data() + done, AData.size() - done);
+            const size_t slice = AOnSlice ? std::min(kSlice, AData.size() - done) : AData.size() - done;
+            const ssize_t n = ::write(file.Fd, AData.data() + done, slice);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 RaiseWriteError(ATarget, errno);
             }
             done += static_cast<size_t>(n);
+            if (AOnSlice) {
+                // The slice goes to disk now, while the next is written: the flush below then
+                // has little left to write and is short.
+#if defined(__linux__)
+                ::sync_file_range(file.Fd, static_cast<off_t>(done - static_cast<size_t>(n)), n, SYNC_FILE_RANGE_WRITE);
+#endif
+                AOnSlice();
+            }
         }
         if (::fsync(file.Fd) != 0) RaiseWriteError(ATarget, errno);
         const int fd = file.Fd;

@@ -2,6 +2,7 @@
 // Replacing a file so that a reader, a crash or a full disk never sees it half written.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,8 +27,11 @@ private:
 // system allows) and flushes the folder. A failure raises TFileWriteError, whose text names the
 // target in the user's language, removes the temporary file and leaves the old file whole. A
 // folder at the target is refused; a symbolic link there is replaced by the file, never written
-// through (callers that must refuse links check first with IsMissingOrRegularFile).
-void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData);
+// through (callers that must refuse links check first with IsMissingOrRegularFile). AOnSlice,
+// when given, is called between slices of a long text and before the flush; an exception it
+// raises ends the write as a failure does.
+void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
+                     const std::function<void()>& AOnSlice = {});
 
 // The reason of a system error code in the user's language ("permesso negato" ...).
 std::string ErrorReasonText(int AErrno);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <new>
 #include <string>
@@ -216,14 +217,11 @@ bool NamesTheCaller(const char* AText, size_t ALength)
     return false;
 }
 
-// Calls the library's function (upvalue 1) with the arguments as they came, its errors as the
-// script would have got them calling it. Holds no C++ object.
-int CallLibrary(lua_State* AThread, int AResults, const char* AName)
+// Raises the error (status AStatus, on top) of the library's function AName called from here
+// as the script would have got it calling the function itself. Holds no C++ object.
+int RaiseLibraryError(lua_State* AThread, int AStatus, const char* AName)
 {
-    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
-    L_.lua_rotate(AThread, 1, 1);
-    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, AResults, 0, 0, nullptr);
-    if (status == LUA_OK) return AResults == LUA_MULTRET ? L_.lua_gettop(AThread) : AResults;
+    const int status = AStatus;
     size_t length = 0;
     const char* text = status == LUA_ERRRUN && L_.lua_type(AThread, -1) == LUA_TSTRING
                            ? L_.lua_tolstring(AThread, -1, &length)
@@ -244,6 +242,17 @@ int CallLibrary(lua_State* AThread, int AResults, const char* AName)
         }
     }
     return L_.lua_error(AThread);
+}
+
+// Calls the library's function (upvalue 1) with the arguments as they came, its errors as the
+// script would have got them calling it. Holds no C++ object.
+int CallLibrary(lua_State* AThread, int AResults, const char* AName)
+{
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, AResults, 0, 0, nullptr);
+    if (status == LUA_OK) return AResults == LUA_MULTRET ? L_.lua_gettop(AThread) : AResults;
+    return RaiseLibraryError(AThread, status, AName);
 }
 
 int GuardedSort(lua_State* AThread)
@@ -526,6 +535,84 @@ int GuardedFormat(lua_State* AThread)
     return 1;
 }
 
+// os.date(format [, time]) of a long format: the library writes it a piece at a time, each
+// piece whole conversions ("%c", "%Ec") of the format, all for the one time (now, read once,
+// when none is given), and the pieces are joined, with a look at the limits between pieces.
+// Short formats, among them "*t" (a table), are the library's.
+constexpr size_t kDatePiece = 16384;
+
+int GuardedDate(lua_State* AThread)
+{
+    size_t length = 0;
+    const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    if (!format || length < kDatePiece * 4 || L_.lua_gettop(AThread) > 2) return CallLibrary(AThread, 1, "date");
+    const bool utc = format[0] == '!';
+    const size_t first = utc ? 1 : 0;
+    L_.lua_settop(AThread, 2);
+    if (L_.lua_type(AThread, 2) == LUA_TNIL) {
+        L_.lua_pushinteger(AThread, static_cast<lua_Integer>(std::time(nullptr)));
+        L_.lua_copy(AThread, -1, 2);
+        L_.lua_settop(AThread, 2);
+    }
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    int pieces = 0;
+    for (size_t from = first; from < length;) {
+        size_t to = from;
+        while (to < length && to - from < kDatePiece) {
+            if (format[to] != '%') ++to;
+            else if (to + 1 < length && (format[to + 1] == 'E' || format[to + 1] == 'O')) to += 3;
+            else to += 2;
+        }
+        to = std::min(to, length);
+        if (!L_.lua_checkstack(AThread, 6)) return CallLibrary(AThread, 1, "date");
+        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+        if (utc) L_.lua_pushstring(AThread, "!");
+        L_.lua_pushlstring(AThread, format + from, to - from);
+        if (utc) L_.lua_concat(AThread, 2);
+        L_.lua_pushvalue(AThread, 2);
+        const int status = L_.lua_pcallk(AThread, 2, 1, 0, 0, nullptr);
+        if (status != LUA_OK) return RaiseLibraryError(AThread, status, "date");
+        ++pieces;
+        from = to;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    if (pieces == 0) L_.lua_pushstring(AThread, "");
+    else L_.lua_concat(AThread, pieces);
+    return 1;
+}
+
+// collectgarbage() and collectgarbage("collect") on a large heap: a full collection is one step
+// of Lua's that nothing enters, so the collector does the same work in its own steps, with a
+// look at the limits between steps, until two cycles have ended (the one under way may have
+// marked objects that died since). A small heap, and a collector in generational mode, get the
+// library's full collection.
+constexpr int kCollectStepKiB = 1024;
+constexpr int kLargeHeapKiB = 32768;
+
+int GuardedCollectGarbage(lua_State* AThread)
+{
+    const int top = L_.lua_gettop(AThread);
+    size_t length = 0;
+    const char* option = top >= 1 && L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    const bool collect = top == 0 || (top >= 1 && L_.lua_type(AThread, 1) == LUA_TNIL) ||
+                         (option && length == 7 && std::memcmp(option, "collect", 7) == 0);
+    if (!collect || L_.lua_gc(AThread, LUA_GCCOUNT) < kLargeHeapKiB)
+        return CallLibrary(AThread, LUA_MULTRET, "collectgarbage");
+    // Asking for the incremental mode answers the mode it was in; only from the generational
+    // mode does that change anything, and then it is put back.
+    if (L_.lua_gc(AThread, LUA_GCINC, 0, 0, 0) == LUA_GCGEN) {
+        L_.lua_gc(AThread, LUA_GCGEN, 0, 0);
+        return CallLibrary(AThread, LUA_MULTRET, "collectgarbage");
+    }
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    for (int cycles = 0; cycles < 2;) {
+        if (L_.lua_gc(AThread, LUA_GCSTEP, kCollectStepKiB)) ++cycles;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_pushinteger(AThread, 0);
+    return 1;
+}
+
 // load(chunk, ...) of a long text: the library's load reads it through a reader that hands it
 // over a piece at a time and looks at the limits before each piece, since the compiler runs no
 // instruction the hook counts. A stop raised by the reader fails the load; it is raised again
@@ -619,6 +706,23 @@ int GuardedCreate(lua_State* AThread, const char* AName)
     return 1;
 }
 
+// coroutine.close (upvalue 1): the closing handlers of a suspended coroutine run on that
+// coroutine, so it is entered while they run, as if it went on; the watchdog then arms its
+// hook. A wrapped coroutine that fails has its handlers run inside its starter already.
+int GuardedCoroutineClose(lua_State* AThread)
+{
+    lua_State* coroutine = L_.lua_type(AThread, 1) == LUA_TTHREAD ? L_.lua_tothread(AThread, 1) : nullptr;
+    if (!coroutine) return CallLibrary(AThread, LUA_MULTRET, "close");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    limits.EnterThread(coroutine);
+    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+    L_.lua_rotate(AThread, 1, 1);
+    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, LUA_MULTRET, 0, 0, nullptr);
+    limits.LeaveThread(coroutine);
+    if (status != LUA_OK) return L_.lua_error(AThread);
+    return L_.lua_gettop(AThread);
+}
+
 int GuardedCoroutineCreate(lua_State* AThread) { return GuardedCreate(AThread, "create"); }
 int GuardedCoroutineWrap(lua_State* AThread) { return GuardedCreate(AThread, "wrap"); }
 
@@ -671,10 +775,13 @@ void InstallGuardedLibrary(lua_State* AThread)
     Replace(AThread, "string", "reverse", GuardedReverse);
     Replace(AThread, "string", "format", GuardedFormat);
     Replace(AThread, "_G", "load", GuardedLoad);
+    Replace(AThread, "_G", "collectgarbage", GuardedCollectGarbage);
+    Replace(AThread, "os", "date", GuardedDate);
     L_.lua_getglobal(AThread, "load");
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
     Replace(AThread, "coroutine", "create", GuardedCoroutineCreate);
     Replace(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
+    Replace(AThread, "coroutine", "close", GuardedCoroutineClose);
     // yield keeps isyieldable beside it.
     L_.lua_getglobal(AThread, "coroutine");
     L_.lua_getfield(AThread, -1, "yield");

@@ -33,6 +33,19 @@ void LuaCountHook(lua_State* AThread, lua_Debug*)
     L_.lua_error(AThread);
 }
 
+// Arms AThread's hook at ACount unless it runs at that count already, and answers whether it
+// did: setting a hook marks every Lua frame of the thread's call stack, so what it costs grows
+// with the depth of the stack (hundreds of thousands of frames in a deep recursion). Reading the
+// count only reads the thread, so a signal handler may call this too. Every thread's hook is
+// this one once armed (a coroutine takes it from the thread that creates it), and a thread
+// whose hook is off reads a count of 0.
+bool SetHookCount(lua_State* AThread, int ACount)
+{
+    if (L_.lua_gethookcount(AThread) == ACount) return false;
+    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, ACount);
+    return true;
+}
+
 int WatchSignal() { return SIGRTMIN + 7; }
 
 // The limits whose Lua code runs on this thread (the innermost, when runs nest).
@@ -159,9 +172,8 @@ bool TLuaRunLimits::WatchdogShouldKick(uint64_t ANow)
 
 void TLuaRunLimits::ArmHookFromSignal()
 {
-    if (FState) L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
-    if (lua_State* thread = FRunningThread.load(std::memory_order_relaxed))
-        L_.lua_sethook(thread, LuaCountHook, LUA_MASKCOUNT, 1);
+    if (FState) SetHookCount(FState, 1);
+    if (lua_State* thread = FRunningThread.load(std::memory_order_relaxed)) SetHookCount(thread, 1);
 }
 
 void TLuaRunLimits::EnterThread(lua_State* AThread)
@@ -209,12 +221,11 @@ void TLuaRunLimits::Attach(lua_State* AState)
     FThreads.reserve(256);
 }
 
-void TLuaRunLimits::ArmHook() { L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, kHookCount); }
+void TLuaRunLimits::ArmHook() { SetHookCount(FState, kHookCount); }
 
 void TLuaRunLimits::BeginRun()
 {
     FStopped = false;
-    FHookCount = kHookCount;
     FThreads.clear();
     FRunningThread.store(nullptr, std::memory_order_relaxed);
     ArmHook();
@@ -240,24 +251,30 @@ void TLuaRunLimits::NoteAllocation(size_t ASize)
 {
     if (FEnforceCap && ASize >= 65536 && FState &&
         TickCountMs() - FLastCheck.load(std::memory_order_relaxed) >= kSlowStretchMs)
-        L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
+        ArmHookFromSignal();
 }
 
 void TLuaRunLimits::TightenHook(lua_State* AThread)
 {
-    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, 1);
-    if (AThread != FState) L_.lua_sethook(FState, LuaCountHook, LUA_MASKCOUNT, 1);
+    SetHookCount(AThread, 1);
+    if (AThread != FState) SetHookCount(FState, 1);
 }
 
 void TLuaRunLimits::AdaptHook(lua_State* AThread)
 {
-    // CheckStop has just set FLastCheck; FPreviousCheck is the check before it.
+    // CheckStop has just set FLastCheck; FPreviousCheck is the check before it. The count is
+    // the thread's own: the watchdog may have armed this one and not the others.
+    // A quick stretch goes back to the full count at once, in one change: the watchdog and the
+    // allocator arm the hook again when slow instructions follow.
     const uint64_t stretch = FLastCheck.load(std::memory_order_relaxed) - FPreviousCheck;
-    int32_t count = FHookCount;
+    const int32_t current = L_.lua_gethookcount(AThread);
+    int32_t count = current;
     if (stretch >= kSlowStretchMs) count = 1;
-    else if (stretch == 0) count = std::min(kHookCount, count * 8);
-    FHookCount = count;
-    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, count);
+    else if (stretch == 0) count = kHookCount;
+    // Most firings leave the count as it is and touch nothing. A change marks the thread's
+    // frames, whose time is not the script's: the next stretch counts from its end.
+    if (count != current && SetHookCount(AThread, count))
+        FLastCheck.store(TickCountMs(), std::memory_order_relaxed);
 }
 
 bool TLuaRunLimits::CheckStop()

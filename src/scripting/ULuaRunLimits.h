@@ -31,7 +31,10 @@ uint64_t TickCountMs();
 class TLuaRunLimits {
 public:
     // The hook's instruction count. Instructions may be slow (joining long texts, comparing
-    // them): the count adapts to how long the last stretch took, down to every instruction.
+    // them): after a slow stretch the hook fires at every instruction, after a quick one at
+    // this count again.
+    // The hook is set again only when its count changes: setting it walks the thread's whole
+    // call stack.
     static constexpr int32_t kHookCount = 1000;
     // A stretch of this many milliseconds without a hook call makes the hook fire at every
     // instruction until the script is quick again.
@@ -93,7 +96,7 @@ public:
     void TightenHook(lua_State* AThread);
     // After the allocator handed out ASize bytes: large blocks mean slow instructions (long
     // texts joined or repeated), so when the limits have not been checked for a while the
-    // main thread's hook fires at its next instruction. Setting a hook is all Lua allows
+    // hook fires at the next instruction (as ArmHookFromSignal arms it). Setting a hook is all Lua allows
     // inside the allocator; it is what a signal handler does too.
     void NoteAllocation(size_t ASize);
     // A long loop of native code (a library function of Lua's or the host's) calls this as it
@@ -153,7 +156,6 @@ private:
     int32_t FWatchDepth = 0;
     pthread_t FWatchedThread{};
     uint64_t FPreviousCheck = 0;
-    int32_t FHookCount = kHookCount;
     std::vector<lua_State*> FThreads;
     std::atomic<lua_State*> FRunningThread{nullptr};
 };

@@ -59,6 +59,10 @@ int LuaMessageHandler(lua_State* AThread)
         size_t length = 0;
         const char* text = L_.lua_tolstring(AThread, 1, &length);
         if (length > 0 && text[0] == '\x01') return 1;
+        // A stack overflow has some 200,000 calls below it, and a trace walks them dozens of
+        // times: the message goes without one.
+        static constexpr std::string_view kOverflow = "stack overflow";
+        if (std::string_view(text, length).ends_with(kOverflow)) return 1;
         // The message as a value (it may hold NUL bytes), a line feed and the traceback; built
         // outside the cap, so a script that failed near it still gets its message.
         TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);

@@ -119,7 +119,7 @@ public:
     int32_t ArgType(int32_t AIndex);
     std::string ArgString(int32_t AIndex);
     // A string argument checked as ArgString checks it, read in place without a copy: valid
-    // while the argument stays on the stack.
+    // while the argument stays on the stack. A long text hears the stop while it is checked.
     std::string_view ArgText(int32_t AIndex);
     int64_t ArgInteger(int32_t AIndex);
     double ArgNumber(int32_t AIndex);

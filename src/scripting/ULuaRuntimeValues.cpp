@@ -2,6 +2,7 @@
 
 #include "scripting/ULuaRuntime.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -71,7 +72,18 @@ std::string_view TLuaRuntime::ArgText(int32_t AIndex)
     size_t length = 0;
     const char* text = L_.lua_tolstring(FCurrent, AIndex, &length);
     const std::string_view view(text, length);
-    if (!IsValidUtf8(view)) throw std::runtime_error(Translate("testo non in UTF-8"));
+    // A long text is checked a slice at a time, each ending before a character's first byte,
+    // and the run's stop and limit are heard between slices.
+    constexpr size_t kSlice = size_t{4} << 20;
+    for (size_t from = 0; from < length;) {
+        size_t to = std::min(length, from + kSlice);
+        for (int back = 0; back < 3 && to < length && to > from + 1 && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80;
+             ++back)
+            --to;
+        if (!IsValidUtf8(view.substr(from, to - from))) throw std::runtime_error(Translate("testo non in UTF-8"));
+        from = to;
+        if (from < length) Checkpoint();
+    }
     return view;
 }
 

@@ -180,7 +180,8 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
     return true;
 }
 
-void TScriptOutput::WriteBytes(const std::string& AName, const std::string& ABytes) const
+void TScriptOutput::WriteBytes(const std::string& AName, std::string_view ABytes,
+                               const std::function<void()>& AOnSlice) const
 {
     const std::vector<std::string> pieces = Pieces(AName);
     std::error_code error;
@@ -200,7 +201,7 @@ void TScriptOutput::WriteBytes(const std::string& AName, const std::string& AByt
             RefuseSpecial(AName);
     }
     try {
-        WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes);
+        WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes, AOnSlice);
     } catch (const TFileWriteError& E) {
         // The file is written through its folder's descriptor; the user is told the file in the
         // folder the export goes to.
@@ -229,7 +230,9 @@ int32_t TextMethod(TLuaRuntime& ARuntime)
 {
     const TScriptOutput& output = OutputAt(ARuntime);
     const std::string name = ARuntime.ArgString(2);
-    output.WriteBytes(name, ARuntime.ArgString(3));
+    // A long text is written from where Lua keeps it, a slice at a time, and the run's stop
+    // and limit are heard between slices.
+    output.WriteBytes(name, ARuntime.ArgText(3), [&ARuntime] { ARuntime.Checkpoint(); });
     return 0;
 }
 

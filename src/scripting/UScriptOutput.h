@@ -4,7 +4,9 @@
 // empty pieces and names the file system would trim are refused, and no symbolic link inside
 // the folder is followed, for reading or writing. Files are replaced atomically.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qm {
 
@@ -23,8 +25,9 @@ public:
     std::string Resolve(const std::string& AName) const;
     // False and an empty text when the file does not exist below the read folder.
     bool ReadText(const std::string& AName, std::string& AText) const;
-    // Creates the missing folders and replaces the file.
-    void WriteBytes(const std::string& AName, const std::string& ABytes) const;
+    // Creates the missing folders and replaces the file; AOnSlice as WriteFileAtomic calls it.
+    void WriteBytes(const std::string& AName, std::string_view ABytes,
+                    const std::function<void()>& AOnSlice = {}) const;
 
 private:
     std::string FFolder;

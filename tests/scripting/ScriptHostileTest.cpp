@@ -38,6 +38,7 @@
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
+#include "scripting/UScriptOutput.h"
 #include "shell/UAppInfo.h"
 #include "ScriptChildren.h"
 #include "ScriptTestSupport.h"
@@ -147,6 +148,19 @@ const TTimeAttack kTimeAttacks[] = {
     {"unpack", "local t = {} for i = 1, 500000 do t[i] = i end while true do local _ = select('#', table.unpack(t)) end"},
     {"slow calls in a coroutine", "coroutine.wrap(function() local a = ('x'):rep(1 << " QM_SLOW_BITS ") .. 'a' "
                                   "local b = a:sub(1, -2) .. 'b' while true do local _ = a < b end end)()"},
+    // Script code that Lua runs on its own, and a recursion that overflows Lua's stack again
+    // and again.
+    {"coroutine close over slow calls",
+     "local t = {} for i = 1, 1 << 20 do t[i] = 'ab' end while true do local co = coroutine.create(function() "
+     "local x <close> = setmetatable({}, {__close = function() while true do table.concat(t) end end}) "
+     "coroutine.yield() end) coroutine.resume(co) pcall(coroutine.close, co) end"},
+    {"__close at a block's end", "while true do pcall(function() do local x <close> = setmetatable({}, {__close = "
+                                 "function() while true do end end}) end end) end"},
+    {"metamethod the library calls",
+     "while true do pcall(tostring, setmetatable({}, {__tostring = function() while true do end end})) end"},
+    {"coroutines three deep", "while true do pcall(coroutine.wrap(function() coroutine.wrap(function() "
+                              "coroutine.wrap(function() while true do end end)() end)() end)) end"},
+    {"endless recursions", "local function f(n) return f(n + 1) + 1 end while true do pcall(f, 1) end"},
 };
 
 const std::string kTimeout = "Lo script ha superato il tempo massimo";
@@ -273,9 +287,51 @@ TEST_F(ScriptHostile, LoopsInsideExportersCommandsAndEffectsEndAtTheirLimits)
     }
 }
 
+// An endless recursion fails with Lua's own stack overflow long before any limit, inside an
+// exporter and a command (both given a limit of 30 s): the instruction hook costs the same
+// however deep the stack. (The endless recursions among the attacks above run at the top and
+// in effects too, whose limits of 2000 ms a loaded machine could reach first.)
+TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
+{
+    constexpr uint32_t kLimitMs = 30000;
+    const std::string body = "function(...) local function f(n) return f(n + 1) + 1 end f(1) end";
+    const std::string scripts = Scripts();
+    const std::string out = Out();
+    const TScriptInfo exporter = Script("ex", "return { kind = 'exporter', export = " + body + " }");
+    const TScriptInfo command = Script("cmd", "return { kind = 'command', run = " + body + " }");
+    ASSERT_EQ(exporter.Error, "");
+    ASSERT_EQ(command.Error, "");
+    const std::vector<std::pair<std::string, TPending>> runs = {
+        {"exporter", StartForked([=] {
+             ScriptLibrary().Configure("", scripts, {});
+             SetDefaultScriptExportTimeoutMs(kLimitMs);
+             TSpriteDocument document(TDocumentKind::Static, 8, 8);
+             TExportTarget target = TExportTarget::Default(TExportKind::Script);
+             target.Script = "ex";
+             RunScriptExport(document, target, out + "/hero.txt");
+             return std::string("ended");
+         })},
+        {"command", StartForked([=] {
+             TSpriteDocument document(TDocumentKind::Animation, 8, 8);
+             THistory history(1 << 24);
+             RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, kLimitMs);
+             return std::string("ended");
+         })},
+    };
+    for (const auto& [where, pending] : runs) {
+        SCOPED_TRACE(where);
+        const TChild child = Finish(pending);
+        ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
+        EXPECT_NE(child.Message.find(", riga 1: stack overflow"), std::string::npos) << child.Message;
+    }
+}
+
 // A loop over a library call that runs long in C and few instructions around it hears the
 // limit after a few calls, not after the hook's count of instructions (1000, here more than 100
-// turns of the loop): the limit is checked while the call runs, or once it returns.
+// turns of the loop): the limit is checked while the call runs, or once it returns. So it does
+// wherever Lua runs the loop: at the top, in coroutines (three deep too), in closing handlers
+// (those coroutine.close runs on the coroutine it closes, at a block's end, on an error), in a
+// message handler and in a metamethod that the library calls.
 TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
 {
     const struct {
@@ -288,16 +344,34 @@ TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
         {"sort of texts", "t = {} for i = 1, 100000 do t[i] = tostring((i * 7919) % 100003) end", "table.sort(t)"},
         {"move", "t = {}", "table.move(t, 1, 1 << 22, 2)"},
         {"utf8", "s = ('\\u{E9}'):rep(1 << 23)", "utf8.len(s)"},
+        {"concatenation", "t = {} for i = 1, 1 << 20 do t[i] = 'ab' end", "table.concat(t)"},
     };
-    // At the top and inside a coroutine, which the watchdog reaches as well.
+    // Where the loop runs: "@" stands for it.
+    const struct {
+        const char* Name;
+        const char* Code;
+    } places[] = {
+        {"at the top", "@"},
+        {"in a coroutine", "coroutine.wrap(function() @ end)()"},
+        {"three coroutines deep",
+         "coroutine.wrap(function() coroutine.wrap(function() coroutine.wrap(function() @ end)() end)() end)()"},
+        {"in a closing handler that coroutine.close runs",
+         "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() @ end}) "
+         "coroutine.yield() end) coroutine.resume(co) coroutine.close(co)"},
+        {"in a closing handler at a block's end", "do local x <close> = setmetatable({}, {__close = function() @ end}) end"},
+        {"in a closing handler on an error",
+         "pcall(function() local x <close> = setmetatable({}, {__close = function() @ end}) error('x') end)"},
+        {"in a message handler", "xpcall(error, function() @ end)"},
+        {"in a metamethod the library calls", "tostring(setmetatable({}, {__tostring = function() @ end}))"},
+    };
     for (const auto& loop : loops)
-        for (const bool inCoroutine : {false, true}) {
-            SCOPED_TRACE(std::string(loop.Name) + (inCoroutine ? " in a coroutine" : ""));
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(loop.Name) + " " + place.Name);
             TLuaRuntime runtime;
             runtime.Run(std::string(loop.Setup) + " n = 0", "setup.lua", 0);
             runtime.SetTimeoutMs(1);
-            std::string code = std::string("while true do n = n + 1 ") + loop.Call + " end";
-            if (inCoroutine) code = "coroutine.wrap(function() " + code + " end)()";
+            std::string code = place.Code;
+            code.replace(code.find('@'), 1, std::string("while true do n = n + 1 ") + loop.Call + " end");
             EXPECT_EQ(ErrorOf([&] { runtime.Run(code, "loop.lua", 0); }), kTimeout);
             runtime.SetTimeoutMs(0);
             EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
@@ -319,6 +393,8 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         {"lower", "s = ('ABCDEFGH'):rep(1 << 23)", "s:lower()"},
         {"reverse", "s = ('abcdefgh'):rep(1 << 23)", "s:reverse()"},
         {"quoting", "s = ('a\\0'):rep(1 << 24)", "string.format('%q', s)"},
+        {"date", "s = ('%c'):rep(1 << 20)", "os.date(s)"},
+        {"collection", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage()"},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.Name);
@@ -326,6 +402,19 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         runtime.Run(std::string(call.Setup) + " collectgarbage()", "setup.lua", 0);
         runtime.SetTimeoutMs(1);
         EXPECT_EQ(ErrorOf([&] { runtime.Run(std::string("return ") + call.Call, "call.lua", 0); }), kTimeout);
+    }
+    // So does a long text an exporter writes to its output folder, and no file is left.
+    {
+        TLuaRuntime runtime;
+        InstallScriptApi(runtime);
+        TScriptOutput output(Out(), "");
+        runtime.Run("s = ('x'):rep(1 << 26) return _G", "setup.lua", 1);
+        PushOutput(runtime, output);
+        runtime.SetField("out");
+        runtime.Pop(1);
+        runtime.SetTimeoutMs(1);
+        EXPECT_EQ(ErrorOf([&] { runtime.Run("return out:text('big.txt', s)", "call.lua", 0); }), kTimeout);
+        EXPECT_TRUE(fs::is_empty(Out()));
     }
     // A script or a module of many MiB hears a stop while it is compiled, before any of it
     // runs: the progress handler, called at most every 50 ms, is called again while the text is

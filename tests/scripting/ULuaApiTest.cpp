@@ -9,13 +9,14 @@
 namespace qm::test {
 namespace {
 
-TEST(LuaApi, EntryPointsAreTheSixtySevenInBindingOrder)
+TEST(LuaApi, EntryPointsAreTheSixtyNineInBindingOrder)
 {
     const auto& names = LuaEntryPointNames();
-    ASSERT_EQ(names.size(), 67u);
+    ASSERT_EQ(names.size(), 69u);
     EXPECT_STREQ(names.front(), "lua_newstate");
     EXPECT_STREQ(names[53], "luaL_loadbufferx");
-    EXPECT_STREQ(names.back(), "luaopen_math");
+    EXPECT_STREQ(names[66], "luaopen_math");
+    EXPECT_STREQ(names.back(), "lua_tothread");
     for (const char* name : names) {
         const std::string text = name;
         EXPECT_TRUE(text != "luaopen_io" && text != "luaopen_debug" && text != "luaopen_package") << text;
@@ -42,7 +43,7 @@ TEST(LuaApi, BindingNamesTheFirstMissingEntryPointAndLooksUpEveryName)
     asked = 0;
     EXPECT_FALSE(BindLuaApi(without({"luaopen_math", "lua_copy"}), table, missing));
     EXPECT_EQ(missing, "lua_copy");
-    EXPECT_EQ(asked, 67);
+    EXPECT_EQ(asked, 69);
     EXPECT_TRUE(BindLuaApi(without({}), table, missing));
     EXPECT_TRUE(missing.empty());
     EXPECT_NE(table.luaopen_math, nullptr);

@@ -403,6 +403,26 @@ TEST(LuaRuntime, GuardedLibraryFunctionsAnswerAsLuasOwn)
              "return a < b end) end)()) == 'attempt to yield across a C-call boundary'",
              "select(2, pcall(function() coroutine.create(1) end)) == "
              "\"evaluate:1: bad argument #1 to 'create' (function expected, got number)\"",
+             // Closing a coroutine: its closing handlers run, in order, and a failing one answers.
+             "(function() local log = {} local co = coroutine.create(function() "
+             "local a <close> = setmetatable({}, {__close = function() log[#log + 1] = 'a' end}) "
+             "local b <close> = setmetatable({}, {__close = function() log[#log + 1] = 'b' end}) coroutine.yield() end) "
+             "coroutine.resume(co) local ok = coroutine.close(co) return ok and table.concat(log) == 'ba' "
+             "and coroutine.status(co) == 'dead' end)()",
+             "(function() local co = coroutine.create(function() local a <close> = setmetatable({}, {__close = "
+             "function() error('late', 0) end}) coroutine.yield() end) coroutine.resume(co) "
+             "local ok, e = coroutine.close(co) return not ok and e == 'late' and select(2, pcall(coroutine.close, "
+             "coroutine.running())) == 'cannot close a running coroutine' end)()",
+             // Dates of long formats, as the library writes them a piece at a time.
+             "(function() local p = '%Y-%m-%d %H:%M:%S %% %Ec %Oy|' local f = p:rep(5000) "
+             "return os.date(f, 86400) == os.date(p, 86400):rep(5000) and os.date('!' .. f, 0) == os.date('!' .. p, 0):rep(5000) "
+             "and os.date(('x'):rep(100000), 0) == ('x'):rep(100000) and os.date('*t' .. f, 0) == '*t' .. os.date(f, 0) end)()",
+             "select(2, pcall(os.date, ('%Y'):rep(40000) .. '%Ez', 0)) == "
+             "\"bad argument #1 to 'date' (invalid conversion specifier '%Ez')\"",
+             // A full collection of a large heap, in steps: what was garbage is gone.
+             "(function() local t = {} for i = 1, 1000000 do t[i] = {} end local weak = setmetatable({}, {__mode = 'k'}) "
+             "weak[t[1]] = true t = nil local r = collectgarbage() return r == 0 and next(weak) == nil "
+             "and collectgarbage('count') < 16384 end)()",
          }) {
         EXPECT_EQ(runtime.Evaluate(std::string("return ") + check), "true") << check;
     }
