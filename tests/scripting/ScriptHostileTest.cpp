@@ -301,27 +301,15 @@ TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
     const TScriptInfo command = Script("cmd", "return { kind = 'command', run = " + body + " }");
     ASSERT_EQ(exporter.Error, "");
     ASSERT_EQ(command.Error, "");
+    const std::string limit = std::to_string(kLimitMs);
     const std::vector<std::pair<std::string, TPending>> runs = {
-        {"exporter", StartForked([=] {
-             ScriptLibrary().Configure("", scripts, {});
-             SetDefaultScriptExportTimeoutMs(kLimitMs);
-             TSpriteDocument document(TDocumentKind::Static, 8, 8);
-             TExportTarget target = TExportTarget::Default(TExportKind::Script);
-             target.Script = "ex";
-             RunScriptExport(document, target, out + "/hero.txt");
-             return std::string("ended");
-         })},
-        {"command", StartForked([=] {
-             TSpriteDocument document(TDocumentKind::Animation, 8, 8);
-             THistory history(1 << 24);
-             RunScriptCommand(document, history, command, "", {true, 0, 0, 1, 2}, nullptr, kLimitMs);
-             return std::string("ended");
-         })},
+        {"exporter", StartJob({"exporter", scripts, "ex", limit, out + "/hero.txt"})},
+        {"command", StartJob({"command", scripts, "cmd", limit, "never", "8", "0"})},
     };
     for (const auto& [where, pending] : runs) {
         SCOPED_TRACE(where);
         const TChild child = Finish(pending);
-        ASSERT_TRUE(child.Finished) << "still running after " << kDeadlineSeconds << " s";
+        ASSERT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
         EXPECT_NE(child.Message.find(", riga 1: stack overflow"), std::string::npos) << child.Message;
     }
 }
