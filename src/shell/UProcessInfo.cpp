@@ -1,5 +1,6 @@
 #include "shell/UProcessInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <malloc.h>
@@ -27,6 +28,9 @@ double StatusKiB(const char* AKey)
 double ProcessUptimeMilliseconds()
 {
     // The process's own start time, from /proc; the module's stopwatch when it cannot be read.
+    // /proc counts in clock ticks (10 ms), so a young process can read 0 there or less: the
+    // stopwatch, started after the process, is the least the uptime can be.
+    const double stopwatch = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - GStart).count();
     std::ifstream stat("/proc/self/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t close = text.rfind(')');
@@ -37,9 +41,9 @@ double ProcessUptimeMilliseconds()
         for (int field = 3; field < 22 && pos != std::string::npos; ++field) pos = text.find(' ', pos) + 1;
         const double startTicks = std::stod(text.substr(pos));
         const long ticks = sysconf(_SC_CLK_TCK);
-        if (ticks > 0) return (systemUp - startTicks / static_cast<double>(ticks)) * 1000.0;
+        if (ticks > 0) return std::max(stopwatch, (systemUp - startTicks / static_cast<double>(ticks)) * 1000.0);
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - GStart).count();
+    return stopwatch;
 }
 
 double ProcessPrivateMiB()
