@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/ULocalization.h"
@@ -70,8 +71,11 @@ void TTimelineView::ClampScroll()
 {
     const int32_t frames = GetDocument() ? GetDocument()->FrameCount() : 0;
     FScroll = std::clamp(FScroll, 0.0, std::max(0.0, static_cast<double>(frames * kCell - (width() - kFramesLeft))));
+    // Rows scroll by whole rows, so the top row is never shown cut; the last one may leave a gap
+    // under it instead.
     const int32_t layers = GetDocument() ? GetDocument()->LayerCount() : 0;
-    FRowScroll = std::clamp(FRowScroll, 0.0, std::max(0.0, static_cast<double>(layers * kCell - height())));
+    const int32_t hiddenRows = std::max(0, (layers * kCell - height() + kCell - 1) / kCell);
+    FRowScroll = std::clamp(std::round(FRowScroll / kCell), 0.0, static_cast<double>(hiddenRows)) * kCell;
 }
 
 void TTimelineView::ScrollToLayer(int32_t ALayer)
@@ -80,7 +84,7 @@ void TTimelineView::ScrollToLayer(int32_t ALayer)
     if (ALayer < 0 || ALayer >= layers) return;
     const double top = (layers - ALayer - 1) * kCell;
     if (top < FRowScroll) FRowScroll = top;
-    if (top + kCell > FRowScroll + height()) FRowScroll = top + kCell - height();
+    if (top + kCell > FRowScroll + height()) FRowScroll = std::ceil((top + kCell - height()) / kCell) * kCell;
     ClampScroll();
 }
 
@@ -98,6 +102,7 @@ void TTimelineView::DocumentBound()
     FFilled.clear();
     FScroll = 0;
     FRowScroll = 0;
+    FRowWheel = 0;
     FRangeLayer = -1;
     if (GetContext()) ScrollToLayer(GetContext()->LayerIndex());
     update();
@@ -260,9 +265,12 @@ void TTimelineView::wheelEvent(QWheelEvent* AEvent)
     const QPoint delta = AEvent->angleDelta();
     const int32_t step = delta.y() != 0 ? delta.y() : delta.x();
     const bool rowsOverflow = GetDocument() && GetDocument()->LayerCount() * kCell > height();
-    if (rowsOverflow && (AEvent->position().x() < kFramesLeft || AEvent->modifiers().testFlag(Qt::ShiftModifier)))
-        FRowScroll -= step / 3.0;
-    else
+    if (rowsOverflow && (AEvent->position().x() < kFramesLeft || AEvent->modifiers().testFlag(Qt::ShiftModifier))) {
+        // A notch (120) moves three rows; finer wheels add up until they make a row.
+        FRowWheel += step;
+        FRowScroll -= FRowWheel / 40 * kCell;
+        FRowWheel %= 40;
+    } else
         FScroll -= step / 3.0;
     ClampScroll();
     update();

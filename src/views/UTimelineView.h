@@ -67,6 +67,7 @@ private:
 
     double FScroll = 0;
     double FRowScroll = 0;
+    int32_t FRowWheel = 0;  // wheel steps over the rows not yet turned into a row
     std::unordered_map<uint64_t, bool> FFilled;
     int32_t FRangeLayer = -1;
     int32_t FRangeFrom = 0;

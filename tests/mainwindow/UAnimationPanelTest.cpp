@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -622,6 +624,8 @@ TEST_F(AnimationPanel, TheTimelineRowsOfManyLayersScrollAndFollowTheCurrentLayer
         const QRectF row = timeline->CelRect(ALayer, 0);
         return row.top() >= 0 && row.bottom() <= timeline->height();
     };
+    // The top row is never shown cut: rows scroll by whole rows.
+    const auto wholeRows = [&] { return std::fmod(timeline->GetRowScroll(), TTimelineView::kCell) == 0; };
     const auto wheel = [&](QPointF AAt, int ADelta, Qt::KeyboardModifiers AModifiers) {
         QWheelEvent event(AAt, timeline->mapToGlobal(AAt), QPoint(), QPoint(0, ADelta), Qt::NoButton, AModifiers,
                           Qt::NoScrollPhase, false);
@@ -629,12 +633,14 @@ TEST_F(AnimationPanel, TheTimelineRowsOfManyLayersScrollAndFollowTheCurrentLayer
     };
     const int32_t current = Form->Context()->LayerIndex();
     EXPECT_TRUE(shown(current)) << "layer " << current;
+    EXPECT_TRUE(wholeRows());
 
     // The wheel over the names brings the other end of the stack into view.
     const bool bottom = current < 4;
     wheel(QPointF(20, 10), bottom ? 360 : -360, Qt::NoModifier);
     const int32_t far = bottom ? 7 : 0;
     ASSERT_TRUE(shown(far));
+    EXPECT_TRUE(wholeRows());
     EXPECT_FALSE(shown(current));
     EXPECT_EQ(timeline->GetScroll(), 0) << "the frames stay";
     ClickCel(far, 2);
@@ -644,11 +650,13 @@ TEST_F(AnimationPanel, TheTimelineRowsOfManyLayersScrollAndFollowTheCurrentLayer
     // Choosing a layer elsewhere (the layers panel, a key) scrolls it into view.
     Form->Context()->SetLayerIndex(current);
     EXPECT_TRUE(shown(current));
+    EXPECT_TRUE(wholeRows());
 
     // Shift+wheel over the cels scrolls the rows, the plain wheel the frames.
     const double rows = timeline->GetRowScroll();
     wheel(QPointF(200, 10), bottom ? 360 : -360, Qt::ShiftModifier);
     EXPECT_NE(timeline->GetRowScroll(), rows);
+    EXPECT_TRUE(wholeRows());
     EXPECT_EQ(timeline->GetScroll(), 0);
     const double rowsNow = timeline->GetRowScroll();
     wheel(QPointF(200, 10), -240, Qt::NoModifier);
