@@ -50,11 +50,10 @@ int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
     form.show();
     if (AOnShown) QTimer::singleShot(0, &form, [&form, &AOnShown] { AOnShown(form); });
     const int result = QApplication::exec();
-    // A closed effect dialog's render may still be ending on its own thread; it reads the
-    // script runtime's watchdogs and the effect registry, which go with the program's statics,
-    // so it is waited for while they are still there.
-    JoinRetiredPreviewWorkers();
+    FinishEditorRun();
     return result;
 }
+
+void FinishEditorRun() { JoinRetiredPreviewWorkers(); }
 
 } // namespace qm

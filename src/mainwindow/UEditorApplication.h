@@ -24,4 +24,9 @@ public:
 int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
               const std::function<void(TFormMain&)>& AOnShown = {});
 
+// What the editor does once its event loop has ended, before the program's statics go: a closed
+// effect dialog's render may still be ending on its own thread, reading the script runtime's
+// watchdog and the effect registry, so it is waited for while they are still there.
+void FinishEditorRun();
+
 } // namespace qm

@@ -26,10 +26,13 @@
 #include "tilegen/ui/UFormFromSample.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -233,25 +236,76 @@ TEST_F(FormMainHandOff, FilesHandedOverWhileADialogIsOpenOpenAfterItClosed)
     }
 }
 
+// Another document becomes the active one while a command's first dialog is open, whatever the
+// way: once that dialog is answered, the command asks nothing more and neither edits a document
+// nor writes a file.
 TEST_F(FormMainHandOff, ACommandWhoseDocumentWentDuringItsDialogLeavesEveryDocumentAlone)
 {
-    StartForm(true);
     WriteProject(File("other.quillmere"));
-    TSpriteDocument* document = OpenTileset(true);
-    const int32_t width = document->Tileset()->Map().Width();
-    QAction* command = test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…");
-    ASSERT_TRUE(command);
-    // Another document becomes the active one while the dialog is open, whatever the way.
-    test::AnswerModals({[&](QDialog& ADialog) {
-                           Form->OpenFile(File("other.quillmere"));
-                           ADialog.findChild<QSpinBox*>("Columns")->setValue(width + 3);
-                           test::Click(ADialog, "OK");
-                       }},
-                       [&] { command->trigger(); });
-    ASSERT_EQ(Form->Sessions().size(), 2u);
-    EXPECT_EQ(Form->FileName(), File("other.quillmere"));
-    EXPECT_FALSE(Form->History()->CanUndo());
-    EXPECT_EQ(document->Tileset()->Map().Width(), width);
+    const std::string written = File("written");
+    const auto writtenAny = [&] {
+        for (const auto& entry : fs::directory_iterator(Folder))
+            if (entry.path().stem() == "written") return true;
+        return false;
+    };
+    struct TCase {
+        const char* Command;
+        std::function<void(QDialog&)> Answer;
+    };
+    const TCase cases[] = {
+        {"Tileset/Mappa di prova/Dimensione della mappa…",
+         [](QDialog& ADialog) {
+             QSpinBox* columns = ADialog.findChild<QSpinBox*>("Columns");
+             columns->setValue(columns->value() + 3);
+             test::Click(ADialog, "OK");
+         }},
+        {"File/Esporta/Mappa di prova in PNG…", [](QDialog& ADialog) { test::Click(ADialog, "Esporta…"); }},
+        {"File/Esporta/GIF animata…", [](QDialog& ADialog) { test::Click(ADialog, "OK"); }},
+        {"File/Esporta/Aseprite…", [&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, written); }},
+        {"File/Salva con nome…", [&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, written); }},
+    };
+    for (const TCase& row : cases) {
+        SCOPED_TRACE(row.Command);
+        StartForm(true);
+        TSpriteDocument* document = OpenTileset(true);
+        const int32_t width = document->Tileset()->Map().Width();
+        QAction* command = test::FindMenuAction(*Form, row.Command);
+        ASSERT_TRUE(command && command->isEnabled());
+        // Any dialog after the first is counted and answered as a user going on would: a file
+        // dialog with a file name, any other with OK.
+        bool started = false;
+        QPointer<QDialog> first;
+        QPointer<QWidget> answered;
+        int32_t later = 0;
+        QTimer more;
+        more.setInterval(5);
+        QObject::connect(&more, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!started || !dialog || !dialog->isVisible() || dialog == first || dialog == answered) return;
+            answered = dialog;
+            ++later;
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                if (qobject_cast<QFileDialog*>(dialog)) test::AnswerFileDialog(*dialog, written);
+                else dialog->accept();
+            });
+        });
+        more.start();
+        test::AnswerModals({[&](QDialog& ADialog) {
+                               started = true;
+                               first = &ADialog;
+                               Form->OpenFile(File("other.quillmere"));
+                               row.Answer(ADialog);
+                           }},
+                           [&] { command->trigger(); });
+        more.stop();
+        EXPECT_EQ(later, 0);
+        EXPECT_FALSE(writtenAny());
+        ASSERT_EQ(Form->Sessions().size(), 2u);
+        EXPECT_EQ(Form->FileName(), File("other.quillmere"));
+        EXPECT_FALSE(Form->History()->CanUndo());
+        EXPECT_EQ(document->Tileset()->Map().Width(), width);
+        Form.reset();
+    }
 }
 
 TEST_F(FormMainFiles, AFileHandedOverTwiceOpensOnceAndIsSwitchedTo)

@@ -27,6 +27,10 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace qm {
 namespace {
 
@@ -170,9 +174,29 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
 }
 
 // The LDtk project of a large map is built behind a progress dialog, the window painting
-// meanwhile; its "Annulla" ends the export before anything is written.
+// meanwhile; its "Annulla" ends the export before anything is written. The worker is held at its
+// first report, before it writes, until "Annulla" has been clicked, however fast the machine.
 TEST_F(TilesetExportCommands, TheLdtkExportOfALargeMapRunsBehindAProgressDialogThatCancels)
 {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool reached = false, released = false;
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    };
+    SetProgressReportProbeForTesting([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (reached) return;
+        reached = true;
+        wake.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
+    });
+    struct TUnset {
+        ~TUnset() { SetProgressReportProbeForTesting(nullptr); }
+    } unset;
     StartForm(true);
     TTileset tileset;
     tileset.Map().Resize(256, 256);
@@ -184,7 +208,12 @@ TEST_F(TilesetExportCommands, TheLdtkExportOfALargeMapRunsBehindAProgressDialogT
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
                             [&](QDialog& ADialog) {
                                 progressShown = qobject_cast<QProgressDialog*>(&ADialog) != nullptr;
+                                EXPECT_TRUE(QTest::qWaitFor([&] {
+                                    const std::lock_guard<std::mutex> lock(mutex);
+                                    return reached;
+                                }, 30000)) << "the worker reports";
                                 Press(ADialog, "Annulla");
+                                release();
                             }},
                            [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
               2u);
@@ -196,6 +225,7 @@ TEST_F(TilesetExportCommands, TheLdtkExportOfALargeMapRunsBehindAProgressDialogT
     EXPECT_EQ(Targets(), 0);
 
     // Let run, the same export writes both files.
+    SetProgressReportProbeForTesting(nullptr);
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); }},
                            [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
               1u);

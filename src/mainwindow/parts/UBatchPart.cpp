@@ -195,23 +195,24 @@ void TBatchPart::ActImportPngSequence()
 
 void TBatchPart::ActExportAseprite()
 {
-    TSpriteDocument* document = FHost.Document();
-    if (!document) return;
+    if (!FHost.Document()) return;
     FHost.PrepareCommand();
-    const std::vector<TAsepriteNote> notes = AsepriteExportNotes(*document);
+    const uint64_t identity = ActiveIdentity();
+    const std::vector<TAsepriteNote> notes = AsepriteExportNotes(*FHost.Document());
     if (!notes.empty() && !FHost.StartOptions().CaptureMode &&
         !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta in Aseprite"), Translate("Il file Aseprite non conserva:"),
                           AsepriteNoteTexts(notes), true, TrNoop("Esporta")))
         return;
+    if (!StillActive(identity)) return;
     const std::string& fileName = FHost.FileName();
     const std::string proposed =
         fileName.empty() ? std::string() : std::filesystem::path(fileName).replace_extension(".aseprite").string();
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite",
                                             FHost.DefaultDialogFolder(), proposed);
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(identity)) return;
     TExportTarget target = TExportTarget::Default(TExportKind::Aseprite);
     target.Path = path;
-    const TExportOutcome outcome = RunExportTarget(*document, target);
+    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), target);
     if (outcome.Ok()) FHost.SetStatusMessage(Translate("Esportato in ") + path);
     else FHost.ShowError(Translate("Impossibile esportare in Aseprite: ") + outcome.Error);
 }

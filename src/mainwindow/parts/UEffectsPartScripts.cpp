@@ -569,6 +569,7 @@ void TEffectsPart::ActExportWithScript()
 {
     if (ScriptRunRefused(nullptr) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     ScriptLibrary().Refresh();
     std::vector<TScriptInfoPtr> candidates;
     for (const TScriptInfoPtr& info : ScriptLibrary().OfKind(TScriptKind::Exporter))
@@ -583,7 +584,7 @@ void TEffectsPart::ActExportWithScript()
         for (const TScriptInfoPtr& candidate : candidates) names.push_back(candidate->Name);
         const int chosen = ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta con uno script"), Translate("Script di export:"),
                                       names, 0, TrNoop("Avanti"));
-        if (chosen < 0) return;
+        if (chosen < 0 || !StillActive(identity)) return;
         info = candidates[static_cast<size_t>(chosen)];
     }
     TExportTarget target = TExportTarget::Default(TExportKind::Script);
@@ -593,7 +594,7 @@ void TEffectsPart::ActExportWithScript()
         TScriptExportParts parts;
         const std::unique_ptr<QDialog> form =
             CreateScriptExportDialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document(), *info, target.ScriptParams, parts);
-        if (form->exec() != QDialog::Accepted) return;
+        if (form->exec() != QDialog::Accepted || !StillActive(identity)) return;
         target.ScriptParams = parts.Editor->ValuesJson();
         target.Scale = parts.Scale->value();
         VariantFromChoice(*FHost.Document(), parts.VariantItems, parts.Variants->currentIndex(), target.Variants,
@@ -605,7 +606,7 @@ void TEffectsPart::ActExportWithScript()
     const std::string proposed =
         FHost.FileName().empty() ? std::string() : WithScriptExtension(FHost.FileName(), *info);
     const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
-    if (chosen.empty()) return;
+    if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
     TExportOutcome outcome;
     const TScriptPrintedLines printed;

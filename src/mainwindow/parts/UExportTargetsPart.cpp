@@ -138,9 +138,10 @@ bool TExportTargetsPart::ConfirmReplacing(const TExportTarget& ATarget)
     std::vector<std::string> foreign = ExportTargetForeignFiles(document, ATarget);
     const std::string named = ResolvedDestination(ATarget.Path);
     std::erase_if(foreign, [&](const std::string& AFile) { return ResolvedDestination(AFile) == named; });
-    if (foreign.empty() ||
-        AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?")))
-        return true;
+    if (foreign.empty()) return true;
+    const uint64_t identity = ActiveIdentity();
+    if (AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?")))
+        return StillActive(identity);
     FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
     return false;
 }
@@ -193,8 +194,10 @@ void TExportTargetsPart::ConfirmHeldExports(const TSpriteDocument& ADocument, TE
 
 std::string TExportTargetsPart::ConfirmAndReexportAll(std::string& AHeldText)
 {
+    const uint64_t identity = ActiveIdentity();
     ConfirmHeldExports(*FHost.Document(), FExportTrust[FHost.ActiveSession()->Key()],
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."));
+    if (!StillActive(identity)) return {};
     const TTargetRunReport report = ReexportAll();
     AHeldText = HeldTargetsText(static_cast<int32_t>(report.Held.size()));
     return TargetRunSummary(report);
@@ -204,8 +207,10 @@ void TExportTargetsPart::ActReexportAll()
 {
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     std::string held;
     std::string text = ConfirmAndReexportAll(held);
+    if (!StillActive(identity)) return;
     // "Nothing to export" only when no target is enabled at all, held ones included.
     if (text.empty() && held.empty()) text = Translate("Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
     if (!held.empty()) text += (text.empty() ? "" : " · ") + held;
@@ -223,6 +228,7 @@ void TExportTargetsPart::ActExportTargets()
     TSpriteDocument* document = FHost.Document();
     if (!document) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     const std::string& fileName = FHost.FileName();
     const std::string base = fileName.empty() ? std::string() : fs::path(fileName).parent_path().string();
     TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
@@ -235,7 +241,7 @@ void TExportTargetsPart::ActExportTargets()
                                   return kept;
                               },
                               [this](const TExportTarget& ATarget) { return LastExportOutcome(ATarget); });
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     FHost.RunDocumentCommand([&] {
         TFrameDataOps(*FHost.Document(), *FHost.History()).SetExportTargets(dialog.Targets(), Translate("Destinazioni d'export"));
     });
@@ -278,8 +284,9 @@ void TExportTargetsPart::ActExportSheet()
         return;
     }
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     TFormSheetExport dialog(FHost.DialogOwner(), FHost.Theme(), *document, false);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TSheetExportOptions options = dialog.Options();
     const bool remember = dialog.GetUpdateOnSave();
     TExportTarget target = ExportTargetFromSheetOptions(TExportKind::Sheet, "", dialog.GetTagName(), options);
@@ -287,7 +294,7 @@ void TExportTargetsPart::ActExportSheet()
     target.VariantName = dialog.GetVariantName();
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(identity)) return;
     try {
         target.Path = path;
         if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FHost.Document())) {
@@ -311,8 +318,9 @@ void TExportTargetsPart::ActExportGodotFrames()
         return;
     }
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     TFormSheetExport dialog(FHost.DialogOwner(), FHost.Theme(), *document, true);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TSheetExportOptions options = dialog.Options();
     const bool remember = dialog.GetUpdateOnSave();
     TExportTarget target = ExportTargetFromSheetOptions(TExportKind::GodotFrames, "", "", options);
@@ -322,7 +330,7 @@ void TExportTargetsPart::ActExportGodotFrames()
     target.Cycles = dialog.Cycles();
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Risorsa di Godot (*.tres)|*.tres"), "tres",
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".tres"));
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(identity)) return;
     try {
         target.Path = path;
         const bool written =
@@ -342,6 +350,7 @@ void TExportTargetsPart::ActExportGif()
     TSpriteDocument* document = FHost.Document();
     if (!document) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     int32_t first = 0;
     int32_t last = document->FrameCount() - 1;
     const int32_t range = FHost.Frames().PlaybackRangeIndex();
@@ -353,11 +362,11 @@ void TExportTargetsPart::ActExportGif()
     const QString answer = QInputDialog::getText(FHost.DialogOwner(),
                                                  QString::fromStdString(TranslateFmt("GIF animata: frame %d–%d", first + 1, last + 1)),
                                                  QString::fromStdString(Translate("Scala (1–16)")), QLineEdit::Normal, "1", &ok);
-    if (!ok) return;
+    if (!ok || !StillActive(identity)) return;
     const int32_t scale = GifScaleFromText(answer.toStdString());
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif",
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(identity)) return;
     try {
         const TGifExportResult result = ExportGif(*FHost.Document(), first, last, scale, path);
         std::string message = Translate("GIF esportata in ") + path;
@@ -372,9 +381,10 @@ void TExportTargetsPart::ActExportSequence()
 {
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(identity)) return;
     const TSpriteDocument& document = *FHost.Document();
     try {
         const TExportTarget target =

@@ -164,21 +164,25 @@ bool TFilesPart::Save()
 
 bool TFilesPart::SaveAs()
 {
+    const uint64_t identity = ActiveIdentity();
     const std::string path =
         ChooseSaveFile(FHost.DialogOwner(), Translate(kProjectFilter), "quillmere", DefaultDialogFolder(), FHost.FileName());
-    return !path.empty() && SaveTo(path);
+    return !path.empty() && StillActive(identity) && SaveTo(path);
 }
 
 bool TFilesPart::SaveTo(const std::string& AFileName)
 {
     FHost.PrepareCommand();
+    // The questions below are about this document: another one active after them is not saved
+    // under its name.
+    const uint64_t identity = ActiveIdentity();
     if (FHost.Document()->LoadedFormatVersion() > kNewerFormatVersion &&
         ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Salva"),
                    Translate("Il file è stato salvato da una versione più recente di Quillmere: salvando qui si perdono i dati che questa versione non conosce."),
                    {Translate("Salva comunque")}, 0, Translate("Salva")) < 0)
         return false;
     // A linked palette file gets the document's colours first; the user may stop the save there.
-    if (!FHost.PaletteFiles().SaveLinkedPalette()) return false;
+    if (!StillActive(identity) || !FHost.PaletteFiles().SaveLinkedPalette() || !StillActive(identity)) return false;
     // The whole project is built in memory and then replaces the file atomically: a failure at
     // any point leaves the old file whole and the document modified.
     try {
@@ -197,6 +201,11 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     std::string held;
     const TExportWrites writtenBefore = FHost.Document()->ExportWrites();
     const std::string summary = FHost.Exports().ConfirmAndReexportAll(held);
+    // The file is saved; what follows is about the document saved, gone from view during the question.
+    if (!StillActive(identity)) {
+        FHost.FilesWritten();
+        return true;
+    }
     // What the targets wrote is kept in the project file, so that their next run, in this
     // session or a later one, knows its own files: when it changed, the file is written again.
     // Should that fail, the saved file stays whole and the next run merely asks once more.

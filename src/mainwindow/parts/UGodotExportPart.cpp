@@ -36,26 +36,27 @@ void TGodotExportPart::CanvasPress(int32_t X, int32_t Y, bool AInside)
     if (cell >= 0) FNineSliceCell = cell;
 }
 
-bool TGodotExportPart::BeginGodotExport(TExportKind AKind)
+uint64_t TGodotExportPart::BeginGodotExport(TExportKind AKind)
 {
-    if (!FHost.Document()) return false;
+    if (!FHost.Document()) return 0;
     switch (GodotExportCheck(*FHost.Document(), AKind)) {
-    case TGodotCommandCheck::Skip: return false;
+    case TGodotCommandCheck::Skip: return 0;
     case TGodotCommandCheck::NoNineSlices:
         FHost.ShowError(Translate("Il documento non ha nine-slice: segna i margini con lo strumento Nine-slice o con Modifica → Anteprima nine-slice"));
-        return false;
+        return 0;
     case TGodotCommandCheck::Run: break;
     }
     FHost.PrepareCommand();
-    return true;
+    return ActiveIdentity();
 }
 
-void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember)
+void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember, uint64_t AIdentity)
 {
+    if (!StillActive(AIdentity)) return;
     const TGodotExportCommand& command = GodotExportCommand(ATarget.Kind);
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate(command.Filter), command.Extension,
                                             FHost.DefaultDialogFolder(), GodotProposedFile(FHost.FileName(), command));
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(AIdentity)) return;
     try {
         ATarget.Path = path;
         if (!FHost.Exports().ExportNow(ATarget)) return;
@@ -70,36 +71,40 @@ void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember)
 
 void TGodotExportPart::ActExportGodotAnimations()
 {
-    if (!BeginGodotExport(TExportKind::GodotAnimations)) return;
+    const uint64_t identity = BeginGodotExport(TExportKind::GodotAnimations);
+    if (identity == 0) return;
     TFormGodotAnimationsExport dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document());
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TExportTarget target = dialog.GetTarget();
     if (target.Occluders != TOccluderSource::None) FHost.OccludersChanged(target.OccluderTolerance);
-    FinishGodotExport(target, dialog.GetUpdateOnSave());
+    FinishGodotExport(target, dialog.GetUpdateOnSave(), identity);
 }
 
 void TGodotExportPart::ActExportStyleBox()
 {
-    if (!BeginGodotExport(TExportKind::GodotStyleBox)) return;
+    const uint64_t identity = BeginGodotExport(TExportKind::GodotStyleBox);
+    if (identity == 0) return;
     TFormGodotStyleBoxExport dialog(FHost.DialogOwner(), FHost.Theme());
     if (dialog.exec() != QDialog::Accepted) return;
-    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave());
+    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave(), identity);
 }
 
 void TGodotExportPart::ActExportGodotPalette()
 {
-    if (!BeginGodotExport(TExportKind::GodotPalette)) return;
+    const uint64_t identity = BeginGodotExport(TExportKind::GodotPalette);
+    if (identity == 0) return;
     TFormGodotPaletteExport dialog(FHost.DialogOwner(), FHost.Theme(), *FHost.Document());
     if (dialog.exec() != QDialog::Accepted) return;
-    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave());
+    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave(), identity);
 }
 
 void TGodotExportPart::ActExportParallax()
 {
-    if (!BeginGodotExport(TExportKind::GodotParallax)) return;
+    const uint64_t identity = BeginGodotExport(TExportKind::GodotParallax);
+    if (identity == 0) return;
     TFormGodotParallaxExport dialog(FHost.DialogOwner(), FHost.Theme());
     if (dialog.exec() != QDialog::Accepted) return;
-    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave());
+    FinishGodotExport(dialog.GetTarget(), dialog.GetUpdateOnSave(), identity);
 }
 
 int32_t TGodotExportPart::CurrentNineSliceCell() const
@@ -112,11 +117,12 @@ void TGodotExportPart::ActNineSlicePreview()
     TSpriteDocument* document = FHost.Document();
     if (!document || !document->AllowsNineSlice()) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     const int32_t cell = CurrentNineSliceCell();
     const int32_t frame = FHost.Context() ? FHost.Context()->FrameIndex() : 0;
     TFormNineSlice dialog(FHost.DialogOwner(), FHost.Theme(), NineSliceEditPicture(*document, frame, cell),
                           NineSliceEditStart(*document, cell));
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TNineSlice slice = dialog.GetSlice();
     // An unchanged cut of a cell that had one adds no step: the list compares equal.
     FHost.RunDocumentCommand([&] {

@@ -19,11 +19,12 @@ public:
     void CanvasPress(int32_t X, int32_t Y, bool AInside) override;
 
 private:
-    // The command's own check (false: nothing to do, or the reason shown), then the floating
-    // selection committed and the tool edit cancelled.
-    bool BeginGodotExport(TExportKind AKind);
-    // Asks for the file, runs the target at once, reports it and keeps it when asked.
-    void FinishGodotExport(TExportTarget ATarget, bool ARemember);
+    // The command's own check (0: nothing to do, or the reason shown), then the floating
+    // selection committed and the tool edit cancelled; the identity of the document exported.
+    uint64_t BeginGodotExport(TExportKind AKind);
+    // Asks for the file, runs the target at once, reports it and keeps it when asked; nothing
+    // once the document AIdentity names is no longer the active one.
+    void FinishGodotExport(TExportTarget ATarget, bool ARemember, uint64_t AIdentity);
     void ActExportGodotAnimations();
     void ActExportStyleBox();
     void ActExportGodotPalette();

@@ -52,6 +52,12 @@ using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
 // Thrown through the work by its progress report once the dialog was cancelled.
 struct TProgressCancelled {};
 
+std::function<void()>& ProgressReportProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
+
 // Runs AWork on a worker thread while a progress dialog shows how far it got (what AWork
 // reports); the window keeps painting meanwhile. The dialog is modal to the whole application,
 // so its "Annulla" is the only input taken: it makes the work's next report end it, and the
@@ -83,6 +89,7 @@ bool RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::func
         std::jthread worker([&] {
             try {
                 AWork([&](int32_t ADone, int32_t ATotal) {
+                    if (const std::function<void()>& probe = ProgressReportProbe()) probe();
                     if (cancel.load()) throw TProgressCancelled();
                     total = ATotal;
                     done = ADone;
@@ -103,6 +110,8 @@ bool RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::func
 }
 
 } // namespace
+
+void SetProgressReportProbeForTesting(std::function<void()> AProbe) { ProgressReportProbe() = std::move(AProbe); }
 
 void TTilesetExportPart::AddMenuCommands(TMenuCommands& ACommands)
 {
@@ -128,8 +137,9 @@ std::unique_ptr<TFormGodotExport> TTilesetExportPart::TilesetExportDialog(TTiles
 
 void TTilesetExportPart::ActExportGodotTileset()
 {
+    const uint64_t identity = ActiveIdentity();
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Godot);
-    if (!dialog || dialog->exec() != QDialog::Accepted) return;
+    if (!dialog || dialog->exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TGodotExportSettings settings = dialog->GetSettings();
     const bool remember = dialog->GetUpdateOnSave();
     const bool shader = dialog->GetPaletteShader();
@@ -175,8 +185,9 @@ void TTilesetExportPart::ActExportGodotTileset()
 
 void TTilesetExportPart::ActExportTiled()
 {
+    const uint64_t identity = ActiveIdentity();
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Tiled);
-    if (!dialog || dialog->exec() != QDialog::Accepted) return;
+    if (!dialog || dialog->exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TGodotExportSettings settings = dialog->GetSettings();
     const bool remember = dialog->GetUpdateOnSave();
     dialog.reset();
@@ -196,13 +207,15 @@ void TTilesetExportPart::ActExportLdtk()
 {
     const TSpriteDocument* document = FHost.Document();
     if (!document || !document->IsTileset()) return;
+    const uint64_t identity = ActiveIdentity();
     const std::vector<std::string> warnings = LdtkExportWarnings(*document);
     if (!warnings.empty() &&
         !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta il tileset per LDtk"),
                           Translate("Il progetto LDtk non conserva o approssima:"), warnings, true, Translate("Continua")))
         return;
+    if (!StillActive(identity)) return;
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Ldtk);
-    if (!dialog || dialog->exec() != QDialog::Accepted) return;
+    if (!dialog || dialog->exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TGodotExportSettings settings = dialog->GetSettings();
     const bool remember = dialog->GetUpdateOnSave();
     dialog.reset();
@@ -236,9 +249,10 @@ void TTilesetExportPart::ActExportMapPng()
     const TSpriteDocument* document = FHost.Document();
     if (!document || !document->IsTileset()) return;
     FHost.PrepareCommand();
+    const uint64_t identity = ActiveIdentity();
     int32_t scale = 1;
     bool remember = false;
-    if (!ShowMapPngDialog(FHost.DialogOwner(), FHost.Theme(), scale, remember)) return;
+    if (!ShowMapPngDialog(FHost.DialogOwner(), FHost.Theme(), scale, remember) || !StillActive(identity)) return;
     const std::string& fileName = FHost.FileName();
     const std::string proposed = fileName.empty() ? std::string()
                                                   : (fs::path(fileName).parent_path() /
@@ -246,7 +260,7 @@ void TTilesetExportPart::ActExportMapPng()
                                                         .string();
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                             FHost.DefaultDialogFolder(), proposed);
-    if (path.empty()) return;
+    if (path.empty() || !StillActive(identity)) return;
     try {
         // A copy of what the picture needs: the document may change while the file is written.
         const TTileMapSource source = CaptureTileMap(*FHost.Document());

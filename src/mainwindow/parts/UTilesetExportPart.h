@@ -4,9 +4,15 @@
 
 #include "mainwindow/UWindowPart.h"
 
+#include <functional>
 #include <memory>
 
 namespace qm {
+
+// For tests only: called on the worker behind an export's progress dialog at each report of the
+// work, before the report looks at the dialog's "Annulla", so a test can hold the work there.
+// Set only while no such export runs; empty unless set here.
+void SetProgressReportProbeForTesting(std::function<void()> AProbe);
 
 class TFormGodotExport;
 enum class TTilesetExportFormat;

@@ -8,8 +8,10 @@
 #include "effects/UEffectOps.h"
 #include "effects/UEffectsBuiltin.h"
 #include "effects/ui/UPreviewWorker.h"
+#include "mainwindow/UEditorApplication.h"
 #include "model/UHistory.h"
 #include "model/UPalette.h"
+#include "scripting/UScriptEffect.h"
 #include "shell/ui/DialogTestUtils.h"
 
 #include <QCheckBox>
@@ -25,6 +27,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -317,6 +322,72 @@ TEST_F(EffectDialogs, ClosingTheEffectDialogCancelsTheRenderWithoutWaitingForIt)
     EXPECT_TRUE(ClosesWithoutWaitingForTheRender([&] { delete form; }));
     // Nothing is delivered to the closed dialog.
     QCoreApplication::processEvents();
+}
+
+// A script effect that marks when its render is about to run the script and when it is over.
+std::atomic<bool> gScriptEntered{false};
+std::atomic<bool> gScriptOver{false};
+
+class TMarkedScriptEffect final : public TEffect {
+public:
+    explicit TMarkedScriptEffect(const TScriptInfo& AInfo) : FScript(AInfo) {}
+    std::string Id() const override { return FScript.Id(); }
+    std::string Name() const override { return FScript.Name(); }
+    TEffectFamily Family() const override { return FScript.Family(); }
+    std::vector<TEffectParam> Params() const override { return FScript.Params(); }
+    std::vector<TAlphaColor> Inks(const TEffectSettings& ASettings) const override { return FScript.Inks(ASettings); }
+    void Render(const TEffectInput& AInput, int32_t AFrame, TEffectOutput& AOutput) const override
+    {
+        struct TOver {
+            ~TOver() { gScriptOver = true; }
+        } over;
+        gScriptEntered = true;
+        FScript.Render(AInput, AFrame, AOutput);
+    }
+
+private:
+    TScriptEffect FScript;
+};
+
+// Quitting right after closing the dialog of a script effect whose render loops until its time
+// limit: the editor's end waits for that render, so nothing it reads (the script runtime's
+// watchdog above all) has gone when the program's statics go. The exit runs in a process of its
+// own, where the sanitizer build sees any use of a watchdog already destroyed.
+TEST_F(EffectDialogs, TheEditorsEndWaitsForTheScriptRenderOfAClosedDialogBeforeTheProgramExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TTempFolder folder;
+    TScriptInfo info;
+    info.Id = "loop";
+    info.FileName = (folder.Path() / "loop.lua").string();
+    std::ofstream(info.FileName) << R"lua(return { kind = "effect", name = "Giro",
+        render = function(input, frame, out) while true do end end })lua";
+    info.Reload();
+    ASSERT_EQ(info.Error, "");
+    const TMarkedScriptEffect effect(info);
+    auto document = MakeShapeDocument(16, 12);
+    // The exit leaves the test program's application object standing, so the sanitizer build's
+    // leak check at exit is off in that process; its other checks stay.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string savedOptions = options ? options : "";
+    setenv("ASAN_OPTIONS", (savedOptions + (savedOptions.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+    EXPECT_EXIT(
+        {
+            auto* form = new TFormEffect(nullptr, Theme(), *document, effect, effect.DefaultSettings(), 0, 0, false);
+            form->show();
+            if (!QTest::qWaitFor([] { return gScriptEntered.load(); }, 20000)) std::_Exit(2);
+            delete form;
+            FinishEditorRun();
+            // Still in the script here means the program's statics would go under it.
+            const bool over = gScriptOver.load();
+            // This process's own settings folder (the test program made it) goes with it.
+            if (const char* settings = std::getenv("XDG_CONFIG_HOME"); settings && std::string(settings).starts_with("/tmp/qm-ui-test-"))
+                std::filesystem::remove_all(settings);
+            std::exit(over ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (options) setenv("ASAN_OPTIONS", savedOptions.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
 }
 
 // ---- combinations ----
