@@ -82,7 +82,17 @@ protected:
     void WriteScript(const std::string& AName, const std::string& ACode)
     {
         WriteBytes(fs::path(Personal) / AName, ACode);
-        FindMenuAction(*Form, "Script/Ricarica gli script")->trigger();
+        Reload();
+    }
+    // "Ricarica gli script" as the user gives it: once the command is enabled (a read of the
+    // script folders may still run from the start), then until the read it asked for has ended.
+    void Reload()
+    {
+        QAction* reload = FindMenuAction(*Form, "Script/Ricarica gli script");
+        ASSERT_NE(reload, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reload->isEnabled(); }, 120000));
+        reload->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reload->isEnabled() && !ScriptLibrary().Refreshing(); }, 120000));
     }
     QAction* ScriptItem(const std::string& AName) const
     {
@@ -134,7 +144,7 @@ protected:
 TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
 {
     // Without command scripts the menu says so.
-    FindMenuAction(*Form, "Script/Ricarica gli script")->trigger();
+    Reload();
     EXPECT_EQ(Status(), "Script: 0 comandi, 0 export");
     QAction* none = ScriptItem("Nessun comando da script");
     ASSERT_NE(none, nullptr);
@@ -412,6 +422,9 @@ TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
 
 TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
 {
+    // The settings folder lives as long as the test program: a value remembered by an earlier
+    // run of this test is forgotten first.
+    Form->Preferences().ScriptParams().erase("indice");
     WriteScript("indice.lua", "return { name = 'Indice', kind = 'command',\n"
                               "  params = { { id = 'i', kind = 'integer', default = 2, min = 1, max = 3 } },\n"
                               "  run = function(doc, params) doc:setPixel(1, 1, 4, 4, params.i) end }\n");
@@ -490,6 +503,9 @@ protected:
     {
         TMainWindowTest::TearDown();
         ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+        // The personal scripts written here would be read by every later window of this program.
+        std::error_code error;
+        fs::remove_all(fs::path(TPreferences::DefaultFolder()) / "scripts", error);
     }
 };
 
