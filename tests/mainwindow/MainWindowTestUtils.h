@@ -115,6 +115,8 @@ protected:
         Form.reset();
         std::error_code error;
         std::filesystem::remove_all(Folder, error);
+        // A test that switched the language leaves the next one the tests' own.
+        SetLanguage("it");
     }
     // Capture mode keeps the user's settings out and turns error dialogs into status texts.
     void StartForm(bool ACapture, std::vector<std::string> AArgs = {})
@@ -147,7 +149,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         Context = Form->Context();
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override
+    {
+        Form.reset();
+        SetLanguage("it");
+    }
 
     std::unique_ptr<TFormMain> Form;
     TSpriteDocument* Document = nullptr;

@@ -69,6 +69,8 @@ protected:
     {
         Form.reset();
         fs::remove_all(Folder);
+        // Tests that read the window in the system's language leave the next one the tests' own.
+        SetLanguage("it");
     }
     void Start(std::vector<std::string> AArgs = {}, bool ACapture = true)
     {
