@@ -168,7 +168,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     // the first painted window.
     if (!FOptions.PerfTarget.empty())
         RunAfterFirstPaint(this, [this] { TPerfCapture(*this).RunAndQuit(FOptions.PerfTarget); });
-    if (!FOptions.CaptureMode) StartListening([this](const std::vector<std::string>& APaths) { FFiles->FilesReceived(APaths); });
+    FHolds.SetOnAllReleased([this] { HoldsReleased(); });
+    if (!FOptions.CaptureMode)
+        StartListening([this](const std::vector<std::string>& APaths) { FFiles->FilesReceived(APaths); },
+                       [this] { return FHolds.Any(); });
     if (!FOptions.CaptureMode)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
     FProjectPart->RestoreVisibility();
@@ -355,6 +358,12 @@ void TFormMain::closeEvent(QCloseEvent* AEvent)
             AEvent->ignore();
             return;
         }
+    // A command still holds a document: the window closes once it has let go.
+    if (FHolds.Any()) {
+        FCloseWhenReleased = true;
+        AEvent->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -364,6 +373,14 @@ void TFormMain::closeEvent(QCloseEvent* AEvent)
     SaveState();
     StopListening();
     AEvent->accept();
+}
+
+void TFormMain::HoldsReleased()
+{
+    HandOnWaitingFiles();
+    if (!FCloseWhenReleased) return;
+    FCloseWhenReleased = false;
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 } // namespace qm

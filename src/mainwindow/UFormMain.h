@@ -87,6 +87,7 @@ public:
     std::shared_ptr<TTheme> Theme() const override { return FTheme; }
     TPreferences& Preferences() override { return *FPreferences; }
     const TStartOptions& StartOptions() const override { return FOptions; }
+    TDocumentHold HoldDocument(uint64_t AIdentity) override { return FHolds.Take(AIdentity); }
     QWidget* DialogOwner() override { return this; }
     void PrepareCommand() override;
     bool RunDocumentCommand(const std::function<void()>& AEdit) override;
@@ -179,9 +180,10 @@ public:
     int64_t UndoMemoryBytes() const;
     // Neither activates the session nor refreshes anything.
     TDocumentSession* AddSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
+    // The new document takes the active one's place; one that a running command holds keeps its tab.
     void ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName);
     void ActivateSession(TDocumentSession* ASession);
-    // False when the user kept the document open.
+    // False when the user kept the document open or a running command holds it.
     bool CloseSession(TDocumentSession* ASession);
     void TabSelect(int32_t AIndex);
     void TabClose(int32_t AIndex);
@@ -260,6 +262,10 @@ protected:
 private:
     // Fills FParts, in the order their hooks run.
     void CreateParts();
+    // The last hold on a document has gone: waiting hand-offs and a waiting close go on.
+    void HoldsReleased();
+    // False (and a message) when a running command holds the session's document.
+    bool SessionFree(const TDocumentSession& ASession);
     // Start-up and shutdown; document sessions.
     void LoadPaletteLibrary();
     void OpenCommandLineDocuments();
@@ -329,6 +335,9 @@ private:
     std::string FQtLanguage;  // the language of the toolkit translations installed
     // Close query and unexpected errors: set while one is handled (another one is only shown).
     bool FHandlingError = false;
+    // The documents running commands hold; a close asked for while some are held waits for them.
+    TDocumentHolds FHolds;
+    bool FCloseWhenReleased = false;
 
     // The tool context the command guards work on (owned by FContextHolder). The owners below are
     // declared so that destruction lets the sessions go before the contexts and registries.

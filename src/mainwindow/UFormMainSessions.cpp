@@ -100,7 +100,8 @@ void TFormMain::ReplaceActiveSession(std::unique_ptr<TSpriteDocument> ADocument,
 {
     TDocumentSession* old = FActive;
     ActivateSession(AddSession(std::move(ADocument), AFileName));
-    if (old) {
+    // A document that a running command holds keeps its tab beside the new one.
+    if (old && !FHolds.Held(old->Document().Identity())) {
         FAutosave->DiscardSnapshot(old->Key());
         const int32_t index = IndexOfSession(FSessions, old);
         if (index >= 0) FSessions.erase(FSessions.begin() + index);
@@ -286,10 +287,18 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     SetMapMode(AState.MapMode);
 }
 
+bool TFormMain::SessionFree(const TDocumentSession& ASession)
+{
+    if (!FHolds.Held(ASession.Document().Identity())) return true;
+    SetStatusMessage(TranslateFmt("«%s» serve a un comando in corso: si potrà chiudere quando avrà finito", ASession.Title()));
+    return false;
+}
+
 bool TFormMain::CloseSession(TDocumentSession* ASession)
 {
     const int32_t index = IndexOfSession(FSessions, ASession);
     if (index < 0) return true;
+    if (!SessionFree(*ASession)) return false;
     if (ASession->Modified()) {
         SwitchToSession(ASession);
         if (!FFiles->ConfirmDiscard()) return false;

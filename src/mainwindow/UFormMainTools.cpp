@@ -119,7 +119,8 @@ void TFormMain::FormActivate()
 {
     if (FOptions.CaptureMode || !FActive) return;
     FilesWritten();
-    if (FPalette) FPalette->WindowActivated();
+    // A document a running command holds takes its linked file's colours at the next activation.
+    if (FPalette && !FHolds.Held(FActive->Document().Identity())) FPalette->WindowActivated();
 }
 
 void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)

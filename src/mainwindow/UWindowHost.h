@@ -3,6 +3,7 @@
 // only through this interface (never through the window's own header).
 
 #include "model/UCoreTypes.h"
+#include "views/core/UDocumentHolds.h"
 #include "views/core/UDocumentSession.h"
 #include "views/core/UIconSet.h"
 #include "views/core/UViewFilters.h"
@@ -64,7 +65,9 @@ public:
     // The same for an export whose writer the caller runs itself (AWrite) and that writes the
     // files of ATarget.
     virtual bool ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite) = 0;
-    virtual void RememberExportTarget(const TExportTarget& ATarget) = 0;
+    // ASession: the exported document's session when a command held it through a run (the
+    // active one when null).
+    virtual void RememberExportTarget(const TExportTarget& ATarget, TDocumentSession* ASession = nullptr) = 0;
     // After an open: the targets at these indices of the active document's list (as the project's
     // load report gives them) point outside its folder and wait for the user's word.
     virtual void HoldOutsideTargets(const std::vector<int32_t>& AIndices) = 0;
@@ -131,6 +134,12 @@ public:
     virtual const TStartOptions& StartOptions() const = 0;
     // A script runs: it may be changing the active document.
     virtual bool ScriptRunning() const = 0;
+    // A command that keeps a document while the event loop turns (a script run, a worker behind
+    // a progress dialog, a batch) holds it until the hold goes out of scope: the document is
+    // neither closed nor replaced meanwhile, the window does not close, and files handed over by
+    // another launch wait until no hold is left. The command's results go to the held document
+    // (FindSessionByIdentity), whichever is active when it ends. 0 holds nothing.
+    virtual TDocumentHold HoldDocument(uint64_t AIdentity) = 0;
     // The owner of the dialogs a part opens.
     virtual QWidget* DialogOwner() = 0;
 

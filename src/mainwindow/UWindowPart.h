@@ -54,6 +54,14 @@ protected:
     // StillActive says that this document (and so its history) is still the active one.
     uint64_t ActiveIdentity() const;
     bool StillActive(uint64_t AIdentity) const;
+    // A hold on the active document (none without one), for a command that keeps it while the
+    // event loop turns (IWindowHost::HoldDocument).
+    TDocumentHold HoldActive() { return FHost.HoldDocument(ActiveIdentity()); }
+    // The open session of the document a hold is on, or null.
+    TDocumentSession* HeldSession(const TDocumentHold& AHold) const
+    {
+        return FindSessionByIdentity(FHost.Sessions(), AHold.Identity());
+    }
 
     // A part whose panel is hidden at start builds the panel's controls here, once, the first
     // time they are needed; its accessors hand a control out through Built.

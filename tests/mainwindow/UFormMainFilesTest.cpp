@@ -1,6 +1,7 @@
 // The window's file commands, close query and crash handling on a real window.
 
 #include "FailingWrite.h"
+#include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
 #include "support/WindowParts.h"
@@ -50,6 +51,7 @@ namespace {
 using test::AnswerModals;
 using test::Click;
 using test::FindMenuAction;
+using test::HandOver;
 using test::IslandSamplePicture;
 using test::TMainWindowTest;
 using test::WithModal;
@@ -153,31 +155,6 @@ TEST_F(FormMainFiles, OnlyExistingRegularFilesAreOpened)
 // the test's own.
 class FormMainHandOff : public TMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        TMainWindowTest::SetUp();
-        const char* saved = std::getenv("XDG_RUNTIME_DIR");
-        SavedRuntime = saved ? saved : "";
-        fs::create_directory(Folder / "run");
-        fs::permissions(Folder / "run", fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", (Folder / "run").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        TMainWindowTest::TearDown();
-        if (SavedRuntime.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1);
-    }
-    // Hands the paths over as a second launch does: from another thread, answered by this
-    // thread's event loop (an open dialog's, when there is one).
-    static THandOffResult HandOver(const std::vector<std::string>& APaths)
-    {
-        std::atomic<int> result{-1};
-        std::thread launch([&] { result = static_cast<int>(SendFilesToRunningInstance(APaths)); });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0; }, 10000));
-        launch.join();
-        return static_cast<THandOffResult>(result.load());
-    }
     // A tileset of 4 x 4 cells in the window's tab, untouched or with one step.
     TSpriteDocument* OpenTileset(bool AEdited)
     {
@@ -196,7 +173,7 @@ protected:
         return nullptr;
     }
 
-    std::string SavedRuntime;
+    test::TPrivateRuntimeFolder Runtime;
 };
 
 TEST_F(FormMainHandOff, FilesHandedOverWhileADialogIsOpenOpenAfterItClosed)

@@ -2,6 +2,7 @@
 // editor with keys, saved and run from the menu as one undo step; long scripts stopped from the
 // running window while the window keeps answering; failures that leave the document as it was.
 
+#include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 #include "mainwindow/parts/UEffectsPart.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -495,6 +497,109 @@ TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
     EXPECT_EQ(kept.Script, "testo");
     EXPECT_EQ(kept.Path, written);
     EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
+}
+
+// A window that listens for the files of later launches, on a socket of the test's own.
+class ScriptHandOff : public ScriptCommands {
+protected:
+    TPrivateRuntimeFolder Runtime;
+};
+
+// Every script run lets the window's events in: a file handed over by a second launch waits
+// until the run has ended, and neither it nor a click on the tab's close box takes the untouched
+// untitled tab away from the run (the run went on writing into the freed document before). The
+// run's result stays with its document, and the file opens in a tab of its own afterwards.
+TEST_F(ScriptHandOff, FilesHandedOverAndTabClosesWaitForEveryScriptRun)
+{
+    InstallScriptExportHook();  // as the editor does at start
+    WriteProject(File("other.quillmere"));
+    const std::string wait = "local t = os.clock() while os.clock() - t < 1 do end\n";
+    WriteScript("attesa.lua", "return { name = 'Attesa', kind = 'command', run = function(doc)\n"
+                              "  doc:setPixel(doc.activeLayer, doc.activeFrame, 1, 1, 1)\n" + wait + "end }\n");
+    WriteScript("lento.lua", "return { name = 'Lento', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params)\n" + wait +
+                                 "  out:text(params.fileName, 'fatto') end }\n");
+    WriteScript("fermo.lua", "return { name = 'Fermo', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params)\n" + wait + "  error('fermo') end }\n");
+    const std::string exported = File("uscita.txt");
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Run;
+        // What the run left in its document's session (null once it gave its tab to the file).
+        std::function<void(TDocumentSession*)> Check;
+    };
+    const auto editorRun = [&](const char* AScript) {
+        auto& part = test::PartOf<TEffectsPart>(*Form);
+        part.ShowScriptEditor((fs::path(Personal) / AScript).string());
+        ASSERT_NE(part.ScriptEditor(), nullptr);
+        QTest::keyClick(part.ScriptEditor()->Editor(), Qt::Key_F5);
+    };
+    const auto stepped = [](TDocumentSession* ASession) {
+        ASSERT_NE(ASession, nullptr);
+        EXPECT_EQ(ASession->Document().Cel(0, 0).GetPixel(1, 1), 1);
+        EXPECT_NE(ASession->History().UndoDescription().find("Attesa"), std::string::npos);
+    };
+    const TRoad roads[] = {
+        {"menu command", [&] { ScriptItem("Attesa")->trigger(); }, stepped},
+        {"editor's run of a command", [&] { editorRun("attesa.lua"); }, stepped},
+        {"editor's run of an exporter", [&] { editorRun("fermo.lua"); },
+         // Still untouched once the run failed, the tab then gives its place to the file.
+         [](TDocumentSession* ASession) { EXPECT_EQ(ASession, nullptr); }},
+        {"export with a script, kept as a target",
+         [&] {
+             AnswerInTurn({[](QDialog& AChoice) {
+                               for (QRadioButton* radio : AChoice.findChildren<QRadioButton*>())
+                                   if (radio->text() == "Lento") QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, 6));
+                               AChoice.accept();
+                           },
+                           [](QDialog& ADialog) {
+                               ADialog.findChild<QCheckBox*>()->setChecked(true);
+                               ADialog.accept();
+                           },
+                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, exported); }},
+                          [&] { FindMenuAction(*Form, "File/Esporta/Con uno script…")->trigger(); });
+         },
+         [&](TDocumentSession* ASession) {
+             EXPECT_EQ(ReadBytes(exported), "fatto");
+             ASSERT_NE(ASession, nullptr);
+             ASSERT_EQ(ASession->Document().ExportTargets().Count(), 1);
+             EXPECT_EQ(ASession->Document().ExportTargets().GetItem(0).Path, exported);
+             EXPECT_EQ(ASession->History().UndoDescription(), "Destinazione d'export");
+         }},
+    };
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        Form.reset();
+        StartForm(false);
+        ASSERT_TRUE(IsListening());
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        TDocumentSession* held = Form->ActiveSession();
+        ASSERT_TRUE(held->IsPristine());
+        const uint64_t identity = held->Document().Identity();
+        bool during = false;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!Form->ScriptRunning() || during) return;
+            during = true;
+            EXPECT_EQ(HandOver({File("other.quillmere")}), THandOffResult::Taken);
+            QCoreApplication::processEvents();
+            ClickTabClose(*Form, 0);
+            QTest::keyClick(Form.get(), Qt::Key_W, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(Form->Sessions().size(), 1u) << "nothing opens or closes under the run";
+            EXPECT_EQ(Form->ActiveSession(), held);
+        });
+        tick.start();
+        road.Run();
+        tick.stop();
+        EXPECT_TRUE(during);
+        EXPECT_FALSE(Form->ScriptRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("other.quillmere"); }, 10000));
+        road.Check(FindSessionByIdentity(Form->Sessions(), identity));
+        EXPECT_EQ(Form->Document()->ExportTargets().Count(), 0) << "the file opened holds none of the run's results";
+    }
 }
 
 class ScriptStart : public TMainWindowTest {

@@ -27,7 +27,6 @@
 #include "export/UExportRunner.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
-#include "tools/UFrameDataOps.h"
 #include "shell/UAppInfo.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UFormImportReport.h"
@@ -353,11 +352,14 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
         report(TranslateFmt("«%s» non vale per questo documento", info->Name));
         return;
     }
+    // The run lets the window's events in: nothing may close or replace its document meanwhile.
+    const TDocumentHold hold = HoldActive();
+    TDocumentSession& session = *HeldSession(hold);
     std::string params;
     if (const auto found = FHost.Preferences().ScriptParams().find(info->Id); found != FHost.Preferences().ScriptParams().end())
         params = found->second;
     if (!info->Params.empty() && !FHost.StartOptions().CaptureMode) {
-        if (!EditScriptParams(FHost.DialogOwner(), FHost.Theme(), *info, FHost.Document(), params)) {
+        if (!EditScriptParams(FHost.DialogOwner(), FHost.Theme(), *info, &session.Document(), params)) {
             // The editor must not take a cancelled run for one that went well.
             if (AReport) AReport->Error = Translate("Parametri annullati: lo script non è partito");
             return;
@@ -371,7 +373,7 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
     TScriptRunResult result;
     std::exception_ptr failure;
     try {
-        result = RunScriptCommand(*FHost.Document(), *FHost.History(), *info, params, context,
+        result = RunScriptCommand(session.Document(), session.History(), *info, params, context,
                                   [this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, 0);
     } catch (...) {
         failure = std::current_exception();
@@ -456,6 +458,7 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
                 return;
             }
             FHost.PrepareCommand();
+            const uint64_t identity = ActiveIdentity();
             const auto& remembered = FHost.Preferences().EffectParams();
             const auto stored = remembered.find(effect->Id());
             const int32_t layer = FHost.Context()->LayerIndex(), frame = FHost.Context()->FrameIndex();
@@ -472,6 +475,7 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
                 const std::unique_ptr<TEffectInput> input =
                     BuildEffectInput(*FHost.Document(), *effect, settings, layer, frame, *palette);
                 TEffectOutput output(input->Width(), input->Height());
+                const TDocumentHold hold = HoldActive();
                 BeginScriptRun(AInfo.Name);
                 try {
                     if (input->HasShape() || !effect->NeedsShape()) effect->Render(*input, 0, output);
@@ -482,7 +486,7 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
                 EndScriptRun();
             }
             AReport.Lines.push_back(Translate("Frame 0 provato senza errori: si apre la finestra dell'effetto."));
-            if (!FHost.StartOptions().CaptureMode) ApplyEffect(*effect);
+            if (!FHost.StartOptions().CaptureMode && StillActive(identity)) ApplyEffect(*effect);
             return;
         }
         // An exporter writes the active document into a fresh test folder.
@@ -494,6 +498,7 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
         target.Path = (std::filesystem::path(folder) / ("test" + extension)).string();
         std::vector<std::string> lines;
         {
+            const TDocumentHold hold = HoldActive();
             BeginScriptRun(AInfo.Name);
             const TScriptExportScope scope(
                 TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
@@ -570,6 +575,9 @@ void TEffectsPart::ActExportWithScript()
     if (ScriptRunRefused(nullptr) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     FHost.PrepareCommand();
     const uint64_t identity = ActiveIdentity();
+    // Held from the first question to the target kept: the run lets the window's events in.
+    const TDocumentHold hold = HoldActive();
+    TDocumentSession& session = *HeldSession(hold);
     ScriptLibrary().Refresh();
     std::vector<TScriptInfoPtr> candidates;
     for (const TScriptInfoPtr& info : ScriptLibrary().OfKind(TScriptKind::Exporter))
@@ -615,7 +623,7 @@ void TEffectsPart::ActExportWithScript()
         const TScriptExportScope scope(
             TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
         try {
-            outcome = RunExportTarget(*FHost.Document(), target);
+            outcome = RunExportTarget(session.Document(), target);
         } catch (...) {
             EndScriptRun();
             throw;
@@ -628,16 +636,8 @@ void TEffectsPart::ActExportWithScript()
     }
     const std::string status = Translate("Esportato in ") + target.Path;
     FHost.SetStatusMessage(status);
-    if (remember) {
-        // Kept among the document's targets, so that every save runs it again.
-        const std::unique_ptr<TExportTargets> targets = FHost.Document()->ExportTargets().Clone();
-        const int32_t same = targets->IndexOfSame(TExportKind::Script, target.Path);
-        if (same >= 0)
-            targets->SetItem(same, target);
-        else
-            targets->Add(target);
-        TFrameDataOps(*FHost.Document(), *FHost.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
-    }
+    // Kept among the exported document's targets, so that every save runs it again.
+    if (remember) FHost.Exports().RememberExportTarget(target, &session);
     ShowScriptMessages(info->Name, status, printed.Lines());
 }
 

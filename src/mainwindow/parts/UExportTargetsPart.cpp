@@ -146,14 +146,15 @@ bool TExportTargetsPart::ConfirmReplacing(const TExportTarget& ATarget)
     return false;
 }
 
-void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget)
+void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget, TDocumentSession* ASession)
 {
-    TSpriteDocument& document = *FHost.Document();
+    TDocumentSession& session = ASession ? *ASession : *FHost.ActiveSession();
+    TSpriteDocument& document = session.Document();
     const auto targets = document.ExportTargets().Clone();
     const int32_t index = targets->IndexOfSame(ATarget.Kind, ATarget.Path);
     if (index >= 0) targets->SetItem(index, ATarget);
     else targets->Add(ATarget);
-    TFrameDataOps(document, *FHost.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
+    TFrameDataOps(document, session.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
 }
 
 void TExportTargetsPart::HoldOutsideTargets(const std::vector<int32_t>& AIndices)

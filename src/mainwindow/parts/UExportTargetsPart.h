@@ -28,7 +28,7 @@ public:
     bool ExportNow(const TExportTarget& ATarget) override;
     bool ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite) override;
     // Adds the target to the document, or replaces the one of the same kind and path.
-    void RememberExportTarget(const TExportTarget& ATarget) override;
+    void RememberExportTarget(const TExportTarget& ATarget, TDocumentSession* ASession = nullptr) override;
     // The targets at these indices of the active document's list (as a project file's load report
     // gives them) point outside its folder: they wait for the user's word before they run.
     void HoldOutsideTargets(const std::vector<int32_t>& AIndices) override;

@@ -208,6 +208,8 @@ void TTilesetExportPart::ActExportLdtk()
     const TSpriteDocument* document = FHost.Document();
     if (!document || !document->IsTileset()) return;
     const uint64_t identity = ActiveIdentity();
+    // The worker reads the tileset while the progress dialog lets the window's events in.
+    const TDocumentHold hold = HoldActive();
     const std::vector<std::string> warnings = LdtkExportWarnings(*document);
     if (!warnings.empty() &&
         !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta il tileset per LDtk"),
@@ -236,7 +238,7 @@ void TTilesetExportPart::ActExportLdtk()
             }))
             return;
         FHost.SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
-        if (remember) FHost.Exports().RememberExportTarget(target);
+        if (remember) FHost.Exports().RememberExportTarget(target, HeldSession(hold));
     } catch (const TProgressCancelled&) {
         FHost.SetStatusMessage(Translate("Esportazione annullata"));
     } catch (const std::exception& e) {
@@ -261,6 +263,8 @@ void TTilesetExportPart::ActExportMapPng()
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                             FHost.DefaultDialogFolder(), proposed);
     if (path.empty() || !StillActive(identity)) return;
+    // The target is kept with this document, whichever is active once the picture is written.
+    const TDocumentHold hold = HoldActive();
     try {
         // A copy of what the picture needs: the document may change while the file is written.
         const TTileMapSource source = CaptureTileMap(*FHost.Document());
@@ -274,7 +278,7 @@ void TTilesetExportPart::ActExportMapPng()
             TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
             target.Path = path;
             target.Scale = scale;
-            FHost.Exports().RememberExportTarget(target);
+            FHost.Exports().RememberExportTarget(target, HeldSession(hold));
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la mappa: ") + e.what());

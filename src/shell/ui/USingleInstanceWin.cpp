@@ -66,7 +66,10 @@ uid_t TrustedUid(long AOverride) { return AOverride >= 0 ? static_cast<uid_t>(AO
 // One connection: reads magic and size (8 bytes), then the text, decodes it and answers.
 class TListener {
 public:
-    explicit TListener(TFilesReceivedProc AOnFiles) : FOnFiles(std::move(AOnFiles)) {}
+    TListener(TFilesReceivedProc AOnFiles, std::function<bool()> AHeld)
+        : FOnFiles(std::move(AOnFiles)), FHeld(std::move(AHeld))
+    {
+    }
 
     bool Listen()
     {
@@ -79,12 +82,14 @@ public:
         return true;
     }
 
-    // Hands the waiting messages on once no dialog and no menu is open. Such a window runs its
-    // own event loop inside the command that opened it, and that command may still hold the
-    // active document when its loop returns: the files wait until the window has closed, and a
-    // call from the loop after that opens them.
+    // Hands the waiting messages on once no dialog and no menu is open and nothing holds the
+    // window's documents. Such a window runs its own event loop inside the command that opened
+    // it, and that command may still use the active document when its loop returns: the files
+    // wait until the window has closed, and a call from the loop after that opens them. A hold
+    // keeps them waiting until its owner says it has gone (HandOnWaitingFiles).
     void FlushWhenNoDialog()
     {
+        if (FPending.empty() || (FHeld && FHeld())) return;
         QWidget* open = QApplication::activeModalWidget();
         if (!open) open = QApplication::activePopupWidget();
         if (!open) {
@@ -213,6 +218,7 @@ private:
     };
 
     TFilesReceivedProc FOnFiles;
+    std::function<bool()> FHeld;
     std::unique_ptr<QLocalServer> FServer;
     std::deque<std::vector<std::string>> FPending;
     TCloseWatch FCloseWatch{*this};
@@ -316,7 +322,7 @@ void SetHandOffUidsForTesting(long APeerUid, long ASocketOwnerUid)
     GSocketOwnerUid = ASocketOwnerUid;
 }
 
-void StartListening(TFilesReceivedProc AOnFiles)
+void StartListening(TFilesReceivedProc AOnFiles, std::function<bool()> AHeld)
 {
     if (GListener) return;
     WithInstanceMutex([&] {
@@ -328,7 +334,7 @@ void StartListening(TFilesReceivedProc AOnFiles)
             probe.abort();
             return;
         }
-        auto listener = std::make_unique<TListener>(std::move(AOnFiles));
+        auto listener = std::make_unique<TListener>(std::move(AOnFiles), std::move(AHeld));
         if (listener->Listen()) GListener = std::move(listener);
     });
 }
@@ -338,6 +344,13 @@ void StopListening()
     if (!GListener) return;
     auto listener = std::move(GListener);
     listener->Flush();
+}
+
+void HandOnWaitingFiles()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (GListener) GListener->FlushWhenNoDialog();
+    });
 }
 
 bool IsListening() { return GListener != nullptr; }

@@ -27,8 +27,11 @@ uint32_t SendToRunningInstanceWin(uint32_t AMagic, const std::u16string& AText, 
 // This process becomes the listener unless it already is or another editor listens. The paths
 // of a hand-off are checked before it is answered: those that can be opened (CheckOpenPath)
 // reach AOnFiles later on the user-interface thread, at least one, once no modal dialog and no
-// menu is open; the answer says whether some could not.
-void StartListening(TFilesReceivedProc AOnFiles);
+// menu is open and AHeld (when given) answers false; the answer says whether some could not.
+void StartListening(TFilesReceivedProc AOnFiles, std::function<bool()> AHeld = {});
+// What made AHeld answer true has gone: the files that wait for it go on (once no dialog and no
+// menu is open).
+void HandOnWaitingFiles();
 // Delivers what was accepted but not yet handed on, then stops listening.
 void StopListening();
 bool IsListening();

@@ -103,6 +103,13 @@ TDocumentSession* FindSessionByFile(const TSessionList& AList, const std::string
     return nullptr;
 }
 
+TDocumentSession* FindSessionByIdentity(const TSessionList& AList, uint64_t AIdentity)
+{
+    for (const auto& session : AList)
+        if (AIdentity != 0 && session->Document().Identity() == AIdentity) return session.get();
+    return nullptr;
+}
+
 TDocumentSession* FindPristineSession(const TSessionList& AList)
 {
     if (AList.size() == 1 && AList.front()->IsPristine()) return AList.front().get();

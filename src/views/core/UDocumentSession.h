@@ -117,6 +117,8 @@ using TSessionList = std::vector<std::unique_ptr<TDocumentSession>>;
 
 // The first session whose file is AFileName, both made full paths; null for an empty name.
 TDocumentSession* FindSessionByFile(const TSessionList& AList, const std::string& AFileName);
+// The session whose document has the identity AIdentity; null when none has.
+TDocumentSession* FindSessionByIdentity(const TSessionList& AList, uint64_t AIdentity);
 // The list's only session when it is pristine; null otherwise.
 TDocumentSession* FindPristineSession(const TSessionList& AList);
 // The file names of the sessions that have one, in list order. AActiveIndex is the index of the

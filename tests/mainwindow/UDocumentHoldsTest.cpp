@@ -1,0 +1,151 @@
+// Commands that keep a document while the window's events run hold it: a file handed over by a
+// second launch waits, and neither a tab close nor a quit takes the document away until the
+// command has ended. (The script runs are in UScriptCommandsTest.cpp.)
+
+#include "HandOffTestUtils.h"
+#include "MainWindowTestUtils.h"
+
+#include "export/TileExportTestSupport.h"
+#include "mainwindow/parts/UTilesetExportPart.h"
+
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+
+// Answers the modal dialogs ARun opens, one after another.
+void AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
+{
+    QTimer timer;
+    timer.setInterval(5);
+    QPointer<QWidget> handled = QApplication::activeModalWidget();
+    size_t next = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == handled || next >= AActs.size()) return;
+        handled = dialog;
+        AActs[next++](*dialog);
+    });
+    timer.start();
+    ARun();
+    EXPECT_EQ(next, AActs.size());
+}
+
+void Press(QDialog& ADialog, const char* AText)
+{
+    QPushButton* button = ButtonNamed(ADialog, AText);
+    ASSERT_TRUE(button) << AText;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Holds the worker of a progress dialog at its first report until Release.
+class TWorkerGate {
+public:
+    TWorkerGate()
+    {
+        SetProgressReportProbeForTesting([this] {
+            std::unique_lock<std::mutex> lock(FMutex);
+            if (FReached) return;
+            FReached = true;
+            FWake.wait_for(lock, std::chrono::minutes(1), [this] { return FReleased; });
+        });
+    }
+    ~TWorkerGate()
+    {
+        Release();
+        SetProgressReportProbeForTesting(nullptr);
+    }
+    bool WaitReached()
+    {
+        return QTest::qWaitFor([this] {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            return FReached;
+        }, 30000);
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FReleased = true;
+        }
+        FWake.notify_all();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FReached = false, FReleased = false;
+};
+
+class DocumentHolds : public TMainWindowTest {
+protected:
+    TPrivateRuntimeFolder Runtime;
+};
+
+// "Annulla" hides the LDtk export's progress dialog at once, while its worker goes on to its next
+// report. In that gap the window takes input again: a file handed over waits, the untouched
+// tileset's tab stays through a click on its close box and Ctrl+W, and a quit waits for the
+// export. Once the worker has ended, the file takes the untouched tab and the window closes.
+TEST_F(DocumentHolds, AnExportWorkersTilesetStaysUntilTheWorkerHasEnded)
+{
+    TWorkerGate gate;
+    StartForm(false);
+    ASSERT_TRUE(IsListening());
+    WriteProject(File("other.quillmere"));
+    TTileset tileset;
+    tileset.Map().Resize(256, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) tileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x + y) % 4), 0, 0));
+    tileset.GodotExport = TileExportSettings((Folder / "out").string(), "grande");
+    Form->OpenDocument(MakeTileDocument(tileset), "");
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    TDocumentSession* held = Form->ActiveSession();
+    ASSERT_TRUE(held->IsPristine());
+    const std::string refusal =
+        TranslateFmt("«%s» serve a un comando in corso: si potrà chiudere quando avrà finito", held->Title());
+    AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
+                  [&](QDialog& ADialog) {
+                      ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
+                      ASSERT_TRUE(gate.WaitReached());
+                      EXPECT_EQ(HandOver({File("other.quillmere")}), THandOffResult::Taken);
+                      QCoreApplication::processEvents();
+                      Press(ADialog, "Annulla");
+                      QCoreApplication::processEvents();
+                      ClickTabClose(*Form, 0);
+                      ASSERT_EQ(Form->Sessions().size(), 1u);
+                      EXPECT_EQ(Form->ActiveSession(), held);
+                      EXPECT_EQ(Status(), refusal);
+                      Form->SetStatusMessage("");
+                      // The click made the window the active one again, as a window manager does.
+                      QApplication::setActiveWindow(Form.get());
+                      EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+                      QTest::keyClick(Form.get(), Qt::Key_W, Qt::ControlModifier);
+                      EXPECT_EQ(Status(), refusal);
+                      Form->close();
+                      QCoreApplication::processEvents();
+                      EXPECT_TRUE(Form->isVisible()) << "the quit waits for the export";
+                      ASSERT_EQ(Form->Sessions().size(), 1u) << "nothing opens or closes under the export";
+                      EXPECT_EQ(Form->ActiveSession(), held);
+                      EXPECT_EQ(Form->FileName(), "");
+                      gate.Release();
+                  }},
+                 [&] { FindMenuAction(*Form, "File/Esporta/Tileset per LDtk…")->trigger(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("other.quillmere"); }, 10000));
+    EXPECT_EQ(Form->Sessions().size(), 1u) << "the untouched tileset gave its tab to the file";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000)) << "the quit went on";
+}
+
+} // namespace
+} // namespace qm
