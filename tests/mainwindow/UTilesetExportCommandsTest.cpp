@@ -188,6 +188,7 @@ public:
             if (FReached) return;
             FReached = true;
             FWake.wait_for(lock, std::chrono::seconds(30), [this] { return FReleased; });
+            FLeft = true;
         });
     }
     ~TProgressHold()
@@ -200,6 +201,12 @@ public:
     {
         const std::lock_guard<std::mutex> lock(FMutex);
         return FReached;
+    }
+    // Reached and not yet let go.
+    bool Holding()
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FReached && !FLeft;
     }
     bool WaitReached()
     {
@@ -217,7 +224,7 @@ public:
 private:
     std::mutex FMutex;
     std::condition_variable FWake;
-    bool FReached = false, FReleased = false;
+    bool FReached = false, FReleased = false, FLeft = false;
 };
 
 // A tileset whose 256 x 256 map takes the exports a while.
@@ -286,7 +293,7 @@ TEST_F(TilesetExportCommands, AnnullaStopsAnExportBeforeItsFilesAndNeverAfter)
                 else EXPECT_TRUE(LoadPngFile(map).Pixels == RenderTileMapImage(*Form->Document()).Pixels);
             } else {
                 // Ended while the worker is still held half-way; let go, it writes nothing.
-                EXPECT_TRUE(hold.Reached());
+                EXPECT_TRUE(hold.Holding());
                 EXPECT_EQ(Status(), "Esportazione annullata");
                 hold.Release();
                 JoinRetiredPreviewWorkers();
@@ -328,6 +335,7 @@ TEST_F(TilesetExportCommands, TheLdtkWorkerReadsItsOwnCopyWhileTheWindowUndoesAn
                             }},
                            [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
               2u);
+    EXPECT_TRUE(hold.Holding()) << "the command ended while its worker runs";
     EXPECT_EQ(Status(), "Esportazione annullata");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
