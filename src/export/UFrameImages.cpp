@@ -89,8 +89,14 @@ void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::s
 void ExportMapPng(const TTileMapSource& ASource, int32_t AScale, const std::string& AFileName,
                   const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
 {
+    SaveRgbaPng(MapPngPicture(ASource, AScale, AProgress), AFileName);
+}
+
+TRgbaImage MapPngPicture(const TTileMapSource& ASource, int32_t AScale,
+                         const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
+{
     RefuseHiddenFrameMapCells(ASource.HiddenFrameCells);
-    SaveRgbaPng(UpscaleImage(RenderTileMap(ASource, AProgress), AScale), AFileName);
+    return UpscaleImage(RenderTileMap(ASource, AProgress), AScale);
 }
 
 TRgbaImage PaletteSwapImage(const TPalette& APalette)

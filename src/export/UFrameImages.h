@@ -48,6 +48,9 @@ void ExportMapPng(const TSpriteDocument& ADocument, int32_t AScale, const std::s
 // drawn, a map whose cells show a later frame of an animated tile (RefuseHiddenFrameMapCells).
 void ExportMapPng(const TTileMapSource& ASource, int32_t AScale, const std::string& AFileName,
                   const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress);
+// The picture ExportMapPng writes, with the same refusal and reports; touches no file.
+TRgbaImage MapPngPicture(const TTileMapSource& ASource, int32_t AScale,
+                         const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress);
 
 // (Count + 1) x (VariantCount + 1): row 0 the base colours, row v + 1 variant v, column 0
 // transparent; independent of the active variant.

@@ -181,25 +181,36 @@ TLdtkExportFiles LdtkExportFiles(const TGodotExportSettings& ASettings)
     return {base + ".png", base + ".ldtk"};
 }
 
-void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
-                       const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
+TLdtkExport BuildLdtkExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
+                            const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress)
 {
     const auto report = [&AProgress](int32_t ADone) {
         if (AProgress) AProgress(ADone, 3);
     };
     CheckTilesetExport(ADocument, ASettings);
     CheckMapTilesDefined(ADocument);
-    const TLdtkExportFiles files = LdtkExportFiles(ASettings);
+    TLdtkExport result;
+    result.Folder = ASettings.Folder;
+    result.Files = LdtkExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);
     report(0);
-    const std::string text = LdtkProjectText(ADocument, scale, ASettings.Name, PathFileName(files.Png));
+    result.Text = LdtkProjectText(ADocument, scale, ASettings.Name, PathFileName(result.Files.Png));
     report(1);
-    const TRgbaImage sheet = UpscaleImage(RenderFrame(ADocument, 0), scale);
+    result.Sheet = UpscaleImage(RenderFrame(ADocument, 0), scale);
     report(2);
-    std::filesystem::create_directories(ASettings.Folder);
-    SaveRgbaPng(sheet, files.Png);
-    WriteUtf8Text(files.Ldtk, text);
-    report(3);
+    return result;
+}
+
+void WriteLdtkExport(const TLdtkExport& AExport)
+{
+    std::filesystem::create_directories(AExport.Folder);
+    SaveRgbaPng(AExport.Sheet, AExport.Files.Png);
+    WriteUtf8Text(AExport.Files.Ldtk, AExport.Text);
+}
+
+void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
+{
+    WriteLdtkExport(BuildLdtkExport(ADocument, ASettings));
 }
 
 std::string LdtkProjectText(const TSpriteDocument& ADocument, int32_t AScale, const std::string& AProjectName,

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
 #include "model/UTileset.h"
 
@@ -29,12 +30,23 @@ struct TLdtkExportFiles {
 // Folder/Name + ".png" and ".ldtk". Touches no file.
 TLdtkExportFiles LdtkExportFiles(const TGodotExportSettings& ASettings);
 
-// Builds the whole project text and the sheet picture first (so its refusals touch nothing),
-// then creates the folder and writes the PNG and the ".ldtk" file. AProgress hears of the
-// three steps (0 of 3 before the text, then after the text, the picture and the files); one
-// that throws before the files are written leaves none.
-void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
-                       const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress = {});
+// Everything an LDtk export writes, made before any file is touched.
+struct TLdtkExport {
+    TLdtkExportFiles Files;
+    std::string Folder;
+    std::string Text;  // of the ".ldtk" file
+    TRgbaImage Sheet;  // the scaled sheet picture
+};
+
+// Builds the whole project text and the sheet picture, touching no file; its refusals are
+// raised here. AProgress hears of the steps: 0 of 3 before the text, 1 after it, 2 after the
+// picture; the third, writing the files, is WriteLdtkExport's. One that throws stops the build.
+TLdtkExport BuildLdtkExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
+                            const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress = {});
+// Creates the folder and writes the PNG and the ".ldtk" file.
+void WriteLdtkExport(const TLdtkExport& AExport);
+// Both in turn.
+void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
 
 // The ".ldtk" text: two-blank indentation, LF line ends, a final LF. Refuses a document without
 // a tileset and cells that are not square ("LDtk vuole tile quadrate").

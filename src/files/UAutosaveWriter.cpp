@@ -1,7 +1,7 @@
 #include "files/UAutosaveWriter.h"
 
 #include "files/URecoveryStore.h"
-#include "model/UDocumentSnapshot.h"
+#include "model/UDocumentCapture.h"
 #include "model/USpriteDocument.h"
 
 #include <sys/resource.h>
@@ -19,37 +19,15 @@ namespace {
 // The niceness of a writing thread: the window's thread wins the processor whenever it wants it.
 constexpr int kWriterNice = 10;
 
+std::function<void()>& WriteProbe()
+{
+    static std::function<void()> probe;
+    return probe;
+}
+
 } // namespace
 
-TAutosaveCapture::TAutosaveCapture() = default;
-TAutosaveCapture::~TAutosaveCapture() = default;
-
-std::unique_ptr<TSpriteDocument> TAutosaveCapture::Finish()
-{
-    Document->RestoreStructure(*Structure);
-    for (int32_t i = 0; i < Document->FrameCount() && i < static_cast<int32_t>(Mirrored.size()); ++i)
-        Document->GetFrame(i).SetMirrored(Mirrored[static_cast<size_t>(i)]);
-    Structure.reset();
-    return std::move(Document);
-}
-
-std::unique_ptr<TAutosaveCapture> CaptureForAutosave(const TSpriteDocument& ADocument)
-{
-    auto capture = std::make_unique<TAutosaveCapture>();
-    // The cels share their pixels with the document: no pixel is copied on the calling thread,
-    // and an edit after the tick copies only the cels it writes.
-    capture->Structure = ADocument.CaptureStructure(true);
-    // A one-pixel start: RestoreStructure gives it the captured size, layers and frames.
-    capture->Document = std::make_unique<TSpriteDocument>(ADocument.Kind(), 1, 1);
-    TSpriteDocument& copy = *capture->Document;
-    copy.Palette().Assign(ADocument.Palette());
-    copy.SetGrids(ADocument.Grids());
-    copy.SetExportTargets(ADocument.ExportTargets());
-    copy.SetLoadedFormatVersion(ADocument.LoadedFormatVersion());
-    capture->Mirrored.reserve(static_cast<size_t>(ADocument.FrameCount()));
-    for (int32_t i = 0; i < ADocument.FrameCount(); ++i) capture->Mirrored.push_back(ADocument.GetFrame(i).Mirrored());
-    return capture;
-}
+void SetAutosaveWriteProbeForTesting(std::function<void()> AProbe) { WriteProbe() = std::move(AProbe); }
 
 TAutosaveWriter::TAutosaveWriter(TRecoveryStore& AStore) : FStore(AStore) {}
 
@@ -88,7 +66,7 @@ void TAutosaveWriter::Reap()
     for (std::thread& thread : done) thread.join();
 }
 
-void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACapture, const std::string& AOriginalName,
+void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TDocumentCapture> ACapture, const std::string& AOriginalName,
                             const std::string& ATitle, int32_t AOrder, TDone ADone)
 {
     Reap();
@@ -99,10 +77,11 @@ void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACap
         ++FRunning;
         job = ++FLastJob;
     }
-    std::thread worker([this, job, AKey, capture = std::shared_ptr<TAutosaveCapture>(std::move(ACapture)),
+    std::thread worker([this, job, AKey, capture = std::shared_ptr<TDocumentCapture>(std::move(ACapture)),
                         original = AOriginalName, title = ATitle, AOrder, done = std::move(ADone)] {
         std::string error;
         try {
+            if (const std::function<void()>& probe = WriteProbe()) probe();
             // The write gives way to the window: this thread runs at a lower priority, and the
             // project writer's parallel loops stay on it instead of taking every core.
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWriterNice);

@@ -1,8 +1,8 @@
 #pragma once
 // Recovery snapshots written off the user-interface thread. The document is captured as it is at
-// the autosave tick (a structure copy and a fresh document holding its palette, grids, export
-// targets and selection); a worker thread turns the capture into the project text and writes it to
-// the recovery store. A session whose previous write is still running is not captured again.
+// the autosave tick (CaptureDocument); a worker thread turns the capture into the project text and
+// writes it to the recovery store. A session whose previous write is still running is not captured
+// again.
 
 #include <condition_variable>
 #include <cstdint>
@@ -16,22 +16,12 @@
 
 namespace qm {
 
-class TDocumentSnapshot;
+class TDocumentCapture;
 class TRecoveryStore;
-class TSpriteDocument;
 
-// What a worker needs to write one snapshot; made on the thread that owns the document.
-struct TAutosaveCapture {
-    std::unique_ptr<TSpriteDocument> Document;  // palette, grids, export targets, selection
-    std::unique_ptr<TDocumentSnapshot> Structure;
-    std::vector<bool> Mirrored;                 // per frame
-    TAutosaveCapture();
-    ~TAutosaveCapture();
-    // The whole document as an independent copy: the structure put back into the fresh one.
-    std::unique_ptr<TSpriteDocument> Finish();
-};
-
-std::unique_ptr<TAutosaveCapture> CaptureForAutosave(const TSpriteDocument& ADocument);
+// For tests only: called on each writing thread before it reads its capture, so a test can hold
+// the write there. Set or cleared only while no write runs; empty unless set here.
+void SetAutosaveWriteProbeForTesting(std::function<void()> AProbe);
 
 class TAutosaveWriter {
 public:
@@ -48,7 +38,7 @@ public:
     bool Busy(int32_t AKey) const;
     bool AnyBusy() const;
     // Writes the capture as the snapshot of session AKey on a thread of its own.
-    void Start(int32_t AKey, std::unique_ptr<TAutosaveCapture> ACapture, const std::string& AOriginalName,
+    void Start(int32_t AKey, std::unique_ptr<TDocumentCapture> ACapture, const std::string& AOriginalName,
                const std::string& ATitle, int32_t AOrder, TDone ADone);
     // Blocks until every write has ended.
     void WaitAll();

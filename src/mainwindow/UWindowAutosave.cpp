@@ -8,6 +8,7 @@
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
+#include "model/UDocumentCapture.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -104,7 +105,7 @@ int32_t TWindowAutosave::AutosaveTick()
                 // A selection still being moved is not written half-way; the next tick takes it.
                 if (!session.AutosaveDirty || (&session == FHost.ActiveSession() && context && context->IsFloating()))
                     continue;
-                std::unique_ptr<TAutosaveCapture> capture = CaptureForAutosave(session.Document());
+                std::unique_ptr<TDocumentCapture> capture = CaptureDocument(session.Document());
                 session.AutosaveDirty = false;
                 QPointer<TWindowAutosave> self(this);
                 FAutosaveWriter->Start(session.Key(), std::move(capture), session.FileName(), session.Title(),

@@ -1,5 +1,6 @@
 #include "files/UAutosaveWriter.h"
 #include "files/URecoveryStore.h"
+#include "model/UDocumentCapture.h"
 #include "model/USpriteDocument.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(AutosaveCapture, SharesTheCelsAndKeepsTheDocumentAsItWasAtTheTick)
     const TScratchFolder folder;
     auto doc = MakeRichAnimation(folder.Path);
     const std::string atTheTick = ProjectText(*doc);
-    auto capture = CaptureForAutosave(*doc);
+    auto capture = CaptureDocument(*doc);
     for (int32_t f = 0; f < doc->FrameCount(); ++f)
         for (int32_t l = 0; l < doc->LayerCount(); ++l) EXPECT_TRUE(doc->Cel(l, f).SharesPixels()) << f << " " << l;
 
@@ -48,7 +49,7 @@ TEST(AutosaveWriter, ReportsTheEndOnlyOnceTheSessionIsNoLongerBusy)
     const TSpriteDocument doc(TDocumentKind::Static, 4, 4);
     std::atomic<bool> reported = false, busyWhenReported = true, anyBusyWhenReported = true;
     std::string error = "not reported";
-    writer.Start(7, CaptureForAutosave(doc), "", "a", 0, [&](int32_t AKey, const std::string& AError) {
+    writer.Start(7, CaptureDocument(doc), "", "a", 0, [&](int32_t AKey, const std::string& AError) {
         busyWhenReported = writer.Busy(AKey);
         anyBusyWhenReported = writer.AnyBusy();
         error = AError;

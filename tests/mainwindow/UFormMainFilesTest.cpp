@@ -10,6 +10,7 @@
 
 #include "export/UFrameImages.h"
 #include "files/UAsepriteWriter.h"
+#include "files/UAutosaveWriter.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "mainwindow/UWindowAutosave.h"
@@ -19,6 +20,7 @@
 #include "shell/UPreferences.h"
 #include "shell/ui/USingleInstanceWin.h"
 #include "views/UDocumentTabs.h"
+#include "views/UPixelCanvasView.h"
 #include "views/UFormSaveChanges.h"
 #include "ModalTestUtils.h"
 #include "algorithms/UPngWriter.h"
@@ -38,7 +40,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -768,6 +773,102 @@ TEST_F(FormMainAutosave, ModifiedDocumentsAreCopiedOncePerChangeAndTheirCopiesGo
     Form->SwitchToSession(first);
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("first.quillmere")));
     EXPECT_FALSE(store.HasSnapshot(first->Key()));
+}
+
+// Each snapshot is written from what the tick captured, whatever the window does while it is
+// written: every writer is held before it reads its capture while real input undoes the tileset's
+// last map resize and closes the other edited tab, which frees its document. The tileset's
+// snapshot then holds the map as the tick saw it, and the closed tab's goes with its write.
+TEST_F(FormMainAutosave, SnapshotsHoldWhatTheTickSawWhileTheWindowUndoesAndClosesMeanwhile)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    int reached = 0;
+    bool released = false;
+    SetAutosaveWriteProbeForTesting([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++reached;
+        wake.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+    });
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        wake.notify_all();
+    };
+    struct TEnd {
+        std::function<void()> Release;
+        ~TEnd()
+        {
+            Release();
+            SetAutosaveWriteProbeForTesting(nullptr);
+        }
+    } end{release};
+    StartForm(false);
+    Form->resize(1280, 800);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    TRecoveryStore& store = *Form->Autosave().Recovery();
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
+    test::EditActive(*Form, "closed");
+    const int32_t closedKey = Form->ActiveSession()->Key();
+    auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16);
+    tileset->SetSheet(TSheetLayout::Create(4, 4, 4, 4, 0, 0));
+    tileset->SetTileset(TTileset::Create().get());
+    Form->OpenDocument(std::move(tileset), "");
+    const int32_t tilesetKey = Form->ActiveSession()->Key();
+    const auto resizeMap = [&](int AColumns) {
+        test::AnswerModals({[&](QDialog& ADialog) {
+                               ADialog.findChild<QSpinBox*>("Columns")->setValue(AColumns);
+                               test::Click(ADialog, "OK");
+                           }},
+                           [&] { test::FindMenuAction(*Form, "Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); });
+    };
+    resizeMap(20);
+    resizeMap(30);
+    const TTileMap& map = Form->Document()->Tileset()->Map();
+    ASSERT_EQ(map.Width(), 30);
+    const std::vector<TMapCell> atTheTick = map.CellData();
+
+    EXPECT_EQ(Form->Autosave().AutosaveTick(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return reached == 2;
+    }, 30000)) << "both writers start";
+    // (A closed dialog leaves the offscreen platform without an active window.)
+    QApplication::setActiveWindow(Form.get());
+    Form->CanvasView()->setFocus();
+    QTest::keyClick(Form->CanvasView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Form->Document()->Tileset()->Map().Width(), 20);
+    // The other tab: a click makes it the active one, its close button closes it without saving.
+    TDocumentTab* tab = Form->DocTabs()->Tabs()[0];
+    ASSERT_EQ(Form->Sessions()[0]->Key(), closedKey);
+    QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(20, 12));
+    QTest::mouseRelease(tab, Qt::LeftButton, {}, QPoint(20, 12));
+    ASSERT_EQ(Form->ActiveSession()->Key(), closedKey);
+    const QPoint box = tab->CloseBox().center().toPoint();
+    test::AnswerModals({[](QDialog& ADialog) {
+                           auto* question = qobject_cast<QMessageBox*>(&ADialog);
+                           ASSERT_TRUE(question);
+                           QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
+                       }},
+                       [&] {
+                           QTest::mousePress(tab, Qt::LeftButton, {}, box);
+                           QTest::mouseRelease(tab, Qt::LeftButton, {}, box);
+                       });
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+
+    release();
+    Form->Autosave().FinishAutosaveWrites();
+    EXPECT_FALSE(store.HasSnapshot(closedKey));
+    ASSERT_TRUE(store.HasSnapshot(tilesetKey));
+    const std::unique_ptr<TSpriteDocument> snapshot =
+        LoadProjectFile(store.FilePath(store.SnapshotStem(tilesetKey), ".quillmere"));
+    ASSERT_TRUE(snapshot->IsTileset());
+    EXPECT_EQ(snapshot->Tileset()->Map().Width(), 30);
+    EXPECT_TRUE(snapshot->Tileset()->Map().CellData() == atTheTick);
 }
 
 } // namespace

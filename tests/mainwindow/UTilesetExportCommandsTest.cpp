@@ -11,6 +11,7 @@
 #include "mainwindow/parts/UTilesetExportPart.h"
 
 #include "algorithms/UPngReader.h"
+#include "effects/ui/UPreviewWorker.h"
 #include "export/UFrameImages.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
@@ -19,6 +20,8 @@
 #include "export/ui/UFormGodotExport.h"
 #include "model/UExportTargets.h"
 #include "shell/UAppInfo.h"
+#include "views/UDocumentTabs.h"
+#include "views/UPixelCanvasView.h"
 
 #include <QCheckBox>
 #include <QProgressDialog>
@@ -173,65 +176,188 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
 }
 
-// The LDtk project of a large map is built behind a progress dialog, the window painting
-// meanwhile; its "Annulla" ends the export before anything is written. The worker is held at its
-// first report, before it writes, until "Annulla" has been clicked, however fast the machine.
-TEST_F(TilesetExportCommands, TheLdtkExportOfALargeMapRunsBehindAProgressDialogThatCancels)
-{
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool reached = false, released = false;
-    const auto release = [&] {
+// Holds the worker behind an export's progress dialog at the first probe of one stage until
+// Release, however fast the machine; later probes pass. Ends with no worker left running.
+class TProgressHold {
+public:
+    explicit TProgressHold(TProgressStage AStage)
+    {
+        SetProgressProbeForTesting([this, AStage](TProgressStage AAt) {
+            if (AAt != AStage) return;
+            std::unique_lock<std::mutex> lock(FMutex);
+            if (FReached) return;
+            FReached = true;
+            FWake.wait_for(lock, std::chrono::seconds(30), [this] { return FReleased; });
+            FLeft = true;
+        });
+    }
+    ~TProgressHold()
+    {
+        Release();
+        JoinRetiredPreviewWorkers();
+        SetProgressProbeForTesting(nullptr);
+    }
+    bool Reached()
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FReached;
+    }
+    // Reached and not yet let go.
+    bool Holding()
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FReached && !FLeft;
+    }
+    bool WaitReached()
+    {
+        return QTest::qWaitFor([this] { return Reached(); }, 30000);
+    }
+    void Release()
+    {
         {
-            const std::lock_guard<std::mutex> lock(mutex);
-            released = true;
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FReleased = true;
         }
-        wake.notify_all();
-    };
-    SetProgressReportProbeForTesting([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (reached) return;
-        reached = true;
-        wake.wait_for(lock, std::chrono::minutes(1), [&] { return released; });
-    });
-    struct TUnset {
-        ~TUnset() { SetProgressReportProbeForTesting(nullptr); }
-    } unset;
-    StartForm(true);
+        FWake.notify_all();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    bool FReached = false, FReleased = false, FLeft = false;
+};
+
+// A tileset whose 256 x 256 map takes the exports a while.
+std::unique_ptr<TSpriteDocument> LargeMapTileset(const TGodotExportSettings& ASettings)
+{
     TTileset tileset;
     tileset.Map().Resize(256, 256);
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 256; ++x) tileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x + y) % 4), 0, 0));
-    tileset.GodotExport = TileExportSettings(Out(), "grande");
-    Form->OpenDocument(MakeTileDocument(tileset), "");
-    bool progressShown = false;
+    tileset.GodotExport = ASettings;
+    return MakeTileDocument(tileset);
+}
+
+// "Annulla" on an export's progress dialog: while the work is being built, the command ends at
+// once and nothing is written, not even once the worker has gone on; once its files are being
+// written, "Annulla" changes nothing and the export ends as any export does, the files reported
+// and kept as a target. Each export's worker is held at that stage until "Annulla" was clicked.
+TEST_F(TilesetExportCommands, AnnullaStopsAnExportBeforeItsFilesAndNeverAfter)
+{
+    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "grande"));
+    const std::string map = File("grande-map.png");
+    const struct {
+        const char* Name;
+        const char* Command;
+        std::vector<std::string> Files;
+        std::string Written;
+    } exports[] = {
+        {"LDtk", "File/Esporta/Tileset per LDtk…", {ldtk.Ldtk, ldtk.Png}, "Progetto LDtk esportato in " + ldtk.Ldtk},
+        {"map PNG", "File/Esporta/Mappa di prova in PNG…", {map}, "Mappa esportata in " + map},
+    };
+    for (const auto& road : exports)
+        for (const TProgressStage stage : {TProgressStage::Report, TProgressStage::Writing}) {
+            const bool writing = stage == TProgressStage::Writing;
+            SCOPED_TRACE(std::string(road.Name) + (writing ? ", Annulla while writing" : ", Annulla while building"));
+            TProgressHold hold(stage);
+            StartForm(true);
+            Form->OpenDocument(LargeMapTileset(TileExportSettings(Out(), "grande")), "");
+            std::vector<std::function<void(QDialog&)>> acts;
+            if (road.Files.size() == 1) {
+                acts.push_back([](QDialog& ADialog) {
+                    QTest::mouseClick(ADialog.findChild<QCheckBox*>("Update"), Qt::LeftButton, {}, QPoint(8, 12));
+                    Press(ADialog, "Esporta…");
+                });
+                acts.push_back([&](QDialog& AFiles) { AnswerFileDialog(AFiles, map); });
+            } else {
+                acts.push_back([](QDialog& ADialog) {
+                    TickUpdateOnSave(ADialog);
+                    Press(ADialog, "Esporta");
+                });
+            }
+            acts.push_back([&](QDialog& ADialog) {
+                ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
+                EXPECT_TRUE(hold.WaitReached()) << "the worker reports";
+                Press(ADialog, "Annulla");
+                if (!writing) return;
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(ADialog.isVisible()) << "the writing goes on behind the dialog";
+                hold.Release();
+            });
+            EXPECT_EQ(AnswerInTurn(acts, [&] { Menu(road.Command)->trigger(); }), acts.size());
+            if (writing) {
+                EXPECT_EQ(Status(), road.Written);
+                for (const std::string& file : road.Files) EXPECT_TRUE(fs::exists(file)) << file;
+                EXPECT_EQ(Targets(), 1);
+                if (road.Files.size() > 1) EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
+                else EXPECT_TRUE(LoadPngFile(map).Pixels == RenderTileMapImage(*Form->Document()).Pixels);
+            } else {
+                // Ended while the worker is still held half-way; let go, it writes nothing.
+                EXPECT_TRUE(hold.Holding());
+                EXPECT_EQ(Status(), "Esportazione annullata");
+                hold.Release();
+                JoinRetiredPreviewWorkers();
+                for (const std::string& file : road.Files) EXPECT_FALSE(fs::exists(file)) << file;
+                EXPECT_EQ(Targets(), 0);
+            }
+            Form.reset();
+            fs::remove_all(Out());
+            fs::remove(map);
+        }
+}
+
+// The LDtk worker reads a copy of the tileset taken when the export started: "Annulla" gives the
+// window back at once while the worker still runs, and the map resize undone with Ctrl+Z and the
+// tab closed with a click (which frees the document) leave the worker reading its copy; it ends at
+// its next report and writes nothing.
+TEST_F(TilesetExportCommands, TheLdtkWorkerReadsItsOwnCopyWhileTheWindowUndoesAndClosesTheDocument)
+{
+    TProgressHold hold(TProgressStage::Report);
+    StartForm(true);
+    Form->resize(1280, 800);
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->OpenDocument(LargeMapTileset(TileExportSettings(Out(), "grande")), "");
+    const auto mapWidth = [&] { return Form->Document()->IsTileset() ? Form->Document()->Tileset()->Map().Width() : -1; };
+    EXPECT_EQ(AnswerInTurn({[](QDialog& ADialog) {
+                               ADialog.findChild<QSpinBox*>("Columns")->setValue(200);
+                               QTest::keyClick(&ADialog, Qt::Key_Return);
+                           }},
+                           [&] { Menu("Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); }),
+              1u);
+    ASSERT_EQ(mapWidth(), 200);
+
     EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
                             [&](QDialog& ADialog) {
-                                progressShown = qobject_cast<QProgressDialog*>(&ADialog) != nullptr;
-                                EXPECT_TRUE(QTest::qWaitFor([&] {
-                                    const std::lock_guard<std::mutex> lock(mutex);
-                                    return reached;
-                                }, 30000)) << "the worker reports";
+                                EXPECT_TRUE(hold.WaitReached()) << "the worker reports";
                                 Press(ADialog, "Annulla");
-                                release();
                             }},
                            [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
               2u);
-    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(hold.Holding()) << "the command ended while its worker runs";
     EXPECT_EQ(Status(), "Esportazione annullata");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Real input while the worker is held: Ctrl+Z gives the map its 256 columns back, then the
+    // tab's close button closes the tileset, untouched again.
+    // (A closed dialog leaves the offscreen platform without an active window.)
+    QApplication::setActiveWindow(Form.get());
+    Form->CanvasView()->setFocus();
+    QTest::keyClick(Form->CanvasView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(mapWidth(), 256);
+    TDocumentTab* tab = Form->DocTabs()->Tabs()[static_cast<size_t>(Form->DocTabs()->ActiveIndex())];
+    const QPoint box = tab->CloseBox().center().toPoint();
+    QTest::mousePress(tab, Qt::LeftButton, {}, box);
+    QTest::mouseRelease(tab, Qt::LeftButton, {}, box);
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_FALSE(Form->Document()->IsTileset()) << "the tileset's tab is gone";
+
+    hold.Release();
+    JoinRetiredPreviewWorkers();
     const TLdtkExportFiles files = LdtkExportFiles(TileExportSettings(Out(), "grande"));
     EXPECT_FALSE(fs::exists(files.Ldtk));
     EXPECT_FALSE(fs::exists(files.Png));
-    EXPECT_EQ(Targets(), 0);
-
-    // Let run, the same export writes both files.
-    SetProgressReportProbeForTesting(nullptr);
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); }},
-                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
-              1u);
-    EXPECT_EQ(Status(), "Progetto LDtk esportato in " + files.Ldtk);
-    EXPECT_TRUE(fs::exists(files.Ldtk));
-    EXPECT_TRUE(fs::exists(files.Png));
 }
 
 TEST_F(TilesetExportCommands, AnUnsavedTilesetProposesTheDocumentsFolderAndTileset)

@@ -62,31 +62,32 @@ struct TPreviewWorker::TState {
 
 namespace {
 
-// The threads of destroyed workers, joined when asked and at the latest when the program ends.
+// The threads of destroyed workers and of abandoned work, joined when asked and at the latest when
+// the program ends.
 class TRetiredThreads {
 public:
     ~TRetiredThreads() { JoinAll(); }
-    void Add(std::shared_ptr<TPreviewWorker::TState> AState, std::thread AThread)
+    void Add(std::shared_ptr<const std::atomic<bool>> AEnded, std::thread AThread)
     {
         std::vector<std::thread> ended;
         {
             const std::lock_guard lock(FMutex);
             // Threads whose loop has returned are joined now, so the list stays short.
             for (auto it = FThreads.begin(); it != FThreads.end();) {
-                if (it->first->Ended.load()) {
+                if (it->first->load()) {
                     ended.push_back(std::move(it->second));
                     it = FThreads.erase(it);
                 } else {
                     ++it;
                 }
             }
-            FThreads.emplace_back(std::move(AState), std::move(AThread));
+            FThreads.emplace_back(std::move(AEnded), std::move(AThread));
         }
         for (std::thread& thread : ended) thread.join();
     }
     void JoinAll()
     {
-        std::vector<std::pair<std::shared_ptr<TPreviewWorker::TState>, std::thread>> threads;
+        std::vector<std::pair<std::shared_ptr<const std::atomic<bool>>, std::thread>> threads;
         {
             const std::lock_guard lock(FMutex);
             threads.swap(FThreads);
@@ -96,7 +97,7 @@ public:
 
 private:
     std::mutex FMutex;
-    std::vector<std::pair<std::shared_ptr<TPreviewWorker::TState>, std::thread>> FThreads;
+    std::vector<std::pair<std::shared_ptr<const std::atomic<bool>>, std::thread>> FThreads;
 };
 
 TRetiredThreads& Retired()
@@ -125,7 +126,7 @@ TPreviewWorker::~TPreviewWorker()
     FState->Wake.notify_all();
     // The job still running sees its cancel test answer true and ends soon.
     if (FEnd == TPreviewWorkerEnd::Join) FThread.join();
-    else Retired().Add(FState, std::move(FThread));
+    else Retired().Add(std::shared_ptr<const std::atomic<bool>>(FState, &FState->Ended), std::move(FThread));
 }
 
 uint64_t TPreviewWorker::Post(TJob AJob)
@@ -157,6 +158,11 @@ void DeliverPreview(const std::function<bool()>& ACancelled, std::function<void(
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || (ACancelled && ACancelled())) return;
     QMetaObject::invokeMethod(application, std::move(ADeliver), Qt::QueuedConnection);
+}
+
+void RetireWorkerThread(std::thread AThread, std::shared_ptr<const std::atomic<bool>> AEnded)
+{
+    Retired().Add(std::move(AEnded), std::move(AThread));
 }
 
 void JoinRetiredPreviewWorkers() { Retired().JoinAll(); }

@@ -6,6 +6,7 @@
 // the cancelled job to end on its own thread, joined later by JoinRetiredPreviewWorkers or at exit
 // (a job that owns or shares everything it reads, and reports through DeliverPreview).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,8 +55,14 @@ private:
 // ADeliver checks its own guard on the window's thread.
 void DeliverPreview(const std::function<bool()>& ACancelled, std::function<void()> ADeliver);
 
-// Waits for the threads of destroyed workers to end. For code that is about to change what their
-// cancelled jobs may still read (the effect registry), and for the end of the program.
+// Keeps a thread whose result nobody waits for any more (its work was cancelled, and it owns or
+// shares everything it reads) until it ends; AEnded turns true once its work is over. Joined with
+// the threads of destroyed workers.
+void RetireWorkerThread(std::thread AThread, std::shared_ptr<const std::atomic<bool>> AEnded);
+
+// Waits for the threads of destroyed workers and of retired work to end. For code that is about
+// to change what their cancelled jobs may still read (the effect registry), and for the end of the
+// program.
 void JoinRetiredPreviewWorkers();
 
 } // namespace qm

@@ -3,6 +3,7 @@
 
 #include "mainwindow/parts/UTilesetExportPart.h"
 
+#include "effects/ui/UPreviewWorker.h"
 #include "export/UExportFiles.h"
 #include "export/UFrameImages.h"
 #include "export/UGodotTileset.h"
@@ -11,6 +12,7 @@
 #include "export/UTiledExport.h"
 #include "export/UTileMapRender.h"
 #include "export/ui/UFormGodotExport.h"
+#include "model/UDocumentCapture.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
@@ -48,70 +50,131 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
 }
 
 using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
+// Writes the files of a built export; runs once "Annulla" can no longer stop it.
+using TProgressWrite = std::function<void()>;
+// Builds an export on the worker from what it owns (never a document of the window), reporting as
+// it goes, and returns how its files are written.
+using TProgressBuild = std::function<TProgressWrite(const TProgressReport& AReport)>;
 
 // Thrown through the work by its progress report once the dialog was cancelled.
 struct TProgressCancelled {};
 
-std::function<void()>& ProgressReportProbe()
+enum class TProgressPhase { Building, Writing, Cancelled };
+
+// Shared by the window's thread and the worker, which outlives the command when it is cancelled.
+struct TProgressRun {
+    std::atomic<int32_t> Done{0}, Total{0};
+    // Building turns into exactly one of the others: Writing on the worker once the work is built,
+    // Cancelled on the window's thread at "Annulla".
+    std::atomic<TProgressPhase> Phase{TProgressPhase::Building};
+    std::exception_ptr Error;  // what the work threw; written before Ended
+    std::atomic<bool> Ended{false};
+};
+
+std::function<void(TProgressStage)>& ProgressProbe()
 {
-    static std::function<void()> probe;
+    static std::function<void(TProgressStage)> probe;
     return probe;
 }
 
-// Runs AWork on a worker thread while a progress dialog shows how far it got (what AWork
-// reports); the window keeps painting meanwhile. The dialog is modal to the whole application,
-// so its "Annulla" is the only input taken: it makes the work's next report end it, and the
-// answer is false then. Rethrows what AWork threw.
-bool RunWithProgress(QWidget* AOwner, const std::string& ALabel, const std::function<void(const TProgressReport&)>& AWork)
+void CallProgressProbe(TProgressStage AStage)
 {
-    std::atomic<int32_t> done{0}, total{0};
-    std::atomic<bool> finished{false}, cancel{false};
-    bool cancelled = false;
-    std::exception_ptr error;
+    if (const std::function<void(TProgressStage)>& probe = ProgressProbe()) probe(AStage);
+}
+
+// The worker's side: builds, then writes unless "Annulla" came first.
+void RunProgressWork(TProgressRun& ARun, const TProgressBuild& ABuild)
+{
+    try {
+        const TProgressWrite write = ABuild([&ARun](int32_t ADone, int32_t ATotal) {
+            if (ARun.Phase.load() == TProgressPhase::Cancelled) throw TProgressCancelled();
+            CallProgressProbe(TProgressStage::Report);
+            ARun.Total = ATotal;
+            ARun.Done = ADone;
+        });
+        TProgressPhase building = TProgressPhase::Building;
+        if (!ARun.Phase.compare_exchange_strong(building, TProgressPhase::Writing)) return;
+        CallProgressProbe(TProgressStage::Writing);
+        if (write) write();
+    } catch (const TProgressCancelled&) {
+    } catch (...) {
+        ARun.Error = std::current_exception();
+    }
+}
+
+// Runs ABuild and the writing it returns on a worker thread while a progress dialog shows how far
+// it got; the window keeps painting meanwhile. The dialog is modal to the whole application, so
+// its "Annulla" is the only input taken. "Annulla" while the work is being built ends the command
+// at once with false: the worker, which reads only what the work owns, stops at its next report
+// and writes nothing. Once the writing has begun, "Annulla" changes nothing: the answer is true
+// when the files are written. Rethrows what the work threw, unless it was cancelled.
+bool RunWithProgress(QWidget* AOwner, const std::string& ALabel, TProgressBuild ABuild)
+{
+    const auto run = std::make_shared<TProgressRun>();
     QProgressDialog dialog(QString::fromStdString(ALabel), QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(0);
-    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { cancel = true; });
-    dialog.show();
     QEventLoop loop;
+    // The dialog does not hide itself at "Annulla" (the button, Esc): the window stays without
+    // input until the command has ended. (Qt connects the two by name.)
+    QObject::disconnect(&dialog, SIGNAL(canceled()), &dialog, SLOT(cancel()));
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] {
+        TProgressPhase building = TProgressPhase::Building;
+        if (run->Phase.compare_exchange_strong(building, TProgressPhase::Cancelled)) loop.quit();
+    });
+    dialog.show();
     QTimer poll;
     poll.setInterval(30);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (const int32_t steps = total.load(); steps > 0) {
+        if (const int32_t steps = run->Total.load(); steps > 0) {
             dialog.setMaximum(steps);
-            dialog.setValue(done.load());
+            dialog.setValue(run->Done.load());
         }
-        if (finished.load()) loop.quit();
+        if (run->Ended.load()) loop.quit();
     });
-    {
-        std::jthread worker([&] {
-            try {
-                AWork([&](int32_t ADone, int32_t ATotal) {
-                    if (const std::function<void()>& probe = ProgressReportProbe()) probe();
-                    if (cancel.load()) throw TProgressCancelled();
-                    total = ATotal;
-                    done = ADone;
-                });
-            } catch (const TProgressCancelled&) {
-                cancelled = true;
-            } catch (...) {
-                error = std::current_exception();
-            }
-            finished = true;
-        });
-        poll.start();
-        loop.exec();
+    std::thread worker([run, build = std::move(ABuild)] {
+        RunProgressWork(*run, build);
+        run->Ended = true;
+    });
+    poll.start();
+    loop.exec();
+    poll.stop();
+    QObject::disconnect(&dialog, &QProgressDialog::canceled, nullptr, nullptr);
+    dialog.hide();
+    if (run->Phase.load() == TProgressPhase::Cancelled) {
+        RetireWorkerThread(std::move(worker), std::shared_ptr<const std::atomic<bool>>(run, &run->Ended));
+        return false;
     }
-    dialog.close();
-    if (error) std::rethrow_exception(error);
-    return !cancelled;
+    worker.join();
+    if (run->Error) std::rethrow_exception(run->Error);
+    return true;
+}
+
+// The LDtk export of ADocument as it is now: the worker reads a capture of it.
+TProgressBuild LdtkExportWork(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings)
+{
+    const std::shared_ptr<TDocumentCapture> capture = CaptureDocument(ADocument);
+    return [capture, ASettings](const TProgressReport& AReport) -> TProgressWrite {
+        const auto built = std::make_shared<const TLdtkExport>(BuildLdtkExport(*capture->Finish(), ASettings, AReport));
+        return [built] { WriteLdtkExport(*built); };
+    };
+}
+
+// The map picture of ADocument as it is now, at APath: the worker reads a copy of the map.
+TProgressBuild MapPngWork(const TSpriteDocument& ADocument, int32_t AScale, const std::string& APath)
+{
+    const auto source = std::make_shared<const TTileMapSource>(CaptureTileMap(ADocument));
+    return [source, AScale, APath](const TProgressReport& AReport) -> TProgressWrite {
+        const auto picture = std::make_shared<const TRgbaImage>(MapPngPicture(*source, AScale, AReport));
+        return [picture, APath] { SaveRgbaPng(*picture, APath); };
+    };
 }
 
 } // namespace
 
-void SetProgressReportProbeForTesting(std::function<void()> AProbe) { ProgressReportProbe() = std::move(AProbe); }
+void SetProgressProbeForTesting(std::function<void(TProgressStage)> AProbe) { ProgressProbe() = std::move(AProbe); }
 
 void TTilesetExportPart::AddMenuCommands(TMenuCommands& ACommands)
 {
@@ -227,14 +290,11 @@ void TTilesetExportPart::ActExportLdtk()
         target.Path = AbsolutePath(ldtk);
         target.Scale = settings.Scale;
         // The project of a large map takes a while: it is built on a worker behind the progress
-        // dialog, which can cancel it before anything is written. Nothing but that dialog takes
-        // input meanwhile, so the document the worker reads stays as it is.
-        bool written = false;
-        const TSpriteDocument& exported = *FHost.Document();
+        // dialog, which can cancel it before anything is written.
         if (!FHost.Exports().ExportWith(target, [&] {
-                written = RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
-                                          [&](const TProgressReport& AReport) { ExportLdtkTileset(exported, settings, AReport); });
-                if (!written) throw TProgressCancelled();
+                if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
+                                     LdtkExportWork(*FHost.Document(), settings)))
+                    throw TProgressCancelled();
             }))
             return;
         FHost.SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
@@ -266,10 +326,8 @@ void TTilesetExportPart::ActExportMapPng()
     // The target is kept with this document, whichever is active once the picture is written.
     const TDocumentHold hold = HoldActive();
     try {
-        // A copy of what the picture needs: the document may change while the file is written.
-        const TTileMapSource source = CaptureTileMap(*FHost.Document());
         if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
-                             [&](const TProgressReport& AReport) { ExportMapPng(source, scale, path, AReport); })) {
+                             MapPngWork(*FHost.Document(), scale, path))) {
             FHost.SetStatusMessage(Translate("Esportazione annullata"));
             return;
         }

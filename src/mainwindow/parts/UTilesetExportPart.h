@@ -9,10 +9,15 @@
 
 namespace qm {
 
-// For tests only: called on the worker behind an export's progress dialog at each report of the
-// work, before the report looks at the dialog's "Annulla", so a test can hold the work there.
-// Set only while no such export runs; empty unless set here.
-void SetProgressReportProbeForTesting(std::function<void()> AProbe);
+// Where the worker behind an export's progress dialog calls the test probe.
+enum class TProgressStage {
+    Report,   // at a report of the work, once the report found no "Annulla": the work reads on after it
+    Writing,  // once the work is built and "Annulla" no longer stops it, before its files are written
+};
+// For tests only: called on the worker behind an export's progress dialog, so a test can hold the
+// work there. Set or cleared only while no such worker runs (a cancelled one ends by
+// JoinRetiredPreviewWorkers); empty unless set here.
+void SetProgressProbeForTesting(std::function<void(TProgressStage AStage)> AProbe);
 
 class TFormGodotExport;
 enum class TTilesetExportFormat;
