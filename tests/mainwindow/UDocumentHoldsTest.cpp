@@ -94,8 +94,9 @@ protected:
 
 // "Annulla" hides the LDtk export's progress dialog at once, while its worker goes on to its next
 // report. In that gap the window takes input again: a file handed over waits, the untouched
-// tileset's tab stays through a click on its close box and Ctrl+W, and a quit waits for the
-// export. Once the worker has ended, the file takes the untouched tab and the window closes.
+// tileset's tab stays through a click on its close box, Ctrl+W and "Chiudi tutti", and a quit
+// waits for the export. Once the worker has ended, the file takes the untouched tab and the
+// window closes.
 TEST_F(DocumentHolds, AnExportWorkersTilesetStaysUntilTheWorkerHasEnded)
 {
     TWorkerGate gate;
@@ -132,6 +133,9 @@ TEST_F(DocumentHolds, AnExportWorkersTilesetStaysUntilTheWorkerHasEnded)
                       QApplication::setActiveWindow(Form.get());
                       EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
                       QTest::keyClick(Form.get(), Qt::Key_W, Qt::ControlModifier);
+                      EXPECT_EQ(Status(), refusal);
+                      Form->SetStatusMessage("");
+                      FindMenuAction(*Form, "Finestra/Chiudi tutti")->trigger();
                       EXPECT_EQ(Status(), refusal);
                       Form->close();
                       QCoreApplication::processEvents();

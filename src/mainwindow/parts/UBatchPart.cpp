@@ -71,10 +71,6 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
         },
         [](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) { return RunDocumentTargets(ADocument, ATrust); });
     form.AddPaths(APaths);
-    // A run changes the open documents among its files, between turns of its event loop: they
-    // stay open until the window has closed.
-    std::vector<TDocumentHold> holds;
-    for (const auto& session : FHost.Sessions()) holds.push_back(FHost.HoldDocument(session->Document().Identity()));
     FBatchForm = &form;
     form.exec();
     FBatchForm = nullptr;
