@@ -174,7 +174,9 @@ TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
               [&] { QTest::keyClick(code, Qt::Key_S, Qt::ControlModifier); });
     EXPECT_EQ(editor->FileName(), file) << asked << editor->Status()->text().toStdString() << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_NE(ReadBytes(file).find("doc:setPixel(doc.activeLayer, doc.activeFrame, 5, 0, 1)"), std::string::npos);
-    // Saving rebuilt the menu with the new command.
+    // Saving rebuilds the menu with the new command once the folders have been read, off the
+    // window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScriptItem("Punti") != nullptr; }, 60000));
     QAction* item = ScriptItem("Punti");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(ScriptItem("Nessun comando da script"), nullptr);
@@ -581,7 +583,7 @@ TEST_F(ScriptStart, ReloadingWhileTheScriptsAreReadWaitsWithoutHoldingTheWindow)
     EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the command waited for the read";
     EXPECT_FALSE(reload->isEnabled());
     EXPECT_EQ(Status(), "Lettura degli script…");
-    const TScriptInfoPtr punto = ScriptLibrary().Find("punto");
+    const TScriptInfoPtr punto = ScriptLibrary().FindForRun("punto", nullptr);
     ASSERT_NE(punto, nullptr);
     EXPECT_EQ(punto->Name, "Punto");
     EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the lookup waited for the read";
