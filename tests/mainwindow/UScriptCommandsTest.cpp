@@ -499,6 +499,25 @@ TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
     EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
 }
 
+// A command run from the menu after five slow scripts joined the folder reads them off the
+// window's thread, as "Ricarica gli script" does: the command answers at once, the status says
+// the scripts are being read, and the command runs once they have been read.
+TEST_F(ScriptCommands, ACommandRunAfterTheScriptsChangedReadsThemOffTheWindowsThread)
+{
+    WriteScript("punto.lua", "return { name = 'Punto', kind = 'command', run = function(doc) "
+                             "doc:setPixel(doc.activeLayer, doc.activeFrame, 1, 2, 3) end }\n");
+    QAction* item = ScriptItem("Punto");
+    ASSERT_NE(item, nullptr);
+    for (const char* name : {"lento1.lua", "lento2.lua", "lento3.lua", "lento4.lua", "lento5.lua"})
+        WriteBytes(fs::path(Personal) / name, "while true do end\nreturn {}\n");
+    item->trigger();
+    EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the command read the scripts on the window's thread";
+    EXPECT_EQ(Status(), "Lettura degli script…");
+    EXPECT_EQ(Pixel(1, 2), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pixel(1, 2) == 3; }, 120000));
+    EXPECT_FALSE(ScriptLibrary().Refreshing());
+}
+
 class ScriptStart : public TMainWindowTest {
 protected:
     void TearDown() override
