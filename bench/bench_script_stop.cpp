@@ -60,6 +60,15 @@ struct TKind {
     "local co = coroutine.create(function() local x <close> = " QM_CLOSING(LOOP) " coroutine.yield() end) " \
     "coroutine.resume(co) "
 
+// nest(): ADepth suspended coroutines, each closing handler closing the one made before it; the
+// first one's handler runs LOOP.
+#define QM_NESTED(ADepth, LOOP) \
+    "local function nest() local last for i = 1, " ADepth " do local previous = last " \
+    "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() " \
+    "if previous then local ok, e = coroutine.close(previous) if not ok then error(e, 0) end else " LOOP " end " \
+    "end}) coroutine.yield() end) coroutine.resume(co) last = co end local ok, e = coroutine.close(last) " \
+    "if not ok then error(e, 0) end end "
+
 const TKind kKinds[] = {
     {"image", "", "quillmere.image(4096, 4096, 'indexed')"},
     {"clone", "local a = quillmere.image(4096, 4096, 'indexed')", "a:clone()"},
@@ -113,6 +122,18 @@ const TKind kKinds[] = {
     // The same heap without a collection in the loop: what closing the state costs.
     {"large heap", "local t = {} for i = 1, 3000000 do t[i] = {} end", "local _ = t", 1500},
     {"endless recursion", "local function f(n) return f(n + 1) + 1 end", "pcall(f, 1)"},
+    // Library loops with nothing to allocate, the collector in its generational mode, and
+    // closing handlers nested deeply.
+    {"string.rep empty", "", "string.rep('', math.maxinteger)"},
+    {"string.rep empty sep", "", "string.rep('', 1 << 62, '')"},
+    {"table.insert made-up length", "local t = setmetatable({}, {__len = function() return 1 << 40 end})",
+     "table.insert(t, 1, 0)"},
+    {"table.move host object", "local img = quillmere.image(1, 1)", "table.move(img, 1, 1 << 40, 1, {})"},
+    {"collectgarbage generational", "local t = {} for i = 1, 3000000 do t[i] = {} end collectgarbage('generational')",
+     "collectgarbage()", 1500},
+    {"__close 300 closings deep, concat", "local t = {} for i = 1, 1000000 do t[i] = 'ab' end " QM_NESTED("300", "while true do table.concat(t) end"),
+     "pcall(nest)"},
+    {"closings nested to C stack overflow", QM_NESTED("30000", ""), "pcall(nest)"},
 };
 
 // Run as exporters: out is the output folder.

@@ -18,6 +18,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
+#include "scripting/ULuaScriptError.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 
@@ -299,7 +300,8 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale);
         if (outcome.Ok()) {
             for (const std::string& file : outcome.Files) AOutput.Add(file);
-            for (const std::string& line : printed.Lines()) AErrors.Add(prefix + line);
+            // A script's lines may hold escape sequences: the terminal gets them as visible text.
+            for (const std::string& line : printed.Lines()) AErrors.Add(prefix + EscapedText(line));
             // Written as asked, so the run still counts as done; the loss is said beside it.
             if (outcome.Loss.Any()) AErrors.Add(prefix + PictureLossText(outcome.Loss));
         } else {

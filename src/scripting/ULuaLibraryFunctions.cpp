@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <pthread.h>
+
 #include "scripting/ULuaApi.h"
 #include "scripting/ULuaRunLimits.h"
 
@@ -46,14 +48,15 @@ int CompareTexts(const char* ALeft, size_t ALeftLength, const char* ARight, size
     for (;;) {
         const int order = std::strcoll(ALeft, ARight);
         if (order != 0) return order;
-        size_t length = std::strlen(ALeft);
-        if (length == ARightLength) return length == ALeftLength ? 0 : 1;
-        if (length == ALeftLength) return -1;
-        ++length;
-        ALeft += length;
-        ALeftLength -= length;
-        ARight += length;
-        ARightLength -= length;
+        // A collation may call different parts equal (it ignores some characters): each side's
+        // part ends at its own zero, or the next part would start past the text.
+        const size_t left = std::strlen(ALeft) + 1, right = std::strlen(ARight) + 1;
+        if (right > ARightLength) return left > ALeftLength ? 0 : 1;
+        if (left > ALeftLength) return -1;
+        ALeft += left;
+        ALeftLength -= left;
+        ARight += right;
+        ARightLength -= right;
     }
 }
 
@@ -290,9 +293,9 @@ int GuardedMove(lua_State* AThread)
         return CallLibrary(AThread, 1, "move");
     const lua_Integer count = end - first + 1;
     if (target > LUA_MAXINTEGER - count + 1) return CallLibrary(AThread, 1, "move");
+    // Tables and anything with index metamethods (a host object): the library reads each
+    // element through them, in C when they are tables or host functions.
     const int destination = L_.lua_type(AThread, 5) > LUA_TNIL ? 5 : 1;
-    if (L_.lua_type(AThread, 1) != LUA_TTABLE || L_.lua_type(AThread, destination) != LUA_TTABLE)
-        return CallLibrary(AThread, 1, "move");
     const bool same = destination == 1 || L_.lua_rawequal(AThread, 1, destination);
     const bool backwards = same && target > first && target <= end;
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
@@ -305,7 +308,8 @@ int GuardedMove(lua_State* AThread)
         L_.lua_pushinteger(AThread, first + offset + slice - 1);
         L_.lua_pushinteger(AThread, target + offset);
         L_.lua_pushvalue(AThread, destination);
-        L_.lua_callk(AThread, 5, 0, 0, nullptr);
+        const int status = L_.lua_pcallk(AThread, 5, 0, 0, 0, nullptr);
+        if (status != LUA_OK) return RaiseLibraryError(AThread, status, "move");
         done += slice;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
@@ -328,8 +332,14 @@ int GuardedRep(lua_State* AThread)
     const char* text = L_.lua_tolstring(AThread, 1, &length);
     const char* separator = separated == LUA_TSTRING ? L_.lua_tolstring(AThread, 3, &separatorLength) : "";
     const size_t period = length + separatorLength;
+    // Nothing repeated any number of times is nothing: the library would loop once per
+    // repetition with nothing to copy and nothing to allocate, which no limit ends.
+    if (period == 0) {
+        L_.lua_pushstring(AThread, "");
+        return 1;
+    }
     // Long texts are copied quickly by the library, and a result too long is its refusal.
-    if (period == 0 || period >= kRepSlice || period > (std::numeric_limits<size_t>::max() / 2) / static_cast<size_t>(count))
+    if (period >= kRepSlice || period > (std::numeric_limits<size_t>::max() / 2) / static_cast<size_t>(count))
         return CallLibrary(AThread, 1, "rep");
     const size_t total = period * static_cast<size_t>(count) - separatorLength;
     if (total < kRepSlice) return CallLibrary(AThread, 1, "rep");
@@ -354,7 +364,7 @@ int GuardedRep(lua_State* AThread)
 lua_Integer RelativePosition(lua_Integer APosition, size_t ALength)
 {
     if (APosition >= 0) return APosition;
-    if (static_cast<size_t>(-APosition) > ALength) return 0;
+    if (static_cast<lua_Unsigned>(0) - static_cast<lua_Unsigned>(APosition) > ALength) return 0;
     return static_cast<lua_Integer>(ALength) + APosition + 1;
 }
 
@@ -397,15 +407,15 @@ int GuardedUtf8Len(lua_State* AThread)
     return 1;
 }
 
-// The metatable of the table at AIndex has a __len field: its length is then the script's to
-// say, and the library's function keeps the call.
-bool HasLengthMethod(lua_State* AThread, int AIndex)
+// The length of the table at AIndex as the library reads it (through __len, which may be the
+// script's and say any number); false when __len gives no integer, which the library refuses.
+bool TableLength(lua_State* AThread, int AIndex, lua_Integer& ALength)
 {
-    if (!L_.lua_getmetatable(AThread, AIndex)) return false;
-    L_.lua_pushstring(AThread, "__len");
-    const bool found = L_.lua_rawget(AThread, -2) != LUA_TNIL;
-    L_.lua_settop(AThread, -3);
-    return found;
+    L_.lua_len(AThread, AIndex);
+    int valid = 0;
+    ALength = L_.lua_tointegerx(AThread, -1, &valid);
+    L_.lua_settop(AThread, -2);
+    return valid != 0;
 }
 
 // table.insert(t, pos, v) far from the end of a long table: the library's own loop, element by
@@ -414,9 +424,13 @@ int GuardedInsert(lua_State* AThread)
 {
     int valid = 0;
     const lua_Integer position = L_.lua_gettop(AThread) == 3 ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
-    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || HasLengthMethod(AThread, 1))
+    lua_Integer length = 0;
+    // A length that __len makes up (say 2^40 for an empty table) shifts nothing but nils, with
+    // nothing to allocate: only the slices' looks at the limits end it.
+    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, length) ||
+        length < 0 || length == LUA_MAXINTEGER)
         return CallLibrary(AThread, 0, "insert");
-    const lua_Integer end = static_cast<lua_Integer>(L_.lua_rawlen(AThread, 1)) + 1;
+    const lua_Integer end = length + 1;
     // Positions out of bounds, and short shifts, are the library's.
     if (static_cast<lua_Unsigned>(position) - 1u >= static_cast<lua_Unsigned>(end) || end - position < kMoveSlice)
         return CallLibrary(AThread, 0, "insert");
@@ -436,9 +450,9 @@ int GuardedRemove(lua_State* AThread)
 {
     int valid = 0;
     lua_Integer position = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
-    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || HasLengthMethod(AThread, 1))
+    lua_Integer size = 0;
+    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, size) || size < 0)
         return CallLibrary(AThread, 1, "remove");
-    const lua_Integer size = static_cast<lua_Integer>(L_.lua_rawlen(AThread, 1));
     if (static_cast<lua_Unsigned>(position) - 1u > static_cast<lua_Unsigned>(size) || size - position < kMoveSlice)
         return CallLibrary(AThread, 1, "remove");
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
@@ -584,8 +598,9 @@ int GuardedDate(lua_State* AThread)
 // collectgarbage() and collectgarbage("collect") on a large heap: a full collection is one step
 // of Lua's that nothing enters, so the collector does the same work in its own steps, with a
 // look at the limits between steps, until two cycles have ended (the one under way may have
-// marked objects that died since). A small heap, and a collector in generational mode, get the
-// library's full collection.
+// marked objects that died since). A generational collector does it in the incremental mode and
+// goes back to its own mode afterwards (which marks the live heap once more, in one go). A
+// small heap gets the library's full collection.
 constexpr int kCollectStepKiB = 1024;
 constexpr int kLargeHeapKiB = 32768;
 
@@ -598,17 +613,15 @@ int GuardedCollectGarbage(lua_State* AThread)
                          (option && length == 7 && std::memcmp(option, "collect", 7) == 0);
     if (!collect || L_.lua_gc(AThread, LUA_GCCOUNT) < kLargeHeapKiB)
         return CallLibrary(AThread, LUA_MULTRET, "collectgarbage");
-    // Asking for the incremental mode answers the mode it was in; only from the generational
-    // mode does that change anything, and then it is put back.
-    if (L_.lua_gc(AThread, LUA_GCINC, 0, 0, 0) == LUA_GCGEN) {
-        L_.lua_gc(AThread, LUA_GCGEN, 0, 0);
-        return CallLibrary(AThread, LUA_MULTRET, "collectgarbage");
-    }
+    // Asking for the incremental mode answers the mode it was in (its parameters stay as they
+    // were). A stopped run is not put back: it ends.
+    const bool generational = L_.lua_gc(AThread, LUA_GCINC, 0, 0, 0) == LUA_GCGEN;
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (int cycles = 0; cycles < 2;) {
         if (L_.lua_gc(AThread, LUA_GCSTEP, kCollectStepKiB)) ++cycles;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
+    if (generational) L_.lua_gc(AThread, LUA_GCGEN, 0, 0);
     L_.lua_pushinteger(AThread, 0);
     return 1;
 }
@@ -694,6 +707,47 @@ int Starter(lua_State* AThread)
     return StarterDone(AThread, status, 0);
 }
 
+// The C stack a thread keeps free below the last closing of a coroutine: what Lua's own limit
+// of 200 nested C calls may still take inside the closing handlers, the host's calls, and the
+// watchdog's signal. A thread with a small stack keeps half of it.
+constexpr size_t kStackReserve = size_t{1} << 20;
+
+// True when the calling thread's C stack has less than its reserve left. Lua 5.4.4 counts the
+// nested C calls of a coroutine's closing handlers from where the coroutine last stopped, not
+// from where it is closed, so closing handlers that close other coroutines nest without any
+// limit of Lua's until the stack runs out (later releases count from the closing thread).
+bool CStackNearlySpent()
+{
+    struct TStackBounds {
+        uintptr_t Low = 0;
+        size_t Reserve = 0;
+    };
+    static thread_local const TStackBounds bounds = [] {
+        TStackBounds made;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) != 0) return made;
+        void* address = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0) {
+            made.Low = reinterpret_cast<uintptr_t>(address);
+            made.Reserve = std::min(kStackReserve, size / 2);
+        }
+        pthread_attr_destroy(&attributes);
+        return made;
+    }();
+    if (bounds.Low == 0) return false;
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < bounds.Low + bounds.Reserve;
+}
+
+// Raises Lua's own error for too many nested C calls, at the calling line. Holds no C++ object.
+int RaiseCStackOverflow(lua_State* AThread)
+{
+    L_.luaL_where(AThread, 1);
+    L_.lua_pushstring(AThread, "C stack overflow");
+    L_.lua_concat(AThread, 2);
+    return L_.lua_error(AThread);
+}
+
 // coroutine.create and coroutine.wrap (upvalue 1) of a function: of its starter.
 int GuardedCreate(lua_State* AThread, const char* AName)
 {
@@ -708,11 +762,14 @@ int GuardedCreate(lua_State* AThread, const char* AName)
 
 // coroutine.close (upvalue 1): the closing handlers of a suspended coroutine run on that
 // coroutine, so it is entered while they run, as if it went on; the watchdog then arms its
-// hook. A wrapped coroutine that fails has its handlers run inside its starter already.
+// hook. A wrapped coroutine that fails has its handlers run inside its starter already, where
+// Lua counts their C calls from the thread that resumed it. Closings nested deeper than the C
+// stack allows fail with Lua's "C stack overflow".
 int GuardedCoroutineClose(lua_State* AThread)
 {
     lua_State* coroutine = L_.lua_type(AThread, 1) == LUA_TTHREAD ? L_.lua_tothread(AThread, 1) : nullptr;
     if (!coroutine) return CallLibrary(AThread, LUA_MULTRET, "close");
+    if (CStackNearlySpent()) return RaiseCStackOverflow(AThread);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     limits.EnterThread(coroutine);
     L_.lua_pushvalue(AThread, lua_upvalueindex(1));

@@ -178,10 +178,14 @@ void TLuaRunLimits::ArmHookFromSignal()
 
 void TLuaRunLimits::EnterThread(lua_State* AThread)
 {
-    // The list is reserved ahead (Attach), so that an entry never throws through Lua's
-    // frames; a nesting deeper than Lua's own limit of C calls is not followed.
-    if (FThreads.size() == FThreads.capacity()) return;
-    FThreads.push_back(AThread);
+    // Closing handlers that close other coroutines nest as deep as the C stack allows, so the
+    // list grows at any depth; no exception may leave through Lua's frames, and a list that
+    // cannot grow leaves the watchdog arming the main thread and the outer coroutines only.
+    try {
+        FThreads.push_back(AThread);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     FRunningThread.store(AThread, std::memory_order_relaxed);
 }
 

@@ -32,10 +32,19 @@ std::string EscapedText(std::string_view AText)
 {
     std::string result;
     result.reserve(AText.size());
-    for (const char c : AText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t') || byte == 0x7F) result += fmt::format("\\x{:02X}", static_cast<unsigned>(byte));
-        else result += c;
+    for (size_t i = 0; i < AText.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(AText[i]);
+        // The C1 controls (U+0080 to U+009F) too: a terminal may take U+009B for the start of an
+        // escape sequence.
+        const bool c1 = byte == 0xC2 && i + 1 < AText.size() && (static_cast<unsigned char>(AText[i + 1]) & 0xE0) == 0x80;
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            result += fmt::format("\\x{:02X}", static_cast<unsigned>(byte));
+        } else if (c1) {
+            result += fmt::format("\\xC2\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(AText[i + 1])));
+            ++i;
+        } else {
+            result += AText[i];
+        }
     }
     return result;
 }

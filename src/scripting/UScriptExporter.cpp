@@ -147,7 +147,11 @@ void PushScriptParams(TLuaRuntime& ARuntime, const TScriptInfo& AInfo, const std
 std::vector<std::string> RunScriptExport(TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                          const std::string& AFileName)
 {
-    const TScriptInfoPtr info = ScriptLibrary().Find(ATarget.Script);
+    const TScriptRunControl* control = GControl;
+    // A script not read yet is read under the run's Stop.
+    const std::atomic<bool>* stop = control ? control->Stop : nullptr;
+    const TScriptInfoPtr info = ScriptLibrary().FindForRun(ATarget.Script, stop);
+    if (!info && stop && stop->load()) throw ESpriteError(ATarget.Script + ": " + Translate("Script interrotto"));
     if (!info) throw ESpriteError(TranslateFmt("Script non trovato: %s", ATarget.Script));
     if (!info->Error.empty()) throw ESpriteError(info->Name + ": " + info->Error);
     if (info->Kind != TScriptKind::Exporter)
@@ -159,7 +163,6 @@ std::vector<std::string> RunScriptExport(TSpriteDocument& ADocument, const TExpo
     const bool staged = folder.filename().string().rfind(".quillmere-export-", 0) == 0;
     TScriptOutput output(folder.string(), staged ? folder.parent_path().string() : std::string());
 
-    const TScriptRunControl* control = GControl;
     try {
         TLuaRuntime runtime;
         InstallScriptApi(runtime);

@@ -341,14 +341,17 @@ TScriptInfoPtr TScriptLibrary::Find(const std::string& AId)
 {
     EnsureScanned();
     TScriptInfoPtr found;
-    {
-        std::lock_guard lock(FMutex);
-        for (const TScriptInfoPtr& info : FScripts)
-            if (SameTextAscii(info->Id, AId)) found = info;
-    }
-    if (!FRefreshing) return found;
-    // The scan may not have come to it yet, or read it before its file changed: the script is
-    // looked for in the folders as a scan finds it (a later folder's file of that name wins).
+    std::lock_guard lock(FMutex);
+    for (const TScriptInfoPtr& info : FScripts)
+        if (SameTextAscii(info->Id, AId)) found = info;
+    return found;
+}
+
+TScriptInfoPtr TScriptLibrary::FindForRun(const std::string& AId, const std::atomic<bool>* AStop)
+{
+    const TScriptInfoPtr found = Find(AId);
+    // The script as a scan finds it now (a later folder's file of that name wins): unchanged,
+    // it is the descriptor read before.
     std::string path;
     bool builtin = false;
     const std::vector<std::string> folders = Folders();
@@ -366,7 +369,31 @@ TScriptInfoPtr TScriptLibrary::Find(const std::string& AId)
         }
     }
     if (path.empty()) return found;
-    return ReadScript(path, fs::path(path).stem().string(), builtin, FNever);
+    return ReadScript(path, fs::path(path).stem().string(), builtin, AStop ? *AStop : FNever);
+}
+
+bool TScriptLibrary::UpToDate()
+{
+    if (FRefreshing) return false;
+    std::map<std::string, std::string> stamps;
+    {
+        std::lock_guard lock(FMutex);
+        if (!FScanned) return false;
+        for (const auto& [key, info] : FKnown) stamps[key] = info->Stamp;
+    }
+    size_t files = 0;
+    for (const std::string& folder : Folders()) {
+        std::error_code error;
+        if (folder.empty()) continue;
+        for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator();
+             it.increment(error)) {
+            if (!HasExtension(it->path().filename().string(), ".lua") || !it->is_regular_file(error)) continue;
+            const auto known = stamps.find(LowerAsciiText(it->path().string()));
+            if (known == stamps.end() || known->second != ScriptStamp(it->path().string())) return false;
+            ++files;
+        }
+    }
+    return files == stamps.size();
 }
 
 std::vector<TScriptInfoPtr> TScriptLibrary::All()
@@ -450,6 +477,7 @@ bool TScriptLibrary::Scan(const std::atomic<bool>& AStop)
 {
     std::lock_guard scan(FScanMutex);
     std::vector<TScriptInfoPtr> scripts;
+    std::map<std::string, TScriptInfoPtr> known;
     std::vector<std::string> folderErrors;
     const std::vector<std::string> folders = Folders();
     for (size_t f = 0; f < folders.size(); ++f) {
@@ -469,6 +497,8 @@ bool TScriptLibrary::Scan(const std::atomic<bool>& AStop)
             if (!HasExtension(entry.path().filename().string(), ".lua") || !entry.is_regular_file(error)) continue;
             TScriptInfoPtr info = ReadScript(entry.path().string(), entry.path().stem().string(), f == 0, AStop);
             if (!info) return false;
+            // Every file read, those a later folder's file of the same name hides among them.
+            known[LowerAsciiText(info->FileName)] = info;
             const auto same = std::find_if(scripts.begin(), scripts.end(),
                                            [&](const TScriptInfoPtr& A) { return SameTextAscii(A->Id, info->Id); });
             if (same != scripts.end()) *same = std::move(info);
@@ -476,8 +506,6 @@ bool TScriptLibrary::Scan(const std::atomic<bool>& AStop)
         }
     }
     std::lock_guard lock(FMutex);
-    std::map<std::string, TScriptInfoPtr> known;
-    for (const TScriptInfoPtr& info : scripts) known[LowerAsciiText(info->FileName)] = info;
     FKnown = std::move(known);
     FScripts = std::move(scripts);
     FFolderErrors = std::move(folderErrors);

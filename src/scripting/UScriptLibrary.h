@@ -98,9 +98,16 @@ public:
     // The lookups below scan first when the folders have not been scanned yet; while a scan runs
     // in the background they never wait for it: they answer with what has been read so far.
     // Ignoring the case of ASCII letters; also a script whose descriptor failed. Null when none.
-    // While a background scan runs, a script that it has not reached yet, or whose file changed
-    // since it was read, is read at once on the caller's thread.
+    // Runs no script: what has been read so far.
     TScriptInfoPtr Find(const std::string& AId);
+    // Find for a run about to use the script: one that has not been read yet, or whose file
+    // changed since it was read, is read now on the caller's thread, under the descriptor's
+    // limit and AStop (the run's Stop, when it has one). Null when none, or when AStop ended
+    // the read.
+    TScriptInfoPtr FindForRun(const std::string& AId, const std::atomic<bool>* AStop);
+    // True when the folders have been read whole and no script file has been added, changed or
+    // removed since (no script runs to know it); false while a scan runs.
+    bool UpToDate();
     // Sorted by Name, then Id, ignoring the case of a to z.
     std::vector<TScriptInfoPtr> All();
     // All() without failed descriptors and other kinds.

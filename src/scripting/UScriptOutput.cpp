@@ -102,19 +102,28 @@ TDescriptor OpenFolders(const std::string& ARoot, const std::vector<std::string>
         if (errno == ENOENT && !ACreate) return TDescriptor();
         throw std::system_error(errno, std::generic_category(), ARoot);
     }
+    // A folder that cannot be made or opened (a name too long, no permission) is named as the
+    // script gave it, up to that folder.
+    std::string shown;
+    const auto refuse = [&](int AError) {
+        const std::string folder = EscapedText(shown), reason = ErrorReasonText(AError);
+        if (ACreate) throw ESpriteError(TranslateFmt("Impossibile creare la cartella %s: %s", folder, reason));
+        throw ESpriteError(TranslateFmt("Impossibile leggere la cartella \"%s\": %s", folder, reason));
+    };
     for (size_t i = 0; i + 1 < APieces.size(); ++i) {
         const char* piece = APieces[i].c_str();
+        shown += (i == 0 ? "" : "/") + APieces[i];
         int next = ::openat(folder.Get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
             if (!ACreate) return TDescriptor();
-            if (::mkdirat(folder.Get(), piece, 0777) != 0 && errno != EEXIST)
-                throw std::system_error(errno, std::generic_category(), APieces[i]);
+            if (::mkdirat(folder.Get(), piece, 0777) != 0 && errno != EEXIST) refuse(errno);
             next = ::openat(folder.Get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (next < 0) {
             const int error = errno;
             if (IsLinkAt(folder.Get(), APieces[i])) RefuseLink(AName);
-            throw std::system_error(error, std::generic_category(), APieces[i]);
+            if (!ACreate && error == ENAMETOOLONG) return TDescriptor();
+            refuse(error);
         }
         folder = TDescriptor(next);
     }
@@ -150,7 +159,8 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
     const TDescriptor file(
         ::openat(folder.Get(), pieces.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) {
-        if (errno == ENOENT) return false;
+        // A name too long to exist names no file either.
+        if (errno == ENOENT || errno == ENAMETOOLONG) return false;
         if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
         throw std::system_error(errno, std::generic_category(), AName);
     }

@@ -511,7 +511,8 @@ namespace {
 
 // An exporter script of a --script-dir folder runs through --format=script:<id> with its
 // parameters; the id ignores letter case. The lines it prints go to standard error after the
-// file it wrote.
+// file it wrote, their control characters (C0 and C1) as visible escapes. A folder it names that
+// cannot be made (a name too long) is named in the message, in the user's language.
 TEST_F(CliExport, ScriptFormatsRunExporterScriptsOfTheScriptFolders)
 {
     SaveHero({});
@@ -521,8 +522,9 @@ return {
   kind = "exporter", name = "Walker", extension = "txt",
   params = { { id = "speed", kind = "integer", default = 1, max = 10 } },
   export = function(doc, out, params)
-    print("passo " .. params.speed)
+    print("passo " .. params.speed .. "\27[31m\194\155")
     out:text(params.baseName .. ".txt", doc.kind .. " " .. doc.width .. " " .. params.speed)
+    if params.speed == 9 then out:text(string.rep("d", 300) .. "/x.txt", "x") end
   end,
 }
 )lua");
@@ -532,7 +534,12 @@ return {
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(ReadText(Scratch / "o" / "hero.txt"), "static 4 7");
     EXPECT_EQ(run.Out, (Scratch / "o" / "hero.txt").string() + "\n");
-    EXPECT_EQ(run.Err, "hero.quillmere: script: passo 7\n");
+    EXPECT_EQ(run.Err, "hero.quillmere: script: passo 7\\x1B[31m\\xC2\\x9B\n");
+    run = Scratch.Run({"export", "hero.quillmere", "--format=script:Walker", folder, "--param=speed=9", "--out=o9", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find("Impossibile creare la cartella " + std::string(300, 'd') + ": il nome è troppo lungo"),
+              std::string::npos)
+        << run.Err;
     run = Scratch.Run({"export", "hero.quillmere", "--format=script:walker", folder, "--param=pace=2", "--out=o",
                        "--lang=it"});
     EXPECT_EQ(run.Code, 2);

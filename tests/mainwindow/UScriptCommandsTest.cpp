@@ -176,7 +176,9 @@ TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
               [&] { QTest::keyClick(code, Qt::Key_S, Qt::ControlModifier); });
     EXPECT_EQ(editor->FileName(), file) << asked << editor->Status()->text().toStdString() << " focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
     EXPECT_NE(ReadBytes(file).find("doc:setPixel(doc.activeLayer, doc.activeFrame, 5, 0, 1)"), std::string::npos);
-    // Saving rebuilt the menu with the new command.
+    // Saving rebuilds the menu with the new command once the folders have been read, off the
+    // window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ScriptItem("Punti") != nullptr; }, 60000));
     QAction* item = ScriptItem("Punti");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(ScriptItem("Nessun comando da script"), nullptr);
@@ -602,6 +604,25 @@ TEST_F(ScriptHandOff, FilesHandedOverAndTabClosesWaitForEveryScriptRun)
     }
 }
 
+// A command run from the menu after five slow scripts joined the folder reads them off the
+// window's thread, as "Ricarica gli script" does: the command answers at once, the status says
+// the scripts are being read, and the command runs once they have been read.
+TEST_F(ScriptCommands, ACommandRunAfterTheScriptsChangedReadsThemOffTheWindowsThread)
+{
+    WriteScript("punto.lua", "return { name = 'Punto', kind = 'command', run = function(doc) "
+                             "doc:setPixel(doc.activeLayer, doc.activeFrame, 1, 2, 3) end }\n");
+    QAction* item = ScriptItem("Punto");
+    ASSERT_NE(item, nullptr);
+    for (const char* name : {"lento1.lua", "lento2.lua", "lento3.lua", "lento4.lua", "lento5.lua"})
+        WriteBytes(fs::path(Personal) / name, "while true do end\nreturn {}\n");
+    item->trigger();
+    EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the command read the scripts on the window's thread";
+    EXPECT_EQ(Status(), "Lettura degli script…");
+    EXPECT_EQ(Pixel(1, 2), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pixel(1, 2) == 3; }, 120000));
+    EXPECT_FALSE(ScriptLibrary().Refreshing());
+}
+
 class ScriptStart : public TMainWindowTest {
 protected:
     void TearDown() override
@@ -686,7 +707,7 @@ TEST_F(ScriptStart, ReloadingWhileTheScriptsAreReadWaitsWithoutHoldingTheWindow)
     EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the command waited for the read";
     EXPECT_FALSE(reload->isEnabled());
     EXPECT_EQ(Status(), "Lettura degli script…");
-    const TScriptInfoPtr punto = ScriptLibrary().Find("punto");
+    const TScriptInfoPtr punto = ScriptLibrary().FindForRun("punto", nullptr);
     ASSERT_NE(punto, nullptr);
     EXPECT_EQ(punto->Name, "Punto");
     EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the lookup waited for the read";

@@ -26,6 +26,7 @@
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "scripting/ULuaApi.h"
+#include "scripting/ULuaRunLimits.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptApi.h"
 #include "scripting/UScriptCommand.h"
@@ -155,6 +156,12 @@ const TTimeAttack kTimeAttacks[] = {
     {"coroutines three deep", "while true do pcall(coroutine.wrap(function() coroutine.wrap(function() "
                               "coroutine.wrap(function() while true do end end)() end)() end)) end"},
     {"endless recursions", "local function f(n) return f(n + 1) + 1 end while true do pcall(f, 1) end"},
+    // Library loops in C with nothing to allocate: nothing repeated, nils shifted under a length
+    // that __len makes up, elements read through a host object's index handler.
+    {"empty repetitions", "while true do local _ = string.rep('', math.maxinteger) .. string.rep('', 1 << 62, '') end"},
+    {"shifts under a made-up length", "local t = setmetatable({}, {__len = function() return 1 << 40 end}) "
+                                      "while true do table.insert(t, 1, 0) table.remove(t, 1) end"},
+    {"move through a host object", "local img = quillmere.image(1, 1) while true do table.move(img, 1, 1 << 40, 1, {}) end"},
 };
 
 const std::string kTimeout = "Lo script ha superato il tempo massimo";
@@ -308,6 +315,49 @@ TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
     }
 }
 
+// Closing handlers that each close the coroutine made before them nest without a limit of Lua
+// 5.4.4's own until the C stack runs out, which crashed the process: the nesting fails with Lua's
+// "C stack overflow" at the top of a script (the console's export then fails and leaves no
+// staging folder behind), in an exporter, a command and an effect.
+TEST_F(ScriptHostile, DeeplyNestedClosingsFailWithACStackOverflow)
+{
+    const std::string nested =
+        "local last for i = 1, 30000 do local previous = last local co = coroutine.create(function() "
+        "local x <close> = setmetatable({}, {__close = function() if previous then local ok, e = "
+        "coroutine.close(previous) if not ok then error(e, 0) end end end}) coroutine.yield() end) "
+        "coroutine.resume(co) last = co end local ok, e = coroutine.close(last) error(e, 0)";
+    const std::string body = "function(...) " + nested + " end";
+    const std::string scripts = Scripts();
+    const std::string out = Out();
+    ASSERT_EQ(Script("ex", "return { kind = 'exporter', export = " + body + " }").Error, "");
+    ASSERT_EQ(Script("cmd", "return { kind = 'command', run = " + body + " }").Error, "");
+    ASSERT_EQ(Script("fx", "return { kind = 'effect', render = " + body + " }").Error, "");
+    const std::vector<std::pair<std::string, TPending>> runs = {
+        {"exporter", StartJob({"exporter", scripts, "ex", "30000", out + "/hero.txt"})},
+        {"command", StartJob({"command", scripts, "cmd", "30000", "never", "8", "0"})},
+        {"effect", StartJob({"effect", scripts, "fx"})},
+    };
+    for (const auto& [where, pending] : runs) {
+        SCOPED_TRACE(where);
+        const TChild child = Finish(pending);
+        ASSERT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
+        EXPECT_NE(child.Message.find("C stack overflow"), std::string::npos) << child.Message;
+    }
+    const std::string folder = FFolder / "top";
+    fs::create_directories(fs::path(folder) / "scripts");
+    fs::create_directories(fs::path(folder) / "out");
+    WriteFile(fs::path(folder) / "scripts" / "h.lua", nested + "\nreturn { kind = 'exporter', export = function() end }");
+    SaveHero("h", folder);
+    const auto before = Snapshot(folder);
+    const TChild child = Finish(StartCli(folder, {"export", "hero.quillmere", "--script-dir=" + folder + "/scripts", "--lang=it"}));
+    ASSERT_TRUE(child.Finished);
+    EXPECT_EQ(child.Code, 1) << child.Message;
+    EXPECT_NE(child.Message.find("C stack overflow"), std::string::npos) << child.Message;
+    auto after = Snapshot(folder);
+    std::erase_if(after, [](const auto& A) { return A.first.find("/.cli-") != std::string::npos; });
+    EXPECT_EQ(after, before);
+}
+
 // A loop over a library call that runs long in C and few instructions around it hears the
 // limit after a few calls, not after the hook's count of instructions (1000, here more than 100
 // turns of the loop): the limit is checked while the call runs, or once it returns. So it does
@@ -345,6 +395,10 @@ TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
          "pcall(function() local x <close> = setmetatable({}, {__close = function() @ end}) error('x') end)"},
         {"in a message handler", "xpcall(error, function() @ end)"},
         {"in a metamethod the library calls", "tostring(setmetatable({}, {__tostring = function() @ end}))"},
+        {"in a closing handler 300 closings deep",
+         "local last for i = 1, 300 do local previous = last local co = coroutine.create(function() "
+         "local x <close> = setmetatable({}, {__close = function() if previous then coroutine.close(previous) else @ end "
+         "end}) coroutine.yield() end) coroutine.resume(co) last = co end coroutine.close(last)"},
     };
     for (const auto& loop : loops)
         for (const auto& place : places) {
@@ -358,6 +412,31 @@ TEST_F(ScriptHostile, LoopsOverSlowLibraryCallsHearTheLimitWithinAFewCalls)
             runtime.SetTimeoutMs(0);
             EXPECT_LT(std::stoi(runtime.Evaluate("return n")), 60);
         }
+}
+
+// The watchdog arms the hook of the coroutine that runs, however many are entered below it
+// (closing handlers that close other coroutines nest thousands deep): the innermost of 1000.
+TEST_F(ScriptHostile, TheWatchdogArmsTheRunningCoroutineAtAnyDepth)
+{
+    const TLuaApi& lua = LuaApi;
+    TLuaRuntime runtime;
+    runtime.Run("coroutines = {} for i = 1, 1000 do coroutines[i] = coroutine.create(function() end) end", "setup.lua", 0);
+    lua_State* state = runtime.State();
+    TLuaRunLimits& limits = TLuaRunLimits::Of(state);
+    std::vector<lua_State*> threads;
+    lua.lua_getglobal(state, "coroutines");
+    for (int i = 1; i <= 1000; ++i) {
+        lua.lua_rawgeti(state, -1, i);
+        threads.push_back(lua.lua_tothread(state, -1));
+        lua.lua_settop(state, -2);
+    }
+    const TLuaRunLimits::TWatchScope watch(limits);
+    for (lua_State* thread : threads) limits.EnterThread(thread);
+    ASSERT_NE(lua.lua_gethookcount(threads.back()), 1);
+    limits.ArmHookFromSignal();
+    EXPECT_EQ(lua.lua_gethookcount(threads.back()), 1);
+    for (auto it = threads.rbegin(); it != threads.rend(); ++it) limits.LeaveThread(*it);
+    lua.lua_settop(state, -2);
 }
 
 // One library call that runs long in C hears the limit while it runs, not only once it has
@@ -377,6 +456,8 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         {"quoting", "s = ('a\\0'):rep(1 << 24)", "string.format('%q', s)"},
         {"date", "s = ('%c'):rep(1 << 20)", "os.date(s)"},
         {"collection", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage()"},
+        {"collection in the generational mode", "t = {} for i = 1, 1 << 20 do t[i] = {} end collectgarbage('generational')",
+         "collectgarbage()"},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.Name);
@@ -613,6 +694,49 @@ TEST_F(ScriptHostile, MessagesStayReadable)
     EXPECT_EQ(runtime.Evaluate("local ok, e = pcall(function() return quillmere.image(16384, 4096) end) "
                                "return tostring(e)"),
               "evaluate:1: " + kMemory);
+}
+
+// The faults of Lua 5.4.4 that later releases mended and a script can reach, each as this
+// program meets it (the nesting of coroutine.close has its own test above): an error or a wrong
+// result at worst, never a fault of memory.
+TEST_F(ScriptHostile, FaultsOfTheLuaReleaseStayHarmless)
+{
+    const struct {
+        const char* Name;
+        const char* Code;
+        const char* Expected;  // a part of the answer
+    } faults[] = {
+        // Mended in the system's library; it was a write past the parser's buffer.
+        {"_ENV declared <const>",
+         "local function f() local _ENV <const> = 11 X = 'hi' end return select(2, pcall(f))", "number"},
+        {"constants in bitwise operations",
+         "local k <const> = 3 local x = 5 return table.concat({k | x, x | k, k ~ x, 0xF0 & (x + 1), (x + 1) >> k, k << (x - 4)}, ',')",
+         "7,7,6,0,0,6"},
+        // Mended in the system's library: the error handler of an overflowing stack overflowed.
+        {"C stack overflow while an error is handled",
+         "local function loop() assert(pcall(loop)) end return tostring(select(2, xpcall(loop, loop)))",
+         "error in error handling"},
+        // A closing handler run late or not at all: no fault of memory.
+        {"break out of a loop with a closing value",
+         "local o = setmetatable({}, {__close = function() end}) "
+         "for k, v in next, {}, nil, o do local function f() return k end break end return 'done'",
+         "done"},
+        {"continuation bytes in utf8.codes", "return tostring(pcall(function() for p, c in utf8.codes('a\x80') do end end))", ""},
+        // Binary chunks never load: the sandbox's load reads text only.
+        {"corrupted binary chunk", "return select(2, load(string.dump(function() end)))", "binary chunk"},
+        // The collector's target after a full collection: memory stays under the cap.
+        {"full collections in the generational mode",
+         "collectgarbage('generational') for i = 1, 20 do local t = {} for j = 1, 20000 do t[j] = {} end collectgarbage() end "
+         "return collectgarbage('incremental')", "generational"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.Name);
+        TLuaRuntime runtime;
+        runtime.SetTimeoutMs(10000);
+        std::string answer;
+        const std::string error = ErrorOf([&] { answer = runtime.Evaluate(fault.Code); });
+        EXPECT_NE((answer + error).find(fault.Expected), std::string::npos) << answer << error;
+    }
 }
 
 // The Lua library is looked for beside the program, in the installed data folder and in the

@@ -214,8 +214,8 @@ TEST(ScriptLibrary, ThreadsShareTheLibrary)
 }
 
 // A read in the background never holds the caller: a rescan asked meanwhile is done by that read,
-// a lookup answers with what has been read so far (reading the one script it names), and
-// stopping ends the read without waiting for the top levels that run to their limit.
+// a lookup answers with what has been read so far (a run's lookup reads the one script it
+// names), and stopping ends the read without waiting for the top levels that run to their limit.
 TEST(ScriptLibrary, ABackgroundReadNeverHoldsTheCallerAndStops)
 {
     TTempFolder folder;
@@ -228,7 +228,7 @@ TEST(ScriptLibrary, ABackgroundReadNeverHoldsTheCallerAndStops)
     library.RefreshInBackground([&] { ++ready; });
     ASSERT_TRUE(library.Refreshing());
     library.Refresh();
-    const TScriptInfoPtr zeta = library.Find("zeta");
+    const TScriptInfoPtr zeta = library.FindForRun("zeta", nullptr);
     ASSERT_TRUE(zeta);
     EXPECT_EQ(zeta->Name, "Zeta");
     EXPECT_TRUE(library.Refreshing()) << "the caller waited for the read";

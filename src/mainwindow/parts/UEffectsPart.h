@@ -125,6 +125,13 @@ private:
     // fill once it is read.
     void ReadScripts();
     void ScriptsRead();
+    // Every read of the script folders: off the window's thread, stopped when the window
+    // closes; AThen, when given, goes on on the window's thread once the menus show the read.
+    void StartScriptRead(std::function<void()> AThen);
+    // AThen at once when the library holds the folders as they are on disk, else after
+    // StartScriptRead, the status line saying so meanwhile.
+    void WithScriptsRead(std::function<void()> AThen);
+    void ExportWithScript();
     // "Script: %d comandi, %d export" in the status line.
     void ReportScriptCount();
     // "Ricarica gli script" waits, disabled, for the read going on.

@@ -169,16 +169,33 @@ void TEffectsPart::ReadScripts()
         SyncScriptEffects(ScriptLibrary());
         return;
     }
+    StartScriptRead(nullptr);
+}
+
+void TEffectsPart::StartScriptRead(std::function<void()> AThen)
+{
     const std::weak_ptr<int> alive = FAlive;
     QObject* window = FHost.DialogOwner();
-    ScriptLibrary().RefreshInBackground([this, alive, window] {
+    ScriptLibrary().RefreshInBackground([this, alive, window, AThen = std::move(AThen)] {
         // The part waits for this thread before it goes, and the window outlives the part.
         QMetaObject::invokeMethod(
-            window, [this, alive] {
-                if (alive.lock()) ScriptsRead();
+            window, [this, alive, AThen] {
+                if (!alive.lock()) return;
+                ScriptsRead();
+                if (AThen) AThen();
             },
             Qt::QueuedConnection);
     });
+}
+
+void TEffectsPart::WithScriptsRead(std::function<void()> AThen)
+{
+    if (ScriptLibrary().UpToDate()) {
+        AThen();
+        return;
+    }
+    FHost.SetStatusMessage(Translate("Lettura degli script…"));
+    StartScriptRead(std::move(AThen));
 }
 
 void TEffectsPart::ScriptsRead()
@@ -222,7 +239,7 @@ void TEffectsPart::RebuildScriptMenu()
         FScriptIds.push_back(info->Id);
         QAction* action = NewEffectAction(info->Name, [this, tag] {
             if (tag >= 0 && tag < static_cast<int32_t>(FScriptIds.size()))
-                RunScript(FScriptIds[static_cast<size_t>(tag)], nullptr);
+                WithScriptsRead([this, id = FScriptIds[static_cast<size_t>(tag)]] { RunScript(id, nullptr); });
         });
         action->setToolTip(QString::fromStdString(info->Description));
         action->setStatusTip(QString::fromStdString(info->Description));
@@ -336,8 +353,9 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
         }
     };
     FHost.PrepareCommand();
-    ScriptLibrary().Refresh();
-    const TScriptInfoPtr info = ScriptLibrary().Find(AId);
+    // From the menu the folders have just been read (WithScriptsRead); the editor's run reads
+    // the script it has just saved.
+    const TScriptInfoPtr info = AReport ? ScriptLibrary().FindForRun(AId, nullptr) : ScriptLibrary().Find(AId);
     if (!info) {
         report(TranslateFmt("Script non trovato: %s", AId));
         RebuildScriptMenu();
@@ -432,9 +450,7 @@ void TEffectsPart::ShowScriptEditor(const std::string& AFileName)
         FScriptEditor->SetOnRun([this](TFormScriptEditor&, const TScriptInfo& AInfo, TScriptRunReport& AReport) {
             ScriptEditorRun(AInfo, AReport);
         });
-        FScriptEditor->SetOnLibraryChanged([this] {
-            if (!FScriptRunning) RebuildScriptMenu();
-        });
+        FScriptEditor->SetOnLibraryChanged([this] { StartScriptRead(nullptr); });
     }
     FScriptEditor->show();
     if (!AFileName.empty() && AFileName != FScriptEditor->FileName()) FScriptEditor->OpenFile(AFileName);
@@ -529,7 +545,8 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
 
 void TEffectsPart::ActManageScripts()
 {
-    ScriptLibrary().Refresh();
+    // The window lists what has been read and fills again once this read ends.
+    StartScriptRead(nullptr);
     std::string editFile;
     {
         std::unique_ptr<TFormScripts> form(TFormScripts::CreateDialog(FHost.DialogOwner(), FHost.Theme()));
@@ -549,18 +566,12 @@ void TEffectsPart::ActOpenScriptsFolder()
 
 void TEffectsPart::ActReloadScripts()
 {
-    if (ScriptLibrary().Refreshing()) {
-        // The folders are being read off the window's thread: that read goes over them once
-        // more, and the command, disabled meanwhile, answers when it ends (ScriptsRead).
-        ScriptLibrary().Refresh();
-        FReloadWaiting = true;
-        for (QAction* action : FHost.CommandActions("ActReloadScripts")) action->setEnabled(false);
-        FHost.SetStatusMessage(Translate("Lettura degli script…"));
-        return;
-    }
-    ScriptLibrary().Refresh();
-    RebuildScriptMenu();
-    ReportScriptCount();
+    // The folders are read off the window's thread (a read going on goes over them once more),
+    // and the command, disabled meanwhile, answers when it ends (ScriptsRead).
+    FReloadWaiting = true;
+    for (QAction* action : FHost.CommandActions("ActReloadScripts")) action->setEnabled(false);
+    FHost.SetStatusMessage(Translate("Lettura degli script…"));
+    StartScriptRead(nullptr);
 }
 
 void TEffectsPart::ReportScriptCount()
@@ -572,13 +583,17 @@ void TEffectsPart::ReportScriptCount()
 
 void TEffectsPart::ActExportWithScript()
 {
+    WithScriptsRead([this] { ExportWithScript(); });
+}
+
+void TEffectsPart::ExportWithScript()
+{
     if (ScriptRunRefused(nullptr) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     FHost.PrepareCommand();
     const uint64_t identity = ActiveIdentity();
     // Held from the first question to the target kept: the run lets the window's events in.
     const TDocumentHold hold = HoldActive();
     TDocumentSession& session = *HeldSession(hold);
-    ScriptLibrary().Refresh();
     std::vector<TScriptInfoPtr> candidates;
     for (const TScriptInfoPtr& info : ScriptLibrary().OfKind(TScriptKind::Exporter))
         if (info->AllowsDocument(ScriptDocumentKind(*FHost.Document()))) candidates.push_back(info);

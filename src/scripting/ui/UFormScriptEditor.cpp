@@ -378,11 +378,11 @@ void TFormScriptEditor::RunScript()
     } else if (FEditor->Code().Modified() && !FReadOnly) {
         if (!SaveTo(FFileName)) return;
     }
-    ScriptLibrary().Refresh();
+    // The one script run is read (its top level under the descriptor's limit); the others are
+    // read off the window's thread.
+    TScriptInfoPtr entry = ScriptLibrary().FindForRun(std::filesystem::path(FFileName).stem().string(), nullptr);
+    if (entry && entry->FileName != FFileName) entry = nullptr;
     if (FOnLibraryChanged) FOnLibraryChanged();
-    TScriptInfoPtr entry;
-    for (const TScriptInfoPtr& info : ScriptLibrary().All())
-        if (info->FileName == FFileName) entry = info;
     if (!entry) {
         ShowError(Translate("Lo script si esegue solo dalla cartella personale degli script: salvalo lì con Salva con nome."),
                   {}, 0);
@@ -453,7 +453,8 @@ bool TFormScriptEditor::OpenFile(const std::string& AFileName)
 
 void TFormScriptEditor::OpenButtonClick()
 {
-    ScriptLibrary().Refresh();
+    // The scripts read so far; files added since are listed once a read has seen them.
+    ScriptLibrary().RefreshInBackground(nullptr);
     FOpenMenu->clear();
     for (const TScriptInfoPtr& info : ScriptLibrary().All()) {
         const std::string file = info->FileName;
@@ -485,7 +486,6 @@ bool TFormScriptEditor::SaveTo(const std::string& APath)
     FFileName = APath;
     SetReadOnlyState(false);
     FEditor->Code().MarkSaved();
-    ScriptLibrary().Refresh();
     if (FOnLibraryChanged) FOnLibraryChanged();
     SetStatusText([APath] { return TranslateFmt("Salvato: %s", ResolvePackagedPath(APath)); }, false);
     UpdateCaption();

@@ -78,8 +78,9 @@ TFormScripts::TFormScripts(QWidget* AOwner, IThemePtr ATheme) : QDialog(AOwner),
         FReadWatch->stop();
         FillList();
         FReload->setEnabled(true);
-        FReloadLabel->setText(
-            QString::fromStdString(TranslateFmt("Ricaricati %d script", static_cast<int>(FScripts.size()))));
+        const int count = static_cast<int>(FScripts.size());
+        FReloadLabel->setText(QString::fromStdString(count == 1 ? Translate("Ricaricato 1 script")
+                                                                : TranslateFmt("Ricaricati %d script", count)));
     });
     auto* close = new QPushButton(QString::fromStdString(Translate("Chiudi")), this);
     close->setGeometry(w - 126, h - 44, 110, 28);
@@ -91,9 +92,9 @@ TFormScripts::TFormScripts(QWidget* AOwner, IThemePtr ATheme) : QDialog(AOwner),
 
 void TFormScripts::Reload()
 {
-    ScriptLibrary().Refresh();
+    // Off the window's thread; the list fills again once the read has ended (WaitForRead).
+    ScriptLibrary().RefreshInBackground(nullptr);
     FillList();
-    FReloadLabel->setText(QString::fromStdString(TranslateFmt("Ricaricati %d script", static_cast<int>(FScripts.size()))));
     WaitForRead();
 }
 

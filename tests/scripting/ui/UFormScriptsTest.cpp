@@ -69,6 +69,12 @@ TEST_F(ScriptsWindow, WithoutScriptsShowsTheHelpTextAndThePersonalFolder)
     EXPECT_TRUE(fs::is_directory(Personal));
     ASSERT_EQ(Opened.size(), 1u);
     EXPECT_NE(Opened[0].find(Personal.string()), std::string::npos);
+    // One script read says so in the singular.
+    Write(Personal / "border.lua", "return { name = 'Border', kind = 'command', run = function() end }");
+    QTest::mouseClick(form.ReloadButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ReloadLabel()->text().toStdString() == "Ricaricato 1 script"; }, 60000))
+        << form.ReloadLabel()->text().toStdString();
+    EXPECT_EQ(form.List()->count(), 1);
 }
 
 TEST_F(ScriptsWindow, RowsErrorsReloadAndTheEditChoice)
@@ -94,8 +100,12 @@ TEST_F(ScriptsWindow, RowsErrorsReloadAndTheEditChoice)
     // and the window says what the reload found.
     Write(Personal / "border.lua", "return { name = 'Border', kind = 'command', run = function() end }");
     EXPECT_TRUE(form.ReloadLabel()->text().isEmpty());
+    // The read runs off the window's thread: the window says so and fills once it has ended.
     QTest::mouseClick(form.ReloadButton(), Qt::LeftButton);
-    EXPECT_EQ(form.ReloadLabel()->text().toStdString(), "Ricaricati 3 script");
+    EXPECT_FALSE(form.ReloadButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ReloadLabel()->text().toStdString() == "Ricaricati 3 script"; }, 60000))
+        << form.ReloadLabel()->text().toStdString();
+    EXPECT_TRUE(form.ReloadButton()->isEnabled());
     ASSERT_EQ(form.List()->count(), 3);
     EXPECT_EQ(form.List()->item(1)->text().toStdString(), "Border   \u00B7   comando, personale");
     EXPECT_EQ(form.List()->currentRow(), 0);
