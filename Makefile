@@ -18,6 +18,19 @@ FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_DIR ?= build-fuzz
 
+# libFuzzer runs for ever with an empty or zero time: a run meant to be bounded refuses anything
+# but a whole number of seconds above 0, before anything is built.
+empty :=
+space := $(empty) $(empty)
+NotDigits = $(subst 0,,$(subst 1,,$(subst 2,,$(subst 3,,$(subst 4,,$(subst 5,,$(subst 6,,$(subst 7,,$(subst 8,,$(subst 9,,$(subst $(space),_,$(1))))))))))))
+CheckSeconds = $(if $(and $(subst 0,,$($(1))),$(if $(call NotDigits,$($(1))),,yes)),,$(error $(1) is "$($(1))": give a whole number of seconds above 0))
+ifneq ($(filter fuzz,$(MAKECMDGOALS)),)
+$(call CheckSeconds,FUZZ_SECONDS)
+endif
+ifneq ($(filter fuzz-smoke,$(MAKECMDGOALS)),)
+$(call CheckSeconds,FUZZ_SMOKE_SECONDS)
+endif
+
 .PHONY: all setup configure build test bench run screenshots fuzz-build fuzz fuzz-smoke clean
 
 all: build

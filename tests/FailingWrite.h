@@ -25,7 +25,9 @@ public:
         FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = FOld;
         limit.rlim_cur = static_cast<rlim_t>(ALimitBytes);
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        rlimit now{};
+        FHeld = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && ::getrlimit(RLIMIT_FSIZE, &now) == 0 &&
+                now.rlim_cur == limit.rlim_cur;
     }
     ~TFileSizeLimit()
     {
@@ -34,14 +36,17 @@ public:
     }
     TFileSizeLimit(const TFileSizeLimit&) = delete;
     TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    // The limit is in force (a hard limit below it, for one, refuses it).
+    bool Held() const { return FHeld; }
 
 private:
     rlimit FOld{};
+    bool FHeld = false;
     void (*FOldHandler)(int) = SIG_DFL;
 };
 
 struct TLimitedWrite {
-    bool Finished = false;  // the write ran to its end (it raised or returned)
+    bool Limited = false;   // the size limit was in force during the write
     bool Raised = false;    // AWrite raised an exception
     std::string Message;    // its text
 };
@@ -54,6 +59,7 @@ inline TLimitedWrite RunWithFileSizeLimit(size_t ALimitBytes, const std::functio
     TLimitedWrite result;
     {
         TFileSizeLimit limit(ALimitBytes);
+        result.Limited = limit.Held();
         try {
             AWrite();
         } catch (const std::exception& error) {
@@ -63,7 +69,6 @@ inline TLimitedWrite RunWithFileSizeLimit(size_t ALimitBytes, const std::functio
             result.Raised = true;
         }
     }
-    result.Finished = true;
     return result;
 }
 

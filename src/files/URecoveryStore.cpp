@@ -239,6 +239,13 @@ bool ParseSavedAt(const std::string& AText, TClock::time_point& ATime)
     } else {
         return false;
     }
+    // The clock counts in units far finer than a second: a year it cannot hold (a four-digit year
+    // may lie centuries away) is refused instead of overflowing into some other date.
+    constexpr int64_t kEarliest =
+        std::chrono::duration_cast<std::chrono::seconds>(TClock::time_point::min().time_since_epoch()).count() + 1;
+    constexpr int64_t kLatest =
+        std::chrono::duration_cast<std::chrono::seconds>(TClock::time_point::max().time_since_epoch()).count() - 1;
+    if (seconds < kEarliest || seconds > kLatest) return false;
     ATime = TClock::from_time_t(seconds) + std::chrono::milliseconds(millis);
     return true;
 }

@@ -77,7 +77,8 @@ std::string DefaultRecoveryFolder();
 
 // Local time in ISO 8601 with milliseconds and the offset from UTC ("Z" when it is zero).
 std::string FormatSavedAt(std::chrono::system_clock::time_point ATime);
-// Accepts that form, also without milliseconds or offset (then local time). False otherwise.
+// Accepts that form, also without milliseconds or offset (then local time). False otherwise, and
+// for a time the clock cannot hold.
 bool ParseSavedAt(const std::string& AText, std::chrono::system_clock::time_point& ATime);
 
 } // namespace qm

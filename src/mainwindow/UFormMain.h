@@ -64,10 +64,6 @@ class TExportTargetsPart;
 class TFilesPart;
 class TWindowAutosave;
 class TWindowKeys;
-// The second line of a document's entry in the save-changes list: its file, or a note that it
-// was never saved.
-std::string SaveChangesLocation(const TDocumentSession& ASession);
-
 TStartOptions ParseStartOptions(const std::vector<std::string>& AArgs);
 
 class TFormMain : public QMainWindow, public IWindowHost {
@@ -95,10 +91,13 @@ public:
     void CommitFloating() override;
     void SetStatusMessage(const std::string& AText) override;
     void ShowError(const std::string& AText) override;
+    // A refused command's reason in the status line, standing until its cause changes.
+    void ShowRefusal(const std::string& AText);
     TWindowStatusBar& StatusBar() const override { return *FStatusBar; }
     std::string DefaultDialogFolder() const override;
     void OpenDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
     void OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) override;
+    void OpenImportedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& ASource) override;
     void SwitchToSession(TDocumentSession* ASession) override;
     const TSessionList& Sessions() const override { return FSessions; }
     void MarkSaved(const std::string& AFileName) override;
@@ -302,6 +301,8 @@ private:
     bool IsMapTool(const std::shared_ptr<ITool>& ATool) const;
     // The map view of the tile-map part (null before the parts are built).
     TTileMapView* MapView() const;
+    // The tool a click on the shown view uses: the map's in map mode, else the canvas's.
+    std::shared_ptr<ITool> ToolInUse() const;
     // Menus: the handlers the window has, by the command names of the menu tree.
     std::unordered_map<std::string, std::function<void()>> MenuCommands();
     // Per menu row: its command is served and no other guard holds it.

@@ -44,11 +44,6 @@ std::string ClassName(const std::type_info& AType)
 
 } // namespace
 
-std::string SaveChangesLocation(const TDocumentSession& ASession)
-{
-    return ASession.FileName().empty() ? Translate("mai salvato: chiederà dove salvarlo") : ASession.FileName();
-}
-
 void TFormMain::FormCloseQuery(bool& ACanClose)
 {
     ACanClose = true;
@@ -61,15 +56,15 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
     if (script && !script->HasUnsavedText()) script = nullptr;
     const size_t unsaved = modified.size() + (script ? 1 : 0);
 
-    if (unsaved == 1 && script) {
-        ACanClose = script->ConfirmDiscard();
-    } else if (unsaved == 1) {
+    // One document alone gets the document's question; the script editor's text, alone or not,
+    // is listed like every other unsaved work.
+    if (unsaved == 1 && !script) {
         SwitchToSession(modified.front());
         ACanClose = FFiles->ConfirmDiscard();
-    } else if (unsaved > 1) {
+    } else if (unsaved > 0) {
         std::vector<TSaveChangesItem> items;
         for (const TDocumentSession* session : modified)
-            items.push_back(TSaveChangesItem{session->Title(), SaveChangesLocation(*session)});
+            items.push_back(TSaveChangesItem{session->Title(), session->SaveLocation()});
         if (script)
             items.push_back(TSaveChangesItem{script->DisplayName(),
                                              Translate("Editor di script") + " · " +

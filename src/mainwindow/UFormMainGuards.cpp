@@ -25,7 +25,7 @@ bool TFormMain::RunDocumentCommand(const std::function<void()>& AEdit)
 {
     PrepareCommand();
     const TGuardOutcome outcome = GuardDocumentEdit(AEdit);
-    if (!outcome.Succeeded) SetStatusMessage(outcome.Message);
+    if (!outcome.Succeeded) ShowRefusal(outcome.Message);
     return outcome.Succeeded;
 }
 
@@ -33,9 +33,16 @@ bool TFormMain::RunPaletteCommand(const std::function<void()>& AEdit)
 {
     if (FContext) FContext->CancelEdit();
     const TGuardOutcome outcome = GuardPaletteEdit(AEdit);
-    if (outcome.Display == TRefusalDisplay::StatusBar) SetStatusMessage(outcome.Message);
+    if (outcome.Display == TRefusalDisplay::StatusBar) ShowRefusal(outcome.Message);
     else if (outcome.Display == TRefusalDisplay::Dialog) ShowError(outcome.Message);
     return outcome.Succeeded;
+}
+
+// A refusal stands in the status line until what it was about changes (see ShowRefusal).
+void TFormMain::ShowRefusal(const std::string& AText)
+{
+    if (FContext) FContext->ShowRefusal(AText);
+    else SetStatusMessage(AText);
 }
 
 void TFormMain::ShowError(const std::string& AText)

@@ -156,11 +156,10 @@ void TFormMain::BuildPanels()
     FNormalPicker->hide();
 
     FPanelColumn->BuildScroll(FRightColumn);
-    // Over the side panels and the options the wheel scrolls; it changes only the value that
-    // has the keys.
+    // Anywhere in the window the wheel changes only the value that has the keys; over the
+    // others it scrolls their panel.
     auto* wheel = new TValueWheel(FRoot);
-    wheel->AddArea(FRightColumn);
-    wheel->AddArea(FOptionsRow);
+    wheel->AddArea(FRoot);
 
     // The centre exists before the parts build: the tile-map part docks its views in it.
     FCentre = new QWidget(FRoot);
@@ -234,9 +233,7 @@ void TFormMain::ApplyPanelOrder() { FPanelColumn->ApplyPanelOrder(); }
 void TFormMain::UpdateKeyHints()
 {
     if (!FStatusBar->Keys()) return;
-    TTileMapView* mapView = MapView();
-    const std::shared_ptr<ITool> tool = MapMode() && mapView ? mapView->GetTool()
-                                        : FCanvasView ? FCanvasView->GetTool() : nullptr;
+    const std::shared_ptr<ITool> tool = ToolInUse();
     const TSpriteDocument* document = FCanvasView ? FCanvasView->GetDocument() : nullptr;
     const bool snap = document && document->Grids().SnapEnabled;
     FStatusBar->SetKeyHints(

@@ -221,7 +221,8 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     if (FDocument) UpdateSizeStatus();
     if (FToolbox) FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     if (FToolbox) FToolbox->Rebuild();
-    if (FCanvasView && FCanvasView->GetTool()) SelectTool(FCanvasView->GetTool());
+    // The options bar is built again in the new language, for the tool in use (the map's in map mode).
+    if (const std::shared_ptr<ITool> tool = ToolInUse()) SelectTool(tool);
     UpdateKeyHints();
     for (QWidget* widget : findChildren<QWidget*>()) widget->update();
 }

@@ -133,6 +133,12 @@ void TFormMain::OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, 
     UpdateTitle();
 }
 
+void TFormMain::OpenImportedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& ASource)
+{
+    OpenUnsavedDocument(std::move(ADocument), "");
+    FActive->ImportedFrom = ASource;
+}
+
 void TFormMain::MarkSaved(const std::string& AFileName)
 {
     FFileName = AFileName;

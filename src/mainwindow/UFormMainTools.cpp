@@ -130,6 +130,12 @@ void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
         SelectMapTool(ATool);
         return;
     }
+    // While the map shows, its tool stays in use, on the tool column and the options bar; a pixel
+    // tool chosen meanwhile waits for the canvas.
+    if (MapMode()) {
+        FDrawTool = ATool;
+        return;
+    }
     FDrawTool = ATool;
     FToolBeforePaste.reset();
     CommitFloating();
@@ -167,6 +173,13 @@ void TFormMain::SelectMapTool(const std::shared_ptr<ITool>& ATool)
     }
     SetStatusMessage("");
     UpdateKeyHints();
+}
+
+std::shared_ptr<ITool> TFormMain::ToolInUse() const
+{
+    TTileMapView* mapView = MapView();
+    if (MapMode() && mapView) return mapView->GetTool();
+    return FCanvasView ? FCanvasView->GetTool() : nullptr;
 }
 
 bool TFormMain::IsMapTool(const std::shared_ptr<ITool>& ATool) const
@@ -228,6 +241,7 @@ void TFormMain::ContextChanged(const TToolContextEvent& AEvent)
         UpdateColorLabel();
         break;
     case TToolContextEventKind::Status: SetStatusMessage(AEvent.Message); break;
+    case TToolContextEventKind::StatusWithdrawn: FStatusBar->WithdrawMessage(AEvent.Message); break;
     case TToolContextEventKind::Frame: FAnimation->UpdateFrameControls(); break;
     case TToolContextEventKind::Terrain: UpdateTilesetActions(); break;
     case TToolContextEventKind::EditEnded:

@@ -160,6 +160,9 @@ public:
     // none). It counts as unsaved until it is saved, so closing it asks, and the next document
     // opened takes a tab of its own instead of its place.
     virtual void OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) = 0;
+    // An unsaved document read from files of another kind; ASource (the file, or the first of
+    // them) names it in the questions about saving it.
+    virtual void OpenImportedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& ASource) = 0;
 
     // A side panel in the right-hand column's scrolling area, under its stable identifier.
     virtual TSidePanel* AddSidePanel(const std::string& AId, TIconId AIcon, const std::string& ATitle) = 0;

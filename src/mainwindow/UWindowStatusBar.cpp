@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace qm {
 
@@ -35,20 +36,23 @@ QString ElidedAtWord(const QString& AText, const QFontMetrics& AMetrics, int AWi
     return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
 
-// Refits on the bar's resizes and paints the two labels cut to their widths: the key hints
-// (right-aligned) at their end, the message after its last word that fits.
+// Refits when the room of the two free texts changes: the bar resized, a field on the left resized,
+// shown or hidden (a longer size text, say). Paints the two labels cut to their widths: the key
+// hints (right-aligned) at their end, the message after its last word that fits.
 class TStatusWatch : public QObject {
 public:
-    TStatusWatch(QObject* AParent, QWidget* ABar, std::function<void()> AOnResize)
-        : QObject(AParent), FBar(ABar), FOnResize(std::move(AOnResize))
+    TStatusWatch(QObject* AParent, std::initializer_list<const QWidget*> APainted, std::function<void()> AOnRoomChange)
+        : QObject(AParent), FPainted(APainted), FOnRoomChange(std::move(AOnRoomChange))
     {
     }
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AWatched == FBar && AEvent->type() == QEvent::Resize) FOnResize();
-        if (AEvent->type() == QEvent::Paint && AWatched != FBar) {
+        const bool painted = std::find(FPainted.begin(), FPainted.end(), AWatched) != FPainted.end();
+        const QEvent::Type type = AEvent->type();
+        if (!painted && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)) FOnRoomChange();
+        if (painted && type == QEvent::Paint) {
             auto* label = static_cast<QLabel*>(AWatched);
             QPainter painter(label);
             painter.setFont(label->font());
@@ -65,8 +69,8 @@ protected:
     }
 
 private:
-    QWidget* FBar;
-    std::function<void()> FOnResize;
+    std::vector<const QWidget*> FPainted;
+    std::function<void()> FOnRoomChange;
 };
 
 void SetCutHint(QLabel* ALabel)
@@ -136,6 +140,11 @@ void TWindowStatusBar::SetMessage(const std::string& AText)
     FitTexts();
 }
 
+void TWindowStatusBar::WithdrawMessage(const std::string& AText)
+{
+    if (FMessageTarget && FMessageTarget->text() == Q(AText)) SetMessage("");
+}
+
 void TWindowStatusBar::SetPointer(const std::string& AText)
 {
     if (FPos) FPos->setText(Q(AText));
@@ -185,9 +194,9 @@ void TWindowStatusBar::FitTexts()
 {
     if (!FBar || !FKeys || !FMessage) return;
     if (!FWatch) {
-        FWatch = new TStatusWatch(FWindow, FBar, [this] { FitTexts(); });
-        for (QWidget* watched : std::initializer_list<QWidget*>{FBar, FKeys, FMessage})
-            watched->installEventFilter(FWatch);
+        FWatch = new TStatusWatch(FWindow, {FKeys, FMessage}, [this] { FitTexts(); });
+        for (QWidget* watched : std::initializer_list<QWidget*>{FBar, FPos, FSize, FZoom, FFrame, FIsolated, FKeys, FMessage})
+            if (watched) watched->installEventFilter(FWatch);
     }
     constexpr int kMargin = 12;
     int left = 0;

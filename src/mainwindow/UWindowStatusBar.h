@@ -34,6 +34,8 @@ public:
     void ApplyColors(const TThemeTokens& ATokens);
 
     void SetMessage(const std::string& AText);
+    // Clears the message when it still reads AText: a later message stays.
+    void WithdrawMessage(const std::string& AText);
     void SetPointer(const std::string& AText);
     void ClearPointer();
     // One line, as wide as its text.

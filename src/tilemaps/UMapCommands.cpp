@@ -1,6 +1,7 @@
 #include "tilemaps/UMapCommands.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "algorithms/UCompositor.h"
 #include "export/UTiledExport.h"
@@ -37,22 +38,17 @@ bool KeepsToolAfterPick(const std::string& AToolId)
     return AToolId == "map-brush" || AToolId == "map-line" || AToolId == "map-rect" || AToolId == "map-bucket";
 }
 
-void GroupIdenticalRows(std::vector<TTileReportRow>& ARows, const std::vector<TAlphaColor>& AColors)
+void GroupRowsByWhatTheyCreate(std::vector<TTileReportRow>& ARows, const std::vector<TTileCombination>& AMissing)
 {
-    // What a sketch shows at one of its nine places: a terrain's colour (terrains of one colour
-    // look alike), the mark of "any", or nothing.
-    const auto shown = [&AColors](int32_t AValue) -> int64_t {
-        if (AValue >= 0)
-            return AValue < static_cast<int32_t>(AColors.size()) ? static_cast<int64_t>(AColors[static_cast<size_t>(AValue)]) : -3;
-        return AValue == -2 ? -2 : -1;
+    // A row's button makes the missing combination its tag names. Terrains of one colour draw
+    // the same sketch, so rows are told apart by what they make, never by how they look.
+    const auto creates = [&AMissing](const TTileReportRow& ARow) -> std::optional<TTileCombination> {
+        if (ARow.ActionCaption.empty() || ARow.Tag < 0 || ARow.Tag >= static_cast<int32_t>(AMissing.size())) return std::nullopt;
+        return AMissing[static_cast<size_t>(ARow.Tag)];
     };
     const auto same = [&](const TTileReportRow& A, const TTileReportRow& B) {
-        if (A.Text != B.Text || A.HasSketch != B.HasSketch || A.ActionCaption != B.ActionCaption) return false;
-        if (!A.HasSketch) return true;
-        if (shown(A.Center) != shown(B.Center)) return false;
-        for (size_t i = 0; i < A.Bits.size(); ++i)
-            if (shown(A.Bits[i]) != shown(B.Bits[i])) return false;
-        return true;
+        return A.Text == B.Text && A.HasSketch == B.HasSketch && A.ActionCaption == B.ActionCaption &&
+               A.Center == B.Center && A.Bits == B.Bits && creates(A) == creates(B);
     };
     std::vector<TTileReportRow> grouped;
     std::vector<int32_t> counts;
@@ -93,7 +89,7 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
             TranslateFmt("Tile %d, %d uguale alla tile %d, %d", pair.B.X, pair.B.Y, pair.A.X, pair.A.Y), -1));
     for (const TPoint& cell : TilesWithoutTerrain(ADocument))
         view.Rows.push_back(TTileReportRow::Create(TranslateFmt("Tile %d, %d disegnata senza terreno", cell.X, cell.Y), -1));
-    GroupIdenticalRows(view.Rows, view.Colors);
+    GroupRowsByWhatTheyCreate(view.Rows, view.Missing);
     view.Summary = TranslateFmt("Set %d: %d combinazioni richieste, %d senza tile.", ASet, report.Required,
                                 static_cast<int32_t>(report.Missing.size()));
     if (report.Truncated)

@@ -35,10 +35,11 @@ struct TCoverageView {
     std::string Summary;
 };
 TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet);
-// Keeps the first of each set of rows that look identical (text, button and a sketch drawn the
-// same with the terrain colours AColors), its text followed by how many there were; the kept
-// row keeps its tag, so its button acts on the first of them.
-void GroupIdenticalRows(std::vector<TTileReportRow>& ARows, const std::vector<TAlphaColor>& AColors);
+// Keeps the first of each set of rows that are the same and whose buttons would make the same
+// (the missing combination of AMissing that the tag names), its text followed by how many there
+// were. Rows that look alike but make different tiles (terrains of one colour) stay apart, each
+// button making its own.
+void GroupRowsByWhatTheyCreate(std::vector<TTileReportRow>& ARows, const std::vector<TTileCombination>& AMissing);
 
 // The first cell in reading order with no tile info whose pixels in frame 0 are all transparent;
 // false when there is none.

@@ -27,7 +27,7 @@ void TIsoShadowTool::PointerDown(const TToolPointer& P)
     }
     const int32_t layer = FContext.LayerIndex();
     if (!FContext.CanEditLayer(layer)) {
-        FContext.ShowStatus(Translate("Il livello attivo è nascosto o bloccato"));
+        FContext.ShowRefusal(Translate("Il livello attivo è nascosto o bloccato"));
         return;
     }
     const uint8_t index = FContext.ColorFor(P.Button);

@@ -107,7 +107,7 @@ void TMoveTool::PointerDown(const TToolPointer& P)
     if (OnReferenceLayer()) {
         const TSpriteLayer& layer = FContext.Document()->GetLayer(FContext.LayerIndex());
         if (layer.Locked()) {
-            FContext.ShowStatus(Translate("Il livello di riferimento è bloccato"));
+            FContext.ShowRefusal(Translate("Il livello di riferimento è bloccato"));
             return;
         }
         FReference = true;

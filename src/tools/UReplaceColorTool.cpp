@@ -46,7 +46,7 @@ void TReplaceColorTool::PointerDown(const TToolPointer& P)
     const int32_t scope = FScope->Value();
     const int32_t activeLayer = FContext.LayerIndex();
     if (scope == kScopeLayer && !FContext.CanEditLayer(activeLayer)) {
-        FContext.ShowStatus(Translate("Il livello attivo è nascosto o bloccato"));
+        FContext.ShowRefusal(Translate("Il livello attivo è nascosto o bloccato"));
         return;
     }
     const uint8_t from = FContext.ActiveCel().GetPixel(P.X, P.Y);

@@ -47,6 +47,7 @@ void TToolContext::SetDocument(TSpriteDocument* AValue)
     ClearOverlayLine();
     if (FDocument) FDocument->Unsubscribe(this);
     FDocument = AValue;
+    FRefusal.clear();  // the window's status goes with the document it told about
     if (FDocument)
         FDocument->Subscribe(this, [this](TSpriteDocument&, const TDocumentChange& AChange) { DocumentChanged(AChange); });
     FLayerIndex = 0;
@@ -84,6 +85,7 @@ void TToolContext::SetLayerIndex(int32_t AValue)
     CancelEdit();
     FLayerIndex = AValue;
     Notify(TToolContextEventKind::Layer);
+    CheckRefusal();
 }
 
 void TToolContext::SetFrameIndex(int32_t AValue)
@@ -127,6 +129,35 @@ void TToolContext::OptionsChanged() { Notify(TToolContextEventKind::ToolOptions)
 
 void TToolContext::ShowStatus(const std::string& AMessage) { Notify(TToolContextEventKind::Status, {}, AMessage); }
 
+void TToolContext::ShowRefusal(const std::string& AMessage)
+{
+    FRefusal = AMessage;
+    FRefusalCause = CurrentRefusalCause();
+    ShowStatus(AMessage);
+}
+
+TToolContext::TRefusalCause TToolContext::CurrentRefusalCause() const
+{
+    TRefusalCause cause;
+    if (!FDocument) return cause;
+    cause.PaletteLocked = FDocument->Palette().Locked();
+    if (FLayerIndex < 0 || FLayerIndex >= FDocument->LayerCount()) return cause;
+    const TSpriteLayer& layer = FDocument->GetLayer(FLayerIndex);
+    cause.LayerId = layer.Id();
+    cause.Visible = layer.Visible();
+    cause.Locked = layer.Locked();
+    cause.Reference = layer.IsReference();
+    return cause;
+}
+
+void TToolContext::CheckRefusal()
+{
+    if (FRefusal.empty() || CurrentRefusalCause() == FRefusalCause) return;
+    const std::string withdrawn = std::move(FRefusal);
+    FRefusal.clear();
+    Notify(TToolContextEventKind::StatusWithdrawn, {}, withdrawn);
+}
+
 // ---- Listeners ---------------------------------------------------------------------------
 
 void TToolContext::Subscribe(const void* AOwner, TToolContextHandler AHandler)
@@ -155,6 +186,7 @@ void TToolContext::DocumentChanged(const TDocumentChange& AChange)
             FLayerIndex = FDocument->LayerCount() - 1;
             Notify(TToolContextEventKind::Layer);
         }
+        CheckRefusal();
         break;
     case TDocumentChangeKind::Frames:
         DropStaleEdit();
@@ -172,6 +204,7 @@ void TToolContext::DocumentChanged(const TDocumentChange& AChange)
         if (FPrimary > count) FPrimary = static_cast<uint8_t>(count);
         if (FSecondary > count) FSecondary = static_cast<uint8_t>(count);
         Notify(TToolContextEventKind::Colors);
+        CheckRefusal();
         break;
     }
     case TDocumentChangeKind::Size:
@@ -219,15 +252,15 @@ bool TToolContext::BeginEdit()
         return false;
     const TSpriteLayer& layer = FDocument->GetLayer(FLayerIndex);
     if (layer.IsReference()) {
-        ShowStatus(Translate("Livello di riferimento: scegli un altro livello per disegnare"));
+        ShowRefusal(Translate("Livello di riferimento: scegli un altro livello per disegnare"));
         return false;
     }
     if (!layer.Visible()) {
-        ShowStatus(TranslateFmt("Il livello «%s» è nascosto: mostralo per disegnarci", layer.Name()));
+        ShowRefusal(TranslateFmt("Il livello «%s» è nascosto: mostralo per disegnarci", layer.Name()));
         return false;
     }
     if (layer.Locked()) {
-        ShowStatus(TranslateFmt("Il livello «%s» è bloccato: sbloccalo per disegnarci", layer.Name()));
+        ShowRefusal(TranslateFmt("Il livello «%s» è bloccato: sbloccalo per disegnarci", layer.Name()));
         return false;
     }
     FOriginal = FDocument->GetFrame(FFrameIndex).CelPtr(FLayerIndex);

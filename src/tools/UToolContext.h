@@ -85,6 +85,11 @@ public:
     void OptionsChanged();
     // AMessage is already translated.
     void ShowStatus(const std::string& AMessage);
+    // A refused edit's reason (already translated) as a status text. It stands while the current
+    // layer stays the same layer, as visible, locked and of the same kind, and the palette as
+    // locked as it was; once one of them changes (the user unlocks the layer, say) a
+    // StatusWithdrawn event takes it back.
+    void ShowRefusal(const std::string& AMessage);
     // A yes-or-no question to the user (title and text already translated), answered by the
     // window that set the way of asking; without one the answer is no, so nothing is given up
     // unasked.
@@ -274,6 +279,19 @@ private:
     static int32_t WrapCoordinate(int32_t AValue, int32_t ASize) { return (ASize + AValue % ASize) % ASize; }
     void DocumentChanged(const TDocumentChange& AChange);
     void DropStaleEdit();
+    // What a refusal was about: the current layer and what decides whether it and the palette
+    // take edits.
+    struct TRefusalCause {
+        int32_t LayerId = -1;  // -1: no layer
+        bool Visible = false;
+        bool Locked = false;
+        bool Reference = false;
+        bool PaletteLocked = false;
+        bool operator==(const TRefusalCause&) const = default;
+    };
+    TRefusalCause CurrentRefusalCause() const;
+    // Withdraws the refusal shown when its cause is no longer as it was.
+    void CheckRefusal();
     bool WrapPoint(int32_t& X, int32_t& Y);
     int32_t SymmetryPoints(int32_t X, int32_t Y, std::array<TPoint, 4>& APoints) const;
     bool InWrapCell(int32_t X, int32_t Y) const;
@@ -316,6 +334,9 @@ private:
     TRect FDirty;
     TRect FPending;
     TSubscriberList<TToolContext&, const TToolContextEvent&> FHandlers;
+    // The refusal shown last and what it was about; an empty text for none.
+    std::string FRefusal;
+    TRefusalCause FRefusalCause;
     TSymmetryMode FSymmetry = TSymmetryMode::None;
     int32_t FAxisX2 = 0;
     int32_t FAxisY2 = 0;

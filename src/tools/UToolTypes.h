@@ -35,8 +35,9 @@ constexpr TPointerButton OtherButton(TPointerButton AButton)
 enum class TToolModifier { Shift, Ctrl, Alt };
 enum class TToolViewAction { None, Pan, Zoom };
 enum class TToolOptionKind { Number, Toggle, Choice };
+// StatusWithdrawn: the status text in Message no longer holds (a refusal whose cause went).
 enum class TToolContextEventKind {
-    Colors, Preview, Status, EditEnded, Overlay, Layer, Frame, Iso, Terrain, FrameData, ToolOptions
+    Colors, Preview, Status, EditEnded, Overlay, Layer, Frame, Iso, Terrain, FrameData, ToolOptions, StatusWithdrawn
 };
 
 // Set of modifier keys, one bit per TToolModifier (Shift = bit 0, Ctrl = bit 1, Alt = bit 2).

@@ -54,6 +54,7 @@ void PaintColorPickMarks(QPainter& APainter, const QRectF& AMark, const TToolCon
 
 TPaletteView::TPaletteView(QWidget* AParent) : TBoundView(AParent)
 {
+    // Tab gives it the keys, and so does a press on a colour (not one on the empty room).
     setFocusPolicy(Qt::TabFocus);
     FUsageTimer.setInterval(250);
     connect(&FUsageTimer, &QTimer::timeout, this, [this] {
@@ -261,6 +262,9 @@ void TPaletteView::PickAt(QMouseEvent* AEvent, bool AMayDrag)
     if (!context) return;
     const int32_t index = IndexAt(AEvent->position());
     if (index < 0) return;
+    // A colour picked here takes the keys: the arrows go on through the palette from it, and no
+    // longer reach the field that had them.
+    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     if (AEvent->button() == Qt::RightButton) {
         context->SetColor(TPointerButton::Secondary, static_cast<uint8_t>(index));
     } else if (AEvent->button() == Qt::LeftButton) {

@@ -1,8 +1,10 @@
 #pragma once
-// The wheel over the value controls of a column of panels or a bar of options: it changes a value
-// (of a spin box, a combo box, a slider) only in the control that has the keyboard focus; over
-// any other it scrolls the nearest scroll area round that control, as over the rest of the
-// column, and does nothing where there is none.
+// The wheel over the value controls of a window (spin boxes, combo boxes, sliders): it changes a
+// value only in the control that has the keyboard focus; over any other it scrolls the nearest
+// scroll area round that control, as over the rest of its panel, and does nothing where there
+// is none. A passing wheel never gives such a control the focus: Qt hands a spontaneous wheel's
+// focus to a control before any filter sees the event, so the controls take it by click and Tab
+// only.
 
 #include <QObject>
 #include <QPointer>
@@ -15,15 +17,17 @@ namespace qm {
 
 class TValueWheel : public QObject {
 public:
-    // Watches the application's wheel events from now on, until it is deleted.
+    // Watches the application's wheel and show events from now on, until it is deleted.
     explicit TValueWheel(QObject* AParent);
-    // The rule holds for the value controls inside AArea.
+    // The rule holds for the value controls inside AArea, those there now and those to come.
     void AddArea(QWidget* AArea);
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    bool Inside(const QWidget* AControl) const;
+
     std::vector<QPointer<QWidget>> FAreas;
 };
 

@@ -175,7 +175,7 @@ TEST(EffectCombinations, AFailedSaveLeavesTheOldFileWhole)
             throw std::runtime_error(std::string("ESpriteError: ") + error.what());
         }
     });
-    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(run.Limited) << "the write ran without its size limit";
     EXPECT_TRUE(run.Raised);
     EXPECT_EQ(run.Message, "ESpriteError: Impossibile salvare \"" + file + "\": il file supera la dimensione consentita");
     EXPECT_EQ(ReadWholeFile(file), before);

@@ -269,7 +269,7 @@ TEST(AsepriteWriter, SaveReplacesTheFile)
     const test::TLimitedWrite run = test::RunWithFileSizeLimit(64, [&] {
         SaveAsepriteFile(*std::make_unique<TSpriteDocument>(TDocumentKind::Static, 2, 2), path);
     });
-    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(run.Limited) << "the write ran without its size limit";
     EXPECT_TRUE(run.Raised);
     EXPECT_EQ(ToBytes(ReadBytes(path)), EncodeAseprite(*d));
     EXPECT_EQ(test::FolderNames(fs::path(path).parent_path()), std::vector<std::string>{"a.aseprite"});

@@ -469,7 +469,7 @@ TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)
     const std::string saved = ReadWholeFile(file);
     doc->GetLayer(0).SetName("mai salvato");
     const test::TLimitedWrite run = test::RunWithFileSizeLimit(64, [&] { SaveProjectFile(*doc, file); });
-    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(run.Limited) << "the write ran without its size limit";
     EXPECT_TRUE(run.Raised);
     EXPECT_EQ(ReadWholeFile(file), saved);
     EXPECT_TRUE(test::TemporaryNames(folder.Path).empty());

@@ -161,6 +161,12 @@ TEST(RecoveryStore, SavedAtIsLocalIsoTimeWithMilliseconds)
     for (const char* bad : {"", "2024-02-29", "2024-02-29T23:59", "2024-13-01T00:00:00Z", "2024-02-29T23:59:58+1",
                             "2024-02-29T23:59:58.Z", "ieri"})
         EXPECT_FALSE(ParseSavedAt(bad, shifted)) << bad;
+    // Four digits reach years the clock cannot hold: refused, not wrapped into another date.
+    for (const char* far : {"1013-01-21T10:00:00.000Z", "0000-01-01T00:00:00Z", "1677-09-21T00:12:43Z",
+                            "2262-04-11T23:47:17Z", "9999-12-31T23:59:59.999+01:00", "5000-06-01T12:00:00"})
+        EXPECT_FALSE(ParseSavedAt(far, shifted)) << far;
+    for (const char* near : {"1678-01-01T00:00:00Z", "2262-01-01T00:00:00Z", "1970-01-01T00:00:00Z"})
+        EXPECT_TRUE(ParseSavedAt(near, shifted)) << near;
     const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
     const std::string text = FormatSavedAt(now);
     EXPECT_TRUE(text.size() == 24 ? text.back() == 'Z' : text.size() == 29 && text[26] == ':') << text;
@@ -217,6 +223,27 @@ TEST(RecoveryStore, GroupsSessionsNewestFirstAndEntriesByOrder)
     EXPECT_EQ(groups[2][0].Title, "t0");
     EXPECT_EQ(groups[2][0].OriginalName, "/o/0");
     EXPECT_EQ(groups[2][1].Order, 1);
+}
+
+// A sidecar's time out of the clock's reach counts as unknown: the entry keeps its file's time
+// and sorts by it, among the sessions saved at times that are known.
+TEST(RecoveryStore, ASavedAtYearTheClockCannotHoldGivesWayToTheFilesTime)
+{
+    TScratchFolder scratch;
+    TRecoveryStore store(scratch.Path);
+    const auto sidecar = [](const char* ASession, const char* AWhen) {
+        return fmt::format("{{\"session\":\"{}\",\"title\":\"{}\",\"savedAt\":\"{}\"}}", ASession, ASession, AWhen);
+    };
+    PlantDeadSnapshot(scratch, "old_1", sidecar("old", "2020-05-01T10:00:00.000Z"));
+    PlantDeadSnapshot(scratch, "far_1", sidecar("far", "1013-01-21T10:00:00.000Z"));
+    PlantDeadSnapshot(scratch, "late_1", sidecar("late", "9999-01-21T10:00:00.000Z"));
+    const auto groups = store.FindOrphanGroups();
+    ASSERT_EQ(groups.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_LT(std::chrono::abs(groups[i][0].SavedAt - std::chrono::system_clock::now()), 60s) << groups[i][0].Id;
+        EXPECT_EQ(groups[i][0].Title, groups[i][0].Session) << "the rest of the sidecar still counts";
+    }
+    EXPECT_EQ(Ids(groups[2]), (std::vector<std::string>{"old_1"}));
 }
 
 TEST(RecoveryStore, DeletingTheLastSnapshotOfASessionRemovesItsLock)

@@ -2,6 +2,7 @@
 // preferences, recent files, autosave with the recovery offer, command search, guide and About box.
 
 #include "MainWindowTestUtils.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UEffectsPart.h"
@@ -38,9 +39,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <nlohmann/json.hpp>
 
@@ -317,6 +320,89 @@ TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
         EXPECT_LE(keys.right(), Form->StatusBar().Keys()->parentWidget()->width()) << language;
         // The whole text is kept and offered as the tooltip of what is cut.
         EXPECT_EQ(Form->StatusBar().Message()->toolTip(), Form->StatusBar().Message()->text());
+    }
+}
+
+// Whatever the window's width when a message comes and whatever it becomes after, a message
+// drawn cut can be read whole in its field's tooltip, and one that fits has none.
+TEST_F(Backbone, AMessageCutAtAnyWidthIsWholeInItsTooltip)
+{
+    Start();
+    const std::string gif = "GIF esportata in /home/artista/Documenti/progetti/foresta/esportazioni/animazioni/personaggi/"
+                            "eroe/versioni-definitive-per-il-gioco/eroe_che_corre_verso_destra_versione_finale.gif; "
+                            "2 pixel semitrasparenti sono diventati pieni o trasparenti";
+    QLabel* label = Form->StatusBar().Message();
+    const auto check = [&](const char* AWhen) {
+        SCOPED_TRACE(AWhen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !label->text().isEmpty(); }, 1000));
+        QApplication::processEvents();
+        const bool cut = label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+        EXPECT_EQ(label->toolTip(), cut ? label->text() : QString()) << label->width();
+    };
+    for (const int width : {1280, 900, 700}) {
+        SCOPED_TRACE(width);
+        Form->resize(width, 700);
+        QApplication::processEvents();
+        Form->SetStatusMessage(gif);
+        check("set");
+        Form->resize(width + 500, 700);
+        check("wider");
+        Form->resize(width, 700);
+        check("narrower again");
+        Form->StatusBar().SetKeyHints("");
+        check("without key hints");
+        Form->StatusBar().SetSize("4096 × 4096 · 1024 frame · tileset di 256 × 256 celle");
+        check("beside a longer size");
+        Form->StatusBar().SetSize("8 × 8");
+        check("beside a shorter size");
+        Form->SelectTool(Form->Registry()->Find("gradient"));
+        Form->SetStatusMessage(gif);
+        check("with the gradient's key hints");
+        // The pointer resting on the field shows it.
+        Form->SetStatusMessage(gif);
+        check("again");
+        test::RealMove(label, QPoint(label->width() / 2, label->height() / 2));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 5000));
+        // Whole, in lines that stay on the screen.
+        EXPECT_EQ(QToolTip::text().remove('\n'), QString::fromStdString(gif));
+        bool seen = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible()) {
+                seen = true;
+                EXPECT_LE(top->width(), top->screen()->availableGeometry().width());
+            }
+        EXPECT_TRUE(seen);
+        test::RealMove(Form->CanvasView(), Form->CanvasView()->rect().center());
+        Form->SetStatusMessage("Salvato");
+        check("short");
+    }
+    // A message that just fits, then less room beside a longer size or wider key hints.
+    Form->resize(1280, 700);
+    Form->StatusBar().SetSize("8 × 8");
+    Form->StatusBar().SetKeyHints("");
+    QApplication::processEvents();
+    std::string fitting = "Documento recuperato: salvalo per conservarlo";
+    while (label->fontMetrics().horizontalAdvance(QString::fromStdString(fitting + " parola")) < label->contentsRect().width())
+        fitting += " parola";
+    Form->SetStatusMessage(fitting);
+    check("fitting");
+    ASSERT_TRUE(label->toolTip().isEmpty());
+    Form->StatusBar().SetSize("4096 × 4096 · 1024 frame · tileset di 256 × 256 celle");
+    check("beside a longer size");
+    Form->StatusBar().SetSize("8 × 8");
+    check("beside a shorter size");
+
+    // A message given before the window first shows, as the offer of recovered documents gives
+    // its own at start.
+    for (const int width : {1280, 700}) {
+        SCOPED_TRACE(width);
+        StartForm(false);
+        Form->resize(width, 700);
+        Form->SetStatusMessage(gif);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        label = Form->StatusBar().Message();
+        check("shown after");
     }
 }
 

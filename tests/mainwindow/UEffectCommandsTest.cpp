@@ -224,6 +224,51 @@ TEST_F(EffectCommands, CancellingChangesNothingAndRepeatReopensTheLastValues)
     EXPECT_EQ(Form->Document()->LayerCount(), 2);
 }
 
+// "Ripeti l'ultimo effetto" opens the dialog as it was confirmed, "Su ogni frame" included
+// (the settings kept for the effect leave it out), and so draws on every frame again.
+TEST_F(EffectCommands, RepeatKeepsSuOgniFrame)
+{
+    StartForm(true);
+    Form->ReplaceActiveSession(MakeShapeDocument(24, 16, 3), "");
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    TSpriteDocument& document = *Form->Document();
+    Form->Context()->SetLayerIndex(0);
+    const auto apply = [&](bool ACheck) {
+        bool perFrame = false;
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto& form = dynamic_cast<TFormEffect&>(ADialog);
+                QCheckBox* each = nullptr;
+                for (QCheckBox* check : form.findChildren<QCheckBox*>())
+                    if (check->text() == "Su ogni frame") each = check;
+                ASSERT_NE(each, nullptr);
+                if (ACheck) QTest::mouseClick(each, Qt::LeftButton, {}, QPoint(8, each->height() / 2));
+                perFrame = each->isChecked();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !form.PreviewPending(); }, 30000));
+                QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+            },
+            [&] {
+                if (ACheck) test::PartOf<TEffectsPart>(*Form).EffectAction("glow")->trigger();
+                else test::PartOf<TEffectsPart>(*Form).RepeatEffectAction()->trigger();
+            });
+        return perFrame;
+    };
+    ASSERT_TRUE(apply(true));
+    const int32_t first = Form->Context()->LayerIndex();
+    // The glow's layer is drawn in every frame.
+    const auto drawnFrames = [&](int32_t ALayer) {
+        int32_t drawn = 0;
+        for (int32_t f = 0; f < document.FrameCount(); ++f) drawn += !document.Cel(ALayer, f).IsEmpty();
+        return drawn;
+    };
+    ASSERT_EQ(drawnFrames(first), 3);
+    Form->Context()->SetLayerIndex(0);
+    EXPECT_TRUE(apply(false)) << "the repeat opens with the box as it was confirmed";
+    ASSERT_EQ(document.LayerCount(), 3) << "the repeat wrote a layer of its own";
+    EXPECT_EQ(drawnFrames(Form->Context()->LayerIndex()), 3);
+}
+
 // An effect that writes a new layer makes it the active one; Ctrl+Z goes back to the layer that
 // was active before, Ctrl+Y to the effect's layer again, and the status line says which step
 // went each way.

@@ -4,6 +4,7 @@
 #include "export/FontTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "PassingWheel.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFontPart.h"
@@ -140,6 +141,21 @@ TEST_F(FontPanel, MetricAdvanceAndKerningEditsAreOneUndoStepEach)
     QTest::keyClick(kernChar, Qt::Key_Backspace);
     EXPECT_FALSE(Control<QSpinBox>("FontKern")->isEnabled());
     EXPECT_EQ(Control<QSpinBox>("FontKern")->value(), 0);
+}
+
+// The wheel over the font's number fields on its way down the panels changes no metric: they
+// scroll instead.
+TEST_F(FontPanel, APassingWheelLeavesTheMetricsAlone)
+{
+    OpenFont();
+    Form->resize(1280, 420);
+    const int steps = UndoCount();
+    for (const char* name : {"FontSpacing", "FontLineHeight", "FontBaseline"}) {
+        SCOPED_TRACE(name);
+        Form->CanvasView()->setFocus();
+        test::ExpectWheelPassesOver(*Form, Control<QSpinBox>(name));
+    }
+    EXPECT_EQ(UndoCount(), steps);
 }
 
 TEST_F(FontPanel, AClickOnAGlyphCellChoosesItAndTheSampleTextFeedsThePreview)

@@ -523,21 +523,25 @@ TEST_F(FormMainFiles, DocumentsMadeInTheWindowAreUnsavedUntilSaved)
         std::string File;  // empty: the command asks for none
         std::function<void(QDialog&)> Then;
         bool Unsaved;
+        const char* Location;  // where the close question says the document would go
     } roads[] = {
-        {"File/Importa/Immagine PNG…", File("picture.png"), accept, true},
-        {"File/Importa/PNG come spritesheet…", File("picture.png"), cutInCells, true},
-        {"File/Importa/Spritesheet in un'animazione…", File("picture.png"), cutInCells, true},
-        {"File/Importa/Sequenza di PNG…", File("picture.png"), accept, true},
-        {"File/Importa/Livello come tileset…", File("picture.png"), accept, true},
-        {"File/Apri…", File("s.aseprite"), nullptr, true},
+        {"File/Importa/Immagine PNG…", File("picture.png"), accept, true, "importato da picture.png: chiederà dove salvarlo"},
+        {"File/Importa/PNG come spritesheet…", File("picture.png"), cutInCells, true,
+         "importato da picture.png: chiederà dove salvarlo"},
+        {"File/Importa/Spritesheet in un'animazione…", File("picture.png"), cutInCells, true,
+         "importato da picture.png: chiederà dove salvarlo"},
+        {"File/Importa/Sequenza di PNG…", File("picture.png"), accept, true, "importato da picture.png: chiederà dove salvarlo"},
+        {"File/Importa/Livello come tileset…", File("picture.png"), accept, true,
+         "importato da picture.png: chiederà dove salvarlo"},
+        {"File/Apri…", File("s.aseprite"), nullptr, true, "importato da s.aseprite: chiederà dove salvarlo"},
         {"Tileset/Genera/Nuovo da campione…", File("sample.png"),
          [](QDialog& ADialog) {
              auto& dialog = dynamic_cast<TFormFromSample&>(ADialog);
              EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.PreviewPending(); }, 30000));
              Click(ADialog, "Crea");
          },
-         true},
-        {"File/Nuovo…", "", accept, false},
+         true, "mai salvato: chiederà dove salvarlo"},
+        {"File/Nuovo…", "", accept, false, ""},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.Menu);
@@ -562,12 +566,16 @@ TEST_F(FormMainFiles, DocumentsMadeInTheWindowAreUnsavedUntilSaved)
             EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"p"});
             continue;
         }
-        // Closing its tab asks; "Annulla" keeps it.
+        // Closing its tab asks, naming the tab as it reads and the file it was imported from;
+        // "Annulla" keeps it.
         TDocumentTab* tab = Form->DocTabs()->Tabs()[0];
         const QPoint box = tab->CloseBox().center().toPoint();
-        AnswerModals({[](QDialog& ADialog) {
+        const std::string named = Form->ActiveSession()->Title() + " · " + road.Location;
+        AnswerModals({[&](QDialog& ADialog) {
                          auto* question = qobject_cast<QMessageBox*>(&ADialog);
                          ASSERT_TRUE(question);
+                         EXPECT_EQ(question->text().toStdString(), "Salvare le modifiche al documento?");
+                         EXPECT_EQ(question->informativeText().toStdString(), named);
                          QTest::mouseClick(question->button(QMessageBox::Cancel), Qt::LeftButton);
                      }},
                      [&] {

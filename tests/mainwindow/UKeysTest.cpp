@@ -5,6 +5,8 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
+#include "PassingWheel.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
-#include <QWheelEvent>
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -34,6 +35,7 @@
 #include "tools/UToolRegistry.h"
 #include "views/UFilmStrip.h"
 #include "views/ULayerPanel.h"
+#include "views/UPaletteView.h"
 #include "views/USidePanel.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolOptionsBar.h"
@@ -193,52 +195,47 @@ TEST_F(FormKeys, EnterInAPanelFieldAppliesItKeepsThePanelsOpenAndGivesTheKeysBac
     EXPECT_EQ(Document->GetFrame(Context->FrameIndex()).Duration(), duration);
 }
 
-// A wheel turn over the middle of AControl, down by default.
-void Wheel(QWidget* AControl, int ADelta = -120)
-{
-    const QPointF at = QRectF(AControl->rect()).center();
-    QWheelEvent wheel(at, AControl->mapToGlobal(at), QPoint(), QPoint(0, ADelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(AControl, &wheel);
-}
-
+// A wheel turned as a mouse turns it, over value controls of every kind in the side panels, the
+// options row and the animation panel: the control under the pointer neither takes the keys nor
+// changes; the side panels scroll instead. Only a control given the keys by a click or Tab
+// takes the wheel.
 TEST_F(FormKeys, TheWheelChangesOnlyTheValueThatHasTheKeysAndScrollsThePanelsElsewhere)
 {
     // Low enough for the side panels to scroll.
     Form->resize(1280, 420);
-    QScrollArea* scroll = Form->PanelColumn().PanelScroll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 5000));
-    QSpinBox* opacity = test::PartOf<TLayersPart>(*Form).LayerOpacityControl();
-    QComboBox* blend = test::PartOf<TLayersPart>(*Form).LayerBlendControl();
-    QAbstractSpinBox* option = nullptr;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QAbstractSpinBox* size = nullptr;
     for (QAbstractSpinBox* box : Form->OptionsBar()->findChildren<QAbstractSpinBox*>())
-        if (box->isVisible()) option = box;
-    ASSERT_TRUE(option) << "the pencil's options have a number field";
-    const std::vector<QWidget*> controls = {opacity, blend, option};
-    const auto values = [&] {
-        return std::vector<QString>{opacity->text(), blend->currentText(), option->text()};
+        if (box->isVisible()) size = box;
+    const struct {
+        const char* Name;
+        QWidget* Control;
+    } controls[] = {
+        {"layer opacity", test::PartOf<TLayersPart>(*Form).LayerOpacityControl()},
+        {"blend", test::PartOf<TLayersPart>(*Form).LayerBlendControl()},
+        {"brush size", size},
+        {"frame duration", Form->findChild<QSpinBox*>("DurationSpin")},
+        {"animation speed", Form->findChild<QComboBox*>("SpeedCombo")},
     };
-    const std::vector<QString> before = values();
     ASSERT_FALSE(Form->History()->CanUndo());
-    Form->CanvasView()->setFocus();
-    for (QWidget* control : controls) {
-        SCOPED_TRACE(control->metaObject()->className());
-        scroll->verticalScrollBar()->setValue(0);
-        Wheel(control);
-        EXPECT_EQ(values(), before) << "nothing changes under a passing pointer";
-        if (control != option) {
-            EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the panels scroll instead";
-        }
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.Name);
+        Form->CanvasView()->setFocus();
+        test::ExpectWheelPassesOver(*Form, control.Control);
     }
     EXPECT_FALSE(Form->History()->CanUndo()) << "no step nobody meant";
-    // The control that has the keys takes the wheel.
-    for (QWidget* control : controls) {
-        SCOPED_TRACE(control->metaObject()->className());
-        control->setFocus();
-        const std::vector<QString> old = values();
-        Wheel(control);
-        if (values() == old) Wheel(control, 120);  // at the bottom of its range
-        EXPECT_NE(values(), old);
+
+    // A click or Tab gives a control the keys, and then the wheel changes its value.
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.Name);
+        Form->PanelColumn().PanelScroll()->ensureWidgetVisible(control.Control, 0, 40);
+        if (qobject_cast<QAbstractSpinBox*>(control.Control)) test::RealClick(control.Control, QPoint(8, control.Control->height() / 2));
+        else control.Control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), control.Control);
+        const QString old = test::ShownValue(control.Control);
+        test::RealWheel(control.Control);
+        if (test::ShownValue(control.Control) == old) test::RealWheel(control.Control, 1);  // at the bottom of its range
+        EXPECT_NE(test::ShownValue(control.Control), old);
     }
 }
 
@@ -275,6 +272,90 @@ TEST_F(FormKeys, AClickOnALayerRowGivesThePanelItsKeys)
     Type(Qt::Key_Space, " ");
     EXPECT_FALSE(Document->GetLayer(top).Visible());
     EXPECT_FALSE(test::PartOf<TLayersPart>(*Form).LayersSection()->GetCollapsed());
+}
+
+// After a click in the layer opacity field, a click on a palette colour takes the keys: the
+// arrows walk the palette, as the guide says, and the field keeps its text and the layer its
+// opacity.
+TEST_F(FormKeys, AClickOnAPaletteColourTakesTheKeysFromTheFieldThatHadThem)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    QSpinBox* opacity = test::PartOf<TLayersPart>(*Form).LayerOpacityControl();
+    TPaletteView* palette = test::PartOf<TPalettePart>(*Form).PaletteView();
+    QScrollArea* scroll = Form->PanelColumn().PanelScroll();
+    scroll->ensureWidgetVisible(opacity);
+    test::RealClick(opacity, QPoint(8, opacity->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), opacity);
+    const QString shown = opacity->text();
+    const int32_t layer = Context->LayerIndex();
+    const uint8_t before = Document->GetLayer(layer).Opacity();
+
+    scroll->ensureWidgetVisible(palette);
+    test::RealClick(palette, palette->CellRect(2).center().toPoint());
+    EXPECT_EQ(Context->PrimaryIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(palette));
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Context->PrimaryIndex(), 3);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Context->PrimaryIndex(), std::min(3 + palette->Columns(), Document->Palette().Count()));
+    EXPECT_EQ(opacity->text(), shown);
+    EXPECT_EQ(Document->GetLayer(layer).Opacity(), before);
+    EXPECT_FALSE(Form->History()->CanUndo());
+    // A press on the room after the last colour picks nothing and leaves the keys alone.
+    Form->CanvasView()->setFocus();
+    const QPoint empty(palette->width() - 2, palette->height() - 2);
+    ASSERT_LT(palette->IndexAt(empty), 0);
+    test::RealClick(palette, empty);
+    EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView());
+}
+
+// A refusal tells why nothing happened; once its cause is gone (the layer or the palette
+// unlocked) it leaves the status line, and a message that came after it stays.
+TEST_F(FormKeys, ALockRefusalLeavesTheStatusLineWhenItsCauseIsGone)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Form->SelectTool(Form->Registry()->Find("pencil"));
+    const int32_t top = Document->LayerCount() - 1;
+    TLayerPanel* panel = test::PartOf<TLayersPart>(*Form).LayerPanel();
+    // A click on the top row gives the panel the keys; L locks or unlocks the layer.
+    const auto toggleLock = [&] {
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, 13));
+        Type(Qt::Key_L, "l");
+    };
+    toggleLock();
+    ASSERT_TRUE(Document->GetLayer(top).Locked());
+    TPixelCanvasView* canvas = Form->CanvasView();
+    const QPoint middle = canvas->rect().center();
+    test::RealClick(canvas, middle);
+    const std::string refusal = "Il livello «" + Document->GetLayer(top).Name() + "» è bloccato: sbloccalo per disegnarci";
+    EXPECT_EQ(Message(), refusal);
+    // The row chosen again: the cause stands, and so does the text.
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() / 2, 13));
+    EXPECT_EQ(Message(), refusal);
+    toggleLock();
+    ASSERT_FALSE(Document->GetLayer(top).Locked());
+    EXPECT_EQ(Message(), "") << "the layer is unlocked";
+
+    // A later message is not taken back with the refusal before it.
+    toggleLock();
+    test::RealClick(canvas, middle);
+    EXPECT_EQ(Message(), refusal);
+    Form->SetStatusMessage("altro");
+    toggleLock();
+    ASSERT_FALSE(Document->GetLayer(top).Locked());
+    EXPECT_EQ(Message(), "altro");
+
+    // The palette's lock likewise.
+    QAction* lock = Form->CommandAction("ActLockPalette");
+    QAction* add = Form->CommandAction("ActAddColor");
+    ASSERT_TRUE(lock && add);
+    lock->trigger();
+    ASSERT_TRUE(Document->Palette().Locked());
+    add->trigger();
+    EXPECT_EQ(Message(), "La palette è bloccata: sbloccala per aggiungere colori");
+    lock->trigger();
+    ASSERT_FALSE(Document->Palette().Locked());
+    EXPECT_EQ(Message(), "");
 }
 
 // The mend: a key release lost to another window no longer leaves panning or the

@@ -382,6 +382,8 @@ TEST_F(LayoutTest, StartUpAppliesTheThemedStyleOnce)
 TEST_F(LayoutTest, StartUpRegistersOnlyTheFontFamiliesInUse)
 {
     const QString unused = "Atkinson Hyperlegible Next";
+    // Registered by an earlier test or round of this one, it goes again.
+    UnregisterEmbeddedFamily(unused.toStdString());
     if (QFontDatabase::hasFamily(unused)) GTEST_SKIP() << "the family is installed on this system";
     SetDataProgramFolder(QM_BINARY_DIR);
     Open(true);

@@ -367,9 +367,9 @@ TEST_F(ScriptCommands, ClosingDuringARunAsksThenStopsTheScript)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
 }
 
-// Quitting with unsaved text in the script editor asks once, before the window goes: alone, with
-// the editor's own question; with modified documents, in their list. "Annulla" keeps both windows
-// open; "Non salvare" lets both go with no question left for the way out.
+// Quitting with unsaved text in the script editor asks once, before the window goes, in the list
+// of unsaved work: the editor's text alone, or with the modified documents. "Annulla" keeps both
+// windows open; "Non salvare" lets both go with no question left for the way out.
 TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
 {
     FindMenuAction(*Form, "Script/Editor di script…")->trigger();
@@ -382,25 +382,12 @@ TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
     QAction* exit = FindMenuAction(*Form, "File/Esci");
     ASSERT_NE(exit, nullptr);
 
-    std::string question;
-    AnswerInTurn({[&](QDialog& ADialog) {
-                     auto* box = qobject_cast<QMessageBox*>(&ADialog);
-                     ASSERT_TRUE(box);
-                     question = box->text().toStdString();
-                     QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
-                 }},
-                 [&] { exit->trigger(); });
-    EXPECT_EQ(question, "Salvare le modifiche a senza nome.lua?");
-    ASSERT_TRUE(Form->isVisible());
-    EXPECT_TRUE(editor->isVisible());
-
-    EditActive(*Form);
     std::vector<std::string> listed;
     const auto quit = [&](const char* AAnswer) {
+        listed.clear();
         AnswerInTurn({[&](QDialog& ADialog) {
-                         listed.clear();
                          auto* list = dynamic_cast<TFormSaveChanges*>(&ADialog);
-                         ASSERT_TRUE(list);
+                         ASSERT_TRUE(list) << "the list of unsaved work, not another question";
                          for (QCheckBox* check : list->Checks()) listed.push_back(check->text().toStdString());
                          QTest::mouseClick(ButtonNamed(ADialog, AAnswer), Qt::LeftButton);
                      }},
@@ -410,6 +397,12 @@ TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
                          if (!Form->isVisible()) QApplication::closeAllWindows();
                      });
     };
+    quit("Annulla");
+    EXPECT_EQ(listed, std::vector<std::string>{"senza nome.lua"});
+    ASSERT_TRUE(Form->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+
+    EditActive(*Form);
     quit("Annulla");
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0], Form->ActiveSession()->Title());

@@ -7,6 +7,7 @@
 #include "support/WindowParts.h"
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
+#include "PassingWheel.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UGameDataPart.h"
@@ -415,6 +416,23 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
 
 // A new size or sheet layout leaves no tile in the preview: the panel is off, under its plain
 // title, until a tile is pressed again.
+// The wheel over the tile's probability on its way down the panels leaves the tile alone, even
+// as the panels scroll the field along under the pointer.
+TEST_F(TerrainCommands, APassingWheelLeavesTheTilesProbabilityAlone)
+{
+    StartTileset();
+    PressCell(8, 1);
+    Form->resize(1280, 420);
+    ASSERT_TRUE(Terrains().ProbSpin()->isEnabled());
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        Form->CanvasView()->setFocus();
+        test::ExpectWheelPassesOver(*Form, Terrains().ProbSpin());
+    }
+    EXPECT_EQ(Document->Tileset()->Tile(8, 1), nullptr) << "no probability was set";
+    EXPECT_FALSE(Form->History()->CanUndo());
+}
+
 TEST_F(TerrainCommands, TheTilePanelLetsGoOfItsTileWhenTheSizeOrLayoutChanges)
 {
     const struct {

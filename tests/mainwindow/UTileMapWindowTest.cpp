@@ -16,6 +16,7 @@
 #include "operations/UStampLibrary.h"
 #include "shell/ui/UFormCommandSearch.h"
 #include "tilegen/UTileTemplates.h"
+#include "tilemaps/UMapCommands.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/UMapViewRules.h"
 #include "tilemaps/ui/UFormTileReport.h"
@@ -29,6 +30,7 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
 
 #include <QComboBox>
@@ -648,10 +650,33 @@ TEST_F(TileMapWindow, TheGuideInMapModeListsTheMapToolsKeys)
     EXPECT_FALSE(has(mapped, "Matita"));
 }
 
-// A terrain set with no tile at all, whose two terrains share one colour: the combinations
-// that differ only in which of the two they name look the same, and the report shows each such
-// row once with how many there are.
-TEST_F(TileMapWindow, TheCoverageReportGroupsRowsThatLookTheSame)
+// A language switch in map mode builds the options bar again for the tool a click on the map
+// uses, and the tool column keeps it; the canvas gets its own tool back when it shows again.
+TEST_F(TileMapWindow, ALanguageSwitchInMapModeKeepsTheMapToolOnTheOptionsBar)
+{
+    Open();
+    const std::shared_ptr<ITool> pixelTool = Form->CanvasView()->GetTool();
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(Form->MapMode());
+    const std::shared_ptr<ITool> mapTool = View->GetTool();
+    ASSERT_EQ(ToolId(), "map-brush");
+    for (const char* language : {"en", "it"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        EXPECT_EQ(View->GetTool(), mapTool);
+        EXPECT_EQ(Form->OptionsBar()->GetTool(), mapTool);
+        EXPECT_EQ(Form->Toolbox()->GetActiveTool(), mapTool);
+    }
+    QTest::mouseClick(TileMap().TabTileset(), Qt::LeftButton);
+    ASSERT_FALSE(Form->MapMode());
+    EXPECT_EQ(Form->CanvasView()->GetTool(), pixelTool);
+    EXPECT_EQ(Form->OptionsBar()->GetTool(), pixelTool);
+}
+
+// A terrain set with no tile at all, whose two terrains share one colour: the combinations that
+// differ only in which of the two they name look the same, yet each makes a tile of its own, so
+// each keeps its row and its "Crea" makes its own combination.
+TEST_F(TileMapWindow, TheCoverageReportGivesEachCombinationItsOwnCreateWhereTerrainsShareAColour)
 {
     Open();
     TSpriteDocument& document = *Form->Document();
@@ -660,24 +685,45 @@ TEST_F(TileMapWindow, TheCoverageReportGroupsRowsThatLookTheSame)
     set->Terrains().push_back(TTerrain::Create("Acqua", 3));
     set->Terrains().push_back(TTerrain::Create("Mare", 3));
     tileset->TerrainSets().push_back(std::move(set));
+    // One sheet cell left free for the tile "Crea" makes.
+    const TPoint free{3, 2};
+    tileset->RemoveTile(free.X, free.Y);
     document.SetTileset(tileset.get());
+    document.Cel(0, 0).FillRect(document.Sheet().CellRect(free.X, free.Y), 0);
     Form->Context()->SetTerrainSet(1);
 
+    const std::vector<TTileCombination> missing = BuildCoverageView(document, 1).Missing;
+    // 80 combinations of four corners, each empty or one of the two terrains (not all empty).
+    ASSERT_EQ(missing.size(), 80u);
     std::unique_ptr<TFormTileReport> report(TileMap().CoverageReport());
     ASSERT_NE(report, nullptr);
-    std::vector<std::string> texts;
-    for (const QLabel* label : report->Rows()->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
-    // 80 combinations of four corners, each empty or one of the two terrains (not all empty):
-    // 15 patterns of coloured corners, one row each.
-    size_t creates = 0;
-    for (const QPushButton* button : report->ActionButtons()) creates += button != nullptr;
-    EXPECT_EQ(creates, 15u);
-    const auto count = [&](const std::string& AText) { return std::count(texts.begin(), texts.end(), AText); };
-    EXPECT_EQ(count("Combinazione senza tile (2 volte)"), 4);
-    EXPECT_EQ(count("Combinazione senza tile (4 volte)"), 6);
-    EXPECT_EQ(count("Combinazione senza tile (8 volte)"), 4);
-    EXPECT_EQ(count("Combinazione senza tile (16 volte)"), 1);
-    EXPECT_EQ(count("Combinazione senza tile"), 0);
+    std::vector<QPushButton*> creates;
+    for (QPushButton* button : report->ActionButtons())
+        if (button) creates.push_back(button);
+    ASSERT_EQ(creates.size(), missing.size()) << "one row and one button a combination";
+    for (const QLabel* label : report->Rows()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("volte")) << label->text().toStdString();
+
+    // The second terrain in all four corners looks like the first one's, and is what its button makes.
+    const auto onlySea = [](const TTileCombination& ACombination) {
+        int32_t sea = 0;
+        for (const int32_t bit : ACombination.Bits) {
+            if (bit == 0) return false;
+            sea += bit == 1;
+        }
+        return sea == 4;
+    };
+    const auto sea = std::find_if(missing.begin(), missing.end(), onlySea);
+    ASSERT_NE(sea, missing.end());
+    report->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report.get()));
+    QPushButton* button = creates[static_cast<size_t>(sea - missing.begin())];
+    report->Rows()->ensureWidgetVisible(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(document.Tileset()->Tile(free.X, free.Y), nullptr);
+    const std::vector<TTileCombination> left = BuildCoverageView(document, 1).Missing;
+    EXPECT_EQ(left.size(), 79u);
+    EXPECT_EQ(std::find_if(left.begin(), left.end(), onlySea), left.end()) << "the sea's combination has its tile";
 }
 
 TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBackAfterSaving)

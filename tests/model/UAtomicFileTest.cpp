@@ -79,7 +79,7 @@ TEST(AtomicFile, AWriteThatFailsPartWayLeavesTheOldFileWholeAndNoTemporaryFile)
     const test::TLimitedWrite run =
         test::RunWithFileSizeLimit(64, [&] { WriteFileAtomic(target, std::string(100000, 'x')); });
     SetLanguage("it");
-    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(run.Limited) << "the write ran without its size limit";
     EXPECT_TRUE(run.Raised);
     // The text names the user's file, not the temporary one, in the user's language.
     EXPECT_EQ(run.Message, "Cannot save \"" + target.string() + "\": the file exceeds the allowed size");

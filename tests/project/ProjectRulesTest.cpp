@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -419,6 +423,105 @@ TEST(ProjectRules, EveryTranslatedLiteralIsInEveryTable)
         ASSERT_TRUE(table.Json.is_object());
         for (const auto& key : keys)
             EXPECT_TRUE(table.Json.contains(key)) << table.Name << " lacks \"" << key << "\"";
+    }
+}
+
+namespace {
+
+struct TCommandResult {
+    int Status = -1;
+    std::string Output;  // standard output and error
+};
+
+// Runs AShell with /bin/sh, its standard error joined to its output.
+TCommandResult RunShell(const std::string& AShell)
+{
+    TCommandResult result;
+    FILE* pipe = ::popen((AShell + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.Output.append(buffer, read);
+    const int status = ::pclose(pipe);
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// "make -n" of AGoal in the source tree, after AEnvironment ("NAME=value …"), outside any make
+// that runs this test.
+TCommandResult DryMake(const std::string& AGoal, const std::string& AEnvironment = {})
+{
+    return RunShell("env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u FUZZ_SECONDS -u FUZZ_SMOKE_SECONDS " + AEnvironment +
+                    " make --no-print-directory -n -C '" + kRoot.string() + "' " + AGoal);
+}
+
+// The packages scripts/setup installs, as its list names them.
+std::set<std::string> SetupPackages()
+{
+    const std::string text = ReadFile(kRoot / "scripts/setup");
+    const size_t begin = text.find("packages=(");
+    const size_t end = text.find(')', begin);
+    std::set<std::string> names;
+    std::istringstream words(text.substr(begin + 10, end - begin - 10));
+    for (std::string word; words >> word;) names.insert(word);
+    return names;
+}
+
+} // namespace
+
+// libFuzzer takes an empty or zero time as no limit at all: the bounded runs refuse such a value
+// before anything is built.
+TEST(ProjectRules, FuzzRunsAreBoundedByAWholeNumberOfSeconds)
+{
+    for (const char* value : {"''", "0", "000", "abc", "1.5", "-5", "'1 2'", "10s"}) {
+        SCOPED_TRACE(value);
+        const TCommandResult run = DryMake(std::string("fuzz FUZZ_SECONDS=") + value);
+        EXPECT_NE(run.Status, 0) << run.Output;
+        EXPECT_NE(run.Output.find("FUZZ_SECONDS is"), std::string::npos) << run.Output;
+        EXPECT_EQ(run.Output.find("fuzz_targets"), std::string::npos) << "nothing is built";
+    }
+    for (const char* environment : {"FUZZ_SMOKE_SECONDS=", "FUZZ_SMOKE_SECONDS=0", "FUZZ_SMOKE_SECONDS=x"}) {
+        SCOPED_TRACE(environment);
+        const TCommandResult run = DryMake("fuzz-smoke", environment);
+        EXPECT_NE(run.Status, 0) << run.Output;
+        EXPECT_NE(run.Output.find("FUZZ_SMOKE_SECONDS is"), std::string::npos) << run.Output;
+    }
+    for (const auto& [goal, environment, limit] : {std::tuple{"fuzz", "", "-max_total_time=60"},
+                                                   std::tuple{"fuzz FUZZ_SECONDS=7", "", "-max_total_time=7"},
+                                                   std::tuple{"fuzz-smoke", "", "-max_total_time=5"},
+                                                   std::tuple{"fuzz-smoke", "FUZZ_SMOKE_SECONDS=3", "-max_total_time=3"}}) {
+        SCOPED_TRACE(goal);
+        const TCommandResult run = DryMake(goal, environment);
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_NE(run.Output.find(limit), std::string::npos) << run.Output;
+    }
+}
+
+// What the build and the tests link comes from a package that scripts/setup names, not from one
+// that happens to come along as a recommendation: clang's libFuzzer and sanitizer runtimes, and
+// the private Qt header the window tests deliver input through.
+TEST(ProjectRules, SetupNamesThePackagesOfTheRuntimesAndHeadersThatTheBuildLinks)
+{
+    const std::set<std::string> packages = SetupPackages();
+    ASSERT_TRUE(packages.count("clang")) << "the list is read";
+    const struct {
+        const char* What;
+        std::string File;
+    } needed[] = {
+        {"libFuzzer", RunShell("clang --print-file-name=libclang_rt.fuzzer-x86_64.a").Output},
+        {"the address sanitizer's runtime", RunShell("clang --print-file-name=libclang_rt.asan-x86_64.a").Output},
+        {"the window system's input interface",
+         RunShell("find /usr/include -path '*/QtGui/*/qpa/qwindowsysteminterface.h' | head -n 1").Output},
+    };
+    for (const auto& item : needed) {
+        SCOPED_TRACE(item.What);
+        std::string file = item.File;
+        while (!file.empty() && (file.back() == '\n' || file.back() == ' ')) file.pop_back();
+        ASSERT_TRUE(fs::path(file).is_absolute() && fs::exists(file)) << "not found: " << file;
+        // dpkg names the package as "name:architecture: path".
+        const TCommandResult owner = RunShell("dpkg -S '" + fs::canonical(file).string() + "'");
+        ASSERT_EQ(owner.Status, 0) << owner.Output;
+        const std::string package = owner.Output.substr(0, owner.Output.find_first_of(":,"));
+        EXPECT_TRUE(packages.count(package)) << package << " holds " << file << " and scripts/setup does not name it";
     }
 }
 

@@ -53,6 +53,8 @@ static const TScreenshotRegistrar registrar({
              nullptr, AMain.Theme(),
              {TSaveChangesItem::Create("eroe", "/home/artista/Documenti/arte/eroe.quillmere"),
               TSaveChangesItem::Create(Translate("Senza titolo"), Translate("Senza titolo")),
+              TSaveChangesItem::Create(TranslateFmt("Senza titolo %d", 2),
+                                       TranslateFmt("importato da %s: chiederà dove salvarlo", "eroe.png")),
               TSaveChangesItem::Create("tileset foresta",
                                        "/home/artista/Documenti/progetti/un percorso molto lungo che non entra nella "
                                        "riga/tileset foresta.quillmere")}));

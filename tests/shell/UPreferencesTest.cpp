@@ -188,7 +188,7 @@ TEST(Preferences, FailedSaveLeavesTheOldFileAndNamesItInTheUsersLanguage)
     // The disk fills up part-way through the file.
     const test::TLimitedWrite run = test::RunWithFileSizeLimit(100, [&] { prefs.SaveToFile(name); });
     SetLanguage("it");
-    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(run.Limited) << "the write ran without its size limit";
     EXPECT_TRUE(run.Raised);
     EXPECT_EQ(run.Message, "„" + name + "“ kann nicht gespeichert werden: die Datei überschreitet die erlaubte Größe");
     EXPECT_EQ(test::FolderNames(temp.Path), (std::vector<std::string>{"preferences.json", "preferences.json.tmp"}));

@@ -317,7 +317,7 @@ TEST_F(RpgImport, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
         if (result.Status == TRpgImportStatus::Failed && duplicates.empty())
             throw std::runtime_error(RpgImportSummary(result));
     });
-    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(run.Limited) << "the write ran without its size limit";
     EXPECT_TRUE(run.Raised);
     EXPECT_TRUE(run.Message.starts_with("errore: Impossibile salvare \"" + Base("Tiles_B") + ".quillmere\"")) << run.Message;
     EXPECT_FALSE(fs::exists(Base("Tiles_B") + ".quillmere"));

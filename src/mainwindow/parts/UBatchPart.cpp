@@ -189,7 +189,7 @@ void TBatchPart::ActImportPngSequence()
         return;
     }
     const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
-    FHost.OpenUnsavedDocument(std::move(document), "");
+    FHost.OpenImportedDocument(std::move(document), paths.front());
     FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
 }
 

@@ -243,7 +243,7 @@ void TEffectsPart::UpdateEffectActions()
     if (FActForgetEffect) FActForgetEffect->setEnabled(remembers);
 }
 
-void TEffectsPart::ApplyEffect(const TEffect& AEffect)
+void TEffectsPart::ApplyEffect(const TEffect& AEffect, std::optional<bool> APerFrame)
 {
     if (ScriptRunRefused(nullptr) || !FHost.Document() || !FHost.History() || !FHost.Context()) return;
     FHost.PrepareCommand();
@@ -253,6 +253,7 @@ void TEffectsPart::ApplyEffect(const TEffect& AEffect)
     const int32_t layer = FHost.Context()->LayerIndex(), frame = FHost.Context()->FrameIndex();
     TEffectSettings settings = InitialEffectSettings(AEffect, *FHost.Document(), frame, stored != remembered.end(),
                                                      stored != remembered.end() ? stored->second : std::string());
+    if (APerFrame) settings.PerFrame = *APerFrame;
     // The film strip's range when the current frame lies inside it, else the current frame.
     FHost.Frames().SelectedFrames(settings.SelectedFrom, settings.SelectedTo);
     const uint64_t identity = FHost.Document()->Identity();
@@ -268,6 +269,7 @@ void TEffectsPart::ApplyEffect(const TEffect& AEffect)
     FHost.Preferences().EffectParams()[effectId] = values;
     FLastEffect = effectId;
     FLastEffectValues = values;
+    FLastPerFrame = settings.PerFrame;
     if (FActRepeatEffect) FActRepeatEffect->setEnabled(true);
     try {
         const int32_t written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, layer, frame);
@@ -290,7 +292,7 @@ void TEffectsPart::MoveToWrittenLayer(int32_t AActive, int32_t AWritten)
 void TEffectsPart::ActRepeatEffect()
 {
     if (FLastEffect.empty()) return;
-    if (const TEffect* effect = FindEffect(FLastEffect)) ApplyEffect(*effect);
+    if (const TEffect* effect = FindEffect(FLastEffect)) ApplyEffect(*effect, FLastPerFrame);
 }
 
 void TEffectsPart::ApplyCombination(const TEffectCombination& ACombination)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +51,9 @@ public:
     void EnableAnimatedEffects(bool AEnabled);
 
     // Effects
-    void ApplyEffect(const TEffect& AEffect);
+    // APerFrame, when given, is what the dialog's "Su ogni frame" starts with (a repeat keeps the
+    // last run's); otherwise the document decides.
+    void ApplyEffect(const TEffect& AEffect, std::optional<bool> APerFrame = std::nullopt);
     void ActRepeatEffect();
     void ApplyCombination(const TEffectCombination& ACombination);
     void ActCombinations();
@@ -117,6 +120,8 @@ private:
     QAction *FActEditEffect = nullptr, *FActForgetEffect = nullptr;
     std::string FLastEffect;  // the effect's id: the registry owns effects and may drop script ones
     std::string FLastEffectValues;
+    // "Su ogni frame" of that application, which the settings' text does not keep.
+    bool FLastPerFrame = false;
 
     // Scripts
     void AddScriptMenuCommands(TMenuCommands& ACommands);

@@ -136,7 +136,7 @@ void TFilesPart::ImportAsepriteFile(const std::string& AFileName)
         FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
         return;
     }
-    FHost.OpenUnsavedDocument(std::move(document), "");
+    FHost.OpenImportedDocument(std::move(document), AFileName);
     AddRecentFile(AFileName);
     const std::string name = FileNameOnly(AFileName);
     FHost.SetStatusMessage(TranslateFmt("Importato da %s: Salva crea un progetto Quillmere", name));
@@ -233,6 +233,10 @@ bool TFilesPart::ConfirmDiscard()
     QMessageBox box(QMessageBox::Question, owner->windowTitle(),
                     QString::fromStdString(Translate("Salvare le modifiche al documento?")),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    // The question names the document as its tab does, and where it would go: an imported
+    // picture, say, is a tab with no file yet.
+    if (const TDocumentSession* session = FHost.ActiveSession())
+        box.setInformativeText(QString::fromStdString(session->Title() + " \u00b7 " + session->SaveLocation()));
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes: return Save();
@@ -280,7 +284,7 @@ void TFilesPart::ImportPngAs(const std::string& APath, TImageImportMode AMode)
         return;
     }
     const int32_t colors = document->Palette().Count();
-    FHost.OpenUnsavedDocument(std::move(document), "");
+    FHost.OpenImportedDocument(std::move(document), APath);
     FHost.SetStatusMessage(TranslateFmt("Importata %s: %d colori in palette", FileNameOnly(APath), colors));
 }
 

@@ -267,7 +267,7 @@ uint8_t TPalettePart::ColorToChange(const char* ALockedText)
     const uint8_t primary = FHost.Context()->PrimaryIndex();
     if (!document || primary == 0 || primary > document->Palette().Count()) return 0;
     if (ALockedText && document->Palette().Locked()) {
-        FHost.SetStatusMessage(Translate(ALockedText));
+        FHost.Context()->ShowRefusal(Translate(ALockedText));
         return 0;
     }
     return primary;
@@ -279,7 +279,7 @@ void TPalettePart::ActAddColor()
     if (!ops) return;
     const TPalette& palette = FHost.Document()->Palette();
     if (palette.Locked()) {
-        FHost.SetStatusMessage(Translate("La palette è bloccata: sbloccala per aggiungere colori"));
+        FHost.Context()->ShowRefusal(Translate("La palette è bloccata: sbloccala per aggiungere colori"));
         return;
     }
     if (palette.Count() >= palette.MaxColors()) {

@@ -196,7 +196,7 @@ void TSheetPart::ActImportSheetPng()
         FHost.ShowError(Translate("Impossibile aprire lo spritesheet: ") + e.what());
         return;
     }
-    FHost.OpenUnsavedDocument(std::move(document), "");
+    FHost.OpenImportedDocument(std::move(document), path);
     FHost.FitCanvasToView();
     FHost.SetStatusMessage(TranslateFmt("Foglio di %d × %d celle di %d × %d pixel", layout.Columns, layout.Rows,
                                         layout.CellWidth, layout.CellHeight));
@@ -217,7 +217,7 @@ void TSheetPart::ActImportSpritesheet()
         return;
     }
     const int32_t frames = document->FrameCount(), frameWidth = document->Width(), frameHeight = document->Height();
-    FHost.OpenUnsavedDocument(std::move(document), "");
+    FHost.OpenImportedDocument(std::move(document), path);
     FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, frameWidth, frameHeight));
 }
 
@@ -235,7 +235,7 @@ void TSheetPart::ActImportLevel()
         FHost.ShowError(Translate("Impossibile importare il livello: ") + e.what());
         return;
     }
-    FHost.OpenUnsavedDocument(std::move(document), "");
+    FHost.OpenImportedDocument(std::move(document), path);
     const auto tiles = static_cast<int32_t>(TTileOps(*FHost.Document(), *FHost.History()).DrawnTiles().size());
     // The test map first: switching to it clears the status line.
     FHost.SetMapMode(true);

@@ -52,6 +52,7 @@ constexpr size_t kFontCount = std::size(GFonts);
 struct TRegistration {
     bool Tried = false;
     bool Registered = false;
+    int Id = -1;  // the font database's, while registered
 };
 std::array<TRegistration, kFontCount> GRegistrations;
 
@@ -64,7 +65,8 @@ bool RegisterFont(size_t AIndex, const fs::path& AFolder)
     if (!registration.Tried && !AFolder.empty()) {
         registration.Tried = true;
         const fs::path file = AFolder / (std::string(GFonts[AIndex].Resource) + ".woff");
-        registration.Registered = QFontDatabase::addApplicationFont(QString::fromStdString(file.string())) >= 0;
+        registration.Id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
+        registration.Registered = registration.Id >= 0;
     }
     return registration.Registered;
 }
@@ -94,6 +96,15 @@ bool RegisterEmbeddedFamily(const std::string& AFamily)
     for (size_t i = 0; i < kFontCount; ++i)
         if (AFamily == GFonts[i].Family && !RegisterFont(i, folder)) all = false;
     return all;
+}
+
+void UnregisterEmbeddedFamily(const std::string& AFamily)
+{
+    for (size_t i = 0; i < kFontCount; ++i) {
+        if (AFamily != GFonts[i].Family) continue;
+        if (GRegistrations[i].Registered) QFontDatabase::removeApplicationFont(GRegistrations[i].Id);
+        GRegistrations[i] = TRegistration();
+    }
 }
 
 bool FontFamilyInstalled(const std::string& AFamily)

@@ -13,6 +13,9 @@ bool RegisterEmbeddedFonts();
 // used, not all 22 fonts at start-up); true when the family is bundled and all its fonts are
 // registered, false for any other family.
 bool RegisterEmbeddedFamily(const std::string& AFamily);
+// Takes the fonts of a bundled family out of this process again; the next registration of the
+// family reads its files anew.
+void UnregisterEmbeddedFamily(const std::string& AFamily);
 // Asks the font database once per family name; later answers come from a cache.
 bool IsFontInstalled(const std::string& AFamily);
 // The uncached query: empty names and names of 32 characters or more are not installed.

@@ -81,6 +81,9 @@ public:
 
     // The name on the tab, in the window caption, the recovery sidecar and the save-changes list.
     std::string Title() const;
+    // Where the document would be saved, as the save questions name it: its file, or a note that
+    // it was never saved (naming the file it was imported from).
+    std::string SaveLocation() const;
     bool Modified() const;
     // No file, nothing changed, nothing to undo or redo.
     bool IsPristine() const;
@@ -93,6 +96,8 @@ public:
     // Last outcome of each export target run in this session, by ExportTargetKey.
     std::unordered_map<std::string, TExportOutcome> ExportOutcomes;
     bool AutosaveDirty = false;
+    // The file of another kind the document was read from, while it has no project file.
+    std::string ImportedFrom;
     TPaletteFileStamp PaletteStamp;
     bool PaletteLinkBroken = false;
     // Shown once in the status line when the session is first activated.

@@ -249,6 +249,7 @@ TCanvasReaction CanvasReactionToContext(const TToolContextEvent& AEvent, bool AH
         break;
     case TToolContextEventKind::Colors:
     case TToolContextEventKind::Status:
+    case TToolContextEventKind::StatusWithdrawn:
     case TToolContextEventKind::EditEnded:
     case TToolContextEventKind::Terrain:
     case TToolContextEventKind::ToolOptions:

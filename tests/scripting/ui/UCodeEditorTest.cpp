@@ -13,6 +13,7 @@
 
 #include "scripting/ui/UCodeEditor.h"
 #include "shell/UAppInfo.h"
+#include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
 
 namespace qm {
@@ -285,6 +286,9 @@ TEST_F(CodeEditorWidget, TheCodeFontStaysMonospacedWithoutTheBundledFont)
 {
     for (const char* family : {"JetBrains Mono", "No Such Mono Family"}) {
         SCOPED_TRACE(family);
+        // Registered by an earlier test or round of this one, it goes again; installed on the
+        // system, it is the case this test cannot show.
+        UnregisterEmbeddedFamily(family);
         if (QFontDatabase::hasFamily(family)) continue;
         TThemeTokens tokens = DefaultThemeTokens();
         tokens.Fonts.MonoFamily = family;
@@ -301,7 +305,9 @@ TEST_F(CodeEditorWidget, TheCodeFontStaysMonospacedWithoutTheBundledFont)
 TEST_F(CodeEditorWidget, ABundledCodeFontIsRegisteredWhenTheEditorAsksForIt)
 {
     const char* family = "Source Code Pro";
-    if (QFontDatabase::hasFamily(family)) GTEST_SKIP() << "the family is installed or registered already";
+    // Registered by an earlier test or round of this one, it goes again.
+    UnregisterEmbeddedFamily(family);
+    if (QFontDatabase::hasFamily(family)) GTEST_SKIP() << "the family is installed on this system";
     SetDataProgramFolder(QM_BINARY_DIR);
     TThemeTokens tokens = DefaultThemeTokens();
     tokens.Fonts.MonoFamily = family;
