@@ -53,7 +53,7 @@ class TWorkerGate {
 public:
     TWorkerGate()
     {
-        SetProgressReportProbeForTesting([this] {
+        SetProgressProbeForTesting([this](TProgressStage) {
             std::unique_lock<std::mutex> lock(FMutex);
             if (FReached) return;
             FReached = true;
@@ -63,7 +63,7 @@ public:
     ~TWorkerGate()
     {
         Release();
-        SetProgressReportProbeForTesting(nullptr);
+        SetProgressProbeForTesting(nullptr);
     }
     bool WaitReached()
     {
