@@ -135,7 +135,7 @@ public:
     // A script runs: it may be changing the active document.
     virtual bool ScriptRunning() const = 0;
     // A command that keeps a document while the event loop turns (a script run, a worker behind
-    // a progress dialog, a batch) holds it until the hold goes out of scope: the document is
+    // a progress dialog) holds it until the hold goes out of scope: the document is
     // neither closed nor replaced meanwhile, the window does not close, and files handed over by
     // another launch wait until no hold is left. The command's results go to the held document
     // (FindSessionByIdentity), whichever is active when it ends. 0 holds nothing.

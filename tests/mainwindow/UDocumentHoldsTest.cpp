@@ -151,5 +151,35 @@ TEST_F(DocumentHolds, AnExportWorkersTilesetStaysUntilTheWorkerHasEnded)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000)) << "the quit went on";
 }
 
+
+// Whatever opens a document while another command holds the untouched untitled one (a recovery
+// offer or a file dialog answered under a script run), the held document keeps its tab; no close
+// takes it; a quit waits until the hold has gone and then goes on by itself.
+TEST_F(DocumentHolds, AHeldUntouchedTabStaysThroughOpensClosesAndQuits)
+{
+    StartForm(true);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    WriteProject(File("other.quillmere"));
+    TDocumentSession* held = Form->ActiveSession();
+    ASSERT_TRUE(held->IsPristine());
+    TDocumentHold hold = Form->HoldDocument(held->Document().Identity());
+    Form->OpenFile(File("other.quillmere"));
+    ASSERT_EQ(SessionTitles(*Form), (std::vector<std::string>{held->Title(), "other"}));
+    EXPECT_EQ(FindSessionByIdentity(Form->Sessions(), hold.Identity()), held);
+    // "Chiudi tutti" stops at the held tab, the first, as at any tab the user keeps.
+    FindMenuAction(*Form, "Finestra/Chiudi tutti")->trigger();
+    EXPECT_EQ(Form->Sessions().size(), 2u);
+    EXPECT_EQ(Status(), TranslateFmt("«%s» serve a un comando in corso: si potrà chiudere quando avrà finito", held->Title()));
+    Form->TabClose(1);
+    ASSERT_EQ(Form->Sessions().size(), 1u);
+    EXPECT_EQ(Form->ActiveSession(), held);
+    Form->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form->isVisible());
+    hold.Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000));
+}
+
 } // namespace
 } // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 // The holds that running commands have on open documents. A command that keeps a document while
-// the window's event loop turns (a script run, a worker behind a progress dialog, a batch) holds
+// the window's event loop turns (a script run, a worker behind a progress dialog) holds
 // it for as long as it runs: the window neither closes nor replaces a held document, does not
 // quit and lets files handed over by another launch wait until no hold is left. A hold names
 // its document by the document's identity, never by its address, and goes with its scope.
