@@ -458,6 +458,7 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         {"collection", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage()"},
         {"collection in the generational mode", "t = {} for i = 1, 1 << 20 do t[i] = {} end collectgarbage('generational')",
          "collectgarbage()"},
+        {"long collection step", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage('step', 1 << 30)"},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.Name);
@@ -724,7 +725,8 @@ TEST_F(ScriptHostile, FaultsOfTheLuaReleaseStayHarmless)
         {"continuation bytes in utf8.codes", "return tostring(pcall(function() for p, c in utf8.codes('a\x80') do end end))", ""},
         // Binary chunks never load: the sandbox's load reads text only.
         {"corrupted binary chunk", "return select(2, load(string.dump(function() end)))", "binary chunk"},
-        // The collector's target after a full collection: memory stays under the cap.
+        // The collector's target after a full collection of the generational mode: a run's
+        // collector never enters that mode, though it answers as if it did.
         {"full collections in the generational mode",
          "collectgarbage('generational') for i = 1, 20 do local t = {} for j = 1, 20000 do t[j] = {} end collectgarbage() end "
          "return collectgarbage('incremental')", "generational"},
