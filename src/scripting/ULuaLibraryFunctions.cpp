@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pthread.h>
@@ -598,30 +599,63 @@ int GuardedDate(lua_State* AThread)
 // collectgarbage() and collectgarbage("collect") on a large heap: a full collection is one step
 // of Lua's that nothing enters, so the collector does the same work in its own steps, with a
 // look at the limits between steps, until two cycles have ended (the one under way may have
-// marked objects that died since). A generational collector does it in the incremental mode and
-// goes back to its own mode afterwards (which marks the live heap once more, in one go). A
-// small heap gets the library's full collection.
+// marked objects that died since); collectgarbage("step", n) of a large n works in the same
+// steps until n KiB are done or the cycle ends. A small heap gets the library's calls.
+//
+// The collector stays in the incremental mode: a major collection of the generational mode marks
+// and sweeps the whole heap in one step (hundreds of milliseconds on a large heap, whenever the
+// heap has doubled), and so does entering that mode. collectgarbage("generational") and
+// collectgarbage("incremental") answer the mode asked before (upvalue 2: whether it is the
+// generational one), as the library does.
 constexpr int kCollectStepKiB = 1024;
 constexpr int kLargeHeapKiB = 32768;
+
+bool IsOption(const char* AOption, size_t ALength, std::string_view AName)
+{
+    return AOption && std::string_view(AOption, ALength) == AName;
+}
 
 int GuardedCollectGarbage(lua_State* AThread)
 {
     const int top = L_.lua_gettop(AThread);
     size_t length = 0;
     const char* option = top >= 1 && L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
-    const bool collect = top == 0 || (top >= 1 && L_.lua_type(AThread, 1) == LUA_TNIL) ||
-                         (option && length == 7 && std::memcmp(option, "collect", 7) == 0);
-    if (!collect || L_.lua_gc(AThread, LUA_GCCOUNT) < kLargeHeapKiB)
+    const bool generational = IsOption(option, length, "generational");
+    if (generational || IsOption(option, length, "incremental")) {
+        // Parameters that are not integers are the library's to refuse, before any change.
+        for (int i = 2; i <= std::min(top, 4); ++i) {
+            int valid = 0;
+            L_.lua_tointegerx(AThread, i, &valid);
+            if (!valid && L_.lua_type(AThread, i) > LUA_TNIL) return CallLibrary(AThread, 1, "collectgarbage");
+        }
+        const bool before = L_.lua_toboolean(AThread, lua_upvalueindex(2));
+        // The incremental parameters are the library's to set.
+        if (!generational) CallLibrary(AThread, 1, "collectgarbage");
+        L_.lua_pushboolean(AThread, generational);
+        L_.lua_copy(AThread, -1, lua_upvalueindex(2));
+        L_.lua_pushstring(AThread, before ? "generational" : "incremental");
+        return 1;
+    }
+    const bool collect = top == 0 || (top >= 1 && L_.lua_type(AThread, 1) == LUA_TNIL) || IsOption(option, length, "collect");
+    int valid = 0;
+    const lua_Integer step = IsOption(option, length, "step") ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
+    const bool longStep = valid && step > kCollectStepKiB && step <= INT_MAX;
+    if ((!collect && !longStep) || L_.lua_gc(AThread, LUA_GCCOUNT) < kLargeHeapKiB)
         return CallLibrary(AThread, LUA_MULTRET, "collectgarbage");
-    // Asking for the incremental mode answers the mode it was in (its parameters stay as they
-    // were). A stopped run is not put back: it ends.
-    const bool generational = L_.lua_gc(AThread, LUA_GCINC, 0, 0, 0) == LUA_GCGEN;
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (longStep) {
+        bool ended = false;
+        for (lua_Integer done = 0; done < step && !ended; done += kCollectStepKiB) {
+            ended = L_.lua_gc(AThread, LUA_GCSTEP, static_cast<int>(std::min<lua_Integer>(kCollectStepKiB, step - done)));
+            if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+        }
+        L_.lua_pushboolean(AThread, ended);
+        return 1;
+    }
     for (int cycles = 0; cycles < 2;) {
         if (L_.lua_gc(AThread, LUA_GCSTEP, kCollectStepKiB)) ++cycles;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
-    if (generational) L_.lua_gc(AThread, LUA_GCGEN, 0, 0);
     L_.lua_pushinteger(AThread, 0);
     return 1;
 }
@@ -832,7 +866,10 @@ void InstallGuardedLibrary(lua_State* AThread)
     Replace(AThread, "string", "reverse", GuardedReverse);
     Replace(AThread, "string", "format", GuardedFormat);
     Replace(AThread, "_G", "load", GuardedLoad);
-    Replace(AThread, "_G", "collectgarbage", GuardedCollectGarbage);
+    L_.lua_getglobal(AThread, "collectgarbage");
+    L_.lua_pushboolean(AThread, 0);
+    L_.lua_pushcclosure(AThread, GuardedCollectGarbage, 2);
+    L_.lua_setglobal(AThread, "collectgarbage");
     Replace(AThread, "os", "date", GuardedDate);
     L_.lua_getglobal(AThread, "load");
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);

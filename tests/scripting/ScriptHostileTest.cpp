@@ -318,11 +318,13 @@ TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
 // Closing handlers that each close the coroutine made before them nest without a limit of Lua
 // 5.4.4's own until the C stack runs out, which crashed the process: the nesting fails with Lua's
 // "C stack overflow" at the top of a script (the console's export then fails and leaves no
-// staging folder behind), in an exporter, a command and an effect.
+// staging folder behind), in an exporter, a command and an effect. 12,000 levels are more than
+// twice what an 8 MiB stack holds, and few enough to be made well inside a script's 2 s limit on a
+// loaded machine.
 TEST_F(ScriptHostile, DeeplyNestedClosingsFailWithACStackOverflow)
 {
     const std::string nested =
-        "local last for i = 1, 30000 do local previous = last local co = coroutine.create(function() "
+        "local last for i = 1, 12000 do local previous = last local co = coroutine.create(function() "
         "local x <close> = setmetatable({}, {__close = function() if previous then local ok, e = "
         "coroutine.close(previous) if not ok then error(e, 0) end end end}) coroutine.yield() end) "
         "coroutine.resume(co) last = co end local ok, e = coroutine.close(last) error(e, 0)";
@@ -458,6 +460,7 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
         {"collection", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage()"},
         {"collection in the generational mode", "t = {} for i = 1, 1 << 20 do t[i] = {} end collectgarbage('generational')",
          "collectgarbage()"},
+        {"long collection step", "t = {} for i = 1, 1 << 20 do t[i] = {} end", "collectgarbage('step', 1 << 30)"},
     };
     for (const auto& call : calls) {
         SCOPED_TRACE(call.Name);
@@ -724,7 +727,8 @@ TEST_F(ScriptHostile, FaultsOfTheLuaReleaseStayHarmless)
         {"continuation bytes in utf8.codes", "return tostring(pcall(function() for p, c in utf8.codes('a\x80') do end end))", ""},
         // Binary chunks never load: the sandbox's load reads text only.
         {"corrupted binary chunk", "return select(2, load(string.dump(function() end)))", "binary chunk"},
-        // The collector's target after a full collection: memory stays under the cap.
+        // The collector's target after a full collection of the generational mode: a run's
+        // collector never enters that mode, though it answers as if it did.
         {"full collections in the generational mode",
          "collectgarbage('generational') for i = 1, 20 do local t = {} for j = 1, 20000 do t[j] = {} end collectgarbage() end "
          "return collectgarbage('incremental')", "generational"},
