@@ -130,13 +130,10 @@ void TFormMain::SelectTool(const std::shared_ptr<ITool>& ATool)
         SelectMapTool(ATool);
         return;
     }
+    FDrawTool = ATool;
     // While the map shows, its tool stays in use, on the tool column and the options bar; a pixel
     // tool chosen meanwhile waits for the canvas.
-    if (MapMode()) {
-        FDrawTool = ATool;
-        return;
-    }
-    FDrawTool = ATool;
+    if (MapMode()) return;
     FToolBeforePaste.reset();
     CommitFloating();
     if (FCanvasView && FCanvasView->GetTool() && FCanvasView->GetTool() != ATool) FCanvasView->GetTool()->Cancel();
