@@ -820,6 +820,7 @@ TEST_F(FormMainAutosave, SnapshotsHoldWhatTheTickSawWhileTheWindowUndoesAndClose
         }
         wake.notify_all();
     };
+    // However the test ends, no writer is left in the probe when it is cleared.
     struct TEnd {
         std::function<void()> Release;
         ~TEnd()
@@ -827,7 +828,10 @@ TEST_F(FormMainAutosave, SnapshotsHoldWhatTheTickSawWhileTheWindowUndoesAndClose
             Release();
             SetAutosaveWriteProbeForTesting(nullptr);
         }
-    } end{release};
+    } end{[&] {
+        release();
+        if (Form) Form->Autosave().FinishAutosaveWrites();
+    }};
     StartForm(false);
     Form->resize(1280, 800);
     Form->show();
