@@ -805,6 +805,7 @@ TEST_F(FormMainAutosave, SnapshotsHoldWhatTheTickSawWhileTheWindowUndoesAndClose
         }
         wake.notify_all();
     };
+    // However the test ends, no writer is left in the probe when it is cleared.
     struct TEnd {
         std::function<void()> Release;
         ~TEnd()
@@ -812,7 +813,10 @@ TEST_F(FormMainAutosave, SnapshotsHoldWhatTheTickSawWhileTheWindowUndoesAndClose
             Release();
             SetAutosaveWriteProbeForTesting(nullptr);
         }
-    } end{release};
+    } end{[&] {
+        release();
+        if (Form) Form->Autosave().FinishAutosaveWrites();
+    }};
     StartForm(false);
     Form->resize(1280, 800);
     Form->show();
