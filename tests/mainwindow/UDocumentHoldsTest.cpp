@@ -5,7 +5,9 @@
 #include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
 
+#include "effects/ui/UPreviewWorker.h"
 #include "export/TileExportTestSupport.h"
+#include "export/ULdtkExport.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
 
 #include <QPointer>
@@ -92,12 +94,12 @@ protected:
     TPrivateRuntimeFolder Runtime;
 };
 
-// "Annulla" hides the LDtk export's progress dialog at once, while its worker goes on to its next
-// report. In that gap the window takes input again: a file handed over waits, the untouched
-// tileset's tab stays through a click on its close box, Ctrl+W and "Chiudi tutti", and a quit
-// waits for the export. Once the worker has ended, the file takes the untouched tab and the
-// window closes.
-TEST_F(DocumentHolds, AnExportWorkersTilesetStaysUntilTheWorkerHasEnded)
+// While the LDtk export's progress dialog is up, the command holds its tileset: a file handed over
+// by a second launch waits. "Annulla" ends the command at once while its worker, held at its first
+// report, goes on with its own copy of the tileset: the hold ends with the command, so the waiting
+// file takes the untouched tileset's tab at once, and the worker, released afterwards, writes
+// nothing and reads nothing of the closed document.
+TEST_F(DocumentHolds, AnExportHoldsItsTilesetUntilAnnullaWhileItsWorkerReadsItsOwnCopy)
 {
     TWorkerGate gate;
     StartForm(false);
@@ -114,43 +116,25 @@ TEST_F(DocumentHolds, AnExportWorkersTilesetStaysUntilTheWorkerHasEnded)
     ASSERT_EQ(Form->Sessions().size(), 1u);
     TDocumentSession* held = Form->ActiveSession();
     ASSERT_TRUE(held->IsPristine());
-    const std::string refusal =
-        TranslateFmt("«%s» serve a un comando in corso: si potrà chiudere quando avrà finito", held->Title());
     AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
                   [&](QDialog& ADialog) {
                       ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
                       ASSERT_TRUE(gate.WaitReached());
                       EXPECT_EQ(HandOver({File("other.quillmere")}), THandOffResult::Taken);
                       QCoreApplication::processEvents();
+                      ASSERT_EQ(Form->Sessions().size(), 1u) << "nothing opens under the export";
+                      EXPECT_EQ(Form->ActiveSession(), held);
                       Press(ADialog, "Annulla");
-                      QCoreApplication::processEvents();
-                      ClickTabClose(*Form, 0);
-                      ASSERT_EQ(Form->Sessions().size(), 1u);
-                      EXPECT_EQ(Form->ActiveSession(), held);
-                      EXPECT_EQ(Status(), refusal);
-                      Form->SetStatusMessage("");
-                      // The click made the window the active one again, as a window manager does.
-                      QApplication::setActiveWindow(Form.get());
-                      EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-                      QTest::keyClick(Form.get(), Qt::Key_W, Qt::ControlModifier);
-                      EXPECT_EQ(Status(), refusal);
-                      Form->SetStatusMessage("");
-                      FindMenuAction(*Form, "Finestra/Chiudi tutti")->trigger();
-                      EXPECT_EQ(Status(), refusal);
-                      Form->close();
-                      QCoreApplication::processEvents();
-                      EXPECT_TRUE(Form->isVisible()) << "the quit waits for the export";
-                      ASSERT_EQ(Form->Sessions().size(), 1u) << "nothing opens or closes under the export";
-                      EXPECT_EQ(Form->ActiveSession(), held);
-                      EXPECT_EQ(Form->FileName(), "");
-                      gate.Release();
                   }},
                  [&] { FindMenuAction(*Form, "File/Esporta/Tileset per LDtk…")->trigger(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("other.quillmere"); }, 10000));
     EXPECT_EQ(Form->Sessions().size(), 1u) << "the untouched tileset gave its tab to the file";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000)) << "the quit went on";
+    gate.Release();
+    JoinRetiredPreviewWorkers();
+    const TLdtkExportFiles files = LdtkExportFiles(TileExportSettings((Folder / "out").string(), "grande"));
+    EXPECT_FALSE(fs::exists(files.Ldtk));
+    EXPECT_FALSE(fs::exists(files.Png));
 }
-
 
 // Whatever opens a document while another command holds the untouched untitled one (a recovery
 // offer or a file dialog answered under a script run), the held document keeps its tab; no close
