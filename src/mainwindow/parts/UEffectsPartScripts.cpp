@@ -608,6 +608,9 @@ void TEffectsPart::ActExportWithScript()
     const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
     if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
+    // The question about existing files comes before the script runs.
+    TExportWriteRules rules = FHost.Exports().WriteRules();
+    if (!FHost.Exports().ConfirmExport(target, rules)) return;
     TExportOutcome outcome;
     const TScriptPrintedLines printed;
     {
@@ -615,7 +618,7 @@ void TEffectsPart::ActExportWithScript()
         const TScriptExportScope scope(
             TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
         try {
-            outcome = RunExportTarget(*FHost.Document(), target);
+            outcome = FHost.Exports().RunExport(target, rules);
         } catch (...) {
             EndScriptRun();
             throw;

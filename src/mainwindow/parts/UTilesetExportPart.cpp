@@ -47,6 +47,17 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
     return target;
 }
 
+// The settings of a tileset export whose files go to the run's staging folder, where the runner
+// gives its named file AStagedOutput; the folder the settings name is made first, as the
+// writers would make it.
+TGodotExportSettings StagedSettings(TGodotExportSettings ASettings, const std::string& AStagedOutput)
+{
+    ASettings.Folder = PathFolder(AStagedOutput);
+    return ASettings;
+}
+
+void MakeExportFolder(const TGodotExportSettings& ASettings) { fs::create_directories(ASettings.Folder); }
+
 using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
 
 // Thrown through the work by its progress report once the dialog was cancelled.
@@ -156,13 +167,12 @@ void TTilesetExportPart::ActExportGodotTileset()
         return result;
     };
     try {
-        bool written = false;
-        if (!shader) {
-            written = FHost.Exports().ExportWith(target(false), [&] { ExportGodotTileset(document, settings); });
-        } else {
-            fs::create_directories(settings.Folder);
-            written = FHost.Exports().ExportNow(target(true));
-        }
+        MakeExportFolder(settings);
+        const bool written =
+            shader ? FHost.Exports().ExportNow(target(true))
+                   : FHost.Exports().ExportWith(target(false), [&](const std::string& AStaged) {
+                         ExportGodotTileset(document, StagedSettings(settings, AStaged));
+                     });
         if (!written) return;
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
@@ -193,8 +203,10 @@ void TTilesetExportPart::ActExportTiled()
     dialog.reset();
     const std::string tsx = TiledExportFiles(settings).Tsx;
     try {
-        if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings),
-                                        [&] { ExportTiledTileset(*FHost.Document(), settings); }))
+        MakeExportFolder(settings);
+        if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings), [&](const std::string& AStaged) {
+                ExportTiledTileset(*FHost.Document(), StagedSettings(settings, AStaged));
+            }))
             return;
         FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
         if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
@@ -229,9 +241,11 @@ void TTilesetExportPart::ActExportLdtk()
         // input meanwhile, so the document the worker reads stays as it is.
         bool written = false;
         const TSpriteDocument& exported = *FHost.Document();
-        if (!FHost.Exports().ExportWith(target, [&] {
-                written = RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
-                                          [&](const TProgressReport& AReport) { ExportLdtkTileset(exported, settings, AReport); });
+        MakeExportFolder(settings);
+        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
+                written = RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"), [&](const TProgressReport& AReport) {
+                    ExportLdtkTileset(exported, StagedSettings(settings, AStaged), AReport);
+                });
                 if (!written) throw TProgressCancelled();
             }))
             return;
@@ -261,21 +275,22 @@ void TTilesetExportPart::ActExportMapPng()
     const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                             FHost.DefaultDialogFolder(), proposed);
     if (path.empty() || !StillActive(identity)) return;
+    TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
+    target.Path = path;
+    target.Scale = scale;
     try {
         // A copy of what the picture needs: the document may change while the file is written.
         const TTileMapSource source = CaptureTileMap(*FHost.Document());
-        if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
-                             [&](const TProgressReport& AReport) { ExportMapPng(source, scale, path, AReport); })) {
-            FHost.SetStatusMessage(Translate("Esportazione annullata"));
+        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
+                if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
+                                     [&](const TProgressReport& AReport) { ExportMapPng(source, scale, AStaged, AReport); }))
+                    throw TProgressCancelled();
+            }))
             return;
-        }
         FHost.SetStatusMessage(Translate("Mappa esportata in ") + path);
-        if (remember) {
-            TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
-            target.Path = path;
-            target.Scale = scale;
-            FHost.Exports().RememberExportTarget(target);
-        }
+        if (remember) FHost.Exports().RememberExportTarget(target);
+    } catch (const TProgressCancelled&) {
+        FHost.SetStatusMessage(Translate("Esportazione annullata"));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la mappa: ") + e.what());
     }
