@@ -231,17 +231,11 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
         if (AOptions.Scale > 0) target.Scale = AOptions.Scale;
-        // Likewise a target that would replace existing files that are not its own (its mark
-        // is not in them and the project file does not record them), in its own folder or in
-        // the --out folder alike, waits for a word: --overwrite.
-        std::vector<std::string> foreign;
-        if (!AOptions.Overwrite) foreign = ExportTargetForeignFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);
         for (std::string& file : named) file = AbsolutePath(file);
-        APlan.push_back(
-            {AFileName, &ADocument, std::move(target), std::move(files), std::move(named), std::move(foreign)});
+        APlan.push_back({AFileName, &ADocument, std::move(target), std::move(files), std::move(named)});
     }
     return code;
 }
@@ -289,15 +283,23 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
             code = 1;
             continue;
         }
-        if (!output.Foreign.empty()) {
-            std::string names;
-            for (const std::string& file : output.Foreign) names += (names.empty() ? "" : ", ") + file;
-            AErrors.Add(prefix + TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)", names));
+        const TScriptPrintedLines printed;
+        // A target that would replace existing files that are not its own (its mark is not in
+        // them and the project file does not record them), in its own folder or in the --out
+        // folder alike, waits for a word: --overwrite.
+        TExportWriteRules rules;
+        rules.ReplaceAny = AOptions.Overwrite;
+        const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale, rules);
+        if (!outcome.Kept.empty() || !outcome.Clashing.empty()) {
+            if (!outcome.Kept.empty())
+                AErrors.Add(prefix + TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)",
+                                                  PathList(outcome.Kept)));
+            if (!outcome.Clashing.empty())
+                AErrors.Add(prefix + TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: --overwrite)",
+                                                  PathList(outcome.Clashing)));
             code = 1;
             continue;
         }
-        const TScriptPrintedLines printed;
-        const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale);
         if (outcome.Ok()) {
             for (const std::string& file : outcome.Files) AOutput.Add(file);
             // A script's lines may hold escape sequences: the terminal gets them as visible text.

@@ -26,24 +26,21 @@ struct TCliOutput {
     TExportTarget Target;
     std::vector<std::string> Files;
     std::vector<std::string> Named;  // the files the target's runs are named for
-    // Existing files it would replace that are not its own: it waits for --overwrite.
-    std::vector<std::string> Foreign;
 };
 
 // Adds the outputs of one document to APlan, writing nothing. Returns 0, or 1 when the document
 // has no target to run or a target is held: without --out, a target that the project file
-// points outside its own folder (as ATrust marks it) is not run; without --overwrite, nor is
-// one that would replace existing files that are not its own (ExportTargetForeignFiles), in
-// its own folder or the --out folder: it is planned with those files (Foreign), so that it
-// still counts when outputs of the run are compared, and said when the plan runs. The --scale
+// points outside its own folder (as ATrust marks it) is not run. The --scale
 // and --variant options are applied to the planned target. Raises ECliUsage for a bad
 // --target, --format, script or parameter before any output of the document is added.
 int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
                const TCliOptions& AOptions, TConsoleLines& AErrors, std::vector<TCliOutput>& APlan);
 // Runs the planned outputs in order, after finding every file that two of them would write
 // (one of them named for it, or not alike: SharedOutputFiles): such outputs are not run at all,
-// each is said on the error list, and the run counts 1; an output that waits for --overwrite is
-// said and counts 1. The same output planned twice (a target named twice by --target) runs
+// each is said on the error list, and the run counts 1; without --overwrite, an output that
+// would replace existing files that are not its own, in its own folder or the --out folder,
+// is held by the export runner, said (apart: the files another output of the same document
+// wrote otherwise) and counts 1. The same output planned twice (a target named twice by --target) runs
 // and lists its files once, where it is first named. Returns 0 when all went through.
 int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOptions, TConsoleLines& AOutput,
                   TConsoleLines& AErrors);

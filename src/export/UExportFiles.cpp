@@ -54,6 +54,13 @@ std::string JoinPath(const std::string& AFolder, const std::string& AName)
     return AFolder + "/" + AName;
 }
 
+std::string PathList(const std::vector<std::string>& APaths)
+{
+    std::string text;
+    for (const std::string& path : APaths) text += (text.empty() ? "" : ", ") + path;
+    return text;
+}
+
 std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames)
 {
     // Every name of the list is reserved up front, so a later entry's own name is never handed

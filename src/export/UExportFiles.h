@@ -31,6 +31,8 @@ std::string ChangePathExtension(const std::string& APath, const std::string& AEx
 std::string PathExtension(const std::string& APath);
 // AFolder + "/" + AName; AName alone when AFolder is empty.
 std::string JoinPath(const std::string& AFolder, const std::string& AName);
+// The paths as one text, ", " between them, for a message.
+std::string PathList(const std::vector<std::string>& APaths);
 // The path against the current folder with "." and ".." folded away; as given when it cannot
 // be made absolute.
 std::string AbsolutePath(const std::string& APath);

@@ -9,14 +9,16 @@
 #include <span>
 #include <sstream>
 #include <system_error>
-#include <utility>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "algorithms/UPngFormat.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
+#include "export/UFrameImages.h"
 #include "model/UExportMark.h"
 #include "model/UTextUtils.h"
 
@@ -29,6 +31,7 @@ namespace {
 constexpr std::string_view kPngKeyword = "QuillmereExport";
 constexpr std::string_view kJsonKey = "quillmereExport";
 constexpr std::string_view kFntStart = "quillmere mark=\"";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 enum class TMarkPlace { None, Png, Gif, Json, SemicolonLine, SlashLine, XmlLine, FntLine, Aseprite };
 
@@ -167,25 +170,51 @@ void InsertJsonMark(std::string& AText, const std::string& AMark)
 
 } // namespace
 
-std::string ExportMarkText(const std::string& AProjectFile, TExportKind AKind, const std::string& ANamedFile,
-                           const std::string& AFolder)
+std::string ExportWriteShape(const TExportTarget& ATarget)
+{
+    std::string shape = "x" + std::to_string(EffectiveScale(ATarget.Scale));
+    if (ATarget.Frame != 0) shape += ".f" + std::to_string(ATarget.Frame);
+    if (ATarget.Indexed) shape += ".i";
+    if (ATarget.NormalMap) shape += ATarget.NormalYDown ? ".ny" : ".n";
+    if (ATarget.UsesPaletteShader()) shape += ".p";
+    switch (ATarget.Variants) {
+    case TExportVariants::Base: break;
+    case TExportVariants::All: shape += ".va"; break;
+    case TExportVariants::SwapTable: shape += ".vt"; break;
+    case TExportVariants::Single: shape += ".vs=" + ATarget.VariantName; break;
+    }
+    return shape;
+}
+
+std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder)
 {
     if (AProjectFile.empty()) return {};
     const fs::path project = fs::path(AProjectFile).lexically_normal();
     fs::path relative = project.lexically_relative(fs::path(AFolder).lexically_normal());
     if (relative.empty()) relative = project;
-    return std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(AKind)) + " " +
-           EscapedField(PathFileName(ANamedFile)) + " " + EscapedField(relative.generic_string());
+    return std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
+           EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
+           EscapedField(relative.generic_string());
 }
 
-std::string ExportMarkDocument(const std::string& AMark)
+std::optional<TExportMark> ParseExportMark(const std::string& AMark)
 {
-    if (!IsExportMarkText(AMark)) return {};
-    const size_t kind = AMark.find(' ');
-    const size_t named = AMark.find(' ', kind + 1);
-    const size_t document = named == std::string::npos ? named : AMark.find(' ', named + 1);
-    if (document == std::string::npos || AMark.find(' ', document + 1) != std::string::npos) return {};
-    return AMark.substr(document + 1);
+    if (!IsExportMarkText(AMark)) return std::nullopt;
+    std::vector<std::string> fields;
+    for (size_t at = kExportMarkWord.size() + 1;;) {
+        const size_t blank = AMark.find(' ', at);
+        fields.push_back(AMark.substr(at, blank == std::string::npos ? std::string::npos : blank - at));
+        if (blank == std::string::npos) break;
+        at = blank + 1;
+    }
+    if (fields.size() != 4 || std::any_of(fields.begin(), fields.end(), [](const std::string& AField) { return AField.empty(); }))
+        return std::nullopt;
+    return TExportMark{fields[0], fields[1], fields[2], fields[3]};
+}
+
+bool ExportMarkNamesFile(const TExportMark& AMark, const std::string& AFile)
+{
+    return AMark.Named == EscapedField(PathFileName(AFile));
 }
 
 bool ExportFileTakesMark(const std::string& APath) { return PlaceOf(APath) != TMarkPlace::None; }
@@ -239,18 +268,36 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
         break;
     }
     case TMarkPlace::FntLine:
+        // Only the text form has room for a line; an XML or binary BMFont stays as it is.
+        if (!bytes.starts_with("info ")) return;
         if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
         bytes += std::string(kFntStart) + AMark + "\"\n";
         break;
+    case TMarkPlace::XmlLine: {
+        // After the declaration, which comes after a byte order mark when there is one; before
+        // the first element when there is no declaration.
+        const auto [prefix, suffix] = LineFrame(place);
+        const std::string comment = std::string(prefix) + AMark + std::string(suffix);
+        const size_t start = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+        if (bytes.compare(start, 5, "<?xml") != 0) {
+            bytes.insert(start, comment + "\n");
+            break;
+        }
+        const size_t close = bytes.find("?>", start);
+        if (close == std::string::npos) return;
+        const size_t after = close + 2;
+        if (bytes.compare(after, 2, "\r\n") == 0) bytes.insert(after + 2, comment + "\r\n");
+        else if (bytes.compare(after, 1, "\n") == 0) bytes.insert(after + 1, comment + "\n");
+        else bytes.insert(after, "\n" + comment + "\n");
+        break;
+    }
     default: {
         const auto [prefix, suffix] = LineFrame(place);
         const std::string line = std::string(prefix) + AMark + std::string(suffix) + "\n";
-        // After the first line (the resource header, the XML declaration, the shader type);
-        // an XML file without declaration takes it first.
+        // After the first line (the resource header, the shader type).
         const size_t end = bytes.find('\n');
-        if (place == TMarkPlace::XmlLine && !bytes.starts_with("<?xml")) bytes.insert(0, line);
-        else if (end == std::string::npos) return;
-        else bytes.insert(end + 1, line);
+        if (end == std::string::npos) return;
+        bytes.insert(end + 1, line);
         break;
     }
     }
@@ -315,17 +362,21 @@ std::string ReadExportMark(const std::string& APath)
     }
     default: {
         const auto [prefix, suffix] = LineFrame(place);
-        std::istringstream lines(ReadBytes(APath, 4096));
+        std::string head = ReadBytes(APath, 4096);
+        if (head.starts_with(kUtf8Bom)) head.erase(0, kUtf8Bom.size());
+        std::istringstream lines(head);
         std::string line;
-        for (int i = 0; i < 2 && std::getline(lines, line); ++i)
+        for (int i = 0; i < 2 && std::getline(lines, line); ++i) {
+            if (line.ends_with('\r')) line.pop_back();
             if (line.starts_with(prefix) && line.ends_with(suffix) && line.size() >= prefix.size() + suffix.size()) {
                 mark = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
                 break;
             }
+        }
         break;
     }
     }
-    return ExportMarkDocument(mark).empty() ? std::string() : mark;
+    return ParseExportMark(mark) ? mark : std::string();
 }
 
 } // namespace qm

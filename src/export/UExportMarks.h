@@ -9,37 +9,55 @@
 //   JSON (.json, .ldtk)      the first key of the top-level object, "quillmereExport"
 //   Godot (.tres, .tscn)     a "; " comment line after the header line
 //   .gdshader                a "// " comment line after the first line
-//   Tiled (.tsx, .tmx)       an XML comment line after the XML declaration
-//   BMFont text (.fnt)       a last tag line "quillmere mark=..."
+//   Tiled (.tsx, .tmx)       an XML comment line after the XML declaration (and after a
+//                            byte order mark, when there is one)
+//   BMFont text (.fnt)       a last tag line "quillmere mark=..." (never in an XML or a
+//                            binary BMFont)
 //   Aseprite (.aseprite)     the sprite's user data: a user-data chunk after the first
 //                            frame's palette chunk
 //
-// Other files (a script's own formats) carry none; the project file's record of what each
-// target wrote stands for them.
+// Only files the program itself built take a mark: a script's files stay as the script wrote
+// them, and the project file's record of what each target wrote stands for them.
 //
-// The mark text is "Quillmere <kind> <named file> <project file>", the project file as a path
-// relative to the marked file's folder, so the mark stays the same wherever the folders are
-// copied together. Every field is printable ASCII without blanks: a byte that would break one
+// The mark text is "Quillmere <kind> <named file> <shape> <project file>": the shape is
+// ExportWriteShape of the output, the project file a path relative to the marked file's folder,
+// so the mark stays the same wherever the folders are copied together. Every field is printable ASCII without blanks: a byte that would break one
 // of the formats above (a blank, a control or non-ASCII byte, '%', '"', '\', a '-' after a '-')
 // is written as "%XX".
 
+#include <optional>
 #include <string>
 
 #include "model/UExportTargets.h"
 
 namespace qm {
 
-// The mark of a file in AFolder (a full path) written as ANamedFile's output of kind AKind for
-// the project file AProjectFile (a full path); "" when the document has no project file.
-std::string ExportMarkText(const std::string& AProjectFile, TExportKind AKind, const std::string& ANamedFile,
-                           const std::string& AFolder);
-// The project file field of a mark ("" for a text that is no mark).
-std::string ExportMarkDocument(const std::string& AMark);
+// The fields of a mark, as written (escaped).
+struct TExportMark {
+    std::string Kind;
+    std::string Named;
+    std::string Shape;
+    std::string Document;
+};
+
+// The settings of an output that shape the files it may share with other outputs (scale, frame,
+// indexed colours, normal map, palette shader, palette variants) as one printable token: two
+// outputs with the same token write such a file alike.
+std::string ExportWriteShape(const TExportTarget& ATarget);
+// The mark of a file in AFolder (a full path) written by ATarget's output (its kind, the file
+// name of its Path, its shape) for the project file AProjectFile (a full path); "" when the
+// document has no project file.
+std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder);
+// The fields of a mark; none for a text that is no mark of this form.
+std::optional<TExportMark> ParseExportMark(const std::string& AMark);
+// Whether the mark's output is named for a file of AFile's name (its own named file, then).
+bool ExportMarkNamesFile(const TExportMark& AMark, const std::string& AFile);
 
 // Whether the file's format, by its extension (letter case ignored), takes a mark.
 bool ExportFileTakesMark(const std::string& APath);
-// Puts the mark into the file, which the caller has just written in that format; a file whose
-// content is not as expected is left as it is.
+// Puts the mark into the file, which the program has just built in that format, where that
+// format allows a comment; a file whose content is not as expected (an XML or binary BMFont, a
+// JSON text that is no object) is left as it is.
 void AddExportMark(const std::string& APath, const std::string& AMark);
 // The mark found in an existing file at its place for the format; "" when there is none or the
 // file cannot be read.

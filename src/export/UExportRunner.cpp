@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -123,24 +124,12 @@ TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& 
     return loss;
 }
 
-// Raises the refusal when one of AFiles is a project file.
-void RefuseProjectFiles(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles)
+// Raises the refusal when one of AFiles is protected.
+void RefuseProtectedFiles(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
+                          const TExportWriteRules& ARules)
 {
-    const std::string file = ProtectedExportFile(ADocument, AFiles);
+    const std::string file = ProtectedExportFile(ADocument, AFiles, ARules.OpenDocumentFiles);
     if (!file.empty()) throw ESpriteError(TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", file));
-}
-
-// Marks every staged file whose format has room with the output and the project file, as the
-// file will stand in ADestination.
-void MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const TStagingFolder& AStaging,
-                     const std::vector<std::string>& AStaged, const std::string& ADestination)
-{
-    if (ADocument.FileName().empty()) return;
-    for (const std::string& relative : AStaged)
-        if (ExportFileTakesMark(relative))
-            AddExportMark(JoinPath(AStaging.Path(), relative),
-                          ExportMarkText(ADocument.FileName(), ATarget.Kind, ATarget.Path,
-                                         PathFolder(JoinPath(ADestination, relative))));
 }
 
 bool ContainsDestination(const std::vector<std::string>& AFiles, const std::string& ADestination)
@@ -149,29 +138,92 @@ bool ContainsDestination(const std::vector<std::string>& AFiles, const std::stri
                        [&](const std::string& AFile) { return ResolvedDestination(AFile) == ADestination; });
 }
 
-// Whether the existing file AFile, which the target is about to write, carries the mark of this
-// output of this document, or, being a companion, the mark of another of the document's
-// targets that writes it alike beside its own file (the atlas picture of the tileset exports).
-bool MarkedAsOwn(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
-                 const std::string& AFile)
+// Marks the staged files that the program itself built (among APredicted, final paths; never a
+// script's) with the output and the project file, as each file will stand in ADestination.
+void MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const TStagingFolder& AStaging,
+                     const std::vector<std::string>& AStaged, const std::string& ADestination,
+                     const std::vector<std::string>& APredicted)
 {
-    if (ADocument.FileName().empty()) return false;
-    const std::string mark = ReadExportMark(AFile);
-    if (mark.empty()) return false;
-    const std::string folder = PathFolder(AbsolutePath(AFile));
-    if (mark == ExportMarkText(ADocument.FileName(), ATarget.Kind, ATarget.Path, folder)) return true;
-    const std::string destination = ResolvedDestination(AFile);
-    if (ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), destination)) return false;
-    const TExportTargets& targets = ADocument.ExportTargets();
-    for (int32_t i = 0; i < targets.Count(); ++i) {
-        const TExportTarget other = targets.GetItem(i);
-        if (mark != ExportMarkText(ADocument.FileName(), other.Kind, other.Path, folder)) continue;
-        if (ExportTargetsWriteAlike(ATarget, other, AFile) &&
-            ContainsDestination(ExportTargetFiles(ADocument, other, AFolder), destination) &&
-            !ContainsDestination(ExportTargetOutputs(ADocument, other, AFolder), destination))
-            return true;
+    if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return;
+    std::unordered_set<std::string> built;
+    for (const std::string& file : APredicted) built.insert(ResolvedDestination(file));
+    for (const std::string& relative : AStaged) {
+        const std::string final = JoinPath(ADestination, relative);
+        if (ExportFileTakesMark(relative) && built.contains(ResolvedDestination(final)))
+            AddExportMark(JoinPath(AStaging.Path(), relative),
+                          ExportMarkText(ADocument.FileName(), ATarget, PathFolder(final)));
     }
-    return false;
+}
+
+enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
+
+// A shape without its choice of palette variants (all, one, or the base alone): each file an
+// output writes carries the colours of the variant its name stands for, whichever were chosen,
+// so one output run with another choice writes its files alike. A swap table stays: it changes
+// the base file.
+std::string ShapeOfAnyVariants(const std::string& AShape)
+{
+    const size_t variants = AShape.find(".v");
+    return variants == std::string::npos || AShape.compare(variants, 3, ".vt") == 0 ? AShape : AShape.substr(0, variants);
+}
+
+// How the existing file AFile, which the target is about to write into AFolder, stands to it by
+// its mark: its own when it carries this output's mark, or, being a companion of this output
+// and of the output whose mark it carries, that output's mark of the same project file with the
+// same shape (the atlas picture of the tileset exports); written otherwise by another output of
+// the same project file; foreign when it carries the mark of another project file.
+TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                       const std::string& AFile)
+{
+    const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(AFile));
+    if (!mark) return TMarkOwner::Unmarked;
+    const std::optional<TExportMark> own =
+        ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, PathFolder(AbsolutePath(AFile))));
+    if (!own || mark->Document != own->Document) return TMarkOwner::Foreign;
+    if (mark->Kind == own->Kind && mark->Named == own->Named &&
+        ShapeOfAnyVariants(mark->Shape) == ShapeOfAnyVariants(own->Shape))
+        return TMarkOwner::Own;
+    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
+                           !ExportMarkNamesFile(*mark, AFile);
+    return companion && (mark->Shape == own->Shape || HasExtension(AFile, ".gdshader")) ? TMarkOwner::Own
+                                                                                       : TMarkOwner::OtherOutput;
+}
+
+// The existing files among AFiles, which a run of the target into AFolder writes, that it may
+// not replace under ARules: written otherwise by another output of the document into AClashing,
+// the others into AKept. A marked file is judged by its mark; the files its last run recorded
+// (ExportWrites of the document) stand for those without one. Protected files are left out:
+// the run refuses them.
+void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+               const std::vector<std::string>& AFiles, const TExportWriteRules& ARules, std::vector<std::string>& AKept,
+               std::vector<std::string>& AClashing)
+{
+    if (ARules.ReplaceAny) return;
+    std::unordered_set<std::string> recorded;
+    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) recorded.insert(ResolvedDestination(file));
+    for (std::string& file : ForeignFilesToReplace(AFiles, ARules.Agreed, {})) {
+        if (!ProtectedExportFile(ADocument, {file}, ARules.OpenDocumentFiles).empty()) continue;
+        switch (OwnerByMark(ADocument, ATarget, AFolder, file)) {
+        case TMarkOwner::Own: break;
+        case TMarkOwner::Unmarked:
+            if (!recorded.contains(ResolvedDestination(file))) AKept.push_back(std::move(file));
+            break;
+        case TMarkOwner::Foreign: AKept.push_back(std::move(file)); break;
+        case TMarkOwner::OtherOutput: AClashing.push_back(std::move(file)); break;
+        }
+    }
+}
+
+// Fills the outcome of a run held for AKept and AClashing; false when there is nothing to hold.
+bool HoldRun(TExportOutcome& AOutcome, std::vector<std::string>& AKept, std::vector<std::string>& AClashing)
+{
+    if (AKept.empty() && AClashing.empty()) return false;
+    AOutcome.Error = AClashing.empty()
+                         ? TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AKept))
+                         : TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento", PathList(AClashing));
+    AOutcome.Kept = std::move(AKept);
+    AOutcome.Clashing = std::move(AClashing);
+    return true;
 }
 
 bool IsDirectory(const std::string& APath)
@@ -182,33 +234,37 @@ bool IsDirectory(const std::string& APath)
 
 } // namespace
 
-TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
-                               int32_t AScaleOverride)
+TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                           const TExportWriteRules& ARules, const TStagedWriteProc& AWrite)
 {
     TExportOutcome outcome;
     outcome.Ran = true;
     outcome.Time = std::chrono::system_clock::now();
-    TExportTarget target = ATarget;
-    if (AScaleOverride > 0) target.Scale = AScaleOverride;
     try {
-        const std::string fileName = PathFileName(target.Path);
-        if (target.Path.empty() || fileName.empty() || fileName == "." || fileName == "..")
+        const std::string fileName = PathFileName(ATarget.Path);
+        if (ATarget.Path.empty() || fileName.empty() || fileName == "." || fileName == "..")
             throw ESpriteError(Translate("La destinazione non ha un file d'uscita"));
-        if (!ExportKindAllowed(ADocument, target.Kind))
-            throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(target.Kind)));
-        std::string destination = AFolder.empty() ? PathFolder(target.Path) : AFolder;
+        if (!ExportKindAllowed(ADocument, ATarget.Kind))
+            throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(ATarget.Kind)));
+        std::string destination = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();
-        RefuseProjectFiles(ADocument, ExportTargetFiles(ADocument, target, destination));
+        const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget, destination);
+        RefuseProtectedFiles(ADocument, predicted, ARules);
+        std::vector<std::string> kept, clashing;
+        HeldFiles(ADocument, ATarget, destination, predicted, ARules, kept, clashing);
+        if (HoldRun(outcome, kept, clashing)) return outcome;
         TStagingFolder staging(destination);
-        const TPictureLoss loss = RunTargetVariants(ADocument, target, JoinPath(staging.Path(), fileName));
+        const TPictureLoss loss = AWrite(JoinPath(staging.Path(), fileName));
         // A script may write files nobody predicted: what it really wrote is checked too.
         const std::vector<std::string> staged = staging.StagedFiles();
         std::vector<std::string> finals;
         for (const std::string& relative : staged) finals.push_back(JoinPath(destination, relative));
-        RefuseProjectFiles(ADocument, finals);
-        MarkStagedFiles(ADocument, target, staging, staged, destination);
+        RefuseProtectedFiles(ADocument, finals, ARules);
+        HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
+        if (HoldRun(outcome, kept, clashing)) return outcome;
+        MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
         std::vector<std::string> files = staging.MoveIntoDestination();
         outcome.Loss = loss;
         SortByUtf16(files);
@@ -220,6 +276,16 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
         outcome.Loss = {};
     }
     return outcome;
+}
+
+TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                               int32_t AScaleOverride, const TExportWriteRules& ARules)
+{
+    TExportTarget target = ATarget;
+    if (AScaleOverride > 0) target.Scale = AScaleOverride;
+    return WriteExport(ADocument, target, AFolder, ARules, [&](const std::string& AStagedOutput) {
+        return RunTargetVariants(ADocument, target, AStagedOutput);
+    });
 }
 
 std::vector<std::string> ExportTargetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
@@ -306,34 +372,33 @@ void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile)
 {
     // The palette shader's text is the same for every target that writes it.
-    if (HasExtension(AFile, ".gdshader")) return true;
-    return EffectiveScale(A.Scale) == EffectiveScale(B.Scale) && A.UsesPaletteShader() == B.UsesPaletteShader() &&
-           A.NormalMap == B.NormalMap && A.NormalYDown == B.NormalYDown && A.Variants == B.Variants &&
-           A.VariantName == B.VariantName && A.Indexed == B.Indexed && A.Frame == B.Frame;
+    return HasExtension(AFile, ".gdshader") || ExportWriteShape(A) == ExportWriteShape(B);
 }
 
-std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles)
+std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
+                                const std::vector<std::string>& AOpenDocumentFiles)
 {
-    const std::string own = ADocument.FileName().empty() ? std::string() : ResolvedDestination(ADocument.FileName());
+    std::unordered_set<std::string> open;
+    if (!ADocument.FileName().empty()) open.insert(ResolvedDestination(ADocument.FileName()));
+    for (const std::string& file : AOpenDocumentFiles)
+        if (!file.empty()) open.insert(ResolvedDestination(file));
     for (const std::string& file : AFiles)
-        if (HasExtension(file, ".quillmere") || (!own.empty() && ResolvedDestination(file) == own)) return file;
+        if (HasExtension(file, ".quillmere") || open.contains(ResolvedDestination(file))) return file;
     return {};
 }
 
 std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
-                                                  const std::string& AFolder)
+                                                  const std::string& AFolder, const TExportWriteRules& ARules)
 {
-    std::vector<std::string> foreign;
-    for (std::string& file :
-         ForeignFilesToReplace(ExportTargetFiles(ADocument, ATarget, AFolder), {}, ADocument.ExportWritesOf(ATarget)))
-        // A project file is never replaced: the run refuses it with its own message.
-        if (ProtectedExportFile(ADocument, {file}).empty() && !MarkedAsOwn(ADocument, ATarget, AFolder, file))
-            foreign.push_back(std::move(file));
+    std::vector<std::string> foreign, clashing;
+    HeldFiles(ADocument, ATarget, AFolder, ExportTargetFiles(ADocument, ATarget, AFolder), ARules, foreign, clashing);
+    foreign.insert(foreign.end(), clashing.begin(), clashing.end());
     return foreign;
 }
 
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
-                                    const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace)
+                                    const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace,
+                                    const TExportWriteRules& ARules)
 {
     TTargetRunReport report;
     std::vector<int32_t> candidates;
@@ -363,14 +428,17 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
     std::vector<int32_t> replacing;
     for (const int32_t index : candidates) {
         if (colliding.contains(index)) continue;
-        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, ADocument.ExportTargets().GetItem(index));
+        const std::vector<std::string> foreign =
+            ExportTargetForeignFiles(ADocument, ADocument.ExportTargets().GetItem(index), "", ARules);
         if (foreign.empty()) continue;
         replacing.push_back(index);
         report.KeptFiles.insert(report.KeptFiles.end(), foreign.begin(), foreign.end());
     }
     report.KeptFiles = UniquePaths(report.KeptFiles);
+    TExportWriteRules rules = ARules;
     if (!replacing.empty() && AReplace && AReplace(report.KeptFiles)) {
         replacing.clear();
+        rules.Agreed.insert(rules.Agreed.end(), report.KeptFiles.begin(), report.KeptFiles.end());
         report.KeptFiles.clear();
     }
     const std::unordered_set<int32_t> kept(replacing.begin(), replacing.end());
@@ -384,7 +452,7 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
             continue;
         }
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
-        const TExportOutcome outcome = ARun ? ARun(target) : RunExportTarget(ADocument, target);
+        const TExportOutcome outcome = ARun ? ARun(target, rules) : RunExportTarget(ADocument, target, "", 0, rules);
         if (outcome.Ok()) {
             ++report.Succeeded;
             report.Loss += outcome.Loss;

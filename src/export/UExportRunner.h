@@ -1,7 +1,8 @@
 #pragma once
-// The one road from an export target to files: checks the target, stages the writer's output
-// in a hidden folder inside the destination, once per palette-variant run, moves the finished
-// files into place and reports an outcome. Also the predicted files of a target; the kind
+// The one road from an export to files (WriteExport): checks the target and what it may
+// replace, stages the writer's output in a hidden folder inside the destination, marks the
+// files the program built, moves them into place and reports an outcome; export targets run
+// through it once per palette-variant run. Also the predicted files of a target; the kind
 // table and the variant choices of the export dialogs come with it from UExportKinds.h, and
 // what a target asks of its writers from UExportTargetOptions.h.
 
@@ -21,15 +22,44 @@ class TExportTargetTrust;
 class TSpriteDocument;
 struct TTargetRunReport;
 
-// Every failure comes back in Error (Files then empty); Ran is always true. AFolder empty
-// means the folder of the target's Path; AScaleOverride above 0 replaces the target's Scale.
-// A run that would write a project file (ProtectedExportFile) fails naming it, before anything
-// is written. Every file whose format has room is marked with the output and the document's
-// project file (UExportMarks.h), so any later run knows it as its own; a run into the target's
-// own folder also records its files in the document (RecordExportWrites), for the formats
-// without room.
+// What one export may write over beside its own files (those carrying its mark, or the mark of
+// another output of the same document that writes them alike, and those its last run in its own
+// folder recorded).
+struct TExportWriteRules {
+    // The files of the documents open in the window: like every project file, no export
+    // replaces them (compared where the writes land, links followed).
+    std::vector<std::string> OpenDocumentFiles;
+    // Existing files that may be replaced all the same: those the user named in a save dialog
+    // or was asked about and agreed to.
+    std::vector<std::string> Agreed;
+    // Any existing file but a project file may be replaced (the console's --overwrite).
+    bool ReplaceAny = false;
+};
+
+// Writes an output's files, given the path its named file takes in the staging folder, and
+// returns what the written pictures lost.
+using TStagedWriteProc = std::function<TPictureLoss(const std::string& AStagedOutput)>;
+
+// The one road of every export's writes, whoever writes the files (a target's writers, a
+// window command's own writer): checks the target, refuses to write over a project file or an
+// open document's file (ProtectedExportFile, "%s è un file di progetto: nessun export lo
+// sostituisce"), holds the run when it would replace existing files that are not its own and
+// ARules does not allow (the outcome's Kept and Clashing), has AWrite write into a hidden
+// staging folder inside the destination, checks what was really staged the same way (a script
+// may write files nobody predicted), marks the files the program itself built (the target's
+// predicted files of every kind but Script) with the output and the document's project file
+// (UExportMarks.h), moves them into place and, for a run into the target's own folder, records
+// them in the document (RecordExportWrites). AFolder empty means the folder of the target's
+// Path. Every failure comes back in Error (Files then empty); Ran is always true. Rethrows
+// only what AWrite throws that is no std::exception (a cancelled progress).
+TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                           const TExportWriteRules& ARules, const TStagedWriteProc& AWrite);
+
+// Runs one export target through WriteExport with the writers of its kind, once per
+// palette-variant run. AScaleOverride above 0 replaces the target's Scale.
 TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget,
-                               const std::string& AFolder = "", int32_t AScaleOverride = 0);
+                               const std::string& AFolder = "", int32_t AScaleOverride = 0,
+                               const TExportWriteRules& ARules = {});
 
 // The paths the target would write, in the order of the variant runs; empty for an empty
 // Path or variants that cannot run.
@@ -60,27 +90,32 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
                                                  const std::vector<std::vector<std::string>>& ANamedFiles,
                                                  const TOutputsAlikeProc& AAlike = {});
 // Whether two targets write AFile, a companion of both, alike: the palette shader always; any
-// other file when the settings that shape a shared companion are the same (scale, palette
-// shader, normal map, variants, frame, indexed).
+// other file when the settings that shape a shared companion are the same (ExportWriteShape:
+// scale, palette shader, normal map, variants, frame, indexed).
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile);
 
-// The first of AFiles that is the document's own project file or any project file (".quillmere",
-// letter case ignored), which no export ever replaces; "" when none is.
-std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles);
+// The first of AFiles that is the document's own project file, any project file (".quillmere",
+// letter case ignored) or one of AOpenDocumentFiles, which no export ever replaces; "" when
+// none is.
+std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
+                                const std::vector<std::string>& AOpenDocumentFiles = {});
 
 // Records in the document that the target has just written AFiles in its own folder: they,
 // and what it wrote before that is still there (a frame of a longer animation), are its own.
 void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles);
 // The existing files that a run of the target (into AFolder, or its own folder when empty)
-// would replace and that are not its own, the files it is named for included. Its own are the
-// files carrying its mark (the same output of the same project file), a companion carrying the
-// mark of another of the document's targets that writes it alike, and the files its last run
-// recorded (ExportWrites of the document). Project files are left out: the run refuses them.
+// would replace, that are not its own and that ARules does not let it replace, the files it is
+// named for included. Its own are the files carrying its mark (the same output, alike, of the
+// same project file), a companion carrying the mark of another output of the same project file
+// that writes it alike (the atlas picture of the tileset exports, whichever run wrote it), and
+// the files its last run recorded (ExportWrites of the document). Protected files are left
+// out: the run refuses them.
 std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
-                                                  const std::string& AFolder = "");
+                                                  const std::string& AFolder = "", const TExportWriteRules& ARules = {});
 
-// Runs one target for RunDocumentTargets (the window records outcomes on the way).
-using TTargetRunProc = std::function<TExportOutcome(const TExportTarget& ATarget)>;
+// Runs one target for RunDocumentTargets under the rules given (the window records outcomes on
+// the way).
+using TTargetRunProc = std::function<TExportOutcome(const TExportTarget& ATarget, const TExportWriteRules& ARules)>;
 // Asks whether these existing files, which targets about to run did not write, may be replaced.
 using TReplaceFilesProc = std::function<bool(const std::vector<std::string>& AFiles)>;
 
@@ -90,10 +125,12 @@ using TReplaceFilesProc = std::function<bool(const std::vector<std::string>& AFi
 // before anything is written, and targets that would write the same file (named by one of
 // them, or written differently) are left out, all of them, so no output of the run replaces
 // another; targets that would replace existing files
-// they did not write (ExportTargetForeignFiles) run only when AReplace, asked once with all
-// those files, says yes, and never without AReplace (nobody to ask); the rest run in list order
-// through ARun (RunExportTarget with the target's own folder and scale when empty).
+// they did not write (ExportTargetForeignFiles under ARules) run only when AReplace, asked once
+// with all those files, says yes, and never without AReplace (nobody to ask); the rest run in
+// list order through ARun (RunExportTarget with the target's own folder and scale when empty)
+// under ARules, with the files agreed to.
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
-                                    const TTargetRunProc& ARun = {}, const TReplaceFilesProc& AReplace = {});
+                                    const TTargetRunProc& ARun = {}, const TReplaceFilesProc& AReplace = {},
+                                    const TExportWriteRules& ARules = {});
 
 } // namespace qm

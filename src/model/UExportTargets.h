@@ -93,6 +93,11 @@ struct TExportOutcome {
     std::string Error;               // empty on success
     // What the written pictures lost; nothing for most formats.
     TPictureLoss Loss;
+    // A run held before it moved anything into place: the existing files it would have replaced
+    // that are not its own, those that another output of the same document wrote otherwise
+    // in Clashing, the others in Kept.
+    std::vector<std::string> Kept;
+    std::vector<std::string> Clashing;
 
     bool Ok() const { return Ran && Error.empty(); }
 };

@@ -8,7 +8,10 @@
 #include "algorithms/UPngReader.h"
 #include "cli/UCliExport.h"
 #include "cli/UCliOptions.h"
+#include "export/UExportRunner.h"
 #include "model/ULocalization.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
 
 namespace qm {
 namespace {
@@ -544,6 +547,109 @@ return {
                        "--lang=it"});
     EXPECT_EQ(run.Code, 2);
     EXPECT_EQ(run.Err, "hero.quillmere: Lo script walker non ha il parametro pace\n");
+}
+
+// Two formats of one tileset into one folder: the tileset picture both write alike is each
+// one's own, run after run, without --overwrite.
+TEST_F(CliExport, TwoFormatsIntoOneFolderRunAgainAndAgain)
+{
+    SaveProjectFile(*MakeTileDocument(TTileset()), (Scratch / "tiles.quillmere").string());
+    for (int pass = 0; pass < 3; ++pass)
+        for (const char* format : {"--format=tiled", "--format=godot-tileset"}) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(pass));
+            const TCliRun run = Scratch.Run({"export", "tiles.quillmere", format, "--out=build", "--lang=it"});
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+        }
+    EXPECT_TRUE(PngcheckAccepts((Scratch / "build" / "tiles.png").string()));
+}
+
+// Two outputs of one document that write one file otherwise, each run alone into one folder:
+// the second is held as a clash, until --overwrite.
+TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
+{
+    TExportTarget small = MakeTarget(TExportKind::Png, (Scratch / "a" / "hero.png").string());
+    TExportTarget large = MakeTarget(TExportKind::Png, (Scratch / "b" / "hero.png").string());
+    large.Scale = 4;
+    SaveHero({small, large});
+    const std::string file = (Scratch / "F" / "hero.png").string();
+    const auto width = [&] { return LoadPngFile(file).Width; };
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=1", "--out=F", "--lang=it"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(width(), 4);
+    run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: png: " + file +
+                           " lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: "
+                           "--overwrite)\n");
+    EXPECT_EQ(width(), 4);
+    run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--overwrite"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(width(), 16);
+    run = Scratch.Run({"export", "hero.quillmere", "--target=1", "--out=F"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(width(), 16);
+    // Each alone again: its own file.
+    run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+}
+
+// An exporter script's files stay, byte for byte, what the script wrote: no mark goes into its
+// XML or binary BMFont, its TMX that begins with a byte order mark, its JSON or its Godot text.
+// Known by the list the project file keeps (here written as the window's save writes it), they
+// run again in place.
+TEST_F(CliExport, AScriptsFilesStayAsTheScriptWroteThemAndRunAgainInPlace)
+{
+    QM_REQUIRE_TOOL("xmllint");
+    fs::create_directories(Scratch / "scripts");
+    WriteText(Scratch / "scripts" / "mixed.lua", R"lua(
+return {
+  kind = "exporter", name = "Mixed", extension = "json",
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".json", '{\n  "frames": 1\n}\n')
+    out:text("font.fnt", '<?xml version="1.0"?>\n<font>\n  <info face="x" size="8"/>\n</font>\n')
+    out:bytes("binary.fnt", "BMF\3\1\0\0\0")
+    out:text("map.tmx", '\239\187\191<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.10" width="1" height="1"/>\n')
+    out:text("res.tres", '[gd_resource type="Resource" format=3]\n\n[resource]\n')
+  end,
+}
+)lua");
+    const std::map<std::string, std::string> written = {
+        {"hero.json", "{\n  \"frames\": 1\n}\n"},
+        {"font.fnt", "<?xml version=\"1.0\"?>\n<font>\n  <info face=\"x\" size=\"8\"/>\n</font>\n"},
+        {"binary.fnt", std::string("BMF\3\1\0\0\0", 8)},
+        {"map.tmx", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.10\" width=\"1\" height=\"1\"/>\n"},
+        {"res.tres", "[gd_resource type=\"Resource\" format=3]\n\n[resource]\n"},
+    };
+    const auto check = [&] {
+        for (const auto& [name, bytes] : written) EXPECT_EQ(ReadText(Scratch / "out" / name), bytes) << name;
+        for (const char* name : {"font.fnt", "map.tmx"})
+            EXPECT_EQ(RunCommand("xmllint --noout " + ShellQuote(Out(name))).Status, 0) << name;
+        EXPECT_EQ(RunPython("import json,sys; json.load(open(sys.argv[1]))", {Out("hero.json")}).Status, 0);
+    };
+    // The first run as the window's save makes it: the project file then lists what it wrote.
+    ScriptLibrary().Configure((Scratch / "scripts").string(), "", {});
+    InstallScriptExportHook();
+    auto document = MakeCliDocument();
+    TExportTarget script = MakeTarget(TExportKind::Script, Out("hero.json"));
+    script.Script = "mixed";
+    SetTargets(*document, {script});
+    const std::string project = (Scratch / "hero.quillmere").string();
+    document->SetFileName(project);
+    const TExportOutcome outcome = RunExportTarget(*document, script);
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+    ScriptExportHook = nullptr;
+    ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+    EXPECT_EQ(outcome.Files.size(), written.size());
+    check();
+    SaveProjectFile(*document, project);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const TCliRun again =
+            Scratch.Run({"export", "hero.quillmere", "--script-dir=" + (Scratch / "scripts").string(), "--lang=it"});
+        EXPECT_EQ(again.Code, 0) << again.Err;
+        check();
+    }
 }
 
 } // namespace

@@ -24,6 +24,14 @@ namespace {
 using namespace qm::test;
 namespace fs = std::filesystem;
 
+// Rules under which a run replaces any existing file but a project file.
+TExportWriteRules ReplacingAny()
+{
+    TExportWriteRules rules;
+    rules.ReplaceAny = true;
+    return rules;
+}
+
 class ExportRunner : public ::testing::Test {
 protected:
     void SetUp() override
@@ -247,7 +255,12 @@ TEST_F(ExportRunner, ReplacesOutputsAndLeavesOtherFilesAlone)
     WriteBytes(FOut / "keep.txt", ToBytes("mine"));
     TExportTarget png = Target(TExportKind::Png, "frame.png");
     png.Scale = 1;
-    const TExportOutcome outcome = RunExportTarget(*FDocument, png, "", 3);
+    // The old file is not the target's own: replaced only as the rules allow.
+    EXPECT_EQ(RunExportTarget(*FDocument, png, "", 3).Kept, std::vector<std::string>{Out("frame.png")});
+    EXPECT_EQ(ReadText(FOut / "frame.png"), "old");
+    TExportWriteRules agreed;
+    agreed.Agreed = {Out("frame.png")};
+    const TExportOutcome outcome = RunExportTarget(*FDocument, png, "", 3, agreed);
     ASSERT_TRUE(outcome.Ok()) << outcome.Error;
     EXPECT_EQ(LoadPngFile(Out("frame.png")).Width, 6);  // the scale override applies
     EXPECT_EQ(ReadText(FOut / "keep.txt"), "mine");
@@ -334,7 +347,7 @@ TEST_F(ExportRunner, AFailingWriterLeavesTheDestinationUntouched)
     };
     TExportTarget script = Target(TExportKind::Script, "hero.png");
     script.Variants = TExportVariants::All;
-    const TExportOutcome outcome = RunExportTarget(*FDocument, script);
+    const TExportOutcome outcome = RunExportTarget(*FDocument, script, "", 0, ReplacingAny());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(outcome.Error, "script failed");
     EXPECT_TRUE(outcome.Files.empty());
@@ -348,7 +361,8 @@ TEST_F(ExportRunner, FinalPathsThatAreFoldersOrLinksAreRefusedBeforeAnyMove)
     WriteBytes(FOut / "hero.png", ToBytes("old"));
     fs::create_directory(FOut / "hero.json");
     TExportTarget sheet = Target(TExportKind::Sheet, "hero.png");
-    TExportOutcome outcome = RunExportTarget(*FDocument, sheet);
+    const TExportWriteRules replaceAny = ReplacingAny();
+    TExportOutcome outcome = RunExportTarget(*FDocument, sheet, "", 0, replaceAny);
     EXPECT_EQ(outcome.Error, "«" + Out("hero.json") + "» è una cartella o un collegamento: non si sostituisce");
     EXPECT_EQ(ReadText(FOut / "hero.png"), "old");  // not replaced although it came first
     EXPECT_FALSE(StagingLeft());
@@ -356,7 +370,7 @@ TEST_F(ExportRunner, FinalPathsThatAreFoldersOrLinksAreRefusedBeforeAnyMove)
     fs::remove(FOut / "hero.json");
     WriteBytes(FFolder / "victim.json", ToBytes("precious"));
     fs::create_symlink(FFolder / "victim.json", FOut / "hero.json");
-    outcome = RunExportTarget(*FDocument, sheet);
+    outcome = RunExportTarget(*FDocument, sheet, "", 0, replaceAny);
     EXPECT_FALSE(outcome.Ok());
     EXPECT_EQ(ReadText(FFolder / "victim.json"), "precious");
     EXPECT_TRUE(fs::is_symlink(FOut / "hero.json"));
@@ -639,8 +653,8 @@ TEST(ExportRunnerKinds, EachKindMarksItsFilesWhereOutsideReadersAcceptThemAndKno
         target.Path = (folder / "out" / c.Name).string();
         const TExportOutcome outcome = RunExportTarget(*c.Document, target);
         ASSERT_TRUE(outcome.Ok()) << outcome.Error;
-        const std::string mark =
-            "Quillmere " + ExportKindName(target.Kind) + " " + c.Name + " ../game.quillmere";
+        const std::string mark = "Quillmere " + ExportKindName(target.Kind) + " " + c.Name + " " +
+                                 (target.PaletteShader ? "x1.p" : "x1") + " ../game.quillmere";
         for (const std::string& file : outcome.Files) {
             SCOPED_TRACE(file);
             if (!file.ends_with(".gd")) {

@@ -299,7 +299,11 @@ TEST(GodotPalette, TheScenesOfShaderTargetsUseTheBaseMaterial)
     TExportTarget anims = TExportTarget::Default(TExportKind::GodotAnimations);
     anims.Path = (folder / "hero.tres").string();
     anims.PaletteShader = true;
-    ASSERT_TRUE(RunExportTarget(*animation, anims).Ok());
+    // The palette shader the tileset's run wrote is no file of this document's: replaced on
+    // the word the rules give.
+    TExportWriteRules replaceAny;
+    replaceAny.ReplaceAny = true;
+    ASSERT_TRUE(RunExportTarget(*animation, anims, "", 0, replaceAny).Ok());
     EXPECT_NE(ReadText(folder / "hero.tscn").find("path=\"hero_material.tres\""), std::string::npos);
 }
 

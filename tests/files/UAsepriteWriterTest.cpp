@@ -415,7 +415,7 @@ TEST(AsepriteWriter, AnExportMarkIsTheSpritesUserDataThatReadersAccept)
     const std::string path = (folder / "rich.aseprite").string();
     SaveAsepriteFile(*d, plain);
     SaveAsepriteFile(*d, path);
-    const std::string mark = "Quillmere aseprite rich.aseprite ../rich.quillmere";
+    const std::string mark = "Quillmere aseprite rich.aseprite x1 ../rich.quillmere";
     AddExportMark(path, mark);
     EXPECT_EQ(ReadExportMark(path), mark);
     EXPECT_EQ(ReadExportMark(plain), "");

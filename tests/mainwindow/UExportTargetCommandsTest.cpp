@@ -15,6 +15,7 @@
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UFormExportTarget.h"
 #include "scripting/ui/UFormExportTargets.h"
+#include "shell/UMainMenuTree.h"
 #include "shell/ui/UFormImportReport.h"
 
 #include <QCheckBox>
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <string_view>
 
 namespace qm {
 namespace {
@@ -104,7 +107,8 @@ class ExportTargetCommands : public TMainWindowTest {
 protected:
     // Three frames on two layers with parallax settings: the sky scrolls slowly and repeats,
     // the hills lie lower.
-    void OpenAnimation()
+    void OpenAnimation() { Form->OpenDocument(ParallaxAnimation(), ""); }
+    static std::unique_ptr<TSpriteDocument> ParallaxAnimation()
     {
         auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 3);
         document->Cel(0, 0).SetPixel(1, 1, 1);
@@ -120,7 +124,7 @@ protected:
         document->AddLayer("Colline", 1).SetParallax(hills);
         document->Cel(1, 2).SetPixel(0, 3, 3);
         document->AddTag("corsa", 0, 1, TAnimDirection::Forward);
-        Form->OpenDocument(std::move(document), "");
+        return document;
     }
     // Runs ARun; each question about replacing files is counted, its list kept in Listed, and
     // answered with AAnswer.
@@ -656,6 +660,143 @@ TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
     OpenAnimation();
     FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
     EXPECT_EQ(Status(), "Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
+}
+
+// Answers every dialog ARun opens as a user going on would: a save dialog with APath, the save
+// dialog's question about an existing file with yes, any other dialog with OK.
+void AnswerEveryDialog(const std::string& APath, const std::function<void()>& ARun)
+{
+    QPointer<QWidget> answered;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog == answered) return;
+        answered = dialog;
+        QTimer::singleShot(0, dialog, [&APath, dialog] {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (qobject_cast<QFileDialog*>(dialog)) AnswerFileDialog(*dialog, APath);
+            else if (box && box->button(QMessageBox::Yes)) QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            else dialog->accept();
+        });
+    });
+    timer.start();
+    ARun();
+}
+
+// Every export command of the menus, pointed at the file of an open document (the document's
+// own project file named in the save dialog, or another open document's file that the export
+// writes beside the file named): the refusal is shown and the file keeps its bytes.
+TEST_F(ExportTargetCommands, NoExportCommandWritesOverTheFileOfAnOpenDocument)
+{
+    fs::create_directories(File("scripts"));
+    WriteBytes(File("scripts/dump.lua"), R"lua(
+return { kind = "exporter", name = "Dump", extension = "txt",
+  export = function(doc, out, params) out:text(params.baseName .. ".txt", doc.kind) end }
+)lua");
+    enum class TMade { Animation, Sheet, Font, NineSlice, Tileset };
+    const auto make = [&](TMade AMade) -> std::unique_ptr<TSpriteDocument> {
+        switch (AMade) {
+        case TMade::Animation: return ParallaxAnimation();
+        case TMade::Sheet: {
+            auto sheet = MakeDocument(TDocumentKind::Static, 4, 2);
+            sheet->SetSheet(TSheetLayout::Create(2, 2, 2, 1, 0, 0));
+            return sheet;
+        }
+        case TMade::Font: return MakeFontDocument();
+        case TMade::NineSlice: {
+            auto button = MakeDocument(TDocumentKind::Static, 6, 6);
+            button->Cel(0, 0).FillRect({0, 0, 6, 6}, 1);
+            button->SetNineSlices({TNineSlice::Create(-1, 2, 2, 2, 2)});
+            return button;
+        }
+        case TMade::Tileset: {
+            TTileset tileset;
+            tileset.GodotExport = TileExportSettings(Folder.string(), "t");
+            return MakeTileDocument(tileset);
+        }
+        }
+        return nullptr;
+    };
+    // Named: what the save dialog is given ("" for the tileset exports, whose dialog names the
+    // folder and "t"); Guarded: the open document's file the export would write.
+    const struct {
+        const char* Command;
+        TMade Made;
+        const char* Named;
+        const char* Guarded;
+    } cases[] = {
+        {"ActExportPng", TMade::Animation, "p.quillmere", "p.quillmere"},
+        {"ActExportIndexedPng", TMade::Animation, "p.quillmere", "p.quillmere"},
+        {"ActExportSpritesheet", TMade::Animation, "p.quillmere", "p.quillmere"},
+        {"ActExportGif", TMade::Animation, "p.quillmere", "p.quillmere"},
+        {"ActExportSequence", TMade::Animation, "s.png", "s_000.png"},
+        {"ActExportSheetDocument", TMade::Sheet, "p.quillmere", "p.quillmere"},
+        {"ActExportBmFont", TMade::Font, "p.quillmere", "p.quillmere"},
+        {"ActExportAseprite", TMade::Animation, "p.quillmere", "p.quillmere"},
+        {"ActExportTiled", TMade::Tileset, "", "t.png"},
+        {"ActExportLdtk", TMade::Tileset, "", "t.png"},
+        {"ActExportMapPng", TMade::Tileset, "p.quillmere", "p.quillmere"},
+        {"ActExportWithScript", TMade::Animation, "d.txt", "d.txt"},
+        {"ActExportGodotFrames", TMade::Animation, "p.quillmere", "p.quillmere"},
+        {"ActExportGodotAnimations", TMade::Animation, "h.tres", "h.png"},
+        {"ActExportStyleBox", TMade::NineSlice, "b.tres", "b.png"},
+        {"ActExportGodotPalette", TMade::Animation, "g.tres", "g_indices.png"},
+        {"ActExportParallax", TMade::Animation, "bg.tscn", "bg_Cielo.png"},
+        {"ActExportGodotTileset", TMade::Tileset, "", "t.png"},
+    };
+    // The targets dialog's "Esporta ora" runs below; a palette file takes a palette's extension.
+    std::set<std::string> listed = {"ActExportTargets", "ActExportPalette"};
+    for (const auto& c : cases) listed.insert(c.Command);
+    std::set<std::string> commands;
+    for (const TMenuRow& row : MainMenuRows())
+        if (std::string_view(row.Command).starts_with("ActExport")) commands.insert(row.Command);
+    EXPECT_EQ(commands, listed) << "every export command of the menus is tried";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        StartForm(true);
+        ScriptLibrary().Configure(File("scripts"), "", {});
+        InstallScriptExportHook();
+        const std::string project = File("p.quillmere");
+        const std::string guarded = File(c.Guarded);
+        if (guarded != project) {
+            SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
+            Form->OpenFile(guarded);
+        }
+        SaveProjectFile(*make(c.Made), project);
+        Form->OpenFile(project);
+        ASSERT_EQ(Form->FileName(), project);
+        const std::string projectBytes = ReadBytes(project);
+        const std::string guardedBytes = ReadBytes(guarded);
+        QAction* action = Form->CommandAction(c.Command);
+        ASSERT_TRUE(action && action->isEnabled());
+        AnswerEveryDialog(File(c.Named), [&] { action->trigger(); });
+        EXPECT_NE(Status().find(guarded + " è un file di progetto: nessun export lo sostituisce"), std::string::npos) << Status();
+        EXPECT_EQ(ReadBytes(project), projectBytes);
+        EXPECT_EQ(ReadBytes(guarded), guardedBytes);
+        Form.reset();
+        fs::remove(guarded);
+    }
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+
+    // A target of the targets dialog run with "Esporta ora" (whose path takes the kind's
+    // extension) onto another open document's file.
+    StartForm(true);
+    const std::string guarded = File("q.png");
+    SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
+    Form->OpenFile(guarded);
+    SaveProjectFile(*ParallaxAnimation(), File("p.quillmere"));
+    Form->OpenFile(File("p.quillmere"));
+    const std::string guardedBytes = ReadBytes(guarded);
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AddTarget(ADialog, "PNG", guarded);
+        SelectRow(ADialog.List(), 0);
+        Click(ADialog, "Esporta ora");
+        EXPECT_TRUE(ADialog.Detail()->text().contains(QString::fromStdString(guarded + " è un file di progetto")))
+            << ADialog.Detail()->text().toStdString();
+        Click(ADialog, "Annulla");
+    });
+    EXPECT_EQ(ReadBytes(guarded), guardedBytes);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "export/TileExportTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -20,6 +21,7 @@
 #include "export/ui/UFormGodotExport.h"
 #include "model/UExportTargets.h"
 #include "shell/UAppInfo.h"
+#include "shell/ui/UFormImportReport.h"
 #include "views/UDocumentTabs.h"
 #include "views/UPixelCanvasView.h"
 
@@ -32,6 +34,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 namespace qm {
@@ -174,6 +177,84 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("tiles.quillmere")));
     for (const std::string& file : {godot.Tres, tiled.Tsx, ldtk.Ldtk}) EXPECT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
+}
+
+// The console exports a tileset's targets, the window exports the same files ("Tileset per
+// Tiled…" writes the Godot target's atlas alike, "Foglio con JSON…" the sheet target's own
+// picture and JSON), and the console runs again: the window wrote its files as the console does,
+// marks included. At another scale the window's exports write those files otherwise: each asks
+// before replacing them, and "Annulla" keeps them.
+TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAgain)
+{
+    fs::create_directories(Out());
+    TTileset tileset;
+    tileset.GodotExport = TileExportSettings(Out(), "tiles");
+    auto document = MakeTileDocument(tileset);
+    TExportTargets targets;
+    for (const auto& [kind, name] : {std::pair{TExportKind::GodotTileset, "tiles.tres"}, std::pair{TExportKind::SheetDocument, "hero.png"}}) {
+        TExportTarget target = TExportTarget::Default(kind);
+        target.Path = OutFile(name);
+        targets.Add(target);
+    }
+    document->SetExportTargets(targets);
+    const std::string project = File("p.quillmere");
+    SaveProjectFile(*document, project);
+    const auto console = [&] {
+        return RunCommand(ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli") + " export " + ShellQuote(project) +
+                          " --lang=it 2>&1");
+    };
+    const TCommandResult first = console();
+    ASSERT_EQ(first.Status, 0) << first.Output;
+    StartForm(true);
+    Form->OpenFile(project);
+    ASSERT_EQ(Form->FileName(), project);
+    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
+        std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
+            TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
+            Press(ADialog, "Esporta");
+        }};
+        acts.insert(acts.end(), AMore.begin(), AMore.end());
+        AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
+    };
+    const auto sheet = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
+        std::vector<std::function<void(QDialog&)>> acts = {
+            [&](QDialog& ADialog) {
+                TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
+                Press(ADialog, "Esporta…");
+            },
+            [&](QDialog& ADialog) { AnswerFileDialog(ADialog, OutFile("hero.png")); },
+            [&](QDialog& ADialog) {
+                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+            }};
+        acts.insert(acts.end(), AMore.begin(), AMore.end());
+        AnswerModals(acts, [&] { Menu("File/Esporta/Foglio con JSON…")->trigger(); });
+    };
+    // Alike: nothing to ask.
+    tiled(1, {});
+    EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + OutFile("tiles.tsx"));
+    sheet(1, {});
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + OutFile("hero.png"));
+    const TCommandResult second = console();
+    EXPECT_EQ(second.Status, 0) << second.Output;
+
+    // Otherwise: asked, and kept.
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(Out())) before[entry.path().string()] = ReadBytes(entry.path().string());
+    std::vector<std::string> asked;
+    const auto keep = [&](QDialog& ADialog) {
+        auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+        for (int row = 0; row < report.List()->count(); ++row) asked.push_back(report.List()->item(row)->text().toStdString());
+        Press(ADialog, "Annulla");
+    };
+    tiled(2, {keep});
+    EXPECT_NE(std::find(asked.begin(), asked.end(), OutFile("tiles.png")), asked.end());
+    asked.clear();
+    sheet(2, {keep});
+    EXPECT_EQ(asked, std::vector<std::string>{OutFile("hero.json")});
+    EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
+    for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
+    const TCommandResult third = console();
+    EXPECT_EQ(third.Status, 0) << third.Output;
 }
 
 // Holds the worker behind an export's progress dialog at the first probe of one stage until

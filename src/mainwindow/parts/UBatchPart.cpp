@@ -69,7 +69,9 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
         [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew) {
             return ApplyBatchToSession(APath, AOptions, ANew);
         },
-        [](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) { return RunDocumentTargets(ADocument, ATrust); });
+        [rules = FHost.Exports().WriteRules()](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
+            return RunDocumentTargets(ADocument, ATrust, {}, {}, rules);
+        });
     form.AddPaths(APaths);
     FBatchForm = &form;
     form.exec();
@@ -135,8 +137,9 @@ std::optional<TBatchResult> TBatchPart::ApplyBatchToSession(const std::string& A
             result.Status = changed ? TBatchStatus::OpenModified : TBatchStatus::Unchanged;
             if (AOptions.Operation == TBatchOperation::Reexport || AOptions.ReexportAfter)
                 ReexportBatchTargets(document, FHost.Exports().ExportTrust(*session), result,
-                                     [](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
-                                         return RunDocumentTargets(ADocument, ATrust);
+                                     [rules = FHost.Exports().WriteRules()](TSpriteDocument& ADocument,
+                                                                            const TExportTargetTrust& ATrust) {
+                                         return RunDocumentTargets(ADocument, ATrust, {}, {}, rules);
                                      });
         }
     } catch (const std::exception& e) {
@@ -212,9 +215,11 @@ void TBatchPart::ActExportAseprite()
     if (path.empty() || !StillActive(identity)) return;
     TExportTarget target = TExportTarget::Default(TExportKind::Aseprite);
     target.Path = path;
-    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), target);
-    if (outcome.Ok()) FHost.SetStatusMessage(Translate("Esportato in ") + path);
-    else FHost.ShowError(Translate("Impossibile esportare in Aseprite: ") + outcome.Error);
+    try {
+        if (FHost.Exports().ExportNow(target)) FHost.SetStatusMessage(Translate("Esportato in ") + path);
+    } catch (const std::exception& e) {
+        FHost.ShowError(Translate("Impossibile esportare in Aseprite: ") + e.what());
+    }
 }
 
 bool TBatchPart::CloseRequested()

@@ -631,6 +631,9 @@ void TEffectsPart::ExportWithScript()
     const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
     if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
+    // The question about existing files comes before the script runs.
+    TExportWriteRules rules = FHost.Exports().WriteRules();
+    if (!FHost.Exports().ConfirmExport(target, rules)) return;
     TExportOutcome outcome;
     const TScriptPrintedLines printed;
     {
@@ -638,7 +641,7 @@ void TEffectsPart::ExportWithScript()
         const TScriptExportScope scope(
             TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
         try {
-            outcome = RunExportTarget(session.Document(), target);
+            outcome = FHost.Exports().RunExport(target, rules);
         } catch (...) {
             EndScriptRun();
             throw;

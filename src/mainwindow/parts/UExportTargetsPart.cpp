@@ -78,11 +78,25 @@ void TExportTargetsPart::MenusBuilt()
         message->installEventFilter(new TStatusClickWatch(message, [this] { StatusMessageClick(); }));
 }
 
-TExportOutcome TExportTargetsPart::RunAndRecordTarget(const TExportTarget& ATarget)
+TExportOutcome TExportTargetsPart::RunAndRecordTarget(const TExportTarget& ATarget, const TExportWriteRules& ARules,
+                                                     const std::function<TPictureLoss(const std::string& AStagedOutput)>& AWrite)
 {
-    const TExportOutcome outcome = RunExportTarget(*FHost.Document(), ATarget);
-    if (TDocumentSession* session = FHost.ActiveSession()) session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
+    TSpriteDocument& document = *FHost.Document();
+    // The outcome stays with the exported document, whichever is active once the run has ended.
+    const uint64_t identity = document.Identity();
+    const TExportOutcome outcome =
+        AWrite ? WriteExport(document, ATarget, "", ARules, AWrite) : RunExportTarget(document, ATarget, "", 0, ARules);
+    if (TDocumentSession* session = FindSessionByIdentity(FHost.Sessions(), identity))
+        session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
     return outcome;
+}
+
+TExportWriteRules TExportTargetsPart::WriteRules() const
+{
+    TExportWriteRules rules;
+    for (const auto& session : FHost.Sessions())
+        if (!session->FileName().empty()) rules.OpenDocumentFiles.push_back(session->FileName());
+    return rules;
 }
 
 TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarget) const
@@ -95,23 +109,28 @@ TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarge
 
 bool TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
 {
-    if (!ConfirmReplacing(ATarget)) return false;
-    const TExportOutcome outcome = RunAndRecordTarget(ATarget);
+    return ExportWith(ATarget, {});
+}
+
+bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
+                                    const std::function<void(const std::string& AStagedOutput)>& AWrite)
+{
+    TExportWriteRules rules = WriteRules();
+    if (!ConfirmExport(ATarget, rules)) return false;
+    const TExportOutcome outcome =
+        AWrite ? RunAndRecordTarget(ATarget, rules,
+                                    [&](const std::string& AStagedOutput) {
+                                        AWrite(AStagedOutput);
+                                        return TPictureLoss();
+                                    })
+               : RunExport(ATarget, rules);
     if (!outcome.Ok()) throw ESpriteError(outcome.Error);
     return true;
 }
 
-bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite)
+TExportOutcome TExportTargetsPart::RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules)
 {
-    if (!ConfirmReplacing(ATarget)) return false;
-    AWrite();
-    TExportOutcome outcome;
-    outcome.Ran = true;
-    outcome.Time = std::chrono::system_clock::now();
-    outcome.Files = ExportTargetFiles(*FHost.Document(), ATarget);
-    RecordExportWrites(*FHost.Document(), ATarget, outcome.Files);
-    if (TDocumentSession* session = FHost.ActiveSession()) session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
-    return true;
+    return RunAndRecordTarget(ATarget, ARules);
 }
 
 bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
@@ -127,21 +146,22 @@ std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::
     };
 }
 
-bool TExportTargetsPart::ConfirmReplacing(const TExportTarget& ATarget)
+bool TExportTargetsPart::ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules)
 {
-    // No export writes over a project file, whatever the user named.
+    // A run that would write over a project file or an open document's file asks nothing: the
+    // runner refuses it.
     const TSpriteDocument& document = *FHost.Document();
-    if (const std::string refused = ProtectedExportFile(document, ExportTargetFiles(document, ATarget)); !refused.empty())
-        throw ESpriteError(TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", refused));
+    if (!ProtectedExportFile(document, ExportTargetFiles(document, ATarget), ARules.OpenDocumentFiles).empty()) return true;
     // The user named one file in the save dialog, which asked about it: every other file that
     // is there already and is not this export's own, a palette variant's included, is asked about.
-    std::vector<std::string> foreign = ExportTargetForeignFiles(document, ATarget);
-    const std::string named = ResolvedDestination(ATarget.Path);
-    std::erase_if(foreign, [&](const std::string& AFile) { return ResolvedDestination(AFile) == named; });
+    ARules.Agreed.push_back(ATarget.Path);
+    const std::vector<std::string> foreign = ExportTargetForeignFiles(document, ATarget, "", ARules);
     if (foreign.empty()) return true;
     const uint64_t identity = ActiveIdentity();
-    if (AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?")))
+    if (AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?"))) {
+        ARules.Agreed.insert(ARules.Agreed.end(), foreign.begin(), foreign.end());
         return StillActive(identity);
+    }
     FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
     return false;
 }
@@ -172,9 +192,10 @@ TExportTargetTrust TExportTargetsPart::ExportTrust(const TDocumentSession& ASess
 TTargetRunReport TExportTargetsPart::ReexportAll()
 {
     TSpriteDocument& document = *FHost.Document();
-    const TTargetRunReport report = RunDocumentTargets(document, FExportTrust[FHost.ActiveSession()->Key()],
-                                                       [this](const TExportTarget& ATarget) { return RunAndRecordTarget(ATarget); },
-                                                       ReplaceQuestion());
+    const TTargetRunReport report = RunDocumentTargets(
+        document, FExportTrust[FHost.ActiveSession()->Key()],
+        [this](const TExportTarget& ATarget, const TExportWriteRules& ARules) { return RunAndRecordTarget(ATarget, ARules); },
+        ReplaceQuestion(), WriteRules());
     FExportFailed = report.Failed > 0 || !report.Colliding.empty();
     return report;
 }
@@ -234,7 +255,8 @@ void TExportTargetsPart::ActExportTargets()
     const std::string base = fileName.empty() ? std::string() : fs::path(fileName).parent_path().string();
     TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
                               [this](const TExportTarget& ATarget) {
-                                  if (ConfirmReplacing(ATarget)) return RunAndRecordTarget(ATarget);
+                                  TExportWriteRules rules = WriteRules();
+                                  if (ConfirmExport(ATarget, rules)) return RunAndRecordTarget(ATarget, rules);
                                   TExportOutcome kept;
                                   kept.Ran = true;
                                   kept.Time = std::chrono::system_clock::now();
@@ -263,7 +285,7 @@ void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
     trust.MarkOutside(*document, loaded.OutsideExportTargets);
     ConfirmHeldExports(*document, trust,
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export?"));
-    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion());
+    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion(), WriteRules());
     const std::string name = fs::path(AFileName).filename().string();
     std::string text = report.Succeeded + report.Failed > 0
                            ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, report.Succeeded, report.Failed)
@@ -300,7 +322,7 @@ void TExportTargetsPart::ActExportSheet()
         target.Path = path;
         if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FHost.Document())) {
             if (!ExportNow(target)) return;
-        } else if (!ExportWith(target, [&] { ExportSheet(*FHost.Document(), options, path); })) {
+        } else if (!ExportWith(target, [&](const std::string& AStaged) { ExportSheet(*FHost.Document(), options, AStaged); })) {
             return;
         }
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
@@ -336,7 +358,7 @@ void TExportTargetsPart::ActExportGodotFrames()
         target.Path = path;
         const bool written =
             target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*FHost.Document()) && !target.PaletteShader
-                ? ExportWith(target, [&] { ExportGodotSpriteFrames(*FHost.Document(), options, path); })
+                ? ExportWith(target, [&](const std::string& AStaged) { ExportGodotSpriteFrames(*FHost.Document(), options, AStaged); })
                 : ExportNow(target);
         if (!written) return;
         FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") + path);
@@ -354,10 +376,12 @@ void TExportTargetsPart::ActExportGif()
     const uint64_t identity = ActiveIdentity();
     int32_t first = 0;
     int32_t last = document->FrameCount() - 1;
+    std::string tagName;
     const int32_t range = FHost.Frames().PlaybackRangeIndex();
     if (range >= 1 && range - 1 < document->TagCount()) {
         first = document->GetTag(range - 1).FromFrame();
         last = document->GetTag(range - 1).ToFrame();
+        tagName = document->GetTag(range - 1).Name();
     }
     bool ok = false;
     const QString answer = QInputDialog::getText(FHost.DialogOwner(),
@@ -369,7 +393,14 @@ void TExportTargetsPart::ActExportGif()
                                             FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
     if (path.empty() || !StillActive(identity)) return;
     try {
-        const TGifExportResult result = ExportGif(*FHost.Document(), first, last, scale, path);
+        // As a GIF target of that scale and frames writes it.
+        TExportTarget target = TExportTarget::Default(TExportKind::Gif);
+        target.Path = path;
+        target.Scale = scale;
+        target.TagName = tagName;
+        TGifExportResult result;
+        if (!ExportWith(target, [&](const std::string& AStaged) { result = ExportGif(*FHost.Document(), first, last, scale, AStaged); }))
+            return;
         std::string message = Translate("GIF esportata in ") + path;
         if (result.Any()) message += "; " + PictureLossText(result);
         FHost.SetStatusMessage(message);
@@ -395,7 +426,9 @@ void TExportTargetsPart::ActExportSequence()
             FHost.SetStatusMessage(Translate("Sequenza esportata in ") + fs::path(path).parent_path().string());
         } else {
             std::vector<std::string> files;
-            if (!ExportWith(target, [&] { files = ExportPngSequence(document, 0, document.FrameCount() - 1, 1, path, false, false); }))
+            if (!ExportWith(target, [&](const std::string& AStaged) {
+                    files = ExportPngSequence(document, 0, document.FrameCount() - 1, 1, AStaged, false, false);
+                }))
                 return;
             FHost.SetStatusMessage(TranslateFmt("%d PNG esportati, da %s", static_cast<int32_t>(files.size()),
                                                 files.empty() ? std::string() : fs::path(files.front()).filename().string()));

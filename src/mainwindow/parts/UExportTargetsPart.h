@@ -23,10 +23,12 @@ public:
     void AddMenuCommands(TMenuCommands& ACommands) override;
     void MenusBuilt() override;
 
-    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget);
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
     bool ExportNow(const TExportTarget& ATarget) override;
-    bool ExportWith(const TExportTarget& ATarget, const std::function<void()>& AWrite) override;
+    bool ExportWith(const TExportTarget& ATarget, const std::function<void(const std::string& AStagedOutput)>& AWrite) override;
+    bool ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules) override;
+    TExportOutcome RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules) override;
+    TExportWriteRules WriteRules() const override;
     // Adds the target to the document, or replaces the one of the same kind and path.
     void RememberExportTarget(const TExportTarget& ATarget, TDocumentSession* ASession = nullptr) override;
     // The targets at these indices of the active document's list (as a project file's load report
@@ -49,9 +51,10 @@ private:
     // Asks with APrompt (outside capture mode) whether the targets ATrust holds for the document
     // may run; a yes confirms them in ATrust.
     void ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust, const std::string& APrompt);
-    // Asks about the files ATarget would replace that are neither the one the user named nor its
-    // own earlier output; false when the user keeps them (the status line says so).
-    bool ConfirmReplacing(const TExportTarget& ATarget);
+    // Runs the target through the export runner's one road under ARules, with AWrite as its
+    // writer when given, and records the outcome with the active session.
+    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget, const TExportWriteRules& ARules,
+                                      const std::function<TPictureLoss(const std::string& AStagedOutput)>& AWrite = {});
     // The one question before existing files that a run did not write are replaced.
     bool AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt);
     // The question of a run of a document's targets (the save, "Riesporta tutto", the project panel).

@@ -5,12 +5,12 @@
 #include "mainwindow/UWindowStatusBar.h"
 
 #include "export/UExportFiles.h"
-#include "export/UFrameImages.h"
 #include "files/UAsepriteReader.h"
 #include "files/UFileCommands.h"
 #include "files/UImageImport.h"
 #include "files/UProjectFile.h"
 #include "model/UAtomicFile.h"
+#include "model/UExportTargets.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -308,10 +308,13 @@ void TFilesPart::ExportFramePng(bool AIndexed)
     const std::string path =
         ChooseSaveFile(FHost.DialogOwner(), Translate(kPngFilter), "png", DefaultDialogFolder(), proposed);
     if (path.empty()) return;
-    const int32_t frame = context ? context->FrameIndex() : 0;
+    // As a PNG target of that frame writes it.
+    TExportTarget target = TExportTarget::Default(TExportKind::Png);
+    target.Path = path;
+    target.Frame = context ? context->FrameIndex() : 0;
+    target.Indexed = AIndexed;
     try {
-        if (AIndexed) SaveFrameIndexedPng(*FHost.Document(), frame, path, 1);
-        else SaveFramePng(*FHost.Document(), frame, path, 1);
+        if (!FHost.Exports().ExportNow(target)) return;
         FHost.SetStatusMessage((AIndexed ? Translate("Esportato (indicizzato) in ") : Translate("Esportato in ")) + path);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare il PNG: ") + e.what());

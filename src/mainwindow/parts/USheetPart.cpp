@@ -168,7 +168,7 @@ void TSheetPart::ActExportSheetDocument()
     target.Scale = scale;
     try {
         // The JSON beside the picture is asked about like every other file the user did not name.
-        if (!FHost.Exports().ExportWith(target, [&] { ExportSheetDocument(*FHost.Document(), path, scale); })) return;
+        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) { ExportSheetDocument(*FHost.Document(), AStaged, scale); })) return;
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
         if (remember) FHost.Exports().RememberExportTarget(target);
     } catch (const std::exception& e) {

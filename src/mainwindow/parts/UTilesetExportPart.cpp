@@ -49,6 +49,17 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
     return target;
 }
 
+// The settings of a tileset export whose files go to the run's staging folder, where the runner
+// gives its named file AStagedOutput; the folder the settings name is made first, as the
+// writers would make it.
+TGodotExportSettings StagedSettings(TGodotExportSettings ASettings, const std::string& AStagedOutput)
+{
+    ASettings.Folder = PathFolder(AStagedOutput);
+    return ASettings;
+}
+
+void MakeExportFolder(const TGodotExportSettings& ASettings) { fs::create_directories(ASettings.Folder); }
+
 using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
 // Writes the files of a built export; runs once "Annulla" can no longer stop it.
 using TProgressWrite = std::function<void()>;
@@ -219,13 +230,12 @@ void TTilesetExportPart::ActExportGodotTileset()
         return result;
     };
     try {
-        bool written = false;
-        if (!shader) {
-            written = FHost.Exports().ExportWith(target(false), [&] { ExportGodotTileset(document, settings); });
-        } else {
-            fs::create_directories(settings.Folder);
-            written = FHost.Exports().ExportNow(target(true));
-        }
+        MakeExportFolder(settings);
+        const bool written =
+            shader ? FHost.Exports().ExportNow(target(true))
+                   : FHost.Exports().ExportWith(target(false), [&](const std::string& AStaged) {
+                         ExportGodotTileset(document, StagedSettings(settings, AStaged));
+                     });
         if (!written) return;
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
@@ -256,8 +266,10 @@ void TTilesetExportPart::ActExportTiled()
     dialog.reset();
     const std::string tsx = TiledExportFiles(settings).Tsx;
     try {
-        if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings),
-                                        [&] { ExportTiledTileset(*FHost.Document(), settings); }))
+        MakeExportFolder(settings);
+        if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings), [&](const std::string& AStaged) {
+                ExportTiledTileset(*FHost.Document(), StagedSettings(settings, AStaged));
+            }))
             return;
         FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
         if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
@@ -290,10 +302,12 @@ void TTilesetExportPart::ActExportLdtk()
         target.Path = AbsolutePath(ldtk);
         target.Scale = settings.Scale;
         // The project of a large map takes a while: it is built on a worker behind the progress
-        // dialog, which can cancel it before anything is written.
-        if (!FHost.Exports().ExportWith(target, [&] {
+        // dialog, which can cancel it before anything is written. The worker reads a capture of the
+        // tileset and writes into the run's staging folder.
+        MakeExportFolder(settings);
+        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
                 if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
-                                     LdtkExportWork(*FHost.Document(), settings)))
+                                     LdtkExportWork(*FHost.Document(), StagedSettings(settings, AStaged))))
                     throw TProgressCancelled();
             }))
             return;
@@ -325,19 +339,20 @@ void TTilesetExportPart::ActExportMapPng()
     if (path.empty() || !StillActive(identity)) return;
     // The target is kept with this document, whichever is active once the picture is written.
     const TDocumentHold hold = HoldActive();
+    TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
+    target.Path = path;
+    target.Scale = scale;
     try {
-        if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
-                             MapPngWork(*FHost.Document(), scale, path))) {
-            FHost.SetStatusMessage(Translate("Esportazione annullata"));
+        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
+                if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
+                                     MapPngWork(*FHost.Document(), scale, AStaged)))
+                    throw TProgressCancelled();
+            }))
             return;
-        }
         FHost.SetStatusMessage(Translate("Mappa esportata in ") + path);
-        if (remember) {
-            TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
-            target.Path = path;
-            target.Scale = scale;
-            FHost.Exports().RememberExportTarget(target, HeldSession(hold));
-        }
+        if (remember) FHost.Exports().RememberExportTarget(target, HeldSession(hold));
+    } catch (const TProgressCancelled&) {
+        FHost.SetStatusMessage(Translate("Esportazione annullata"));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la mappa: ") + e.what());
     }
