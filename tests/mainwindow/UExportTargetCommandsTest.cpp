@@ -756,6 +756,8 @@ return { kind = "exporter", name = "Dump", extension = "txt",
         SCOPED_TRACE(c.Command);
         StartForm(true);
         ScriptLibrary().Configure(File("scripts"), "", {});
+        // Read here, so that "Con uno script…" runs at once instead of after a read of its own.
+        ScriptLibrary().Refresh();
         InstallScriptExportHook();
         const std::string project = File("p.quillmere");
         const std::string guarded = File(c.Guarded);
