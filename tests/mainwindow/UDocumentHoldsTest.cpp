@@ -4,16 +4,15 @@
 
 #include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 
 #include "effects/ui/UPreviewWorker.h"
 #include "export/TileExportTestSupport.h"
 #include "export/ULdtkExport.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
 
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
@@ -24,31 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qm::test;
-
-// Answers the modal dialogs ARun opens, one after another.
-void AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
-{
-    QTimer timer;
-    timer.setInterval(5);
-    QPointer<QWidget> handled = QApplication::activeModalWidget();
-    size_t next = 0;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == handled || next >= AActs.size()) return;
-        handled = dialog;
-        AActs[next++](*dialog);
-    });
-    timer.start();
-    ARun();
-    EXPECT_EQ(next, AActs.size());
-}
-
-void Press(QDialog& ADialog, const char* AText)
-{
-    QPushButton* button = ButtonNamed(ADialog, AText);
-    ASSERT_TRUE(button) << AText;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // Holds the worker of a progress dialog at its first report until Release.
 class TWorkerGate {
@@ -116,7 +90,7 @@ TEST_F(DocumentHolds, AnExportHoldsItsTilesetUntilAnnullaWhileItsWorkerReadsItsO
     ASSERT_EQ(Form->Sessions().size(), 1u);
     TDocumentSession* held = Form->ActiveSession();
     ASSERT_TRUE(held->IsPristine());
-    AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
+    AnswerModals({[&](QDialog& ADialog) { Click(ADialog, "Esporta"); },
                   [&](QDialog& ADialog) {
                       ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
                       ASSERT_TRUE(gate.WaitReached());
@@ -124,7 +98,7 @@ TEST_F(DocumentHolds, AnExportHoldsItsTilesetUntilAnnullaWhileItsWorkerReadsItsO
                       QCoreApplication::processEvents();
                       ASSERT_EQ(Form->Sessions().size(), 1u) << "nothing opens under the export";
                       EXPECT_EQ(Form->ActiveSession(), held);
-                      Press(ADialog, "Annulla");
+                      Click(ADialog, "Annulla");
                   }},
                  [&] { FindMenuAction(*Form, "File/Esporta/Tileset per LDtk…")->trigger(); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("other.quillmere"); }, 10000));
