@@ -5,6 +5,7 @@
 #include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
+#include "ProgressHold.h"
 
 #include "effects/ui/UPreviewWorker.h"
 #include "export/TileExportTestSupport.h"
@@ -14,54 +15,12 @@
 #include <QProgressDialog>
 #include <QPushButton>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qm::test;
-
-// Holds the worker of a progress dialog at its first report until Release.
-class TWorkerGate {
-public:
-    TWorkerGate()
-    {
-        SetProgressProbeForTesting([this](TProgressStage) {
-            std::unique_lock<std::mutex> lock(FMutex);
-            if (FReached) return;
-            FReached = true;
-            FWake.wait_for(lock, std::chrono::minutes(1), [this] { return FReleased; });
-        });
-    }
-    ~TWorkerGate()
-    {
-        Release();
-        SetProgressProbeForTesting(nullptr);
-    }
-    bool WaitReached()
-    {
-        return QTest::qWaitFor([this] {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            return FReached;
-        }, 30000);
-    }
-    void Release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            FReleased = true;
-        }
-        FWake.notify_all();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FReached = false, FReleased = false;
-};
 
 class DocumentHolds : public TMainWindowTest {
 protected:
@@ -75,7 +34,7 @@ protected:
 // nothing and reads nothing of the closed document.
 TEST_F(DocumentHolds, AnExportHoldsItsTilesetUntilAnnullaWhileItsWorkerReadsItsOwnCopy)
 {
-    TWorkerGate gate;
+    TProgressHold gate(TProgressStage::Report);
     StartForm(false);
     ASSERT_TRUE(IsListening());
     WriteProject(File("other.quillmere"));

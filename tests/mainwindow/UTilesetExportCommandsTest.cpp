@@ -6,6 +6,7 @@
 
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
+#include "ProgressHold.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -258,57 +259,6 @@ TEST_F(TilesetExportCommands, DISABLED_AfterTheWindowExportedTheSameFilesTheCons
     const TCommandResult third = console();
     EXPECT_EQ(third.Status, 0) << third.Output;
 }
-
-// Holds the worker behind an export's progress dialog at the first probe of one stage until
-// Release, however fast the machine; later probes pass. Ends with no worker left running.
-class TProgressHold {
-public:
-    explicit TProgressHold(TProgressStage AStage)
-    {
-        SetProgressProbeForTesting([this, AStage](TProgressStage AAt) {
-            if (AAt != AStage) return;
-            std::unique_lock<std::mutex> lock(FMutex);
-            if (FReached) return;
-            FReached = true;
-            FWake.wait_for(lock, std::chrono::seconds(30), [this] { return FReleased; });
-            FLeft = true;
-        });
-    }
-    ~TProgressHold()
-    {
-        Release();
-        JoinRetiredPreviewWorkers();
-        SetProgressProbeForTesting(nullptr);
-    }
-    bool Reached()
-    {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FReached;
-    }
-    // Reached and not yet let go.
-    bool Holding()
-    {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FReached && !FLeft;
-    }
-    bool WaitReached()
-    {
-        return QTest::qWaitFor([this] { return Reached(); }, 30000);
-    }
-    void Release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            FReleased = true;
-        }
-        FWake.notify_all();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FReached = false, FReleased = false, FLeft = false;
-};
 
 // A tileset whose 256 x 256 map takes the exports a while.
 std::unique_ptr<TSpriteDocument> LargeMapTileset(const TGodotExportSettings& ASettings)
