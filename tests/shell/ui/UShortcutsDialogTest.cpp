@@ -157,7 +157,7 @@ TEST_F(ShortcutsDialog, ALetterMovesBetweenActionsAndTools)
     Select("Modifica/Incolla");
     Press(Qt::Key_B);
     Click("Assegna");
-    EXPECT_EQ(Status(), "B tolta da «Strumenti › Matita».");
+    EXPECT_EQ(Status(), "B tolta da «Strumenti › Matita». Ctrl+V tolta da «Modifica › Incolla».");
     EXPECT_EQ(Current(3), 0);
     EXPECT_EQ(Current(2), 'B');
     // The tool's default comes back and leaves the action without it.
