@@ -10,6 +10,8 @@
 
 #include "effects/UEffectsBuiltin.h"
 #include "mainwindow/parts/UEffectsPart.h"
+#include "model/USheetLayout.h"
+#include "model/UTileset.h"
 #include "shell/ui/UShellOpen.h"
 
 #include <QAbstractSlider>
@@ -308,8 +310,8 @@ TEST_F(DialogWheel, TheRowsOfAScrollingEffectDialogScrollPastEveryBox)
 }
 
 // Every command of the menu bar that opens a window (its caption ends with "…", or it is an
-// effect) on an animation document: in each window it opens, a passing wheel changes no value
-// and gives no keys.
+// effect), first on an animation document, then those it left disabled on a tileset: in each
+// window it opens, a passing wheel changes no value and gives no keys.
 TEST_F(DialogWheel, NoValueControlOfTheWindowsTheMenusOpenChangesUnderAPassingWheel)
 {
     StartAnimation();
@@ -318,21 +320,42 @@ TEST_F(DialogWheel, NoValueControlOfTheWindowsTheMenusOpenChangesUnderAPassingWh
         if (top->menu()) CollectWindowCommands(top->menu(), commands);
     ASSERT_GE(commands.size(), 100u);
     TWheelTally tally;
-    int run = 0;
-    for (QAction* command : commands) {
-        if (!command->isEnabled()) continue;
-        SCOPED_TRACE(command->text().toStdString());
-        OpenAndCheck(command, tally);
-        ++run;
-        ASSERT_EQ(Form->Document(), Document) << "the command left the document";
-    }
-    // 127 commands opened 119 windows (105 titles) with 459 value controls when this was written.
-    EXPECT_GE(run, 100);
-    EXPECT_GE(tally.Windows, 100);
-    EXPECT_GE(tally.Titles.size(), 90u);
-    EXPECT_GE(tally.Passed, 400);
-    EXPECT_GE(tally.Clicked, 60);
+    std::set<QAction*> run;
+    const auto walk = [&](const TSpriteDocument* ADocument) {
+        for (QAction* command : commands) {
+            if (!command->isEnabled() || run.contains(command)) continue;
+            SCOPED_TRACE(command->text().toStdString());
+            OpenAndCheck(command, tally);
+            run.insert(command);
+            ASSERT_EQ(Form->Document(), ADocument) << "the command left the document";
+        }
+    };
+    walk(Document);
     EXPECT_FALSE(Form->History()->CanUndo()) << "every window was cancelled";
+    const size_t onAnimation = run.size();
+
+    // A tileset of 8 x 4 cells of 4 x 4 pixels.
+    auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 16);
+    tileset->Palette().Add(0xFF336699u, "");
+    tileset->SetSheet(TSheetLayout::Create(4, 4, 8, 4, 0, 0));
+    tileset->Cel(0, 0).FillRect({0, 0, 32, 16}, 1);
+    auto tiles = TTileset::Create();
+    tileset->SetTileset(tiles.get());
+    const TSpriteDocument* second = tileset.get();
+    Form->ActivateSession(Form->AddSession(std::move(tileset), ""));
+    ASSERT_EQ(Form->Document(), second);
+    walk(second);
+    EXPECT_GT(run.size(), onAnimation) << "the tileset's own commands ran";
+    EXPECT_FALSE(Form->History()->CanUndo()) << "every window was cancelled";
+
+    // 127 commands on the animation and 18 more on the tileset opened 134 windows (118 titles)
+    // with 498 value controls a wheel passed over, 89 of them spin boxes then clicked, when this
+    // was written.
+    EXPECT_GE(run.size(), 135u);
+    EXPECT_GE(tally.Windows, 120);
+    EXPECT_GE(tally.Titles.size(), 105u);
+    EXPECT_GE(tally.Passed, 450);
+    EXPECT_GE(tally.Clicked, 80);
 }
 
 } // namespace qm
