@@ -156,10 +156,10 @@ void TFormMain::BuildPanels()
     FNormalPicker->hide();
 
     FPanelColumn->BuildScroll(FRightColumn);
-    // Anywhere in the window the wheel changes only the value that has the keys; over the
-    // others it scrolls their panel.
-    auto* wheel = new TValueWheel(FRoot);
-    wheel->AddArea(FRoot);
+    // In this window and every other the program opens (its dialogs, the effect dialogs, the
+    // script windows), the wheel changes only the value that has the keys; over the others it
+    // scrolls what scrolls round them.
+    TValueWheel::Install();
 
     // The centre exists before the parts build: the tile-map part docks its views in it.
     FCentre = new QWidget(FRoot);

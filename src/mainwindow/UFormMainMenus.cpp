@@ -73,8 +73,8 @@ void TFormMain::BuildMenus()
     });
     // The menu's Undo and Redo are words of their own: looked up without the context they would
     // read as a dialog's Cancel and as a tiling mode.
-    FActUndo->setText(QString::fromStdString(TranslateWithContext("menu", "Annulla")));
-    FActRedo->setText(QString::fromStdString(TranslateWithContext("menu", "Ripeti")));
+    FActUndo->setText(QString::fromStdString(MenuCaptionText("Annulla")));
+    FActRedo->setText(QString::fromStdString(MenuCaptionText("Ripeti")));
     FWindowFixedCount = FWindowMenu ? static_cast<int32_t>(FWindowMenu->actions().size()) : 0;
 }
 

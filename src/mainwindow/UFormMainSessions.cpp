@@ -426,10 +426,10 @@ void TFormMain::UpdateUndoActions()
     FActUndo->setEnabled(canUndo);
     if (FActRedo) FActRedo->setEnabled(canRedo);
     FActUndo->setText(QString::fromStdString(canUndo ? Translate("Annulla ") + FHistory->UndoDescription()
-                                                     : TranslateWithContext("menu", "Annulla")));
+                                                     : MenuCaptionText("Annulla")));
     if (FActRedo)
         FActRedo->setText(QString::fromStdString(canRedo ? Translate("Ripeti ") + FHistory->RedoDescription()
-                                                         : TranslateWithContext("menu", "Ripeti")));
+                                                         : MenuCaptionText("Ripeti")));
 }
 
 void TFormMain::HistoryChanged(THistory& ASender)

@@ -218,17 +218,25 @@ void TWindowActions::ApplyShortcutOverrides()
     FHooks.KeysApplied(toolKeys() != before);
 }
 
-void TWindowActions::EditShortcuts()
+std::vector<TShortcutEntry> TWindowActions::ShortcutRows() const
 {
     std::vector<std::string> captions;
     std::vector<TShortCut> current;
     for (const TActionInfo& info : FActionInfos) {
         const QAction* action = ActionOf(info);
-        captions.push_back(action->text().toStdString());
+        // A menu row's action is captioned from its source text; the Undo and Redo captions name
+        // the step they would take, and other captions follow their state the same way. The
+        // dynamic menus' entries (scripts, combinations) carry their own names.
+        const std::string source = info.Row >= 0 ? SourceText(action) : std::string();
+        captions.push_back(source.empty() ? action->text().toStdString() : MenuCaptionText(source));
         current.push_back(ShortcutFromKeySequence(action->shortcut()));
     }
-    TFormShortcuts dialog(FHost.DialogOwner(), FHost.Theme(),
-                          ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(FTools)));
+    return ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(FTools));
+}
+
+void TWindowActions::EditShortcuts()
+{
+    TFormShortcuts dialog(FHost.DialogOwner(), FHost.Theme(), ShortcutRows());
     if (dialog.exec() != QDialog::Accepted) return;
     TPreferences& preferences = FHost.Preferences();
     StoreShortcutRows(dialog.Entries(), preferences.ActionShortcuts(), preferences.ToolShortcuts());

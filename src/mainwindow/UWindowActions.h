@@ -90,6 +90,9 @@ public:
 
     // The user's keys of actions and tools from the preferences, the built-in ones elsewhere.
     void ApplyShortcutOverrides();
+    // The shortcut editor's rows: every registered action under its own translated caption (a
+    // menu row's, whatever the state has made of it since) with its current key, then the tools.
+    std::vector<TShortcutEntry> ShortcutRows() const;
     // The shortcut editor: what it keeps is applied and stored.
     void EditShortcuts();
 

@@ -4,9 +4,11 @@
 
 #include "mainwindow/UWindowKeys.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -56,6 +58,19 @@ bool IsTextField(const QWidget* AWidget)
     const auto* combo = qobject_cast<const QComboBox*>(AWidget);
     return combo && combo->isEditable();
 }
+
+// A text field that edits a number: Alt with an arrow stays the window's there.
+bool IsNumberField(const QWidget* AWidget) { return qobject_cast<const QAbstractSpinBox*>(AWidget) != nullptr; }
+
+// A button that uses the arrows only to pass the keys to its neighbour: a radio button or a
+// button of a group uses them to choose within the group.
+bool IsPlainButton(const QWidget* AWidget)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(AWidget);
+    return button && !button->autoExclusive() && !button->group();
+}
+
+bool IsArrowKey(int AKey) { return AKey == Qt::Key_Left || AKey == Qt::Key_Up || AKey == Qt::Key_Right || AKey == Qt::Key_Down; }
 
 // A field that Enter confirms: a spin box, a line edit, an editable combo box.
 bool IsOneLineField(const QWidget* AWidget)
@@ -151,7 +166,17 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
         canvas->ToolKey(code, modifiers);
         return true;
     }
-    // 4. Everything else reaches the focused control first; what it leaves comes back to the
+    // 4. The window's keys that its table gives every control but a text field come before the
+    // control, whichever control took the keys by a click: Alt with an arrow (frame moves and
+    // shifts), which a button would spend on moving the keys to its neighbour, a combo box on
+    // opening its list and a spin box on ten steps of its value; and the arrows of a plain
+    // button, whose only use of them is moving the keys on (they go to the button when the
+    // window has no use for them either).
+    const QWidget* focus = QApplication::focusWidget();
+    const bool arrow = IsArrowKey(AEvent->key());
+    if (arrow && (modifiers & Qt::AltModifier) && (!IsTextField(focus) || IsNumberField(focus))) return FormKeyDown(AEvent);
+    if (arrow && IsPlainButton(focus) && FormKeyDown(AEvent)) return true;
+    // 5. Everything else reaches the focused control first; what it leaves comes back to the
     // window's key table (FormKeyDown).
     return false;
 }
@@ -175,6 +200,7 @@ bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
     TPixelCanvasView* canvas = FHost.CanvasView();
     TWindowKeyState state;
     state.InTextField = IsTextField(QApplication::focusWidget());
+    state.InNumberField = IsNumberField(QApplication::focusWidget());
     const TSpriteDocument* document = context ? context->Document() : nullptr;
     state.IsoGrid = document && document->Grids().IsoEnabled;
     const TWindowKeyDecision decision = DecideWindowKeyDown(code, typed, shift, state);

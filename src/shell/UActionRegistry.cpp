@@ -99,6 +99,12 @@ std::string CommandPathText(const TActionInfo& AInfo, const std::string& ACurren
     return Join(DisplayedPieces(AInfo, ACurrentCaption), 0);
 }
 
+std::string MenuCaptionText(const std::string& ASource)
+{
+    const std::string inMenu = TranslateWithContext("menu", ASource);
+    return inMenu != ASource ? inMenu : Translate(ASource);
+}
+
 std::vector<TActionInfo> BuildActionRegistry(const std::vector<TMenuRow>& ARows,
                                              const std::function<bool(const std::string&)>& AHasHandler)
 {
@@ -146,13 +152,13 @@ TShortCut EffectiveShortcut(const TActionInfo& AInfo, const std::map<std::string
 }
 
 std::vector<TShortcutEntry> ShortcutEditorRows(const std::vector<TActionInfo>& AInfos,
-                                               const std::vector<std::string>& ACurrentCaptions,
+                                               const std::vector<std::string>& ACaptions,
                                                const std::vector<TShortCut>& ACurrent,
                                                const std::vector<TToolKey>& ATools)
 {
     std::vector<TShortcutEntry> rows;
     for (size_t i = 0; i < AInfos.size(); ++i)
-        rows.push_back(TShortcutEntry{AInfos[i].Id, CommandPathText(AInfos[i], ACurrentCaptions[i]), false, ACurrent[i],
+        rows.push_back(TShortcutEntry{AInfos[i].Id, CommandPathText(AInfos[i], ACaptions[i]), false, ACurrent[i],
                                       AInfos[i].Default});
     const std::string tools = Translate("Strumenti") + kPathSeparator;
     const auto letter = [](char16_t AKey) {

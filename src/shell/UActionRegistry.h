@@ -31,6 +31,10 @@ std::string CleanActionCaption(const std::string& ACaption);
 std::string TranslateMenuPiece(const std::string& APiece);
 // The entry's translated path with its last piece replaced by the cleaned current caption.
 std::string CommandPathText(const TActionInfo& AInfo, const std::string& ACurrentCaption);
+// A menu command's own caption in the current language, from its Italian source: a word that
+// means one thing in a menu and another elsewhere is looked up in the menu's sense first
+// ("Annulla" is Undo there, not a dialog's Cancel).
+std::string MenuCaptionText(const std::string& ASource);
 
 // Walks the menu rows in order: every action row whose command AHasHandler accepts becomes an
 // entry, once per command (the path met first wins). A menu with an empty caption is skipped with
@@ -50,9 +54,11 @@ struct TToolKey {
     char16_t Default = 0;
     int32_t Group = 0;  // toolbox group 0..31
 };
-// The editor's rows: actions (with their displayed paths and current shortcuts) then tools.
+// The editor's rows: actions (their paths ending in ACaptions, one per entry, and their current
+// shortcuts) then tools. An action is listed under a name that stays: its own caption, not one
+// that changes with the state ("Annulla Matita").
 std::vector<TShortcutEntry> ShortcutEditorRows(const std::vector<TActionInfo>& AInfos,
-                                               const std::vector<std::string>& ACurrentCaptions,
+                                               const std::vector<std::string>& ACaptions,
                                                const std::vector<TShortCut>& ACurrent,
                                                const std::vector<TToolKey>& ATools);
 // The override maps the edited rows leave: only rows that differ from their defaults.

@@ -52,13 +52,20 @@ std::string AssignShortcut(std::vector<TShortcutEntry>& AEntries, size_t AIndex,
     if (entry.IsTool && ((AShortcut & ShortcutBits::Modifiers) != 0 || key < 'A' || key > 'Z'))
         return Translate("Gli strumenti si scelgono con una sola lettera, senza Ctrl, Alt o Maiusc.");
     if (IsReservedShortcut(AShortcut)) return TranslateFmt("%s è riservato dall'editor.", AText(AShortcut));
+    // Every key the change takes away is named with the entry it is taken from: the combination
+    // from whichever entries held it, and the entry's own key that the new one replaces.
     std::string status;
+    const auto takenAway = [&](TShortCut AKey, const std::string& AName) {
+        if (!status.empty()) status += ' ';
+        status += TranslateFmt("%s tolta da «%s».", AText(AKey), AName);
+    };
     for (size_t i = 0; i < AEntries.size(); ++i) {
         if (i == AIndex || AEntries[i].Current != AShortcut) continue;
         AEntries[i].Current = 0;
         AChanged.push_back(i);
-        status = TranslateFmt("%s tolta da «%s».", AText(AShortcut), AEntries[i].Name);
+        takenAway(AShortcut, AEntries[i].Name);
     }
+    if (entry.Current != 0 && entry.Current != AShortcut) takenAway(entry.Current, entry.Name);
     entry.Current = AShortcut;
     AChanged.push_back(AIndex);
     return status;

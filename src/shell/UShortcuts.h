@@ -43,8 +43,9 @@ TShortCut CaptureShortcut(uint16_t AKey, TShortCut AModifiers);
 std::string TidyShortcutText(const std::string& AText);
 
 // Gives AEntries[AIndex] the shortcut, taking it from whichever other entries held it. Returns the
-// status line, translated: a refusal (nothing changes), the entry the combination was taken from
-// (the last one when several), or "" . AText turns a shortcut into its display text; AChanged
+// status line, translated: a refusal (nothing changes), every key the change takes away with the
+// entry it is taken from (the combination from each entry that held it, then the entry's own
+// key that the new one replaces), or "". AText turns a shortcut into its display text; AChanged
 // receives the index of every entry whose Current changed.
 std::string AssignShortcut(std::vector<TShortcutEntry>& AEntries, size_t AIndex, TShortCut AShortcut,
                            const std::function<std::string(TShortCut)>& AText, std::vector<size_t>& AChanged);

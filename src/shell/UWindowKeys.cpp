@@ -42,8 +42,8 @@ TWindowKeyDecision DecideWindowKeyDown(uint16_t AKey, char32_t AChar, TToolModif
         result.Step = shift ? -1 : 1;
         return result;
     }
-    // 2. Text fields keep every other key.
-    if (AState.InTextField) return {};
+    // 2. Text fields keep every other key; a number field leaves Alt with an arrow to the frames.
+    if (AState.InTextField && !(AState.InNumberField && alt && IsArrow(AKey))) return {};
     // 3. Space panning.
     if (AKey == WindowKeys::Space || AChar == U' ') return Decision(SpacePan, true, true);
     // 4. Alt with an arrow: frame moves, or with Ctrl the frame's content by one pixel.

@@ -51,6 +51,9 @@ enum class TWindowKeyCommand {
 
 struct TWindowKeyState {
     bool InTextField = false; // the focused control edits text
+    // The focused text field edits a number (a spin box): it keeps the keys that type and step
+    // it, but Alt with an arrow, which it has no use for, stays the window's frame key.
+    bool InNumberField = false;
     bool IsoGrid = false;     // the document's isometric grid is on
 };
 

@@ -5,18 +5,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace qm {
 
 namespace {
-
-bool IsValueControl(const QWidget* AWidget)
-{
-    return qobject_cast<const QAbstractSpinBox*>(AWidget) || qobject_cast<const QComboBox*>(AWidget) ||
-           (qobject_cast<const QAbstractSlider*>(AWidget) && !qobject_cast<const QScrollBar*>(AWidget));
-}
 
 // Click and Tab still give the control the keys; the wheel no longer does.
 void TakeFocusByClickAndTabOnly(QWidget* AControl)
@@ -25,36 +20,48 @@ void TakeFocusByClickAndTabOnly(QWidget* AControl)
     if ((policy & Qt::WheelFocus) == Qt::WheelFocus) AControl->setFocusPolicy(Qt::StrongFocus);
 }
 
+QPointer<TValueWheel>& TheRule()
+{
+    static QPointer<TValueWheel> rule;
+    return rule;
+}
+
 } // namespace
 
-TValueWheel::TValueWheel(QObject* AParent) : QObject(AParent) { QCoreApplication::instance()->installEventFilter(this); }
-
-void TValueWheel::AddArea(QWidget* AArea)
+bool TValueWheel::IsValueControl(const QWidget* AWidget)
 {
-    FAreas.emplace_back(AArea);
-    for (QWidget* child : AArea->findChildren<QWidget*>())
-        if (IsValueControl(child)) TakeFocusByClickAndTabOnly(child);
+    return qobject_cast<const QAbstractSpinBox*>(AWidget) || qobject_cast<const QComboBox*>(AWidget) ||
+           (qobject_cast<const QAbstractSlider*>(AWidget) && !qobject_cast<const QScrollBar*>(AWidget));
 }
 
-bool TValueWheel::Inside(const QWidget* AControl) const
+TValueWheel::TValueWheel(QObject* AParent) : QObject(AParent) {}
+
+void TValueWheel::Install()
 {
-    for (const QPointer<QWidget>& area : FAreas)
-        if (area && (area == AControl || area->isAncestorOf(AControl))) return true;
-    return false;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || TheRule()) return;
+    // Owned by the application: it lasts as long as the windows it watches.
+    TheRule() = new TValueWheel(application);
+    application->installEventFilter(TheRule());
+    // The controls that exist already; those made later are set when they show.
+    for (QWidget* widget : QApplication::allWidgets())
+        if (IsValueControl(widget)) TakeFocusByClickAndTabOnly(widget);
 }
+
+bool TValueWheel::Installed() { return !TheRule().isNull(); }
 
 bool TValueWheel::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    // Every control shows before it can take a wheel: its focus rule is set then, wherever and
-    // whenever it was made.
+    // Every control shows before it can take a wheel: its focus rule is set then, in whatever
+    // window and whenever it was made.
     if (AEvent->type() == QEvent::Show) {
         auto* control = qobject_cast<QWidget*>(AWatched);
-        if (control && IsValueControl(control) && Inside(control)) TakeFocusByClickAndTabOnly(control);
+        if (control && IsValueControl(control)) TakeFocusByClickAndTabOnly(control);
         return false;
     }
     if (AEvent->type() != QEvent::Wheel) return false;
     auto* control = qobject_cast<QWidget*>(AWatched);
-    if (!control || !IsValueControl(control) || control->hasFocus() || !Inside(control)) return false;
+    if (!control || !IsValueControl(control) || control->hasFocus()) return false;
     const auto* wheel = static_cast<const QWheelEvent*>(AEvent);
     for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
         auto* scroll = qobject_cast<QAbstractScrollArea*>(parent);

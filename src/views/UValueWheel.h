@@ -1,15 +1,12 @@
 #pragma once
-// The wheel over the value controls of a window (spin boxes, combo boxes, sliders): it changes a
-// value only in the control that has the keyboard focus; over any other it scrolls the nearest
-// scroll area round that control, as over the rest of its panel, and does nothing where there
-// is none. A passing wheel never gives such a control the focus: Qt hands a spontaneous wheel's
-// focus to a control before any filter sees the event, so the controls take it by click and Tab
-// only.
+// The wheel over the value controls of every window of the program (spin boxes, combo boxes,
+// sliders, in the main window, its dialogs and every other window it opens): it changes a value
+// only in the control that has the keyboard focus; over any other it scrolls the nearest scroll
+// area round that control, as over the rest of its window, and does nothing where there is none.
+// A passing wheel never gives such a control the focus: Qt hands a spontaneous wheel's focus to a
+// control before any filter sees the event, so the controls take it by click and Tab only.
 
 #include <QObject>
-#include <QPointer>
-
-#include <vector>
 
 class QWidget;
 
@@ -17,18 +14,19 @@ namespace qm {
 
 class TValueWheel : public QObject {
 public:
-    // Watches the application's wheel and show events from now on, until it is deleted.
-    explicit TValueWheel(QObject* AParent);
-    // The rule holds for the value controls inside AArea, those there now and those to come.
-    void AddArea(QWidget* AArea);
+    // The rule for the whole application, from now on: installed once (later calls do nothing),
+    // for the value controls there now and those to come, in any window.
+    static void Install();
+    // Whether the rule is installed.
+    static bool Installed();
+    // A control whose value a wheel changes: spin boxes, combo boxes, sliders (not scroll bars).
+    static bool IsValueControl(const QWidget* AWidget);
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    bool Inside(const QWidget* AControl) const;
-
-    std::vector<QPointer<QWidget>> FAreas;
+    explicit TValueWheel(QObject* AParent);
 };
 
 } // namespace qm

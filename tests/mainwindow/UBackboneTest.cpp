@@ -188,6 +188,51 @@ TEST_F(Backbone, RebindingACommandAndAToolWorksAtOnceAndAfterRestart)
     checkBindings();
 }
 
+// In English after a pencil stroke, Undo's caption names the stroke ("Undo Pencil"); the shortcut
+// editor lists the command under its own name all the same, so a search for "pencil" finds the
+// tool and not Undo. Q given to Undo takes the lasso's letter and replaces Undo's Ctrl+Z, and the
+// message names both keys with their commands.
+TEST_F(Backbone, TheShortcutEditorListsCommandsByTheirOwnNamesAndNamesEveryKeyItTakes)
+{
+    Start();
+    Form->SetInterfaceLanguage("en");
+    Form->SelectTool(Form->Registry()->Find("pencil"));
+    test::RealClick(Form->CanvasView(), Form->CanvasView()->rect().center());
+    QAction* undo = Form->FindAction("Modifica/Annulla");
+    ASSERT_TRUE(undo && undo->isEnabled()) << "the stroke made a step";
+    ASSERT_EQ(undo->text().toStdString(), "Undo " + Form->Registry()->Find("pencil")->GetName());
+    const std::string separator = " \xE2\x80\xBA ";
+    std::vector<std::string> found;
+    std::string undoName, status;
+    RunWithDialog("Modifica/Scorciatoie da tastiera", [&](QDialog& ADialog) {
+        auto& dialog = static_cast<TFormShortcuts&>(ADialog);
+        QListWidget* list = dialog.List();
+        const auto entryOf = [&](int ARow) -> const TShortcutEntry& {
+            return dialog.Entries()[TFormShortcuts::EntryOfRow(list, ARow)];
+        };
+        dialog.Filter()->setFocus();
+        QTest::keyClicks(dialog.Filter(), "pencil");
+        for (int row = 0; row < list->count(); ++row) found.push_back(entryOf(row).Id);
+        dialog.Filter()->clear();
+        for (int row = 0; row < list->count(); ++row)
+            if (entryOf(row).Id == "Modifica/Annulla") {
+                undoName = list->item(row)->text().toStdString();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+            }
+        QTest::mouseClick(dialog.KeyEdit(), Qt::LeftButton);
+        QTest::keyClick(dialog.KeyEdit(), Qt::Key_Q);
+        QTest::mouseClick(ButtonNamed(dialog, QString::fromStdString(Translate("Assegna"))), Qt::LeftButton);
+        status = dialog.Status()->text().toStdString();
+        QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+    });
+    EXPECT_NE(std::find(found.begin(), found.end(), "tool:pencil"), found.end());
+    EXPECT_EQ(std::find(found.begin(), found.end(), "Modifica/Annulla"), found.end()) << "Undo is not the pencil";
+    EXPECT_EQ(undoName, "Edit" + separator + "Undo");
+    EXPECT_EQ(status, "Q removed from «Tools" + separator + "Lasso». Ctrl+Z removed from «Edit" + separator + "Undo».");
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::Key_Q));
+    EXPECT_EQ(Form->Registry()->GetEntry(Form->Registry()->IndexOf("lasso")).Shortcut, 0);
+}
+
 TEST_F(Backbone, ADamagedOverridesFileIsReportedAndTheDefaultsWork)
 {
     fs::create_directories(fs::path(TPreferences::DefaultFileName()).parent_path());

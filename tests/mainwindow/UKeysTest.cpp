@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
@@ -256,6 +258,78 @@ TEST_F(FormKeys, AClickOnAFrameTakesTheKeysFromThePanelControlThatHadThem)
     Press(Qt::Key_Down, {}, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(Document->Cel(0, 1).GetPixel(5, 7), 3);
     EXPECT_EQ(Document->GetFrame(1).Duration(), 100);
+}
+
+// Keys from a keyboard after real clicks on each kind of control of the animation row: the
+// "Nuovo come copia" box, the "+" button (which leaves the keys where they were), a combo box and
+// the Duration box. Ctrl+Alt+arrows shift the new frame's pixels every time: the keys stay on the
+// control the user clicked, no list opens and no duration or choice changes.
+TEST_F(FormKeys, CtrlAltArrowsShiftTheFrameAfterAClickOnAnyControlOfTheAnimationRow)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Document->Cel(0, 0).SetPixel(5, 5, 3);
+    Document->GetFrame(0).SetDuration(150);
+    auto* copy = Form->findChild<QCheckBox*>("CopyPreviousCheck");
+    auto* add = Form->findChild<QToolButton*>("NewFrameButton");
+    auto* range = Form->findChild<QComboBox*>("RangeCombo");
+    auto* speed = Form->findChild<QComboBox*>("SpeedCombo");
+    auto* duration = Form->findChild<QSpinBox*>("DurationSpin");
+    ASSERT_TRUE(copy && add && range && speed && duration);
+    ASSERT_TRUE(copy->isVisible() && add->isVisible() && range->isVisible() && duration->isVisible());
+
+    test::RealClick(copy, QPoint(8, copy->height() / 2));
+    ASSERT_TRUE(copy->isChecked());
+    ASSERT_EQ(QApplication::focusWidget(), copy);
+    const int32_t frames = Document->FrameCount();
+    test::RealClick(add, add->rect().center());
+    ASSERT_EQ(Document->FrameCount(), frames + 1);
+    ASSERT_EQ(Context->FrameIndex(), 1);
+    ASSERT_EQ(Document->Cel(0, 1).GetPixel(5, 5), 3) << "the new frame is a copy";
+    const auto durations = [&] {
+        std::vector<int32_t> values;
+        for (int32_t i = 0; i < Document->FrameCount(); ++i) values.push_back(Document->GetFrame(i).Duration());
+        return values;
+    };
+    const int rangeIndex = range->currentIndex();
+    const int speedIndex = speed->currentIndex();
+    QPoint at(5, 5);
+    const struct {
+        const char* Name;
+        QWidget* Clicked;
+        QWidget* Keys;  // where the click leaves the keys
+    } clicks[] = {
+        {"the copy box", nullptr, copy},  // clicked above, before the first "+"
+        {"the + button", add, copy},      // another new frame, a copy of the shifted one
+        {"the range combo", range, range},
+        {"the duration box", duration, duration},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.Name);
+        if (click.Clicked) test::RealClick(click.Clicked, QPoint(8, click.Clicked->height() / 2));
+        if (click.Clicked == range) {
+            ASSERT_TRUE(range->view()->isVisible()) << "a click opens the list";
+            test::RealKey(Form.get(), Qt::Key_Escape);
+            ASSERT_FALSE(range->view()->isVisible());
+        }
+        ASSERT_EQ(QApplication::focusWidget(), click.Keys);
+        const int32_t frame = Context->FrameIndex();
+        ASSERT_EQ(Document->Cel(0, frame).GetPixel(at.x(), at.y()), 3);
+        const std::vector<int32_t> before = durations();
+        for (const auto& [key, step] : {std::pair{Qt::Key_Down, QPoint(0, 1)}, std::pair{Qt::Key_Down, QPoint(0, 1)},
+                                        std::pair{Qt::Key_Up, QPoint(0, -1)}, std::pair{Qt::Key_Right, QPoint(1, 0)}}) {
+            test::RealKey(Form.get(), key, Qt::ControlModifier | Qt::AltModifier);
+            at += step;
+            EXPECT_EQ(Document->Cel(0, frame).GetPixel(at.x(), at.y()), 3) << "the frame shifted to " << at.x() << ", " << at.y();
+            EXPECT_EQ(QApplication::focusWidget(), click.Keys) << "the keys stay where the user put them";
+        }
+        EXPECT_FALSE(range->view()->isVisible()) << "no list opened";
+        EXPECT_EQ(durations(), before) << "no duration changed";
+        EXPECT_EQ(range->currentIndex(), rangeIndex);
+        EXPECT_EQ(speed->currentIndex(), speedIndex);
+        EXPECT_TRUE(copy->isChecked());
+        EXPECT_EQ(Context->FrameIndex(), frame);
+    }
+    EXPECT_EQ(Document->FrameCount(), frames + 2);
 }
 
 TEST_F(FormKeys, AClickOnALayerRowGivesThePanelItsKeys)

@@ -64,10 +64,7 @@ std::vector<TScreenshotWindow> BackboneWindows()
     return {
         {"shortcuts-registry",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
-             const TRegistryState state = StateOf(AMain);
-             auto form = std::make_unique<TFormShortcuts>(
-                 nullptr, AMain.Theme(),
-                 ShortcutEditorRows(AMain.Actions().ActionInfos(), state.Captions, state.Shortcuts, ToolKeysOf(*AMain.Registry())));
+             auto form = std::make_unique<TFormShortcuts>(nullptr, AMain.Theme(), AMain.Actions().ShortcutRows());
              form->List()->setCurrentRow(2);
              return form;
          }},

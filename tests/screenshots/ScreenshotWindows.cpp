@@ -210,8 +210,10 @@ std::vector<TScreenshotWindow> ScreenshotWindows()
                                              {"tool:pencil", "Strumenti › Matita", true, 'B', 'B'},
                                              {"tool:fill", "Strumenti › Secchiello", true, 'G', 'G'},
                                              {"tool:eraser", "Strumenti › Gomma", true, 'E', 'E'}});
-             form->List()->setCurrentRow(3);
-             form->KeyEdit()->setText(QString::fromStdString(ShortcutText(ctrl | shift | 'E')));
+             // Ctrl+Z given to Redo: the status names both keys the change takes away.
+             form->List()->setCurrentRow(5);
+             form->KeyEdit()->setText(QString::fromStdString(ShortcutText(ctrl | 'Z')));
+             form->AssignShortcut(5, ctrl | 'Z');
              return form;
          }},
         {"help",

@@ -83,7 +83,7 @@ TEST_F(ShortcutRules, ToolsTakeSingleLettersOnly)
         EXPECT_EQ(Entries[1].Current, 'B');
         EXPECT_TRUE(Changed.empty());
     }
-    EXPECT_EQ(Assign(1, 'K'), "");
+    EXPECT_EQ(Assign(1, 'K'), "B tolta da «Strumenti › Matita».") << "the letter it had is named";
     EXPECT_EQ(Entries[1].Current, 'K');
 }
 
@@ -91,7 +91,7 @@ TEST_F(ShortcutRules, ReservedKeysAreRefusedAndModifiersFreeThem)
 {
     EXPECT_EQ(Assign(0, 'S'), "S è riservato dall'editor.");
     EXPECT_EQ(Entries[0].Current, Ctrl | 'S');
-    EXPECT_EQ(Assign(2, Ctrl | 'S'), "Ctrl+S tolta da «File › Salva».");
+    EXPECT_EQ(Assign(2, Ctrl | 'S'), "Ctrl+S tolta da «File › Salva». Ctrl+V tolta da «Modifica › Incolla».");
     EXPECT_EQ(Entries[0].Current, 0);
     EXPECT_EQ(Entries[2].Current, Ctrl | 'S');
     EXPECT_EQ(Changed, (std::vector<size_t>{0, 2}));
@@ -99,15 +99,34 @@ TEST_F(ShortcutRules, ReservedKeysAreRefusedAndModifiersFreeThem)
 
 TEST_F(ShortcutRules, ActionsAndToolsShareOneSpaceOfCombinations)
 {
-    EXPECT_EQ(Assign(2, 'B'), "B tolta da «Strumenti › Matita».");
+    EXPECT_EQ(Assign(2, 'B'), "B tolta da «Strumenti › Matita». Ctrl+V tolta da «Modifica › Incolla».");
     EXPECT_EQ(Entries[1].Current, 0);
-    EXPECT_EQ(Assign(3, 'B'), "B tolta da «Modifica › Incolla».");
+    EXPECT_EQ(Assign(3, 'B'), "B tolta da «Modifica › Incolla». G tolta da «Strumenti › Secchiello».");
     EXPECT_EQ(Entries[2].Current, 0);
     EXPECT_EQ(Entries[3].Current, 'B');
     // Its default taken back: "Predefinita" assigns the default under the same rules.
     EXPECT_EQ(Assign(1, Entries[1].Default), "B tolta da «Strumenti › Secchiello».");
     EXPECT_EQ(Entries[1].Current, 'B');
     EXPECT_EQ(Entries[3].Current, 0);
+}
+
+// Q given to Undo while the lasso has it: the message names both keys the change takes away,
+// the lasso's Q and Undo's own Ctrl+Z, whichever entries held the combination.
+TEST_F(ShortcutRules, EveryKeyAChangeTakesAwayIsNamed)
+{
+    Entries = {{"Modifica/Annulla", "Modifica › Annulla", false, Ctrl | 'Z', Ctrl | 'Z'},
+               {"tool:lasso", "Strumenti › Lazo", true, 'Q', 'Q'},
+               {"Vista/Prova", "Vista › Prova", false, 'Q', 0}};  // a second holder, as a stored file may have it
+    EXPECT_EQ(Assign(0, 'Q'),
+              "Q tolta da «Strumenti › Lazo». Q tolta da «Vista › Prova». Ctrl+Z tolta da «Modifica › Annulla».");
+    EXPECT_EQ(Entries[0].Current, 'Q');
+    EXPECT_EQ(Entries[1].Current, 0);
+    EXPECT_EQ(Entries[2].Current, 0);
+    EXPECT_EQ(Changed, (std::vector<size_t>{1, 2, 0}));
+    // Its own key again takes nothing away.
+    EXPECT_EQ(Assign(0, 'Q'), "");
+    // A free combination replaces the entry's key and says so.
+    EXPECT_EQ(Assign(0, Ctrl | 'Z'), "Q tolta da «Modifica › Annulla».");
 }
 
 TEST_F(ShortcutRules, NoneClearsAndResetRestoresEveryDefault)

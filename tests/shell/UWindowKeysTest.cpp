@@ -110,6 +110,28 @@ TEST(WindowKeysTest, TextFieldsKeepTheirKeysButF6)
     EXPECT_EQ(Down(0, U',', kNone, false, true).Command, None);
     EXPECT_EQ(Down(WindowKeys::F6, 0, kNone, false, true).Command, FocusArea);
     EXPECT_EQ(Down(WindowKeys::F6, 0, kCtrlShift, false, true).Command, None);
+    EXPECT_EQ(Down(WindowKeys::Down, 0, kCtrlAlt, false, true).Command, None);
+}
+
+// A spin box keeps what types and steps its number; Alt with an arrow stays the frames' key.
+TEST(WindowKeysTest, NumberFieldsLeaveTheFrameKeysToTheWindow)
+{
+    const auto inNumber = [](uint16_t AKey, char32_t AChar, TToolModifiers AShift) {
+        TWindowKeyState state;
+        state.InTextField = true;
+        state.InNumberField = true;
+        return DecideWindowKeyDown(AKey, AChar, AShift, state);
+    };
+    const TWindowKeyDecision shift = inNumber(WindowKeys::Down, 0, kCtrlAlt);
+    EXPECT_EQ(shift.Command, ShiftFrame);
+    EXPECT_EQ(shift.DY, 1);
+    EXPECT_EQ(inNumber(WindowKeys::Left, 0, kAlt).Command, PreviousFrame);
+    EXPECT_EQ(inNumber(WindowKeys::Up, 0, kAlt).Command, Swallow);
+    EXPECT_EQ(inNumber(WindowKeys::Up, 0, kNone).Command, None) << "the arrows step the number";
+    EXPECT_EQ(inNumber(WindowKeys::Down, 0, kCtrl).Command, None) << "ten steps at once";
+    EXPECT_EQ(inNumber(WindowKeys::Space, U' ', kNone).Command, None);
+    EXPECT_EQ(inNumber(0, U',', kNone).Command, None);
+    EXPECT_EQ(inNumber(WindowKeys::F6, 0, kNone).Command, FocusArea);
 }
 
 TEST(WindowKeysTest, KeyUpEndsPanningAndSuspension)

@@ -1,7 +1,8 @@
 #pragma once
-// Mouse input as a real mouse gives it: through the window system, so that Qt's own handling
-// runs before the widgets see the event (the focus a click or a wheel gives, the widget under
-// the pointer that receives it). Sending an event straight to a widget skips all of that.
+// Mouse and key input as a real mouse and keyboard give it: through the window system, so that
+// Qt's own handling runs before the widgets see the event (the focus a click or a wheel gives,
+// the widget under the pointer that receives it, the shortcuts a key may fire). Sending an event
+// straight to a widget skips all of that.
 // Needs Qt's private Gui headers (Qt6::GuiPrivate).
 
 #include <QApplication>
@@ -46,6 +47,17 @@ inline void RealClick(QWidget* AOver, QPoint AAt, Qt::MouseButton AButton = Qt::
     QWindowSystemInterface::handleMouseEvent(window, local, global, AButton, AButton, QEvent::MouseButtonPress);
     QCoreApplication::processEvents();
     QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, AButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
+
+// A key pressed and released as a keyboard gives it: through the window system to AWindow's window,
+// whose control with the keys (or open popup) receives it after Qt's own handling (shortcuts).
+inline void RealKey(QWidget* AWindow, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = {}, const QString& AText = {})
+{
+    QWindow* window = AWindow->window()->windowHandle();
+    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, AKey, AModifiers, AText);
+    QCoreApplication::processEvents();
+    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, AKey, AModifiers, AText);
     QCoreApplication::processEvents();
 }
 

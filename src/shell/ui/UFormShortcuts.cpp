@@ -87,7 +87,10 @@ TFormShortcuts::TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::ve
     QPushButton* predefined = AddButton(this, Translate("Predefinita"), 224, 104);
     QPushButton* all = AddButton(this, Translate("Tutte predefinite"), 336, 140);
     FStatus = new QLabel(this);
-    FStatus->setGeometry(16, 470, 528, 24);
+    // Two lines, down to the bottom buttons: a change may take several keys away and says each.
+    FStatus->setGeometry(16, 470, 528, 40);
+    FStatus->setWordWrap(true);
+    FStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(FStatus, tokens.Colors.TextMuted);
     AddOkCancelButtons(this, Translate("OK"), Translate("Annulla"));
     // Enter belongs to the capture field and the filter: OK is not the default button.

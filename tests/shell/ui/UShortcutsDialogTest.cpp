@@ -76,7 +76,8 @@ TEST_F(ShortcutsDialog, LayoutAndRows)
     EXPECT_EQ(Form().KeyEdit()->geometry(), QRect(170, 394, 374, 24));
     EXPECT_EQ(ButtonNamed(Form(), "Assegna")->geometry(), QRect(16, 432, 96, 28));
     EXPECT_EQ(ButtonNamed(Form(), "Tutte predefinite")->geometry(), QRect(336, 432, 140, 28));
-    EXPECT_EQ(Form().Status()->geometry(), QRect(16, 470, 528, 24));
+    // Two lines, down to the bottom buttons: a change may name several keys it takes away.
+    EXPECT_EQ(Form().Status()->geometry(), QRect(16, 470, 528, 40));
     EXPECT_EQ(ButtonNamed(Form(), "OK")->geometry(), QRect(448, 516, 96, 28));
     EXPECT_EQ(ButtonNamed(Form(), "Annulla")->geometry(), QRect(344, 516, 96, 28));
     EXPECT_FALSE(ButtonNamed(Form(), "OK")->isDefault());
@@ -157,7 +158,8 @@ TEST_F(ShortcutsDialog, ALetterMovesBetweenActionsAndTools)
     Select("Modifica/Incolla");
     Press(Qt::Key_B);
     Click("Assegna");
-    EXPECT_EQ(Status(), "B tolta da «Strumenti › Matita».");
+    EXPECT_EQ(Status(), "B tolta da «Strumenti › Matita». Ctrl+V tolta da «Modifica › Incolla».");
+    EXPECT_LE(Form().Status()->heightForWidth(Form().Status()->width()), Form().Status()->height()) << "the whole message shows";
     EXPECT_EQ(Current(3), 0);
     EXPECT_EQ(Current(2), 'B');
     // The tool's default comes back and leaves the action without it.
