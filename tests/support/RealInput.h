@@ -1,7 +1,8 @@
 #pragma once
-// Mouse input as a real mouse gives it: through the window system, so that Qt's own handling
-// runs before the widgets see the event (the focus a click or a wheel gives, the widget under
-// the pointer that receives it). Sending an event straight to a widget skips all of that.
+// Mouse and key input as a real mouse and keyboard give it: through the window system, so that
+// Qt's own handling runs before the widgets see the event (the focus a click or a wheel gives,
+// the widget under the pointer that receives it, the shortcuts). Sending an event straight to a
+// widget skips all of that.
 // Needs Qt's private Gui headers (Qt6::GuiPrivate).
 
 #include <QApplication>
@@ -46,6 +47,17 @@ inline void RealClick(QWidget* AOver, QPoint AAt, Qt::MouseButton AButton = Qt::
     QWindowSystemInterface::handleMouseEvent(window, local, global, AButton, AButton, QEvent::MouseButtonPress);
     QCoreApplication::processEvents();
     QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, AButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
+
+// A press and release of AKey with AModifiers, as a keyboard gives them to the window of AOver:
+// shortcuts and the window's key handling see it before the widget with the focus does.
+inline void RealKey(QWidget* AOver, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = {}, const QString& AText = {})
+{
+    QWindow* window = AOver->window()->windowHandle();
+    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, AKey, AModifiers, AText);
+    QCoreApplication::processEvents();
+    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, AKey, AModifiers, AText);
     QCoreApplication::processEvents();
 }
 
