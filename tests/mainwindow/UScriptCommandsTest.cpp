@@ -630,8 +630,8 @@ TEST_F(ScriptHandOff, ACommandGivenDuringAScriptReadActsOnItsOwnDocument)
         {"export with a script, hand-off", TRoad::Export, TMeanwhile::HandOff},
     };
     int32_t round = 0;
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+    // One case: a failure ends that case only.
+    const auto check = [&](const TCase& c) {
         Form.reset();
         StartForm(false);
         ASSERT_TRUE(IsListening());
@@ -657,16 +657,16 @@ TEST_F(ScriptHandOff, ACommandGivenDuringAScriptReadActsOnItsOwnDocument)
         WriteBytes(fs::path(Personal) / slow, "return { name = 'Lento', kind = 'command', run = function() end }\n");
         const std::string exported = File("uscita" + std::to_string(round) + ".txt");
         const auto meanwhile = [&] {
-            ASSERT_TRUE(gate.WaitReached()) << "the folders were not read off the window's thread";
+            EXPECT_TRUE(gate.WaitReached()) << "the folders were not read off the window's thread";
             EXPECT_EQ(Status(), "Lettura degli script…");
             if (c.Meanwhile == TMeanwhile::CtrlTab) {
                 RealKey(Form.get(), Qt::Key_Tab, Qt::ControlModifier);
-                ASSERT_NE(Form->ActiveSession(), given) << "Ctrl+Tab did not reach the window";
+                EXPECT_NE(Form->ActiveSession(), given) << "Ctrl+Tab did not reach the window";
             } else {
                 EXPECT_EQ(HandOver({File("other.quillmere")}), THandOffResult::Taken);
                 QCoreApplication::processEvents();
-                ASSERT_EQ(Form->Sessions().size(), 1u) << "the file took the untouched tab the command was given for";
-                ASSERT_EQ(Form->ActiveSession(), given);
+                EXPECT_EQ(Form->Sessions().size(), 1u) << "the file took the untouched tab the command was given for";
+                EXPECT_EQ(Form->ActiveSession(), given);
             }
             gate.Release();
         };
@@ -704,7 +704,9 @@ TEST_F(ScriptHandOff, ACommandGivenDuringAScriptReadActsOnItsOwnDocument)
             ASSERT_EQ(held->Document().ExportTargets().Count(), 1);
             EXPECT_EQ(held->Document().ExportTargets().GetItem(0).Path, exported);
         }
-        if (c.Meanwhile == TMeanwhile::CtrlTab) EXPECT_EQ(Form->ActiveSession(), held) << "the command showed another tab";
+        if (c.Meanwhile == TMeanwhile::CtrlTab) {
+            EXPECT_EQ(Form->ActiveSession(), held) << "the command showed another tab";
+        }
         // The file has its own tab; nothing of the command reached it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return FindSessionByFile(Form->Sessions(), File("other.quillmere")) != nullptr; }, 10000));
         const TDocumentSession* other = FindSessionByFile(Form->Sessions(), File("other.quillmere"));
@@ -712,7 +714,31 @@ TEST_F(ScriptHandOff, ACommandGivenDuringAScriptReadActsOnItsOwnDocument)
         EXPECT_EQ(other->Document().Cel(0, 0).GetPixel(2, 3), 0);
         EXPECT_EQ(other->Document().ExportTargets().Count(), 0);
         EXPECT_FALSE(other->History().CanUndo());
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        check(c);
     }
+}
+
+// Closing the window while a command waits for the read of the script folders drops the command:
+// the window closes at once rather than after the read, and nothing runs once the read has ended.
+TEST_F(ScriptCommands, ClosingWhileACommandWaitsForAReadDropsTheCommand)
+{
+    WriteScript("segno.lua", "return { name = 'Segno', kind = 'command', run = function(doc)\n"
+                             "  doc:setPixel(doc.activeLayer, doc.activeFrame, 2, 3, 1) end }\n");
+    TScriptReadGate gate("lento.lua");
+    WriteBytes(fs::path(Personal) / "lento.lua", "return { name = 'Lento', kind = 'command', run = function() end }\n");
+    ScriptItem("Segno")->trigger();
+    ASSERT_TRUE(gate.WaitReached());
+    Form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000)) << "the close waited for the read";
+    gate.Release();
+    // The read is taken in (the menu lists the new script) and the dropped command stays dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScriptItem("Lento") != nullptr; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pixel(2, 3), 0);
+    EXPECT_FALSE(Form->History()->CanUndo());
 }
 
 // A new effect script saved from the script editor runs on its first Run: the run waits for the

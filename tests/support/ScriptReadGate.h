@@ -6,6 +6,8 @@
 
 #include "scripting/UScriptLibrary.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QThread>
@@ -40,7 +42,7 @@ public:
     {
         Release();
         // The probe goes only once no read runs.
-        QTest::qWaitFor([] { return !ScriptLibrary().Refreshing(); }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !ScriptLibrary().Refreshing(); }, 60000)) << "a read never ended";
         ScriptLibrary().StopRefresh();
         SetScriptReadProbeForTesting(nullptr);
     }
