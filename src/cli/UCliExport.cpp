@@ -5,7 +5,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -37,12 +36,16 @@ struct TCliScript {
     std::vector<std::string> ParamIds;
 };
 
-// The exporter script of that id in the process-wide library, letter case ignored; none for
-// an unknown id, a script of another kind or one whose descriptor failed.
-std::optional<TCliScript> FindCliScript(const std::string& AId)
+// The exporter script of that id in the process-wide library, letter case ignored. Raises
+// "Script non trovato: %s" when there is none, and for a script whose descriptor failed (its top
+// level reached its time limit, for one) or that is of another kind what the window says of it.
+TCliScript FindCliScript(const std::string& AId)
 {
     const TScriptInfoPtr info = ScriptLibrary().Find(AId);
-    if (!info || info->Kind != TScriptKind::Exporter || !info->Error.empty()) return std::nullopt;
+    if (!info) throw ECliUsage(TranslateFmt("Script non trovato: %s", AId));
+    if (!info->Error.empty()) throw ECliUsage(EscapedText(info->Name + ": " + info->Error));
+    if (info->Kind != TScriptKind::Exporter)
+        throw ECliUsage(TranslateFmt("«%s» non è uno script di export", EscapedText(info->Name)));
     TCliScript script{info->Id, info->Extension, {}};
     for (const TScriptParam& param : info->Params) script.ParamIds.push_back(param.Id);
     return script;
@@ -178,10 +181,9 @@ TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOpt
     if (format.starts_with("script:")) {
         TExportTarget target = TExportTarget::Default(TExportKind::Script);
         target.Script = format.substr(7);
-        const std::optional<TCliScript> script = FindCliScript(target.Script);
-        if (!script) throw ECliUsage(TranslateFmt("Script non trovato: %s", target.Script));
-        target.ScriptParams = ScriptParamsJson(script->Id, script->ParamIds, AOptions.TagName, AOptions.ScriptParams);
-        target.Path = OutputBase(AFileName, AOptions) + script->Extension;
+        const TCliScript script = FindCliScript(target.Script);
+        target.ScriptParams = ScriptParamsJson(script.Id, script.ParamIds, AOptions.TagName, AOptions.ScriptParams);
+        target.Path = OutputBase(AFileName, AOptions) + script.Extension;
         return target;
     }
     TExportKind kind = TExportKind::Png;
@@ -293,21 +295,22 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         if (!outcome.Kept.empty() || !outcome.Clashing.empty()) {
             if (!outcome.Kept.empty())
                 AErrors.Add(prefix + TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)",
-                                                  PathList(outcome.Kept)));
+                                                  EscapedText(PathList(outcome.Kept))));
             if (!outcome.Clashing.empty())
                 AErrors.Add(prefix + TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: --overwrite)",
-                                                  PathList(outcome.Clashing)));
+                                                  EscapedText(PathList(outcome.Clashing))));
             code = 1;
             continue;
         }
         if (outcome.Ok()) {
-            for (const std::string& file : outcome.Files) AOutput.Add(file);
+            // A script names its files: their control characters are shown as escapes too.
+            for (const std::string& file : outcome.Files) AOutput.Add(EscapedText(file));
             // A script's lines may hold escape sequences: the terminal gets them as visible text.
             for (const std::string& line : printed.Lines()) AErrors.Add(prefix + EscapedText(line));
             // Written as asked, so the run still counts as done; the loss is said beside it.
             if (outcome.Loss.Any()) AErrors.Add(prefix + PictureLossText(outcome.Loss));
         } else {
-            AErrors.Add(prefix + outcome.Error);
+            AErrors.Add(prefix + EscapedText(outcome.Error));
             code = 1;
         }
     }

@@ -26,6 +26,12 @@ const std::array<std::string_view, 3> kKindWords = {"exporter", "command", "effe
 const std::array<std::string_view, 11> kParamWords = {"text", "integer", "number", "boolean", "choice", "color",
                                                        "layer", "tag",  "file",   "folder",  "point"};
 
+std::function<void(const std::string&)>& ReadProbe()
+{
+    static std::function<void(const std::string&)> probe;
+    return probe;
+}
+
 std::string LowerAsciiText(std::string AText)
 {
     for (char& c : AText) c = LowerAscii(c);
@@ -154,10 +160,11 @@ int32_t TScriptInfo::IndexOfParam(const std::string& AId) const
 
 void TScriptInfo::Reload(const std::atomic<bool>* AStop) { Read(nullptr, AStop); }
 
-void TScriptInfo::ReloadFromCode(const std::string& ACode) { Read(&ACode, nullptr); }
+void TScriptInfo::ReloadFromCode(const std::string& ACode, const std::atomic<bool>* AStop) { Read(&ACode, AStop); }
 
 void TScriptInfo::Read(const std::string* ACode, const std::atomic<bool>* AStop)
 {
+    if (const auto& probe = ReadProbe()) probe(FileName);
     Name = Id;
     Description.clear();
     Error.clear();
@@ -512,6 +519,8 @@ bool TScriptLibrary::Scan(const std::atomic<bool>& AStop)
     FScanned = true;
     return true;
 }
+
+void SetScriptReadProbeForTesting(std::function<void(const std::string&)> AProbe) { ReadProbe() = std::move(AProbe); }
 
 TScriptLibrary& ScriptLibrary()
 {

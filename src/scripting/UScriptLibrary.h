@@ -70,7 +70,7 @@ public:
     // AStop, when given, stops the top level as the user's Stop does (the descriptor then holds
     // that error).
     void Reload(const std::atomic<bool>* AStop = nullptr);
-    void ReloadFromCode(const std::string& ACode);
+    void ReloadFromCode(const std::string& ACode, const std::atomic<bool>* AStop = nullptr);
 
 private:
     void Read(const std::string* ACode, const std::atomic<bool>* AStop);
@@ -166,5 +166,10 @@ std::string BuiltinScriptsFolder();
 std::string ScriptStamp(const std::string& AFileName);
 // APath with its extension replaced by the script's (through the path API).
 std::string WithScriptExtension(const std::string& APath, const TScriptInfo& AInfo);
+
+// For tests only: called on the reading thread before each descriptor is read (before its top
+// level runs), with the script's file name, so that a test can see where reads run and hold one
+// there. Set or cleared only while no read runs; empty unless set here.
+void SetScriptReadProbeForTesting(std::function<void(const std::string& AFileName)> AProbe);
 
 } // namespace qm

@@ -549,6 +549,52 @@ return {
     EXPECT_EQ(run.Err, "hero.quillmere: Lo script walker non ha il parametro pace\n");
 }
 
+// A script that --format names but that cannot export is refused with what is wrong with it, as
+// the window says it, not as missing: a top level that reaches its time limit, a descriptor that
+// fails, a script of another kind. A file a script names with control characters (DEL, C1) is
+// printed with them as visible escapes, like the lines the script prints.
+TEST_F(CliExport, AScriptThatCannotExportSaysWhyAndItsFileNamesAreEscaped)
+{
+    SaveHero({});
+    fs::create_directories(Scratch / "slow");
+    WriteText(Scratch / "slow" / "h.lua", "while true do end\nreturn {}\n");
+    fs::create_directories(Scratch / "scripts");
+    WriteText(Scratch / "scripts" / "rotto.lua", "return { name = 'Rotto\\27[31m', kind = 'exporter' }\n");
+    WriteText(Scratch / "scripts" / "comando.lua", "return { name = 'Comando', kind = 'command', run = function() end }\n");
+    WriteText(Scratch / "scripts" / "segno.lua", R"lua(
+return {
+  kind = "exporter", name = "Segno", extension = "txt",
+  export = function(doc, out, params)
+    out:text(params.baseName .. "\194\155[2J\127.txt", "x")
+  end,
+}
+)lua");
+    struct TCase {
+        const char* Folder;
+        const char* Id;
+        int Code;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {"slow", "h", 2, "hero.quillmere: h: Lo script ha superato il tempo massimo\n"},
+        {"scripts", "rotto", 2, "hero.quillmere: Rotto\\x1B[31m: un exporter deve avere la funzione export(doc, out, params)\n"},
+        {"scripts", "comando", 2, "hero.quillmere: «Comando» non è uno script di export\n"},
+        {"scripts", "nessuno", 2, "hero.quillmere: Script non trovato: nessuno\n"},
+        {"scripts", "segno", 0, ""},
+    };
+    std::string out;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Id);
+        const TCliRun run = Scratch.Run({"export", "hero.quillmere", std::string("--format=script:") + c.Id,
+                                         "--script-dir=" + (Scratch / c.Folder).string(), "--out=o", "--lang=it"});
+        EXPECT_EQ(run.Code, c.Code) << run.Err;
+        EXPECT_EQ(run.Err, c.Err);
+        out += run.Out;
+    }
+    EXPECT_EQ(ReadText((Scratch / "o" / "hero").string() + "\xC2\x9B[2J\x7F.txt"), "x");
+    EXPECT_EQ(out, (Scratch / "o" / "hero").string() + "\\xC2\\x9B[2J\\x7F.txt\n");
+}
+
 // Two formats of one tileset into one folder: the tileset picture both write alike is each
 // one's own, run after run, without --overwrite.
 TEST_F(CliExport, TwoFormatsIntoOneFolderRunAgainAndAgain)

@@ -4,9 +4,12 @@
 
 #include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
+#include "support/RealInput.h"
+#include "support/ScriptReadGate.h"
 #include "support/WindowParts.h"
 #include "mainwindow/parts/UEffectsPart.h"
 
+#include "effects/UEffectTypes.h"
 #include "mainwindow/UWindowAutosave.h"
 #include "model/USnapshotCommand.h"
 #include "shell/UPreferences.h"
@@ -528,6 +531,8 @@ TEST_F(ScriptHandOff, FilesHandedOverAndTabClosesWaitForEveryScriptRun)
         part.ShowScriptEditor((fs::path(Personal) / AScript).string());
         ASSERT_NE(part.ScriptEditor(), nullptr);
         QTest::keyClick(part.ScriptEditor()->Editor(), Qt::Key_F5);
+        // The run may wait for the read of the folders the window started with.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !part.ScriptEditor()->Running(); }, 60000));
     };
     const auto stepped = [](TDocumentSession* ASession) {
         ASSERT_NE(ASession, nullptr);
@@ -595,6 +600,229 @@ TEST_F(ScriptHandOff, FilesHandedOverAndTabClosesWaitForEveryScriptRun)
         road.Check(FindSessionByIdentity(Form->Sessions(), identity));
         EXPECT_EQ(Form->Document()->ExportTargets().Count(), 0) << "the file opened holds none of the run's results";
     }
+}
+
+// A command given while the script folders are read again waits for that read, off the window's
+// thread, with its document held from the click: a real Ctrl+Tab to another tab meanwhile, or a
+// file handed over by a second launch, changes nothing of what it acts on. The document is the
+// active one again when the command goes on (the change lands there, the other tab keeps its
+// pixels), and the handed-over file opens in a tab of its own once the command has ended. The
+// Script menu's command and "Esporta con uno script…" alike.
+TEST_F(ScriptHandOff, ACommandGivenDuringAScriptReadActsOnItsOwnDocument)
+{
+    InstallScriptExportHook();  // as the editor does at start
+    WriteProject(File("other.quillmere"));
+    WriteScript("segno.lua", "return { name = 'Segno', kind = 'command', run = function(doc)\n"
+                             "  doc:setPixel(doc.activeLayer, doc.activeFrame, 2, 3, 1) end }\n");
+    WriteScript("testo.lua", "return { name = 'Testo', kind = 'exporter', extension = '.txt',\n"
+                             "  export = function(doc, out, params) out:text(params.fileName, 'larghezza ' .. doc.width) end }\n");
+    enum class TRoad { Menu, Export };
+    enum class TMeanwhile { CtrlTab, HandOff };
+    struct TCase {
+        const char* Name;
+        TRoad Road;
+        TMeanwhile Meanwhile;
+    };
+    const TCase cases[] = {
+        {"menu command, Ctrl+Tab", TRoad::Menu, TMeanwhile::CtrlTab},
+        {"menu command, hand-off", TRoad::Menu, TMeanwhile::HandOff},
+        {"export with a script, Ctrl+Tab", TRoad::Export, TMeanwhile::CtrlTab},
+        {"export with a script, hand-off", TRoad::Export, TMeanwhile::HandOff},
+    };
+    int32_t round = 0;
+    // One case: a failure ends that case only.
+    const auto check = [&](const TCase& c) {
+        Form.reset();
+        StartForm(false);
+        ASSERT_TRUE(IsListening());
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::setActiveWindow(Form.get());
+        // The scripts are read at start; the menu fills once they have been.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ScriptItem("Segno") != nullptr && !ScriptLibrary().Refreshing(); }, 60000));
+        if (c.Meanwhile == TMeanwhile::CtrlTab) {
+            // Two tabs: the file, then the document the command is given for.
+            Form->OpenFile(File("other.quillmere"));
+            auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 6);
+            document->Palette().Add(0xFF102030u, "");
+            Form->OpenDocument(std::move(document), "");
+            ASSERT_EQ(Form->Sessions().size(), 2u);
+        }
+        TDocumentSession* given = Form->ActiveSession();
+        const uint64_t identity = given->Document().Identity();
+        const int32_t width = given->Document().Width();
+        // A script that joined the folder since: the command has the folders read first.
+        const std::string slow = "lento" + std::to_string(++round) + ".lua";
+        TScriptReadGate gate(slow);
+        WriteBytes(fs::path(Personal) / slow, "return { name = 'Lento', kind = 'command', run = function() end }\n");
+        const std::string exported = File("uscita" + std::to_string(round) + ".txt");
+        const auto meanwhile = [&] {
+            EXPECT_TRUE(gate.WaitReached()) << "the folders were not read off the window's thread";
+            EXPECT_EQ(Status(), "Lettura degli script…");
+            if (c.Meanwhile == TMeanwhile::CtrlTab) {
+                RealKey(Form.get(), Qt::Key_Tab, Qt::ControlModifier);
+                EXPECT_NE(Form->ActiveSession(), given) << "Ctrl+Tab did not reach the window";
+            } else {
+                EXPECT_EQ(HandOver({File("other.quillmere")}), THandOffResult::Taken);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Form->Sessions().size(), 1u) << "the file took the untouched tab the command was given for";
+                EXPECT_EQ(Form->ActiveSession(), given);
+            }
+            gate.Release();
+        };
+        // Done once the document the command was given for, or another one, took the change.
+        const auto done = [&] {
+            for (const auto& session : Form->Sessions())
+                if (c.Road == TRoad::Menu ? session->History().CanUndo() : session->Document().ExportTargets().Count() > 0)
+                    return true;
+            return false;
+        };
+        if (c.Road == TRoad::Menu) {
+            ScriptItem("Segno")->trigger();
+            meanwhile();
+            ASSERT_TRUE(QTest::qWaitFor(done, 60000)) << Status();
+        } else {
+            AnswerInTurn({[](QDialog& ADialog) {
+                              ADialog.findChild<QCheckBox*>()->setChecked(true);
+                              ADialog.accept();
+                          },
+                          [&](QDialog& ADialog) { AnswerFileDialog(ADialog, exported); }},
+                         [&] {
+                             FindMenuAction(*Form, "File/Esporta/Con uno script…")->trigger();
+                             meanwhile();
+                             ASSERT_TRUE(QTest::qWaitFor(done, 60000)) << Status();
+                         });
+        }
+        EXPECT_FALSE(gate.ReadOnWindowThread());
+        TDocumentSession* held = FindSessionByIdentity(Form->Sessions(), identity);
+        ASSERT_NE(held, nullptr) << "the document the command was given for is gone";
+        if (c.Road == TRoad::Menu) {
+            EXPECT_EQ(held->Document().Cel(0, 0).GetPixel(2, 3), 1);
+            EXPECT_NE(held->History().UndoDescription().find("Segno"), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadBytes(exported), "larghezza " + std::to_string(width));
+            ASSERT_EQ(held->Document().ExportTargets().Count(), 1);
+            EXPECT_EQ(held->Document().ExportTargets().GetItem(0).Path, exported);
+        }
+        if (c.Meanwhile == TMeanwhile::CtrlTab) {
+            EXPECT_EQ(Form->ActiveSession(), held) << "the command showed another tab";
+        }
+        // The file has its own tab; nothing of the command reached it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FindSessionByFile(Form->Sessions(), File("other.quillmere")) != nullptr; }, 10000));
+        const TDocumentSession* other = FindSessionByFile(Form->Sessions(), File("other.quillmere"));
+        EXPECT_NE(other, held);
+        EXPECT_EQ(other->Document().Cel(0, 0).GetPixel(2, 3), 0);
+        EXPECT_EQ(other->Document().ExportTargets().Count(), 0);
+        EXPECT_FALSE(other->History().CanUndo());
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        check(c);
+    }
+}
+
+// Closing the window while a command waits for the read of the script folders drops the command:
+// the window closes at once rather than after the read, and nothing runs once the read has ended.
+TEST_F(ScriptCommands, ClosingWhileACommandWaitsForAReadDropsTheCommand)
+{
+    WriteScript("segno.lua", "return { name = 'Segno', kind = 'command', run = function(doc)\n"
+                             "  doc:setPixel(doc.activeLayer, doc.activeFrame, 2, 3, 1) end }\n");
+    TScriptReadGate gate("lento.lua");
+    WriteBytes(fs::path(Personal) / "lento.lua", "return { name = 'Lento', kind = 'command', run = function() end }\n");
+    ScriptItem("Segno")->trigger();
+    ASSERT_TRUE(gate.WaitReached());
+    Form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000)) << "the close waited for the read";
+    gate.Release();
+    // The read is taken in (the menu lists the new script) and the dropped command stays dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ScriptItem("Lento") != nullptr; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pixel(2, 3), 0);
+    EXPECT_FALSE(Form->History()->CanUndo());
+}
+
+// A new effect script saved from the script editor runs on its first Run: the run waits for the
+// read of the folders that its save started (off the window's thread) and finds the effect that
+// read registered, with what was saved; a second new one likewise, and a changed one with its
+// change. The effect's window opens after the trial of frame 0.
+TEST_F(ScriptCommands, ANewEffectScriptSavedFromTheEditorRunsAtOnceAsSaved)
+{
+    auto& part = test::PartOf<TEffectsPart>(*Form);
+    FindMenuAction(*Form, "Script/Editor di script…")->trigger();
+    TFormScriptEditor* editor = part.ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    const auto effect = [](const std::string& AName) {
+        return "return { name = '" + AName + "', kind = 'effect', needsShape = false,\n"
+               "  render = function(input, frame, out) out:paint(0, 0, 1) end }\n";
+    };
+    struct TRound {
+        const char* File;
+        const char* Name;
+        bool New;
+    };
+    const TRound rounds[] = {{"effetto1.lua", "Primo", true}, {"effetto2.lua", "Secondo", true}, {"effetto2.lua", "Secondo bis", false}};
+    for (const TRound& round : rounds) {
+        SCOPED_TRACE(round.Name);
+        const std::string file = (fs::path(Personal) / round.File).string();
+        const std::string id = fs::path(round.File).stem().string();
+        if (round.New) editor->NewFromTemplate(TScriptTemplate::Effect);
+        editor->Editor()->Code().SelectAll();
+        editor->Editor()->Code().InsertText(effect(round.Name), false);
+        std::vector<std::function<void(QDialog&)>> answers;
+        if (round.New) answers.push_back([&](QDialog& ADialog) { AnswerFileDialog(ADialog, file); });
+        std::string shown;
+        answers.push_back([&](QDialog& ADialog) {
+            const TEffect* found = FindEffect("script:" + id);
+            shown = found ? found->Name() : "(none)";
+            ADialog.reject();
+        });
+        AnswerInTurn(answers, [&] {
+            QTest::keyClick(editor->Editor(), Qt::Key_F5);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Status()->text() == "Eseguito" || editor->StatusIsError(); }, 60000));
+        });
+        EXPECT_EQ(editor->FileName(), file);
+        EXPECT_EQ(editor->Status()->text().toStdString(), "Eseguito");
+        ASSERT_GE(editor->Output()->count(), 1);
+        EXPECT_EQ(editor->Output()->item(0)->text().toStdString(), "Frame 0 provato senza errori: si apre la finestra dell'effetto.");
+        EXPECT_EQ(shown, round.Name) << "the effect's window opened on what was saved";
+        EXPECT_EQ(editor->Editor()->ErrorLine(), -1);
+    }
+}
+
+// The script editor's Run of a changed command script saves it and has it read off the window's
+// thread: while the script is being read (held here) the window answers and the run waits; once
+// the read has ended the run changes the document with what was saved.
+TEST_F(ScriptCommands, TheEditorsRunReadsTheSavedScriptOffTheWindowsThread)
+{
+    WriteScript("segno.lua", "return { name = 'Segno', kind = 'command', run = function(doc)\n"
+                             "  doc:setPixel(doc.activeLayer, doc.activeFrame, 1, 1, 1) end }\n");
+    auto& part = test::PartOf<TEffectsPart>(*Form);
+    part.ShowScriptEditor((fs::path(Personal) / "segno.lua").string());
+    TFormScriptEditor* editor = part.ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    TScriptReadGate gate("segno.lua");
+    editor->Editor()->Code().SelectAll();
+    editor->Editor()->Code().InsertText("return { name = 'Segno due', kind = 'command', run = function(doc)\n"
+                                        "  doc:setPixel(doc.activeLayer, doc.activeFrame, 4, 2, 1) end }\n",
+                                        false);
+    QTest::keyClick(editor->Editor(), Qt::Key_F5);
+    ASSERT_TRUE(gate.WaitReached()) << "the saved script was not read off the window's thread";
+    EXPECT_TRUE(editor->Running());
+    EXPECT_EQ(editor->Status()->text().toStdString(), "Lettura degli script…");
+    EXPECT_FALSE(Form->History()->CanUndo()) << "the run did not wait for the read";
+    // The window answers meanwhile: its event loop runs.
+    bool ticked = false;
+    QTimer::singleShot(0, Form.get(), [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 10000));
+    EXPECT_TRUE(gate.Holding());
+    gate.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->Running(); }, 60000));
+    EXPECT_FALSE(gate.ReadOnWindowThread());
+    EXPECT_EQ(editor->Status()->text().toStdString(), "Eseguito");
+    ASSERT_GE(editor->Output()->count(), 1);
+    EXPECT_EQ(editor->Output()->item(editor->Output()->count() - 1)->text().toStdString(), "Script «Segno due» eseguito");
+    EXPECT_EQ(Pixel(4, 2), 1);
+    EXPECT_EQ(Pixel(1, 1), 0);
 }
 
 // A command run from the menu after five slow scripts joined the folder reads them off the

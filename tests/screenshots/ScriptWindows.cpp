@@ -9,6 +9,8 @@
 #include "scripting/ui/UFormScriptEditor.h"
 #include "scripting/ui/UFormScripts.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QListWidget>
 
 #include <cstdlib>
@@ -52,6 +54,13 @@ void UseSampleScripts()
 
 void RestoreScripts() { ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {}); }
 
+// The editor's check reads the descriptor off the window's thread: the picture shows its outcome.
+void WaitForCheck(TFormScriptEditor& AForm)
+{
+    const QDeadlineTimer deadline(30000);
+    while (AForm.Checking() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 } // namespace
 
 static const TScreenshotRegistrar registrar({
@@ -79,6 +88,7 @@ static const TScreenshotRegistrar registrar({
      [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
          auto form = std::make_unique<TFormScriptEditor>(&AMain, AMain.Theme());
          form->CheckNow();
+         WaitForCheck(*form);
          return form;
      }},
     {"script-editor-error",
@@ -88,6 +98,7 @@ static const TScreenshotRegistrar registrar({
          form->Editor()->Code().MoveEnd(false);
          form->Editor()->Code().InsertText(" x = = 1", true);
          form->CheckNow();
+         WaitForCheck(*form);
          return form;
      }},
 });

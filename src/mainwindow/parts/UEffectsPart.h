@@ -12,6 +12,7 @@
 #include "effects/UEffectTypes.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QTimer;
 class QWidget;
 
 namespace qm {
@@ -131,11 +133,30 @@ private:
     void ReadScripts();
     void ScriptsRead();
     // Every read of the script folders: off the window's thread, stopped when the window
-    // closes; AThen, when given, goes on on the window's thread once the menus show the read.
-    void StartScriptRead(std::function<void()> AThen);
-    // AThen at once when the library holds the folders as they are on disk, else after
-    // StartScriptRead, the status line saying so meanwhile.
-    void WithScriptsRead(std::function<void()> AThen);
+    // closes; the menus and the script effects follow once it has ended (ScriptsRead).
+    void StartScriptRead();
+    // A command given for the active document that needs the library as the files are on
+    // disk: AThen at once (true) when the library holds them, else once the read it starts has
+    // been taken in, the status line saying so meanwhile. The command's document is held from
+    // here, through the read, to its end, and is the active one again when AThen runs: a tab
+    // chosen or a file handed over meanwhile changes nothing of what it acts on. AThen(false)
+    // when the request is dropped (the window closes).
+    void WithScriptsRead(std::function<void(bool AGoOn)> AThen);
+    // Goes on with the commands that wait for a read, once every read asked for has been taken
+    // in and the window is free: no dialog or menu open (such a window runs its own event loop
+    // inside the command that opened it) and no run going on.
+    void RunWaitingCommands();
+    // The window closes: the commands that wait for a read go without running.
+    void DropWaitingCommands();
+    struct TWaitingCommand {
+        TDocumentHold Hold;
+        std::function<void(bool AGoOn)> Then;
+    };
+    std::deque<TWaitingCommand> FWaitingCommands;
+    // Reads asked for whose end ScriptsRead has not taken in yet.
+    int32_t FReadsPending = 0;
+    bool FRunningWaiting = false;
+    QTimer* FWaitingRetry = nullptr;
     void ExportWithScript();
     // "Script: %d comandi, %d export" in the status line.
     void ReportScriptCount();

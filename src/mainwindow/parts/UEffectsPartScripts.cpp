@@ -34,6 +34,7 @@
 #include "tools/UToolContext.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -158,44 +159,94 @@ void TEffectsPart::AddScriptMenuCommands(TMenuCommands& ACommands)
 
 void TEffectsPart::ReadScripts()
 {
-    std::error_code error;
-    bool personal = false;
-    const std::string folder = ScriptLibrary().PersonalFolder();
-    if (!folder.empty())
-        for (auto it = std::filesystem::directory_iterator(folder, error);
-             !error && it != std::filesystem::directory_iterator() && !personal; it.increment(error))
-            personal = HasExtension(it->path().filename().string(), ".lua");
-    if (!personal) {
+    // Without a script file nothing runs to read the folders: the library is read at once.
+    bool any = false;
+    for (const std::string& folder : {ScriptLibrary().BuiltinFolder(), ScriptLibrary().PersonalFolder()}) {
+        std::error_code error;
+        if (!folder.empty())
+            for (auto it = std::filesystem::directory_iterator(folder, error);
+                 !error && it != std::filesystem::directory_iterator() && !any; it.increment(error))
+                any = HasExtension(it->path().filename().string(), ".lua");
+    }
+    if (!any) {
         SyncScriptEffects(ScriptLibrary());
         return;
     }
-    StartScriptRead(nullptr);
+    StartScriptRead();
 }
 
-void TEffectsPart::StartScriptRead(std::function<void()> AThen)
+void TEffectsPart::StartScriptRead()
 {
+    ++FReadsPending;
     const std::weak_ptr<int> alive = FAlive;
     QObject* window = FHost.DialogOwner();
-    ScriptLibrary().RefreshInBackground([this, alive, window, AThen = std::move(AThen)] {
+    ScriptLibrary().RefreshInBackground([this, alive, window] {
         // The part waits for this thread before it goes, and the window outlives the part.
         QMetaObject::invokeMethod(
-            window, [this, alive, AThen] {
-                if (!alive.lock()) return;
-                ScriptsRead();
-                if (AThen) AThen();
+            window, [this, alive] {
+                if (alive.lock()) ScriptsRead();
             },
             Qt::QueuedConnection);
     });
 }
 
-void TEffectsPart::WithScriptsRead(std::function<void()> AThen)
+void TEffectsPart::WithScriptsRead(std::function<void(bool AGoOn)> AThen)
 {
-    if (ScriptLibrary().UpToDate()) {
-        AThen();
+    const bool read = !ScriptLibrary().UpToDate();
+    if (!read && FReadsPending == 0 && FWaitingCommands.empty()) {
+        AThen(true);
+        return;
+    }
+    // Held from the click: the document is neither closed nor replaced while the command waits.
+    FWaitingCommands.push_back({HoldActive(), std::move(AThen)});
+    if (!read) {
+        RunWaitingCommands();
         return;
     }
     FHost.SetStatusMessage(Translate("Lettura degli script…"));
-    StartScriptRead(std::move(AThen));
+    StartScriptRead();
+}
+
+void TEffectsPart::RunWaitingCommands()
+{
+    // A command that runs lets the window's events in; those that wait behind it go on after it.
+    if (FRunningWaiting) return;
+    while (!FWaitingCommands.empty() && FReadsPending == 0) {
+        if (FScriptRunning || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            if (!FWaitingRetry) {
+                FWaitingRetry = new QTimer(FHost.DialogOwner());
+                FWaitingRetry->setSingleShot(true);
+                FWaitingRetry->setInterval(50);
+                const std::weak_ptr<int> alive = FAlive;
+                QObject::connect(FWaitingRetry, &QTimer::timeout, FWaitingRetry, [this, alive] {
+                    if (alive.lock()) RunWaitingCommands();
+                });
+            }
+            FWaitingRetry->start();
+            return;
+        }
+        TWaitingCommand command = std::move(FWaitingCommands.front());
+        FWaitingCommands.pop_front();
+        // The document the command was given for, shown again; its hold goes once it has run.
+        TDocumentSession* session = HeldSession(command.Hold);
+        if (session) FHost.SwitchToSession(session);
+        const bool goOn = session || command.Hold.Identity() == 0;
+        FRunningWaiting = true;
+        try {
+            command.Then(goOn);
+        } catch (...) {
+            FRunningWaiting = false;
+            throw;
+        }
+        FRunningWaiting = false;
+    }
+}
+
+void TEffectsPart::DropWaitingCommands()
+{
+    std::deque<TWaitingCommand> dropped;
+    dropped.swap(FWaitingCommands);
+    for (TWaitingCommand& command : dropped) command.Then(false);
 }
 
 void TEffectsPart::ScriptsRead()
@@ -208,6 +259,7 @@ void TEffectsPart::ScriptsRead()
         });
         return;
     }
+    if (FReadsPending > 0) --FReadsPending;
     RebuildScriptMenu();
     if (FReloadWaiting) {
         FReloadWaiting = false;
@@ -215,6 +267,7 @@ void TEffectsPart::ScriptsRead()
         ReportScriptCount();
     }
     for (const std::string& error : ScriptLibrary().FolderErrors()) FHost.SetStatusMessage(error);
+    RunWaitingCommands();
 }
 
 void TEffectsPart::RebuildScriptMenu()
@@ -239,7 +292,9 @@ void TEffectsPart::RebuildScriptMenu()
         FScriptIds.push_back(info->Id);
         QAction* action = NewEffectAction(info->Name, [this, tag] {
             if (tag >= 0 && tag < static_cast<int32_t>(FScriptIds.size()))
-                WithScriptsRead([this, id = FScriptIds[static_cast<size_t>(tag)]] { RunScript(id, nullptr); });
+                WithScriptsRead([this, id = FScriptIds[static_cast<size_t>(tag)]](bool AGoOn) {
+                    if (AGoOn) RunScript(id, nullptr);
+                });
         });
         action->setToolTip(QString::fromStdString(info->Description));
         action->setStatusTip(QString::fromStdString(info->Description));
@@ -295,7 +350,11 @@ void TEffectsPart::ScriptStopRequest()
 
 bool TEffectsPart::CloseRequested()
 {
-    if (!FScriptRunning) return true;
+    if (!FScriptRunning) {
+        // A command still waiting for a read does not start as the window goes.
+        DropWaitingCommands();
+        return true;
+    }
     if (FScriptStop) return false;
     if (ShowConfirm(FHost.DialogOwner(), FHost.Theme(), Translate("Script in esecuzione"),
                     TranslateFmt("«%s» è in esecuzione. Interromperlo e chiudere?", FScriptName), TrNoop("Interrompi"),
@@ -353,9 +412,9 @@ void TEffectsPart::RunScript(const std::string& AId, TScriptRunReport* AReport)
         }
     };
     FHost.PrepareCommand();
-    // From the menu the folders have just been read (WithScriptsRead); the editor's run reads
-    // the script it has just saved.
-    const TScriptInfoPtr info = AReport ? ScriptLibrary().FindForRun(AId, nullptr) : ScriptLibrary().Find(AId);
+    // The folders have just been read off the window's thread (WithScriptsRead, for the menu's
+    // items and the editor's run alike): the lookup reads nothing.
+    const TScriptInfoPtr info = ScriptLibrary().Find(AId);
     if (!info) {
         report(TranslateFmt("Script non trovato: %s", AId));
         RebuildScriptMenu();
@@ -450,7 +509,12 @@ void TEffectsPart::ShowScriptEditor(const std::string& AFileName)
         FScriptEditor->SetOnRun([this](TFormScriptEditor&, const TScriptInfo& AInfo, TScriptRunReport& AReport) {
             ScriptEditorRun(AInfo, AReport);
         });
-        FScriptEditor->SetOnLibraryChanged([this] { StartScriptRead(nullptr); });
+        // A save has the folders read again; a run goes on once that read has been taken in,
+        // on the document it was asked for.
+        FScriptEditor->SetOnLibraryChanged([this](std::function<void(bool)> AThen) {
+            if (AThen) WithScriptsRead(std::move(AThen));
+            else StartScriptRead();
+        });
     }
     FScriptEditor->show();
     if (!AFileName.empty() && AFileName != FScriptEditor->FileName()) FScriptEditor->OpenFile(AFileName);
@@ -546,14 +610,16 @@ void TEffectsPart::ScriptEditorRun(const TScriptInfo& AInfo, TScriptRunReport& A
 void TEffectsPart::ActManageScripts()
 {
     // The window lists what has been read and fills again once this read ends.
-    StartScriptRead(nullptr);
+    StartScriptRead();
     std::string editFile;
     {
         std::unique_ptr<TFormScripts> form(TFormScripts::CreateDialog(FHost.DialogOwner(), FHost.Theme()));
         form->exec();
         editFile = form->EditFile();
     }
-    RebuildScriptMenu();
+    // A read its "Ricarica" started and that goes on is taken in by the menus once it ends.
+    if (ScriptLibrary().Refreshing()) StartScriptRead();
+    else RebuildScriptMenu();
     if (!editFile.empty()) ShowScriptEditor(editFile);
 }
 
@@ -571,7 +637,7 @@ void TEffectsPart::ActReloadScripts()
     FReloadWaiting = true;
     for (QAction* action : FHost.CommandActions("ActReloadScripts")) action->setEnabled(false);
     FHost.SetStatusMessage(Translate("Lettura degli script…"));
-    StartScriptRead(nullptr);
+    StartScriptRead();
 }
 
 void TEffectsPart::ReportScriptCount()
@@ -583,7 +649,9 @@ void TEffectsPart::ReportScriptCount()
 
 void TEffectsPart::ActExportWithScript()
 {
-    WithScriptsRead([this] { ExportWithScript(); });
+    WithScriptsRead([this](bool AGoOn) {
+        if (AGoOn) ExportWithScript();
+    });
 }
 
 void TEffectsPart::ExportWithScript()

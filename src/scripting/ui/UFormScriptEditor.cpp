@@ -234,6 +234,10 @@ void TFormScriptEditor::ApplyThemeColors()
 
 TFormScriptEditor::~TFormScriptEditor()
 {
+    // Their ends would report to a window that is gone.
+    if (FOwnRead) ScriptLibrary().StopRefresh();
+    FCheckStop = true;
+    if (FCheckThread.joinable()) FCheckThread.join();
     qApp->removeEventFilter(this);
     if (FTheme) FTheme->Unsubscribe(this);
     FCheckTimer->stop();
@@ -348,22 +352,43 @@ bool TFormScriptEditor::CheckSyntax(bool AOutput)
 
 void TFormScriptEditor::CheckScript()
 {
+    if (FChecking) return;
     FOutput->clear();
     if (!CheckSyntax(true)) return;
-    TScriptInfo info;
-    info.FileName = FFileName.empty()
-                        ? (std::filesystem::path(ScriptLibrary().PersonalFolder()) / DisplayName()).string()
-                        : FFileName;
-    info.Id = std::filesystem::path(info.FileName).stem().string();
-    info.ReloadFromCode(FEditor->Code().GetText());
-    if (!info.Error.empty()) {
-        ShowError(info.Error, DisplayName(), info.ErrorLine);
+    const std::string fileName = FFileName.empty()
+                                     ? (std::filesystem::path(ScriptLibrary().PersonalFolder()) / DisplayName()).string()
+                                     : FFileName;
+    // The descriptor is read off the window's thread: its top level may run up to its limit.
+    FChecking = true;
+    SetStatus(Translate("Lettura dello script…"), false);
+    if (FCheckThread.joinable()) FCheckThread.join();
+    const std::weak_ptr<int> alive = FAlive;
+    FCheckThread = std::thread([this, alive, fileName, code = FEditor->Code().GetText(), name = DisplayName()] {
+        auto info = std::make_shared<TScriptInfo>();
+        info->FileName = fileName;
+        info->Id = std::filesystem::path(fileName).stem().string();
+        info->ReloadFromCode(code, &FCheckStop);
+        // The application outlives the window, which waits for this thread before it goes.
+        QMetaObject::invokeMethod(
+            qApp, [this, alive, info, name] {
+                if (alive.lock()) ScriptChecked(*info, name);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFormScriptEditor::ScriptChecked(const TScriptInfo& AInfo, const std::string& ADisplayName)
+{
+    FChecking = false;
+    SetStatus({}, false);
+    if (!AInfo.Error.empty()) {
+        ShowError(AInfo.Error, ADisplayName, AInfo.ErrorLine);
         return;
     }
-    const std::string kind = info.Kind == TScriptKind::Exporter ? Translate("export")
-                             : info.Kind == TScriptKind::Effect ? Translate("effetto")
-                                                                : Translate("comando");
-    AddOutput(TranslateFmt("Nessun errore: %s «%s», %d parametri.", kind, info.Name, static_cast<int>(info.Params.size())),
+    const std::string kind = AInfo.Kind == TScriptKind::Exporter ? Translate("export")
+                             : AInfo.Kind == TScriptKind::Effect ? Translate("effetto")
+                                                                 : Translate("comando");
+    AddOutput(TranslateFmt("Nessun errore: %s «%s», %d parametri.", kind, AInfo.Name, static_cast<int>(AInfo.Params.size())),
               0, false);
     SetStatus(Translate("Nessun errore"), false);
 }
@@ -378,18 +403,33 @@ void TFormScriptEditor::RunScript()
     } else if (FEditor->Code().Modified() && !FReadOnly) {
         if (!SaveTo(FFileName)) return;
     }
-    // The one script run is read (its top level under the descriptor's limit); the others are
-    // read off the window's thread.
-    TScriptInfoPtr entry = ScriptLibrary().FindForRun(std::filesystem::path(FFileName).stem().string(), nullptr);
-    if (entry && entry->FileName != FFileName) entry = nullptr;
-    if (FOnLibraryChanged) FOnLibraryChanged();
+    // The script is read (its top level, under the descriptor's limit) off the window's thread,
+    // with any other that changed; the run goes on once the library holds what was saved.
+    FRunning = true;
+    FRunButton->setEnabled(false);
+    SetStatus(Translate("Lettura degli script…"), false);
+    const std::weak_ptr<int> alive = FAlive;
+    ReadLibrary([this, alive, file = FFileName](bool AGoOn) {
+        if (alive.lock()) RunRead(file, AGoOn);
+    });
+}
+
+void TFormScriptEditor::RunRead(const std::string& AFileName, bool AGoOn)
+{
+    FRunning = false;
+    FRunButton->setEnabled(true);
+    SetStatus({}, false);
+    if (!AGoOn) return;
+    // What has been read: the read has just ended.
+    TScriptInfoPtr entry = ScriptLibrary().Find(std::filesystem::path(AFileName).stem().string());
+    if (entry && entry->FileName != AFileName) entry = nullptr;
     if (!entry) {
         ShowError(Translate("Lo script si esegue solo dalla cartella personale degli script: salvalo lì con Salva con nome."),
                   {}, 0);
         return;
     }
     if (!entry->Error.empty()) {
-        ShowError(entry->Error, DisplayName(), entry->ErrorLine);
+        ShowError(entry->Error, ScriptDisplayName(AFileName), entry->ErrorLine);
         return;
     }
     TScriptRunReport report;
@@ -412,6 +452,24 @@ void TFormScriptEditor::RunScript()
     FEditor->SetErrorLine(-1);
     RepaintEditor();
     SetStatus(report.Interrupted ? Translate("Script interrotto") : Translate("Eseguito"), false);
+}
+
+void TFormScriptEditor::ReadLibrary(std::function<void(bool AGoOn)> AThen)
+{
+    if (FOnLibraryChanged) {
+        FOnLibraryChanged(std::move(AThen));
+        return;
+    }
+    if (!AThen) {
+        ScriptLibrary().RefreshInBackground(nullptr);
+        return;
+    }
+    // Without an owner the window waits for the read itself: the read's thread posts its end to
+    // the application, which outlives the window, and the window stops the read before it goes.
+    FOwnRead = true;
+    ScriptLibrary().RefreshInBackground([AThen = std::move(AThen)] {
+        QMetaObject::invokeMethod(qApp, [AThen] { AThen(true); }, Qt::QueuedConnection);
+    });
 }
 
 void TFormScriptEditor::NewFromTemplate(TScriptTemplate AKind)
@@ -454,7 +512,7 @@ bool TFormScriptEditor::OpenFile(const std::string& AFileName)
 void TFormScriptEditor::OpenButtonClick()
 {
     // The scripts read so far; files added since are listed once a read has seen them.
-    ScriptLibrary().RefreshInBackground(nullptr);
+    ReadLibrary(nullptr);
     FOpenMenu->clear();
     for (const TScriptInfoPtr& info : ScriptLibrary().All()) {
         const std::string file = info->FileName;
@@ -486,7 +544,7 @@ bool TFormScriptEditor::SaveTo(const std::string& APath)
     FFileName = APath;
     SetReadOnlyState(false);
     FEditor->Code().MarkSaved();
-    if (FOnLibraryChanged) FOnLibraryChanged();
+    ReadLibrary(nullptr);
     SetStatusText([APath] { return TranslateFmt("Salvato: %s", ResolvePackagedPath(APath)); }, false);
     UpdateCaption();
     return true;

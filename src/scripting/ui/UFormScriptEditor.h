@@ -8,9 +8,11 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,11 @@ class TFormScriptEditor : public QWidget {
     Q_OBJECT
 public:
     using TRunEvent = std::function<void(TFormScriptEditor& ASender, const TScriptInfo& AInfo, TScriptRunReport& AReport)>;
+    // The script files changed (a save), or a run needs the library as the files now are: the
+    // owner has the script folders read again off the window's thread. AThen, when given, is
+    // called on the window's thread once the owner has taken that read in (true), or with false
+    // when the owner drops the request (its window closes).
+    using TLibraryEvent = std::function<void(std::function<void(bool AGoOn)> AThen)>;
 
     // Builds the window with the command template loaded.
     TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme);
@@ -44,14 +51,17 @@ public:
     const std::string& FileName() const { return FFileName; }
     TCodeEditor* Editor() const { return FEditor; }
     void SetOnRun(TRunEvent AValue) { FOnRun = std::move(AValue); }
-    void SetOnLibraryChanged(std::function<void()> AValue) { FOnLibraryChanged = std::move(AValue); }
+    void SetOnLibraryChanged(TLibraryEvent AValue) { FOnLibraryChanged = std::move(AValue); }
     bool ReadOnly() const { return FReadOnly; }
+    // A run is going on, or waits for the library to read the script it saved.
     bool Running() const { return FRunning; }
     std::string DisplayName() const { return ScriptDisplayName(FFileName); }
 
     bool OpenFile(const std::string& AFileName);
     void NewFromTemplate(TScriptTemplate AKind);
     void CheckNow() { CheckScript(); }
+    // A check reads the script's descriptor, off the window's thread.
+    bool Checking() const { return FChecking; }
     void RunNow() { RunScript(); }
     bool Save();
     bool SaveAs();
@@ -99,7 +109,15 @@ private:
     void CaretChanged();
     void CheckTimerFired();
     void CheckScript();
+    // The check's end: the descriptor AInfo read from the text of the script ADisplayName.
+    void ScriptChecked(const TScriptInfo& AInfo, const std::string& ADisplayName);
     void RunScript();
+    // The run of the saved script AFileName once the library has read it (AGoOn false: the
+    // request was dropped and nothing runs).
+    void RunRead(const std::string& AFileName, bool AGoOn);
+    // Has the script folders read again off the window's thread (by the owner, else by the
+    // window itself), then AThen on the window's thread.
+    void ReadLibrary(std::function<void(bool AGoOn)> AThen);
     void OpenButtonClick();
     void OpenOtherFile();
     void SetReadOnlyState(bool AValue);
@@ -138,8 +156,17 @@ private:
     std::unique_ptr<TLuaRuntime> FChecker;
     bool FCheckerMissing = false;
     TRunEvent FOnRun;
-    std::function<void()> FOnLibraryChanged;
+    TLibraryEvent FOnLibraryChanged;
     bool FRunning = false;
+    // A read the window asked for itself (without an owner) reports through it only while the
+    // window lives; the window stops that read before it goes.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+    bool FOwnRead = false;
+    // The check reads the descriptor of the text (its top level runs, up to its limit) on a
+    // thread of its own; the window stops and waits for it before it goes.
+    std::thread FCheckThread;
+    std::atomic<bool> FCheckStop{false};
+    bool FChecking = false;
     bool FStatusError = false;
     bool FPlaced = false;
 };

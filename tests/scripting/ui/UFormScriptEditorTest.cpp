@@ -20,6 +20,7 @@
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "support/ScriptReadGate.h"
 
 namespace qm::test {
 namespace {
@@ -84,6 +85,12 @@ protected:
     std::string Status() const { return Form->Status()->text().toStdString(); }
     // Waits for the background check that typing started.
     void WaitForCheck() { ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->CheckTimer()->isActive(); }, 5000)); }
+    // F5, and the run: it waits for the library to read the script folders off the window's thread.
+    void Run()
+    {
+        QTest::keyClick(Form->Editor(), Qt::Key_F5);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Running(); }, 60000)) << "the run never went on";
+    }
     std::vector<std::string> OutputLines() const
     {
         std::vector<std::string> lines;
@@ -106,6 +113,27 @@ TEST_F(ScriptEditorWindow, NewWindowShowsTheCommandTemplateThatCompiles)
     EXPECT_EQ(Status(), "");
     EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
     QTest::keyClick(Form->Editor(), Qt::Key_F7);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Checking(); }, 60000));
+    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametri."}));
+    EXPECT_EQ(Status(), "Nessun errore");
+}
+
+// The check reads the descriptor of the text (its top level runs) off the window's thread: while
+// that read is held here the window answers and says what it does, a second F7 starts no second
+// read, and the outcome shows once the read has ended.
+TEST_F(ScriptEditorWindow, TheCheckReadsTheDescriptorOffTheWindowsThread)
+{
+    TScriptReadGate gate(Form->DisplayName());
+    QTest::keyClick(Form->Editor(), Qt::Key_F7);
+    ASSERT_TRUE(gate.WaitReached()) << "the descriptor was not read off the window's thread";
+    EXPECT_TRUE(Form->Checking());
+    EXPECT_EQ(Status(), "Lettura dello script…");
+    EXPECT_TRUE(OutputLines().empty());
+    QTest::keyClick(Form->Editor(), Qt::Key_F7);
+    EXPECT_TRUE(gate.Holding());
+    gate.Release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Checking(); }, 60000));
+    EXPECT_FALSE(gate.ReadOnWindowThread());
     EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametri."}));
     EXPECT_EQ(Status(), "Nessun errore");
 }
@@ -174,7 +202,7 @@ TEST_F(ScriptEditorWindow, RunsSaveFirstAndOnlyFromTheScriptFolders)
     const fs::path outside = Folder / "outside.lua";
     Write(outside, "return { name = 'Fuori', kind = 'command', run = function() end }\n");
     ASSERT_TRUE(Form->OpenFile(outside.string()));
-    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    Run();
     EXPECT_TRUE(Runs.empty());
     EXPECT_EQ(Status(), "Lo script si esegue solo dalla cartella personale degli script: salvalo lì con Salva con nome.");
 
@@ -186,17 +214,17 @@ TEST_F(ScriptEditorWindow, RunsSaveFirstAndOnlyFromTheScriptFolders)
     Report.Error = "lib.lua, riga 4: boom";
     Report.ErrorScript = "lib.lua";
     Report.ErrorLine = 4;
-    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    Run();
     ASSERT_EQ(Runs, (std::vector<std::string>{inside.string()}));
     EXPECT_EQ(OutputLines(), (std::vector<std::string>{"uno", "lib.lua, riga 4: boom"}));
     EXPECT_EQ(Form->Output()->item(1)->data(Qt::UserRole).toInt(), 0);
     EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
     // The same error inside this script marks its line; a clean run clears it.
     Report.ErrorScript = "frame.lua";
-    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    Run();
     EXPECT_EQ(Form->Editor()->ErrorLine(), 3);
     Report = {};
-    QTest::keyClick(Form->Editor(), Qt::Key_F5);
+    Run();
     EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
     EXPECT_EQ(Status(), "Eseguito");
 }
