@@ -85,9 +85,10 @@ std::vector<std::string> TerrainLabels(const std::vector<TTerrain>& ATerrains)
     return labels;
 }
 
-// The row of a missing combination: its text names the terrains of the sketch's coloured cells in
-// reading order (terrains of one colour draw alike), its detail where each of them lies.
-void DescribeCombination(TTileReportRow& ARow, const std::vector<std::string>& ALabels)
+// The row of a missing combination: its detail tells where each terrain lies; where terrains of the
+// set share a colour (and so draw alike), its text also names the terrains of the sketch's
+// coloured cells in reading order.
+void DescribeCombination(TTileReportRow& ARow, const std::vector<std::string>& ALabels, bool ANamesInText)
 {
     // The sketch's cells in reading order: the value each shows and where it lies.
     const struct {
@@ -114,7 +115,7 @@ void DescribeCombination(TTileReportRow& ARow, const std::vector<std::string>& A
         places += (places.empty() ? "" : "; ") + TranslateFmt("%s: %s", Translate(cell.Place), label);
     }
     if (names.empty()) return;
-    ARow.Text = TranslateFmt("Combinazione senza tile: %s", names);
+    if (ANamesInText) ARow.Text = TranslateFmt("Combinazione senza tile: %s", names);
     ARow.Detail = TranslateFmt("Combinazione senza tile: %s", places);
 }
 
@@ -128,10 +129,13 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
     const TCoverageReport report = TerrainCoverage(tileset, ASet);
     view.Missing = report.Missing;
     std::vector<std::string> labels;
+    bool sharedColors = false;
     if (tileset && ASet >= 0 && ASet < static_cast<int32_t>(tileset->TerrainSets().size())) {
         const std::vector<TTerrain>& terrains = tileset->TerrainSets()[static_cast<size_t>(ASet)]->Terrains();
         for (const TTerrain& terrain : terrains) view.Colors.push_back(TerrainSlotColor(terrain.Color));
         labels = TerrainLabels(terrains);
+        for (size_t i = 0; i < view.Colors.size(); ++i)
+            sharedColors = sharedColors || std::count(view.Colors.begin(), view.Colors.end(), view.Colors[i]) > 1;
     }
     for (size_t i = 0; i < report.Missing.size(); ++i) {
         TTileReportRow row = TTileReportRow::Create(Translate("Combinazione senza tile"), static_cast<int32_t>(i));
@@ -139,7 +143,7 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
         row.Center = report.Missing[i].Center < 0 ? -2 : report.Missing[i].Center;
         row.Bits = report.Missing[i].Bits;
         row.ActionCaption = Translate("Crea");
-        DescribeCombination(row, labels);
+        DescribeCombination(row, labels, sharedColors);
         view.Rows.push_back(std::move(row));
     }
     for (const TTilePair& pair : DuplicateTiles(ADocument))

@@ -186,8 +186,8 @@ TEST(MapCommands, CoverageRowsSummaryAndFreeCells)
     EXPECT_TRUE(first.HasSketch);
     EXPECT_EQ(first.Tag, 0);
     EXPECT_EQ(first.ActionCaption, "Crea");
-    // The row names the terrain its sketch shows, and says where it lies.
-    EXPECT_EQ(first.Text, "Combinazione senza tile: Muro");
+    // Its detail (tooltip, accessible name) says which terrain lies where.
+    EXPECT_EQ(first.Text, "Combinazione senza tile");
     EXPECT_EQ(first.Detail, "Combinazione senza tile: al centro: Muro");
     const size_t missing = view.Missing.size();
     ASSERT_EQ(view.Rows.size(), missing + 1 + 2);

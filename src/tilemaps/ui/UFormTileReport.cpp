@@ -14,6 +14,26 @@
 
 namespace qm {
 
+namespace {
+
+// A row's text on one line, ended with an ellipsis where the row is too narrow for it (the
+// tooltip holds the whole); the label's text stays whole.
+class TRowLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+} // namespace
+
 TTileSketch::TTileSketch(QWidget* AParent) : QWidget(AParent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -88,7 +108,7 @@ TFormTileReport::TFormTileReport(QWidget* AOwner, const IThemePtr& ATheme, const
             sketch->setAccessibleName(whole);
             x = 48;
         }
-        auto* text = new QLabel(QString::fromStdString(row.Text), line);
+        auto* text = new TRowLabel(QString::fromStdString(row.Text), line);
         text->setGeometry(x, 6, 420 - x - 104, 24);
         text->setToolTip(whole);
         text->setAccessibleName(whole);
