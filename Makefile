@@ -18,12 +18,22 @@ FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_DIR ?= build-fuzz
 
-# libFuzzer runs for ever with an empty or zero time: a run meant to be bounded refuses anything
-# but a whole number of seconds above 0, before anything is built.
+# libFuzzer runs for ever with an empty or zero time, and reads the time as an int, so that one
+# past INT_MAX is no limit either: a run meant to be bounded refuses anything but a whole number
+# of seconds from 1 to 2147483647, before anything is built.
 empty :=
 space := $(empty) $(empty)
+kMaxSeconds := 2147483647
 NotDigits = $(subst 0,,$(subst 1,,$(subst 2,,$(subst 3,,$(subst 4,,$(subst 5,,$(subst 6,,$(subst 7,,$(subst 8,,$(subst 9,,$(subst $(space),_,$(1))))))))))))
-CheckSeconds = $(if $(and $(subst 0,,$($(1))),$(if $(call NotDigits,$($(1))),,yes)),,$(error $(1) is "$($(1))": give a whole number of seconds above 0))
+# The digits without their leading zeros (given at least one digit that is not 0).
+NoLeadingZeros = $(if $(filter 0%,$(1)),$(call NoLeadingZeros,$(patsubst 0%,%,$(1))),$(1))
+# How many digits: each followed by a space makes it a word.
+DigitCount = $(words $(subst 0,0 ,$(subst 1,1 ,$(subst 2,2 ,$(subst 3,3 ,$(subst 4,4 ,$(subst 5,5 ,$(subst 6,6 ,$(subst 7,7 ,$(subst 8,8 ,$(subst 9,9 ,$(1))))))))))))
+# Digits at most kMaxSeconds: fewer digits, or as many and not after it in sort order (which is
+# the numbers' order for texts of one length).
+NotAboveMax = $(if $(filter-out 0 1 2 3 4 5 6 7 8 9 10,$(call DigitCount,$(1))),,$(if $(filter 10,$(call DigitCount,$(1))),$(filter $(1),$(firstword $(sort $(1) $(kMaxSeconds)))),yes))
+WholeSeconds = $(and $(subst 0,,$(1)),$(if $(call NotDigits,$(1)),,yes),$(call NotAboveMax,$(call NoLeadingZeros,$(1))))
+CheckSeconds = $(if $(call WholeSeconds,$($(1))),,$(error $(1) is "$($(1))": give a whole number of seconds from 1 to $(kMaxSeconds)))
 ifneq ($(filter fuzz,$(MAKECMDGOALS)),)
 $(call CheckSeconds,FUZZ_SECONDS)
 endif

@@ -185,6 +185,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 
 TFormMain::~TFormMain()
 {
+    // A refusal's cause may ask the parts, which go before the context.
+    if (FContext) FContext->DropRefusal();
     qApp->removeEventFilter(this);
     // The player's timer and handlers go before the views they drive.
     if (FAnimation) FAnimation->ReleasePlayer();

@@ -64,7 +64,7 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
     } else if (unsaved > 0) {
         std::vector<TSaveChangesItem> items;
         for (const TDocumentSession* session : modified)
-            items.push_back(TSaveChangesItem{session->Title(), session->SaveLocation()});
+            items.push_back(TSaveChangesItem{session->Title(), SaveChangesLocation(*session)});
         if (script)
             items.push_back(TSaveChangesItem{script->DisplayName(),
                                              Translate("Editor di script") + " · " +

@@ -265,8 +265,11 @@ void TFormMain::CanvasCursorMove(int32_t X, int32_t Y, bool AInside)
 {
     const TPointerStatus status =
         PointerStatusText(FContext ? FContext->Document() : nullptr, X, Y, AInside, FContext ? FContext->IsoLevel() : 0);
+    const bool cellChanged = FSheetCell != status.SheetCell;
     FSheetCell = status.SheetCell;
     FStatusBar->SetPointer(status.Text);
+    // A refusal that asked for the pointer over a sheet cell.
+    if (cellChanged && FContext) FContext->CheckRefusal();
     if (FTerrainPart) FTerrainPart->TileHover(X, Y, AInside);
 }
 

@@ -36,9 +36,18 @@ QString ElidedAtWord(const QString& AText, const QFontMetrics& AMetrics, int AWi
     return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
 
+// The label's whole text as its tooltip while it is drawn cut, none while it fits.
+void SetCutHint(QLabel* ALabel)
+{
+    const bool cut = ALabel->fontMetrics().horizontalAdvance(ALabel->text()) > ALabel->contentsRect().width();
+    ALabel->setToolTip(cut ? ALabel->text() : QString());
+}
+
 // Refits when the room of the two free texts changes: the bar resized, a field on the left resized,
 // shown or hidden (a longer size text, say). Paints the two labels cut to their widths: the key
-// hints (right-aligned) at their end, the message after its last word that fits.
+// hints (right-aligned) at their end, the message after its last word that fits. Each of the two
+// gives its tooltip again whenever it gets its size: the bar's own layout sizes them after the
+// refit (a window shown for the first time lays its bar out only then).
 class TStatusWatch : public QObject {
 public:
     TStatusWatch(QObject* AParent, std::initializer_list<const QWidget*> APainted, std::function<void()> AOnRoomChange)
@@ -52,6 +61,7 @@ protected:
         const bool painted = std::find(FPainted.begin(), FPainted.end(), AWatched) != FPainted.end();
         const QEvent::Type type = AEvent->type();
         if (!painted && (type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide)) FOnRoomChange();
+        if (painted && type == QEvent::Resize) SetCutHint(static_cast<QLabel*>(AWatched));
         if (painted && type == QEvent::Paint) {
             auto* label = static_cast<QLabel*>(AWatched);
             QPainter painter(label);
@@ -72,12 +82,6 @@ private:
     std::vector<const QWidget*> FPainted;
     std::function<void()> FOnRoomChange;
 };
-
-void SetCutHint(QLabel* ALabel)
-{
-    const bool cut = ALabel->fontMetrics().horizontalAdvance(ALabel->text()) > ALabel->contentsRect().width();
-    ALabel->setToolTip(cut ? ALabel->text() : QString());
-}
 
 QLabel* AddStatusLabel(QWidget* ABar, const TThemeTokens& ATokens, int32_t AWidth)
 {

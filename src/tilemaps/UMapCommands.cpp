@@ -47,7 +47,7 @@ void GroupRowsByWhatTheyCreate(std::vector<TTileReportRow>& ARows, const std::ve
         return AMissing[static_cast<size_t>(ARow.Tag)];
     };
     const auto same = [&](const TTileReportRow& A, const TTileReportRow& B) {
-        return A.Text == B.Text && A.HasSketch == B.HasSketch && A.ActionCaption == B.ActionCaption &&
+        return A.Text == B.Text && A.Detail == B.Detail && A.HasSketch == B.HasSketch && A.ActionCaption == B.ActionCaption &&
                A.Center == B.Center && A.Bits == B.Bits && creates(A) == creates(B);
     };
     std::vector<TTileReportRow> grouped;
@@ -62,9 +62,64 @@ void GroupRowsByWhatTheyCreate(std::vector<TTileReportRow>& ARows, const std::ve
         counts.push_back(1);
     }
     for (size_t i = 0; i < grouped.size(); ++i)
-        if (counts[i] > 1) grouped[i].Text = TranslateFmt("%s (%d volte)", grouped[i].Text, counts[i]);
+        if (counts[i] > 1) {
+            grouped[i].Text = TranslateFmt("%s (%d volte)", grouped[i].Text, counts[i]);
+            if (!grouped[i].Detail.empty()) grouped[i].Detail = TranslateFmt("%s (%d volte)", grouped[i].Detail, counts[i]);
+        }
     ARows = std::move(grouped);
 }
+
+namespace {
+
+// How a row names each terrain of a set: by its name, with its index where another terrain of the
+// set has the same name (or it has none), so that terrains of one colour read apart.
+std::vector<std::string> TerrainLabels(const std::vector<TTerrain>& ATerrains)
+{
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < ATerrains.size(); ++i) {
+        const std::string& name = ATerrains[i].Name;
+        const bool shared = std::count_if(ATerrains.begin(), ATerrains.end(),
+                                          [&name](const TTerrain& AOther) { return AOther.Name == name; }) > 1;
+        labels.push_back(name.empty() || shared ? TranslateFmt("%s (%d)", name, static_cast<int32_t>(i)) : name);
+    }
+    return labels;
+}
+
+// The row of a missing combination: its detail tells where each terrain lies; where terrains of the
+// set share a colour (and so draw alike), its text also names the terrains of the sketch's
+// coloured cells in reading order.
+void DescribeCombination(TTileReportRow& ARow, const std::vector<std::string>& ALabels, bool ANamesInText)
+{
+    // The sketch's cells in reading order: the value each shows and where it lies.
+    const struct {
+        int32_t Value;
+        const char* Place;
+    } cells[] = {
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::TopLeft)], TrNoop("in alto a sinistra")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::Top)], TrNoop("in alto")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::TopRight)], TrNoop("in alto a destra")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::Left)], TrNoop("a sinistra")},
+        {ARow.Center, TrNoop("al centro")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::Right)], TrNoop("a destra")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::BottomLeft)], TrNoop("in basso a sinistra")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::Bottom)], TrNoop("in basso")},
+        {ARow.Bits[static_cast<size_t>(TPeeringBit::BottomRight)], TrNoop("in basso a destra")},
+    };
+    std::string names, places;
+    for (const auto& cell : cells) {
+        if (cell.Value < 0) continue;
+        const std::string label = cell.Value < static_cast<int32_t>(ALabels.size())
+                                      ? ALabels[static_cast<size_t>(cell.Value)]
+                                      : TranslateFmt("%s (%d)", std::string(), cell.Value);
+        names += (names.empty() ? "" : ", ") + label;
+        places += (places.empty() ? "" : "; ") + TranslateFmt("%s: %s", Translate(cell.Place), label);
+    }
+    if (names.empty()) return;
+    if (ANamesInText) ARow.Text = TranslateFmt("Combinazione senza tile: %s", names);
+    ARow.Detail = TranslateFmt("Combinazione senza tile: %s", places);
+}
+
+} // namespace
 
 TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
 {
@@ -73,15 +128,22 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
     const TTileset* tileset = ADocument.Tileset();
     const TCoverageReport report = TerrainCoverage(tileset, ASet);
     view.Missing = report.Missing;
-    if (tileset && ASet >= 0 && ASet < static_cast<int32_t>(tileset->TerrainSets().size()))
-        for (const TTerrain& terrain : tileset->TerrainSets()[static_cast<size_t>(ASet)]->Terrains())
-            view.Colors.push_back(TerrainSlotColor(terrain.Color));
+    std::vector<std::string> labels;
+    bool sharedColors = false;
+    if (tileset && ASet >= 0 && ASet < static_cast<int32_t>(tileset->TerrainSets().size())) {
+        const std::vector<TTerrain>& terrains = tileset->TerrainSets()[static_cast<size_t>(ASet)]->Terrains();
+        for (const TTerrain& terrain : terrains) view.Colors.push_back(TerrainSlotColor(terrain.Color));
+        labels = TerrainLabels(terrains);
+        for (size_t i = 0; i < view.Colors.size(); ++i)
+            sharedColors = sharedColors || std::count(view.Colors.begin(), view.Colors.end(), view.Colors[i]) > 1;
+    }
     for (size_t i = 0; i < report.Missing.size(); ++i) {
         TTileReportRow row = TTileReportRow::Create(Translate("Combinazione senza tile"), static_cast<int32_t>(i));
         row.HasSketch = true;
         row.Center = report.Missing[i].Center < 0 ? -2 : report.Missing[i].Center;
         row.Bits = report.Missing[i].Bits;
         row.ActionCaption = Translate("Crea");
+        DescribeCombination(row, labels, sharedColors);
         view.Rows.push_back(std::move(row));
     }
     for (const TTilePair& pair : DuplicateTiles(ADocument))

@@ -203,8 +203,8 @@ void TMapTerrainTool::Add(const TPoint& APosition)
 void TMapTerrainTool::PointerDown(const TToolPointer& P)
 {
     if (!FMap.HasMap()) return;
-    if (FContext.TerrainSet() < 0 || FContext.Terrain() < 0) {
-        FContext.ShowStatus(Translate("Crea prima un terreno nel pannello Terreni"));
+    if (!FContext.TerrainChosen()) {
+        FContext.ShowRefusal(Translate("Crea prima un terreno nel pannello Terreni"), TToolContext::NoTerrainChosen);
         return;
     }
     if (!FMap.BeginStroke()) return;
@@ -247,7 +247,9 @@ void TMapTerrainTool::Repaint()
         FMap.EndStroke(false, {});
         FPoints.clear();
         FReached.clear();
-        FContext.ShowStatus(e.what());
+        FContext.ShowRefusal(e.what(), [set = FContext.TerrainSet(), terrain = FContext.Terrain()](const TToolContext& AContext) {
+            return AContext.TerrainSet() == set && AContext.Terrain() == terrain;
+        });
         return;
     }
     FMap.UpdatePreview();

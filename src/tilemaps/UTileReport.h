@@ -12,6 +12,9 @@ namespace qm {
 
 struct TTileReportRow {
     std::string Text;  // already translated
+    // The row told whole, for its tooltip and for assistive technology (already translated);
+    // the text when empty.
+    std::string Detail;
     bool HasSketch = false;
     int32_t Center = -1;  // a terrain, -1 none, -2 any
     TPeeringBits Bits = EmptyPeeringBits();

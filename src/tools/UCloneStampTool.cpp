@@ -97,8 +97,10 @@ bool TCloneStampTool::EnsureEdit(bool AForPreview)
     if (FContext.IsEditing()) return true;
     if (AForPreview && !CanPreview()) return false;
     if (FBrush && FContext.Document() != nullptr && FContext.NormalsActive() != FBrushNormals) {
-        FContext.ShowStatus(
-            Translate("Timbro: il pennello e il livello attivo sono di tipo diverso (colori o normali)"));
+        FContext.ShowRefusal(Translate("Timbro: il pennello e il livello attivo sono di tipo diverso (colori o normali)"),
+                             [normals = FBrushNormals](const TToolContext& AContext) {
+                                 return AContext.Document() && AContext.NormalsActive() != normals;
+                             });
         return false;
     }
     return FContext.BeginEdit();

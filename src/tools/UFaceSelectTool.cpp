@@ -21,7 +21,8 @@ void TFaceSelectTool::PointerDown(const TToolPointer& P)
     if (FContext.IsoActive())
         TMagicWandTool::PointerDown(P);
     else
-        FContext.ShowStatus(Translate("La selezione di faccia funziona con la modalità isometrica attiva (menu Vista)"));
+        FContext.ShowRefusal(Translate("La selezione di faccia funziona con la modalità isometrica attiva (menu Vista)"),
+                             [](const TToolContext& AContext) { return !AContext.IsoActive(); });
 }
 
 } // namespace qm

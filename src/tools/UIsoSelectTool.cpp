@@ -39,7 +39,8 @@ std::unique_ptr<TSelection> TIsoSelectTool::Shape(const TPoint& AEnd) const
 void TIsoSelectTool::PointerDown(const TToolPointer& P)
 {
     if (!FContext.IsoActive()) {
-        FContext.ShowStatus(Translate("La selezione a rombo funziona con la modalità isometrica attiva (menu Vista)"));
+        FContext.ShowRefusal(Translate("La selezione a rombo funziona con la modalità isometrica attiva (menu Vista)"),
+                             [](const TToolContext& AContext) { return !AContext.IsoActive(); });
         return;
     }
     FDown = true;

@@ -22,7 +22,10 @@ void TIsoShadowTool::PointerDown(const TToolPointer& P)
     TSpriteDocument& document = *FContext.Document();
     const TSelection& selection = document.Selection();
     if (selection.IsEmpty()) {
-        FContext.ShowStatus(Translate("Seleziona prima la sagoma che fa ombra (per esempio con la bacchetta magica)"));
+        FContext.ShowRefusal(Translate("Seleziona prima la sagoma che fa ombra (per esempio con la bacchetta magica)"),
+                             [](const TToolContext& AContext) {
+                                 return AContext.Document() && AContext.Document()->Selection().IsEmpty();
+                             });
         return;
     }
     const int32_t layer = FContext.LayerIndex();

@@ -22,7 +22,8 @@ TIsoGrid TIsoToolBase::IsoGrid() const
 bool TIsoToolBase::RequireIso()
 {
     if (FContext.IsoActive()) return FContext.RequireColorLayer();
-    FContext.ShowStatus(Translate("Gli strumenti isometrici funzionano con la modalità isometrica attiva (menu Vista)"));
+    FContext.ShowRefusal(Translate("Gli strumenti isometrici funzionano con la modalità isometrica attiva (menu Vista)"),
+                         [](const TToolContext& AContext) { return !AContext.IsoActive(); });
     return false;
 }
 

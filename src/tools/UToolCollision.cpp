@@ -91,11 +91,18 @@ void TCollisionTool::PointerDown(const TToolPointer& P)
     DropStaleShape();
     const TSpriteDocument* document = FContext.Document();
     if (!document || !document->IsTileset()) {
-        FContext.ShowStatus(Translate("Le collisioni si disegnano nei documenti tileset"));
+        FContext.ShowRefusal(Translate("Le collisioni si disegnano nei documenti tileset"), [](const TToolContext& AContext) {
+            return AContext.Document() && !AContext.Document()->IsTileset();
+        });
         return;
     }
     if (LayerIndex() >= static_cast<int32_t>(document->Tileset()->PhysicsLayers().size())) {
-        FContext.ShowStatus(Translate("Crea prima un livello fisico (menu Tileset)"));
+        FContext.ShowRefusal(Translate("Crea prima un livello fisico (menu Tileset)"),
+                             [layer = LayerIndex()](const TToolContext& AContext) {
+                                 const TSpriteDocument* current = AContext.Document();
+                                 return current && current->IsTileset() &&
+                                        layer >= static_cast<int32_t>(current->Tileset()->PhysicsLayers().size());
+                             });
         return;
     }
     // A rectangle or vertex drag whose release never came is dropped.

@@ -47,7 +47,7 @@ void TToolContext::SetDocument(TSpriteDocument* AValue)
     ClearOverlayLine();
     if (FDocument) FDocument->Unsubscribe(this);
     FDocument = AValue;
-    FRefusal.clear();  // the window's status goes with the document it told about
+    DropRefusal();  // the window's status goes with the document it told about
     if (FDocument)
         FDocument->Subscribe(this, [this](TSpriteDocument&, const TDocumentChange& AChange) { DocumentChanged(AChange); });
     FLayerIndex = 0;
@@ -85,7 +85,6 @@ void TToolContext::SetLayerIndex(int32_t AValue)
     CancelEdit();
     FLayerIndex = AValue;
     Notify(TToolContextEventKind::Layer);
-    CheckRefusal();
 }
 
 void TToolContext::SetFrameIndex(int32_t AValue)
@@ -131,8 +130,15 @@ void TToolContext::ShowStatus(const std::string& AMessage) { Notify(TToolContext
 
 void TToolContext::ShowRefusal(const std::string& AMessage)
 {
+    ShowRefusal(AMessage, [cause = CurrentRefusalCause()](const TToolContext& AContext) {
+        return AContext.CurrentRefusalCause() == cause;
+    });
+}
+
+void TToolContext::ShowRefusal(const std::string& AMessage, TRefusalHolds AHolds)
+{
     FRefusal = AMessage;
-    FRefusalCause = CurrentRefusalCause();
+    FRefusalHolds = std::move(AHolds);
     ShowStatus(AMessage);
 }
 
@@ -140,6 +146,7 @@ TToolContext::TRefusalCause TToolContext::CurrentRefusalCause() const
 {
     TRefusalCause cause;
     if (!FDocument) return cause;
+    cause.Kind = static_cast<int32_t>(FDocument->Kind());
     cause.PaletteLocked = FDocument->Palette().Locked();
     if (FLayerIndex < 0 || FLayerIndex >= FDocument->LayerCount()) return cause;
     const TSpriteLayer& layer = FDocument->GetLayer(FLayerIndex);
@@ -147,15 +154,37 @@ TToolContext::TRefusalCause TToolContext::CurrentRefusalCause() const
     cause.Visible = layer.Visible();
     cause.Locked = layer.Locked();
     cause.Reference = layer.IsReference();
+    cause.Normals = layer.IsNormals();
     return cause;
 }
 
 void TToolContext::CheckRefusal()
 {
-    if (FRefusal.empty() || CurrentRefusalCause() == FRefusalCause) return;
+    if (FRefusal.empty() || (FRefusalHolds && FRefusalHolds(*this))) return;
     const std::string withdrawn = std::move(FRefusal);
-    FRefusal.clear();
+    DropRefusal();
     Notify(TToolContextEventKind::StatusWithdrawn, {}, withdrawn);
+}
+
+bool TToolContext::NoTerrainChosen(const TToolContext& AContext)
+{
+    return AContext.FDocument && AContext.FDocument->IsTileset() && !AContext.TerrainChosen();
+}
+
+TToolContext::TRefusalHolds TToolContext::DocumentKindIs(TDocumentKind AKind)
+{
+    return [AKind](const TToolContext& AContext) { return AContext.FDocument && AContext.FDocument->Kind() == AKind; };
+}
+
+TToolContext::TRefusalHolds TToolContext::DocumentKindIsNot(TDocumentKind AKind)
+{
+    return [AKind](const TToolContext& AContext) { return AContext.FDocument && AContext.FDocument->Kind() != AKind; };
+}
+
+void TToolContext::DropRefusal()
+{
+    FRefusal.clear();
+    FRefusalHolds = nullptr;
 }
 
 // ---- Listeners ---------------------------------------------------------------------------
@@ -172,6 +201,17 @@ void TToolContext::Notify(TToolContextEventKind AKind, const TRect& AArea, const
 {
     const TToolContextEvent event{AKind, AArea, AMessage};
     FHandlers.Notify(*this, event);
+    // A change of the context's own state may take a refusal's cause away.
+    switch (AKind) {
+    case TToolContextEventKind::Colors:
+    case TToolContextEventKind::Layer:
+    case TToolContextEventKind::Frame:
+    case TToolContextEventKind::Iso:
+    case TToolContextEventKind::Terrain:
+    case TToolContextEventKind::FrameData:
+    case TToolContextEventKind::ToolOptions: CheckRefusal(); break;
+    default: break;
+    }
 }
 
 // ---- Document notifications --------------------------------------------------------------
@@ -186,7 +226,6 @@ void TToolContext::DocumentChanged(const TDocumentChange& AChange)
             FLayerIndex = FDocument->LayerCount() - 1;
             Notify(TToolContextEventKind::Layer);
         }
-        CheckRefusal();
         break;
     case TDocumentChangeKind::Frames:
         DropStaleEdit();
@@ -204,7 +243,6 @@ void TToolContext::DocumentChanged(const TDocumentChange& AChange)
         if (FPrimary > count) FPrimary = static_cast<uint8_t>(count);
         if (FSecondary > count) FSecondary = static_cast<uint8_t>(count);
         Notify(TToolContextEventKind::Colors);
-        CheckRefusal();
         break;
     }
     case TDocumentChangeKind::Size:
@@ -227,6 +265,9 @@ void TToolContext::DocumentChanged(const TDocumentChange& AChange)
     default:
         break;
     }
+    // Whatever changed (a layer, the kind, the tileset, the selection...) may take a refusal's
+    // cause away.
+    CheckRefusal();
 }
 
 // A structural change (layers or frames moved, deleted or relinked) can leave the open edit's

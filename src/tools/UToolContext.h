@@ -86,10 +86,29 @@ public:
     // AMessage is already translated.
     void ShowStatus(const std::string& AMessage);
     // A refused edit's reason (already translated) as a status text. It stands while the current
-    // layer stays the same layer, as visible, locked and of the same kind, and the palette as
-    // locked as it was; once one of them changes (the user unlocks the layer, say) a
-    // StatusWithdrawn event takes it back.
+    // layer stays the same layer, as visible, locked and of the same kind, the palette as locked
+    // as it was and the document of the same kind; once one of them changes (the user unlocks the
+    // layer, say) a StatusWithdrawn event takes it back.
     void ShowRefusal(const std::string& AMessage);
+    // Whether the cause of a refusal still holds, asked of the context as it is now.
+    using TRefusalHolds = std::function<bool(const TToolContext& AContext)>;
+    // A refusal (already translated) that stands while AHolds answers true: once a change of the
+    // document or of the context's own state (layer, frame, colours, terrain, frame-data type,
+    // isometric settings) makes it answer false, a StatusWithdrawn event takes it back. Causes
+    // outside the context (the clipboard, a list's selection) are checked when whoever owns them
+    // calls CheckRefusal.
+    void ShowRefusal(const std::string& AMessage, TRefusalHolds AHolds);
+    // Withdraws the refusal shown when its cause no longer holds.
+    void CheckRefusal();
+    // Forgets the refusal shown without withdrawing it (its cause may name what is going away).
+    void DropRefusal();
+    // A terrain of a terrain set is chosen (the set has one).
+    bool TerrainChosen() const { return FTerrainSet >= 0 && FTerrain >= 0; }
+    // The cause of "Crea prima un terreno…": a tileset with no terrain to choose.
+    static bool NoTerrainChosen(const TToolContext& AContext);
+    // The cause of a refusal of the document's kind: the document is (is not) of AKind.
+    static TRefusalHolds DocumentKindIs(TDocumentKind AKind);
+    static TRefusalHolds DocumentKindIsNot(TDocumentKind AKind);
     // A yes-or-no question to the user (title and text already translated), answered by the
     // window that set the way of asking; without one the answer is no, so nothing is given up
     // unasked.
@@ -279,19 +298,19 @@ private:
     static int32_t WrapCoordinate(int32_t AValue, int32_t ASize) { return (ASize + AValue % ASize) % ASize; }
     void DocumentChanged(const TDocumentChange& AChange);
     void DropStaleEdit();
-    // What a refusal was about: the current layer and what decides whether it and the palette
-    // take edits.
+    // What an edit's refusal was about: the current layer and what decides whether it and the
+    // palette take edits, and the document's kind.
     struct TRefusalCause {
         int32_t LayerId = -1;  // -1: no layer
         bool Visible = false;
         bool Locked = false;
         bool Reference = false;
+        bool Normals = false;
         bool PaletteLocked = false;
+        int32_t Kind = -1;  // -1: no document
         bool operator==(const TRefusalCause&) const = default;
     };
     TRefusalCause CurrentRefusalCause() const;
-    // Withdraws the refusal shown when its cause is no longer as it was.
-    void CheckRefusal();
     bool WrapPoint(int32_t& X, int32_t& Y);
     int32_t SymmetryPoints(int32_t X, int32_t Y, std::array<TPoint, 4>& APoints) const;
     bool InWrapCell(int32_t X, int32_t Y) const;
@@ -334,9 +353,9 @@ private:
     TRect FDirty;
     TRect FPending;
     TSubscriberList<TToolContext&, const TToolContextEvent&> FHandlers;
-    // The refusal shown last and what it was about; an empty text for none.
+    // The refusal shown last and whether its cause holds; an empty text for none.
     std::string FRefusal;
-    TRefusalCause FRefusalCause;
+    TRefusalHolds FRefusalHolds;
     TSymmetryMode FSymmetry = TSymmetryMode::None;
     int32_t FAxisX2 = 0;
     int32_t FAxisY2 = 0;

@@ -89,7 +89,8 @@ uint8_t TToolContext::SamplePixel(int32_t X, int32_t Y, bool AComposite) const
 bool TToolContext::RequireColorLayer()
 {
     if (!NormalsActive()) return true;
-    ShowStatus(Translate("Questo strumento usa la palette: non vale sul livello di normali"));
+    ShowRefusal(Translate("Questo strumento usa la palette: non vale sul livello di normali"),
+                [](const TToolContext& AContext) { return AContext.NormalsActive(); });
     return false;
 }
 

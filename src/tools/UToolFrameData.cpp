@@ -37,7 +37,9 @@ bool TFrameDataTool::CanEdit()
     const TSpriteDocument* document = FContext.Document();
     if (!document) return false;
     if (document->AllowsFrameData()) return true;
-    FContext.ShowStatus(Translate("I fogli e i tileset non hanno dati di gioco dei frame"));
+    FContext.ShowRefusal(Translate("I fogli e i tileset non hanno dati di gioco dei frame"), [](const TToolContext& AContext) {
+        return AContext.Document() && !AContext.Document()->AllowsFrameData();
+    });
     return false;
 }
 
@@ -49,7 +51,8 @@ bool TFrameDataTool::CurrentType(TFrameDataType& AType)
         AType = types.GetItem(index);
         return true;
     }
-    FContext.ShowStatus(Translate("Crea prima un tipo di dato nel pannello Dati del frame"));
+    FContext.ShowRefusal(Translate("Crea prima un tipo di dato nel pannello Dati del frame"),
+                         [](const TToolContext& AContext) { return AContext.FrameDataType() < 0; });
     return false;
 }
 

@@ -45,11 +45,13 @@ void TTerrainBitsTool::PointerDown(const TToolPointer& P)
     Finish(false);
     const TSpriteDocument* document = FContext.Document();
     if (!document || !document->IsTileset()) {
-        FContext.ShowStatus(Translate("I bit di terreno si assegnano nei documenti tileset"));
+        FContext.ShowRefusal(Translate("I bit di terreno si assegnano nei documenti tileset"), [](const TToolContext& AContext) {
+            return AContext.Document() && !AContext.Document()->IsTileset();
+        });
         return;
     }
-    if (FContext.TerrainSet() < 0 || FContext.Terrain() < 0) {
-        FContext.ShowStatus(Translate("Crea prima un terreno nel pannello Terreni"));
+    if (!FContext.TerrainChosen()) {
+        FContext.ShowRefusal(Translate("Crea prima un terreno nel pannello Terreni"), TToolContext::NoTerrainChosen);
         return;
     }
     FWorking.Restart();

@@ -30,7 +30,9 @@ void TTilePropsTool::PointerDown(const TToolPointer& P)
     Finish(false);
     const TSpriteDocument* document = FContext.Document();
     if (!document || !document->IsTileset()) {
-        FContext.ShowStatus(Translate("Le proprietà delle tile si copiano nei documenti tileset"));
+        FContext.ShowRefusal(Translate("Le proprietà delle tile si copiano nei documenti tileset"), [](const TToolContext& AContext) {
+            return AContext.Document() && !AContext.Document()->IsTileset();
+        });
         return;
     }
     const TSheetLayout& sheet = document->Sheet();

@@ -9,6 +9,7 @@
 #include "mainwindow/parts/UFilesPart.h"
 
 #include "files/UProjectFile.h"
+#include "export/UFrameImages.h"
 #include "files/URecoveryStore.h"
 #include "mainwindow/UWindowAutosave.h"
 #include "model/ULocalization.h"
@@ -448,6 +449,37 @@ TEST_F(Backbone, AMessageCutAtAnyWidthIsWholeInItsTooltip)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
         label = Form->StatusBar().Message();
         check("shown after");
+    }
+}
+
+// A picture named on the command line is imported while the window is built, before it shows and
+// before the preferences give the bar its fonts: its message ("Importata …") takes the room it
+// needs once the window is up, and a message cut for want of room is whole in its tooltip, with
+// no resize needed.
+TEST_F(Backbone, AMessageSetWhileTheEditorStartsFitsTheShownBar)
+{
+    TSpriteDocument picture(TDocumentKind::Static, 3, 2);
+    picture.Palette().Add(0xFFFF0000, "red");
+    picture.Cel(0, 0).SetPixel(0, 0, 1);
+    const std::string name = "un-nome-di-file-lungo-quanto-basta-per-il-messaggio.png";
+    SaveFramePng(picture, 0, File(name), 1);
+    for (const int width : {1280, 1000, 760}) {
+        SCOPED_TRACE(width);
+        Form.reset();
+        StartForm(false, {File(name)});
+        Form->resize(width, 700);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::processEvents();
+        QLabel* label = Form->StatusBar().Message();
+        // (In the system's language: this window reads the user's settings.)
+        ASSERT_NE(label->text().toStdString().find(name), std::string::npos) << label->text().toStdString();
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        const bool cut = needed > label->contentsRect().width();
+        EXPECT_EQ(label->toolTip(), cut ? label->text() : QString()) << label->width();
+        // The message keeps at least half of the room the key hints leave it, all it needs when less.
+        const int room = label->width() + Form->StatusBar().Keys()->width();
+        EXPECT_GE(label->contentsRect().width(), std::min(needed, room / 2 - 12)) << room;
     }
 }
 

@@ -370,6 +370,37 @@ TEST_F(ScriptCommands, ClosingDuringARunAsksThenStopsTheScript)
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Form->isVisible(); }, 5000));
 }
 
+// The running window stays when the window manager asks it to close (its close box, Alt+F4), and
+// a real Ctrl+Z given meanwhile to the main window (made the active one) undoes nothing: only
+// "Interrompi" ends the run, which leaves the document as it was.
+TEST_F(ScriptCommands, TheRunningWindowStaysWhenTheWindowManagerClosesIt)
+{
+    WriteScript("giro.lua", "return { name = 'Giro', kind = 'command', run = function() while true do end end }\n");
+    EditActive(*Form, "prima");
+    bool stayed = false;
+    std::string nameAfterKey;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QDialog* running = test::PartOf<TEffectsPart>(*Form).RunningForm();
+        if (!running || !running->isVisible()) return;
+        closer.stop();
+        RealCloseRequest(running);
+        stayed = running->isVisible();
+        QWindowSystemInterface::handleWindowActivated(Form->windowHandle());
+        QCoreApplication::processEvents();
+        RealKey(Form.get(), Qt::Key_Z, Qt::ControlModifier);
+        nameAfterKey = Form->Document()->Palette().Name();
+        QTest::mouseClick(running->findChild<QPushButton*>("stop"), Qt::LeftButton);
+    });
+    closer.start();
+    ScriptItem("Giro")->trigger();
+    EXPECT_TRUE(stayed) << "the running window stays while the script runs";
+    EXPECT_EQ(nameAfterKey, "prima") << "Ctrl+Z waits for the run";
+    EXPECT_EQ(Status(), "Script «Giro» interrotto: il documento non è cambiato");
+    EXPECT_TRUE(Form->History()->CanUndo());
+}
+
 // Quitting with unsaved text in the script editor asks once, before the window goes, in the list
 // of unsaved work: the editor's text alone, or with the modified documents. "Annulla" keeps both
 // windows open; "Non salvare" lets both go with no question left for the way out.

@@ -414,8 +414,6 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
     EXPECT_EQ(durations->text(), "100, 100");
 }
 
-// A new size or sheet layout leaves no tile in the preview: the panel is off, under its plain
-// title, until a tile is pressed again.
 // The wheel over the tile's probability on its way down the panels leaves the tile alone, even
 // as the panels scroll the field along under the pointer.
 TEST_F(TerrainCommands, APassingWheelLeavesTheTilesProbabilityAlone)
@@ -433,6 +431,8 @@ TEST_F(TerrainCommands, APassingWheelLeavesTheTilesProbabilityAlone)
     EXPECT_FALSE(Form->History()->CanUndo());
 }
 
+// A new size or sheet layout leaves no tile in the preview: the panel is off, under its plain
+// title, until a tile is pressed again.
 TEST_F(TerrainCommands, TheTilePanelLetsGoOfItsTileWhenTheSizeOrLayoutChanges)
 {
     const struct {

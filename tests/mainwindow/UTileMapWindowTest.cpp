@@ -43,6 +43,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <set>
+
 namespace qm {
 namespace {
 
@@ -703,6 +705,28 @@ TEST_F(TileMapWindow, TheCoverageReportGivesEachCombinationItsOwnCreateWhereTerr
     ASSERT_EQ(creates.size(), missing.size()) << "one row and one button a combination";
     for (const QLabel* label : report->Rows()->findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains("volte")) << label->text().toStdString();
+    // Each row reads apart from the others: on screen, in its tooltip, and for assistive
+    // technology (its sketch too), naming the terrains where colours cannot.
+    std::set<QString> shown, tips, told, sketches;
+    for (const TTileSketch* sketch : report->Rows()->findChildren<TTileSketch*>()) {
+        const QLabel* label = sketch->parentWidget()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        // What the sketch shows: the colour of each cell, or nothing.
+        QString look;
+        for (const int32_t value : {sketch->Center, sketch->Bits[0], sketch->Bits[1], sketch->Bits[2], sketch->Bits[3],
+                                    sketch->Bits[4], sketch->Bits[5], sketch->Bits[6], sketch->Bits[7]})
+            look += value >= 0 ? QString::number(sketch->Colors[static_cast<size_t>(value)], 16) + " " : ". ";
+        shown.insert(look + label->text());
+        tips.insert(label->toolTip());
+        told.insert(label->accessibleName());
+        sketches.insert(sketch->accessibleName());
+    }
+    for (const auto* names : {&shown, &tips, &told, &sketches}) EXPECT_EQ(names->size(), missing.size());
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& ARow) {
+        return ARow.endsWith("Combinazione senza tile: Mare, Mare, Mare, Mare");
+    }));
+    EXPECT_TRUE(told.count("Combinazione senza tile: in alto a sinistra: Mare; in alto a destra: Mare; "
+                           "in basso a sinistra: Mare; in basso a destra: Mare"));
 
     // The second terrain in all four corners looks like the first one's, and is what its button makes.
     const auto onlySea = [](const TTileCombination& ACombination) {

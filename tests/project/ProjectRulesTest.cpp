@@ -468,18 +468,21 @@ std::set<std::string> SetupPackages()
 
 } // namespace
 
-// libFuzzer takes an empty or zero time as no limit at all: the bounded runs refuse such a value
-// before anything is built.
+// libFuzzer takes an empty or zero time as no limit at all, and reads the time as an int, so that a
+// time past INT_MAX is none either: the bounded runs refuse such a value before anything is built.
 TEST(ProjectRules, FuzzRunsAreBoundedByAWholeNumberOfSeconds)
 {
-    for (const char* value : {"''", "0", "000", "abc", "1.5", "-5", "'1 2'", "10s"}) {
+    for (const char* value :
+         {"''", "0", "000", "abc", "1.5", "-5", "'1 2'", "10s", "2147483648", "02147483648", "2999999999", "4294967296",
+          "9999999999", "12345678901", "99999999999999999999"}) {
         SCOPED_TRACE(value);
         const TCommandResult run = DryMake(std::string("fuzz FUZZ_SECONDS=") + value);
         EXPECT_NE(run.Status, 0) << run.Output;
         EXPECT_NE(run.Output.find("FUZZ_SECONDS is"), std::string::npos) << run.Output;
         EXPECT_EQ(run.Output.find("fuzz_targets"), std::string::npos) << "nothing is built";
     }
-    for (const char* environment : {"FUZZ_SMOKE_SECONDS=", "FUZZ_SMOKE_SECONDS=0", "FUZZ_SMOKE_SECONDS=x"}) {
+    for (const char* environment : {"FUZZ_SMOKE_SECONDS=", "FUZZ_SMOKE_SECONDS=0", "FUZZ_SMOKE_SECONDS=x",
+                                    "FUZZ_SMOKE_SECONDS=2147483648", "FUZZ_SMOKE_SECONDS=10000000000"}) {
         SCOPED_TRACE(environment);
         const TCommandResult run = DryMake("fuzz-smoke", environment);
         EXPECT_NE(run.Status, 0) << run.Output;
@@ -487,8 +490,12 @@ TEST(ProjectRules, FuzzRunsAreBoundedByAWholeNumberOfSeconds)
     }
     for (const auto& [goal, environment, limit] : {std::tuple{"fuzz", "", "-max_total_time=60"},
                                                    std::tuple{"fuzz FUZZ_SECONDS=7", "", "-max_total_time=7"},
+                                                   std::tuple{"fuzz FUZZ_SECONDS=2147483647", "", "-max_total_time=2147483647"},
+                                                   std::tuple{"fuzz FUZZ_SECONDS=0999999999", "", "-max_total_time=0999999999"},
                                                    std::tuple{"fuzz-smoke", "", "-max_total_time=5"},
-                                                   std::tuple{"fuzz-smoke", "FUZZ_SMOKE_SECONDS=3", "-max_total_time=3"}}) {
+                                                   std::tuple{"fuzz-smoke", "FUZZ_SMOKE_SECONDS=3", "-max_total_time=3"},
+                                                   std::tuple{"fuzz-smoke", "FUZZ_SMOKE_SECONDS=2147483647",
+                                                              "-max_total_time=2147483647"}}) {
         SCOPED_TRACE(goal);
         const TCommandResult run = DryMake(goal, environment);
         EXPECT_EQ(run.Status, 0) << run.Output;

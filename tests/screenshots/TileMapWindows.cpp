@@ -100,13 +100,14 @@ std::unique_ptr<QWidget> TilePreviews(TFormMain& AMain)
     return host;
 }
 
-std::unique_ptr<QWidget> CoverageWindow(TFormMain& AMain)
+// The report of a grass tileset with a second terrain, of its own colour or of the grass's.
+std::unique_ptr<QWidget> CoverageReport(TFormMain& AMain, int32_t ASecondColor)
 {
     std::unique_ptr<TSpriteDocument> document = GrassTileset();
     auto tileset = document->Tileset()->Clone();
     tileset->RemoveTile(0, 0);
     tileset->RemoveTile(3, 2);
-    tileset->TerrainSets()[0]->Terrains().push_back(TTerrain::Create("Terra", 2));
+    tileset->TerrainSets()[0]->Terrains().push_back(TTerrain::Create("Terra", ASecondColor));
     document->SetTileset(tileset.get());
     TCoverageView view = BuildCoverageView(*document, 0);
     if (view.Rows.size() > 14) view.Rows.resize(14);
@@ -115,12 +116,21 @@ std::unique_ptr<QWidget> CoverageWindow(TFormMain& AMain)
     return std::unique_ptr<QWidget>(report);
 }
 
+std::unique_ptr<QWidget> CoverageWindow(TFormMain& AMain) { return CoverageReport(AMain, 2); }
+
+std::unique_ptr<QWidget> CoverageSharedColourWindow(TFormMain& AMain)
+{
+    std::unique_ptr<TSpriteDocument> document = GrassTileset();
+    return CoverageReport(AMain, document->Tileset()->TerrainSets()[0]->Terrains()[0].Color);
+}
+
 } // namespace
 
 static const TScreenshotRegistrar registrar({
     {"main-window-map", MapModeWindow},
     {"tile-previews", TilePreviews},
     {"coverage-report", CoverageWindow},
+    {"coverage-report-one-colour", CoverageSharedColourWindow},
 });
 
 } // namespace qm

@@ -1,8 +1,8 @@
 #pragma once
-// Mouse and key input as a real mouse and keyboard give it: through the window system, so that
-// Qt's own handling runs before the widgets see the event (the focus a click or a wheel gives,
-// the widget under the pointer that receives it, the shortcuts a key may fire). Sending an event
-// straight to a widget skips all of that.
+// Input as a real mouse, keyboard and window manager give it: through the window system, so that
+// Qt's own handling runs before the widgets see the event (the focus a click or a wheel gives, the
+// widget under the pointer that receives it, the shortcuts and modal windows that keys meet).
+// Sending an event straight to a widget skips all of that.
 // Needs Qt's private Gui headers (Qt6::GuiPrivate).
 
 #include <QApplication>
@@ -47,6 +47,13 @@ inline void RealClick(QWidget* AOver, QPoint AAt, Qt::MouseButton AButton = Qt::
     QWindowSystemInterface::handleMouseEvent(window, local, global, AButton, AButton, QEvent::MouseButtonPress);
     QCoreApplication::processEvents();
     QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, AButton, QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
+
+// The window manager's request to close AWindow's window (its close box, Alt+F4).
+inline void RealCloseRequest(QWidget* AWindow)
+{
+    QWindowSystemInterface::handleCloseEvent(AWindow->window()->windowHandle());
     QCoreApplication::processEvents();
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "model/ULocalization.h"
 #include "tilemaps/UMapCommands.h"
 #include "tilemaps/UMapViewRules.h"
@@ -183,7 +186,9 @@ TEST(MapCommands, CoverageRowsSummaryAndFreeCells)
     EXPECT_TRUE(first.HasSketch);
     EXPECT_EQ(first.Tag, 0);
     EXPECT_EQ(first.ActionCaption, "Crea");
+    // Its detail (tooltip, accessible name) says which terrain lies where.
     EXPECT_EQ(first.Text, "Combinazione senza tile");
+    EXPECT_EQ(first.Detail, "Combinazione senza tile: al centro: Muro");
     const size_t missing = view.Missing.size();
     ASSERT_EQ(view.Rows.size(), missing + 1 + 2);
     EXPECT_EQ(view.Rows[missing].Text, "Tile 1, 0 uguale alla tile 0, 0");
@@ -197,6 +202,36 @@ TEST(MapCommands, CoverageRowsSummaryAndFreeCells)
     TPoint cell;
     ASSERT_TRUE(FindFreeTileCell(docs.Document, cell));
     EXPECT_EQ(cell, (TPoint{3, 0}));
+
+    // Two terrains of one colour and one name, and a third of that colour: the rows name them (by
+    // index too where names are shared) in the order the sketch's cells read, top left to bottom
+    // right, so that rows whose sketches look the same read apart; the detail says where each lies.
+    docs.Prepare([](TTileset& ATileset) {
+        auto twins = TTerrainSet::Create(TTerrainMode::Corners);
+        twins->Terrains() = {TTerrain::Create("Acqua", 2), TTerrain::Create("Acqua", 2), TTerrain::Create("Mare", 2)};
+        ATileset.TerrainSets().push_back(std::move(twins));
+    });
+    const TCoverageView twins = BuildCoverageView(docs.Document, 3);
+    std::set<std::string> seen, details;
+    for (size_t i = 0; i < twins.Missing.size(); ++i) {
+        const TTileReportRow& row = twins.Rows[i];
+        // What the sketch shows: which cells are coloured (all in one colour here).
+        std::string look = row.Center >= 0 ? "#" : ".";
+        for (const int32_t bit : row.Bits) look += bit >= 0 ? "#" : ".";
+        EXPECT_TRUE(seen.insert(look + " " + row.Text).second) << row.Text;
+        EXPECT_TRUE(details.insert(row.Detail).second) << row.Detail;
+    }
+    EXPECT_EQ(seen.size(), 255u);
+    const auto row = std::find_if(twins.Rows.begin(), twins.Rows.end(), [](const TTileReportRow& ARow) {
+        return ARow.Bits[static_cast<size_t>(TPeeringBit::TopLeft)] == 1 &&
+               ARow.Bits[static_cast<size_t>(TPeeringBit::TopRight)] == 2 &&
+               ARow.Bits[static_cast<size_t>(TPeeringBit::BottomRight)] == 0 &&
+               ARow.Bits[static_cast<size_t>(TPeeringBit::BottomLeft)] == -1;
+    });
+    ASSERT_NE(row, twins.Rows.end());
+    EXPECT_EQ(row->Text, "Combinazione senza tile: Acqua (1), Mare, Acqua (0)");
+    EXPECT_EQ(row->Detail, "Combinazione senza tile: in alto a sinistra: Acqua (1); in alto a destra: Mare; "
+                           "in basso a destra: Acqua (0)");
 
     EXPECT_EQ(TileReportHeight(0), 160);
     EXPECT_EQ(TileReportHeight(11), 520);

@@ -422,6 +422,8 @@ void TAnimationPart::FilmStripSelect(int32_t AFrame, bool AExtend)
 {
     if (AExtend) {
         FFilmStrip->SetRange(FHost.Context()->FrameIndex(), AFrame);
+        // A refusal that asked for a range of frames.
+        FHost.Context()->CheckRefusal();
         return;
     }
     FFilmStrip->SetRange(AFrame, AFrame);

@@ -234,7 +234,8 @@ void TAnimationPart::ActConvertToAnimation()
         return;
     }
     if (document->Kind() == TDocumentKind::Animation) {
-        FHost.SetStatusMessage(Translate("Il documento è già un'animazione"));
+        FHost.Context()->ShowRefusal(Translate("Il documento è già un'animazione"),
+                                     TToolContext::DocumentKindIs(TDocumentKind::Animation));
         return;
     }
     FHost.RunDocumentCommand([&] { Ops().ConvertToAnimation(); });
@@ -321,7 +322,10 @@ void TAnimationPart::ActDeleteTag()
 int32_t TAnimationPart::CurrentTagIndex()
 {
     const int32_t index = TagIndexAt(*FHost.Document(), FHost.Context()->FrameIndex());
-    if (index < 0) FHost.SetStatusMessage(Translate("Il frame corrente non è in un tag"));
+    if (index < 0)
+        FHost.Context()->ShowRefusal(Translate("Il frame corrente non è in un tag"), [](const TToolContext& AContext) {
+            return AContext.Document() && TagIndexAt(*AContext.Document(), AContext.FrameIndex()) < 0;
+        });
     return index;
 }
 
@@ -332,7 +336,8 @@ void TAnimationPart::ActDirections()
     const TSpriteDocument* document = FHost.Document();
     if (!document) return;
     if (document->Kind() != TDocumentKind::Animation) {
-        FHost.SetStatusMessage(Translate("Le direzioni valgono per le animazioni"));
+        FHost.Context()->ShowRefusal(Translate("Le direzioni valgono per le animazioni"),
+                                     TToolContext::DocumentKindIsNot(TDocumentKind::Animation));
         return;
     }
     TFormDirections dialog(FHost.DialogOwner(), FHost.Theme(), document->Directions());

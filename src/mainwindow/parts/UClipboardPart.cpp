@@ -47,6 +47,17 @@ void TClipboardPart::AddMenuCommands(TMenuCommands& ACommands)
     });
 }
 
+void TClipboardPart::BuildWidgets()
+{
+    // A refusal about what the clipboard held goes once the clipboard changes (the count of its
+    // changes goes up first: it was connected first).
+    ClipboardGeneration();
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        QObject::connect(clipboard, &QClipboard::dataChanged, FHost.DialogOwner(), [this] {
+            if (TToolContext* context = FHost.Context()) context->CheckRefusal();
+        });
+}
+
 void TClipboardPart::ClearInternalClipboard() { FClipboard.Clear(); }
 
 void TClipboardPart::CopySelection()
@@ -58,7 +69,13 @@ void TClipboardPart::CopySelection()
     std::unique_ptr<TPixelBuffer> buffer =
         TEditOps(*FHost.Document(), *FHost.History()).CopyContent(context.LayerIndex(), context.FrameIndex(), origin);
     if (!buffer) {
-        FHost.SetStatusMessage(Translate("Niente da copiare: la selezione è vuota o trasparente"));
+        FHost.Context()->ShowRefusal(Translate("Niente da copiare: la selezione è vuota o trasparente"),
+                                     [](const TToolContext& AContext) {
+                                         if (!AContext.Document() || !AContext.History()) return false;
+                                         TPoint at;
+                                         return !TEditOps(*AContext.Document(), *AContext.History())
+                                                     .CopyContent(AContext.LayerIndex(), AContext.FrameIndex(), at);
+                                     });
         return;
     }
     ClearInternalClipboard();
@@ -124,21 +141,27 @@ void TClipboardPart::PasteFromClipboard(bool AIntoNewLayer)
     FHost.PrepareCommand();
     TClipboardProblem problem = TClipboardProblem::None;
     const std::unique_ptr<TRgbaImage> picture = ReadClipboardPicture(TPixelBuffer::kMaxSide, problem);
+    // What the clipboard holds stands in the way until it changes.
+    const auto refuse = [this](const std::string& AText) {
+        FHost.Context()->ShowRefusal(AText, [generation = ClipboardGeneration()](const TToolContext&) {
+            return ClipboardGeneration() == generation;
+        });
+    };
     if (problem == TClipboardProblem::TooLarge) {
-        FHost.SetStatusMessage(Translate("L'immagine negli appunti è troppo grande"));
+        refuse(Translate("L'immagine negli appunti è troppo grande"));
         return;
     }
     if (problem == TClipboardProblem::Unreadable) {
-        FHost.SetStatusMessage(Translate("L'immagine negli appunti non è leggibile"));
+        refuse(Translate("L'immagine negli appunti non è leggibile"));
         return;
     }
     TPasteContent content = ResolvePaste(picture.get(), FClipboard, *FHost.Document());
     if (content.Source == TPasteSource::ForeignTooLarge) {
-        FHost.SetStatusMessage(Translate("L'immagine negli appunti è troppo grande"));
+        refuse(Translate("L'immagine negli appunti è troppo grande"));
         return;
     }
     if (!content.Buffer) {
-        FHost.SetStatusMessage(Translate("Gli appunti non contengono un'immagine"));
+        refuse(Translate("Gli appunti non contengono un'immagine"));
         return;
     }
     if (AIntoNewLayer) {

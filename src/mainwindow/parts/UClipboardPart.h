@@ -17,6 +17,7 @@ public:
     explicit TClipboardPart(IWindowHost& AHost) : TWindowPart(AHost) {}
 
     void AddMenuCommands(TMenuCommands& ACommands) override;
+    void BuildWidgets() override;
 
     void ActCut();
     void ActCopy();

@@ -24,6 +24,17 @@ TRgbaImage PictureOf(const QImage& AImage)
     return picture;
 }
 
+uint64_t ClipboardGeneration()
+{
+    static uint64_t changes = 0;
+    [[maybe_unused]] static const bool watching = [] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard) QObject::connect(clipboard, &QClipboard::dataChanged, clipboard, [] { ++changes; });
+        return clipboard != nullptr;
+    }();
+    return changes;
+}
+
 std::unique_ptr<TRgbaImage> ReadClipboardPicture(int32_t AMaxSide, TClipboardProblem& AProblem)
 {
     AProblem = TClipboardProblem::None;

@@ -21,6 +21,7 @@
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormImportReport.h"
 #include "tools/UFrameDataOps.h"
+#include "tools/UToolContext.h"
 #include "views/core/UDocumentSession.h"
 
 #include <QAction>
@@ -337,7 +338,8 @@ void TExportTargetsPart::ActExportGodotFrames()
     TSpriteDocument* document = FHost.Document();
     if (!document) return;
     if (document->Kind() != TDocumentKind::Animation) {
-        FHost.SetStatusMessage(Translate("Le SpriteFrames si esportano dai documenti di animazione"));
+        FHost.Context()->ShowRefusal(Translate("Le SpriteFrames si esportano dai documenti di animazione"),
+                                     TToolContext::DocumentKindIsNot(TDocumentKind::Animation));
         return;
     }
     FHost.PrepareCommand();

@@ -226,6 +226,15 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     return true;
 }
 
+std::string SaveChangesLocation(const TDocumentSession& ASession)
+{
+    if (!ASession.FileName().empty()) return ASession.FileName();
+    if (!ASession.ImportedFrom.empty())
+        return TranslateFmt("importato da %s: chiederà dove salvarlo",
+                            std::filesystem::path(ASession.ImportedFrom).filename().string());
+    return Translate("mai salvato: chiederà dove salvarlo");
+}
+
 bool TFilesPart::ConfirmDiscard()
 {
     if (!FHost.History()->Modified()) return true;
@@ -236,7 +245,7 @@ bool TFilesPart::ConfirmDiscard()
     // The question names the document as its tab does, and where it would go: an imported
     // picture, say, is a tab with no file yet.
     if (const TDocumentSession* session = FHost.ActiveSession())
-        box.setInformativeText(QString::fromStdString(session->Title() + " \u00b7 " + session->SaveLocation()));
+        box.setInformativeText(QString::fromStdString(session->Title() + " \u00b7 " + SaveChangesLocation(*session)));
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {
     case QMessageBox::Yes: return Save();

@@ -12,6 +12,12 @@ class QMenu;
 namespace qm {
 
 enum class TImageImportMode;
+class TDocumentSession;
+
+// The second line of a document's entry in the save-changes list, and what the question about
+// one document names beside its title: its file, or a note that it was never saved (naming the
+// file it was imported from).
+std::string SaveChangesLocation(const TDocumentSession& ASession);
 
 class TFilesPart final : public TWindowPart {
 public:

@@ -364,7 +364,13 @@ void TGameDataPart::ActCopyDataToSelected()
     int32_t first = current, last = current;
     FHost.Frames().SelectedFrames(first, last);
     if (first == last) {
-        FHost.SetStatusMessage(Translate("Seleziona nella film strip i frame in cui copiare i dati"));
+        // The film strip checks it again when its range changes.
+        FHost.Context()->ShowRefusal(Translate("Seleziona nella film strip i frame in cui copiare i dati"),
+                                     [this](const TToolContext& AContext) {
+                                         int32_t from = AContext.FrameIndex(), to = from;
+                                         FHost.Frames().SelectedFrames(from, to);
+                                         return AContext.Document() && from == to;
+                                     });
         return;
     }
     FHost.RunDocumentCommand([&] { TFrameDataOps(*FHost.Document(), *FHost.History()).CopyToFrames(current, first, last); });

@@ -95,7 +95,11 @@ void TImagePart::ActCanvasSize()
         // A sheet's canvas follows its layout: the layout command changes it.
         QAction* layout = FHost.CommandAction("ActSheetLayout");
         if (layout && layout->isEnabled()) layout->trigger();
-        else FHost.SetStatusMessage(Translate("La tela di un foglio segue la sua disposizione"));
+        else
+            FHost.Context()->ShowRefusal(Translate("La tela di un foglio segue la sua disposizione"),
+                                         [](const TToolContext& AContext) {
+                                             return AContext.Document() && AContext.Document()->Sheet().IsSheet();
+                                         });
         return;
     }
     const uint64_t identity = ActiveIdentity();

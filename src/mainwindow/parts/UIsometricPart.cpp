@@ -198,7 +198,8 @@ void TIsometricPart::ActTilingPreview()
     TSpriteDocument* document = FHost.Document();
     if (!context || !document) return;
     if (!context->IsoActive()) {
-        FHost.SetStatusMessage(Translate("L'anteprima di tassellatura richiede la modalità isometrica"));
+        context->ShowRefusal(Translate("L'anteprima di tassellatura richiede la modalità isometrica"),
+                             [](const TToolContext& AContext) { return !AContext.IsoActive(); });
         return;
     }
     auto* dialog = new TFormTilingPreview(FHost.DialogOwner(), FHost.Theme(), *document, context->FrameIndex());
@@ -417,7 +418,12 @@ void TIsometricPart::FacesFromGroupClick()
     TToolContext* context = FHost.Context();
     if (FUpdatingIso || !context) return;
     if (!context->FacesFromGroup(context->PrimaryIndex()))
-        FHost.SetStatusMessage(Translate("Il colore primario non appartiene a un gruppo con almeno tre toni"));
+        context->ShowRefusal(Translate("Il colore primario non appartiene a un gruppo con almeno tre toni"),
+                             [](const TToolContext& AContext) {
+                                 int32_t group = -1, position = -1;
+                                 return AContext.Document() &&
+                                        !AContext.Document()->Palette().FindInGroups(AContext.PrimaryIndex(), group, position);
+                             });
     UpdateIsoPanel();
 }
 

@@ -282,7 +282,10 @@ void TLayersPart::ActReferenceFromClipboard()
         return;
     }
     if (!picture || picture->Width < 1 || picture->Height < 1) {
-        FHost.SetStatusMessage(Translate("Negli appunti non c'è un'immagine"));
+        FHost.Context()->ShowRefusal(Translate("Negli appunti non c'è un'immagine"),
+                                     [generation = ClipboardGeneration()](const TToolContext&) {
+                                         return ClipboardGeneration() == generation;
+                                     });
         return;
     }
     AddReferenceLayer(*picture, Translate("Riferimento"));
@@ -311,7 +314,11 @@ void TLayersPart::ActReferenceProps()
     if (!ops) return;
     const int32_t current = FHost.Context()->LayerIndex();
     if (current < 0 || current >= FHost.Document()->LayerCount() || !FHost.Document()->GetLayer(current).IsReference()) {
-        FHost.SetStatusMessage(Translate("Scegli prima un livello di riferimento"));
+        FHost.Context()->ShowRefusal(Translate("Scegli prima un livello di riferimento"), [](const TToolContext& AContext) {
+            const TSpriteDocument* document = AContext.Document();
+            const int32_t layer = AContext.LayerIndex();
+            return document && !(layer >= 0 && layer < document->LayerCount() && document->GetLayer(layer).IsReference());
+        });
         return;
     }
     const TSpriteDocument& document = *FHost.Document();

@@ -152,7 +152,10 @@ void TPalettePart::BuildWidgets()
     QObject::connect(FVariantCombo, &QComboBox::currentIndexChanged, FVariantCombo, [this] { VariantComboChange(); });
     FPaletteView->OnEntryDoubleClick = [this](TPaletteView&, int32_t) { ActEditColor(); };
     FPaletteView->OnMoveEntry = [this](TPaletteView&, int32_t AFrom, int32_t ATo) { PaletteMoveEntry(AFrom, ATo); };
-    FGroupsView->OnSelectGroup = [this](TPaletteGroupsView&) { UpdateGroupActions(); };
+    FGroupsView->OnSelectGroup = [this](TPaletteGroupsView&) {
+        UpdateGroupActions();
+        if (TToolContext* context = FHost.Context()) context->CheckRefusal();
+    };
     FGroupsView->OnGroupDoubleClick = [this](TPaletteGroupsView& ASender, int32_t AGroup) {
         ASender.SetSelectedGroup(AGroup);
         ActRenameGroup();
@@ -380,7 +383,10 @@ void TPalettePart::ActNewGroup()
     if (!ops) return;
     const std::vector<uint8_t> members = NewGroupMembers(FHost.Context()->PrimaryIndex(), FHost.Context()->SecondaryIndex());
     if (members.empty()) {
-        FHost.SetStatusMessage(Translate("Scegli come primario e secondario il primo e l'ultimo colore del gruppo"));
+        FHost.Context()->ShowRefusal(Translate("Scegli come primario e secondario il primo e l'ultimo colore del gruppo"),
+                                     [](const TToolContext& AContext) {
+                                         return NewGroupMembers(AContext.PrimaryIndex(), AContext.SecondaryIndex()).empty();
+                                     });
         return;
     }
     std::vector<std::string> answer = {TranslateFmt("Gruppo %d", FHost.Document()->Palette().GroupCount() + 1)};
@@ -421,7 +427,10 @@ void TPalettePart::ActDeleteGroup()
     if (!ops) return;
     const int32_t group = FGroupsView ? FGroupsView->GetSelectedGroup() : -1;
     if (group < 0) {
-        FHost.SetStatusMessage(Translate("Seleziona prima un gruppo con un clic sul nome"));
+        // The groups view checks it again when its selection changes.
+        FHost.Context()->ShowRefusal(Translate("Seleziona prima un gruppo con un clic sul nome"), [this](const TToolContext&) {
+            return !FGroupsView || FGroupsView->GetSelectedGroup() < 0;
+        });
         return;
     }
     if (FHost.RunPaletteCommand([&] { ops->DeleteGroup(group); }) && FGroupsView) FGroupsView->SetSelectedGroup(-1);
@@ -592,7 +601,11 @@ void TPalettePart::ActNewVariant()
 int32_t TPalettePart::ChosenVariant()
 {
     const int32_t active = FHost.Document()->Palette().ActiveVariant();
-    if (active < 0) FHost.SetStatusMessage(Translate("Scegli prima una variante nell'elenco del pannello Palette"));
+    if (active < 0)
+        FHost.Context()->ShowRefusal(Translate("Scegli prima una variante nell'elenco del pannello Palette"),
+                                     [](const TToolContext& AContext) {
+                                         return AContext.Document() && AContext.Document()->Palette().ActiveVariant() < 0;
+                                     });
     return active;
 }
 

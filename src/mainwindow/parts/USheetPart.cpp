@@ -24,6 +24,7 @@
 #include "tilegen/UTileOps.h"
 #include "tilemaps/ULevelImport.h"
 #include "tilemaps/ui/UTileDialogs.h"
+#include "tools/UToolContext.h"
 
 #include <QAction>
 #include <QDialog>
@@ -84,8 +85,9 @@ void TSheetPart::ActSheetLayout()
 {
     if (!FHost.Document()) return;
     if (FHost.Document()->Kind() == TDocumentKind::Animation) {
-        FHost.SetStatusMessage(Translate("Un'animazione si dispone in un foglio con ") + "\"" +
-                               Translate("Disponi i frame in un foglio") + "\"");
+        FHost.Context()->ShowRefusal(Translate("Un'animazione si dispone in un foglio con ") + "\"" +
+                                         Translate("Disponi i frame in un foglio") + "\"",
+                                     TToolContext::DocumentKindIs(TDocumentKind::Animation));
         return;
     }
     FHost.PrepareCommand();
@@ -105,7 +107,12 @@ void TSheetPart::ActSelectCell()
     if (!FHost.Document() || !FHost.Document()->Sheet().IsSheet()) return;
     const int32_t cell = FHost.SheetCell();
     if (cell < 0 || cell >= FHost.Document()->Sheet().Count()) {
-        FHost.SetStatusMessage(Translate("Porta il cursore su una cella del foglio"));
+        // The pointer's moves over the canvas check it again.
+        FHost.Context()->ShowRefusal(Translate("Porta il cursore su una cella del foglio"), [this](const TToolContext& AContext) {
+            const TSpriteDocument* document = AContext.Document();
+            const int32_t under = FHost.SheetCell();
+            return document && document->Sheet().IsSheet() && (under < 0 || under >= document->Sheet().Count());
+        });
         return;
     }
     FHost.RunDocumentCommand([this, cell] {

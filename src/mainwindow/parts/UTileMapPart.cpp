@@ -237,7 +237,7 @@ void TTileMapPart::ActMapRandom()
     const int32_t set = FHost.Context()->TerrainSet();
     if (set < 0 || set >= static_cast<int32_t>(tileset->TerrainSets().size()) ||
         tileset->TerrainSets()[static_cast<size_t>(set)]->Terrains().empty()) {
-        FHost.SetStatusMessage(Translate("Crea prima un terreno nel pannello Terreni"));
+        FHost.Context()->ShowRefusal(Translate("Crea prima un terreno nel pannello Terreni"), TToolContext::NoTerrainChosen);
         return;
     }
     FHost.RunDocumentCommand([&] {

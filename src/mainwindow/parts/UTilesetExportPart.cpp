@@ -23,6 +23,7 @@
 #include "tilemaps/ui/UTerrainDialogs.h"
 #include "tools/UToolContext.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -93,6 +94,22 @@ void CallProgressProbe(TProgressStage AStage)
     if (const std::function<void(TProgressStage)>& probe = ProgressProbe()) probe(AStage);
 }
 
+// The progress dialog of a command running behind it: it stays until the command has ended. A
+// request to close it (the window manager's close box, Alt+F4) acts as "Annulla" does at that
+// moment: it ends the command while its work is being built, and changes nothing once the files
+// are being written. Either way the dialog itself is hidden only by the command.
+class TProgressWindow final : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override
+    {
+        AEvent->ignore();
+        emit canceled();
+    }
+};
+
 // The worker's side: builds, then writes unless "Annulla" came first.
 void RunProgressWork(TProgressRun& ARun, const TProgressBuild& ABuild)
 {
@@ -122,7 +139,7 @@ void RunProgressWork(TProgressRun& ARun, const TProgressBuild& ABuild)
 bool RunWithProgress(QWidget* AOwner, const std::string& ALabel, TProgressBuild ABuild)
 {
     const auto run = std::make_shared<TProgressRun>();
-    QProgressDialog dialog(QString::fromStdString(ALabel), QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
+    TProgressWindow dialog(QString::fromStdString(ALabel), QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);

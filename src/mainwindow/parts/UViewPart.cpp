@@ -105,7 +105,12 @@ void TViewPart::ActToggleOnion()
     FHost.SetOnionEnabled(enabled);
     const TSpriteDocument* document = FHost.Document();
     if (enabled && document && document->FrameCount() < 2)
-        FHost.SetStatusMessage(Translate("La traccia si vede quando ci sono almeno due frame"));
+        FHost.Context()->ShowRefusal(Translate("La traccia si vede quando ci sono almeno due frame"),
+                                     [this](const TToolContext& AContext) {
+                                         return FHost.OnionEnabled() && AContext.Document() &&
+                                                AContext.Document()->FrameCount() < 2;
+                                     });
+    FHost.Context()->CheckRefusal();
 }
 
 void TViewPart::ActOnionSettings()
@@ -248,7 +253,13 @@ void TViewPart::ActTestLight()
     const TPixelCanvasView* canvas = FHost.CanvasView();
     const TSpriteDocument* document = FHost.Document();
     if (canvas && canvas->GetTestLight() >= 0 && document && !HasNormalsLayer(*document))
-        FHost.SetStatusMessage(Translate("Senza livelli di normali la luce vede solo superfici piatte"));
+        FHost.Context()->ShowRefusal(Translate("Senza livelli di normali la luce vede solo superfici piatte"),
+                                     [this](const TToolContext& AContext) {
+                                         const TPixelCanvasView* view = FHost.CanvasView();
+                                         return view && view->GetTestLight() >= 0 && AContext.Document() &&
+                                                !HasNormalsLayer(*AContext.Document());
+                                     });
+    FHost.Context()->CheckRefusal();
 }
 
 void TViewPart::ActNewNormalLayer()

@@ -14,6 +14,26 @@
 
 namespace qm {
 
+namespace {
+
+// A row's text on one line, ended with an ellipsis where the row is too narrow for it (the
+// tooltip holds the whole); the label's text stays whole.
+class TRowLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QRect area = contentsRect();
+        painter.drawText(area, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+} // namespace
+
 TTileSketch::TTileSketch(QWidget* AParent) : QWidget(AParent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -72,8 +92,11 @@ TFormTileReport::TFormTileReport(QWidget* AOwner, const IThemePtr& ATheme, const
     content->setMinimumHeight(static_cast<int>(ARows.size()) * 36);
     for (size_t i = 0; i < ARows.size(); ++i) {
         const TTileReportRow& row = ARows[i];
+        // The row told whole: what the sketch shows too, for the tooltip and assistive technology.
+        const QString whole = QString::fromStdString(row.Detail.empty() ? row.Text : row.Detail);
         auto* line = new QWidget(content);
         line->setGeometry(0, static_cast<int>(i) * 36, 420, 36);
+        line->setAccessibleName(whole);
         int x = 8;
         if (row.HasSketch) {
             auto* sketch = new TTileSketch(line);
@@ -82,16 +105,19 @@ TFormTileReport::TFormTileReport(QWidget* AOwner, const IThemePtr& ATheme, const
             sketch->Bits = row.Bits;
             sketch->Colors = AColors;
             sketch->Tokens = tokens;
+            sketch->setAccessibleName(whole);
             x = 48;
         }
-        auto* text = new QLabel(QString::fromStdString(row.Text), line);
+        auto* text = new TRowLabel(QString::fromStdString(row.Text), line);
         text->setGeometry(x, 6, 420 - x - 104, 24);
-        text->setToolTip(text->text());
+        text->setToolTip(whole);
+        text->setAccessibleName(whole);
         QPushButton* button = nullptr;
         if (!row.ActionCaption.empty()) {
             button = new QPushButton(QString::fromStdString(row.ActionCaption), line);
             button->setGeometry(324, 5, 88, 26);
             button->setAutoDefault(false);
+            button->setAccessibleDescription(whole);
             const int32_t tag = row.Tag;
             connect(button, &QPushButton::clicked, this, [this, button, tag] { ActionClick(button, tag); });
         }

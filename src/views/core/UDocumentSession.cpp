@@ -86,14 +86,6 @@ std::string TDocumentSession::Title() const
     return Translate("Senza titolo");
 }
 
-std::string TDocumentSession::SaveLocation() const
-{
-    if (!FFileName.empty()) return FFileName;
-    if (!ImportedFrom.empty())
-        return TranslateFmt("importato da %s: chiederà dove salvarlo", std::filesystem::path(ImportedFrom).filename().string());
-    return Translate("mai salvato: chiederà dove salvarlo");
-}
-
 bool TDocumentSession::Modified() const { return FHistory->Modified(); }
 
 bool TDocumentSession::IsPristine() const

@@ -81,9 +81,6 @@ public:
 
     // The name on the tab, in the window caption, the recovery sidecar and the save-changes list.
     std::string Title() const;
-    // Where the document would be saved, as the save questions name it: its file, or a note that
-    // it was never saved (naming the file it was imported from).
-    std::string SaveLocation() const;
     bool Modified() const;
     // No file, nothing changed, nothing to undo or redo.
     bool IsPristine() const;
