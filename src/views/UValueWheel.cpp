@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -18,6 +19,31 @@ void TakeFocusByClickAndTabOnly(QWidget* AControl)
 {
     const Qt::FocusPolicy policy = AControl->focusPolicy();
     if ((policy & Qt::WheelFocus) == Qt::WheelFocus) AControl->setFocusPolicy(Qt::StrongFocus);
+}
+
+// The user gave a control the keys: a click, Tab, a shortcut, or a key typed into it. The focus a
+// window hands its first control as it opens, or code sets, is not the user's choice.
+constexpr const char* GivenKeys = "qmValueWheelGivenKeys";
+
+bool GivenByTheUser(Qt::FocusReason AReason)
+{
+    return AReason == Qt::MouseFocusReason || AReason == Qt::TabFocusReason || AReason == Qt::BacktabFocusReason ||
+           AReason == Qt::ShortcutFocusReason;
+}
+
+// The focus goes elsewhere in the window, not away with the window or into a popup of the control.
+bool TakenAway(Qt::FocusReason AReason)
+{
+    return AReason != Qt::ActiveWindowFocusReason && AReason != Qt::PopupFocusReason;
+}
+
+// The value control that AWidget is or belongs to (the editor inside a spin box or combo box).
+QWidget* ValueControlOf(QObject* AObject)
+{
+    auto* widget = qobject_cast<QWidget*>(AObject);
+    for (int depth = 0; widget && depth < 2 && !widget->isWindow(); ++depth, widget = widget->parentWidget())
+        if (TValueWheel::IsValueControl(widget)) return widget;
+    return nullptr;
 }
 
 QPointer<TValueWheel>& TheRule()
@@ -59,9 +85,28 @@ bool TValueWheel::eventFilter(QObject* AWatched, QEvent* AEvent)
         if (control && IsValueControl(control)) TakeFocusByClickAndTabOnly(control);
         return false;
     }
-    if (AEvent->type() != QEvent::Wheel) return false;
+    switch (AEvent->type()) {
+    case QEvent::FocusIn:
+        if (QWidget* control = ValueControlOf(AWatched); control && GivenByTheUser(static_cast<QFocusEvent*>(AEvent)->reason()))
+            control->setProperty(GivenKeys, true);
+        return false;
+    case QEvent::FocusOut:
+        if (QWidget* control = ValueControlOf(AWatched); control && TakenAway(static_cast<QFocusEvent*>(AEvent)->reason()))
+            control->setProperty(GivenKeys, QVariant());
+        return false;
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        // A click on the control that has the keys already (the window gave them as it opened).
+        if (QWidget* control = ValueControlOf(AWatched); control && control->hasFocus()) control->setProperty(GivenKeys, true);
+        return false;
+    case QEvent::Wheel:
+        break;
+    default:
+        return false;
+    }
     auto* control = qobject_cast<QWidget*>(AWatched);
-    if (!control || !IsValueControl(control) || control->hasFocus()) return false;
+    if (!control || !IsValueControl(control)) return false;
+    if (control->hasFocus() && control->property(GivenKeys).toBool()) return false;
     const auto* wheel = static_cast<const QWheelEvent*>(AEvent);
     for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
         auto* scroll = qobject_cast<QAbstractScrollArea*>(parent);

@@ -78,6 +78,7 @@ bool UnderThePointer(QWidget& AWindow, QWidget* AControl)
 struct TWheelTally {
     int Windows = 0;
     int Passed = 0;   // value controls a wheel passed over
+    int Opened = 0;   // of those, the ones the window gave the keys as it opened
     int Clicked = 0;  // controls given the keys by a click that then took the wheel
     std::set<std::string> Titles;
 };
@@ -100,12 +101,13 @@ void ExpectPassingWheelChangesNothing(QWidget& AWindow, TWheelTally& ATally)
         for (QWidget* control : controls) shown.push_back(NameOf(control) + " = " + ValueOf(control).toStdString());
         return shown;
     };
+    // The control the window gave the keys as it opened is passed over too: the user did not.
     for (QWidget* control : controls) {
-        if (control->hasFocus()) continue;  // the one with the keys, as the window opened
         if (QScrollArea* area = ScrollAreaRound(control)) area->ensureWidgetVisible(control, 0, 0);
         if (!UnderThePointer(AWindow, control)) continue;
         const std::vector<std::string> before = values();
         QWidget* keys = QApplication::focusWidget();
+        if (control->hasFocus()) ++ATally.Opened;
         for (const int notches : {-1, 1, 1}) {
             test::RealWheel(control, notches);
             EXPECT_EQ(values(), before) << NameOf(control) << ": a passing wheel changed a value";
@@ -259,7 +261,6 @@ TEST_F(DialogWheel, TheRowsOfAScrollingEffectDialogScrollPastEveryBox)
             };
             // Over each box in turn.
             for (QWidget* box : boxes) {
-                if (box->hasFocus()) continue;
                 rows->ensureWidgetVisible(box, 0, 0);
                 ASSERT_TRUE(UnderThePointer(ADialog, box)) << NameOf(box);
                 const int scrolled = bar->value();
@@ -349,12 +350,13 @@ TEST_F(DialogWheel, NoValueControlOfTheWindowsTheMenusOpenChangesUnderAPassingWh
     EXPECT_FALSE(Form->History()->CanUndo()) << "every window was cancelled";
 
     // 127 commands on the animation and 18 more on the tileset opened 134 windows (118 titles)
-    // with 498 value controls a wheel passed over, 89 of them spin boxes then clicked, when this
-    // was written.
+    // with 498 value controls a wheel passed over (81 of them given the keys by their window as it
+    // opened), 89 of them spin boxes then clicked, when this was written.
     EXPECT_GE(run.size(), 135u);
     EXPECT_GE(tally.Windows, 120);
     EXPECT_GE(tally.Titles.size(), 105u);
     EXPECT_GE(tally.Passed, 450);
+    EXPECT_GE(tally.Opened, 70);
     EXPECT_GE(tally.Clicked, 80);
 }
 
