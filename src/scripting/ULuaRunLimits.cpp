@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scripting/ULuaApi.h"
+#include "scripting/URunBackstop.h"
 
 namespace qm {
 
@@ -50,6 +51,25 @@ int WatchSignal() { return SIGRTMIN + 7; }
 
 // The limits whose Lua code runs on this thread (the innermost, when runs nest).
 thread_local TLuaRunLimits* GRunning = nullptr;
+
+// A thread a user waits on, and what it is told as its outermost run begins and ends.
+struct TInteractiveThread {
+    bool Marked = false;
+    std::function<void()> Enter, Leave;
+};
+thread_local TInteractiveThread GInteractive;
+
+// Set while a backstop has claimed a run: no progress handler is called any more.
+std::atomic<bool> GEnding{false};
+std::mutex GEndingMutex;
+std::condition_variable GEndingOver;
+
+// Waits until no backstop holds a claim (for ever, when it ends the process).
+void WaitWhileEnding()
+{
+    std::unique_lock<std::mutex> lock(GEndingMutex);
+    GEndingOver.wait(lock, [] { return !GEnding.load(); });
+}
 
 void OnWatchSignal(int)
 {
@@ -97,6 +117,11 @@ public:
         std::lock_guard<std::mutex> lock(FMutex);
         std::erase(FRuns, ALimits);
     }
+    void SetBackstop(std::function<void(TStuckRun&)> AHandler)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FBackstop = std::move(AHandler);
+    }
 
 private:
     // A child keeps only the forking thread: runs of other threads and the watchdog stay behind.
@@ -122,6 +147,30 @@ private:
             const uint64_t now = TickCountMs();
             for (TLuaRunLimits* limits : FRuns)
                 if (limits->WatchdogShouldKick(now)) pthread_kill(limits->WatchedThread(), WatchSignal());
+            if (FBackstop) Backstop(now);
+        }
+    }
+
+    // Hands every run whose backstop is due to the program's backstop, under the lock: the run
+    // cannot end meanwhile. A backstop that returns is asked again a grace period later.
+    void Backstop(uint64_t ANow)
+    {
+        for (size_t i = 0; i < FRuns.size(); ++i) {
+            TLuaRunLimits* limits = FRuns[i];
+            int32_t why = 0, seconds = 0;
+            uint32_t calls = 0;
+            if (!limits->BackstopTurn(ANow, why, seconds, calls)) continue;
+            TStuckRun run(*limits, static_cast<TStuckRun::TWhy>(why), seconds, calls);
+            try {
+                FBackstop(run);
+            } catch (...) {
+                // A backstop that fails leaves the run as it is; it is asked again later.
+            }
+            if (run.Claimed()) {
+                // A backstop that claimed the run and came back gives it up.
+                GEnding.store(false);
+                GEndingOver.notify_all();
+            }
         }
     }
 
@@ -129,13 +178,52 @@ private:
     std::condition_variable FWake;
     std::vector<TLuaRunLimits*> FRuns;
     std::unique_ptr<std::thread> FThread;
+    std::function<void(TStuckRun&)> FBackstop;
     bool FQuit = false;
 };
 
 } // namespace
 
-TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits) : FLimits(ALimits), FPrevious(GRunning)
+void SetRunBackstop(std::function<void(TStuckRun&)> AHandler) { TRunWatchdog::Instance().SetBackstop(std::move(AHandler)); }
+
+void WatchInteractiveThread(std::function<void()> AEnter, std::function<void()> ALeave)
 {
+    GInteractive.Marked = AEnter || ALeave;
+    GInteractive.Enter = std::move(AEnter);
+    GInteractive.Leave = std::move(ALeave);
+}
+
+const std::string& TStuckRun::Script() const { return FLimits.RunName(); }
+
+pthread_t TStuckRun::Thread() const { return FLimits.WatchedThread(); }
+
+bool TStuckRun::Claim()
+{
+    if (FClaimed) return true;
+    // Either the run's thread sees the claim before it calls its progress handler, or the claim
+    // sees the thread in it (both sides store, then load, in one total order).
+    GEnding.store(true);
+    if (FLimits.FInProgress.load()) {
+        std::lock_guard<std::mutex> lock(GEndingMutex);
+        GEnding.store(false);
+        GEndingOver.notify_all();
+        return false;
+    }
+    FClaimed = true;
+    return true;
+}
+
+TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits)
+    : FLimits(ALimits), FPrevious(GRunning), FHost(ALimits.FInHost.exchange(0))
+{
+    // Lua code runs from here, also inside a native function of the host.
+    ALimits.FLastHeard.store(TickCountMs());
+    if (!FPrevious && GInteractive.Enter) {
+        try {
+            GInteractive.Enter();
+        } catch (...) {
+        }
+    }
     GRunning = &ALimits;
     if (ALimits.FWatchDepth++ > 0) return;
     // A thread started with the signal blocked would never be woken.
@@ -148,6 +236,9 @@ TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits) : FLimits(ALimit
         unblocked = true;
     }
     ALimits.FWatchedThread = pthread_self();
+    ALimits.FInteractive = GInteractive.Marked;
+    ALimits.FStopSeen = ALimits.FBackstopNext = 0;
+    ALimits.FBackstopCalls = 0;
     TRunWatchdog::Instance().Add(&ALimits);
 }
 
@@ -158,7 +249,60 @@ TLuaRunLimits::TWatchScope::~TWatchScope()
         FLimits.FThreads.clear();
         FLimits.FRunningThread.store(nullptr, std::memory_order_relaxed);
     }
+    FLimits.FInHost.store(FHost);
+    FLimits.FLastHeard.store(TickCountMs());
     GRunning = FPrevious;
+    if (!FPrevious && GInteractive.Leave) {
+        try {
+            GInteractive.Leave();
+        } catch (...) {
+        }
+    }
+}
+
+void TLuaRunLimits::EnterHost() { FInHost.fetch_add(1); }
+
+void TLuaRunLimits::LeaveHost()
+{
+    FInHost.fetch_sub(1);
+    FLastHeard.store(TickCountMs());
+}
+
+bool TLuaRunLimits::BackstopTurn(uint64_t ANow, int32_t& AWhy, int32_t& ASeconds, uint32_t& ACalls)
+{
+    // The progress handler is the host's code, and the run answers in it.
+    if (FInProgress.load()) {
+        FStopSeen = 0;
+        return false;
+    }
+    uint64_t due = 0, since = 0;
+    const auto consider = [&](uint64_t ADue, TStuckRun::TWhy AReason, uint64_t ASince) {
+        if (due == 0 || ADue < due) {
+            due = ADue;
+            AWhy = static_cast<int32_t>(AReason);
+            since = ASince;
+        }
+    };
+    const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed);
+    if (FStopped.load(std::memory_order_relaxed) || FInterrupt.load(std::memory_order_relaxed) || (flag && flag->load())) {
+        if (FStopSeen == 0) FStopSeen = ANow;
+        consider(FStopSeen + TStuckRun::kGraceMs, TStuckRun::TWhy::Stopped, FStopSeen);
+    } else {
+        FStopSeen = 0;
+    }
+    if (const uint32_t timeout = FTimeoutMs.load(std::memory_order_relaxed); timeout > 0) {
+        const uint64_t limit = FStartTick.load(std::memory_order_relaxed) + timeout;
+        consider(limit + TStuckRun::kGraceMs, TStuckRun::TWhy::Limit, limit);
+    }
+    if (FInteractive && FInHost.load() == 0) {
+        const uint64_t heard = std::max(FLastCheck.load(std::memory_order_relaxed), FLastHeard.load());
+        consider(heard + TStuckRun::kUnheardMs, TStuckRun::TWhy::Unheard, heard);
+    }
+    if (due == 0 || ANow < due || ANow < FBackstopNext) return false;
+    FBackstopNext = ANow + TStuckRun::kGraceMs;
+    ASeconds = static_cast<int32_t>((ANow - since) / 1000);
+    ACalls = ++FBackstopCalls;
+    return true;
 }
 
 bool TLuaRunLimits::WatchdogShouldKick(uint64_t ANow)
@@ -198,7 +342,7 @@ void TLuaRunLimits::LeaveThread(lua_State* AThread)
 
 bool TLuaRunLimits::PollFromNative()
 {
-    if (FStopped) return true;
+    if (Stopped()) return true;
     if (TickCountMs() - FLastCheck.load(std::memory_order_relaxed) < kSlowStretchMs) return false;
     return CheckStop();
 }
@@ -229,24 +373,28 @@ void TLuaRunLimits::ArmHook() { SetHookCount(FState, kHookCount); }
 
 void TLuaRunLimits::BeginRun()
 {
-    FStopped = false;
+    FStopped.store(false, std::memory_order_relaxed);
     FThreads.clear();
     FRunningThread.store(nullptr, std::memory_order_relaxed);
     ArmHook();
-    FStartTick = FLastProgress = FPreviousCheck = TickCountMs();
-    FLastCheck.store(FStartTick, std::memory_order_relaxed);
-    if (FInterrupt) {
+    const uint64_t now = TickCountMs();
+    FLastProgress = FPreviousCheck = now;
+    FStartTick.store(now, std::memory_order_relaxed);
+    FLastCheck.store(now, std::memory_order_relaxed);
+    if (Interrupt()) {
         FStop = TLuaErrorKind::Interrupted;
-        FStopped = true;
+        FStopped.store(true, std::memory_order_relaxed);
     }
 }
 
 void TLuaRunLimits::BeginClose(uint32_t ATimeoutMs)
 {
     FOnProgress = nullptr;
-    FTimeoutMs = ATimeoutMs;
-    FStopped = false;
-    FStartTick = FLastProgress = TickCountMs();
+    SetTimeoutMs(ATimeoutMs);
+    FStopped.store(false, std::memory_order_relaxed);
+    const uint64_t now = TickCountMs();
+    FLastProgress = now;
+    FStartTick.store(now, std::memory_order_relaxed);
     FEnforceCap = true;
     ArmHook();
 }
@@ -285,36 +433,44 @@ bool TLuaRunLimits::CheckStop()
 {
     FPreviousCheck = FLastCheck.load(std::memory_order_relaxed);
     FLastCheck.store(TickCountMs(), std::memory_order_relaxed);
-    if (FStopped) return true;
-    if (FInterrupt) {
+    if (Stopped()) return true;
+    if (Interrupt()) {
         FStop = TLuaErrorKind::Interrupted;
-        FStopped = true;
+        FStopped.store(true, std::memory_order_relaxed);
         return true;
     }
     const uint64_t tick = FLastCheck.load(std::memory_order_relaxed);
-    if (FTimeoutMs > 0 && tick - FStartTick > FTimeoutMs) {
+    const uint32_t timeout = TimeoutMs();
+    if (timeout > 0 && tick - FStartTick.load(std::memory_order_relaxed) > timeout) {
         FStop = TLuaErrorKind::Timeout;
-        FStopped = true;
+        FStopped.store(true, std::memory_order_relaxed);
         return true;
     }
     if (FOnProgress && tick - FLastProgress >= kProgressMs) {
         FLastProgress = tick;
         bool stop = false;
-        FInProgress.store(true, std::memory_order_relaxed);
+        // The handler is the host's code (the window's events): never once a backstop has
+        // claimed a run, for the program is ending and its state is the backstop's.
+        for (;;) {
+            FInProgress.store(true);
+            if (!GEnding.load()) break;
+            FInProgress.store(false);
+            WaitWhileEnding();
+        }
         try {
             FOnProgress(stop);
         } catch (...) {
             stop = true;
         }
-        FInProgress.store(false, std::memory_order_relaxed);
+        FInProgress.store(false);
         // The handler's own time is not the script's: the stretch the hook adapts to leaves
         // it out, and the watchdog counts from its end.
         const uint64_t end = TickCountMs();
         FPreviousCheck += end - tick;
         FLastCheck.store(end, std::memory_order_relaxed);
-        if (stop || FInterrupt) {
+        if (stop || Interrupt()) {
             FStop = TLuaErrorKind::Interrupted;
-            FStopped = true;
+            FStopped.store(true, std::memory_order_relaxed);
             return true;
         }
     }
