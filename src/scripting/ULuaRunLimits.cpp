@@ -21,9 +21,17 @@ const TLuaApi& L_ = LuaApi;
 // Holds no C++ object: the Lua error it raises unwinds nothing of ours. Once a run is stopped
 // the hook fires at every instruction of the threads that reach it, so a protected call that
 // catches the stop is stopped again at its next instruction and the stop unwinds to the job.
-void LuaCountHook(lua_State* AThread, lua_Debug*)
+// On a thread with a small C stack it also hears every call (see TLuaRunLimits::Attach).
+void LuaHook(lua_State* AThread, lua_Debug* ADebug)
 {
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (ADebug->event != LUA_HOOKCOUNT) {
+        if (!limits.CStackNearlySpent()) return;
+        L_.luaL_where(AThread, 1);
+        L_.lua_pushstring(AThread, "C stack overflow");
+        L_.lua_concat(AThread, 2);
+        L_.lua_error(AThread);
+    }
     if (!limits.CheckStop()) {
         limits.AdaptHook(AThread);
         return;
@@ -38,12 +46,13 @@ void LuaCountHook(lua_State* AThread, lua_Debug*)
 // did: setting a hook marks every Lua frame of the thread's call stack, so what it costs grows
 // with the depth of the stack (hundreds of thousands of frames in a deep recursion). Reading the
 // count only reads the thread, so a signal handler may call this too. Every thread's hook is
-// this one once armed (a coroutine takes it from the thread that creates it), and a thread
-// whose hook is off reads a count of 0.
+// this one once armed, with the same events (a coroutine takes it from the thread that creates
+// it), and a thread whose hook is off reads a count of 0.
 bool SetHookCount(lua_State* AThread, int ACount)
 {
     if (L_.lua_gethookcount(AThread) == ACount) return false;
-    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, ACount);
+    const int mask = TLuaRunLimits::Of(AThread).HearsCalls() ? LUA_MASKCOUNT | LUA_MASKCALL : LUA_MASKCOUNT;
+    L_.lua_sethook(AThread, LuaHook, mask, ACount);
     return true;
 }
 
@@ -367,6 +376,23 @@ void TLuaRunLimits::Attach(lua_State* AState)
     *static_cast<TLuaRunLimits**>(lua_getextraspace(AState)) = this;
     FState = AState;
     FThreads.reserve(256);
+    // Lua lets 200 C calls nest (a chain of pcalls, metamethods, sorts, loaders) and takes the C
+    // stack they need for granted: joining texts through __index, or formatting through
+    // __tostring, takes some 250 KiB at 200 levels. A thread whose stack is smaller than
+    // kSmallStack hears every call and fails one that would leave less than kCallReserve
+    // with Lua's own "C stack overflow".
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* address = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0 && size < kSmallStack)
+        FCallsFloor = reinterpret_cast<uintptr_t>(address) + kCallReserve;
+    pthread_attr_destroy(&attributes);
+}
+
+bool TLuaRunLimits::CStackNearlySpent() const
+{
+    return FCallsFloor != 0 && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < FCallsFloor;
 }
 
 void TLuaRunLimits::ArmHook() { SetHookCount(FState, kHookCount); }

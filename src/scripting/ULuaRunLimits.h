@@ -8,6 +8,7 @@
 // Only the scripting sources include this header.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,11 @@ public:
     static constexpr uint64_t kWatchMs = 20;
     // The error value of a stop: the byte 1 and "quillmere-stop".
     static const std::string& StopMarker();
+    // A thread whose C stack is smaller than this hears every call of its scripts, and a call
+    // that would leave less than kCallReserve of it fails (the host's native functions, the
+    // error's message handler and the watchdog's signal use that much at most).
+    static constexpr size_t kSmallStack = size_t{1} << 20;
+    static constexpr size_t kCallReserve = size_t{96} << 10;
 
     TLuaRunLimits() = default;
     TLuaRunLimits(const TLuaRunLimits&) = delete;
@@ -55,8 +61,11 @@ public:
     // The limits of the state AThread belongs to.
     static TLuaRunLimits& Of(lua_State* AThread);
     // Makes AState's extra space point here; AState is the main thread whose hook the checks
-    // arm.
+    // arm. Call on the thread that runs the state.
     void Attach(lua_State* AState);
+    // The hook hears every call (a small C stack), and the C stack left is below the reserve.
+    bool HearsCalls() const { return FCallsFloor != 0; }
+    bool CStackNearlySpent() const;
     // Where the string library's pattern functions of this state run; set by the runtime
     // that owns both before any script runs.
     TPatternSandbox& Patterns() const { return *FPatterns; }
@@ -157,6 +166,8 @@ private:
     friend class TStuckRun;
 
     lua_State* FState = nullptr;
+    // On a small C stack: the address below which no call is made (0: every call is made).
+    uintptr_t FCallsFloor = 0;
     std::shared_ptr<TScriptBudget> FBudget = std::make_shared<TScriptBudget>();
     TPatternSandbox* FPatterns = nullptr;
     bool FEnforceCap = false;
