@@ -47,6 +47,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -188,7 +189,19 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
         *this, *FAutosave, [this] { return FActions->LastAction(); },
         [this](const std::string& AMessage, int32_t ACopies, const std::string& ALogFile) {
             const std::unique_ptr<QDialog> dialog(CreateCrashDialog(AMessage, ACopies, ALogFile));
-            if (dialog->exec() == kCrashOpenLogs) RevealInExplorer(ALogFile);
+            if (dialog->exec() != kCrashOpenLogs) return;
+            // The program ends after this: the file manager is asked, and answers, first, while
+            // the window takes no input (its documents' copies are written).
+            setEnabled(false);
+            QEventLoop answered;
+            bool done = false;
+            QTimer::singleShot(5000, &answered, &QEventLoop::quit);
+            if (RevealInExplorer(ALogFile, [&](bool) {
+                    done = true;
+                    answered.quit();
+                }) &&
+                !done)
+                answered.exec();
         });
 }
 
