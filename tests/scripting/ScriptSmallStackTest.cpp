@@ -41,7 +41,7 @@ const char kFormatChain[] =
     "function chain() return string.format('%s', setmetatable({}, {__tostring = function() chain() return '' end})) "
     "end ";
 
-TEST(ScriptSmallStack, DeepCallChainsFailWithACStackOverflowAndPlainScriptsRun)
+TEST(ScriptSmallStack, DeepCallChainsAndNestedClosingsFailWithACStackOverflowAndPlainScriptsRun)
 {
     struct TCase {
         const char* Name;
@@ -53,6 +53,7 @@ TEST(ScriptSmallStack, DeepCallChainsFailWithACStackOverflowAndPlainScriptsRun)
         {"format chain", std::string(kFormatChain) + "chain()", true},
         {"deepest closings, then a concat chain", std::string(kConcatChain) + kDeepest, true},
         {"deepest closings, then a format chain", std::string(kFormatChain) + kDeepest, true},
+        {"closings nested 3,000 deep", NestedClosings(3000), true},
         {"a plain export", "out:text('hero.txt', doc.kind)", false},
     };
     for (const int kib : {256, 128}) {
@@ -66,15 +67,9 @@ TEST(ScriptSmallStack, DeepCallChainsFailWithACStackOverflowAndPlainScriptsRun)
             TSpriteDocument document(TDocumentKind::Static, 8, 8);
             document.Palette().Add(0xFFFF0000u, "rosso");
             SaveProjectFile(document, folder / "hero.quillmere");
-            TSpawnPlan plan;
-            plan.Arguments = {"/bin/sh", "-c",
-                              "ulimit -s " + std::to_string(kib) + " && exec \"$0\" export hero.quillmere --format=script:h "
-                              "--out=out --script-dir=scripts --lang=it",
-                              QM_CLI_PROGRAM};
-            plan.Folder = folder.Path();
-            plan.Out = folder / ".cli-out";
-            plan.Err = folder / ".cli-err";
-            const TChild child = Finish({Spawn(plan), -1, TClock::now(), plan.Err, plan.Out});
+            const TChild child = Finish(StartCli(
+                folder.Path(), {"export", "hero.quillmere", "--format=script:h", "--out=out", "--script-dir=scripts", "--lang=it"},
+                kib));
             if (!child.Finished) {
                 ADD_FAILURE() << "ended by a signal or killed at the deadline: " << child.Message;
                 continue;
