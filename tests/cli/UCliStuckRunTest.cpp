@@ -13,8 +13,8 @@ namespace {
 
 using namespace qm::test;
 
-// The probe is the console program whose scripts have stuck() and whose exporter runs have a
-// limit of 1 s: some seconds after the limit the run is given up. The program ends with 1 and
+// The probe is the console program whose scripts have stuckPastLimit(): the script's run passes
+// its limit as it gets stuck, whenever that is, and some seconds later the run is given up. The program ends with 1 and
 // says so; what the stuck run wrote never moves into place and its staging folder goes, while
 // the output that ran before it is in place and listed. Killed after two minutes, a run the
 // backstop lets go on fails here instead of hanging the suite.
@@ -25,7 +25,7 @@ TEST(CliStuckRun, ARunThatHearsNoStopEndsTheProgramWithoutMovingItsFiles)
     fs::create_directories(scratch / "out");
     WriteText(scratch / "scripts" / "h.lua", R"lua(
 return { kind = "exporter", extension = "txt",
-  export = function(doc, out) out:text("hero.txt", "half") stuck() end }
+  export = function(doc, out) out:text("hero.txt", "half") stuckPastLimit() end }
 )lua");
     const std::unique_ptr<TSpriteDocument> document = MakeCliDocument();
     TExportTarget script = MakeTarget(TExportKind::Script, (scratch / "out" / "hero.txt").string());
@@ -39,7 +39,7 @@ return { kind = "exporter", extension = "txt",
         "timeout -s KILL 120");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.Code, 1) << run.Err;
-    EXPECT_LT(seconds, 60) << "the limit is 1 s and the grace 5 s";
+    EXPECT_LT(seconds, 60) << "the grace after the limit is 5 s; the limit that never passed is a minute";
     EXPECT_NE(run.Err.find("Lo script h.lua non si è fermato "), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("i file del suo export non vengono messi al loro posto"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, (scratch / "out" / "hero.png").string() + "\n");

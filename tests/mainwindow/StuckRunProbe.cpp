@@ -1,5 +1,5 @@
 // A test program, never shipped: the editor's window as the editor starts it, whose scripts have
-// a function stuck() that no stop reaches (support/StuckScripts.h). Once its documents are open
+// the functions stuck() and stuckPastLimit() that no stop reaches (support/StuckScripts.h). Once its documents are open
 // it draws one pencil dot of the primary colour at (0, 0) of the active document and says
 // "edited" on standard output; given "--run=ID", it then chooses the command script ID from the
 // Script menu (saying "running"), on the window's thread. A crash dialog that shows is answered

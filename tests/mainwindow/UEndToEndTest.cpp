@@ -457,13 +457,13 @@ TEST_F(EndToEndRecovery, AnEditorWhoseScriptCannotBeStoppedEndsAndItsDocumentsCo
 }
 
 // A run stuck on another thread (here the read of the script folders at start, whose script's
-// top level never ends) leaves the window answering, but the program could never end: its
-// close waits for that thread. Some seconds after the read's limit the window's thread takes
-// the crash road itself: recovery copies of the documents as they stand, the crash log, the
-// crash dialog naming the script (the probe answers it), and the end.
+// top level never ends, past its limit) leaves the window answering, but the program could
+// never end: its close waits for that thread. Some seconds after the read's limit the window's
+// thread takes the crash road itself: recovery copies of the documents as they stand, the crash
+// log, the crash dialog naming the script (the probe answers it), and the end.
 TEST_F(EndToEndRecovery, ARunStuckOnAnotherThreadEndsTheEditorThroughTheCrashDialog)
 {
-    const TStuckEditorFolders folders(Folder, {{"slow.lua", "stuck() return { kind = 'command', run = function() end }"}});
+    const TStuckEditorFolders folders(Folder, {{"slow.lua", "stuckPastLimit() return { kind = 'command', run = function() end }"}});
     {
         TEditorProcess editor(folders.Config, folders.Runtime, {folders.A, folders.B}, "QuillmereStuckProbe",
                               folders.Errors);
