@@ -69,6 +69,17 @@ struct TKind {
     "end}) coroutine.yield() end) coroutine.resume(co) last = co end local ok, e = coroutine.close(last) " \
     "if not ok then error(e, 0) end end "
 
+// deep(ADepth, ALoop): the nesting of QM_NESTED with its depth and loop as arguments; deepest:
+// the deepest nesting that does not fail with "C stack overflow".
+#define QM_DEEPEST \
+    "local function deep(depth, loop) local last for i = 1, depth do local previous = last " \
+    "local co = coroutine.create(function() local x <close> = setmetatable({}, {__close = function() " \
+    "if previous then local ok, e = coroutine.close(previous) if not ok then error(e, 0) end " \
+    "elseif loop then while true do end end end}) coroutine.yield() end) coroutine.resume(co) last = co end " \
+    "local ok, e = coroutine.close(last) if not ok then error(e, 0) end end " \
+    "local low, high = 1, 60000 while low < high do local mid = (low + high + 1) // 2 " \
+    "if pcall(deep, mid, false) then low = mid else high = mid - 1 end collectgarbage() end local deepest = low "
+
 const TKind kKinds[] = {
     {"image", "", "quillmere.image(4096, 4096, 'indexed')"},
     {"clone", "local a = quillmere.image(4096, 4096, 'indexed')", "a:clone()"},
@@ -135,6 +146,9 @@ const TKind kKinds[] = {
     {"__close 300 closings deep, concat", "local t = {} for i = 1, 1000000 do t[i] = 'ab' end " QM_NESTED("300", "while true do table.concat(t) end"),
      "pcall(nest)"},
     {"closings nested to C stack overflow", QM_NESTED("30000", ""), "pcall(nest)"},
+    // As deep as the C stack guard lets closings nest, found by halving, the innermost handler
+    // looping: the stop is heard at the bottom and unwinds through every level.
+    {"closings nested as deep as the guard allows", QM_DEEPEST, "pcall(deep, deepest, true)", 8000},
 };
 
 // Run as exporters: out is the output folder.

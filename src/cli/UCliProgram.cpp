@@ -14,10 +14,13 @@
 #include "cli/UCliOptions.h"
 #include "cli/UConsoleLines.h"
 #include "effects/UEffectsBuiltin.h"
+#include "export/UExportStaging.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "scripting/ULuaScriptError.h"
+#include "scripting/URunBackstop.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
@@ -42,6 +45,27 @@ std::string ClassName(const std::exception& AError)
     std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                           &std::free);
     return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+// A script run that cannot be ended (it hears neither its limit nor the stop) must not hold the
+// build for ever: once the watchdog gives it up, its staged files are removed, never moved into
+// place, the reason goes to standard error and the program ends with 1. The lines written before
+// are already out (each is flushed as it is added).
+void EndStuckRun(TStuckRun& ARun)
+{
+    if (!ARun.Claim()) return;
+    DiscardStagingAndHold();
+    const std::string line =
+        TranslateFmt("Lo script %s non si è fermato %d secondi dopo lo stop o il suo limite: l'esecuzione finisce qui e i file del suo export non vengono messi al loro posto",
+                     EscapedText(ARun.Script()), ARun.Seconds()) +
+        "\n";
+    std::fflush(nullptr);
+    for (size_t written = 0; written < line.size();) {
+        const ssize_t got = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+        if (got <= 0) break;
+        written += static_cast<size_t>(got);
+    }
+    ::_exit(1);
 }
 
 int RunResize(const TCliOptions& AOptions, TConsoleLines& AOutput, TConsoleLines& AErrors)
@@ -176,6 +200,7 @@ int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, s
     SetLanguage(NormalizeLanguage(language));
     RegisterBuiltinEffects();
     InstallScriptExportHook();
+    SetRunBackstop(EndStuckRun);
 
     int code = 1;
     {
@@ -188,6 +213,7 @@ int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, s
             code = 1;
         }
     }
+    SetRunBackstop(nullptr);
     if (ownConsole) {
         output << '\n' << Translate("Premi Invio per chiudere.") << '\n' << std::flush;
         std::string line;

@@ -2,9 +2,11 @@
 
 #include "model/UGuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +21,10 @@
 namespace qm {
 
 namespace {
+
+// The staging folders in use, so that a program that must end at once can remove them.
+std::mutex GLiveMutex;
+std::vector<TStagingFolder*> GLive;
 
 [[noreturn]] void RaiseSystemError(const std::string& APath, int AError)
 {
@@ -173,6 +179,7 @@ void RemoveLeftOverStaging(int ADestination)
 
 TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(ADestination)
 {
+    const std::lock_guard<std::mutex> lock(GLiveMutex);
     FDestinationHandle = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FDestinationHandle < 0) RaiseSystemError(ADestination, errno);
     RemoveLeftOverStaging(FDestinationHandle);
@@ -198,10 +205,15 @@ TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(A
         ::close(FDestinationHandle);
         RaiseSystemError(FPath, error);
     }
+    GLive.push_back(this);
 }
 
 TStagingFolder::~TStagingFolder()
 {
+    {
+        const std::lock_guard<std::mutex> lock(GLiveMutex);
+        std::erase(GLive, this);
+    }
     RemoveContents(FHandle);
     ::close(FHandle);
     ::unlinkat(FDestinationHandle, FName.c_str(), AT_REMOVEDIR);
@@ -217,6 +229,8 @@ std::vector<std::string> TStagingFolder::StagedFiles() const
 
 std::vector<std::string> TStagingFolder::MoveIntoDestination()
 {
+    // Held while files move, so that no file moves once the staging folders are discarded.
+    const std::lock_guard<std::mutex> lock(GLiveMutex);
     const std::vector<std::string> relatives = StagedFiles();
     for (const std::string& relative : relatives) CheckFinalPath(FDestinationHandle, FDestination, relative);
     std::vector<std::string> moved;
@@ -229,6 +243,19 @@ std::vector<std::string> TStagingFolder::MoveIntoDestination()
     }
     ::fsync(FDestinationHandle);
     return moved;
+}
+
+void DiscardStagingAndHold()
+{
+    // Never unlocked: the program ends.
+    GLiveMutex.lock();
+    for (TStagingFolder* staging : GLive) {
+        // A writer may still be adding files: emptied until the folder itself goes.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            RemoveContents(staging->FHandle);
+            if (::unlinkat(staging->FDestinationHandle, staging->FName.c_str(), AT_REMOVEDIR) == 0) break;
+        }
+    }
 }
 
 } // namespace qm

@@ -37,11 +37,19 @@ public:
     std::vector<std::string> MoveIntoDestination();
 
 private:
+    friend void DiscardStagingAndHold();
+
     std::string FDestination;
     std::string FName;
     std::string FPath;
     int FDestinationHandle = -1;
     int FHandle = -1;
 };
+
+// For a program about to end with runs unfinished: removes every staging folder that is in use,
+// with what was written into it, and holds every staging folder from here on: none is made,
+// moved into place or removed any more (the calls wait until the program has ended, which the
+// caller sees to at once). May be called from any thread.
+void DiscardStagingAndHold();
 
 } // namespace qm

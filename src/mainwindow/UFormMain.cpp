@@ -1,5 +1,6 @@
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/UWindowAutosave.h"
+#include "mainwindow/UWindowBackstop.h"
 #include "mainwindow/UWindowKeys.h"
 
 #include "mainwindow/UPerfCapture.h"
@@ -25,6 +26,7 @@
 #include "shell/UPreferenceApply.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/UFirstPaint.h"
+#include "shell/ui/UShellOpen.h"
 #include "shell/ui/USingleInstanceWin.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UTabOrder.h"
@@ -44,6 +46,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -181,6 +185,24 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FActions->ApplyShortcutOverrides();
     FAutosave->StartRecoveryTimers();
     ApplyPreferences();
+    FBackstop = std::make_unique<TWindowBackstop>(
+        *this, *FAutosave, [this] { return FActions->LastAction(); },
+        [this](const std::string& AMessage, int32_t ACopies, const std::string& ALogFile) {
+            const std::unique_ptr<QDialog> dialog(CreateCrashDialog(AMessage, ACopies, ALogFile));
+            if (dialog->exec() != kCrashOpenLogs) return;
+            // The program ends after this: the file manager is asked, and answers, first, while
+            // the window takes no input (its documents' copies are written).
+            setEnabled(false);
+            QEventLoop answered;
+            bool done = false;
+            QTimer::singleShot(5000, &answered, &QEventLoop::quit);
+            if (RevealInExplorer(ALogFile, [&](bool) {
+                    done = true;
+                    answered.quit();
+                }) &&
+                !done)
+                answered.exec();
+        });
 }
 
 TFormMain::~TFormMain()
@@ -190,6 +212,8 @@ TFormMain::~TFormMain()
     qApp->removeEventFilter(this);
     // The player's timer and handlers go before the views they drive.
     if (FAnimation) FAnimation->ReleasePlayer();
+    // No run of this window is handed to its backstop any more.
+    FBackstop.reset();
     StopListening();
     FAutosave->StopWriter();
     DisableDialogTabOrder();

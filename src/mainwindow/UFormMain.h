@@ -63,6 +63,7 @@ class TDocumentSession;
 class TExportTargetsPart;
 class TFilesPart;
 class TWindowAutosave;
+class TWindowBackstop;
 class TWindowKeys;
 TStartOptions ParseStartOptions(const std::vector<std::string>& AArgs);
 
@@ -369,6 +370,8 @@ private:
     TPixelCanvasView* FCanvasView = nullptr;
 
     std::unique_ptr<TWindowAutosave> FAutosave;
+    // What the window does with a script run that cannot be ended.
+    std::unique_ptr<TWindowBackstop> FBackstop;
     std::unique_ptr<TPaletteLibrary> FLibrary;
     std::unique_ptr<TToolContext> FContextHolder;
     std::unique_ptr<TMapToolContext> FMapContext;

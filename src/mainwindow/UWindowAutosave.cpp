@@ -158,6 +158,11 @@ void TWindowAutosave::AutosaveWriteDone(int32_t AKey, const std::string& AError)
 
 bool TWindowAutosave::AutosaveBusy() const { return FAutosaveWriter && FAutosaveWriter->AnyBusy(); }
 
+void TWindowAutosave::WaitForWrites()
+{
+    if (FAutosaveWriter) FAutosaveWriter->WaitAll();
+}
+
 void TWindowAutosave::FinishAutosaveWrites()
 {
     if (!FAutosaveWriter) return;

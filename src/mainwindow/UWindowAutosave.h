@@ -49,6 +49,9 @@ public:
     int32_t AutosaveTick();
     // Blocks until the writes started by earlier ticks have ended and their results are shown.
     void FinishAutosaveWrites();
+    // Blocks until the writes started by earlier ticks have ended, on any thread; their results
+    // are not shown.
+    void WaitForWrites();
     bool AutosaveBusy() const;
 
     void OfferRecovery();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scripting/ULuaApi.h"
+#include "scripting/URunBackstop.h"
 
 namespace qm {
 
@@ -20,9 +21,17 @@ const TLuaApi& L_ = LuaApi;
 // Holds no C++ object: the Lua error it raises unwinds nothing of ours. Once a run is stopped
 // the hook fires at every instruction of the threads that reach it, so a protected call that
 // catches the stop is stopped again at its next instruction and the stop unwinds to the job.
-void LuaCountHook(lua_State* AThread, lua_Debug*)
+// On a thread with a small C stack it also hears every call (see TLuaRunLimits::Attach).
+void LuaHook(lua_State* AThread, lua_Debug* ADebug)
 {
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (ADebug->event != LUA_HOOKCOUNT) {
+        if (!limits.CStackNearlySpent()) return;
+        L_.luaL_where(AThread, 1);
+        L_.lua_pushstring(AThread, "C stack overflow");
+        L_.lua_concat(AThread, 2);
+        L_.lua_error(AThread);
+    }
     if (!limits.CheckStop()) {
         limits.AdaptHook(AThread);
         return;
@@ -37,12 +46,13 @@ void LuaCountHook(lua_State* AThread, lua_Debug*)
 // did: setting a hook marks every Lua frame of the thread's call stack, so what it costs grows
 // with the depth of the stack (hundreds of thousands of frames in a deep recursion). Reading the
 // count only reads the thread, so a signal handler may call this too. Every thread's hook is
-// this one once armed (a coroutine takes it from the thread that creates it), and a thread
-// whose hook is off reads a count of 0.
+// this one once armed, with the same events (a coroutine takes it from the thread that creates
+// it), and a thread whose hook is off reads a count of 0.
 bool SetHookCount(lua_State* AThread, int ACount)
 {
     if (L_.lua_gethookcount(AThread) == ACount) return false;
-    L_.lua_sethook(AThread, LuaCountHook, LUA_MASKCOUNT, ACount);
+    const int mask = TLuaRunLimits::Of(AThread).HearsCalls() ? LUA_MASKCOUNT | LUA_MASKCALL : LUA_MASKCOUNT;
+    L_.lua_sethook(AThread, LuaHook, mask, ACount);
     return true;
 }
 
@@ -50,6 +60,25 @@ int WatchSignal() { return SIGRTMIN + 7; }
 
 // The limits whose Lua code runs on this thread (the innermost, when runs nest).
 thread_local TLuaRunLimits* GRunning = nullptr;
+
+// A thread a user waits on, and what it is told as its outermost run begins and ends.
+struct TInteractiveThread {
+    bool Marked = false;
+    std::function<void()> Enter, Leave;
+};
+thread_local TInteractiveThread GInteractive;
+
+// Set while a backstop has claimed a run: no progress handler is called any more.
+std::atomic<bool> GEnding{false};
+std::mutex GEndingMutex;
+std::condition_variable GEndingOver;
+
+// Waits until no backstop holds a claim (for ever, when it ends the process).
+void WaitWhileEnding()
+{
+    std::unique_lock<std::mutex> lock(GEndingMutex);
+    GEndingOver.wait(lock, [] { return !GEnding.load(); });
+}
 
 void OnWatchSignal(int)
 {
@@ -97,6 +126,11 @@ public:
         std::lock_guard<std::mutex> lock(FMutex);
         std::erase(FRuns, ALimits);
     }
+    void SetBackstop(std::function<void(TStuckRun&)> AHandler)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FBackstop = std::move(AHandler);
+    }
 
 private:
     // A child keeps only the forking thread: runs of other threads and the watchdog stay behind.
@@ -122,6 +156,30 @@ private:
             const uint64_t now = TickCountMs();
             for (TLuaRunLimits* limits : FRuns)
                 if (limits->WatchdogShouldKick(now)) pthread_kill(limits->WatchedThread(), WatchSignal());
+            if (FBackstop) Backstop(now);
+        }
+    }
+
+    // Hands every run whose backstop is due to the program's backstop, under the lock: the run
+    // cannot end meanwhile. A backstop that returns is asked again a grace period later.
+    void Backstop(uint64_t ANow)
+    {
+        for (size_t i = 0; i < FRuns.size(); ++i) {
+            TLuaRunLimits* limits = FRuns[i];
+            int32_t why = 0, seconds = 0;
+            uint32_t calls = 0;
+            if (!limits->BackstopTurn(ANow, why, seconds, calls)) continue;
+            TStuckRun run(*limits, static_cast<TStuckRun::TWhy>(why), seconds, calls);
+            try {
+                FBackstop(run);
+            } catch (...) {
+                // A backstop that fails leaves the run as it is; it is asked again later.
+            }
+            if (run.Claimed()) {
+                // A backstop that claimed the run and came back gives it up.
+                GEnding.store(false);
+                GEndingOver.notify_all();
+            }
         }
     }
 
@@ -129,13 +187,52 @@ private:
     std::condition_variable FWake;
     std::vector<TLuaRunLimits*> FRuns;
     std::unique_ptr<std::thread> FThread;
+    std::function<void(TStuckRun&)> FBackstop;
     bool FQuit = false;
 };
 
 } // namespace
 
-TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits) : FLimits(ALimits), FPrevious(GRunning)
+void SetRunBackstop(std::function<void(TStuckRun&)> AHandler) { TRunWatchdog::Instance().SetBackstop(std::move(AHandler)); }
+
+void WatchInteractiveThread(std::function<void()> AEnter, std::function<void()> ALeave)
 {
+    GInteractive.Marked = AEnter || ALeave;
+    GInteractive.Enter = std::move(AEnter);
+    GInteractive.Leave = std::move(ALeave);
+}
+
+const std::string& TStuckRun::Script() const { return FLimits.RunName(); }
+
+pthread_t TStuckRun::Thread() const { return FLimits.WatchedThread(); }
+
+bool TStuckRun::Claim()
+{
+    if (FClaimed) return true;
+    // Either the run's thread sees the claim before it calls its progress handler, or the claim
+    // sees the thread in it (both sides store, then load, in one total order).
+    GEnding.store(true);
+    if (FLimits.FInProgress.load()) {
+        std::lock_guard<std::mutex> lock(GEndingMutex);
+        GEnding.store(false);
+        GEndingOver.notify_all();
+        return false;
+    }
+    FClaimed = true;
+    return true;
+}
+
+TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits)
+    : FLimits(ALimits), FPrevious(GRunning), FHost(ALimits.FInHost.exchange(0))
+{
+    // Lua code runs from here, also inside a native function of the host.
+    ALimits.FLastHeard.store(TickCountMs());
+    if (!FPrevious && GInteractive.Enter) {
+        try {
+            GInteractive.Enter();
+        } catch (...) {
+        }
+    }
     GRunning = &ALimits;
     if (ALimits.FWatchDepth++ > 0) return;
     // A thread started with the signal blocked would never be woken.
@@ -148,6 +245,9 @@ TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits) : FLimits(ALimit
         unblocked = true;
     }
     ALimits.FWatchedThread = pthread_self();
+    ALimits.FInteractive = GInteractive.Marked;
+    ALimits.FStopSeen = ALimits.FBackstopNext = 0;
+    ALimits.FBackstopCalls = 0;
     TRunWatchdog::Instance().Add(&ALimits);
 }
 
@@ -158,7 +258,60 @@ TLuaRunLimits::TWatchScope::~TWatchScope()
         FLimits.FThreads.clear();
         FLimits.FRunningThread.store(nullptr, std::memory_order_relaxed);
     }
+    FLimits.FInHost.store(FHost);
+    FLimits.FLastHeard.store(TickCountMs());
     GRunning = FPrevious;
+    if (!FPrevious && GInteractive.Leave) {
+        try {
+            GInteractive.Leave();
+        } catch (...) {
+        }
+    }
+}
+
+void TLuaRunLimits::EnterHost() { FInHost.fetch_add(1); }
+
+void TLuaRunLimits::LeaveHost()
+{
+    FInHost.fetch_sub(1);
+    FLastHeard.store(TickCountMs());
+}
+
+bool TLuaRunLimits::BackstopTurn(uint64_t ANow, int32_t& AWhy, int32_t& ASeconds, uint32_t& ACalls)
+{
+    // The progress handler is the host's code, and the run answers in it.
+    if (FInProgress.load()) {
+        FStopSeen = 0;
+        return false;
+    }
+    uint64_t due = 0, since = 0;
+    const auto consider = [&](uint64_t ADue, TStuckRun::TWhy AReason, uint64_t ASince) {
+        if (due == 0 || ADue < due) {
+            due = ADue;
+            AWhy = static_cast<int32_t>(AReason);
+            since = ASince;
+        }
+    };
+    const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed);
+    if (FStopped.load(std::memory_order_relaxed) || FInterrupt.load(std::memory_order_relaxed) || (flag && flag->load())) {
+        if (FStopSeen == 0) FStopSeen = ANow;
+        consider(FStopSeen + TStuckRun::kGraceMs, TStuckRun::TWhy::Stopped, FStopSeen);
+    } else {
+        FStopSeen = 0;
+    }
+    if (const uint32_t timeout = FTimeoutMs.load(std::memory_order_relaxed); timeout > 0) {
+        const uint64_t limit = FStartTick.load(std::memory_order_relaxed) + timeout;
+        consider(limit + TStuckRun::kGraceMs, TStuckRun::TWhy::Limit, limit);
+    }
+    if (FInteractive && FInHost.load() == 0) {
+        const uint64_t heard = std::max(FLastCheck.load(std::memory_order_relaxed), FLastHeard.load());
+        consider(heard + TStuckRun::kUnheardMs, TStuckRun::TWhy::Unheard, heard);
+    }
+    if (due == 0 || ANow < due || ANow < FBackstopNext) return false;
+    FBackstopNext = ANow + TStuckRun::kGraceMs;
+    ASeconds = static_cast<int32_t>((ANow - since) / 1000);
+    ACalls = ++FBackstopCalls;
+    return true;
 }
 
 bool TLuaRunLimits::WatchdogShouldKick(uint64_t ANow)
@@ -198,7 +351,7 @@ void TLuaRunLimits::LeaveThread(lua_State* AThread)
 
 bool TLuaRunLimits::PollFromNative()
 {
-    if (FStopped) return true;
+    if (Stopped()) return true;
     if (TickCountMs() - FLastCheck.load(std::memory_order_relaxed) < kSlowStretchMs) return false;
     return CheckStop();
 }
@@ -223,30 +376,51 @@ void TLuaRunLimits::Attach(lua_State* AState)
     *static_cast<TLuaRunLimits**>(lua_getextraspace(AState)) = this;
     FState = AState;
     FThreads.reserve(256);
+    // Lua lets 200 C calls nest (a chain of pcalls, metamethods, sorts, loaders) and takes the C
+    // stack they need for granted: joining texts through __index, or formatting through
+    // __tostring, takes some 250 KiB at 200 levels. A thread whose stack is smaller than
+    // kSmallStack hears every call and fails one that would leave less than kCallReserve
+    // with Lua's own "C stack overflow".
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* address = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0 && size < kSmallStack)
+        FCallsFloor = reinterpret_cast<uintptr_t>(address) + kCallReserve;
+    pthread_attr_destroy(&attributes);
+}
+
+bool TLuaRunLimits::CStackNearlySpent() const
+{
+    return FCallsFloor != 0 && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < FCallsFloor;
 }
 
 void TLuaRunLimits::ArmHook() { SetHookCount(FState, kHookCount); }
 
 void TLuaRunLimits::BeginRun()
 {
-    FStopped = false;
+    FStopped.store(false, std::memory_order_relaxed);
     FThreads.clear();
     FRunningThread.store(nullptr, std::memory_order_relaxed);
     ArmHook();
-    FStartTick = FLastProgress = FPreviousCheck = TickCountMs();
-    FLastCheck.store(FStartTick, std::memory_order_relaxed);
-    if (FInterrupt) {
+    const uint64_t now = TickCountMs();
+    FLastProgress = FPreviousCheck = now;
+    FStartTick.store(now, std::memory_order_relaxed);
+    FLastCheck.store(now, std::memory_order_relaxed);
+    if (Interrupt()) {
         FStop = TLuaErrorKind::Interrupted;
-        FStopped = true;
+        FStopped.store(true, std::memory_order_relaxed);
     }
 }
 
 void TLuaRunLimits::BeginClose(uint32_t ATimeoutMs)
 {
     FOnProgress = nullptr;
-    FTimeoutMs = ATimeoutMs;
-    FStopped = false;
-    FStartTick = FLastProgress = TickCountMs();
+    SetTimeoutMs(ATimeoutMs);
+    FStopped.store(false, std::memory_order_relaxed);
+    const uint64_t now = TickCountMs();
+    FLastProgress = now;
+    FStartTick.store(now, std::memory_order_relaxed);
     FEnforceCap = true;
     ArmHook();
 }
@@ -285,36 +459,44 @@ bool TLuaRunLimits::CheckStop()
 {
     FPreviousCheck = FLastCheck.load(std::memory_order_relaxed);
     FLastCheck.store(TickCountMs(), std::memory_order_relaxed);
-    if (FStopped) return true;
-    if (FInterrupt) {
+    if (Stopped()) return true;
+    if (Interrupt()) {
         FStop = TLuaErrorKind::Interrupted;
-        FStopped = true;
+        FStopped.store(true, std::memory_order_relaxed);
         return true;
     }
     const uint64_t tick = FLastCheck.load(std::memory_order_relaxed);
-    if (FTimeoutMs > 0 && tick - FStartTick > FTimeoutMs) {
+    const uint32_t timeout = TimeoutMs();
+    if (timeout > 0 && tick - FStartTick.load(std::memory_order_relaxed) > timeout) {
         FStop = TLuaErrorKind::Timeout;
-        FStopped = true;
+        FStopped.store(true, std::memory_order_relaxed);
         return true;
     }
     if (FOnProgress && tick - FLastProgress >= kProgressMs) {
         FLastProgress = tick;
         bool stop = false;
-        FInProgress.store(true, std::memory_order_relaxed);
+        // The handler is the host's code (the window's events): never once a backstop has
+        // claimed a run, for the program is ending and its state is the backstop's.
+        for (;;) {
+            FInProgress.store(true);
+            if (!GEnding.load()) break;
+            FInProgress.store(false);
+            WaitWhileEnding();
+        }
         try {
             FOnProgress(stop);
         } catch (...) {
             stop = true;
         }
-        FInProgress.store(false, std::memory_order_relaxed);
+        FInProgress.store(false);
         // The handler's own time is not the script's: the stretch the hook adapts to leaves
         // it out, and the watchdog counts from its end.
         const uint64_t end = TickCountMs();
         FPreviousCheck += end - tick;
         FLastCheck.store(end, std::memory_order_relaxed);
-        if (stop || FInterrupt) {
+        if (stop || Interrupt()) {
             FStop = TLuaErrorKind::Interrupted;
-            FStopped = true;
+            FStopped.store(true, std::memory_order_relaxed);
             return true;
         }
     }

@@ -8,6 +8,7 @@
 // Only the scripting sources include this header.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ struct lua_State;
 namespace qm {
 
 class TPatternSandbox;
+class TStuckRun;
 
 // The millisecond tick count of the steady clock.
 uint64_t TickCountMs();
@@ -46,6 +48,11 @@ public:
     static constexpr uint64_t kWatchMs = 20;
     // The error value of a stop: the byte 1 and "quillmere-stop".
     static const std::string& StopMarker();
+    // A thread whose C stack is smaller than this hears every call of its scripts, and a call
+    // that would leave less than kCallReserve of it fails (the host's native functions, the
+    // error's message handler and the watchdog's signal use that much at most).
+    static constexpr size_t kSmallStack = size_t{1} << 20;
+    static constexpr size_t kCallReserve = size_t{96} << 10;
 
     TLuaRunLimits() = default;
     TLuaRunLimits(const TLuaRunLimits&) = delete;
@@ -54,8 +61,11 @@ public:
     // The limits of the state AThread belongs to.
     static TLuaRunLimits& Of(lua_State* AThread);
     // Makes AState's extra space point here; AState is the main thread whose hook the checks
-    // arm.
+    // arm. Call on the thread that runs the state.
     void Attach(lua_State* AState);
+    // The hook hears every call (a small C stack), and the C stack left is below the reserve.
+    bool HearsCalls() const { return FCallsFloor != 0; }
+    bool CStackNearlySpent() const;
     // Where the string library's pattern functions of this state run; set by the runtime
     // that owns both before any script runs.
     TPatternSandbox& Patterns() const { return *FPatterns; }
@@ -68,13 +78,20 @@ public:
     // native function returns.
     bool EnforceCap() const { return FEnforceCap; }
     void SetEnforceCap(bool AValue) { FEnforceCap = AValue; }
-    bool Interrupt() const { return FInterrupt; }
-    void SetInterrupt(bool AValue) { FInterrupt = AValue; }
-    uint32_t TimeoutMs() const { return FTimeoutMs; }
-    void SetTimeoutMs(uint32_t AValue) { FTimeoutMs = AValue; }
+    bool Interrupt() const { return FInterrupt.load(std::memory_order_relaxed); }
+    void SetInterrupt(bool AValue) { FInterrupt.store(AValue, std::memory_order_relaxed); }
+    uint32_t TimeoutMs() const { return FTimeoutMs.load(std::memory_order_relaxed); }
+    void SetTimeoutMs(uint32_t AValue) { FTimeoutMs.store(AValue, std::memory_order_relaxed); }
     // Called from CheckStop at most every kProgressMs; setting AStop stops the run.
     void SetOnProgress(std::function<void(bool& AStop)> AValue) { FOnProgress = std::move(AValue); }
-    bool Stopped() const { return FStopped; }
+    // The Stop of whoever started the run, when it keeps one of its own (the progress handler
+    // reads it too): the watchdog reads it to know that a run which hears nothing was asked to
+    // stop. Set before the run; the flag outlives it.
+    void SetStopFlag(const std::atomic<bool>* AFlag) { FStopFlag.store(AFlag, std::memory_order_relaxed); }
+    // The script the run loaded (its file name), for the backstop's message. Set outside runs.
+    void SetRunName(std::string AName) { FRunName = std::move(AName); }
+    const std::string& RunName() const { return FRunName; }
+    bool Stopped() const { return FStopped.load(std::memory_order_relaxed); }
     // Interrupted or Timeout, once Stopped.
     TLuaErrorKind StopKind() const { return FStop; }
 
@@ -104,6 +121,11 @@ public:
     // progress handler may run). True when the run is stopped; the caller then leaves and
     // raises the stop (TightenHook first).
     bool PollFromNative();
+    // A native function of the host runs (nested calls count): its own loops check the limits
+    // where they can (ScriptCheckpoint), so the watchdog does not take its silence for a run
+    // that cannot hear.
+    void EnterHost();
+    void LeaveHost();
 
     // Lua code of this state runs on the calling thread while it lives: the watchdog looks at
     // the run. Scopes nest.
@@ -117,11 +139,16 @@ public:
     private:
         TLuaRunLimits& FLimits;
         TLuaRunLimits* FPrevious;
+        int32_t FHost;  // the host native functions the scope runs inside
     };
 
     // The watchdog's side (its own thread): true when the thread running this state should be
     // signalled now.
     bool WatchdogShouldKick(uint64_t ANow);
+    // The watchdog's side: true when the backstop is to be called for this run now (see
+    // TStuckRun), with the reason (a TStuckRun::TWhy), the seconds since the stop, the limit or
+    // the last thing heard, and the how-manieth call it is.
+    bool BackstopTurn(uint64_t ANow, int32_t& AWhy, int32_t& ASeconds, uint32_t& ACalls);
     pthread_t WatchedThread() const { return FWatchedThread; }
     // Called by the signal handler on the thread that runs the state: the hook fires at the
     // next instruction of the main thread and of the coroutine running now. Lua allows setting
@@ -136,15 +163,22 @@ public:
     void LeaveThread(lua_State* AThread);
 
 private:
+    friend class TStuckRun;
+
     lua_State* FState = nullptr;
+    // On a small C stack: the address below which no call is made (0: every call is made).
+    uintptr_t FCallsFloor = 0;
     std::shared_ptr<TScriptBudget> FBudget = std::make_shared<TScriptBudget>();
     TPatternSandbox* FPatterns = nullptr;
     bool FEnforceCap = false;
-    bool FInterrupt = false;
+    // Written on the run's thread, read by the watchdog too.
+    std::atomic<bool> FInterrupt{false};
     TLuaErrorKind FStop = TLuaErrorKind::Interrupted;
-    bool FStopped = false;
-    uint32_t FTimeoutMs = 0;
-    uint64_t FStartTick = 0;
+    std::atomic<bool> FStopped{false};
+    std::atomic<uint32_t> FTimeoutMs{0};
+    std::atomic<uint64_t> FStartTick{0};
+    std::atomic<const std::atomic<bool>*> FStopFlag{nullptr};
+    std::string FRunName;
     uint64_t FLastProgress = 0;
     std::function<void(bool&)> FOnProgress;
     // When the hook or a native call last checked the limits, and the count the hook runs at.
@@ -153,6 +187,17 @@ private:
     std::atomic<uint64_t> FLastCheck{0};
     std::atomic<bool> FInProgress{false};
     uint64_t FLastKick = 0;  // the watchdog's own
+    // Host native functions running, and when the run last came back from one or checked its
+    // limits: what the watchdog counts a run's silence from.
+    std::atomic<int32_t> FInHost{0};
+    std::atomic<uint64_t> FLastHeard{0};
+    // The backstop's state, the watchdog's own: when it first saw the stop asked, and when it
+    // calls the backstop again for a run still going on.
+    uint64_t FStopSeen = 0;
+    uint64_t FBackstopNext = 0;
+    uint32_t FBackstopCalls = 0;
+    // The run's thread is one a user waits on (see WatchInteractiveThread).
+    bool FInteractive = false;
     int32_t FWatchDepth = 0;
     pthread_t FWatchedThread{};
     uint64_t FPreviousCheck = 0;

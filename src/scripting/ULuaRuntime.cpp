@@ -42,6 +42,12 @@ const char kSandboxPrelude[] =
 // The runtime whose native function runs on this thread.
 thread_local TLuaRuntime* GActive = nullptr;
 
+std::function<void(TLuaRuntime&)>& RuntimeSetup()
+{
+    static std::function<void(TLuaRuntime&)> setup;
+    return setup;
+}
+
 void* LuaAllocate(void* AUser, void* ABlock, size_t AOldSize, size_t ANewSize)
 {
     return static_cast<TLuaRuntime*>(AUser)->Allocate(ABlock, AOldSize, ANewSize);
@@ -197,12 +203,15 @@ TLuaRuntime::TLuaRuntime()
         // Lua runs finalisers with hooks switched off, so a script's __gc could loop beyond
         // every limit: metatables that carry one are refused.
         Register("setmetatable", [](TLuaRuntime& ARuntime) { return ARuntime.GuardedSetMetatable(); });
+        if (RuntimeSetup()) RuntimeSetup()(*this);
         FLimits.ArmHook();
     } catch (...) {
         L_.lua_close(FState);
         throw;
     }
 }
+
+void SetRuntimeSetupForTesting(std::function<void(TLuaRuntime&)> ASetup) { RuntimeSetup() = std::move(ASetup); }
 
 TLuaRuntime::~TLuaRuntime()
 {
@@ -333,6 +342,7 @@ void TLuaRuntime::LoadChunk(const std::string& ABytes, const std::string& AName)
         throw ELuaScriptError(TLuaErrorKind::Syntax, TranslateFmt("%s: il file non è in UTF-8", EscapedText(AName)),
                               AName, 0);
     const std::string chunkName = "@" + AName;
+    FLimits.SetRunName(AName);
     int status;
     {
         TCapScope cap(FLimits, true);
@@ -467,6 +477,7 @@ int32_t TLuaRuntime::InvokeNative(lua_State* AThread, int64_t APosition, bool& A
     GActive = this;
     FTransient = 0;
     AFailed = false;
+    FLimits.EnterHost();
     int32_t results = 0;
     std::string value;
     bool withPosition = false;
@@ -516,6 +527,7 @@ int32_t TLuaRuntime::InvokeNative(lua_State* AThread, int64_t APosition, bool& A
     FLimits.Budget()->Host -= FTransient;
     FTransient = savedTransient;
     GActive = savedActive;
+    FLimits.LeaveHost();
     if (AFailed) {
         results = 0;
         if (withPosition) {

@@ -9,6 +9,7 @@
 // turns their exceptions into Lua errors after the native frames have returned. A runtime and
 // its state belong to the thread that made them.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -47,6 +48,11 @@ using TLuaProgressEvent = std::function<void(TLuaRuntime& ASender, bool& AStop)>
 // Frees an object handed to Lua as owned.
 using TLuaObjectDeleter = void (*)(void* AObject);
 
+// For tests only: called at the end of every runtime's construction, so that a test can give the
+// scripts of its runs a function of its own. Set or cleared only while no runtime is being made;
+// empty unless set here.
+void SetRuntimeSetupForTesting(std::function<void(TLuaRuntime& ARuntime)> ASetup);
+
 class TLuaRuntime {
 public:
     static constexpr uint64_t kMemoryLimit = 268435456;
@@ -74,6 +80,9 @@ public:
     void SetInterrupt(bool AValue) { FLimits.SetInterrupt(AValue); }
     uint32_t TimeoutMs() const { return FLimits.TimeoutMs(); }
     void SetTimeoutMs(uint32_t AValue) { FLimits.SetTimeoutMs(AValue); }
+    // The caller's own Stop, which its progress handler reads; the watchdog reads it too (see
+    // TLuaRunLimits::SetStopFlag). It must outlive the runtime's runs.
+    void SetStopFlag(const std::atomic<bool>* AFlag) { FLimits.SetStopFlag(AFlag); }
     const TLuaProgressEvent& OnProgress() const { return FOnProgress; }
     void SetOnProgress(TLuaProgressEvent AValue);
     // The lines written by print, in order.

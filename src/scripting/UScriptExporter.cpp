@@ -169,6 +169,7 @@ std::vector<std::string> RunScriptExport(TSpriteDocument& ADocument, const TExpo
         runtime.SetScriptFolder(info->Folder());
         if (control) {
             runtime.SetTimeoutMs(control->TimeoutMs);
+            runtime.SetStopFlag(control->Stop);
             if (control->Stop && control->Stop->load()) runtime.SetInterrupt(true);
             runtime.SetOnProgress([control](TLuaRuntime& ARuntime, bool& AStop) {
                 if (control->OnProgress) control->OnProgress(ARuntime, AStop);

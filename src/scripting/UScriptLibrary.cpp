@@ -179,6 +179,7 @@ void TScriptInfo::Read(const std::string* ACode, const std::atomic<bool>* AStop)
         runtime.SetScriptFolder(Folder());
         runtime.SetTimeoutMs(2000);
         if (AStop) {
+            runtime.SetStopFlag(AStop);
             runtime.SetInterrupt(AStop->load());
             runtime.SetOnProgress([AStop](TLuaRuntime&, bool& AStopNow) {
                 if (AStop->load()) AStopNow = true;

@@ -58,7 +58,13 @@ public:
     // before the program (for example "taskset -c 0").
     TCliRun Run(const std::vector<std::string>& AArguments, const std::string& APrefix = "") const
     {
-        std::string command = "cd " + ShellQuote(Path.string()) + " && " + APrefix + " " + ShellQuote(QM_CLI_PROGRAM);
+        return RunProgram(QM_CLI_PROGRAM, AArguments, APrefix);
+    }
+    // The same with another build of the program.
+    TCliRun RunProgram(const std::string& AProgram, const std::vector<std::string>& AArguments,
+                       const std::string& APrefix = "") const
+    {
+        std::string command = "cd " + ShellQuote(Path.string()) + " && " + APrefix + " " + ShellQuote(AProgram);
         for (const std::string& argument : AArguments) command += " " + ShellQuote(argument);
         const fs::path out = Path / ".run-out";
         const fs::path err = Path / ".run-err";

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QRadioButton>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,16 +59,18 @@ private:
     std::optional<std::string> FOld;
 };
 
-// The editor's window in a child process (the recovery probe) with its own settings and runtime
-// folders, on the offscreen platform; its standard output is read through a pipe.
+// The editor's window in a child process (a probe: the recovery probe unless named) with its own
+// settings and runtime folders, on the offscreen platform; its standard output is read through a
+// pipe, its standard error goes to AErrors when given.
 class TEditorProcess {
 public:
-    TEditorProcess(const fs::path& AConfig, const fs::path& ARuntime, const std::vector<std::string>& AArgs)
+    TEditorProcess(const fs::path& AConfig, const fs::path& ARuntime, const std::vector<std::string>& AArgs,
+                   const std::string& AProbe = "QuillmereRecoveryProbe", const std::string& AErrors = "")
     {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-        // The editor's window code, built with a test's edit and snapshot at start.
-        const std::string binary = std::string(QM_BINARY_DIR) + "/QuillmereRecoveryProbe";
+        // The editor's window code, built with a test's own additions.
+        const std::string binary = std::string(QM_BINARY_DIR) + "/" + AProbe;
         std::vector<std::string> args{binary};
         args.insert(args.end(), AArgs.begin(), AArgs.end());
         // Everything the child needs is made before the split: between fork and exec the child
@@ -86,8 +89,10 @@ public:
         std::vector<char*> envp;
         for (std::string& entry : environment) envp.push_back(entry.data());
         envp.push_back(nullptr);
+        const int errors = AErrors.empty() ? -1 : ::open(AErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         FPid = ::fork();
         if (FPid == 0) {
+            if (errors >= 0) ::dup2(errors, STDERR_FILENO);
             ::dup2(fds[1], STDOUT_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
@@ -95,6 +100,7 @@ public:
             ::_exit(127);
         }
         ::close(fds[1]);
+        if (errors >= 0) ::close(errors);
         FOutput = fds[0];
     }
     ~TEditorProcess()
@@ -118,6 +124,31 @@ public:
             FText.append(buffer, static_cast<size_t>(got));
         }
         return true;
+    }
+    // Waits until the child ends on its own, reading what it writes: its exit code, or -1 when
+    // the time ran out (the child is then killed) or a signal ended it.
+    int WaitForExit(std::chrono::milliseconds ATimeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + ATimeout;
+        while (FPid > 0) {
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+                FPid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                Kill();
+                return -1;
+            }
+            pollfd fd{FOutput, POLLIN, 0};
+            if (::poll(&fd, 1, 20) > 0) {
+                char buffer[256];
+                const ssize_t got = ::read(FOutput, buffer, sizeof buffer);
+                if (got > 0) FText.append(buffer, static_cast<size_t>(got));
+                else ::poll(nullptr, 0, 20);
+            }
+        }
+        return -1;
     }
     // SIGKILL: nothing of the editor's own shutdown runs. Answers whether the signal ended it.
     bool Kill()
@@ -335,6 +366,122 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
     EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
     // The recovered copy left the store; this editor's own snapshots are its own business.
     EXPECT_TRUE(Form->Autosave().Recovery()->FindOrphans().empty());
+}
+
+// A settings folder whose personal scripts folder holds AScripts (file name, text), the two
+// project files a.quillmere and b.quillmere (8 x 8, two colours, nothing drawn) and a runtime
+// folder, for an editor started as a probe.
+struct TStuckEditorFolders {
+    TStuckEditorFolders(const fs::path& AFolder, const std::vector<std::pair<std::string, std::string>>& AScripts)
+        : Config(AFolder / "config"), Runtime(AFolder / "runtime"), A((AFolder / "a.quillmere").string()),
+          B((AFolder / "b.quillmere").string()), Errors((AFolder / "errors.txt").string())
+    {
+        fs::create_directories(Config / "Quillmere" / "scripts");
+        fs::create_directory(Runtime);
+        fs::permissions(Runtime, fs::perms::owner_all, fs::perm_options::replace);
+        for (const auto& [name, text] : AScripts) test::WriteBytes(Config / "Quillmere" / "scripts" / name, text);
+        for (const std::string& path : {A, B}) {
+            TSpriteDocument document(TDocumentKind::Static, 8, 8);
+            document.Palette().Add(0xFF102030, "a");
+            document.Palette().Add(0xFF405060, "b");
+            SaveProjectFile(document, path);
+        }
+    }
+    fs::path Recovery() const { return Config / "Quillmere" / "recovery"; }
+    // The crash logs' text, joined.
+    std::string CrashLogs() const
+    {
+        std::string text;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(Config / "Quillmere" / "logs", error))
+            if (entry.path().filename().string().starts_with("crash-")) text += test::ReadBytes(entry.path());
+        return text;
+    }
+
+    fs::path Config, Runtime;
+    std::string A, B, Errors;
+};
+
+// A command script that loops in native code for ever holds the window's thread: it hears no
+// Stop, the window answers nothing and cannot even be closed. Five seconds without an answer and
+// the editor ends by itself (exit code 1, the reason on standard error and in a crash log) with
+// recovery copies of its open documents taken as the run began: the document the script was
+// changing comes back as it was before the command, without the script's half-made change, as a
+// stop leaves it. The next start offers both through the recovery checklist.
+TEST_F(EndToEndRecovery, AnEditorWhoseScriptCannotBeStoppedEndsAndItsDocumentsComeBackAtTheNextStart)
+{
+    const TStuckEditorFolders folders(
+        Folder, {{"hang.lua", "return { kind = 'command', name = 'Hang', "
+                              "run = function(doc) doc:setPixel(1, 1, 2, 2, 2) stuck() end }"}});
+    {
+        TEditorProcess editor(folders.Config, folders.Runtime, {folders.A, folders.B, "--run=hang"}, "QuillmereStuckProbe",
+                              folders.Errors);
+        ASSERT_TRUE(editor.WaitForLine("running", std::chrono::seconds(60))) << editor.Output();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(editor.WaitForExit(std::chrono::seconds(120)), 1) << editor.Output();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60);
+    }
+    const std::string errors = test::ReadBytes(folders.Errors);
+    EXPECT_NE(errors.find("hang.lua"), std::string::npos) << errors;
+    EXPECT_NE(folders.CrashLogs().find("TStuckRun"), std::string::npos) << folders.CrashLogs();
+    size_t snapshots = 0;
+    for (const auto& entry : fs::directory_iterator(folders.Recovery())) snapshots += entry.path().extension() == ".quillmere";
+    ASSERT_EQ(snapshots, 2u) << "both open documents";
+    EXPECT_EQ(LoadProjectFile(folders.B)->Cel(0, 0).GetPixel(0, 0), 0) << "the user's own file is untouched";
+
+    TScopedEnv settings("XDG_CONFIG_HOME", folders.Config.string());
+    WithModal(
+        [&](QDialog& ADialog) {
+            auto* recover = ADialog.findChild<QPushButton*>("main");  // "Recupera i selezionati"
+            ASSERT_NE(recover, nullptr);
+            QTest::mouseClick(recover, Qt::LeftButton);
+        },
+        [&] {
+            StartForm(false);
+            Form->show();
+            [[maybe_unused]] const bool recovered = QTest::qWaitFor([&] { return Form->Sessions().size() >= 2; }, 30000);
+            return 0;
+        });
+    const TDocumentSession* a = nullptr;
+    const TDocumentSession* b = nullptr;
+    for (const auto& session : Form->Sessions()) {
+        if (session->FileName() == folders.A) a = session.get();
+        if (session->FileName() == folders.B) b = session.get();
+    }
+    ASSERT_TRUE(a && b) << test::SessionTitles(*Form).size();
+    EXPECT_TRUE(b->Modified());
+    EXPECT_NE(b->Document().Cel(0, 0).GetPixel(0, 0), 0) << "the edit made before the command";
+    EXPECT_EQ(b->Document().Cel(0, 0).GetPixel(2, 2), 0) << "nothing of the command that never ended";
+    EXPECT_EQ(a->Document().Cel(0, 0).GetPixel(0, 0), 0);
+    EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
+}
+
+// A run stuck on another thread (here the read of the script folders at start, whose script's
+// top level never ends, past its limit) leaves the window answering, but the program could
+// never end: its close waits for that thread. Some seconds after the read's limit the window's
+// thread takes the crash road itself: recovery copies of the documents as they stand, the crash
+// log, the crash dialog naming the script (the probe answers it), and the end.
+TEST_F(EndToEndRecovery, ARunStuckOnAnotherThreadEndsTheEditorThroughTheCrashDialog)
+{
+    const TStuckEditorFolders folders(Folder, {{"slow.lua", "stuckPastLimit() return { kind = 'command', run = function() end }"}});
+    {
+        TEditorProcess editor(folders.Config, folders.Runtime, {folders.A, folders.B}, "QuillmereStuckProbe",
+                              folders.Errors);
+        ASSERT_TRUE(editor.WaitForLine("edited", std::chrono::seconds(60))) << editor.Output();
+        ASSERT_EQ(editor.WaitForExit(std::chrono::seconds(120)), 1) << editor.Output();
+        EXPECT_NE(editor.Output().find("crash dialog: "), std::string::npos) << editor.Output();
+        EXPECT_NE(editor.Output().find("slow.lua"), std::string::npos) << editor.Output();
+    }
+    EXPECT_NE(folders.CrashLogs().find("slow.lua"), std::string::npos) << folders.CrashLogs();
+    // Another editor's store finds them as the copies of a dead session.
+    const TRecoveryStore reader(folders.Recovery().string());
+    const std::vector<TRecoveryEntry> entries = reader.FindOrphans();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const TRecoveryEntry& entry : entries) {
+        SCOPED_TRACE(entry.OriginalName);
+        const bool edited = entry.OriginalName == folders.B;
+        EXPECT_EQ(reader.Load(entry)->Cel(0, 0).GetPixel(0, 0) != 0, edited) << "the dot of the active document";
+    }
 }
 
 } // namespace

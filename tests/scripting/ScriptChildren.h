@@ -143,12 +143,23 @@ inline pid_t Spawn(const TSpawnPlan& APlan)
     return pid;
 }
 
+// AProgram with AArguments, on a C stack of AStackKib KiB when that is not 0 (the shell's
+// "ulimit -s", as a build script's shell may set it, then the program in its place).
+inline std::vector<std::string> CommandLine(const std::string& AProgram, const std::vector<std::string>& AArguments,
+                                            int AStackKib)
+{
+    std::vector<std::string> line;
+    if (AStackKib > 0) line = {"/bin/sh", "-c", "ulimit -s " + std::to_string(AStackKib) + " && exec \"$0\" \"$@\""};
+    line.push_back(AProgram);
+    line.insert(line.end(), AArguments.begin(), AArguments.end());
+    return line;
+}
+
 // Starts the console program in AFolder with AArguments; its error output is the message.
-inline TPending StartCli(const std::string& AFolder, const std::vector<std::string>& AArguments)
+inline TPending StartCli(const std::string& AFolder, const std::vector<std::string>& AArguments, int AStackKib = 0)
 {
     TSpawnPlan plan;
-    plan.Arguments.push_back(QM_CLI_PROGRAM);
-    plan.Arguments.insert(plan.Arguments.end(), AArguments.begin(), AArguments.end());
+    plan.Arguments = CommandLine(QM_CLI_PROGRAM, AArguments, AStackKib);
     plan.Folder = AFolder;
     plan.Out = AFolder + "/.cli-out";
     plan.Err = AFolder + "/.cli-err";
@@ -162,14 +173,14 @@ inline TChild RunCli(const std::string& AFolder, const std::vector<std::string>&
 }
 
 // Starts one job of the script_job program (its jobs and their arguments are listed there);
-// the job's answer, or the message of its exception, is the message.
-inline TPending StartJob(const std::vector<std::string>& AJob)
+// the job's answer, or the message of its exception, is the message. AStackKib as for
+// CommandLine.
+inline TPending StartJob(const std::vector<std::string>& AJob, int AStackKib = 0)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     TSpawnPlan plan;
-    plan.Arguments.push_back(QM_SCRIPT_JOB_PROGRAM);
-    plan.Arguments.insert(plan.Arguments.end(), AJob.begin(), AJob.end());
+    plan.Arguments = CommandLine(QM_SCRIPT_JOB_PROGRAM, AJob, AStackKib);
     plan.AnswerFd = fds[1];
     const auto start = TClock::now();
     pid_t pid = -1;

@@ -318,26 +318,25 @@ TEST_F(ScriptHostile, EndlessRecursionsFailWithAStackOverflowBeforeAnyLimit)
 // Closing handlers that each close the coroutine made before them nest without a limit of Lua
 // 5.4.4's own until the C stack runs out, which crashed the process: the nesting fails with Lua's
 // "C stack overflow" at the top of a script (the console's export then fails and leaves no
-// staging folder behind), in an exporter, a command and an effect. 12,000 levels are more than
-// twice what an 8 MiB stack holds, and few enough to be made well inside a script's 2 s limit on a
-// loaded machine.
+// staging folder behind), in an exporter, a command and an effect. The exporter and the command
+// run on the usual 8 MiB stack, 12,000 levels deep (more than twice what it holds), with a limit
+// of 30 s that the nesting cannot reach first. The effect and the top of a script have a limit
+// of 2 s of their own, which a loaded machine could reach while the levels are made: they run on
+// a 2 MiB stack (the guard keeps the same reserve there), 3,000 levels deep (again more than
+// twice what it holds), so that the guard is reached after a quarter of the work.
 TEST_F(ScriptHostile, DeeplyNestedClosingsFailWithACStackOverflow)
 {
-    const std::string nested =
-        "local last for i = 1, 12000 do local previous = last local co = coroutine.create(function() "
-        "local x <close> = setmetatable({}, {__close = function() if previous then local ok, e = "
-        "coroutine.close(previous) if not ok then error(e, 0) end end end}) coroutine.yield() end) "
-        "coroutine.resume(co) last = co end local ok, e = coroutine.close(last) error(e, 0)";
-    const std::string body = "function(...) " + nested + " end";
+    constexpr int kSmallerStackKib = 2048;
+    const std::string body = "function(...) " + NestedClosings(12000) + " end";
     const std::string scripts = Scripts();
     const std::string out = Out();
     ASSERT_EQ(Script("ex", "return { kind = 'exporter', export = " + body + " }").Error, "");
     ASSERT_EQ(Script("cmd", "return { kind = 'command', run = " + body + " }").Error, "");
-    ASSERT_EQ(Script("fx", "return { kind = 'effect', render = " + body + " }").Error, "");
+    ASSERT_EQ(Script("fx", "return { kind = 'effect', render = function(...) " + NestedClosings(3000) + " end }").Error, "");
     const std::vector<std::pair<std::string, TPending>> runs = {
         {"exporter", StartJob({"exporter", scripts, "ex", "30000", out + "/hero.txt"})},
         {"command", StartJob({"command", scripts, "cmd", "30000", "never", "8", "0"})},
-        {"effect", StartJob({"effect", scripts, "fx"})},
+        {"effect", StartJob({"effect", scripts, "fx"}, kSmallerStackKib)},
     };
     for (const auto& [where, pending] : runs) {
         SCOPED_TRACE(where);
@@ -348,10 +347,12 @@ TEST_F(ScriptHostile, DeeplyNestedClosingsFailWithACStackOverflow)
     const std::string folder = FFolder / "top";
     fs::create_directories(fs::path(folder) / "scripts");
     fs::create_directories(fs::path(folder) / "out");
-    WriteFile(fs::path(folder) / "scripts" / "h.lua", nested + "\nreturn { kind = 'exporter', export = function() end }");
+    WriteFile(fs::path(folder) / "scripts" / "h.lua",
+              NestedClosings(3000) + "\nreturn { kind = 'exporter', export = function() end }");
     SaveHero("h", folder);
     const auto before = Snapshot(folder);
-    const TChild child = Finish(StartCli(folder, {"export", "hero.quillmere", "--script-dir=" + folder + "/scripts", "--lang=it"}));
+    const TChild child = Finish(
+        StartCli(folder, {"export", "hero.quillmere", "--script-dir=" + folder + "/scripts", "--lang=it"}, kSmallerStackKib));
     ASSERT_TRUE(child.Finished);
     EXPECT_EQ(child.Code, 1) << child.Message;
     EXPECT_NE(child.Message.find("C stack overflow"), std::string::npos) << child.Message;

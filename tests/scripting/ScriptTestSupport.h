@@ -83,4 +83,16 @@ inline std::string ReadFile(const std::string& APath)
     return text.str();
 }
 
+// Lua code that makes ALevels coroutines, each suspended inside a block whose closing handler
+// closes the coroutine made before it, and then closes the last one: the closings nest ALevels
+// deep. It raises what the outermost close answered.
+inline std::string NestedClosings(int ALevels)
+{
+    return "local last for i = 1, " + std::to_string(ALevels) +
+           " do local previous = last local co = coroutine.create(function() "
+           "local x <close> = setmetatable({}, {__close = function() if previous then local ok, e = "
+           "coroutine.close(previous) if not ok then error(e, 0) end end end}) coroutine.yield() end) "
+           "coroutine.resume(co) last = co end local ok, e = coroutine.close(last) error(e, 0)";
+}
+
 } // namespace qm::test

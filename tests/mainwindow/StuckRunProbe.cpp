@@ -1,0 +1,59 @@
+// A test program, never shipped: the editor's window as the editor starts it, whose scripts have
+// the functions stuck() and stuckPastLimit() that no stop reaches (support/StuckScripts.h). Once its documents are open
+// it draws one pencil dot of the primary colour at (0, 0) of the active document and says
+// "edited" on standard output; given "--run=ID", it then chooses the command script ID from the
+// Script menu (saying "running"), on the window's thread. A crash dialog that shows is answered
+// with OK and its text written to standard output.
+
+#include "mainwindow/UEditorApplication.h"
+#include "mainwindow/UFormMain.h"
+#include "model/ULocalization.h"
+#include "support/StuckScripts.h"
+#include "tools/UToolContext.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    qm::test::GiveScriptsAStuckFunction();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string run;
+    for (const std::string& arg : args)
+        if (arg.starts_with("--run=")) run = arg.substr(6);
+    return qm::RunEditor(argc, argv, args, [run](qm::TFormMain& AForm) {
+        if (qm::TToolContext* context = AForm.Context())
+            AForm.RunDocumentCommand([context] {
+                if (!context->BeginEdit()) return;
+                context->Plot(0, 0, std::max<uint8_t>(1, context->PrimaryIndex()));
+                context->CommitEdit(qm::Translate("Matita"));
+            });
+        std::cout << "edited" << std::endl;
+        auto* timer = new QTimer(&AForm);
+        timer->setInterval(50);
+        bool started = run.empty();
+        QObject::connect(timer, &QTimer::timeout, &AForm, [&AForm, run, started]() mutable {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() != "CrashDialog" || !widget->isVisible()) continue;
+                if (const auto* text = widget->findChild<QLabel*>("CrashText"))
+                    std::cout << "crash dialog: " << text->text().toStdString() << std::endl;
+                if (auto* ok = widget->findChild<QPushButton*>("CrashOk")) ok->click();
+            }
+            if (started) return;
+            if (QAction* action = AForm.FindAction("Script/script:" + run)) {
+                started = true;
+                std::cout << "running" << std::endl;
+                action->trigger();
+            }
+        });
+        timer->start();
+    });
+}
