@@ -102,18 +102,21 @@ bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
 }
 
-// Returns what the written pictures lost, over every run.
-TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns what the written pictures lost, over every run. AAsShown: a run of the base colours
+// alone (Variants Base) writes the colours the palette shows.
+TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput,
+                               bool AAsShown)
 {
     std::vector<TVariantRun> runs;
     std::string message;
     if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
     const int32_t remembered = palette.ActiveVariant();
+    const bool asShown = AAsShown && ATarget.Variants == TExportVariants::Base;
     TPictureLoss loss;
     try {
         for (const TVariantRun& run : runs) {
-            palette.SetActiveVariant(run.Variant);
+            if (!asShown) palette.SetActiveVariant(run.Variant);
             loss += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
         }
     } catch (...) {
@@ -272,7 +275,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         const std::string fileName = PathFileName(ATarget.Path);
         if (ATarget.Path.empty() || fileName.empty() || fileName == "." || fileName == "..")
             throw ESpriteError(Translate("La destinazione non ha un file d'uscita"));
-        if (!ExportKindAllowed(ADocument, ATarget.Kind))
+        if (!ARules.OneOff && !ExportKindAllowed(ADocument, ATarget.Kind))
             throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(ATarget.Kind)));
         std::string destination = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
@@ -320,7 +323,7 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
     TExportTarget target = ATarget;
     if (AScaleOverride > 0) target.Scale = AScaleOverride;
     return WriteExport(ADocument, target, AFolder, ARules, [&](const std::string& AStagedOutput) {
-        return RunTargetVariants(ADocument, target, AStagedOutput);
+        return RunTargetVariants(ADocument, target, AStagedOutput, ARules.OneOff);
     });
 }
 

@@ -24,7 +24,8 @@ struct TTargetRunReport;
 
 // What one export may write over beside its own files (those carrying its mark, or the mark of
 // another output of the same document that writes them alike, and those that its last run in
-// its own folder recorded, or that the destination folder's record lists as its own).
+// its own folder recorded, or that the destination folder's record lists as its own), and what
+// it takes on of an export target's rules.
 struct TExportWriteRules {
     // The files of the documents open in the window: like every project file, no export
     // replaces them (compared where the writes land, links followed).
@@ -34,6 +35,12 @@ struct TExportWriteRules {
     std::vector<std::string> Agreed;
     // Any existing file but a project file may be replaced (the console's --overwrite).
     bool ReplaceAny = false;
+    // A window command's one-off export, which writes what the command chose for the document
+    // as it is shown: no check that the kind suits the document (the command decided that), and
+    // a run of the base colours alone writes the colours shown (a palette variant the user is
+    // looking at included). Protected files, the replace rules, marks and records hold as for
+    // every run.
+    bool OneOff = false;
 };
 
 // Writes an output's files, given the path its named file takes in the staging folder, and
@@ -56,7 +63,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
                            const TExportWriteRules& ARules, const TStagedWriteProc& AWrite);
 
 // Runs one export target through WriteExport with the writers of its kind, once per
-// palette-variant run. AScaleOverride above 0 replaces the target's Scale.
+// palette-variant run (for a one-off, ARules.OneOff, a run of the base colours alone keeps the
+// colours shown). AScaleOverride above 0 replaces the target's Scale.
 TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                const std::string& AFolder = "", int32_t AScaleOverride = 0,
                                const TExportWriteRules& ARules = {});

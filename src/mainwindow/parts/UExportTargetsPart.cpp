@@ -120,6 +120,7 @@ bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
     target.Output = FHost.Document()->ExportTargets().OutputFor(target);
     TExportWriteRules rules = WriteRules();
     if (!ConfirmExport(target, rules)) return false;
+    rules.OneOff = true;
     const TExportOutcome outcome =
         AWrite ? RunAndRecordTarget(target, rules,
                                     [&](const std::string& AStagedOutput) {
@@ -133,7 +134,9 @@ bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
 
 TExportOutcome TExportTargetsPart::RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules)
 {
-    return RunAndRecordTarget(ATarget, ARules);
+    TExportWriteRules rules = ARules;
+    rules.OneOff = true;
+    return RunAndRecordTarget(ATarget, rules);
 }
 
 bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
