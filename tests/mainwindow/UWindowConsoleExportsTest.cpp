@@ -55,9 +55,9 @@ int DialogsWhile(const std::function<void()>& ARun)
 class WindowConsoleExports : public TMainWindowTest {};
 
 // "Riesporta tutto" on every document kind with a target of each kind that suits it, then the
-// console in place: exit 0 and the window's bytes. The user changes a setting of every target
-// and saves: the save's run asks nothing and updates every target, and the console again exits
-// 0 with the bytes the window wrote.
+// console in place: exit 0 and the window's bytes. The user changes a setting of every target:
+// "Riesporta tutto" asks nothing and updates every target, and so does the save's run; the
+// console again exits 0 with the bytes the window wrote.
 TEST_F(WindowConsoleExports, AfterTheWindowTheConsoleRunsEveryKindAgain)
 {
     fs::create_directories(File("scripts"));
@@ -97,6 +97,8 @@ TEST_F(WindowConsoleExports, AfterTheWindowTheConsoleRunsEveryKindAgain)
         Form->RunDocumentCommand([&] {
             TFrameDataOps(*Form->Document(), *Form->History()).SetExportTargets(targetsOf(true), "Destinazioni d'export");
         });
+        EXPECT_EQ(DialogsWhile([&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 0);
+        EXPECT_EQ(Status(), ExportSummaryText(count, 0));
         EXPECT_EQ(DialogsWhile([&] { FindMenuAction(*Form, "File/Salva")->trigger(); }), 0);
         EXPECT_EQ(Status(), "Salvato; " + ExportSummaryText(count, 0));
         written = FolderBytes(folder);
