@@ -245,15 +245,15 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
 int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOptions, TConsoleLines& AOutput,
                   TConsoleLines& AErrors)
 {
-    // The same target named twice is one writer; anything else landing on one file clashes.
+    // The same target named twice is one writer; anything else landing on one file clashes (two
+    // targets of one kind and path are two outputs: their Output numbers differ).
     std::vector<size_t> writerOf(APlan.size());
     std::vector<std::vector<std::string>> writerFiles;
     std::vector<std::vector<std::string>> writerNamed;
     std::map<std::string, size_t> writers;
     for (size_t i = 0; i < APlan.size(); ++i) {
         const TCliOutput& output = APlan[i];
-        const std::string key = output.FileName + '\n' + ExportKindName(output.Target.Kind) + '\n' + output.Target.Path +
-                                '\n' + output.Target.VariantName;
+        const std::string key = output.FileName + '\n' + ExportOutputKey(output.Target) + '\n' + output.Target.VariantName;
         const auto [it, added] = writers.try_emplace(key, writerFiles.size());
         if (added) {
             writerFiles.push_back(output.Files);

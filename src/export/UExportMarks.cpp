@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -150,13 +151,13 @@ std::pair<std::string_view, std::string_view> LineFrame(TMarkPlace APlace)
     }
 }
 
-void InsertJsonMark(std::string& AText, const std::string& AMark)
+bool InsertJsonMark(std::string& AText, const std::string& AMark)
 {
     const size_t open = AText.find_first_not_of(" \t\r\n");
-    if (open == std::string::npos || AText[open] != '{') return;
+    if (open == std::string::npos || AText[open] != '{') return false;
     const std::string pair = "\"" + std::string(kJsonKey) + "\": \"" + AMark + "\"";
     const size_t next = AText.find_first_not_of(" \t\r\n", open + 1);
-    if (next == std::string::npos) return;
+    if (next == std::string::npos) return false;
     if (AText[next] == '}') {
         AText.insert(open + 1, pair);
     } else if (AText.compare(open + 1, 1, "\n") == 0) {
@@ -166,9 +167,16 @@ void InsertJsonMark(std::string& AText, const std::string& AMark)
     } else {
         AText.insert(open + 1, pair + ",");
     }
+    return true;
 }
 
 } // namespace
+
+bool SameExportOutput(const TExportMark& A, const TExportMark& B)
+{
+    return A.Document == B.Document && A.Kind == B.Kind && A.Named == B.Named &&
+           (A.Output == B.Output || A.Shape.empty() || B.Shape.empty());
+}
 
 std::string ExportWriteShape(const TExportTarget& ATarget)
 {
@@ -183,6 +191,21 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
     case TExportVariants::SwapTable: shape += ".vt"; break;
     case TExportVariants::Single: shape += ".vs=" + ATarget.VariantName; break;
     }
+    const TExportKind kind = ATarget.Kind;
+    if (kind == TExportKind::Sheet || kind == TExportKind::GodotFrames || kind == TExportKind::GodotPalette ||
+        kind == TExportKind::GodotAnimations) {
+        if (ATarget.Layout != TExportSheetLayout::Horizontal) shape += ".l" + ExportSheetLayoutName(ATarget.Layout);
+        if (ATarget.Layout == TExportSheetLayout::Grid && ATarget.Columns > 0) shape += ".c" + std::to_string(ATarget.Columns);
+        if (ATarget.Spacing != 0) shape += ".s" + std::to_string(ATarget.Spacing);
+        if (ATarget.Border != 0) shape += ".b" + std::to_string(ATarget.Border);
+        if (ATarget.Extrude != 0) shape += ".e" + std::to_string(ATarget.Extrude);
+        if (ATarget.Trim) shape += ".t";
+    }
+    // The tag last: its name may hold anything.
+    if ((kind == TExportKind::Sheet || kind == TExportKind::Gif || kind == TExportKind::Sequence ||
+         kind == TExportKind::GodotPalette) &&
+        !ATarget.TagName.empty())
+        shape += ".g=" + ATarget.TagName;
     return shape;
 }
 
@@ -192,9 +215,11 @@ std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget&
     const fs::path project = fs::path(AProjectFile).lexically_normal();
     fs::path relative = project.lexically_relative(fs::path(AFolder).lexically_normal());
     if (relative.empty()) relative = project;
-    return std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
-           EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
-           EscapedField(relative.generic_string());
+    std::string mark = std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
+                       EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
+                       EscapedField(relative.generic_string());
+    if (ATarget.Output > 1) mark += " " + std::to_string(ATarget.Output);
+    return mark;
 }
 
 std::optional<TExportMark> ParseExportMark(const std::string& AMark)
@@ -207,9 +232,21 @@ std::optional<TExportMark> ParseExportMark(const std::string& AMark)
         if (blank == std::string::npos) break;
         at = blank + 1;
     }
-    if (fields.size() != 4 || std::any_of(fields.begin(), fields.end(), [](const std::string& AField) { return AField.empty(); }))
+    if (fields.size() < 3 || fields.size() > 5 ||
+        std::any_of(fields.begin(), fields.end(), [](const std::string& AField) { return AField.empty(); }))
         return std::nullopt;
-    return TExportMark{fields[0], fields[1], fields[2], fields[3]};
+    // The previous release: kind, named file, project file.
+    if (fields.size() == 3) return TExportMark{fields[0], fields[1], {}, fields[2], 1};
+    TExportMark mark{fields[0], fields[1], fields[2], fields[3], 1};
+    if (fields.size() == 5) {
+        // Digits alone, as written: from 2 on, without a leading zero.
+        int32_t output = 0;
+        const char* end = fields[4].data() + fields[4].size();
+        const auto [stop, error] = std::from_chars(fields[4].data(), end, output);
+        if (error != std::errc() || stop != end || output < 2 || fields[4] != std::to_string(output)) return std::nullopt;
+        mark.Output = output;
+    }
+    return mark;
 }
 
 bool ExportMarkNamesFile(const TExportMark& AMark, const std::string& AFile)
@@ -219,14 +256,14 @@ bool ExportMarkNamesFile(const TExportMark& AMark, const std::string& AFile)
 
 bool ExportFileTakesMark(const std::string& APath) { return PlaceOf(APath) != TMarkPlace::None; }
 
-void AddExportMark(const std::string& APath, const std::string& AMark)
+bool AddExportMark(const std::string& APath, const std::string& AMark)
 {
     const TMarkPlace place = PlaceOf(APath);
-    if (place == TMarkPlace::None || AMark.empty()) return;
+    if (place == TMarkPlace::None || AMark.empty()) return false;
     std::string bytes = ReadBytes(APath);
     switch (place) {
     case TMarkPlace::Png: {
-        if (!IsPngWithHeader(bytes)) return;
+        if (!IsPngWithHeader(bytes)) return false;
         std::string data(kPngKeyword);
         data += '\0';
         data += AMark;
@@ -238,7 +275,7 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
     }
     case TMarkPlace::Gif: {
         const size_t at = GifMarkOffset(bytes);
-        if (at == 0) return;
+        if (at == 0) return false;
         std::string block = "\x21\xFE";
         for (size_t i = 0; i < AMark.size(); i += 255) {
             const std::string piece = AMark.substr(i, 255);
@@ -249,11 +286,13 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
         bytes.insert(at, block);
         break;
     }
-    case TMarkPlace::Json: InsertJsonMark(bytes, AMark); break;
+    case TMarkPlace::Json:
+        if (!InsertJsonMark(bytes, AMark)) return false;
+        break;
     case TMarkPlace::Aseprite: {
         // A user-data chunk with the mark as its text, right after the palette: the sprite's.
         const size_t at = AsepriteMarkOffset(bytes);
-        if (at == 0 || AMark.size() > 0xFFFF) return;
+        if (at == 0 || AMark.size() > 0xFFFF) return false;
         std::string chunk(12, '\0');
         PutLe32(chunk, 0, static_cast<uint32_t>(12 + AMark.size()));
         PutLe16(chunk, 4, 0x2020);
@@ -269,7 +308,7 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
     }
     case TMarkPlace::FntLine:
         // Only the text form has room for a line; an XML or binary BMFont stays as it is.
-        if (!bytes.starts_with("info ")) return;
+        if (!bytes.starts_with("info ")) return false;
         if (!bytes.empty() && bytes.back() != '\n') bytes += '\n';
         bytes += std::string(kFntStart) + AMark + "\"\n";
         break;
@@ -284,7 +323,7 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
             break;
         }
         const size_t close = bytes.find("?>", start);
-        if (close == std::string::npos) return;
+        if (close == std::string::npos) return false;
         const size_t after = close + 2;
         if (bytes.compare(after, 2, "\r\n") == 0) bytes.insert(after + 2, comment + "\r\n");
         else if (bytes.compare(after, 1, "\n") == 0) bytes.insert(after + 1, comment + "\n");
@@ -296,12 +335,13 @@ void AddExportMark(const std::string& APath, const std::string& AMark)
         const std::string line = std::string(prefix) + AMark + std::string(suffix) + "\n";
         // After the first line (the resource header, the shader type).
         const size_t end = bytes.find('\n');
-        if (end == std::string::npos) return;
+        if (end == std::string::npos) return false;
         bytes.insert(end + 1, line);
         break;
     }
     }
     WriteBytes(APath, bytes);
+    return true;
 }
 
 std::string ReadExportMark(const std::string& APath)

@@ -17,14 +17,21 @@
 //                            frame's palette chunk
 //
 // Only files the program itself built take a mark: a script's files stay as the script wrote
-// them, and the project file's record of what each target wrote stands for them.
+// them, and the project file's record of what each target wrote, and the record the runs keep
+// in their folder (UExportRecord.h), stand for them.
 //
-// The mark text is "Quillmere <kind> <named file> <shape> <project file>": the shape is
-// ExportWriteShape of the output, the project file a path relative to the marked file's folder,
-// so the mark stays the same wherever the folders are copied together. Every field is printable ASCII without blanks: a byte that would break one
-// of the formats above (a blank, a control or non-ASCII byte, '%', '"', '\', a '-' after a '-')
-// is written as "%XX".
+// The mark text is "Quillmere <kind> <named file> <shape> <project file>", followed by
+// " <output>" for the second, third ... target of one kind and file name (TExportTarget.Output):
+// kind, named file and output number say which output wrote the file, whatever its settings;
+// the shape is ExportWriteShape of the output, which tells whether another output writes a
+// companion they share alike; the project file is a path relative to the marked file's folder,
+// so the mark stays the same wherever the folders are copied together. The previous release
+// wrote "Quillmere <kind> <named file> <project file>": read too, as a mark without shape.
+// Every field is printable ASCII without blanks: a byte that would break one of the formats
+// above (a blank, a control or non-ASCII byte, '%', '"', '\', a '-' after a '-') is written as
+// "%XX".
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,13 +43,19 @@ namespace qm {
 struct TExportMark {
     std::string Kind;
     std::string Named;
-    std::string Shape;
+    std::string Shape;  // empty in a mark of the previous release
     std::string Document;
+    int32_t Output = 1;
 };
 
-// The settings of an output that shape the files it may share with other outputs (scale, frame,
-// indexed colours, normal map, palette shader, palette variants) as one printable token: two
-// outputs with the same token write such a file alike.
+// Whether two marks name one output (kind, named file, output number) of one project file; a
+// mark of the previous release, which knew no output numbers, names any of them.
+bool SameExportOutput(const TExportMark& A, const TExportMark& B);
+
+// The settings of an output that shape its files (scale, frame, indexed colours, normal map,
+// palette shader, palette variants and, for the kinds that read them, the tag and the sheet's
+// layout, columns, spacing, border, extrusion and trim) as one printable token: two outputs
+// with the same token write a file they share alike.
 std::string ExportWriteShape(const TExportTarget& ATarget);
 // The mark of a file in AFolder (a full path) written by ATarget's output (its kind, the file
 // name of its Path, its shape) for the project file AProjectFile (a full path); "" when the
@@ -57,8 +70,8 @@ bool ExportMarkNamesFile(const TExportMark& AMark, const std::string& AFile);
 bool ExportFileTakesMark(const std::string& APath);
 // Puts the mark into the file, which the program has just built in that format, where that
 // format allows a comment; a file whose content is not as expected (an XML or binary BMFont, a
-// JSON text that is no object) is left as it is.
-void AddExportMark(const std::string& APath, const std::string& AMark);
+// JSON text that is no object) is left as it is. Answers whether the mark went in.
+bool AddExportMark(const std::string& APath, const std::string& AMark);
 // The mark found in an existing file at its place for the format; "" when there is none or the
 // file cannot be read.
 std::string ReadExportMark(const std::string& APath);

@@ -13,6 +13,7 @@
 #include "export/UExportDialogRules.h"
 #include "export/UExportFiles.h"
 #include "export/UExportMarks.h"
+#include "export/UExportRecord.h"
 #include "export/UExportStaging.h"
 #include "export/UExportWriters.h"
 #include "export/UFrameImages.h"
@@ -101,18 +102,21 @@ bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
 }
 
-// Returns what the written pictures lost, over every run.
-TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
+// Returns what the written pictures lost, over every run. AAsShown: a run of the base colours
+// alone (Variants Base) writes the colours the palette shows.
+TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput,
+                               bool AAsShown)
 {
     std::vector<TVariantRun> runs;
     std::string message;
     if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
     const int32_t remembered = palette.ActiveVariant();
+    const bool asShown = AAsShown && ATarget.Variants == TExportVariants::Base;
     TPictureLoss loss;
     try {
         for (const TVariantRun& run : runs) {
-            palette.SetActiveVariant(run.Variant);
+            if (!asShown) palette.SetActiveVariant(run.Variant);
             loss += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
         }
     } catch (...) {
@@ -140,74 +144,101 @@ bool ContainsDestination(const std::vector<std::string>& AFiles, const std::stri
 
 // Marks the staged files that the program itself built (among APredicted, final paths; never a
 // script's) with the output and the project file, as each file will stand in ADestination.
-void MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const TStagingFolder& AStaging,
-                     const std::vector<std::string>& AStaged, const std::string& ADestination,
-                     const std::vector<std::string>& APredicted)
+// Answers the staged files (relative paths) that took the mark.
+std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                                const TStagingFolder& AStaging, const std::vector<std::string>& AStaged,
+                                                const std::string& ADestination, const std::vector<std::string>& APredicted)
 {
-    if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return;
+    std::unordered_set<std::string> marked;
+    if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return marked;
     std::unordered_set<std::string> built;
     for (const std::string& file : APredicted) built.insert(ResolvedDestination(file));
     for (const std::string& relative : AStaged) {
         const std::string final = JoinPath(ADestination, relative);
-        if (ExportFileTakesMark(relative) && built.contains(ResolvedDestination(final)))
+        if (ExportFileTakesMark(relative) && built.contains(ResolvedDestination(final)) &&
             AddExportMark(JoinPath(AStaging.Path(), relative),
-                          ExportMarkText(ADocument.FileName(), ATarget, PathFolder(final)));
+                          ExportMarkText(ADocument.FileName(), ATarget, PathFolder(final))))
+            marked.insert(relative);
     }
+    return marked;
 }
 
 enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
 
-// A shape without its choice of palette variants (all, one, or the base alone): each file an
-// output writes carries the colours of the variant its name stands for, whichever were chosen,
-// so one output run with another choice writes its files alike. A swap table stays: it changes
-// the base file.
-std::string ShapeOfAnyVariants(const std::string& AShape)
+// How the existing file AFile, which the target is about to write into AFolder, stands to it by
+// AMark, written for AMarkFolder (the file's own folder for a mark in the file, the folder of
+// the record that lists it): its own when the mark names this output of this project file,
+// whatever its settings were, or, the file being a companion of this output and of the output
+// the mark names, that output's of the same project file written alike (the atlas picture of
+// the tileset exports); written otherwise by another output of the same project file; foreign
+// when it names another project file.
+TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                       const std::string& AFile, const TExportMark& AMark, const std::string& AMarkFolder)
 {
-    const size_t variants = AShape.find(".v");
-    return variants == std::string::npos || AShape.compare(variants, 3, ".vt") == 0 ? AShape : AShape.substr(0, variants);
+    const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AMarkFolder));
+    if (!own || AMark.Document != own->Document) return TMarkOwner::Foreign;
+    if (SameExportOutput(AMark, *own)) return TMarkOwner::Own;
+    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
+                           !ExportMarkNamesFile(AMark, AFile);
+    // A mark of the previous release says nothing of the shape: its output wrote the file as
+    // that release judged alike.
+    const bool alike = AMark.Shape.empty() || AMark.Shape == own->Shape || HasExtension(AFile, ".gdshader");
+    return companion && alike ? TMarkOwner::Own : TMarkOwner::OtherOutput;
 }
 
-// How the existing file AFile, which the target is about to write into AFolder, stands to it by
-// its mark: its own when it carries this output's mark, or, being a companion of this output
-// and of the output whose mark it carries, that output's mark of the same project file with the
-// same shape (the atlas picture of the tileset exports); written otherwise by another output of
-// the same project file; foreign when it carries the mark of another project file.
-TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
-                       const std::string& AFile)
+// The path of AFile relative to AFolder (both full paths), "" when it does not lie inside.
+std::string RelativeInside(const std::string& AFile, const std::string& AFolder)
 {
-    const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(AFile));
-    if (!mark) return TMarkOwner::Unmarked;
-    const std::optional<TExportMark> own =
-        ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, PathFolder(AbsolutePath(AFile))));
-    if (!own || mark->Document != own->Document) return TMarkOwner::Foreign;
-    if (mark->Kind == own->Kind && mark->Named == own->Named &&
-        ShapeOfAnyVariants(mark->Shape) == ShapeOfAnyVariants(own->Shape))
-        return TMarkOwner::Own;
-    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
-                           !ExportMarkNamesFile(*mark, AFile);
-    return companion && (mark->Shape == own->Shape || HasExtension(AFile, ".gdshader")) ? TMarkOwner::Own
-                                                                                       : TMarkOwner::OtherOutput;
+    const std::string relative =
+        std::filesystem::path(AFile).lexically_normal().lexically_relative(std::filesystem::path(AFolder).lexically_normal()).generic_string();
+    return relative.empty() || relative == "." || relative.starts_with("../") || relative == ".." ? std::string() : relative;
+}
+
+// How the existing file AFile stands to the target about to write it into AFolder: by the mark
+// in the file; without one, its own when its last run in its own folder recorded it (AWritten,
+// resolved) or by the marks of the outputs that the folder's record lists it for, while it holds
+// the bytes they wrote (its own among them first).
+TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                   const std::string& AFile, const std::unordered_set<std::string>& AWritten,
+                   const TExportFolderRecord& ARecord)
+{
+    const std::string file = AbsolutePath(AFile);
+    if (const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(file)))
+        return OwnerByMark(ADocument, ATarget, AFolder, file, *mark, PathFolder(file));
+    if (AWritten.contains(ResolvedDestination(file))) return TMarkOwner::Own;
+    const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
+    const std::string relative = RelativeInside(file, folder);
+    if (relative.empty()) return TMarkOwner::Unmarked;
+    TMarkOwner owner = TMarkOwner::Unmarked;
+    for (const std::string& text : ARecord.MarksOf(relative)) {
+        const std::optional<TExportMark> mark = ParseExportMark(text);
+        if (!mark) continue;
+        const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, *mark, folder);
+        if (byMark == TMarkOwner::Own) return byMark;
+        if (byMark == TMarkOwner::OtherOutput || owner == TMarkOwner::Unmarked) owner = byMark;
+    }
+    return owner;
 }
 
 // The existing files among AFiles, which a run of the target into AFolder writes, that it may
 // not replace under ARules: written otherwise by another output of the document into AClashing,
 // the others into AKept. A marked file is judged by its mark; the files its last run recorded
-// (ExportWrites of the document) stand for those without one. Protected files are left out:
-// the run refuses them.
+// (ExportWrites of the document) and the folder's record stand for those without one.
+// Protected files are left out: the run refuses them.
 void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                const std::vector<std::string>& AFiles, const TExportWriteRules& ARules, std::vector<std::string>& AKept,
                std::vector<std::string>& AClashing)
 {
     if (ARules.ReplaceAny) return;
-    std::unordered_set<std::string> recorded;
-    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) recorded.insert(ResolvedDestination(file));
+    std::unordered_set<std::string> written;
+    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) written.insert(ResolvedDestination(file));
+    std::optional<TExportFolderRecord> record;
     for (std::string& file : ForeignFilesToReplace(AFiles, ARules.Agreed, {})) {
         if (!ProtectedExportFile(ADocument, {file}, ARules.OpenDocumentFiles).empty()) continue;
-        switch (OwnerByMark(ADocument, ATarget, AFolder, file)) {
+        if (!record) record = TExportFolderRecord::Read(AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder));
+        switch (OwnerOf(ADocument, ATarget, AFolder, file, written, *record)) {
         case TMarkOwner::Own: break;
         case TMarkOwner::Unmarked:
-            if (!recorded.contains(ResolvedDestination(file))) AKept.push_back(std::move(file));
-            break;
         case TMarkOwner::Foreign: AKept.push_back(std::move(file)); break;
         case TMarkOwner::OtherOutput: AClashing.push_back(std::move(file)); break;
         }
@@ -244,7 +275,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         const std::string fileName = PathFileName(ATarget.Path);
         if (ATarget.Path.empty() || fileName.empty() || fileName == "." || fileName == "..")
             throw ESpriteError(Translate("La destinazione non ha un file d'uscita"));
-        if (!ExportKindAllowed(ADocument, ATarget.Kind))
+        if (!ARules.OneOff && !ExportKindAllowed(ADocument, ATarget.Kind))
             throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(ATarget.Kind)));
         std::string destination = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
@@ -264,8 +295,16 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         RefuseProtectedFiles(ADocument, finals, ARules);
         HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
         if (HoldRun(outcome, kept, clashing)) return outcome;
-        MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
+        const std::unordered_set<std::string> marked =
+            MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
+        TRecordedFiles unmarked;
+        if (!ADocument.FileName().empty())
+            for (const std::string& relative : staged)
+                if (!marked.contains(relative))
+                    if (std::string digest = FileDigest(JoinPath(staging.Path(), relative)); !digest.empty())
+                        unmarked.emplace(relative, std::move(digest));
         std::vector<std::string> files = staging.MoveIntoDestination();
+        RecordUnmarkedWrites(destination, ExportMarkText(ADocument.FileName(), ATarget, destination), unmarked);
         outcome.Loss = loss;
         SortByUtf16(files);
         outcome.Files = std::move(files);
@@ -284,7 +323,7 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
     TExportTarget target = ATarget;
     if (AScaleOverride > 0) target.Scale = AScaleOverride;
     return WriteExport(ADocument, target, AFolder, ARules, [&](const std::string& AStagedOutput) {
-        return RunTargetVariants(ADocument, target, AStagedOutput);
+        return RunTargetVariants(ADocument, target, AStagedOutput, ARules.OneOff);
     });
 }
 

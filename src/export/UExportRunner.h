@@ -23,8 +23,9 @@ class TSpriteDocument;
 struct TTargetRunReport;
 
 // What one export may write over beside its own files (those carrying its mark, or the mark of
-// another output of the same document that writes them alike, and those its last run in its own
-// folder recorded).
+// another output of the same document that writes them alike, and those that its last run in
+// its own folder recorded, or that the destination folder's record lists as its own), and what
+// it takes on of an export target's rules.
 struct TExportWriteRules {
     // The files of the documents open in the window: like every project file, no export
     // replaces them (compared where the writes land, links followed).
@@ -34,6 +35,12 @@ struct TExportWriteRules {
     std::vector<std::string> Agreed;
     // Any existing file but a project file may be replaced (the console's --overwrite).
     bool ReplaceAny = false;
+    // A window command's one-off export, which writes what the command chose for the document
+    // as it is shown: no check that the kind suits the document (the command decided that), and
+    // a run of the base colours alone writes the colours shown (a palette variant the user is
+    // looking at included). Protected files, the replace rules, marks and records hold as for
+    // every run.
+    bool OneOff = false;
 };
 
 // Writes an output's files, given the path its named file takes in the staging folder, and
@@ -48,15 +55,16 @@ using TStagedWriteProc = std::function<TPictureLoss(const std::string& AStagedOu
 // staging folder inside the destination, checks what was really staged the same way (a script
 // may write files nobody predicted), marks the files the program itself built (the target's
 // predicted files of every kind but Script) with the output and the document's project file
-// (UExportMarks.h), moves them into place and, for a run into the target's own folder, records
-// them in the document (RecordExportWrites). AFolder empty means the folder of the target's
-// Path. Every failure comes back in Error (Files then empty); Ran is always true. Rethrows
+// (UExportMarks.h), moves them into place, lists the files it could not mark in the destination
+// folder's record (UExportRecord.h) and, for a run into the target's own folder, records them in
+// the document (RecordExportWrites). AFolder empty means the folder of the target's Path. Every failure comes back in Error (Files then empty); Ran is always true. Rethrows
 // only what AWrite throws that is no std::exception (a cancelled progress).
 TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                            const TExportWriteRules& ARules, const TStagedWriteProc& AWrite);
 
 // Runs one export target through WriteExport with the writers of its kind, once per
-// palette-variant run. AScaleOverride above 0 replaces the target's Scale.
+// palette-variant run (for a one-off, ARules.OneOff, a run of the base colours alone keeps the
+// colours shown). AScaleOverride above 0 replaces the target's Scale.
 TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                const std::string& AFolder = "", int32_t AScaleOverride = 0,
                                const TExportWriteRules& ARules = {});
@@ -90,8 +98,7 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
                                                  const std::vector<std::vector<std::string>>& ANamedFiles,
                                                  const TOutputsAlikeProc& AAlike = {});
 // Whether two targets write AFile, a companion of both, alike: the palette shader always; any
-// other file when the settings that shape a shared companion are the same (ExportWriteShape:
-// scale, palette shader, normal map, variants, frame, indexed).
+// other file when the settings that shape their files are the same (ExportWriteShape).
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile);
 
 // The first of AFiles that is the document's own project file, any project file (".quillmere",
@@ -105,11 +112,13 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
 void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles);
 // The existing files that a run of the target (into AFolder, or its own folder when empty)
 // would replace, that are not its own and that ARules does not let it replace, the files it is
-// named for included. Its own are the files carrying its mark (the same output, alike, of the
-// same project file), a companion carrying the mark of another output of the same project file
-// that writes it alike (the atlas picture of the tileset exports, whichever run wrote it), and
-// the files its last run recorded (ExportWrites of the document). Protected files are left
-// out: the run refuses them.
+// named for included. Its own are the files carrying its mark (the same output of the same
+// project file, whatever its settings were: its kind, named file and output number, or a mark of
+// the previous release with that kind and named file), a companion carrying the mark of another
+// output of the same project file that writes it alike (the atlas picture of the tileset
+// exports, whichever run wrote it), and, without a mark, the files its last run recorded
+// (ExportWrites of the document) or that the destination folder's record lists as its own with
+// the bytes they hold. Protected files are left out: the run refuses them.
 std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                                   const std::string& AFolder = "", const TExportWriteRules& ARules = {});
 

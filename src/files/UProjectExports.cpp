@@ -70,6 +70,8 @@ TJson TargetToJson(const TExportTarget& ATarget, const std::string& ABaseFolder)
         item["variants"] = ExportVariantsName(ATarget.Variants);
         if (ATarget.Variants == TExportVariants::Single) item["variant"] = ATarget.VariantName;
     }
+    // Which of the targets of one kind and file name this one is, when it is not the first.
+    if (ATarget.Output > 1) item["output"] = ATarget.Output;
     return item;
 }
 
@@ -109,6 +111,8 @@ TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::s
     }
     TryParseExportVariants(ReadString(AItem, "variants"), target.Variants);
     target.VariantName = ReadString(AItem, "variant");
+    // Numbers that repeat or are below 1 are made distinct when the list is complete.
+    target.Output = ReadInt(AItem, "output", 1);
     return target;
 }
 
@@ -121,7 +125,7 @@ TJson ExportTargetsToJson(const TExportTargets& ATargets, const std::string& ABa
         const TExportTarget target = ATargets.GetItem(i);
         TJson item = TargetToJson(target, ABaseFolder);
         if (AWrites)
-            if (const auto found = AWrites->find(ExportTargetKey(target)); found != AWrites->end() && !found->second.empty()) {
+            if (const auto found = AWrites->find(ExportOutputKey(target)); found != AWrites->end() && !found->second.empty()) {
                 TJson written = TJson::array();
                 for (const std::string& file : found->second) written.push_back(PathToStoredText(MakeRelativePath(file, ABaseFolder)));
                 item["written"] = std::move(written);
@@ -135,19 +139,22 @@ void ExportTargetsFromJson(const TJson& AArray, TExportTargets& ATargets, const 
                            TExportWrites* AWrites)
 {
     ATargets.Clear();
+    std::vector<std::vector<std::string>> written;
     for (const TJson& element : AArray) {
         const TJson& item = AsObject(element);
         TExportKind kind = TExportKind::Png;
         if (!TryParseExportKind(ReadString(item, "kind"), kind)) continue;
-        const TExportTarget target = TargetFromJson(kind, item, ABaseFolder);
-        ATargets.Add(target);
-        const TJson* written = AWrites ? FindArray(item, "written") : nullptr;
-        if (!written) continue;
-        std::vector<std::string> files;
-        for (const TJson& file : *written)
-            if (file.is_string()) files.push_back(ResolvePath(PathFromStoredText(file.get<std::string>()), ABaseFolder));
-        if (!files.empty()) (*AWrites)[ExportTargetKey(target)] = std::move(files);
+        ATargets.Add(TargetFromJson(kind, item, ABaseFolder));
+        std::vector<std::string>& files = written.emplace_back();
+        if (const TJson* list = AWrites ? FindArray(item, "written") : nullptr)
+            for (const TJson& file : *list)
+                if (file.is_string()) files.push_back(ResolvePath(PathFromStoredText(file.get<std::string>()), ABaseFolder));
     }
+    // The written lists belong to the outputs as they stand once told apart.
+    ATargets.DistinguishOutputs();
+    for (int32_t i = 0; i < ATargets.Count(); ++i)
+        if (AWrites && !written[static_cast<size_t>(i)].empty())
+            (*AWrites)[ExportOutputKey(ATargets.GetItem(i))] = std::move(written[static_cast<size_t>(i)]);
 }
 
 } // namespace qm

@@ -56,13 +56,13 @@ struct TStartOptions {
     std::vector<std::string> Paths;
 };
 
-// The export entry, served by the export targets' part: runs an export for the active document
-// at once through the export runner's one road (WriteExport: no project file or open document's
-// file is replaced, the files are marked and recorded as every run does; a failed outcome
-// raises ESpriteError with its text) and keeps a target with the document as one undoable
-// step. Before writing, the runs ask once about the existing files the export would replace
-// beside the one the user named, unless they are its own; false (and nothing written) when the
-// user keeps them.
+// The export entry, served by the export targets' part: runs a one-off export for the active
+// document at once through the export runner's one road (WriteExport: no project file or open
+// document's file is replaced, the files are marked and recorded as every run does, the document
+// is written as shown, without the kind check of a stored target; a failed outcome raises
+// ESpriteError with its text) and keeps a target with the document as one undoable step. Before
+// writing, the runs ask once about the existing files the export would replace beside the one
+// the user named, unless they are its own; false (and nothing written) when the user keeps them.
 class IExportEntry {
 public:
     virtual bool ExportNow(const TExportTarget& ATarget) = 0;
@@ -70,8 +70,8 @@ public:
     // files of ATarget: its named file at the path given, inside the run's staging folder.
     virtual bool ExportWith(const TExportTarget& ATarget, const std::function<void(const std::string& AStagedOutput)>& AWrite) = 0;
     // The two steps of ExportNow, for a caller with work between them: the question, which adds
-    // the files agreed to ARules (false when the user keeps them), then the run under ARules,
-    // recorded with the session active when it starts.
+    // the files agreed to ARules (false when the user keeps them), then the run under ARules as a
+    // one-off (TExportWriteRules::OneOff), recorded with the session active when it starts.
     virtual bool ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules) = 0;
     virtual TExportOutcome RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules) = 0;
     // What every export from the window writes under: the open documents' files are protected.

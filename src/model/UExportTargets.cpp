@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "model/UTextUtils.h"
@@ -87,6 +89,11 @@ bool TryParseExportVariants(std::string_view AText, TExportVariants& AVariants)
 
 std::string ExportTargetKey(const TExportTarget& ATarget) { return ExportKindName(ATarget.Kind) + "|" + ATarget.Path; }
 
+std::string ExportOutputKey(const TExportTarget& ATarget)
+{
+    return ATarget.Output > 1 ? ExportTargetKey(ATarget) + "#" + std::to_string(ATarget.Output) : ExportTargetKey(ATarget);
+}
+
 // --- TExportTargets ---
 
 void TExportTargets::Assign(const TExportTargets* ASource)
@@ -139,6 +146,52 @@ int32_t TExportTargets::IndexOfSame(TExportKind AKind, std::string_view APath) c
     const auto it = std::find_if(FItems.begin(), FItems.end(),
                                  [&](const TExportTarget& t) { return t.Kind == AKind && t.Path == APath; });
     return it == FItems.end() ? -1 : static_cast<int32_t>(it - FItems.begin());
+}
+
+namespace {
+
+// The last part of a path, as std::filesystem names it.
+std::string OutputFileName(const std::string& APath) { return std::filesystem::path(APath).filename().string(); }
+
+bool SameOutputGroup(const TExportTarget& A, const TExportTarget& B)
+{
+    return A.Kind == B.Kind && OutputFileName(A.Path) == OutputFileName(B.Path);
+}
+
+// The smallest number from 2 on that no target of ATarget's group in AItems has.
+int32_t FreeOutputNumber(const std::vector<TExportTarget>& AItems, const TExportTarget& ATarget)
+{
+    std::set<int32_t> taken;
+    for (const TExportTarget& other : AItems)
+        if (SameOutputGroup(other, ATarget)) taken.insert(other.Output);
+    int32_t number = 2;
+    while (taken.contains(number)) ++number;
+    return number;
+}
+
+} // namespace
+
+void TExportTargets::DistinguishOutputs()
+{
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        TExportTarget& target = FItems[i];
+        const bool taken = target.Output < 1 || std::any_of(FItems.begin(), FItems.begin() + static_cast<std::ptrdiff_t>(i),
+                                                            [&](const TExportTarget& AEarlier) {
+                                                                return SameOutputGroup(AEarlier, target) &&
+                                                                       AEarlier.Output == target.Output;
+                                                            });
+        if (taken) target.Output = FreeOutputNumber(FItems, target);
+    }
+}
+
+int32_t TExportTargets::OutputFor(const TExportTarget& ATarget) const
+{
+    const int32_t same = IndexOfSame(ATarget.Kind, ATarget.Path);
+    if (same >= 0) return FItems[static_cast<size_t>(same)].Output;
+    const bool first = std::none_of(FItems.begin(), FItems.end(), [&](const TExportTarget& AOther) {
+        return SameOutputGroup(AOther, ATarget) && AOther.Output == 1;
+    });
+    return first ? 1 : FreeOutputNumber(FItems, ATarget);
 }
 
 } // namespace qm

@@ -61,6 +61,11 @@ struct TExportTarget {
     bool RewriteScene = false;
     TOccluderSource Occluders = TOccluderSource::None;
     int32_t OccluderTolerance = 0;  // pixels
+    // Tells apart the targets of one list that have one kind and write files of one name (a
+    // second sheet of another tag into the same file, say): 1 for the first, then 2, 3 ... It
+    // stays with the target whatever its settings become, so the files it wrote remain its own
+    // (TExportTargets::DistinguishOutputs). Not a setting: SameAs does not compare it.
+    int32_t Output = 1;
 
     static TExportTarget Default(TExportKind AKind);
     // Godot colours go through a palette shader.
@@ -113,9 +118,12 @@ bool TryParseExportVariants(std::string_view AText, TExportVariants& AVariants);
 // The identity under which the editor remembers a target's last outcome: kind text, "|" and
 // the path exactly as written (file names are case-sensitive).
 std::string ExportTargetKey(const TExportTarget& ATarget);
+// The identity of the output itself: ExportTargetKey, and "#" with its Output number when that
+// is above 1, so two targets of one kind and path that differ in other settings stay apart.
+std::string ExportOutputKey(const TExportTarget& ATarget);
 
-// The files each target's last run wrote, by the target's key: what a later run of the same
-// target may replace without asking.
+// The files each target's last run wrote, by its output's key (ExportOutputKey): what a later
+// run of the same target may replace without asking.
 using TExportWrites = std::map<std::string, std::vector<std::string>>;
 
 class TExportTargets {
@@ -139,6 +147,14 @@ public:
     // The first target of that kind writing exactly APath, -1 when none; the export dialogs
     // update it rather than adding a second target for the same file.
     int32_t IndexOfSame(TExportKind AKind, std::string_view APath) const;
+    // Gives every target whose kind and file name (the last part of its Path) an earlier
+    // target shares with the same Output number the smallest number from 2 on that no target
+    // of that kind and file name has; the others keep theirs. A list read or set again comes
+    // out the same.
+    void DistinguishOutputs();
+    // The Output number ATarget takes in this list: that of the target of its kind and path
+    // (which RememberExportTarget replaces), else the one it gets when it is added last.
+    int32_t OutputFor(const TExportTarget& ATarget) const;
 
 private:
     std::vector<TExportTarget> FItems;

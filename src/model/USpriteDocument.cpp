@@ -235,18 +235,19 @@ void TSpriteDocument::SetExportTargets(const TExportTargets& ASource)
 {
     if (FExportTargets->SameAs(&ASource)) return;
     FExportTargets->Assign(ASource);
+    FExportTargets->DistinguishOutputs();
     Raise(TDocumentChangeKind::ExportTargets);
 }
 
 std::vector<std::string> TSpriteDocument::ExportWritesOf(const TExportTarget& ATarget) const
 {
-    const auto found = FExportWrites.find(ExportTargetKey(ATarget));
+    const auto found = FExportWrites.find(ExportOutputKey(ATarget));
     return found == FExportWrites.end() ? std::vector<std::string>() : found->second;
 }
 
 void TSpriteDocument::SetExportWritesOf(const TExportTarget& ATarget, std::vector<std::string> AFiles)
 {
-    FExportWrites[ExportTargetKey(ATarget)] = std::move(AFiles);
+    FExportWrites[ExportOutputKey(ATarget)] = std::move(AFiles);
 }
 
 void TSpriteDocument::SetFrameDataTypes(const TFrameDataTypes& ASource)

@@ -3,6 +3,7 @@
 #include "export/GodotTestSupport.h"
 #include "export/TileExportTestSupport.h"
 
+#include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 
@@ -660,28 +661,6 @@ TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
     OpenAnimation();
     FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
     EXPECT_EQ(Status(), "Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
-}
-
-// Answers every dialog ARun opens as a user going on would: a save dialog with APath, the save
-// dialog's question about an existing file with yes, any other dialog with OK.
-void AnswerEveryDialog(const std::string& APath, const std::function<void()>& ARun)
-{
-    QPointer<QWidget> answered;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == answered) return;
-        answered = dialog;
-        QTimer::singleShot(0, dialog, [&APath, dialog] {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (qobject_cast<QFileDialog*>(dialog)) AnswerFileDialog(*dialog, APath);
-            else if (box && box->button(QMessageBox::Yes)) QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-            else dialog->accept();
-        });
-    });
-    timer.start();
-    ARun();
 }
 
 // Every export command of the menus, pointed at the file of an open document (the document's

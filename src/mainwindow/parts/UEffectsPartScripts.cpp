@@ -699,6 +699,8 @@ void TEffectsPart::ExportWithScript()
     const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
     if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
+    // The output it would be once kept as a target, so that its files stay its own then.
+    target.Output = FHost.Document()->ExportTargets().OutputFor(target);
     // The question about existing files comes before the script runs.
     TExportWriteRules rules = FHost.Exports().WriteRules();
     if (!FHost.Exports().ConfirmExport(target, rules)) return;

@@ -116,22 +116,28 @@ bool TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
 bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
                                     const std::function<void(const std::string& AStagedOutput)>& AWrite)
 {
+    // The output it would be once kept as a target, so that its files stay its own then.
+    TExportTarget target = ATarget;
+    target.Output = FHost.Document()->ExportTargets().OutputFor(target);
     TExportWriteRules rules = WriteRules();
-    if (!ConfirmExport(ATarget, rules)) return false;
+    if (!ConfirmExport(target, rules)) return false;
+    rules.OneOff = true;
     const TExportOutcome outcome =
-        AWrite ? RunAndRecordTarget(ATarget, rules,
+        AWrite ? RunAndRecordTarget(target, rules,
                                     [&](const std::string& AStagedOutput) {
                                         AWrite(AStagedOutput);
                                         return TPictureLoss();
                                     })
-               : RunExport(ATarget, rules);
+               : RunExport(target, rules);
     if (!outcome.Ok()) throw ESpriteError(outcome.Error);
     return true;
 }
 
 TExportOutcome TExportTargetsPart::RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules)
 {
-    return RunAndRecordTarget(ATarget, ARules);
+    TExportWriteRules rules = ARules;
+    rules.OneOff = true;
+    return RunAndRecordTarget(ATarget, rules);
 }
 
 bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
@@ -172,9 +178,12 @@ void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget, TDoc
     TDocumentSession& session = ASession ? *ASession : *FHost.ActiveSession();
     TSpriteDocument& document = session.Document();
     const auto targets = document.ExportTargets().Clone();
-    const int32_t index = targets->IndexOfSame(ATarget.Kind, ATarget.Path);
-    if (index >= 0) targets->SetItem(index, ATarget);
-    else targets->Add(ATarget);
+    // The output the export was: the target it replaces keeps its number.
+    TExportTarget target = ATarget;
+    target.Output = targets->OutputFor(ATarget);
+    const int32_t index = targets->IndexOfSame(target.Kind, target.Path);
+    if (index >= 0) targets->SetItem(index, target);
+    else targets->Add(target);
     TFrameDataOps(document, session.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
 }
 

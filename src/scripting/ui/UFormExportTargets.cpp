@@ -115,6 +115,8 @@ void TFormExportTargets::AddClick()
     const TExportTarget target = form.GetTarget();
     if (target.Path.empty()) return;
     FTargets->Add(target);
+    // A second target of one kind and file name is another output from the start.
+    FTargets->DistinguishOutputs();
     FList->setCurrentRow(-1);
     RefreshList();
     FList->setCurrentRow(FTargets->Count() - 1);
@@ -126,9 +128,12 @@ void TFormExportTargets::EditClick()
     if (row < 0 || row >= FTargets->Count()) return;
     TFormExportTarget form(this, FTheme, FDocument, Translate("Modifica la destinazione"), FTargets->GetItem(row));
     if (form.exec() != QDialog::Accepted) return;
-    const TExportTarget target = form.GetTarget();
+    TExportTarget target = form.GetTarget();
     if (target.Path.empty()) return;
+    // The same output whatever its settings become: the files it wrote stay its own.
+    target.Output = FTargets->GetItem(row).Output;
     FTargets->SetItem(row, target);
+    FTargets->DistinguishOutputs();
     RefreshList();
 }
 

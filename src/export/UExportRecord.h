@@ -1,0 +1,62 @@
+#pragma once
+// The record that export runs keep in a destination folder of the files they wrote there
+// without a mark (a script's files, which stay as the script wrote them; a file whose format
+// had no room for one): ".quillmere-exports.json", one entry per output of a document with
+// that output's mark text (UExportMarks.h, its project file relative to the folder) and each
+// file's path relative to the folder with the SHA-256 of the bytes written. A later run, of the
+// console too, which writes no project file, knows those files again while they hold those
+// bytes; a file the user put in their place is the user's.
+//
+// The record is outside input. It is read through the folder's own handle without following a
+// link, up to a size limit; an entry or a path it cannot vouch for (no mark, an absolute path,
+// "." or "..", a link on the way to the file) counts for nothing, and a damaged or foreign
+// record counts as empty. It only ever lets a run replace a file that the run writes anyway,
+// after every other check (project files and open documents' files are refused before it is
+// read). It is replaced atomically (a new file renamed over it, never written through a link)
+// under a lock on the folder, so that runs into one folder keep each other's entries.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+inline constexpr const char* kExportRecordName = ".quillmere-exports.json";
+
+// The files of one folder's record that one output wrote: relative path -> SHA-256 (64
+// lower-case hexadecimal digits).
+using TRecordedFiles = std::map<std::string, std::string>;
+
+class TExportFolderRecord {
+public:
+    // The record of AFolder; empty when there is none or it cannot be trusted.
+    static TExportFolderRecord Read(const std::string& AFolder);
+
+    // The mark texts of the outputs that recorded ARelative (a path relative to the folder) and
+    // whose recorded bytes the file there still holds, in the record's order.
+    std::vector<std::string> MarksOf(const std::string& ARelative) const;
+    bool Empty() const { return FOutputs.empty(); }
+
+private:
+    struct TOutput {
+        std::string Mark;
+        TRecordedFiles Files;
+    };
+    std::string FFolder;
+    std::vector<TOutput> FOutputs;
+    // Digests of the files as they are now, read once each.
+    mutable std::map<std::string, std::string> FDigests;
+};
+
+// The SHA-256 of a regular file's bytes as 64 lower-case hexadecimal digits, the file opened
+// without following a link; "" when it cannot be read.
+std::string FileDigest(const std::string& APath);
+
+// After a run into AFolder: the output whose mark is AMark (relative to AFolder) wrote AFiles
+// there without a mark. Its entry becomes those files and the files of its earlier entry that
+// still hold their recorded bytes (a frame of a longer animation); the other entries stay.
+// Nothing is recorded for an empty mark. Failures are ignored: the files are in place, and the
+// next run merely holds them.
+void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, const TRecordedFiles& AFiles);
+
+} // namespace qm
