@@ -13,6 +13,7 @@
 
 #include "algorithms/UPngWriter.h"
 #include "algorithms/URgbaImage.h"
+#include "export/UExportStaging.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -89,6 +90,12 @@ std::string UniqueFileName(const std::string& AName, const std::function<bool(co
         std::string candidate = AName + "_" + std::to_string(n);
         if (!ATaken(candidate)) return candidate;
     }
+}
+
+void MakeWriterFolder(const std::string& AFolder)
+{
+    if (PathFileName(AFolder).starts_with(kStagingPrefix)) return;
+    std::filesystem::create_directories(AFolder);
 }
 
 void WriteUtf8Text(const std::string& APath, std::string_view AText) { WriteFileAtomic(APath, AText); }

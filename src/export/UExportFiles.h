@@ -47,6 +47,12 @@ std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames)
 // appended for which ATaken answers false.
 std::string UniqueFileName(const std::string& AName, const std::function<bool(const std::string& AName)>& ATaken);
 
+// Makes the folder a writer writes into, with its missing parents, unless it is an export run's
+// staging folder (named ".quillmere-export-…"), which only the run makes: one that went while the
+// run wrote (its destination removed meanwhile) is never made again, so the writer fails and the
+// run reports that rather than files nobody will find.
+void MakeWriterFolder(const std::string& AFolder);
+
 // The text as UTF-8 without byte-order mark, creating or replacing the file.
 void WriteUtf8Text(const std::string& APath, std::string_view AText);
 

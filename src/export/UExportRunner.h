@@ -26,7 +26,8 @@ struct TTargetRunReport;
 // another output of the same document that writes them alike, and those its last run in its own
 // folder recorded).
 struct TExportWriteRules {
-    // The files of the documents open in the window: like every project file, no export
+    // The files the window's open tabs stand for (their project files, and the pictures and
+    // Aseprite files the unsaved ones were imported from): like every project file, no export
     // replaces them (compared where the writes land, links followed).
     std::vector<std::string> OpenDocumentFiles;
     // Existing files that may be replaced all the same: those the user named in a save dialog

@@ -594,6 +594,29 @@ TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
     EXPECT_EQ(run.Code, 0) << run.Err;
 }
 
+// Two outputs of one document that write several files otherwise (two PNG sequences at two
+// scales, named "s.png" and "s.gif", both writing s_000.png …): the held run names them all, in
+// the plural.
+TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
+{
+    auto animation = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 2);
+    animation->Palette().Add(0xFFFF0000u, "rosso");
+    animation->Cel(0, 0).SetPixel(1, 1, 1);
+    animation->AddFrame(-1, 100);
+    TExportTarget small = MakeTarget(TExportKind::Sequence, (Scratch / "a" / "s.png").string());
+    TExportTarget large = MakeTarget(TExportKind::Sequence, (Scratch / "b" / "s.gif").string());
+    large.Scale = 2;
+    SaveHero({small, large}, std::move(animation));
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=1", "--out=F", "--lang=it"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: sequence: " + (Scratch / "F" / "s_000.png").string() + ", " +
+                           (Scratch / "F" / "s_001.png").string() +
+                           " li scrive in un altro modo un'altra uscita di questo documento: non eseguito (per "
+                           "sostituirli: --overwrite)\n");
+}
+
 // An exporter script's files stay, byte for byte, what the script wrote: no mark goes into its
 // XML or binary BMFont, its TMX that begins with a byte order mark, its JSON or its Godot text.
 // Known by the list the project file keeps (here written as the window's save writes it), they

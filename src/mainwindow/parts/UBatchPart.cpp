@@ -7,6 +7,7 @@
 #include "export/UExportRunner.h"
 #include "files/UAsepriteFormat.h"
 #include "files/UBatchRunner.h"
+#include "files/UFileCommands.h"
 #include "files/UImageImport.h"
 #include "files/ui/UFormBatch.h"
 #include "model/UHistory.h"
@@ -161,8 +162,10 @@ void TBatchPart::ActUndoBatch()
                    Translate("I file modificati dall'ultima operazione in blocco tornano com'erano, se nel frattempo non sono cambiati."),
                    {Translate("Rimetti gli originali")}, 0, Translate("Rimetti")) < 0)
         return;
-    const std::vector<TBatchResult> results =
-        UndoLastBatch(root, [this](const std::string& APath) { return FindSessionByFile(FHost.Sessions(), APath) != nullptr; });
+    // A file any open tab stands for stays as it is.
+    const std::vector<TBatchResult> results = UndoLastBatch(root, [open = OpenTabFiles(FHost.Sessions())](const std::string& APath) {
+        return !OpenTabFileAmong({APath}, open).empty();
+    });
     std::vector<std::string> lines;
     for (const TBatchResult& result : results) lines.push_back(NameOnly(result.Path) + ": " + BatchStatusText(result));
     ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Annulla l'ultima operazione in blocco"), Translate("Esito per ogni file:"),
@@ -193,6 +196,7 @@ void TBatchPart::ActImportPngSequence()
     }
     const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
     FHost.OpenImportedDocument(std::move(document), paths.front());
+    if (TDocumentSession* session = FHost.ActiveSession()) session->ImportedFiles = paths;
     FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
 }
 

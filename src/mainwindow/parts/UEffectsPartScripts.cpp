@@ -451,6 +451,7 @@ void TEffectsPart::ShowScriptEditor(const std::string& AFileName)
             ScriptEditorRun(AInfo, AReport);
         });
         FScriptEditor->SetOnLibraryChanged([this] { StartScriptRead(nullptr); });
+        FScriptEditor->SetOpenFiles([this] { return OpenTabFiles(FHost.Sessions()); });
     }
     FScriptEditor->show();
     if (!AFileName.empty() && AFileName != FScriptEditor->FileName()) FScriptEditor->OpenFile(AFileName);

@@ -45,6 +45,9 @@ public:
     TCodeEditor* Editor() const { return FEditor; }
     void SetOnRun(TRunEvent AValue) { FOnRun = std::move(AValue); }
     void SetOnLibraryChanged(std::function<void()> AValue) { FOnLibraryChanged = std::move(AValue); }
+    // The files the editor's open tabs stand for at the moment of a save, which no save of a
+    // script replaces.
+    void SetOpenFiles(std::function<std::vector<std::string>()> AValue) { FOpenFiles = std::move(AValue); }
     bool ReadOnly() const { return FReadOnly; }
     bool Running() const { return FRunning; }
     std::string DisplayName() const { return ScriptDisplayName(FFileName); }
@@ -139,6 +142,7 @@ private:
     bool FCheckerMissing = false;
     TRunEvent FOnRun;
     std::function<void()> FOnLibraryChanged;
+    std::function<std::vector<std::string>()> FOpenFiles;
     bool FRunning = false;
     bool FStatusError = false;
     bool FPlaced = false;
