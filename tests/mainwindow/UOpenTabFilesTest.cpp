@@ -277,7 +277,20 @@ TEST_F(OpenTabFiles, TargetsRunByABatchOrRiesportaTuttoNeverReplaceThem)
 
     OpenNewDocument();
     Form->Document()->SetExportTargets(targets);
+    // A refused run asks nothing; a question would be declined.
+    int32_t asked = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        ++asked;
+        dialog->reject();
+    });
+    timer.start();
     Form->CommandAction("ActReexportAll")->trigger();
+    timer.stop();
+    EXPECT_EQ(asked, 0);
     EXPECT_EQ(Status(), "3 export non riusciti (clic per i dettagli)");
     ExpectKept();
 }
