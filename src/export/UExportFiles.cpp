@@ -13,7 +13,6 @@
 
 #include "algorithms/UPngWriter.h"
 #include "algorithms/URgbaImage.h"
-#include "export/UExportStaging.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"

@@ -17,6 +17,9 @@ namespace qm {
 
 struct TRgbaImage;
 
+// The name of every export run's staging folder begins so (UExportStaging.h).
+inline constexpr const char* kStagingPrefix = ".quillmere-export-";
+
 // The folder part of a path ("" when the path names a bare file).
 std::string PathFolder(const std::string& APath);
 // The last component of a path.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace qm {
+#include "export/UExportFiles.h"
 
-inline constexpr const char* kStagingPrefix = ".quillmere-export-";
+namespace qm {
 
 // The first of AFiles (final paths of an export into ADestination) that a move would refuse: a
 // folder or a link where the file goes, or a link or a file on the way to it; "" when there is
