@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <sys/stat.h>
 
 #include "CliTestSupport.h"
 #include "export/GodotTestSupport.h"
@@ -615,6 +619,22 @@ TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
                            (Scratch / "F" / "s_001.png").string() +
                            " li scrive in un altro modo un'altra uscita di questo documento: non eseguito (per "
                            "sostituirli: --overwrite)\n");
+}
+
+// An output folder where the run's staging folder cannot be made (nobody, the superuser
+// included, makes a folder in /sys): the console names the folder it was given, never the
+// hidden one, and says why in the language asked for.
+TEST_F(CliExport, AFolderThatCannotBeWrittenIsNamedWithTheReasonInTheLanguageAsked)
+{
+    SaveHero({});
+    ASSERT_NE(::mkdir("/sys/.quillmere-probe", 0700), 0);
+    const std::map<int, std::string> reasons = {
+        {EPERM, "permesso negato"}, {EACCES, "permesso negato"}, {EROFS, "il disco è di sola lettura"}};
+    const auto reason = reasons.find(errno);
+    ASSERT_NE(reason, reasons.end()) << std::strerror(errno);
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--format=png", "--out=/sys", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: png: Impossibile scrivere nella cartella /sys: " + reason->second + "\n");
 }
 
 // An exporter script's files stay, byte for byte, what the script wrote: no mark goes into its

@@ -261,6 +261,38 @@ TEST_F(BatchCommands, OpenDocumentsChangeThroughTheirHistory)
     EXPECT_EQ(LoadProjectFile(files[1])->Width(), 5);
 }
 
+// A tab that stands for a file through a link of another name (or the batch that names the file
+// through one): the file is open all the same, changed through the tab's history, never
+// rewritten under the tab.
+TEST_F(BatchCommands, AFileOpenThroughALinkChangesInItsTab)
+{
+    const std::vector<std::string> files = MakeProjects(1);
+    const std::string link = (Folder / "link.quillmere").string();
+    fs::create_symlink(files[0], link);
+    const struct {
+        const char* Name;
+        std::string Opened, Batched;
+    } rows[] = {{"the tab opened the link", link, files[0]}, {"the batch names the link", files[0], link}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Open();
+        Form->OpenFile(row.Opened);
+        ASSERT_EQ(Form->FileName(), row.Opened);
+        RunBatchWindow([&](TFormBatch& AForm) {
+            AForm.AddPaths({row.Batched});
+            EXPECT_NE(AForm.List()->item(0)->text().toStdString().find("aperto in una scheda"), std::string::npos);
+            ChooseCanvas(AForm, 5, 5);
+            Click(AForm, "Run");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+            AForm.reject();
+        });
+        EXPECT_EQ(ReadBytes(files[0]), Bytes[0]);
+        EXPECT_EQ(Form->Document()->Width(), 5);
+        EXPECT_EQ(Form->History()->UndoDescription(), "Dimensione del canvas");
+        Form.reset();
+    }
+}
+
 // Undoing a batch that changed one file in its open tab and rewrote a closed one: the closed one
 // is put back, and the report also names the open one, whose change stays in its tab (unsaved,
 // as the batch left it) to be undone there.

@@ -236,8 +236,9 @@ TEST_F(OpenTabFiles, TheScriptEditorNeverSavesOverThem)
     editor->close();
 }
 
-// Export targets run by a batch over a closed project, and by "Riesporta tutto", pointed at files
-// open tabs stand for: every one is refused, and the files keep their bytes.
+// Export targets run by a batch over a closed project, by "Riesporta tutto" and by the project
+// panel's re-export of a closed project, pointed at files open tabs stand for: every one is
+// refused, and the files keep their bytes.
 TEST_F(OpenTabFiles, TargetsRunByABatchOrRiesportaTuttoNeverReplaceThem)
 {
     StartForm(true);
@@ -292,6 +293,14 @@ TEST_F(OpenTabFiles, TargetsRunByABatchOrRiesportaTuttoNeverReplaceThem)
     timer.stop();
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(Status(), "3 export non riusciti (clic per i dettagli)");
+    ExpectKept();
+
+    // The project panel's re-export of the closed project.
+    timer.start();
+    Form->ReexportProjectFile(closed);
+    timer.stop();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Status(), "closed.quillmere: 0 export aggiornati, 3 non riusciti");
     ExpectKept();
 }
 
