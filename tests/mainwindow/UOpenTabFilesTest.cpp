@@ -9,6 +9,7 @@
 #include "tilemaps/RpgSheetSupport.h"
 
 #include "mainwindow/parts/UEffectsPart.h"
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UImagePart.h"
 
 #include "export/UFrameImages.h"
@@ -17,6 +18,7 @@
 #include "files/ui/UFormBatch.h"
 #include "operations/UEditOps.h"
 #include "operations/UPaletteLibrary.h"
+#include "operations/UPaletteOps.h"
 #include "operations/UStampLibrary.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UPreferences.h"
@@ -170,6 +172,41 @@ TEST_F(OpenTabFiles, StampsAndLibraryPalettesNeverReplaceThem)
     ExpectKept();
     Form.reset();
     fs::remove(personal);
+}
+
+// A palette linked to a file that an open tab has come to stand for (a project saved under the
+// ".gpl" name and opened): saving the linked document saves it and says why the palette file
+// keeps its bytes.
+TEST_F(OpenTabFiles, ALinkedPaletteIsNeverWrittenOverThem)
+{
+    StartForm(false);
+    OpenNewDocument();
+    const uint64_t identity = Form->Document()->Identity();
+    const std::string gpl = File("bosco.gpl");
+    Form->PaletteFiles().LinkPaletteFile(gpl);
+    ASSERT_TRUE(Form->Document()->Palette().Linked());
+    fs::remove(gpl);
+    OpenTabFile(TOpen::Project, gpl);
+    std::vector<std::string> told;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        if (const auto* box = qobject_cast<QMessageBox*>(dialog)) told.push_back(box->text().toStdString());
+        dialog->accept();
+    });
+    timer.start();
+    for (const auto& session : Form->Sessions())
+        if (session->Document().Identity() == identity) Form->SwitchToSession(session.get());
+    ASSERT_EQ(Form->Document()->Identity(), identity);
+    TPaletteOps(*Form->Document(), *Form->History()).SetColor(1, 0xFF445566u, "");
+    const std::string saved = File("linked.quillmere");
+    EXPECT_TRUE(PartOf<TFilesPart>(*Form).SaveTo(saved));
+    timer.stop();
+    EXPECT_EQ(told, std::vector<std::string>{"Impossibile scrivere la palette collegata: " + Refusal(gpl)});
+    ExpectKept();
+    EXPECT_EQ(LoadProjectFile(saved)->Palette().GetColor(1), 0xFF445566u);
 }
 
 // The RPG Maker import writes its picture and its project beside each other under the sheet's
