@@ -1,6 +1,7 @@
 // The writes of the window that are no one-off exports (a save under another name, a stamp, a
-// palette kept in the library, the RPG Maker import, a script saved from its editor, a batch's
-// re-export and "Riesporta tutto") never replace a file an open tab stands for: another tab's
+// palette kept in the library, a linked palette written back on save, the RPG Maker import, a
+// script saved from its editor, a batch's re-export, "Riesporta tutto" and the project panel's
+// re-export) never replace a file an open tab stands for: another tab's
 // project file (even one named like a picture), or the PNG picture or the Aseprite file an
 // unsaved tab was imported from. (The export commands are tried in UExportTargetCommandsTest.)
 
@@ -84,6 +85,22 @@ protected:
         for (const auto& [path, bytes] : Kept) EXPECT_EQ(ReadBytes(path), bytes) << path;
     }
     static std::string Refusal(const std::string& APath) { return APath + " è aperto in una scheda: non si sostituisce"; }
+    // The texts of the message boxes ARun shows (every dialog it opens is accepted).
+    static std::vector<std::string> Told(const std::function<void()>& ARun)
+    {
+        std::vector<std::string> told;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            if (const auto* box = qobject_cast<QMessageBox*>(dialog)) told.push_back(box->text().toStdString());
+            dialog->accept();
+        });
+        timer.start();
+        ARun();
+        return told;
+    }
 
     std::map<std::string, std::string> Kept;
 };
@@ -138,19 +155,7 @@ TEST_F(OpenTabFiles, StampsAndLibraryPalettesNeverReplaceThem)
         OpenTabFile(open, stamp);
         OpenNewDocument();
         TEditOps(*Form->Document(), *Form->History()).SelectRect({0, 0, 3, 3}, "test");
-        std::vector<std::string> told;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            if (const auto* box = qobject_cast<QMessageBox*>(dialog)) told.push_back(box->text().toStdString());
-            dialog->accept();
-        });
-        timer.start();
-        Form->CommandAction("ActCreateStamp")->trigger();
-        timer.stop();
-        EXPECT_EQ(told, std::vector<std::string>{Refusal(stamp)});
+        EXPECT_EQ(Told([&] { Form->CommandAction("ActCreateStamp")->trigger(); }), std::vector<std::string>{Refusal(stamp)});
         ExpectKept();
         Form.reset();
         fs::remove(stamp);
@@ -187,23 +192,14 @@ TEST_F(OpenTabFiles, ALinkedPaletteIsNeverWrittenOverThem)
     ASSERT_TRUE(Form->Document()->Palette().Linked());
     fs::remove(gpl);
     OpenTabFile(TOpen::Project, gpl);
-    std::vector<std::string> told;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        if (const auto* box = qobject_cast<QMessageBox*>(dialog)) told.push_back(box->text().toStdString());
-        dialog->accept();
-    });
-    timer.start();
-    for (const auto& session : Form->Sessions())
-        if (session->Document().Identity() == identity) Form->SwitchToSession(session.get());
-    ASSERT_EQ(Form->Document()->Identity(), identity);
-    TPaletteOps(*Form->Document(), *Form->History()).SetColor(1, 0xFF445566u, "");
     const std::string saved = File("linked.quillmere");
-    EXPECT_TRUE(PartOf<TFilesPart>(*Form).SaveTo(saved));
-    timer.stop();
+    const std::vector<std::string> told = Told([&] {
+        for (const auto& session : Form->Sessions())
+            if (session->Document().Identity() == identity) Form->SwitchToSession(session.get());
+        ASSERT_EQ(Form->Document()->Identity(), identity);
+        TPaletteOps(*Form->Document(), *Form->History()).SetColor(1, 0xFF445566u, "");
+        EXPECT_TRUE(PartOf<TFilesPart>(*Form).SaveTo(saved));
+    });
     EXPECT_EQ(told, std::vector<std::string>{"Impossibile scrivere la palette collegata: " + Refusal(gpl)});
     ExpectKept();
     EXPECT_EQ(LoadProjectFile(saved)->Palette().GetColor(1), 0xFF445566u);
