@@ -814,23 +814,29 @@ return { kind = "exporter", name = "Dump", extension = "txt",
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
 
     // A target of the targets dialog run with "Esporta ora" (whose path takes the kind's
-    // extension) onto another open document's file.
-    StartForm(true);
-    const std::string guarded = File("q.png");
-    SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
-    Form->OpenFile(guarded);
-    SaveProjectFile(*ParallaxAnimation(), File("p.quillmere"));
-    Form->OpenFile(File("p.quillmere"));
-    const std::string guardedBytes = ReadBytes(guarded);
-    OpenTargets([&](TFormExportTargets& ADialog) {
-        AddTarget(ADialog, "PNG", guarded);
-        SelectRow(ADialog.List(), 0);
-        Click(ADialog, "Esporta ora");
-        EXPECT_TRUE(ADialog.Detail()->text().contains(QString::fromStdString(guarded + " è un file di progetto")))
-            << ADialog.Detail()->text().toStdString();
-        Click(ADialog, "Annulla");
-    });
-    EXPECT_EQ(ReadBytes(guarded), guardedBytes);
+    // extension) onto another open document's file, or onto a picture a tab was imported from.
+    for (const TOpen open : {TOpen::Project, TOpen::Picture}) {
+        SCOPED_TRACE(open == TOpen::Project ? "target over a project" : "target over a picture");
+        StartForm(true);
+        const std::string guarded = File("q.png");
+        if (open == TOpen::Project) SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
+        else importedFile(open, guarded);
+        Form->OpenFile(guarded);
+        SaveProjectFile(*ParallaxAnimation(), File("p.quillmere"));
+        Form->OpenFile(File("p.quillmere"));
+        const std::string guardedBytes = ReadBytes(guarded);
+        const std::string refusal = guarded + (open == TOpen::Project ? " è un file di progetto" : " è aperto in una scheda");
+        OpenTargets([&](TFormExportTargets& ADialog) {
+            AddTarget(ADialog, "PNG", guarded);
+            SelectRow(ADialog.List(), 0);
+            Click(ADialog, "Esporta ora");
+            EXPECT_TRUE(ADialog.Detail()->text().contains(QString::fromStdString(refusal))) << ADialog.Detail()->text().toStdString();
+            Click(ADialog, "Annulla");
+        });
+        EXPECT_EQ(ReadBytes(guarded), guardedBytes);
+        Form.reset();
+        fs::remove(guarded);
+    }
 }
 
 } // namespace
