@@ -296,8 +296,11 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
             if (!outcome.Kept.empty())
                 AErrors.Add(prefix + TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)",
                                                   EscapedText(PathList(outcome.Kept))));
-            if (!outcome.Clashing.empty())
+            if (outcome.Clashing.size() == 1)
                 AErrors.Add(prefix + TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: --overwrite)",
+                                                  EscapedText(PathList(outcome.Clashing))));
+            else if (!outcome.Clashing.empty())
+                AErrors.Add(prefix + TranslateFmt("%s li scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirli: --overwrite)",
                                                   EscapedText(PathList(outcome.Clashing))));
             code = 1;
             continue;

@@ -91,6 +91,12 @@ std::string UniqueFileName(const std::string& AName, const std::function<bool(co
     }
 }
 
+void MakeWriterFolder(const std::string& AFolder)
+{
+    if (PathFileName(AFolder).starts_with(kStagingPrefix)) return;
+    std::filesystem::create_directories(AFolder);
+}
+
 void WriteUtf8Text(const std::string& APath, std::string_view AText) { WriteFileAtomic(APath, AText); }
 
 void SaveRgbaPng(const TRgbaImage& AImage, const std::string& APath)

@@ -17,6 +17,9 @@ namespace qm {
 
 struct TRgbaImage;
 
+// The name of every export run's staging folder begins so (UExportStaging.h).
+inline constexpr const char* kStagingPrefix = ".quillmere-export-";
+
 // The folder part of a path ("" when the path names a bare file).
 std::string PathFolder(const std::string& APath);
 // The last component of a path.
@@ -46,6 +49,12 @@ std::vector<std::string> UniqueFileNames(const std::vector<std::string>& ANames)
 // The same rule for one name against any test: AName itself, else the first of "_2", "_3" ...
 // appended for which ATaken answers false.
 std::string UniqueFileName(const std::string& AName, const std::function<bool(const std::string& AName)>& ATaken);
+
+// Makes the folder a writer writes into, with its missing parents, unless it is an export run's
+// staging folder (named ".quillmere-export-…"), which only the run makes: one that went while the
+// run wrote (its destination removed meanwhile) is never made again, so the writer fails and the
+// run reports that rather than files nobody will find.
+void MakeWriterFolder(const std::string& AFolder);
 
 // The text as UTF-8 without byte-order mark, creating or replacing the file.
 void WriteUtf8Text(const std::string& APath, std::string_view AText);

@@ -133,7 +133,7 @@ void RefuseProtectedFiles(const TSpriteDocument& ADocument, const std::vector<st
                           const TExportWriteRules& ARules)
 {
     const std::string file = ProtectedExportFile(ADocument, AFiles, ARules.OpenDocumentFiles);
-    if (!file.empty()) throw ESpriteError(TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", file));
+    if (!file.empty()) throw ESpriteError(ExportRefusalText(file));
 }
 
 bool ContainsDestination(const std::vector<std::string>& AFiles, const std::string& ADestination)
@@ -232,10 +232,12 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     if (ARules.ReplaceAny) return;
     std::unordered_set<std::string> written;
     for (const std::string& file : ADocument.ExportWritesOf(ATarget)) written.insert(ResolvedDestination(file));
+    const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
     std::optional<TExportFolderRecord> record;
     for (std::string& file : ForeignFilesToReplace(AFiles, ARules.Agreed, {})) {
         if (!ProtectedExportFile(ADocument, {file}, ARules.OpenDocumentFiles).empty()) continue;
-        if (!record) record = TExportFolderRecord::Read(AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder));
+        if (!UnreplaceableExportFile(folder, {file}).empty()) continue;
+        if (!record) record = TExportFolderRecord::Read(AbsolutePath(folder));
         switch (OwnerOf(ADocument, ATarget, AFolder, file, written, *record)) {
         case TMarkOwner::Own: break;
         case TMarkOwner::Unmarked:
@@ -245,13 +247,20 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     }
 }
 
+// "<file> lo scrive in un altro modo …", "<files> li scrive …" for several.
+std::string ClashingFilesText(const std::vector<std::string>& AClashing)
+{
+    return AClashing.size() == 1
+               ? TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento", PathList(AClashing))
+               : TranslateFmt("%s li scrive in un altro modo un'altra uscita di questo documento", PathList(AClashing));
+}
+
 // Fills the outcome of a run held for AKept and AClashing; false when there is nothing to hold.
 bool HoldRun(TExportOutcome& AOutcome, std::vector<std::string>& AKept, std::vector<std::string>& AClashing)
 {
     if (AKept.empty() && AClashing.empty()) return false;
-    AOutcome.Error = AClashing.empty()
-                         ? TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AKept))
-                         : TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento", PathList(AClashing));
+    AOutcome.Error = !AClashing.empty() ? ClashingFilesText(AClashing)
+                                        : TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AKept));
     AOutcome.Kept = std::move(AKept);
     AOutcome.Clashing = std::move(AClashing);
     return true;
@@ -283,13 +292,27 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         destination = std::filesystem::absolute(destination).lexically_normal().string();
         const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget, destination);
         RefuseProtectedFiles(ADocument, predicted, ARules);
+        RefuseUnreplaceableExportFiles(destination, predicted);
         std::vector<std::string> kept, clashing;
         HeldFiles(ADocument, ATarget, destination, predicted, ARules, kept, clashing);
         if (HoldRun(outcome, kept, clashing)) return outcome;
         TStagingFolder staging(destination);
-        const TPictureLoss loss = AWrite(JoinPath(staging.Path(), fileName));
+        TPictureLoss loss;
+        try {
+            loss = AWrite(JoinPath(staging.Path(), fileName));
+        } catch (const std::exception&) {
+            // A writer that failed because the folder went is told as that.
+            staging.CheckInPlace();
+            throw;
+        }
+        // Only what reaches the destination is reported: nothing when its folder went meanwhile.
+        staging.CheckInPlace();
         // A script may write files nobody predicted: what it really wrote is checked too.
         const std::vector<std::string> staged = staging.StagedFiles();
+        // A writer of the program that wrote none of its files is a fault, never a success (a
+        // script decides what it writes, nothing included).
+        if (staged.empty() && ATarget.Kind != TExportKind::Script)
+            throw ESpriteError(TranslateFmt("L'export non ha scritto nessun file in %s", destination));
         std::vector<std::string> finals;
         for (const std::string& relative : staged) finals.push_back(JoinPath(destination, relative));
         RefuseProtectedFiles(ADocument, finals, ARules);
@@ -467,8 +490,14 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
     std::vector<int32_t> replacing;
     for (const int32_t index : candidates) {
         if (colliding.contains(index)) continue;
-        const std::vector<std::string> foreign =
-            ExportTargetForeignFiles(ADocument, ADocument.ExportTargets().GetItem(index), "", ARules);
+        // A run that will be refused (a project file, a folder or a link where a file goes)
+        // asks nothing.
+        const TExportTarget target = ADocument.ExportTargets().GetItem(index);
+        const std::vector<std::string> predicted = ExportTargetFiles(ADocument, target);
+        if (!ProtectedExportFile(ADocument, predicted, ARules.OpenDocumentFiles).empty() ||
+            !UnreplaceableExportFile(PathFolder(target.Path), predicted).empty())
+            continue;
+        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target, "", ARules);
         if (foreign.empty()) continue;
         replacing.push_back(index);
         report.KeptFiles.insert(report.KeptFiles.end(), foreign.begin(), foreign.end());

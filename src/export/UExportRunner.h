@@ -27,7 +27,8 @@ struct TTargetRunReport;
 // its own folder recorded, or that the destination folder's record lists as its own), and what
 // it takes on of an export target's rules.
 struct TExportWriteRules {
-    // The files of the documents open in the window: like every project file, no export
+    // The files the window's open tabs stand for (their project files, and the pictures and
+    // Aseprite files the unsaved ones were imported from): like every project file, no export
     // replaces them (compared where the writes land, links followed).
     std::vector<std::string> OpenDocumentFiles;
     // Existing files that may be replaced all the same: those the user named in a save dialog

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "export/UExportFiles.h"
+#include "model/UAtomicFile.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 
@@ -28,8 +30,17 @@ std::vector<TStagingFolder*> GLive;
 
 [[noreturn]] void RaiseSystemError(const std::string& APath, int AError)
 {
-    throw ESpriteError(APath + ": " + std::strerror(AError));
+    throw ESpriteError(APath + ": " + ErrorReasonText(AError));
 }
+
+// The staging folder could not be made in the destination: said of the destination, the
+// folder the user knows, not of the hidden name.
+[[noreturn]] void RaiseStagingError(const std::string& ADestination, int AError)
+{
+    throw ESpriteError(TranslateFmt("Impossibile scrivere nella cartella %s: %s", ADestination, ErrorReasonText(AError)));
+}
+
+bool SameEntry(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
 
 // The names inside an open folder, "." and ".." left out.
 std::vector<std::string> FolderEntries(int AFolder)
@@ -56,22 +67,30 @@ int OpenSubfolder(int AParent, const std::string& AName)
     return ::openat(AParent, AName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+void RemoveContents(int AFolder);
+
+// Removes the entry AName of the folder, a folder with everything in it, without following any
+// link: a link is removed as a link. AInfo is the entry's own status.
+void RemoveEntry(int AFolder, const std::string& AName, const struct stat& AInfo)
+{
+    if (S_ISDIR(AInfo.st_mode)) {
+        const int child = OpenSubfolder(AFolder, AName);
+        if (child >= 0) {
+            RemoveContents(child);
+            ::close(child);
+        }
+        ::unlinkat(AFolder, AName.c_str(), AT_REMOVEDIR);
+    } else {
+        ::unlinkat(AFolder, AName.c_str(), 0);
+    }
+}
+
 // Empties the folder without following any link: links are removed as links.
 void RemoveContents(int AFolder)
 {
     for (const std::string& name : FolderEntries(AFolder)) {
         struct stat info {};
-        if (::fstatat(AFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int child = OpenSubfolder(AFolder, name);
-            if (child >= 0) {
-                RemoveContents(child);
-                ::close(child);
-            }
-            ::unlinkat(AFolder, name.c_str(), AT_REMOVEDIR);
-        } else {
-            ::unlinkat(AFolder, name.c_str(), 0);
-        }
+        if (::fstatat(AFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) RemoveEntry(AFolder, name, info);
     }
 }
 
@@ -103,9 +122,9 @@ void ListFiles(int AFolder, const std::string& APrefix, const std::string& AShow
     }
 }
 
-// Refuses a final path that is a folder or a link, or whose way passes through a link or a
-// file.
-void CheckFinalPath(int ADestination, const std::string& ADestinationPath, const std::string& ARelative)
+// The final path, or the part of its way, that a move may not replace or pass: a folder or a
+// link where the file goes, a link or a file where a folder goes; "" when there is none.
+std::string RefusedFinalPath(int ADestination, const std::string& ADestinationPath, const std::string& ARelative)
 {
     size_t at = 0;
     while (true) {
@@ -114,17 +133,25 @@ void CheckFinalPath(int ADestination, const std::string& ADestinationPath, const
         struct stat info {};
         const bool exists = ::fstatat(ADestination, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         const std::string shown = JoinPath(ADestinationPath, part);
-        if (slash == std::string::npos) {
-            if (exists && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)))
-                throw ESpriteError(
-                    TranslateFmt("«%s» è una cartella o un collegamento: non si sostituisce", shown));
-            return;
-        }
-        if (!exists) return;  // everything below is created fresh
-        if (!S_ISDIR(info.st_mode))
-            throw ESpriteError(TranslateFmt("«%s» è una cartella o un collegamento: non si sostituisce", shown));
+        if (slash == std::string::npos)
+            return exists && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) ? shown : std::string();
+        if (!exists) return {};  // everything below is created fresh
+        if (!S_ISDIR(info.st_mode)) return shown;
         at = slash + 1;
     }
+}
+
+[[noreturn]] void RaiseUnreplaceable(const std::string& AShown)
+{
+    throw ESpriteError(TranslateFmt("«%s» è una cartella o un collegamento: non si sostituisce", AShown));
+}
+
+// Refuses a final path that is a folder or a link, or whose way passes through a link or a
+// file.
+void CheckFinalPath(int ADestination, const std::string& ADestinationPath, const std::string& ARelative)
+{
+    if (const std::string refused = RefusedFinalPath(ADestination, ADestinationPath, ARelative); !refused.empty())
+        RaiseUnreplaceable(refused);
 }
 
 void CreateFoldersFor(int ADestination, const std::string& ADestinationPath, const std::string& ARelative)
@@ -175,13 +202,51 @@ void RemoveLeftOverStaging(int ADestination)
     }
 }
 
+// Removes what a writer made anew under the staging folder's name after the folder itself went
+// (its destination removed and made again): the name is this run's own, so it is this run's
+// leftover. Nothing is followed: a link is removed as a link.
+void RemoveStrayStaging(const std::string& ADestination, const std::string& AName, const struct stat* AOwn)
+{
+    const int destination = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (destination < 0) return;
+    struct stat info {};
+    if (::fstatat(destination, AName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !(AOwn && SameEntry(info, *AOwn)))
+        RemoveEntry(destination, AName, info);
+    ::close(destination);
+}
+
 } // namespace
+
+std::string UnreplaceableExportFile(const std::string& ADestination, const std::vector<std::string>& AFiles)
+{
+    const std::filesystem::path destination = std::filesystem::path(ADestination).lexically_normal();
+    const int handle = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string refused;
+    for (const std::string& file : AFiles) {
+        const std::filesystem::path relative = std::filesystem::path(file).lexically_normal().lexically_relative(destination);
+        if (handle >= 0 && !relative.empty() && *relative.begin() != "..") {
+            refused = RefusedFinalPath(handle, ADestination, relative.string());
+        } else {
+            struct stat info {};
+            if (::lstat(file.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) refused = file;
+        }
+        if (!refused.empty()) break;
+    }
+    if (handle >= 0) ::close(handle);
+    return refused;
+}
+
+void RefuseUnreplaceableExportFiles(const std::string& ADestination, const std::vector<std::string>& AFiles)
+{
+    if (const std::string refused = UnreplaceableExportFile(ADestination, AFiles); !refused.empty())
+        RaiseUnreplaceable(refused);
+}
 
 TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(ADestination)
 {
     const std::lock_guard<std::mutex> lock(GLiveMutex);
     FDestinationHandle = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FDestinationHandle < 0) RaiseSystemError(ADestination, errno);
+    if (FDestinationHandle < 0) RaiseStagingError(ADestination, errno);
     RemoveLeftOverStaging(FDestinationHandle);
     FName = std::string(kStagingPrefix) + NewGuidText();
     FPath = JoinPath(ADestination, FName);
@@ -192,7 +257,7 @@ TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(A
     if (::mkdirat(FDestinationHandle, fresh.c_str(), 0700) != 0) {
         const int error = errno;
         ::close(FDestinationHandle);
-        RaiseSystemError(FPath, error);
+        RaiseStagingError(ADestination, error);
     }
     FHandle = OpenSubfolder(FDestinationHandle, fresh);
     // The lock is held while the run lives; the system lets it go when the program ends in
@@ -203,7 +268,7 @@ TStagingFolder::TStagingFolder(const std::string& ADestination) : FDestination(A
         if (FHandle >= 0) ::close(FHandle);
         ::unlinkat(FDestinationHandle, fresh.c_str(), AT_REMOVEDIR);
         ::close(FDestinationHandle);
-        RaiseSystemError(FPath, error);
+        RaiseStagingError(ADestination, error);
     }
     GLive.push_back(this);
 }
@@ -214,10 +279,28 @@ TStagingFolder::~TStagingFolder()
         const std::lock_guard<std::mutex> lock(GLiveMutex);
         std::erase(GLive, this);
     }
+    struct stat own {};
+    const bool known = ::fstat(FHandle, &own) == 0;
     RemoveContents(FHandle);
     ::close(FHandle);
     ::unlinkat(FDestinationHandle, FName.c_str(), AT_REMOVEDIR);
     ::close(FDestinationHandle);
+    RemoveStrayStaging(FDestination, FName, known ? &own : nullptr);
+}
+
+bool TStagingFolder::InPlace() const
+{
+    struct stat held {}, named {}, destination {}, destinationNamed {};
+    return ::fstat(FHandle, &held) == 0 && held.st_nlink > 0 && ::lstat(FPath.c_str(), &named) == 0 &&
+           SameEntry(held, named) && ::fstat(FDestinationHandle, &destination) == 0 &&
+           ::stat(FDestination.c_str(), &destinationNamed) == 0 && SameEntry(destination, destinationNamed);
+}
+
+void TStagingFolder::CheckInPlace() const
+{
+    if (!InPlace())
+        throw ESpriteError(TranslateFmt("La cartella %s è stata spostata o eliminata durante l'export: nessun file è stato scritto",
+                                        FDestination));
 }
 
 std::vector<std::string> TStagingFolder::StagedFiles() const

@@ -8,16 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "export/UExportFiles.h"
+
 namespace qm {
 
-inline constexpr const char* kStagingPrefix = ".quillmere-export-";
+// The first of AFiles (final paths of an export into ADestination) that a move would refuse: a
+// folder or a link where the file goes, or a link or a file on the way to it; "" when there is
+// none. RefuseUnreplaceableExportFiles raises the move's refusal for it, so that a run refuses
+// it before asking anything or writing.
+std::string UnreplaceableExportFile(const std::string& ADestination, const std::vector<std::string>& AFiles);
+void RefuseUnreplaceableExportFiles(const std::string& ADestination, const std::vector<std::string>& AFiles);
 
 class TStagingFolder {
 public:
-    // ADestination must be an existing folder; raises ESpriteError with the system's text
-    // when the staging folder cannot be made.
+    // ADestination must be an existing folder; raises ESpriteError naming it, with the reason
+    // in the user's language, when the staging folder cannot be made there.
     explicit TStagingFolder(const std::string& ADestination);
-    // Removes the staging folder and everything left in it; failures are ignored.
+    // Removes the staging folder and everything left in it, and whatever a writer made anew
+    // under its name after it went; failures are ignored.
     ~TStagingFolder();
     TStagingFolder(const TStagingFolder&) = delete;
     TStagingFolder& operator=(const TStagingFolder&) = delete;
@@ -27,6 +35,13 @@ public:
 
     // The staged files, as paths relative to the staging folder (and so to the destination).
     std::vector<std::string> StagedFiles() const;
+
+    // Whether the destination's path still leads to the folder the run holds and the staging
+    // folder's path to its own folder: neither was removed, moved or replaced since the run
+    // began. CheckInPlace raises ESpriteError naming the destination when not: what the writers
+    // staged (or could not) never reaches the place the run reports.
+    bool InPlace() const;
+    void CheckInPlace() const;
 
     // Moves every staged file to the same relative place in the destination and returns the
     // final paths. Before the first move every staged entry must be a regular file or a

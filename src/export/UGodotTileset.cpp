@@ -1,6 +1,5 @@
 #include "export/UGodotTileset.h"
 
-#include <filesystem>
 #include <map>
 
 #include <fmt/printf.h>
@@ -267,7 +266,7 @@ void ExportGodotTileset(const TSpriteDocument& ADocument, const TGodotExportSett
 {
     CheckTilesetExport(ADocument, ASettings);
     if (ASettings.Scene) CheckMapTilesDefined(ADocument);
-    std::filesystem::create_directories(ASettings.Folder);
+    MakeWriterFolder(ASettings.Folder);
     const TGodotExportFiles files = GodotExportFiles(ASettings);
     const int32_t s = EffectiveScale(ASettings.Scale);
     SaveRgbaPng(UpscaleImage(RenderFrame(ADocument, 0), s), files.Png);

@@ -53,7 +53,7 @@ std::string GodotTileMapSceneText(const TSpriteDocument& ADocument, const std::s
                                   const std::string& AMaterial);
 
 // Writes the atlas, the normal map, the resource and the scene (the files of GodotExportFiles),
-// creating the folder. Refuses a document without a tileset and settings without folder or
+// creating the folder (MakeWriterFolder: never an export run's staging folder). Refuses a document without a tileset and settings without folder or
 // name before writing anything.
 void ExportGodotTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
 

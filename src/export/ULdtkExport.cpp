@@ -3,7 +3,6 @@
 #include <functional>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 #include <fmt/format.h>
@@ -203,7 +202,7 @@ TLdtkExport BuildLdtkExport(const TSpriteDocument& ADocument, const TGodotExport
 
 void WriteLdtkExport(const TLdtkExport& AExport)
 {
-    std::filesystem::create_directories(AExport.Folder);
+    MakeWriterFolder(AExport.Folder);
     SaveRgbaPng(AExport.Sheet, AExport.Files.Png);
     WriteUtf8Text(AExport.Files.Ldtk, AExport.Text);
 }

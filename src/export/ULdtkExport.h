@@ -43,7 +43,8 @@ struct TLdtkExport {
 // picture; the third, writing the files, is WriteLdtkExport's. One that throws stops the build.
 TLdtkExport BuildLdtkExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings,
                             const std::function<void(int32_t ADone, int32_t ATotal)>& AProgress = {});
-// Creates the folder and writes the PNG and the ".ldtk" file.
+// Creates the folder (MakeWriterFolder: never an export run's staging folder) and writes the PNG
+// and the ".ldtk" file.
 void WriteLdtkExport(const TLdtkExport& AExport);
 // Both in turn.
 void ExportLdtkTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);

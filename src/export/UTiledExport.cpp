@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <charconv>
-#include <filesystem>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -204,7 +203,7 @@ void ExportTiledTileset(const TSpriteDocument& ADocument, const TGodotExportSett
 {
     CheckTilesetExport(ADocument, ASettings);
     if (ASettings.Scene) CheckMapTilesDefined(ADocument);
-    std::filesystem::create_directories(ASettings.Folder);
+    MakeWriterFolder(ASettings.Folder);
     const TTiledExportFiles files = TiledExportFiles(ASettings);
     const int32_t scale = EffectiveScale(ASettings.Scale);
     SaveRgbaPng(UpscaleImage(RenderFrame(ADocument, 0), scale), files.Png);

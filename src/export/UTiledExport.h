@@ -28,7 +28,8 @@ struct TTiledExportFiles {
 // Folder/Name + ".png", ".tsx" and, when Scene is set, ".tmx". Touches no file.
 TTiledExportFiles TiledExportFiles(const TGodotExportSettings& ASettings);
 
-// Writes the PNG, the TSX and (Scene) the TMX in that order. Refuses a document without a
+// Writes the PNG, the TSX and (Scene) the TMX in that order, creating the folder
+// (MakeWriterFolder: never an export run's staging folder). Refuses a document without a
 // tileset ("Il documento non è un tileset") and settings without folder or name.
 void ExportTiledTileset(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
 

@@ -114,17 +114,39 @@ std::string BatchFileStamp(const std::string& APath)
                        local.tm_sec, info.st_mtim.tv_nsec / 1000000);
 }
 
-void AppendBatchJournal(const std::string& ARunFolder, const std::string& APath, const std::string& ABackupPath)
+namespace {
+
+// The run's journal as it stands, with a "files" array; a new one when there is none.
+TJson ReadRunJournal(const fs::path& AFile)
 {
-    const fs::path file = fs::path(ARunFolder) / kBatchJournalName;
     TJson root;
     std::error_code error;
-    if (fs::exists(file, error)) {
-        root = TJson::parse(ReadWholeFile(file), nullptr, false);
+    if (fs::exists(AFile, error)) {
+        root = TJson::parse(ReadWholeFile(AFile), nullptr, false);
         if (!root.is_object()) root = TJson();
     }
     if (!root.is_object()) root = TJson::object();
     if (!root.contains("files") || !root["files"].is_array()) root["files"] = TJson::array();
+    return root;
+}
+
+} // namespace
+
+void AppendBatchOpenJournal(const std::string& ARunFolder, const std::string& APath)
+{
+    const fs::path file = fs::path(ARunFolder) / kBatchJournalName;
+    TJson root = ReadRunJournal(file);
+    if (!root.contains("open") || !root["open"].is_array()) root["open"] = TJson::array();
+    TJson element = TJson::object();
+    element["path"] = APath;
+    root["open"].push_back(std::move(element));
+    WriteJournal(file, root);
+}
+
+void AppendBatchJournal(const std::string& ARunFolder, const std::string& APath, const std::string& ABackupPath)
+{
+    const fs::path file = fs::path(ARunFolder) / kBatchJournalName;
+    TJson root = ReadRunJournal(file);
     TJson element = TJson::object();
     element["path"] = APath;
     element["backup"] = fs::path(ABackupPath).lexically_relative(ARunFolder).generic_string();
@@ -380,6 +402,11 @@ std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOp
             }
             results.push_back(std::move(result));
         }
+        // Files changed in an open tab went through its history: nothing to put back here.
+        if (journal.contains("open") && journal["open"].is_array())
+            for (const TJson& element : journal["open"])
+                if (element.is_object() && element.contains("path") && element["path"].is_string())
+                    results.push_back({element["path"].get<std::string>(), TBatchStatus::ChangedInTab, {}, 0, 0});
 
         std::error_code error;
         if (kept.empty()) {
@@ -423,6 +450,7 @@ std::string BatchStatusText(const TBatchResult& AResult)
     case TBatchStatus::OpenModified: text = Translate("aperto: modificato, non salvato"); break;
     case TBatchStatus::Restored: text = Translate("originale rimesso"); break;
     case TBatchStatus::RestoreSkipped: text = Translate("saltato: il file è cambiato dopo l'operazione o è aperto"); break;
+    case TBatchStatus::ChangedInTab: text = Translate("modificato nella sua scheda aperta: la modifica si annulla in quella scheda"); break;
     }
     if (AResult.ExportsDone + AResult.ExportsFailed > 0)
         text += " · " + TranslateFmt("%d export aggiornati, %d non riusciti", AResult.ExportsDone, AResult.ExportsFailed);
@@ -466,6 +494,14 @@ void TBatchRun::Execute()
             if (FOpen[k] && FEvents.ApplyOpen) applied = FEvents.ApplyOpen(FFiles[k], FOptions, FPalette.get());
             const TBatchResult result =
                 applied ? *applied : ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder, FEvents.RunExport);
+            // Its undo names the file, whose change stays in its tab.
+            if (applied && result.Status == TBatchStatus::OpenModified && !FRunFolder.empty()) {
+                try {
+                    AppendBatchOpenJournal(FRunFolder, FFiles[k]);
+                } catch (const std::exception&) {
+                    // The change is in the tab all the same; only the undo's report lacks it.
+                }
+            }
             if (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::OpenModified) ++changed;
             if (FEvents.FileDone) FEvents.FileDone(static_cast<int32_t>(k), result);
         }

@@ -27,7 +27,9 @@ class TSpriteDocument;
 
 enum class TBatchOperation { Outline, ChangePalette, CanvasSize, Reexport };
 enum class TBatchPaletteMode { NearestColor, KeepIndices };
-enum class TBatchStatus { Done, Unchanged, SkippedSheet, Failed, OpenModified, Restored, RestoreSkipped };
+// ChangedInTab: an undo's word for a file the run changed in its open tab, whose change stays
+// there (unsaved) to be undone in that tab.
+enum class TBatchStatus { Done, Unchanged, SkippedSheet, Failed, OpenModified, Restored, RestoreSkipped, ChangedInTab };
 
 struct TBatchOptions {
     TBatchOperation Operation = TBatchOperation::Outline;
@@ -82,6 +84,9 @@ std::string BatchFileStamp(const std::string& APath);
 // Adds {"path", "backup" (relative to the run folder), "written"} to the run's journal,
 // replacing the journal atomically.
 void AppendBatchJournal(const std::string& ARunFolder, const std::string& APath, const std::string& ABackupPath);
+// Adds {"path"} to the journal's "open" list: a file the run changed in its open tab (through
+// the tab's history, unsaved, with no backup), which the undo names without touching it.
+void AppendBatchOpenJournal(const std::string& ARunFolder, const std::string& APath);
 
 // The palette of a palette file (".gpl", ".hex", ".png"); linked to the file when ALink is set
 // and the file is a ".gpl". Raises for an unreadable or empty palette.
@@ -112,8 +117,10 @@ bool HasBatchBackups(const std::string& ARoot);
 void PruneBatchFolders(const std::string& ARoot, int32_t AKeep, const std::string& AOwnRun = {});
 // True when the run folder holds a regular file anywhere inside it.
 bool RunFolderHoldsFiles(const std::string& ARunFolder);
-// Undoes the newest run with a journal, one result per journal element. Only what was
-// restored or deliberately skipped is removed; the backups of failed restores stay.
+// Undoes the newest run with a journal, one result per journal element: the closed files it
+// rewrote, then the files it changed in an open tab (ChangedInTab: their change is undone in
+// that tab). Only what was restored or deliberately skipped is removed; the backups of failed
+// restores stay.
 std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOpenCheck& AIsOpen = {});
 std::string BatchStatusText(const TBatchResult& AResult);
 

@@ -13,6 +13,7 @@
 #include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "model/UTextUtils.h"
 
 namespace qm {
 
@@ -21,6 +22,28 @@ std::string ResolvedDestination(const std::string& APath)
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(APath, error);
     return error ? std::filesystem::path(APath).lexically_normal().string() : resolved.string();
+}
+
+std::string OpenTabFileAmong(const std::vector<std::string>& AFiles, const std::vector<std::string>& AOpenFiles)
+{
+    std::unordered_set<std::string> open;
+    for (const std::string& file : AOpenFiles)
+        if (!file.empty()) open.insert(ResolvedDestination(file));
+    for (const std::string& file : AFiles)
+        if (!file.empty() && open.contains(ResolvedDestination(file))) return file;
+    return {};
+}
+
+std::string ExportRefusalText(const std::string& AFile)
+{
+    const bool project = HasExtension(AFile, ".quillmere") || ClassifyOpenFile(AFile) == TOpenFileKind::Project;
+    return project ? TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", AFile)
+                   : TranslateFmt("%s è aperto in una scheda: nessun export lo sostituisce", AFile);
+}
+
+std::string OpenTabRefusalText(const std::string& AFile)
+{
+    return TranslateFmt("%s è aperto in una scheda: non si sostituisce", AFile);
 }
 
 TOpenFileKind ClassifyOpenFile(const std::string& APath)

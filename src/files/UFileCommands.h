@@ -65,6 +65,19 @@ private:
 // Where a write would really land: ".." folded and the symbolic links that exist followed.
 std::string ResolvedDestination(const std::string& APath);
 
+// The first of AFiles that is one of AOpenFiles (the files the open tabs stand for, OpenTabFiles
+// of the sessions), compared where the writes would land; "" when none is. No write of the
+// editor replaces such a file but the tab's own save.
+std::string OpenTabFileAmong(const std::vector<std::string>& AFiles, const std::vector<std::string>& AOpenFiles);
+// Why an export does not write AFile, a project file or a file an open tab came from:
+// "%s è un file di progetto: nessun export lo sostituisce" for a project file (".quillmere", or
+// a file that is neither a PNG picture nor an Aseprite file), "%s è aperto in una scheda:
+// nessun export lo sostituisce" for a picture an open tab was imported from.
+std::string ExportRefusalText(const std::string& AFile);
+// Why another write (a save, a stamp, an import's outputs ...) does not replace AFile, which an
+// open tab stands for: "%s è aperto in una scheda: non si sostituisce".
+std::string OpenTabRefusalText(const std::string& AFile);
+
 // How one run of a document's enabled export targets went (RunDocumentTargets of the export
 // runner): the targets that wrote or failed, those held outside the project's folder, those
 // left out because another target of the run writes one of their files, and those kept from

@@ -137,6 +137,7 @@ void TFormMain::OpenImportedDocument(std::unique_ptr<TSpriteDocument> ADocument,
 {
     OpenUnsavedDocument(std::move(ADocument), "");
     FActive->ImportedFrom = ASource;
+    FActive->ImportedFiles = {ASource};
 }
 
 void TFormMain::MarkSaved(const std::string& AFileName)

@@ -74,7 +74,8 @@ public:
     // one-off (TExportWriteRules::OneOff), recorded with the session active when it starts.
     virtual bool ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules) = 0;
     virtual TExportOutcome RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules) = 0;
-    // What every export from the window writes under: the open documents' files are protected.
+    // What every export from the window writes under: the files the open tabs stand for (their
+    // project files, and what the unsaved ones were imported from) are protected.
     virtual TExportWriteRules WriteRules() const = 0;
     // ASession: the exported document's session when a command held it through a run (the
     // active one when null).
@@ -172,7 +173,8 @@ public:
     // opened takes a tab of its own instead of its place.
     virtual void OpenUnsavedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& AFileName) = 0;
     // An unsaved document read from files of another kind; ASource (the file, or the first of
-    // them) names it in the questions about saving it.
+    // them) names it in the questions about saving it and becomes the session's ImportedFiles
+    // (a caller that read several files sets them all there), which no write replaces.
     virtual void OpenImportedDocument(std::unique_ptr<TSpriteDocument> ADocument, const std::string& ASource) = 0;
 
     // A side panel in the right-hand column's scrolling area, under its stable identifier.

@@ -86,10 +86,16 @@ std::string PersonalPaletteFileName(const std::string& APaletteName)
     return name.empty() ? "Palette" : name;
 }
 
+std::string TPaletteLibrary::PersonalPath(const TPalette& APalette) const
+{
+    if (FPersonalFolder.empty()) return {};
+    return (fs::path(FPersonalFolder) / (PersonalPaletteFileName(APalette.Name()) + ".gpl")).string();
+}
+
 std::string TPaletteLibrary::SavePersonal(const TPalette& APalette, const std::string& ADescription)
 {
     if (FPersonalFolder.empty()) throw EPaletteFormat(Translate("Cartella delle palette personali non impostata"));
-    const std::string path = (fs::path(FPersonalFolder) / (PersonalPaletteFileName(APalette.Name()) + ".gpl")).string();
+    const std::string path = PersonalPath(APalette);
     fs::create_directories(FPersonalFolder);
     TPaletteMeta meta;
     meta.Description = ADescription;

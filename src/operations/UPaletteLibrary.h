@@ -28,6 +28,8 @@ public:
     // Writes APalette as a GIMP palette named after it into the personal folder (created when
     // missing), reloads, and returns the path written.
     std::string SavePersonal(const TPalette& APalette, const std::string& ADescription);
+    // The file SavePersonal writes for APalette ("" without a personal folder).
+    std::string PersonalPath(const TPalette& APalette) const;
 
     int32_t Count() const { return static_cast<int32_t>(FPresets.size()); }
     // Throws std::out_of_range outside 0..Count - 1.

@@ -91,6 +91,12 @@ std::string ExistingStampFile(const std::string& AFolder, const std::string& ANa
 
 } // namespace
 
+std::string StampWriteFile(const std::string& AFolder, const std::string& AName)
+{
+    std::string file = ExistingStampFile(AFolder, AName);
+    return file.empty() ? StampFileName(AFolder, AName) : file;
+}
+
 bool StampExists(const std::string& AFolder, const std::string& AName)
 {
     if (SanitizeStampName(AName).empty()) return false;
@@ -147,9 +153,7 @@ void SaveStamp(const std::string& AFolder, const std::string& AName, const TRgba
 {
     if (SanitizeStampName(AName).empty()) throw ESpriteError(Translate("Scrivi un nome per il timbro"));
     if (APicture.Width < 1 || APicture.Height < 1) throw ESpriteError(Translate("Il timbro è vuoto"));
-    // A stamp kept as "<name>.PNG" is replaced in place, not doubled by a "<name>.png".
-    std::string file = ExistingStampFile(AFolder, AName);
-    if (file.empty()) file = StampFileName(AFolder, AName);
+    const std::string file = StampWriteFile(AFolder, AName);
     try {
         fs::create_directories(AFolder);
         if (!IsMissingOrRegularFile(file))

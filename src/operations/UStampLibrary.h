@@ -29,6 +29,9 @@ struct TStampInfo {
 // characters, become "_"; trailing dots (with blanks among them) are dropped. May be empty.
 std::string SanitizeStampName(const std::string& AName);
 std::string StampFileName(const std::string& AFolder, const std::string& AName);
+// The file SaveStamp writes for the name: a stamp kept as "<name>.PNG" is replaced in place, not
+// doubled by a "<name>.png".
+std::string StampWriteFile(const std::string& AFolder, const std::string& AName);
 // False for a name that sanitises to nothing.
 bool StampExists(const std::string& AFolder, const std::string& AName);
 // Every "*.png" file directly in the folder, sorted by name without regard to ASCII case; empty

@@ -195,7 +195,9 @@ void TScriptOutput::WriteBytes(const std::string& AName, std::string_view ABytes
 {
     const std::vector<std::string> pieces = Pieces(AName);
     std::error_code error;
-    if (!fs::exists(FFolder, error)) fs::create_directories(FFolder);
+    // A staging folder is the export run's own: when it is gone (its destination removed
+    // meanwhile) the write fails, and the run with it, rather than make it again.
+    if (FReadFolder == FFolder && !fs::exists(FFolder, error)) fs::create_directories(FFolder);
     const TDescriptor folder = OpenFolders(FFolder, pieces, true, AName);
     if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
     // Only a regular file is replaced: a pipe, socket or device of that name stays as it is,

@@ -15,6 +15,7 @@
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
 #include "export/UGodotTileset.h"
+#include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
@@ -293,18 +294,25 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
         result.Tiles = static_cast<int32_t>(document->Tileset()->TilePositions().size());
         CountColors(converted.Atlas, result);
 
-        if (base.has_parent_path()) fs::create_directories(base.parent_path());
         const std::string png = AOutputBase + ".png";
         const std::string tres = AOutputBase + ".tres";
         const std::string scene = AOutputBase + "-map.tscn";
         const std::string project = AOutputBase + ".quillmere";
+        const bool writesScene = AOptions.WriteGodot && AOptions.WriteScene && !document->Tileset()->TerrainSets().empty();
+        std::vector<std::string> outputs;
+        if (AOptions.WriteGodot) outputs.insert(outputs.end(), {png, tres});
+        if (writesScene) outputs.push_back(scene);
+        if (AOptions.WriteQuillmere) outputs.push_back(project);
+        if (const std::string open = OpenTabFileAmong(outputs, AOptions.OpenFiles); !open.empty())
+            throw ESpriteError(OpenTabRefusalText(open));
+        if (base.has_parent_path()) fs::create_directories(base.parent_path());
         if (AOptions.WriteGodot) {
             WritePngFileSafely(png, converted.Atlas);
             result.Files.push_back(png);
             WriteTextFileSafely(tres, GodotTileSetText(*document, 1, fs::path(png).filename().string(), "",
                                                        TOccluderSource::None, 0));
             result.Files.push_back(tres);
-            if (AOptions.WriteScene && !document->Tileset()->TerrainSets().empty()) {
+            if (writesScene) {
                 WriteTextFileSafely(scene, GodotTileMapSceneText(*document, fs::path(tres).filename().string(), ""));
                 result.Files.push_back(scene);
             }

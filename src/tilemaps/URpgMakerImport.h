@@ -45,6 +45,9 @@ struct TRpgImportOptions {
     bool WriteScene = false;     // test scene, only with WriteGodot
     bool SkipDuplicates = true;
     TRpgNames Names = TRpgNames::Default();
+    // The files the editor's open tabs stand for: a sheet whose outputs would replace one of
+    // them fails before it writes anything.
+    std::vector<std::string> OpenFiles;
 
     static TRpgImportOptions Default() { return {}; }
 };

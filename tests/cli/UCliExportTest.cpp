@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <sys/stat.h>
 
 #include "CliTestSupport.h"
 #include "export/GodotTestSupport.h"
@@ -638,6 +642,45 @@ TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
     // Each alone again: its own file.
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F"});
     EXPECT_EQ(run.Code, 0) << run.Err;
+}
+
+// Two outputs of one document that write several files otherwise (two PNG sequences at two
+// scales, named "s.png" and "s.gif", both writing s_000.png …): the held run names them all, in
+// the plural.
+TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
+{
+    auto animation = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 2);
+    animation->Palette().Add(0xFFFF0000u, "rosso");
+    animation->Cel(0, 0).SetPixel(1, 1, 1);
+    animation->AddFrame(-1, 100);
+    TExportTarget small = MakeTarget(TExportKind::Sequence, (Scratch / "a" / "s.png").string());
+    TExportTarget large = MakeTarget(TExportKind::Sequence, (Scratch / "b" / "s.gif").string());
+    large.Scale = 2;
+    SaveHero({small, large}, std::move(animation));
+    TCliRun run = Scratch.Run({"export", "hero.quillmere", "--target=1", "--out=F", "--lang=it"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: sequence: " + (Scratch / "F" / "s_000.png").string() + ", " +
+                           (Scratch / "F" / "s_001.png").string() +
+                           " li scrive in un altro modo un'altra uscita di questo documento: non eseguito (per "
+                           "sostituirli: --overwrite)\n");
+}
+
+// An output folder where the run's staging folder cannot be made (nobody, the superuser
+// included, makes a folder in /sys): the console names the folder it was given, never the
+// hidden one, and says why in the language asked for.
+TEST_F(CliExport, AFolderThatCannotBeWrittenIsNamedWithTheReasonInTheLanguageAsked)
+{
+    SaveHero({});
+    ASSERT_NE(::mkdir("/sys/.quillmere-probe", 0700), 0);
+    const std::map<int, std::string> reasons = {
+        {EPERM, "permesso negato"}, {EACCES, "permesso negato"}, {EROFS, "il disco è di sola lettura"}};
+    const auto reason = reasons.find(errno);
+    ASSERT_NE(reason, reasons.end()) << std::strerror(errno);
+    const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--format=png", "--out=/sys", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "hero.quillmere: png: Impossibile scrivere nella cartella /sys: " + reason->second + "\n");
 }
 
 // An exporter script's files stay, byte for byte, what the script wrote: no mark goes into its

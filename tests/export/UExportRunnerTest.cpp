@@ -10,6 +10,9 @@
 #include "export/UExportFiles.h"
 #include "export/UExportMarks.h"
 #include "export/UExportStaging.h"
+#include "export/UGodotTileset.h"
+#include "export/ULdtkExport.h"
+#include "export/UTiledExport.h"
 #include "export/USpriteSheet.h"
 #include "files/UAsepriteReader.h"
 #include "files/UAsepriteWriter.h"
@@ -375,6 +378,125 @@ TEST_F(ExportRunner, FinalPathsThatAreFoldersOrLinksAreRefusedBeforeAnyMove)
     EXPECT_EQ(ReadText(FFolder / "victim.json"), "precious");
     EXPECT_TRUE(fs::is_symlink(FOut / "hero.json"));
     EXPECT_EQ(ReadText(FOut / "hero.png"), "old");
+}
+
+// A folder or a link that bears the name of an output is refused before anything is asked: the
+// run would refuse it after the question anyway. The user's other files stay as they are.
+TEST_F(ExportRunner, AFolderOrLinkBearingAnOutputsNameIsRefusedBeforeAnyQuestion)
+{
+    SetLanguage("it");
+    WriteBytes(FOut / "hero.png", ToBytes("the user's"));
+    fs::create_directory(FOut / "hero.json");
+    TExportTargets targets;
+    targets.Add(Target(TExportKind::Sheet, "hero.png"));
+    FDocument->SetExportTargets(targets);
+    std::vector<std::string> asked;
+    const TTargetRunReport report = RunDocumentTargets(*FDocument, TExportTargetTrust(), {}, [&](const std::vector<std::string>& AFiles) {
+        asked = AFiles;
+        return true;
+    });
+    EXPECT_TRUE(asked.empty()) << PathList(asked);
+    EXPECT_EQ(report.Failed, 1);
+    EXPECT_EQ(report.LastError, "«" + Out("hero.json") + "» è una cartella o un collegamento: non si sostituisce");
+    EXPECT_EQ(ReadText(FOut / "hero.png"), "the user's");
+    EXPECT_FALSE(StagingLeft());
+}
+
+// Outputs of one document that write several files otherwise (PNG sequences "s.png" and "s.gif"
+// at two scales both write s_000.png …): the held run names them all, in the plural.
+TEST_F(ExportRunner, AClashOverSeveralFilesNamesThemAll)
+{
+    SetLanguage("it");
+    const std::string project = (FFolder / "hero.quillmere").string();
+    SaveProjectFile(*FDocument, project);
+    auto document = LoadProjectFile(project);
+    TExportTarget small = Target(TExportKind::Sequence, "s.png");
+    TExportTarget large = Target(TExportKind::Sequence, "s.gif");
+    large.Scale = 2;
+    ASSERT_TRUE(RunExportTarget(*document, small).Ok());
+    const TExportOutcome held = RunExportTarget(*document, large);
+    EXPECT_EQ(held.Error, Out("s_000.png") + ", " + Out("s_001.png") + ", " + Out("s_002.png") +
+                              " li scrive in un altro modo un'altra uscita di questo documento");
+    EXPECT_EQ(held.Clashing.size(), 3u);
+}
+
+// A run whose destination goes while its writers work (removed, as a user may remove it while an
+// LDtk project is being built) reports no file and leaves no hidden folder: the tileset writers
+// never make their folder again inside the staging area, and what a writer that does so wrote is
+// taken away with the folder it made. A run whose writer wrote nothing fails too.
+TEST_F(ExportRunner, ARunReportsOnlyFilesItPutInPlace)
+{
+    SetLanguage("it");
+    TTileset tileset;
+    tileset.Map().Resize(2, 1);
+    tileset.Map().SetCell(0, 0, TMapCell::Create(0, 0, 0));
+    const auto tiles = MakeTileDocument(tileset);
+    const auto staged = [](const std::string& AStaged) { return TileExportSettings(PathFolder(AStaged), "t"); };
+    const struct {
+        const char* Name;
+        TExportKind Kind;
+        const char* File;
+        std::function<void(const std::string& AStaged)> Write;
+        bool MakesItsFolder;
+    } rows[] = {
+        {"Godot", TExportKind::GodotTileset, "t.tres", [&](const std::string& A) { ExportGodotTileset(*tiles, staged(A)); }, false},
+        {"Tiled", TExportKind::Tiled, "t.tsx", [&](const std::string& A) { ExportTiledTileset(*tiles, staged(A)); }, false},
+        {"LDtk", TExportKind::Ldtk, "t.ldtk", [&](const std::string& A) { WriteLdtkExport(BuildLdtkExport(*tiles, staged(A))); }, false},
+        {"a writer that makes its folder", TExportKind::Tiled, "t.tsx",
+         [](const std::string& A) {
+             fs::create_directories(PathFolder(A));
+             WriteUtf8Text(A, "written where nobody looks");
+         },
+         true},
+    };
+    const std::string gone =
+        "La cartella " + FOut.string() + " è stata spostata o eliminata durante l'export: nessun file è stato scritto";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        fs::create_directories(FOut);
+        const TExportOutcome outcome =
+            WriteExport(*tiles, Target(row.Kind, row.File), "", ReplacingAny(), [&](const std::string& AStaged) {
+                fs::remove_all(FOut);
+                row.Write(AStaged);
+                return TPictureLoss();
+            });
+        EXPECT_EQ(outcome.Error, gone);
+        EXPECT_TRUE(outcome.Files.empty());
+        EXPECT_EQ(fs::exists(FOut), row.MakesItsFolder) << "the folder is not made again";
+        if (fs::exists(FOut)) {
+            EXPECT_TRUE(Listing().empty()) << "no hidden folder is left";
+        }
+    }
+
+    // A writer of the program that writes none of its files fails; a script may write nothing.
+    fs::create_directories(FOut);
+    const TExportOutcome nothing =
+        WriteExport(*FDocument, Target(TExportKind::Png, "hero.png"), "", {}, [](const std::string&) { return TPictureLoss(); });
+    EXPECT_EQ(nothing.Error, "L'export non ha scritto nessun file in " + FOut.string());
+    EXPECT_TRUE(nothing.Files.empty());
+    ScriptExportHook = [](TSpriteDocument&, const TExportTarget&, const std::string&) {};
+    const TExportOutcome quiet = RunExportTarget(*FDocument, Target(TExportKind::Script, "hero.png"));
+    EXPECT_TRUE(quiet.Ok()) << quiet.Error;
+    EXPECT_TRUE(quiet.Files.empty());
+    EXPECT_TRUE(Listing().empty());
+}
+
+// A staging folder that cannot be made is told by the destination the user chose, with the
+// reason in the user's language.
+TEST_F(ExportRunner, AStagingFolderThatCannotBeMadeNamesTheDestination)
+{
+    // Nobody, not even the superuser, makes a folder in /sys.
+    const std::string locked = "/sys";
+    ASSERT_NE(::mkdir((locked + "/.quillmere-probe").c_str(), 0700), 0);
+    const int reason = errno;
+    for (const char* language : {"it", "en"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "hero.png"), locked);
+        EXPECT_EQ(outcome.Error, TranslateFmt("Impossibile scrivere nella cartella %s: %s", locked, ErrorReasonText(reason)));
+        EXPECT_EQ(outcome.Error.find(kStagingPrefix), std::string::npos);
+    }
+    SetLanguage("it");
 }
 
 TEST_F(ExportRunner, StagedLinksAreNeitherMovedNorFollowedWhenCleaningUp)

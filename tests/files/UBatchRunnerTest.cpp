@@ -593,7 +593,14 @@ TEST_F(BatchRunner, WorkerRunsInOrderAndStopsBetweenFiles)
     EXPECT_NE(workerId, std::this_thread::get_id());
     EXPECT_EQ(finishedChanged, 1);
     EXPECT_FALSE(finishedStopped);
-    // Nothing was written: the run folder is gone.
+    // No closed file was written: the run keeps only its journal, which names the file changed
+    // in its tab for the undo's report; the undo touches it not and takes the run away.
+    ASSERT_TRUE(fs::exists(fs::path(run) / kBatchJournalName));
+    const std::vector<TBatchResult> undone = UndoLastBatch(Root);
+    ASSERT_EQ(undone.size(), 1u);
+    EXPECT_EQ(undone[0].Path, files[1]);
+    EXPECT_EQ(undone[0].Status, TBatchStatus::ChangedInTab);
+    EXPECT_EQ(BatchStatusText(undone[0]), "modificato nella sua scheda aperta: la modifica si annulla in quella scheda");
     EXPECT_FALSE(fs::exists(run));
 
     // Stop asked while the first file is reported: the run ends after it.

@@ -70,6 +70,17 @@ protected:
             return 0;
         });
     }
+    // The batch window over AFiles, the canvas made AWidth x AHeight, run to its end.
+    void RunCanvasBatch(const std::vector<std::string>& AFiles, int AWidth, int AHeight)
+    {
+        RunBatchWindow([&](TFormBatch& AForm) {
+            AForm.AddPaths(AFiles);
+            ChooseCanvas(AForm, AWidth, AHeight);
+            Click(AForm, "Run");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+            AForm.reject();
+        });
+    }
     static void ChooseCanvas(TFormBatch& AForm, int AWidth, int AHeight)
     {
         AForm.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::CanvasSize));
@@ -248,6 +259,92 @@ TEST_F(BatchCommands, OpenDocumentsChangeThroughTheirHistory)
     EXPECT_EQ(Form->Document()->Width(), 8);
     EXPECT_FALSE(Form->History()->CanUndo());
     EXPECT_EQ(LoadProjectFile(files[1])->Width(), 5);
+}
+
+// A tab that stands for a file through a link of another name (or the batch that names the file
+// through one): the file is open all the same, changed through the tab's history, never
+// rewritten under the tab.
+TEST_F(BatchCommands, AFileOpenThroughALinkChangesInItsTab)
+{
+    const std::vector<std::string> files = MakeProjects(1);
+    const std::string link = (Folder / "link.quillmere").string();
+    fs::create_symlink(files[0], link);
+    const struct {
+        const char* Name;
+        std::string Opened, Batched;
+    } rows[] = {{"the tab opened the link", link, files[0]}, {"the batch names the link", files[0], link}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Open();
+        Form->OpenFile(row.Opened);
+        ASSERT_EQ(Form->FileName(), row.Opened);
+        RunBatchWindow([&](TFormBatch& AForm) {
+            AForm.AddPaths({row.Batched});
+            EXPECT_NE(AForm.List()->item(0)->text().toStdString().find("aperto in una scheda"), std::string::npos);
+            ChooseCanvas(AForm, 5, 5);
+            Click(AForm, "Run");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
+            AForm.reject();
+        });
+        EXPECT_EQ(ReadBytes(files[0]), Bytes[0]);
+        EXPECT_EQ(Form->Document()->Width(), 5);
+        EXPECT_EQ(Form->History()->UndoDescription(), "Dimensione del canvas");
+        Form.reset();
+    }
+}
+
+// Undoing a batch that changed one file in its open tab and rewrote a closed one: the closed one
+// is put back, and the report also names the open one, whose change stays in its tab (unsaved,
+// as the batch left it) to be undone there.
+TEST_F(BatchCommands, TheUndoNamesTheFilesTheBatchChangedInTheirTabs)
+{
+    const std::vector<std::string> files = MakeProjects(2);
+    Open();
+    Form->OpenFile(files[0]);
+    RunCanvasBatch(files, 5, 5);
+    ASSERT_EQ(Form->Document()->Width(), 5);
+    QAction* undo = FindMenuAction(*Form, "File/Operazioni in blocco/Annulla l'ultima");
+    ASSERT_NE(undo, nullptr);
+    std::vector<std::string> lines;
+    WithModal([&](QDialog& AChoice) {
+        WithModal([&](QDialog& AReport) {
+            const auto* list = AReport.findChild<QListWidget*>();
+            for (int i = 0; list && i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+            AReport.accept();
+        }, [&] {
+            AChoice.accept();
+            return 0;
+        });
+    }, [&] {
+        undo->trigger();
+        return 0;
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "p01.quillmere: originale rimesso",
+                         "p00.quillmere: modificato nella sua scheda aperta: la modifica si annulla in quella scheda"}));
+    EXPECT_EQ(ReadBytes(files[1]), Bytes[1]);
+    EXPECT_EQ(ReadBytes(files[0]), Bytes[0]);
+    EXPECT_EQ(Form->Document()->Width(), 5);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Dimensione del canvas");
+    EXPECT_FALSE(HasBatchBackups(BatchRootFolder(TPreferences::DefaultFolder())));
+}
+
+// A file the last batch rewrote, open by now in a tab through a link of another name: the undo
+// leaves it as the tab's file stands.
+TEST_F(BatchCommands, TheUndoLeavesAFileOpenThroughALink)
+{
+    const std::vector<std::string> files = MakeProjects(1);
+    Open();
+    RunCanvasBatch(files, 5, 5);
+    const std::string link = (Folder / "link.quillmere").string();
+    fs::create_symlink(files[0], link);
+    Form->OpenFile(link);
+    ASSERT_EQ(Form->FileName(), link);
+    const std::string batched = ReadBytes(files[0]);
+    QAction* undo = FindMenuAction(*Form, "File/Operazioni in blocco/Annulla l'ultima");
+    ASSERT_NE(undo, nullptr);
+    UndoLastBatchFromMenu(*undo);
+    EXPECT_EQ(ReadBytes(files[0]), batched);
 }
 
 // Files open in tabs when the run starts and closed before their turn go into the run's one

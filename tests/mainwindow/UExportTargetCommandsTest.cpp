@@ -10,6 +10,8 @@
 #include "mainwindow/parts/UFilesPart.h"
 #include "ModalTestUtils.h"
 
+#include "export/UFrameImages.h"
+#include "files/UAsepriteWriter.h"
 #include "model/UExportTargets.h"
 #include "model/UNineSlice.h"
 #include "scripting/UScriptExporter.h"
@@ -663,15 +665,20 @@ TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
     EXPECT_EQ(Status(), "Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
 }
 
-// Every export command of the menus, pointed at the file of an open document (the document's
-// own project file named in the save dialog, or another open document's file that the export
-// writes beside the file named): the refusal is shown and the file keeps its bytes.
+// Every export command of the menus, pointed at the file of an open tab: the document's own
+// project file named in the save dialog, or another open document's file that the export writes
+// beside the file named; or a PNG picture or an Aseprite file that another tab was imported
+// from, named or written beside. The refusal is shown and the file keeps its bytes.
 TEST_F(ExportTargetCommands, NoExportCommandWritesOverTheFileOfAnOpenDocument)
 {
     fs::create_directories(File("scripts"));
     WriteBytes(File("scripts/dump.lua"), R"lua(
 return { kind = "exporter", name = "Dump", extension = "txt",
-  export = function(doc, out, params) out:text(params.baseName .. ".txt", doc.kind) end }
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", doc.kind)
+    out:text(params.baseName .. "_pic.png", "beside")
+    out:text(params.baseName .. "_a.aseprite", "beside")
+  end }
 )lua");
     enum class TMade { Animation, Sheet, Font, NineSlice, Tileset };
     const auto make = [&](TMade AMade) -> std::unique_ptr<TSpriteDocument> {
@@ -731,29 +738,76 @@ return { kind = "exporter", name = "Dump", extension = "txt",
     for (const TMenuRow& row : MainMenuRows())
         if (std::string_view(row.Command).starts_with("ActExport")) commands.insert(row.Command);
     EXPECT_EQ(commands, listed) << "every export command of the menus is tried";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Command);
-        StartForm(true);
-        ScriptLibrary().Configure(File("scripts"), "", {});
-        // Read here, so that "Con uno script…" runs at once instead of after a read of its own.
-        ScriptLibrary().Refresh();
-        InstallScriptExportHook();
-        const std::string project = File("p.quillmere");
-        const std::string guarded = File(c.Guarded);
-        if (guarded != project) {
-            SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
-            Form->OpenFile(guarded);
+    // The file a tab was imported from: a PNG picture, or an Aseprite file (which only an export
+    // named for it can reach, or a script: the files written beside are pictures and texts). The
+    // script's output takes the script's extension: it reaches them with the files it writes
+    // beside, which the run checks once staged.
+    enum class TOpen { Project, Picture, Aseprite };
+    const auto importedFile = [&](TOpen AOpen, const std::string& APath) {
+        auto source = MakeDocument(TDocumentKind::Static, 2, 2);
+        source->Cel(0, 0).SetPixel(1, 1, 1);
+        if (AOpen == TOpen::Aseprite) SaveAsepriteFile(*source, APath);
+        else SaveFramePng(*source, 0, APath, 1);
+    };
+    for (const TOpen open : {TOpen::Project, TOpen::Picture, TOpen::Aseprite})
+        for (const auto& c : cases) {
+            std::string name = c.Named, guardedName = c.Guarded;
+            if (open != TOpen::Project) {
+                const bool named = name == guardedName || name == "p.quillmere";
+                if (std::string_view(c.Command) == "ActExportWithScript")
+                    guardedName = open == TOpen::Picture ? "d_pic.png" : "d_a.aseprite";
+                else if (named)
+                    name = guardedName = open == TOpen::Picture ? "pic.png" : "a.aseprite";
+                else if (open == TOpen::Aseprite)
+                    continue;
+            }
+            SCOPED_TRACE(std::string(c.Command) + (open == TOpen::Project ? "" : open == TOpen::Picture ? ", picture" : ", Aseprite"));
+            StartForm(true);
+            ScriptLibrary().Configure(File("scripts"), "", {});
+            // Read here, so that "Con uno script…" runs at once instead of after a read of its own.
+            ScriptLibrary().Refresh();
+            InstallScriptExportHook();
+            const std::string project = File("p.quillmere");
+            const std::string guarded = File(guardedName);
+            if (guarded != project) {
+                if (open == TOpen::Project) SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
+                else importedFile(open, guarded);
+                Form->OpenFile(guarded);
+                ASSERT_EQ(Form->ActiveSession()->SourceFiles(), std::vector<std::string>{guarded});
+            }
+            SaveProjectFile(*make(c.Made), project);
+            Form->OpenFile(project);
+            ASSERT_EQ(Form->FileName(), project);
+            const std::string projectBytes = ReadBytes(project);
+            const std::string guardedBytes = ReadBytes(guarded);
+            QAction* action = Form->CommandAction(c.Command);
+            ASSERT_TRUE(action && action->isEnabled());
+            AnswerEveryDialog(name.empty() ? std::string() : File(name), [&] { action->trigger(); });
+            const std::string refusal = open == TOpen::Project ? " è un file di progetto: nessun export lo sostituisce"
+                                                               : " è aperto in una scheda: nessun export lo sostituisce";
+            EXPECT_NE(Status().find(guarded + refusal), std::string::npos) << Status();
+            EXPECT_EQ(ReadBytes(project), projectBytes);
+            EXPECT_EQ(ReadBytes(guarded), guardedBytes);
+            Form.reset();
+            fs::remove(guarded);
         }
-        SaveProjectFile(*make(c.Made), project);
-        Form->OpenFile(project);
-        ASSERT_EQ(Form->FileName(), project);
-        const std::string projectBytes = ReadBytes(project);
+
+    // "Esporta palette…" writes a swatch picture, a GIMP or a hex palette, outside the export
+    // road: over a project file named like a picture (it would no longer open) and over a
+    // picture a tab was imported from.
+    for (const TOpen open : {TOpen::Project, TOpen::Picture}) {
+        SCOPED_TRACE(open == TOpen::Project ? "palette over a project" : "palette over a picture");
+        StartForm(true);
+        const std::string guarded = File("q.png");
+        if (open == TOpen::Project) SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
+        else importedFile(open, guarded);
+        Form->OpenFile(guarded);
+        OpenAnimation();
         const std::string guardedBytes = ReadBytes(guarded);
-        QAction* action = Form->CommandAction(c.Command);
-        ASSERT_TRUE(action && action->isEnabled());
-        AnswerEveryDialog(File(c.Named), [&] { action->trigger(); });
-        EXPECT_NE(Status().find(guarded + " è un file di progetto: nessun export lo sostituisce"), std::string::npos) << Status();
-        EXPECT_EQ(ReadBytes(project), projectBytes);
+        AnswerEveryDialog(guarded, [&] { Form->CommandAction("ActExportPalette")->trigger(); });
+        EXPECT_EQ(Status(), "Impossibile esportare la palette: " + guarded +
+                                (open == TOpen::Project ? " è un file di progetto: nessun export lo sostituisce"
+                                                        : " è aperto in una scheda: nessun export lo sostituisce"));
         EXPECT_EQ(ReadBytes(guarded), guardedBytes);
         Form.reset();
         fs::remove(guarded);
@@ -761,23 +815,29 @@ return { kind = "exporter", name = "Dump", extension = "txt",
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
 
     // A target of the targets dialog run with "Esporta ora" (whose path takes the kind's
-    // extension) onto another open document's file.
-    StartForm(true);
-    const std::string guarded = File("q.png");
-    SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
-    Form->OpenFile(guarded);
-    SaveProjectFile(*ParallaxAnimation(), File("p.quillmere"));
-    Form->OpenFile(File("p.quillmere"));
-    const std::string guardedBytes = ReadBytes(guarded);
-    OpenTargets([&](TFormExportTargets& ADialog) {
-        AddTarget(ADialog, "PNG", guarded);
-        SelectRow(ADialog.List(), 0);
-        Click(ADialog, "Esporta ora");
-        EXPECT_TRUE(ADialog.Detail()->text().contains(QString::fromStdString(guarded + " è un file di progetto")))
-            << ADialog.Detail()->text().toStdString();
-        Click(ADialog, "Annulla");
-    });
-    EXPECT_EQ(ReadBytes(guarded), guardedBytes);
+    // extension) onto another open document's file, or onto a picture a tab was imported from.
+    for (const TOpen open : {TOpen::Project, TOpen::Picture}) {
+        SCOPED_TRACE(open == TOpen::Project ? "target over a project" : "target over a picture");
+        StartForm(true);
+        const std::string guarded = File("q.png");
+        if (open == TOpen::Project) SaveProjectFile(*MakeDocument(TDocumentKind::Static, 2, 2), guarded);
+        else importedFile(open, guarded);
+        Form->OpenFile(guarded);
+        SaveProjectFile(*ParallaxAnimation(), File("p.quillmere"));
+        Form->OpenFile(File("p.quillmere"));
+        const std::string guardedBytes = ReadBytes(guarded);
+        const std::string refusal = guarded + (open == TOpen::Project ? " è un file di progetto" : " è aperto in una scheda");
+        OpenTargets([&](TFormExportTargets& ADialog) {
+            AddTarget(ADialog, "PNG", guarded);
+            SelectRow(ADialog.List(), 0);
+            Click(ADialog, "Esporta ora");
+            EXPECT_TRUE(ADialog.Detail()->text().contains(QString::fromStdString(refusal))) << ADialog.Detail()->text().toStdString();
+            Click(ADialog, "Annulla");
+        });
+        EXPECT_EQ(ReadBytes(guarded), guardedBytes);
+        Form.reset();
+        fs::remove(guarded);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "algorithms/UPngReader.h"
 #include "effects/ui/UPreviewWorker.h"
 #include "export/UFrameImages.h"
+#include "export/UExportStaging.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
 #include "export/UTileMapImage.h"
@@ -391,6 +392,73 @@ TEST_F(TilesetExportCommands, TheLdtkWorkerReadsItsOwnCopyWhileTheWindowUndoesAn
     const TLdtkExportFiles files = LdtkExportFiles(TileExportSettings(Out(), "grande"));
     EXPECT_FALSE(fs::exists(files.Ldtk));
     EXPECT_FALSE(fs::exists(files.Png));
+}
+
+// The LDtk export's folder removed while its worker writes: the export fails with the reason,
+// reports no file, keeps no target, and leaves neither its files nor a hidden folder anywhere.
+TEST_F(TilesetExportCommands, AFolderRemovedWhileTheLdtkWorkerWritesFailsTheExport)
+{
+    TProgressHold hold(TProgressStage::Writing);
+    StartForm(true);
+    Form->OpenDocument(LargeMapTileset(TileExportSettings(Out(), "grande")), "");
+    EXPECT_EQ(AnswerInTurn({[](QDialog& ADialog) {
+                               TickUpdateOnSave(ADialog);
+                               Press(ADialog, "Esporta");
+                           },
+                            [&](QDialog& ADialog) {
+                                ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
+                                EXPECT_TRUE(hold.WaitReached()) << "the worker is about to write";
+                                fs::remove_all(Out());
+                                hold.Release();
+                            }},
+                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
+              2u);
+    EXPECT_EQ(Status(), "Impossibile esportare per LDtk: La cartella " + Out() +
+                            " è stata spostata o eliminata durante l'export: nessun file è stato scritto");
+    EXPECT_EQ(Targets(), 0);
+    EXPECT_FALSE(fs::exists(Out()));
+    for (const auto& entry : fs::recursive_directory_iterator(Folder))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(kStagingPrefix)) << entry.path();
+}
+
+// A tileset export into a folder that does not exist yet makes it for the run and takes it away
+// again when the export is refused (here for a map cell that shows an animation frame); a
+// folder that bears the name of one of its files is refused before any question about the
+// user's files beside it.
+TEST_F(TilesetExportCommands, ARefusedTilesetExportLeavesNoFolderAndAsksNothing)
+{
+    StartForm(true);
+    OpenTileset();
+    TTileset animated;
+    animated.Assign(*Form->Document()->Tileset());
+    animated.EnsureTile(0, 0).SetFrames(2, 100);  // (1, 0) becomes its second frame
+    animated.GodotExport = TileExportSettings(OutFile("nuova"), "tiles");
+    Form->Document()->SetTileset(&animated);
+    // LDtk's warnings come first, and its progress dialog shows while the refusal is found.
+    const auto answer = [](QDialog& ADialog) {
+        if (qobject_cast<QProgressDialog*>(&ADialog)) return;
+        Press(ADialog, ButtonNamed(ADialog, "Continua") ? "Continua" : "Esporta");
+    };
+    for (const char* command : {"File/Esporta per Godot/Tileset…", "File/Esporta/Tileset per Tiled…", "File/Esporta/Tileset per LDtk…"}) {
+        SCOPED_TRACE(command);
+        EXPECT_GE(AnswerInTurn({answer, answer, answer}, [&] { Menu(command)->trigger(); }), 1u);
+        EXPECT_NE(Status().find("Celle della mappa di prova che mostrano un frame"), std::string::npos) << Status();
+        EXPECT_FALSE(fs::exists(Out())) << "no folder is left";
+    }
+
+    Form.reset();
+    StartForm(true);
+    OpenTileset();
+    const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
+    fs::create_directories(tiled.Tsx);
+    WriteBytes(tiled.Png, "the user's picture");
+    EXPECT_EQ(AnswerInTurn({[](QDialog& ADialog) { Press(ADialog, "Esporta"); },
+                            [](QDialog& ADialog) { Press(ADialog, "Annulla"); }},
+                           [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
+              1u)
+        << "no question";
+    EXPECT_EQ(Status(), "Impossibile esportare per Tiled: «" + tiled.Tsx + "» è una cartella o un collegamento: non si sostituisce");
+    EXPECT_EQ(ReadBytes(tiled.Png), "the user's picture");
 }
 
 TEST_F(TilesetExportCommands, AnUnsavedTilesetProposesTheDocumentsFolderAndTileset)

@@ -159,5 +159,22 @@ TEST_F(ScriptExporter, TheExportRunnerRunsScriptTargetsThroughTheHook)
     EXPECT_EQ(ExportTargetKindCaption(Target("gone")), "Script: gone");
 }
 
+// The folder a script writes into goes while the script runs: its output does not make the
+// run's staging folder again, the run fails and no hidden folder is left behind.
+TEST_F(ScriptExporter, AnOutputFolderThatWentIsNotMadeAgain)
+{
+    InstallScriptExportHook();
+    const TExportTarget target = Target("dump");
+    const fs::path folder = FOut.Path();
+    const TExportOutcome outcome = WriteExport(FDocument, target, "", {}, [&](const std::string& AStaged) {
+        fs::remove_all(folder);
+        ScriptExportHook(FDocument, target, AStaged);
+        return TPictureLoss();
+    });
+    EXPECT_EQ(outcome.Error, "La cartella " + folder.string() +
+                                 " è stata spostata o eliminata durante l'export: nessun file è stato scritto");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 } // namespace
 } // namespace qm::test

@@ -7,6 +7,7 @@
 #include "export/UExportRunner.h"
 #include "files/UAsepriteFormat.h"
 #include "files/UBatchRunner.h"
+#include "files/UFileCommands.h"
 #include "files/UImageImport.h"
 #include "files/ui/UFormBatch.h"
 #include "model/UHistory.h"
@@ -35,6 +36,17 @@
 namespace qm {
 
 namespace {
+
+// The tab whose project file APath is, compared where the file really is: a tab may have
+// opened it through a link or by another spelling of its path. Null when none has.
+TDocumentSession* SessionOfFile(const TSessionList& ASessions, const std::string& APath)
+{
+    if (APath.empty()) return nullptr;
+    const std::string wanted = ResolvedDestination(APath);
+    for (const auto& session : ASessions)
+        if (!session->FileName().empty() && ResolvedDestination(session->FileName()) == wanted) return session.get();
+    return nullptr;
+}
 
 std::string NameOnly(const std::string& APath)
 {
@@ -65,7 +77,7 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
     const TAlphaColor color = primary == 0 || !active ? 0xFF000000u : active->Palette().DisplayColor(primary);
     TFormBatch form(
         FHost.DialogOwner(), FHost.Theme(), FHost.Library(), BatchFolder(), color, Translate("Contorno"),
-        [this](const std::string& APath) { return FindSessionByFile(FHost.Sessions(), APath) != nullptr; },
+        [this](const std::string& APath) { return SessionOfFile(FHost.Sessions(), APath) != nullptr; },
         [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew) {
             return ApplyBatchToSession(APath, AOptions, ANew);
         },
@@ -84,7 +96,7 @@ std::optional<TBatchResult> TBatchPart::ApplyBatchToSession(const std::string& A
 {
     TBatchResult result;
     result.Path = APath;
-    TDocumentSession* session = FindSessionByFile(FHost.Sessions(), APath);
+    TDocumentSession* session = SessionOfFile(FHost.Sessions(), APath);
     // Closed since the run started: the run takes it as a closed file.
     if (!session) return std::nullopt;
     const bool active = session == FHost.ActiveSession();
@@ -161,8 +173,10 @@ void TBatchPart::ActUndoBatch()
                    Translate("I file modificati dall'ultima operazione in blocco tornano com'erano, se nel frattempo non sono cambiati."),
                    {Translate("Rimetti gli originali")}, 0, Translate("Rimetti")) < 0)
         return;
-    const std::vector<TBatchResult> results =
-        UndoLastBatch(root, [this](const std::string& APath) { return FindSessionByFile(FHost.Sessions(), APath) != nullptr; });
+    // A file any open tab stands for stays as it is.
+    const std::vector<TBatchResult> results = UndoLastBatch(root, [open = OpenTabFiles(FHost.Sessions())](const std::string& APath) {
+        return !OpenTabFileAmong({APath}, open).empty();
+    });
     std::vector<std::string> lines;
     for (const TBatchResult& result : results) lines.push_back(NameOnly(result.Path) + ": " + BatchStatusText(result));
     ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Annulla l'ultima operazione in blocco"), Translate("Esito per ogni file:"),
@@ -193,6 +207,7 @@ void TBatchPart::ActImportPngSequence()
     }
     const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
     FHost.OpenImportedDocument(std::move(document), paths.front());
+    if (TDocumentSession* session = FHost.ActiveSession()) session->ImportedFiles = paths;
     FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
 }
 

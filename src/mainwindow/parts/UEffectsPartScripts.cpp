@@ -515,6 +515,7 @@ void TEffectsPart::ShowScriptEditor(const std::string& AFileName)
             if (AThen) WithScriptsRead(std::move(AThen));
             else StartScriptRead();
         });
+        FScriptEditor->SetOpenFiles([this] { return OpenTabFiles(FHost.Sessions()); });
     }
     FScriptEditor->show();
     if (!AFileName.empty() && AFileName != FScriptEditor->FileName()) FScriptEditor->OpenFile(AFileName);

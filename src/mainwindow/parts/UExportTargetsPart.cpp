@@ -6,7 +6,9 @@
 #include "mainwindow/UWindowStatusBar.h"
 
 #include "export/UExportDialogRules.h"
+#include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
+#include "export/UExportStaging.h"
 #include "export/UGifWriter.h"
 #include "export/UGodotSpriteFrames.h"
 #include "export/USpriteSheet.h"
@@ -95,8 +97,7 @@ TExportOutcome TExportTargetsPart::RunAndRecordTarget(const TExportTarget& ATarg
 TExportWriteRules TExportTargetsPart::WriteRules() const
 {
     TExportWriteRules rules;
-    for (const auto& session : FHost.Sessions())
-        if (!session->FileName().empty()) rules.OpenDocumentFiles.push_back(session->FileName());
+    rules.OpenDocumentFiles = OpenTabFiles(FHost.Sessions());
     return rules;
 }
 
@@ -155,10 +156,13 @@ std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::
 
 bool TExportTargetsPart::ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules)
 {
-    // A run that would write over a project file or an open document's file asks nothing: the
-    // runner refuses it.
+    // A run that would write over a project file, a file an open tab stands for, or a folder or
+    // a link bearing an output's name asks nothing: the runner refuses it.
     const TSpriteDocument& document = *FHost.Document();
-    if (!ProtectedExportFile(document, ExportTargetFiles(document, ATarget), ARules.OpenDocumentFiles).empty()) return true;
+    const std::vector<std::string> predicted = ExportTargetFiles(document, ATarget);
+    if (!ProtectedExportFile(document, predicted, ARules.OpenDocumentFiles).empty() ||
+        !UnreplaceableExportFile(PathFolder(ATarget.Path), predicted).empty())
+        return true;
     // The user named one file in the save dialog, which asked about it: every other file that
     // is there already and is not this export's own, a palette variant's included, is asked about.
     ARules.Agreed.push_back(ATarget.Path);

@@ -173,6 +173,16 @@ bool TFilesPart::SaveAs()
 bool TFilesPart::SaveTo(const std::string& AFileName)
 {
     FHost.PrepareCommand();
+    // No other tab's file is replaced, nor the picture this tab was imported from: only the
+    // tab's own project file.
+    std::vector<std::string> others;
+    for (const auto& session : FHost.Sessions())
+        for (const std::string& file : session->SourceFiles())
+            if (session.get() != FHost.ActiveSession() || file != session->FileName()) others.push_back(file);
+    if (const std::string open = OpenTabFileAmong({AFileName}, others); !open.empty()) {
+        FHost.ShowError(Translate("Impossibile salvare il file: ") + OpenTabRefusalText(open));
+        return false;
+    }
     // The questions below are about this document: another one active after them is not saved
     // under its name.
     const uint64_t identity = ActiveIdentity();

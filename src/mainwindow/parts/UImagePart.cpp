@@ -4,6 +4,7 @@
 #include "mainwindow/parts/UImagePart.h"
 
 #include "algorithms/UPixelScale.h"
+#include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
@@ -274,6 +275,12 @@ void TImagePart::ActCreateStamp()
     }
     if (image.Width <= 0 || image.Height <= 0) return;
     const std::string folder = StampsFolder();
+    // A stamp picture open in a tab keeps its bytes.
+    if (const std::string open = OpenTabFileAmong({StampWriteFile(folder, name)}, OpenTabFiles(FHost.Sessions()));
+        !open.empty()) {
+        FHost.ShowError(OpenTabRefusalText(open));
+        return;
+    }
     if (StampExists(folder, name) &&
         !ShowConfirm(FHost.DialogOwner(), FHost.Theme(), Translate("Crea timbro personalizzato"),
                      TranslateFmt("Esiste già un timbro \"%s\". Sostituirlo?", name), Translate("Sostituisci"),

@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UPartWidgets.h"
 
 #include "algorithms/UPaletteMapping.h"
+#include "files/UFileCommands.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -510,6 +511,11 @@ void TPalettePart::ActExportPalette()
                                         SafeFileNamePart(FHost.Document()->Palette().Name()), true, filter);
     if (path.empty()) return;
     path = CompletePaletteExportName(path, filter);
+    // A picture or a project open in a tab keeps its bytes, as every export leaves it.
+    if (const std::string open = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions())); !open.empty()) {
+        FHost.ShowError(Translate("Impossibile esportare la palette: ") + ExportRefusalText(open));
+        return;
+    }
     try {
         SavePaletteFile(path, FHost.Document()->Palette(), TPaletteMeta{});
         FHost.SetStatusMessage(Translate("Palette esportata in ") + path);
@@ -548,7 +554,10 @@ void TPalettePart::ActSaveToLibrary()
         copy->SetLocked(false);
         copy->SetPaletteName(answer.front());
         copy->SetLocked(locked);
-        const std::string path = FHost.Library()->SavePersonal(*copy, "");
+        const std::string path = FHost.Library()->PersonalPath(*copy);
+        if (const std::string open = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions())); !open.empty())
+            throw ESpriteError(OpenTabRefusalText(open));
+        FHost.Library()->SavePersonal(*copy, "");
         FHost.SetStatusMessage(Translate("Palette salvata in ") + path);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile salvare la palette: ") + e.what());

@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UPalettePart.h"
 
+#include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
@@ -263,6 +264,13 @@ bool TPalettePart::SaveLinkedPalette()
         break;
     }
     case TLinkSaveStep::Write: break;
+    }
+    // The file may have become one an open tab stands for (a project saved under its name): it
+    // keeps its bytes, and the document is saved all the same.
+    if (const std::string open = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions())); !open.empty()) {
+        FHost.ShowError(Translate("Impossibile scrivere la palette collegata: ") + OpenTabRefusalText(open));
+        UpdatePaletteInfo();
+        return true;
     }
     try {
         WriteLinkedPalette(path, FHost.Document()->Palette());

@@ -101,6 +101,7 @@ void TTileGenPart::ActCopyTransformed()
 void TTileGenPart::ActImportRpgMaker()
 {
     TFormRpgMakerImport form(FHost.DialogOwner(), FHost.Theme(), "");
+    form.SetOpenFiles(OpenTabFiles(FHost.Sessions()));
     form.exec();
 }
 

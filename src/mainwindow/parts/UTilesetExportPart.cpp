@@ -12,6 +12,7 @@
 #include "export/UTiledExport.h"
 #include "export/UTileMapRender.h"
 #include "export/ui/UFormGodotExport.h"
+#include "model/UAtomicFile.h"
 #include "model/UDocumentCapture.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -51,15 +52,50 @@ TExportTarget TilesetTarget(TExportKind AKind, const std::string& APath, const T
 }
 
 // The settings of a tileset export whose files go to the run's staging folder, where the runner
-// gives its named file AStagedOutput; the folder the settings name is made first, as the
-// writers would make it.
+// gives its named file AStagedOutput.
 TGodotExportSettings StagedSettings(TGodotExportSettings ASettings, const std::string& AStagedOutput)
 {
     ASettings.Folder = PathFolder(AStagedOutput);
     return ASettings;
 }
 
-void MakeExportFolder(const TGodotExportSettings& ASettings) { fs::create_directories(ASettings.Folder); }
+// The folder a tileset export names, made for the command when it is missing (with the missing
+// folders above it) and taken away again when it is still empty at the end: an export refused,
+// declined at the question or cancelled leaves no folder behind.
+class TExportFolder {
+public:
+    explicit TExportFolder(const TGodotExportSettings& ASettings)
+    {
+        // Without a folder the export's own checks refuse it.
+        if (ASettings.Folder.empty()) return;
+        fs::path folder = fs::absolute(ASettings.Folder).lexically_normal();
+        if (folder.filename().empty()) folder = folder.parent_path();
+        std::error_code error;
+        for (; !folder.empty() && !fs::exists(fs::symlink_status(folder, error)); folder = folder.parent_path()) {
+            FMade.push_back(folder);
+            if (folder == folder.parent_path()) break;
+        }
+        if (fs::create_directories(ASettings.Folder, error); error) {
+            Remove();
+            throw ESpriteError(
+                TranslateFmt("Impossibile creare la cartella %s: %s", ASettings.Folder, ErrorReasonText(error.value())));
+        }
+    }
+    ~TExportFolder() { Remove(); }
+    TExportFolder(const TExportFolder&) = delete;
+    TExportFolder& operator=(const TExportFolder&) = delete;
+
+private:
+    // Deepest first; a folder that holds anything stays, and the folders above it.
+    void Remove()
+    {
+        std::error_code error;
+        for (const fs::path& folder : FMade)
+            if (!fs::remove(folder, error)) break;
+    }
+
+    std::vector<fs::path> FMade;
+};
 
 using TProgressReport = std::function<void(int32_t ADone, int32_t ATotal)>;
 // Writes the files of a built export; runs once "Annulla" can no longer stop it.
@@ -247,7 +283,7 @@ void TTilesetExportPart::ActExportGodotTileset()
         return result;
     };
     try {
-        MakeExportFolder(settings);
+        const TExportFolder folder(settings);
         const bool written =
             shader ? FHost.Exports().ExportNow(target(true))
                    : FHost.Exports().ExportWith(target(false), [&](const std::string& AStaged) {
@@ -283,7 +319,7 @@ void TTilesetExportPart::ActExportTiled()
     dialog.reset();
     const std::string tsx = TiledExportFiles(settings).Tsx;
     try {
-        MakeExportFolder(settings);
+        const TExportFolder folder(settings);
         if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings), [&](const std::string& AStaged) {
                 ExportTiledTileset(*FHost.Document(), StagedSettings(settings, AStaged));
             }))
@@ -321,7 +357,7 @@ void TTilesetExportPart::ActExportLdtk()
         // The project of a large map takes a while: it is built on a worker behind the progress
         // dialog, which can cancel it before anything is written. The worker reads a capture of the
         // tileset and writes into the run's staging folder.
-        MakeExportFolder(settings);
+        const TExportFolder folder(settings);
         if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
                 if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
                                      LdtkExportWork(*FHost.Document(), StagedSettings(settings, AStaged))))

@@ -1,5 +1,6 @@
 #include "scripting/ui/UFormScriptEditor.h"
 
+#include "files/UFileCommands.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "scripting/ULuaRuntime.h"
@@ -534,6 +535,11 @@ void TFormScriptEditor::OpenOtherFile()
 
 bool TFormScriptEditor::SaveTo(const std::string& APath)
 {
+    if (FOpenFiles)
+        if (const std::string open = OpenTabFileAmong({APath}, FOpenFiles()); !open.empty()) {
+            SetStatusText([open] { return OpenTabRefusalText(open); }, true);
+            return false;
+        }
     // A failed save leaves the file on disk as it was.
     try {
         WriteFileAtomic(APath, FEditor->Code().GetText());

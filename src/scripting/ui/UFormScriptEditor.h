@@ -52,6 +52,9 @@ public:
     TCodeEditor* Editor() const { return FEditor; }
     void SetOnRun(TRunEvent AValue) { FOnRun = std::move(AValue); }
     void SetOnLibraryChanged(TLibraryEvent AValue) { FOnLibraryChanged = std::move(AValue); }
+    // The files the editor's open tabs stand for at the moment of a save, which no save of a
+    // script replaces.
+    void SetOpenFiles(std::function<std::vector<std::string>()> AValue) { FOpenFiles = std::move(AValue); }
     bool ReadOnly() const { return FReadOnly; }
     // A run is going on, or waits for the library to read the script it saved.
     bool Running() const { return FRunning; }
@@ -157,6 +160,7 @@ private:
     bool FCheckerMissing = false;
     TRunEvent FOnRun;
     TLibraryEvent FOnLibraryChanged;
+    std::function<std::vector<std::string>()> FOpenFiles;
     bool FRunning = false;
     // A read the window asked for itself (without an owner) reports through it only while the
     // window lives; the window stops that read before it goes.

@@ -280,6 +280,7 @@ void TFormRpgMakerImport::ImportClick()
     options.WriteScene = FScene->isChecked();
     options.SkipDuplicates = FSkipDuplicates->isChecked();
     options.Names = TranslatedRpgNames();
+    options.OpenFiles = FOpenFiles;
 
     const int32_t count = static_cast<int32_t>(FItems.size());
     SetRunning(true);

@@ -34,6 +34,8 @@ public:
     void AddPath(const std::string& APath, bool ASubfolders);
     // The destination as typed, without surrounding blanks.
     std::string Destination() const;
+    // The files the editor's open tabs stand for, which no import replaces.
+    void SetOpenFiles(std::vector<std::string> AFiles) { FOpenFiles = std::move(AFiles); }
     void ImportClick();
 
     const std::vector<TRpgImportItem>& Items() const { return FItems; }
@@ -84,6 +86,7 @@ private:
     bool FUpdating = false;
     bool FRunning = false;
     std::string FRunDestination;
+    std::vector<std::string> FOpenFiles;
     std::unique_ptr<TRpgImportRun> FRun;
     QEventLoop* FWaitLoop = nullptr;
 };

@@ -86,6 +86,12 @@ std::string TDocumentSession::Title() const
     return Translate("Senza titolo");
 }
 
+std::vector<std::string> TDocumentSession::SourceFiles() const
+{
+    if (!FFileName.empty()) return {FFileName};
+    return ImportedFiles;
+}
+
 bool TDocumentSession::Modified() const { return FHistory->Modified(); }
 
 bool TDocumentSession::IsPristine() const
@@ -114,6 +120,14 @@ TDocumentSession* FindPristineSession(const TSessionList& AList)
 {
     if (AList.size() == 1 && AList.front()->IsPristine()) return AList.front().get();
     return nullptr;
+}
+
+std::vector<std::string> OpenTabFiles(const TSessionList& AList)
+{
+    std::vector<std::string> files;
+    for (const auto& session : AList)
+        for (std::string& file : session->SourceFiles()) files.push_back(std::move(file));
+    return files;
 }
 
 std::vector<std::string> SessionFileNames(const TSessionList& AList, const TDocumentSession* AActive,

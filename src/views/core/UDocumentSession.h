@@ -95,6 +95,11 @@ public:
     bool AutosaveDirty = false;
     // The file of another kind the document was read from, while it has no project file.
     std::string ImportedFrom;
+    // Every file it was read from (ImportedFrom first; all the pictures of a PNG sequence).
+    std::vector<std::string> ImportedFiles;
+    // The files the tab stands for on disk, which nothing but its own save replaces: its project
+    // file, or, while it has none, the files it was imported from.
+    std::vector<std::string> SourceFiles() const;
     TPaletteFileStamp PaletteStamp;
     bool PaletteLinkBroken = false;
     // Shown once in the status line when the session is first activated.
@@ -123,6 +128,8 @@ TDocumentSession* FindSessionByFile(const TSessionList& AList, const std::string
 TDocumentSession* FindSessionByIdentity(const TSessionList& AList, uint64_t AIdentity);
 // The list's only session when it is pristine; null otherwise.
 TDocumentSession* FindPristineSession(const TSessionList& AList);
+// The files every open tab stands for (SourceFiles), in tab order.
+std::vector<std::string> OpenTabFiles(const TSessionList& AList);
 // The file names of the sessions that have one, in list order. AActiveIndex is the index of the
 // active session's name, or for an untitled active session that of the nearest named session
 // before it (0 when none).
