@@ -9,6 +9,7 @@
 #include "export/TileExportTestSupport.h"
 #include "export/UExportFiles.h"
 #include "export/UExportMarks.h"
+#include "export/UExportRecord.h"
 #include "export/UExportStaging.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
@@ -515,6 +516,27 @@ TEST_F(ExportRunner, StagedLinksAreNeitherMovedNorFollowedWhenCleaningUp)
     EXPECT_EQ(ReadText(outside / "keep.txt"), "keep");
     EXPECT_FALSE(StagingLeft());
     EXPECT_TRUE(Listing().empty());
+}
+
+// A script cannot write the folder's record or a staging folder's name: either would replace what
+// the next run trusts. Nothing of the run is moved and the record keeps its bytes.
+TEST_F(ExportRunner, AScriptsFileBearingANameOfTheProgramsOwnIsRefused)
+{
+    for (const std::string name : {std::string(kExportRecordName), std::string(kStagingPrefix) + "x"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(FOut);
+        fs::create_directory(FOut);
+        WriteBytes(FOut / kExportRecordName, ToBytes("{}"));
+        ScriptExportHook = [&](TSpriteDocument&, const TExportTarget&, const std::string& AOutput) {
+            WriteUtf8Text(AOutput, "new");
+            WriteUtf8Text((fs::path(PathFolder(AOutput)) / name).string(), "forged");
+        };
+        const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Script, "hero.png"));
+        EXPECT_EQ(outcome.Error, "«" + Out(name) + "» ha un nome che il programma tiene per sé: non si esporta");
+        EXPECT_EQ(ReadText(FOut / kExportRecordName), "{}");
+        EXPECT_EQ(Listing(), (std::vector<std::string>{kExportRecordName}));
+        EXPECT_FALSE(StagingLeft());
+    }
 }
 
 TEST_F(ExportRunner, StagingFolderIsPrivateAndSubfoldersArriveInPlace)
