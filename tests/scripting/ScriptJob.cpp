@@ -11,6 +11,10 @@
 //   script_job effect <scripts> <id>                    one render of a 4 x 4 area
 //   script_job startup <scripts> <id>                   the library read at start-up; the
 //                                                      script's error
+//   script_job call <ms> <folder> <setup> <call>        a runtime with the scripting interface
+//                                                      and an output object "out" on <folder>
+//                                                      runs <setup>, then "return <call>"
+//                                                      under a limit of <ms>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,10 +32,12 @@
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptApi.h"
 #include "scripting/UScriptCommand.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
+#include "scripting/UScriptOutput.h"
 
 namespace {
 
@@ -105,6 +111,24 @@ std::string Startup(const std::vector<std::string>& AArgs)
     return script ? script->Error : std::string("missing");
 }
 
+// One call as a script's last (a tail call: nothing of the script runs after it) under the
+// limit, after a setup without one: it ends in the limit's message only when the limit is heard
+// while the call runs.
+std::string Call(const std::vector<std::string>& AArgs)
+{
+    TLuaRuntime runtime;
+    InstallScriptApi(runtime);
+    TScriptOutput output(AArgs.at(1), "");
+    runtime.Run("return _G", "setup.lua", 1);
+    PushOutput(runtime, output);
+    runtime.SetField("out");
+    runtime.Pop(1);
+    runtime.Run(AArgs.at(2), "setup.lua", 0);
+    runtime.SetTimeoutMs(static_cast<uint32_t>(std::stoul(AArgs.at(0))));
+    runtime.Run("return " + AArgs.at(3), "call.lua", 0);
+    return "ended";
+}
+
 std::string Run(const std::string& AJob, const std::vector<std::string>& AArgs)
 {
     if (AJob == "start") return "ok";
@@ -112,6 +136,7 @@ std::string Run(const std::string& AJob, const std::vector<std::string>& AArgs)
     if (AJob == "command") return Command(AArgs);
     if (AJob == "effect") return Effect(AArgs);
     if (AJob == "startup") return Startup(AArgs);
+    if (AJob == "call") return Call(AArgs);
     throw std::invalid_argument("unknown job " + AJob);
 }
 
