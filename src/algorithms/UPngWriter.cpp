@@ -5,12 +5,14 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ios>
 #include <stdexcept>
 #include <vector>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <zlib.h>
 
 #include "algorithms/UPngFormat.h"
@@ -203,7 +205,8 @@ constexpr size_t kBlockSize = size_t{1} << 18;
 // Filtered rows (filter 0 and ARowBytes bytes each, made by AFillRow(y, out)) go to the
 // writer in bands of about 64 KiB, so zlib is called per band rather than per row.
 template <class TFillRow>
-void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow,
+                          const std::function<void()>& AOnProgress)
 {
     const size_t stride = ARowBytes + 1;
     const size_t bandRows = std::max<size_t>(1, (size_t{1} << 16) / stride);
@@ -219,6 +222,7 @@ void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowByt
             AFillRow(first + r, out + 1);
         }
         deflater.Add(band.get(), count * stride);
+        if (AOnProgress) AOnProgress();
     }
     deflater.Finish(Z_FINISH);
     std::vector<std::span<const uint8_t>> pieces;
@@ -232,7 +236,8 @@ void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowByt
 // one stream; every segment but the last ends in a full flush (byte-aligned, its last block
 // not final), so the segments in order are one valid deflate stream.
 template <class TFillRow>
-void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow,
+                         const std::function<void()>& AOnProgress)
 {
     const size_t stride = ARowBytes + 1;
     const size_t rows = static_cast<size_t>(AHeight);
@@ -243,7 +248,7 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
     const size_t windowRows = ((size_t{1} << MAX_WBITS) + stride - 1) / stride;
     std::vector<std::unique_ptr<TDeflateBlocks>> segments(count);
     std::vector<uLong> checksums(count);
-    tbb::parallel_for(size_t{0}, count, [&](size_t AIndex) {
+    const auto compress = [&](size_t AIndex) {
         const size_t first = AIndex * segmentRows;
         const size_t height = std::min(segmentRows, rows - first);
         const size_t before = std::min(first, windowRows);
@@ -260,7 +265,15 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
         deflater->Add(own, height * stride);
         deflater->Finish(AIndex + 1 == count ? Z_FINISH : Z_FULL_FLUSH);
         segments[AIndex] = std::move(deflater);
-    });
+    };
+    // With a report of progress, the segments go in waves of a few for each core, and the
+    // report is made on this thread between waves.
+    const size_t wave =
+        AOnProgress ? std::max<size_t>(1, 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency())) : count;
+    for (size_t from = 0; from < count; from += wave) {
+        tbb::parallel_for(from, std::min(count, from + wave), compress);
+        if (AOnProgress) AOnProgress();
+    }
     // CMF: deflate with a 32 KiB window; FLG: the level-9 mark and the check bits, as zlib writes.
     static constexpr std::array<uint8_t, 2> kZlibHeader = {0x78, 0xDA};
     uLong adler = adler32(0, nullptr, 0);
@@ -277,12 +290,13 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
 }
 
 template <class TFillRow>
-void WriteRows(std::ostream& AStream, int32_t AWidth, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRows(std::ostream& AStream, int32_t AWidth, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow,
+               const std::function<void()>& AOnProgress)
 {
     if (static_cast<uint64_t>(AWidth) * static_cast<uint64_t>(AHeight) >= kParallelPixels)
-        WriteRowsOnAllCores(AStream, AHeight, ARowBytes, AFillRow);
+        WriteRowsOnAllCores(AStream, AHeight, ARowBytes, AFillRow, AOnProgress);
     else
-        WriteRowsOnOneThread(AStream, AHeight, ARowBytes, AFillRow);
+        WriteRowsOnOneThread(AStream, AHeight, ARowBytes, AFillRow, AOnProgress);
 }
 
 } // namespace
@@ -301,7 +315,8 @@ void WritePngChunk(std::ostream& AStream, const char (&AType)[5], std::span<cons
     WriteBytes(AStream, tail.data(), tail.size());
 }
 
-void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const TAlphaColor> APixels)
+void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const TAlphaColor> APixels,
+                  const std::function<void()>& AOnProgress)
 {
     CheckPixelCount(AWidth, AHeight, APixels.size());
     WriteSignatureAndHeader(AStream, AWidth, AHeight, TPngColorType::Rgba);
@@ -322,11 +337,11 @@ void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::s
                 out[3] = AlphaOf(c);
             }
         }
-    });
+    }, AOnProgress);
 }
 
 void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const uint8_t> AIndices,
-                     std::span<const TAlphaColor> APalette)
+                     std::span<const TAlphaColor> APalette, const std::function<void()>& AOnProgress)
 {
     CheckPixelCount(AWidth, AHeight, AIndices.size());
     if (APalette.empty() || APalette.size() > 256)
@@ -360,8 +375,9 @@ void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std
     }
 
     const size_t width = static_cast<size_t>(AWidth);
-    WriteRows(AStream, AWidth, AHeight, width,
-              [&](size_t y, uint8_t* out) { std::copy_n(AIndices.data() + y * width, width, out); });
+    WriteRows(
+        AStream, AWidth, AHeight, width,
+        [&](size_t y, uint8_t* out) { std::copy_n(AIndices.data() + y * width, width, out); }, AOnProgress);
 }
 
 } // namespace qm

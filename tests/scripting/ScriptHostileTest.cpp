@@ -524,7 +524,8 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
 
 // Every loop inside one library call that a script drives hears the limit while it runs,
 // however long the script makes it: each call is the script's last (nothing of the script runs
-// after it), under a limit of 1 ms after a setup without one, in a child of its own. Where the
+// after it), under a limit of 10 ms (longer than the few instructions before the call, shorter
+// than any of the calls) after a setup without one, in a child of its own. Where the
 // loop reads, writes or compares through functions, they are C functions of the library (which
 // run no instruction the hook counts) or Lua functions, or chains of index tables (which a read
 // walks in C); lengths are made up by __len, negative ones too. The memory cap and the time of a
@@ -585,6 +586,9 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsTheLimitWhileItRuns)
         {"load from a C reader", "", "load(os.time)"},
         // An exporter's files.
         {"out:bytes", "s = ('x'):rep(1 << 26)", "out:bytes('big.bin', s)"},
+        {"out:png", "img = quillmere.image(2048, 2048) local x = 1 for y = 0, 2047 do for i = 0, 2047 do "
+                    "x = (x * 1103515245 + 12345) % 2147483648 img:set(i, y, x % 256, (x >> 8) % 256, (x >> 16) % 256) "
+                    "end end", "out:png('big.png', img)"},
         {"out:readText", "out:text('big.txt', ('x'):rep(60 << 20))", "out:readText('big.txt')"},
     };
     // A few at a time: each may hold a few hundred MiB.
@@ -598,7 +602,7 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsTheLimitWhileItRuns)
     for (size_t started = 0, finished = 0; finished < std::size(calls); ++finished) {
         for (; started < std::size(calls) && started < finished + kAtOnce; ++started) {
             fs::create_directories(folderOf(started));
-            pending.push_back(StartJob({"call", "1", folderOf(started), calls[started].Setup, calls[started].Call}));
+            pending.push_back(StartJob({"call", "10", folderOf(started), calls[started].Setup, calls[started].Call}));
         }
         SCOPED_TRACE(calls[finished].Name);
         // Every child is awaited, also after a failure: none is left running.
@@ -607,7 +611,10 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsTheLimitWhileItRuns)
         EXPECT_EQ(child.Message, kTimeout);
     }
     // No file of a stopped write is left.
-    EXPECT_FALSE(fs::exists(folderOf(std::size(calls) - 2) + "/big.bin"));
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        EXPECT_FALSE(fs::exists(folderOf(i) + "/big.bin")) << calls[i].Name;
+        EXPECT_FALSE(fs::exists(folderOf(i) + "/big.png")) << calls[i].Name;
+    }
 }
 
 // A step of the collector (one a script asks for, or one Lua takes as a script allocates) does
