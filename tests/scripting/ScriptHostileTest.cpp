@@ -522,21 +522,25 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
 #define QM_C_ELEMENTS ", __index = rawlen, __newindex = rawequal"
 #define QM_LUA_ELEMENTS ", __index = function() end, __newindex = function() end"
 
-// Every loop inside one library call that a script drives hears the limit while it runs,
-// however long the script makes it: each call is the script's last (nothing of the script runs
-// after it), under a limit of 10 ms (longer than the few instructions before the call, shorter
-// than any of the calls) after a setup without one, in a child of its own. Where the
+// Every loop inside one library call that a script drives hears Stop while it runs, however
+// long the script makes it: each call is the script's last (nothing of the script runs after
+// it), after a setup without a limit, in a child of its own, and the stop is asked as the
+// window's Stop asks it, at the second progress report, which only a look at the limits while
+// the call runs makes (a stop heard only once the call ends, or never, does not count). Where the
 // loop reads, writes or compares through functions, they are C functions of the library (which
 // run no instruction the hook counts) or Lua functions, or chains of index tables (which a read
 // walks in C); lengths are made up by __len, negative ones too. The memory cap and the time of a
-// setup bound what a script can make. A loop that does not hear the limit either never ends (the
-// child is killed at its deadline) or ends without the limit's message.
-TEST_F(ScriptHostile, EveryLibraryLoopHearsTheLimitWhileItRuns)
+// setup bound what a script can make. The output object's writes and reads are run under a limit
+// of 10 ms instead: each is long enough to pass it several times, and a write that does not hear
+// it leaves its file.
+TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
 {
+    const std::string kStopped = "Script interrotto";
     const struct {
         const char* Name;
         const char* Setup;
         const char* Call;
+        bool Limit = false;
     } calls[] = {
         // The table library's loops over elements and lengths.
         {"insert under a negative length", QM_MADE_UP("-2", ""), "table.insert(t, math.mininteger + 1, 0)"},
@@ -575,21 +579,21 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsTheLimitWhileItRuns)
         {"sort of numbers with a NaN", "t = {} for i = 1, 1 << 21 do t[i] = (i * 7919) % 2097143 end t[7] = 0/0",
          "table.sort(t)"},
         // Formats and texts that the library walks in one step.
-        {"format of a long format", "f = ('x'):rep(1 << 26)", "string.format(f)"},
-        {"format quoting a long text", "s = ('ab\\0'):rep(1 << 23)", "string.format('<%q>', s)"},
-        {"packsize of a long format", "f = (' '):rep(1 << 26)", "string.packsize(f)"},
-        {"pack of a long format", "f = (' '):rep(1 << 26)", "string.pack(f)"},
-        {"unpack of a long format", "f = (' '):rep(1 << 26)", "string.unpack(f, '')"},
-        {"tonumber of a long text in a base", "s = ('1'):rep(100 << 20) collectgarbage()", "tonumber(s, 10)"},
+        {"format of a long format", "f = ('x'):rep(1 << 26) collectgarbage()", "string.format(f)"},
+        {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24) collectgarbage()", "string.format('<%q>', s)"},
+        {"packsize of a long format", "f = (' '):rep(100 << 20) collectgarbage()", "string.packsize(f)"},
+        {"pack of a long format", "f = (' '):rep(100 << 20) collectgarbage()", "string.pack(f)"},
+        {"unpack of a long format", "f = (' '):rep(100 << 20) collectgarbage()", "string.unpack(f, '')"},
+        {"tonumber of a long text in a base", "s = ('1'):rep(120 << 20) collectgarbage()", "tonumber(s, 10)"},
         // A reader of load that hands over a long text at once, and one that is a C function.
         {"load of a long piece", "s = ('x = 1\\n'):rep(1 << 23)", "load(function() local r = s s = nil return r end)"},
         {"load from a C reader", "", "load(os.time)"},
         // An exporter's files.
-        {"out:bytes", "s = ('x'):rep(1 << 26)", "out:bytes('big.bin', s)"},
         {"out:png", "img = quillmere.image(2048, 2048) local x = 1 for y = 0, 2047 do for i = 0, 2047 do "
                     "x = (x * 1103515245 + 12345) % 2147483648 img:set(i, y, x % 256, (x >> 8) % 256, (x >> 16) % 256) "
                     "end end", "out:png('big.png', img)"},
-        {"out:readText", "out:text('big.txt', ('x'):rep(60 << 20))", "out:readText('big.txt')"},
+        {"out:bytes", "s = ('x'):rep(1 << 26)", "out:bytes('big.bin', s)", true},
+        {"out:readText", "out:text('big.txt', ('x'):rep(60 << 20))", "out:readText('big.txt')", true},
     };
     // A few at a time: each may hold a few hundred MiB.
 #ifdef QM_HOSTILE_SANITIZED
@@ -601,14 +605,16 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsTheLimitWhileItRuns)
     std::vector<TPending> pending;
     for (size_t started = 0, finished = 0; finished < std::size(calls); ++finished) {
         for (; started < std::size(calls) && started < finished + kAtOnce; ++started) {
+            const auto& call = calls[started];
             fs::create_directories(folderOf(started));
-            pending.push_back(StartJob({"call", "10", folderOf(started), calls[started].Setup, calls[started].Call}));
+            pending.push_back(call.Limit ? StartJob({"call", "10", folderOf(started), call.Setup, call.Call})
+                                         : StartJob({"stop", folderOf(started), call.Setup, call.Call}));
         }
         SCOPED_TRACE(calls[finished].Name);
         // Every child is awaited, also after a failure: none is left running.
         const TChild child = Finish(pending[finished]);
         EXPECT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
-        EXPECT_EQ(child.Message, kTimeout);
+        EXPECT_EQ(child.Message, calls[finished].Limit ? kTimeout : kStopped);
     }
     // No file of a stopped write is left.
     for (size_t i = 0; i < std::size(calls); ++i) {
