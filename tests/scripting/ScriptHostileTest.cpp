@@ -530,9 +530,10 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
 // loop reads, writes or compares through functions, they are C functions of the library (which
 // run no instruction the hook counts) or Lua functions, or chains of index tables (which a read
 // walks in C); lengths are made up by __len, negative ones too. The memory cap and the time of a
-// setup bound what a script can make. The output object's writes and reads are run under a limit
-// of 10 ms instead: each is long enough to pass it several times, and a write that does not hear
-// it leaves its file.
+// setup bound what a script can make. Calls that end without calling a function of the library
+// (the output object's writes and reads, which are also too short for reports) are run under a
+// limit of 10 ms instead: each is long enough to pass it several times, and a write that does
+// not hear it leaves its file.
 TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
 {
     const std::string kStopped = "Script interrotto";
@@ -568,7 +569,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         {"concat of numbers", "t = {} for i = 1, 1 << 22 do t[i] = i + 0.5 end", "table.concat(t)"},
         {"unpack through a chain", "local base = {} for i = 1, 400000 do base[i] = i end " QM_CHAIN("base"),
          "table.unpack(top, 1, 400000)"},
-        {"unpack, Lua function", QM_MADE_UP("400000", ", __index = function(_, i) return i end"), "table.unpack(t)"},
+        {"unpack, Lua function", QM_MADE_UP("400000", ", __index = function(_, i) for _ = 1, 20 do end return i end"),
+         "table.unpack(t)"},
         {"sort, C functions", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS), "table.sort(t)"},
         {"sort, C functions and a C order", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS), "table.sort(t, math.ult)"},
         {"sort, C functions and a Lua order", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS),
@@ -579,12 +581,14 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         {"sort of numbers with a NaN", "t = {} for i = 1, 1 << 21 do t[i] = (i * 7919) % 2097143 end t[7] = 0/0",
          "table.sort(t)"},
         // Formats and texts that the library walks in one step.
-        {"format of a long format", "f = ('x'):rep(1 << 26) collectgarbage()", "string.format(f)"},
-        {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24) collectgarbage()", "string.format('<%q>', s)"},
-        {"packsize of a long format", "f = (' '):rep(100 << 20) collectgarbage()", "string.packsize(f)"},
-        {"pack of a long format", "f = (' '):rep(100 << 20) collectgarbage()", "string.pack(f)"},
-        {"unpack of a long format", "f = (' '):rep(100 << 20) collectgarbage()", "string.unpack(f, '')"},
-        {"tonumber of a long text in a base", "s = ('1'):rep(120 << 20) collectgarbage()", "tonumber(s, 10)"},
+        {"format of a long format", "f = ('x'):rep(1 << 26)", "string.format(f)"},
+        {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24)", "string.format('<%q>', s)"},
+        {"pack of a long format", "f = (' '):rep(100 << 20)", "string.pack(f)"},
+        // These build no text: nothing of the library calls a function once they are done, and
+        // the limit is heard only while they run.
+        {"packsize of a long format", "f = (' '):rep(100 << 20)", "string.packsize(f)", true},
+        {"unpack of a long format", "f = (' '):rep(100 << 20)", "string.unpack(f, '')", true},
+        {"tonumber of a long text in a base", "s = ('1'):rep(120 << 20)", "tonumber(s, 10)", true},
         // A reader of load that hands over a long text at once, and one that is a C function.
         {"load of a long piece", "s = ('x = 1\\n'):rep(1 << 23)", "load(function() local r = s s = nil return r end)"},
         {"load from a C reader", "", "load(os.time)"},

@@ -127,7 +127,9 @@ std::string Call(const std::string& AFolder, const std::string& ASetup, const st
     PushOutput(runtime, output);
     runtime.SetField("out");
     runtime.Pop(1);
-    runtime.Run(ASetup, "setup.lua", 0);
+    // The heap is collected first: a step of the collector in the call's first instructions
+    // would make a report of its own.
+    runtime.Run(ASetup + "\ncollectgarbage()", "setup.lua", 0);
     int32_t reports = 0;
     if (ATimeoutMs > 0) runtime.SetTimeoutMs(ATimeoutMs);
     else runtime.SetOnProgress([&reports](TLuaRuntime&, bool& AStop) { AStop = ++reports >= 2; });
