@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
-#include <memory>
 #include <ios>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #include <zlib.h>
 
 #include "algorithms/UPngFormat.h"
@@ -132,6 +138,17 @@ public:
     }
 
     void Add(const uint8_t* ABytes, size_t ACount) { Deflate(ABytes, ACount, Z_NO_FLUSH); }
+    // The same a piece at a time, with ACheck (when given) called before each piece: level 9 on
+    // some pictures takes a second for a few hundred KiB.
+    void Add(const uint8_t* ABytes, size_t ACount, const std::function<void()>& ACheck)
+    {
+        constexpr size_t kPiece = size_t{16} << 10;
+        if (!ACheck) return Add(ABytes, ACount);
+        for (size_t done = 0; done < ACount; done += kPiece) {
+            ACheck();
+            Add(ABytes + done, std::min(kPiece, ACount - done));
+        }
+    }
 
     // Z_FINISH ends the stream; Z_FULL_FLUSH ends the last block on a byte boundary without
     // ending the stream. zlib's working memory goes at once and the last block of memory is
@@ -221,13 +238,75 @@ void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowByt
             out[0] = 0;
             AFillRow(first + r, out + 1);
         }
-        deflater.Add(band.get(), count * stride);
-        if (AOnProgress) AOnProgress();
+        deflater.Add(band.get(), count * stride, AOnProgress);
     }
     deflater.Finish(Z_FINISH);
     std::vector<std::span<const uint8_t>> pieces;
     deflater.AppendPieces(pieces);
     WriteImageDataAndEnd(AStream, pieces);
+}
+
+struct TCompressCancelled {};
+
+// Runs ACompress(i, check) for every segment i below ACount on oneTBB's workers and on this
+// thread, which reports progress (AOnProgress) between the pieces it compresses and while it
+// waits for the other threads. Each thread looks between its pieces whether the work was given
+// up; a report that raises, or a failure of any thread, gives it up, and its exception comes out
+// once every thread has left its piece.
+template <class TCompress>
+void CompressReporting(size_t ACount, const TCompress& ACompress, const std::function<void()>& AOnProgress)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    size_t finished = 0;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const auto fail = [&](std::exception_ptr AFailure) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::move(AFailure);
+        cancelled = true;
+        changed.notify_all();
+    };
+    const std::function<void()> given = [&] {
+        if (cancelled) throw TCompressCancelled();
+    };
+    const auto work = [&](const std::function<void()>& ACheck) {
+        for (size_t index = next++; index < ACount && !cancelled; index = next++) {
+            ACompress(index, ACheck);
+            std::lock_guard<std::mutex> lock(mutex);
+            ++finished;
+            changed.notify_all();
+        }
+    };
+    tbb::task_group group;
+    for (int i = 1; i < tbb::this_task_arena::max_concurrency(); ++i)
+        group.run([&] {
+            try {
+                work(given);
+            } catch (const TCompressCancelled&) {
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+    try {
+        work([&] {
+            given();
+            AOnProgress();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (finished < ACount && !cancelled) {
+            changed.wait_for(lock, std::chrono::milliseconds(10));
+            lock.unlock();
+            AOnProgress();
+            lock.lock();
+        }
+    } catch (const TCompressCancelled&) {
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    group.wait();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // The rows in segments compressed on oneTBB's workers, each filling its own rows, joined under
@@ -248,7 +327,7 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
     const size_t windowRows = ((size_t{1} << MAX_WBITS) + stride - 1) / stride;
     std::vector<std::unique_ptr<TDeflateBlocks>> segments(count);
     std::vector<uLong> checksums(count);
-    const auto compress = [&](size_t AIndex) {
+    const auto compress = [&](size_t AIndex, const std::function<void()>& ACheck) {
         const size_t first = AIndex * segmentRows;
         const size_t height = std::min(segmentRows, rows - first);
         const size_t before = std::min(first, windowRows);
@@ -262,18 +341,12 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
         checksums[AIndex] = adler32_z(adler32_z(0, nullptr, 0), own, height * stride);
         auto deflater = std::make_unique<TDeflateBlocks>(-MAX_WBITS, std::min(kBlockSize, height * stride + 64));
         deflater->SetDictionary({raw.get(), before * stride});
-        deflater->Add(own, height * stride);
+        deflater->Add(own, height * stride, ACheck);
         deflater->Finish(AIndex + 1 == count ? Z_FINISH : Z_FULL_FLUSH);
         segments[AIndex] = std::move(deflater);
     };
-    // With a report of progress, the segments go in waves of a few for each core, and the
-    // report is made on this thread between waves.
-    const size_t wave =
-        AOnProgress ? std::max<size_t>(1, 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency())) : count;
-    for (size_t from = 0; from < count; from += wave) {
-        tbb::parallel_for(from, std::min(count, from + wave), compress);
-        if (AOnProgress) AOnProgress();
-    }
+    if (AOnProgress) CompressReporting(count, compress, AOnProgress);
+    else tbb::parallel_for(size_t{0}, count, [&](size_t AIndex) { compress(AIndex, {}); });
     // CMF: deflate with a 32 KiB window; FLG: the level-9 mark and the check bits, as zlib writes.
     static constexpr std::array<uint8_t, 2> kZlibHeader = {0x78, 0xDA};
     uLong adler = adler32(0, nullptr, 0);

@@ -593,8 +593,11 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         {"load of a long piece", "s = ('x = 1\\n'):rep(1 << 23)", "load(function() local r = s s = nil return r end)"},
         {"load from a C reader", "", "load(os.time)"},
         // An exporter's files.
-        {"out:png", "img = quillmere.image(2048, 2048) local x = 1 for y = 0, 2047 do for i = 0, 2047 do "
-                    "x = (x * 1103515245 + 12345) % 2147483648 img:set(i, y, x % 256, (x >> 8) % 256, (x >> 16) % 256) "
+        // Components of four values at random: level 9 finds many short matches and takes
+        // seconds for a picture whose file is written in one slice.
+        {"out:png", "img = quillmere.image(1024, 1024) local x = 1 for y = 0, 1023 do for i = 0, 1023 do "
+                    "x = (x * 1103515245 + 12345) % 2147483648 "
+                    "img:set(i, y, (x >> 8 & 3) * 85, (x >> 10 & 3) * 85, (x >> 12 & 3) * 85, (x >> 14 & 3) * 85) "
                     "end end", "out:png('big.png', img)"},
         {"out:bytes", "s = ('x'):rep(1 << 26)", "out:bytes('big.bin', s)", true},
         {"out:readText", "out:text('big.txt', ('x'):rep(60 << 20))", "out:readText('big.txt')", true},
