@@ -273,7 +273,10 @@ int GuardedFormat(lua_State* AThread)
     bool quotes = false;
     if (format && length < kFormatPiece * 4 && ::memmem(format, length, "%q", 2))
         for (int i = 2; i <= top && !quotes; ++i) quotes = IsLongText(AThread, i);
-    if (!format || (length < kFormatPiece * 4 && !quotes)) return CallLibrary(AThread, 1, "format");
+    // Room for every piece: one for each kFormatPiece, and at most two more for each "%q".
+    const size_t room = std::min<size_t>(length / kFormatPiece + 2 * static_cast<size_t>(top) + 8, INT_MAX);
+    if (!format || (length < kFormatPiece * 4 && !quotes) || !L_.lua_checkstack(AThread, static_cast<int>(room)))
+        return CallLibrary(AThread, 1, "format");
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     int next = 2;
     int pieces = 0;
@@ -307,7 +310,10 @@ int GuardedFormat(lua_State* AThread)
             ++taken;
         }
         const int given = std::clamp(top - next + 1, 0, taken);
-        if (!L_.lua_checkstack(AThread, given + 4)) return CallLibrary(AThread, 1, "format");
+        if (!L_.lua_checkstack(AThread, given + 4)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         if (quote) {
             PushQuotedText(AThread, next);
         } else {
@@ -355,7 +361,10 @@ int GuardedDate(lua_State* AThread)
             else to += 2;
         }
         to = std::min(to, length);
-        if (!L_.lua_checkstack(AThread, 6)) return CallLibrary(AThread, 1, "date");
+        if (!L_.lua_checkstack(AThread, 6)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         L_.lua_pushvalue(AThread, lua_upvalueindex(1));
         if (utc) L_.lua_pushstring(AThread, "!");
         L_.lua_pushlstring(AThread, format + from, to - from);
