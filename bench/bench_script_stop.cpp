@@ -177,6 +177,12 @@ const TKind kKinds[] = {
     {"utf8.codes continuation run", "local s = ('\\x80'):rep(100000000)", "for _ in utf8.codes(s) do end", 1000},
     {"collectgarbage incremental step size", "collectgarbage('incremental', 200, 100, 40) local t = {} "
      "for i = 1, 3000000 do t[i] = {} end", "for i = 1, 1000 do local _ = {} end", 1500},
+    // One call over a table emptied of 8 million elements, and the dump of a function of
+    // 2 million constants.
+    {"next over an emptied table", "local t = {} for i = 1, 1 << 23 do t[i] = true end for i = 1, 1 << 23 do t[i] = nil end",
+     "next(t)", 1000},
+    {"string.dump long", "local p = {} for i = 1, 2000000 do p[i] = i + 0.5 end local s = table.concat(p, ',') p = nil "
+     "collectgarbage() local f = assert(load('return {' .. s .. '}')) s = nil", "string.dump(f)", 3000},
 };
 
 // Run as exporters: out is the output folder.

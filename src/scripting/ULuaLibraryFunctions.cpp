@@ -159,6 +159,45 @@ int GuardedToNumber(lua_State* AThread)
     return CallLibrary(AThread, 1, "tonumber", true);
 }
 
+// string.dump of a function of millions of constants or instructions: the library writes the
+// whole dump in one step, a piece for each of them; here the pieces go into the result as the
+// library's own writer puts them, with a look at the limits every 4096 pieces.
+struct TDumpWriter {
+    luaL_Buffer Buffer;
+    bool Begun = false;
+    uint32_t Pieces = 0;
+};
+
+constexpr uint32_t kDumpPieces = 4096;
+
+int DumpPiece(lua_State* AThread, const void* APiece, size_t ASize, void* AWriter)
+{
+    TDumpWriter& writer = *static_cast<TDumpWriter*>(AWriter);
+    // The buffer begins above the function being dumped, as the library's writer begins it.
+    if (!writer.Begun) {
+        writer.Begun = true;
+        L_.luaL_buffinit(AThread, &writer.Buffer);
+    }
+    L_.luaL_addlstring(&writer.Buffer, static_cast<const char*>(APiece), ASize);
+    if (++writer.Pieces % kDumpPieces == 0) {
+        TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+        if (limits.PollFromNative()) RaiseStop(AThread, limits);
+    }
+    return 0;
+}
+
+int GuardedDump(lua_State* AThread)
+{
+    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1, "dump", true);
+    const int strip = L_.lua_toboolean(AThread, 2);
+    L_.lua_settop(AThread, 1);
+    TDumpWriter writer;
+    // A C function has no dump: the library's message.
+    if (L_.lua_dump(AThread, DumpPiece, &writer, strip) != 0 || !writer.Begun) return CallLibrary(AThread, 1, "dump", true);
+    L_.luaL_pushresult(&writer.Buffer);
+    return 1;
+}
+
 // string.upper, lower and reverse of a long text: the library's byte by byte mapping, written
 // into a buffer a slice at a time with a look at the limits between slices.
 template <typename TMap>
@@ -697,6 +736,7 @@ void InstallGuardedLibrary(lua_State* AThread)
     ReplaceLibraryFunction(AThread, "string", "pack", GuardedPack);
     ReplaceLibraryFunction(AThread, "string", "packsize", GuardedPackSize);
     ReplaceLibraryFunction(AThread, "string", "unpack", GuardedStringUnpack);
+    ReplaceLibraryFunction(AThread, "string", "dump", GuardedDump);
     ReplaceLibraryFunction(AThread, "_G", "load", GuardedLoad);
     ReplaceLibraryFunction(AThread, "_G", "tonumber", GuardedToNumber);
     L_.lua_getglobal(AThread, "collectgarbage");

@@ -4,13 +4,14 @@
 // go (ULuaRunLimits.h), so a stop or the time limit ends them within a few milliseconds.
 // The table library's are in ULuaTableFunctions.h. string.rep builds long texts in slices;
 // utf8.len counts long texts in slices; string.upper, lower and reverse map long texts in
-// slices; string.format writes a
-// long format a piece at a time and quotes a long text a piece at a time; os.date writes a long
-// format a piece at a time; load compiles a long text, or what a reader function answers, read a
-// piece at a time; collectgarbage collects a large heap in steps and keeps each step of the
+// slices; string.format writes a long format a piece at a time and quotes a long text a piece
+// at a time; os.date writes a long format a piece at a time; load compiles a long text, or what
+// a reader function answers, read a piece at a time; string.dump writes a long function's dump
+// a piece at a time; collectgarbage collects a large heap in steps and keeps each step of the
 // collector short; string.pack, packsize and unpack of a long format and tonumber of a long
-// text in a given base run in the pattern functions' sandbox (ULuaPatterns.h). coroutine.create, wrap and yield follow which coroutine runs, so that the
-// watchdog arms its hook. Everything else, and every error, is the library's own.
+// text in a given base run in the pattern functions' sandbox (ULuaPatterns.h).
+// coroutine.create, wrap and yield follow which coroutine runs, so that the watchdog arms its
+// hook. Everything else, and every error, is the library's own.
 //
 // A loop of the library that calls a C function at every step (a comparator, a metamethod, a
 // reader of load, a host object's index handler) needs nothing of its own: the hook hears every

@@ -592,6 +592,14 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         // A reader of load that hands over a long text at once, and one that is a C function.
         {"load of a long piece", "s = ('x = 1\\n'):rep(1 << 23)", "load(function() local r = s s = nil return r end)"},
         {"load from a C reader", "", "load(os.time)"},
+        // The dump of a function of two million constants, written a piece for each.
+        {"dump of a long function",
+         "local p = {} for i = 1, 1 << 21 do p[i] = i + 0.5 end local s = table.concat(p, ',') p = nil collectgarbage() "
+         "f = assert(load('return {' .. s .. '}'))",
+         "string.dump(f)"},
+        // A printed line of a hundred texts of 1 MiB, made in the host: it builds no text of Lua.
+        {"print of many long texts", "s = ('x'):rep(1 << 20) t = {} for i = 1, 100 do t[i] = s end", "print(table.unpack(t))",
+         true},
         // An exporter's files.
         // Components of four values at random: level 9 finds many short matches and takes
         // seconds for a picture whose file is written in one slice.
@@ -716,6 +724,8 @@ TEST_F(ScriptHostile, HostMemoryCountsAgainstTheCap)
         {"encoded json", "local a = {} for i = 1, 2000000 do a[i] = 'abcdefgh' end local t = {} "
                          "while true do t[#t + 1] = quillmere.json.encode(a, 1) end"},
         {"printed lines", "local s = ('x'):rep(10000000) while true do print(s) end"},
+        {"one printed line of many texts",
+         "local s = ('x'):rep(10000000) local t = {} for i = 1, 40 do t[i] = s end print(table.unpack(t))"},
         {"cels", "while true do doc:addFrame() end"},
         {"composed frames", "local t = {} while true do t[#t + 1] = doc:compose(1, {scale = 4}) end"},
         {"packed sheets", "local t = {} while true do t[#t + 1] = doc:packSheet({scale = 2}) end"},
