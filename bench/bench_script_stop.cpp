@@ -182,7 +182,7 @@ const TKind kKinds[] = {
     {"next over an emptied table", "local t = {} for i = 1, 1 << 23 do t[i] = true end for i = 1, 1 << 23 do t[i] = nil end",
      "next(t)", 1000},
     {"string.dump long", "local p = {} for i = 1, 2000000 do p[i] = i + 0.5 end local s = table.concat(p, ',') p = nil "
-     "collectgarbage() local f = assert(load('return {' .. s .. '}')) s = nil", "string.dump(f)", 3000},
+     "collectgarbage() local f = assert(load('return {' .. s .. '}')) s = nil", "string.dump(f)", 6000},
 };
 
 // Run as exporters: out is the output folder.
