@@ -60,6 +60,11 @@ struct TKind {
     "local co = coroutine.create(function() local x <close> = " QM_CLOSING(LOOP) " coroutine.yield() end) " \
     "coroutine.resume(co) "
 
+// top: a chain of 1990 tables whose index and assignment lead to ABase, each a table walk of
+// its own for every element read or written.
+#define QM_CHAIN(ABase) \
+    "local top = " ABase " for d = 1, 1990 do top = setmetatable({}, {__index = top, __newindex = top}) end "
+
 // nest(): ADepth suspended coroutines, each closing handler closing the one made before it; the
 // first one's handler runs LOOP.
 #define QM_NESTED(ADepth, LOOP) \
@@ -149,11 +154,55 @@ const TKind kKinds[] = {
     // As deep as the C stack guard lets closings nest, found by halving, the innermost handler
     // looping: the stop is heard at the bottom and unwinds through every level.
     {"closings nested as deep as the guard allows", QM_DEEPEST, "pcall(deep, deepest, true)", 8000},
+    // Library loops that call only C functions, or walk long chains of index tables: lengths
+    // that __len makes up (negative ones too), C functions as metamethods and orders, chains of
+    // 1990 tables in front of the elements.
+    {"table.insert negative __len", "local t = setmetatable({}, {__len = function() return -2 end})",
+     "table.insert(t, math.mininteger + 1, 0)"},
+    {"table.remove negative __len", "local t = setmetatable({}, {__len = function() return -2 end})",
+     "table.remove(t, math.mininteger)"},
+    {"table.sort C metamethods", "local t = setmetatable({}, {__len = function() return (1 << 31) - 2 end, "
+     "__index = rawlen, __newindex = rawequal})", "table.sort(t)"},
+    {"table.sort rawequal order", "local t = {} for i = 1, 8000000 do t[i] = i end", "table.sort(t, rawequal)", 1500},
+    {"table.sort with NaN", "local t = {} for i = 1, 1000000 do t[i] = (i * 7919) % 1000003 end t[7] = 0/0",
+     "table.sort(t)", 1000},
+    {"table.sort through a chain", "local base = {} for i = 1, 100000 do base[i] = (i * 7919) % 100003 end "
+     QM_CHAIN("base") "local t = setmetatable({}, {__index = top, __newindex = top, __len = function() return 100000 end})",
+     "table.sort(t)", 600},
+    {"table.concat C __index", "local t = setmetatable({}, {__len = function() return 1 << 40 end, __index = rawlen})",
+     "table.concat(t)"},
+    {"table.concat through a chain", "local base = {} for i = 1, 100000 do base[i] = 'ab' end " QM_CHAIN("base")
+     "local t = setmetatable({}, {__index = top, __len = function() return 100000 end})", "table.concat(t)", 600},
+    {"table.concat of numbers", "local t = {} for i = 1, 4000000 do t[i] = i + 0.5 end", "table.concat(t)", 1000},
+    {"table.unpack through a chain", "local base = {} for i = 1, 400000 do base[i] = i end " QM_CHAIN("base"),
+     "table.unpack(top, 1, 400000)", 800},
+    {"table.move through a chain", "local base = {} " QM_CHAIN("base"), "table.move(top, 1, 60000, 2)", 600},
+    {"table.insert through a chain", "local base = {} for i = 1, 60000 do base[i] = i end " QM_CHAIN("base")
+     "local t = setmetatable({}, {__index = top, __newindex = top, __len = function() return 60000 end})",
+     "table.insert(t, 1, 0)", 600},
+    {"load of a reader's long piece", "local s = ('x = 1 '):rep(8000000)",
+     "local r = s load(function() local p = r r = nil return p end)", 1000},
+    {"load of a C reader", "", "load(os.time)"},
+    {"string.format long", "local f = ('x'):rep(40000000)", "string.format(f)", 1000},
+    {"string.packsize long", "local f = (' '):rep(40000000)", "string.packsize(f)", 1000},
+    {"string.pack long", "local f = (' '):rep(40000000)", "string.pack(f)", 1000},
+    {"tonumber with a base", "local s = ('1'):rep(60000000)", "tonumber(s, 10)", 1000},
+    {"utf8.offset", "local s = ('\\u{E9}'):rep(50000000)", "utf8.offset(s, 50000000)", 1000},
+    {"utf8.codes continuation run", "local s = ('\\x80'):rep(100000000)", "for _ in utf8.codes(s) do end", 1000},
+    {"collectgarbage incremental step size", "collectgarbage('incremental', 200, 100, 40) local t = {} "
+     "for i = 1, 3000000 do t[i] = {} end", "for i = 1, 1000 do local _ = {} end", 1500},
+    // One call over a table emptied of 8 million elements, and the dump of a function of
+    // 2 million constants.
+    {"next over an emptied table", "local t = {} for i = 1, 1 << 23 do t[i] = true end for i = 1, 1 << 23 do t[i] = nil end",
+     "next(t)", 1000},
+    {"string.dump long", "local p = {} for i = 1, 2000000 do p[i] = i + 0.5 end local s = table.concat(p, ',') p = nil "
+     "collectgarbage() local f = assert(load('return {' .. s .. '}')) s = nil", "string.dump(f)", 6000},
 };
 
 // Run as exporters: out is the output folder.
 const TKind kExportKinds[] = {
     {"out:text", "local s = ('x'):rep(100000000)", "out:text('big.txt', s)", 1000},
+    {"out:bytes", "local s = ('x'):rep(100000000)", "out:bytes('big.bin', s)", 1000},
 };
 
 struct TLatency {

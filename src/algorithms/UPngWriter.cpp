@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
-#include <memory>
+#include <exception>
+#include <functional>
 #include <ios>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 #include <zlib.h>
 
 #include "algorithms/UPngFormat.h"
@@ -130,6 +138,17 @@ public:
     }
 
     void Add(const uint8_t* ABytes, size_t ACount) { Deflate(ABytes, ACount, Z_NO_FLUSH); }
+    // The same a piece at a time, with ACheck (when given) called before each piece: level 9 on
+    // some pictures takes a second for a few hundred KiB.
+    void Add(const uint8_t* ABytes, size_t ACount, const std::function<void()>& ACheck)
+    {
+        constexpr size_t kPiece = size_t{16} << 10;
+        if (!ACheck) return Add(ABytes, ACount);
+        for (size_t done = 0; done < ACount; done += kPiece) {
+            ACheck();
+            Add(ABytes + done, std::min(kPiece, ACount - done));
+        }
+    }
 
     // Z_FINISH ends the stream; Z_FULL_FLUSH ends the last block on a byte boundary without
     // ending the stream. zlib's working memory goes at once and the last block of memory is
@@ -203,7 +222,8 @@ constexpr size_t kBlockSize = size_t{1} << 18;
 // Filtered rows (filter 0 and ARowBytes bytes each, made by AFillRow(y, out)) go to the
 // writer in bands of about 64 KiB, so zlib is called per band rather than per row.
 template <class TFillRow>
-void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow,
+                          const std::function<void()>& AOnProgress)
 {
     const size_t stride = ARowBytes + 1;
     const size_t bandRows = std::max<size_t>(1, (size_t{1} << 16) / stride);
@@ -218,12 +238,75 @@ void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowByt
             out[0] = 0;
             AFillRow(first + r, out + 1);
         }
-        deflater.Add(band.get(), count * stride);
+        deflater.Add(band.get(), count * stride, AOnProgress);
     }
     deflater.Finish(Z_FINISH);
     std::vector<std::span<const uint8_t>> pieces;
     deflater.AppendPieces(pieces);
     WriteImageDataAndEnd(AStream, pieces);
+}
+
+struct TCompressCancelled {};
+
+// Runs ACompress(i, check) for every segment i below ACount on oneTBB's workers and on this
+// thread, which reports progress (AOnProgress) between the pieces it compresses and while it
+// waits for the other threads. Each thread looks between its pieces whether the work was given
+// up; a report that raises, or a failure of any thread, gives it up, and its exception comes out
+// once every thread has left its piece.
+template <class TCompress>
+void CompressReporting(size_t ACount, const TCompress& ACompress, const std::function<void()>& AOnProgress)
+{
+    std::atomic<size_t> next{0};
+    std::atomic<bool> cancelled{false};
+    size_t finished = 0;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const auto fail = [&](std::exception_ptr AFailure) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) failure = std::move(AFailure);
+        cancelled = true;
+        changed.notify_all();
+    };
+    const std::function<void()> given = [&] {
+        if (cancelled) throw TCompressCancelled();
+    };
+    const auto work = [&](const std::function<void()>& ACheck) {
+        for (size_t index = next++; index < ACount && !cancelled; index = next++) {
+            ACompress(index, ACheck);
+            std::lock_guard<std::mutex> lock(mutex);
+            ++finished;
+            changed.notify_all();
+        }
+    };
+    tbb::task_group group;
+    for (int i = 1; i < tbb::this_task_arena::max_concurrency(); ++i)
+        group.run([&] {
+            try {
+                work(given);
+            } catch (const TCompressCancelled&) {
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+    try {
+        work([&] {
+            given();
+            AOnProgress();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (finished < ACount && !cancelled) {
+            changed.wait_for(lock, std::chrono::milliseconds(10));
+            lock.unlock();
+            AOnProgress();
+            lock.lock();
+        }
+    } catch (const TCompressCancelled&) {
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    group.wait();
+    if (failure) std::rethrow_exception(failure);
 }
 
 // The rows in segments compressed on oneTBB's workers, each filling its own rows, joined under
@@ -232,7 +315,8 @@ void WriteRowsOnOneThread(std::ostream& AStream, int32_t AHeight, size_t ARowByt
 // one stream; every segment but the last ends in a full flush (byte-aligned, its last block
 // not final), so the segments in order are one valid deflate stream.
 template <class TFillRow>
-void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow,
+                         const std::function<void()>& AOnProgress)
 {
     const size_t stride = ARowBytes + 1;
     const size_t rows = static_cast<size_t>(AHeight);
@@ -243,7 +327,7 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
     const size_t windowRows = ((size_t{1} << MAX_WBITS) + stride - 1) / stride;
     std::vector<std::unique_ptr<TDeflateBlocks>> segments(count);
     std::vector<uLong> checksums(count);
-    tbb::parallel_for(size_t{0}, count, [&](size_t AIndex) {
+    const auto compress = [&](size_t AIndex, const std::function<void()>& ACheck) {
         const size_t first = AIndex * segmentRows;
         const size_t height = std::min(segmentRows, rows - first);
         const size_t before = std::min(first, windowRows);
@@ -257,10 +341,12 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
         checksums[AIndex] = adler32_z(adler32_z(0, nullptr, 0), own, height * stride);
         auto deflater = std::make_unique<TDeflateBlocks>(-MAX_WBITS, std::min(kBlockSize, height * stride + 64));
         deflater->SetDictionary({raw.get(), before * stride});
-        deflater->Add(own, height * stride);
+        deflater->Add(own, height * stride, ACheck);
         deflater->Finish(AIndex + 1 == count ? Z_FINISH : Z_FULL_FLUSH);
         segments[AIndex] = std::move(deflater);
-    });
+    };
+    if (AOnProgress) CompressReporting(count, compress, AOnProgress);
+    else tbb::parallel_for(size_t{0}, count, [&](size_t AIndex) { compress(AIndex, {}); });
     // CMF: deflate with a 32 KiB window; FLG: the level-9 mark and the check bits, as zlib writes.
     static constexpr std::array<uint8_t, 2> kZlibHeader = {0x78, 0xDA};
     uLong adler = adler32(0, nullptr, 0);
@@ -277,12 +363,13 @@ void WriteRowsOnAllCores(std::ostream& AStream, int32_t AHeight, size_t ARowByte
 }
 
 template <class TFillRow>
-void WriteRows(std::ostream& AStream, int32_t AWidth, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow)
+void WriteRows(std::ostream& AStream, int32_t AWidth, int32_t AHeight, size_t ARowBytes, TFillRow&& AFillRow,
+               const std::function<void()>& AOnProgress)
 {
     if (static_cast<uint64_t>(AWidth) * static_cast<uint64_t>(AHeight) >= kParallelPixels)
-        WriteRowsOnAllCores(AStream, AHeight, ARowBytes, AFillRow);
+        WriteRowsOnAllCores(AStream, AHeight, ARowBytes, AFillRow, AOnProgress);
     else
-        WriteRowsOnOneThread(AStream, AHeight, ARowBytes, AFillRow);
+        WriteRowsOnOneThread(AStream, AHeight, ARowBytes, AFillRow, AOnProgress);
 }
 
 } // namespace
@@ -301,7 +388,8 @@ void WritePngChunk(std::ostream& AStream, const char (&AType)[5], std::span<cons
     WriteBytes(AStream, tail.data(), tail.size());
 }
 
-void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const TAlphaColor> APixels)
+void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const TAlphaColor> APixels,
+                  const std::function<void()>& AOnProgress)
 {
     CheckPixelCount(AWidth, AHeight, APixels.size());
     WriteSignatureAndHeader(AStream, AWidth, AHeight, TPngColorType::Rgba);
@@ -322,11 +410,11 @@ void WritePngRgba(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::s
                 out[3] = AlphaOf(c);
             }
         }
-    });
+    }, AOnProgress);
 }
 
 void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std::span<const uint8_t> AIndices,
-                     std::span<const TAlphaColor> APalette)
+                     std::span<const TAlphaColor> APalette, const std::function<void()>& AOnProgress)
 {
     CheckPixelCount(AWidth, AHeight, AIndices.size());
     if (APalette.empty() || APalette.size() > 256)
@@ -360,8 +448,9 @@ void WritePngIndexed(std::ostream& AStream, int32_t AWidth, int32_t AHeight, std
     }
 
     const size_t width = static_cast<size_t>(AWidth);
-    WriteRows(AStream, AWidth, AHeight, width,
-              [&](size_t y, uint8_t* out) { std::copy_n(AIndices.data() + y * width, width, out); });
+    WriteRows(
+        AStream, AWidth, AHeight, width,
+        [&](size_t y, uint8_t* out) { std::copy_n(AIndices.data() + y * width, width, out); }, AOnProgress);
 }
 
 } // namespace qm

@@ -16,7 +16,10 @@
 #include <pthread.h>
 
 #include "scripting/ULuaApi.h"
+#include "scripting/ULuaLibraryCalls.h"
+#include "scripting/ULuaPatternFunctions.h"
 #include "scripting/ULuaRunLimits.h"
+#include "scripting/ULuaTableFunctions.h"
 
 namespace qm {
 
@@ -24,299 +27,9 @@ namespace {
 
 const TLuaApi& L_ = LuaApi;
 
-// How many elements a slice of table.move holds, and how many comparisons of a sort run
-// between two looks at the clock.
-constexpr lua_Integer kMoveSlice = 65536;
-constexpr uint32_t kComparisonsPerPoll = 4096;
 // string.rep leaves results shorter than this, and texts repeated at least this long, to the
 // library; longer results are written in slices of four times it.
 constexpr size_t kRepSlice = size_t{1} << 20;
-
-// Raises the stop of a stopped run. Holds no C++ object.
-int RaiseStop(lua_State* AThread, TLuaRunLimits& ALimits)
-{
-    ALimits.TightenHook(AThread);
-    const std::string& marker = TLuaRunLimits::StopMarker();
-    L_.lua_pushlstring(AThread, marker.data(), marker.size());
-    return L_.lua_error(AThread);
-}
-
-struct TStopped {};
-
-// Lua's order of two texts: by the locale's collation, part by part around embedded zeros.
-int CompareTexts(const char* ALeft, size_t ALeftLength, const char* ARight, size_t ARightLength)
-{
-    for (;;) {
-        const int order = std::strcoll(ALeft, ARight);
-        if (order != 0) return order;
-        // A collation may call different parts equal (it ignores some characters): each side's
-        // part ends at its own zero, or the next part would start past the text.
-        const size_t left = std::strlen(ALeft) + 1, right = std::strlen(ARight) + 1;
-        if (right > ARightLength) return left > ALeftLength ? 0 : 1;
-        if (left > ALeftLength) return -1;
-        ALeft += left;
-        ALeftLength -= left;
-        ARight += right;
-        ARightLength -= right;
-    }
-}
-
-struct TIntegerItem {
-    lua_Integer Value;
-    uint32_t Index;
-};
-struct TFloatItem {
-    double Value;
-    uint32_t Index;
-};
-// Integers beside floats: a long double holds both exactly, so the order is Lua's.
-struct TMixedItem {
-    long double Value;
-    uint32_t Index;
-};
-struct TTextItem {
-    const char* Text;
-    size_t Length;
-    uint32_t Index;
-};
-
-bool Less(const TIntegerItem& A, const TIntegerItem& B) { return A.Value < B.Value; }
-bool Less(const TFloatItem& A, const TFloatItem& B) { return A.Value < B.Value; }
-bool Less(const TMixedItem& A, const TMixedItem& B) { return A.Value < B.Value; }
-bool Less(const TTextItem& A, const TTextItem& B) { return CompareTexts(A.Text, A.Length, B.Text, B.Length) < 0; }
-
-enum class TSortOutcome { Done, Library, Stopped };
-
-// Charges what the sort holds to the script while it lives.
-class TSortCharge {
-public:
-    TSortCharge(TLuaRunLimits& ALimits, uint64_t ABytes) : FBudget(*ALimits.Budget()), FBytes(ABytes)
-    {
-        FBudget.Host += FBytes;
-    }
-    ~TSortCharge() { FBudget.Host -= FBytes; }
-    TSortCharge(const TSortCharge&) = delete;
-    TSortCharge& operator=(const TSortCharge&) = delete;
-    bool Fits() const { return FBudget.Total() <= FBudget.Limit; }
-
-private:
-    TScriptBudget& FBudget;
-    uint64_t FBytes;
-};
-
-// Sorts AItems by ALess, looking at the limits every few thousand comparisons, then puts the
-// values of table 1 in their new order by following the cycles of the permutation.
-template <typename TItem, typename TLess>
-TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<TItem>& AItems, TLess ALess)
-{
-    uint32_t comparisons = 0;
-    try {
-        std::sort(AItems.begin(), AItems.end(), [&](const TItem& A, const TItem& B) {
-            if (++comparisons == kComparisonsPerPoll) {
-                comparisons = 0;
-                if (ALimits.PollFromNative()) throw TStopped();
-            }
-            return ALess(A, B);
-        });
-    } catch (const TStopped&) {
-        return TSortOutcome::Stopped;
-    }
-    if (!L_.lua_checkstack(AThread, 2)) return TSortOutcome::Library;
-    const size_t count = AItems.size();
-    std::vector<bool> placed(count, false);
-    // A stop may leave the table half put back: no script sees it again, a stop cannot be
-    // caught.
-    size_t moves = 0;
-    for (size_t start = 0; start < count; ++start) {
-        if (placed[start]) continue;
-        placed[start] = true;
-        if (AItems[start].Index == start) continue;
-        L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(start) + 1);
-        size_t position = start;
-        for (;;) {
-            if ((++moves & 0xFFFF) == 0 && ALimits.PollFromNative()) {
-                L_.lua_settop(AThread, -2);
-                return TSortOutcome::Stopped;
-            }
-            const size_t source = AItems[position].Index;
-            if (source == start) {
-                L_.lua_rawseti(AThread, 1, static_cast<lua_Integer>(position) + 1);
-                break;
-            }
-            placed[source] = true;
-            L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(source) + 1);
-            L_.lua_rawseti(AThread, 1, static_cast<lua_Integer>(position) + 1);
-            position = source;
-        }
-    }
-    return TSortOutcome::Done;
-}
-
-// table.sort(t) of a table without a metatable whose values are all numbers (none NaN) or
-// all texts; anything else is left to the library. Raises nothing.
-TSortOutcome SortPlainTable(lua_State* AThread, TLuaRunLimits& ALimits)
-{
-    const uint64_t count = L_.lua_rawlen(AThread, 1);
-    if (count < 2) return count == 1 || count == 0 ? TSortOutcome::Done : TSortOutcome::Library;
-    if (count >= INT_MAX) return TSortOutcome::Library;
-    int kind = LUA_TNONE;
-    bool integers = true, floats = true;
-    for (uint64_t i = 1; i <= count; ++i) {
-        const int type = L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(i));
-        if (type == LUA_TNUMBER) {
-            if (L_.lua_isinteger(AThread, -1)) floats = false;
-            else {
-                integers = false;
-                if (std::isnan(L_.lua_tonumberx(AThread, -1, nullptr))) {
-                    L_.lua_settop(AThread, -2);
-                    return TSortOutcome::Library;
-                }
-            }
-        }
-        L_.lua_settop(AThread, -2);
-        if (kind == LUA_TNONE) kind = type;
-        if (type != kind || (type != LUA_TNUMBER && type != LUA_TSTRING)) return TSortOutcome::Library;
-        if ((i & 0xFFFF) == 0 && ALimits.PollFromNative()) return TSortOutcome::Stopped;
-    }
-    // Reads the values into items made by AItem(index), sorts them and puts them back.
-    const auto sortAs = [&](auto AItem) {
-        using TItem = decltype(AItem(0));
-        const TSortCharge charge(ALimits, count * sizeof(TItem));
-        if (!charge.Fits()) return TSortOutcome::Library;
-        std::vector<TItem> items;
-        items.reserve(count);
-        // Texts stay alive in the table, which nothing changes before they are put back.
-        for (uint64_t i = 1; i <= count; ++i) {
-            L_.lua_rawgeti(AThread, 1, static_cast<lua_Integer>(i));
-            items.push_back(AItem(static_cast<uint32_t>(i - 1)));
-            L_.lua_settop(AThread, -2);
-            if ((i & 0xFFFF) == 0 && ALimits.PollFromNative()) return TSortOutcome::Stopped;
-        }
-        return SortItems(AThread, ALimits, items, [](const TItem& A, const TItem& B) { return Less(A, B); });
-    };
-    if (kind == LUA_TSTRING)
-        return sortAs([&](uint32_t AIndex) {
-            size_t length = 0;
-            const char* text = L_.lua_tolstring(AThread, -1, &length);
-            return TTextItem{text, length, AIndex};
-        });
-    if (integers) return sortAs([&](uint32_t AIndex) { return TIntegerItem{L_.lua_tointegerx(AThread, -1, nullptr), AIndex}; });
-    if (floats) return sortAs([&](uint32_t AIndex) { return TFloatItem{L_.lua_tonumberx(AThread, -1, nullptr), AIndex}; });
-    return sortAs([&](uint32_t AIndex) {
-        const long double value = L_.lua_isinteger(AThread, -1)
-                                      ? static_cast<long double>(L_.lua_tointegerx(AThread, -1, nullptr))
-                                      : static_cast<long double>(L_.lua_tonumberx(AThread, -1, nullptr));
-        return TMixedItem{value, AIndex};
-    });
-}
-
-// The library's messages that name the calling line: called from here, the library finds no
-// line and no name of its own, so the caller's line and the function's name are put back.
-bool NamesTheCaller(const char* AText, size_t ALength)
-{
-    static const char* const kMessages[] = {"bad argument #", "invalid order function for sorting",
-                                            "resulting string too large", "array too big"};
-    for (const char* message : kMessages)
-        if (ALength >= std::strlen(message) && std::memcmp(AText, message, std::strlen(message)) == 0) return true;
-    return false;
-}
-
-// Raises the error (status AStatus, on top) of the library's function AName called from here
-// as the script would have got it calling the function itself. Holds no C++ object.
-int RaiseLibraryError(lua_State* AThread, int AStatus, const char* AName)
-{
-    const int status = AStatus;
-    size_t length = 0;
-    const char* text = status == LUA_ERRRUN && L_.lua_type(AThread, -1) == LUA_TSTRING
-                           ? L_.lua_tolstring(AThread, -1, &length)
-                           : nullptr;
-    if (text && NamesTheCaller(text, length)) {
-        const int message = L_.lua_gettop(AThread);
-        L_.luaL_where(AThread, 1);
-        const char* unnamed = std::strstr(text, " to '?'");
-        if (unnamed) {
-            L_.lua_pushlstring(AThread, text, static_cast<size_t>(unnamed - text));
-            L_.lua_pushstring(AThread, " to '");
-            L_.lua_pushstring(AThread, AName);
-            L_.lua_pushstring(AThread, unnamed + 6);
-            L_.lua_concat(AThread, 5);
-        } else {
-            L_.lua_pushvalue(AThread, message);
-            L_.lua_concat(AThread, 2);
-        }
-    }
-    return L_.lua_error(AThread);
-}
-
-// Calls the library's function (upvalue 1) with the arguments as they came, its errors as the
-// script would have got them calling it. Holds no C++ object.
-int CallLibrary(lua_State* AThread, int AResults, const char* AName)
-{
-    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
-    L_.lua_rotate(AThread, 1, 1);
-    const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, AResults, 0, 0, nullptr);
-    if (status == LUA_OK) return AResults == LUA_MULTRET ? L_.lua_gettop(AThread) : AResults;
-    return RaiseLibraryError(AThread, status, AName);
-}
-
-int GuardedSort(lua_State* AThread)
-{
-    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    TSortOutcome outcome = TSortOutcome::Library;
-    if (L_.lua_gettop(AThread) <= 2 && L_.lua_type(AThread, 1) == LUA_TTABLE && L_.lua_type(AThread, 2) <= LUA_TNIL) {
-        if (L_.lua_getmetatable(AThread, 1)) L_.lua_settop(AThread, -2);
-        else {
-            // No exception may leave through the library's frames; the table is only written
-            // once nothing can fail.
-            try {
-                outcome = SortPlainTable(AThread, limits);
-            } catch (const std::bad_alloc&) {
-                outcome = TSortOutcome::Library;
-            }
-        }
-    }
-    if (outcome == TSortOutcome::Stopped) return RaiseStop(AThread, limits);
-    if (outcome == TSortOutcome::Done) return 0;
-    return CallLibrary(AThread, 0, "sort");
-}
-
-// table.move(a1, f, e, t [, a2]): a long range goes in slices of the library's own move, in the
-// order that keeps an overlapping range right, with a look at the limits between slices.
-int GuardedMove(lua_State* AThread)
-{
-    int valid[3] = {0, 0, 0};
-    const lua_Integer first = L_.lua_tointegerx(AThread, 2, &valid[0]);
-    const lua_Integer end = L_.lua_tointegerx(AThread, 3, &valid[1]);
-    const lua_Integer target = L_.lua_tointegerx(AThread, 4, &valid[2]);
-    // Short ranges, and every argument error, are the library's.
-    if (!valid[0] || !valid[1] || !valid[2] || end < first || (first <= 0 && end >= LUA_MAXINTEGER + first) ||
-        end - first < kMoveSlice)
-        return CallLibrary(AThread, 1, "move");
-    const lua_Integer count = end - first + 1;
-    if (target > LUA_MAXINTEGER - count + 1) return CallLibrary(AThread, 1, "move");
-    // Tables and anything with index metamethods (a host object): the library reads each
-    // element through them, in C when they are tables or host functions.
-    const int destination = L_.lua_type(AThread, 5) > LUA_TNIL ? 5 : 1;
-    const bool same = destination == 1 || L_.lua_rawequal(AThread, 1, destination);
-    const bool backwards = same && target > first && target <= end;
-    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    for (lua_Integer done = 0; done < count;) {
-        const lua_Integer slice = std::min(kMoveSlice, count - done);
-        const lua_Integer offset = backwards ? count - done - slice : done;
-        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
-        L_.lua_pushvalue(AThread, 1);
-        L_.lua_pushinteger(AThread, first + offset);
-        L_.lua_pushinteger(AThread, first + offset + slice - 1);
-        L_.lua_pushinteger(AThread, target + offset);
-        L_.lua_pushvalue(AThread, destination);
-        const int status = L_.lua_pcallk(AThread, 5, 0, 0, 0, nullptr);
-        if (status != LUA_OK) return RaiseLibraryError(AThread, status, "move");
-        done += slice;
-        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
-    }
-    L_.lua_pushvalue(AThread, destination);
-    return 1;
-}
 
 // string.rep(s, n [, sep]) of a long result from a short text: the library copies the text
 // once per repetition; here the result's buffer is filled by doubling what is already written,
@@ -408,63 +121,80 @@ int GuardedUtf8Len(lua_State* AThread)
     return 1;
 }
 
-// The length of the table at AIndex as the library reads it (through __len, which may be the
-// script's and say any number); false when __len gives no integer, which the library refuses.
-bool TableLength(lua_State* AThread, int AIndex, lua_Integer& ALength)
+// string.pack, packsize and unpack of a long format and tonumber of a long text in a given base
+// walk the text in C in one step of the library, a few times slower than memory. From
+// kRepSlice * 4 bytes on they run in the scratch state of the pattern functions
+// (ULuaPatterns.h): cut off once they have run a while, and run again on a worker while the
+// script's thread hears the limits. None runs script code: every error is the library's own.
+bool LongTextCall(lua_State* AThread, int AText)
 {
-    L_.lua_len(AThread, AIndex);
-    int valid = 0;
-    ALength = L_.lua_tointegerx(AThread, -1, &valid);
-    L_.lua_settop(AThread, -2);
-    return valid != 0;
+    if (L_.lua_type(AThread, AText) != LUA_TSTRING || L_.lua_rawlen(AThread, AText) < kRepSlice * 4) return false;
+    // A coroutine among the arguments is not handed to the scratch state.
+    for (int i = L_.lua_gettop(AThread); i >= 1; --i)
+        if (L_.lua_type(AThread, i) == LUA_TTHREAD) return false;
+    return true;
 }
 
-// table.insert(t, pos, v) far from the end of a long table: the library's own loop, element by
-// element through the table's metamethods, with a look at the limits every slice.
-int GuardedInsert(lua_State* AThread)
+int GuardedPack(lua_State* AThread)
 {
-    int valid = 0;
-    const lua_Integer position = L_.lua_gettop(AThread) == 3 ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
-    lua_Integer length = 0;
-    // A length that __len makes up (say 2^40 for an empty table) shifts nothing but nils, with
-    // nothing to allocate: only the slices' looks at the limits end it.
-    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, length) ||
-        length < 0 || length == LUA_MAXINTEGER)
-        return CallLibrary(AThread, 0, "insert");
-    const lua_Integer end = length + 1;
-    // Positions out of bounds, and short shifts, are the library's.
-    if (static_cast<lua_Unsigned>(position) - 1u >= static_cast<lua_Unsigned>(end) || end - position < kMoveSlice)
-        return CallLibrary(AThread, 0, "insert");
-    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    for (lua_Integer i = end; i > position; --i) {
-        L_.lua_geti(AThread, 1, i - 1);
-        L_.lua_seti(AThread, 1, i);
-        if (((end - i) & (kMoveSlice - 1)) == kMoveSlice - 1 && limits.PollFromNative())
-            return RaiseStop(AThread, limits);
+    if (LongTextCall(AThread, 1)) return CallInScratch(AThread, "string.pack");
+    return CallLibrary(AThread, 1, "pack", true);
+}
+
+int GuardedPackSize(lua_State* AThread)
+{
+    if (LongTextCall(AThread, 1)) return CallInScratch(AThread, "string.packsize");
+    return CallLibrary(AThread, 1, "packsize", true);
+}
+
+int GuardedStringUnpack(lua_State* AThread)
+{
+    if (LongTextCall(AThread, 1)) return CallInScratch(AThread, "string.unpack");
+    return CallLibrary(AThread, LUA_MULTRET, "unpack", true);
+}
+
+int GuardedToNumber(lua_State* AThread)
+{
+    if (L_.lua_type(AThread, 2) > LUA_TNIL && LongTextCall(AThread, 1)) return CallInScratch(AThread, "_G.tonumber");
+    return CallLibrary(AThread, 1, "tonumber", true);
+}
+
+// string.dump of a function of millions of constants or instructions: the library writes the
+// whole dump in one step, a piece for each of them; here the pieces go into the result as the
+// library's own writer puts them, with a look at the limits every 4096 pieces.
+struct TDumpWriter {
+    luaL_Buffer Buffer;
+    bool Begun = false;
+    uint32_t Pieces = 0;
+};
+
+constexpr uint32_t kDumpPieces = 4096;
+
+int DumpPiece(lua_State* AThread, const void* APiece, size_t ASize, void* AWriter)
+{
+    TDumpWriter& writer = *static_cast<TDumpWriter*>(AWriter);
+    // The buffer begins above the function being dumped, as the library's writer begins it.
+    if (!writer.Begun) {
+        writer.Begun = true;
+        L_.luaL_buffinit(AThread, &writer.Buffer);
     }
-    L_.lua_seti(AThread, 1, position);
+    L_.luaL_addlstring(&writer.Buffer, static_cast<const char*>(APiece), ASize);
+    if (++writer.Pieces % kDumpPieces == 0) {
+        TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+        if (limits.PollFromNative()) RaiseStop(AThread, limits);
+    }
     return 0;
 }
 
-// table.remove(t, pos) far from the end of a long table, as GuardedInsert.
-int GuardedRemove(lua_State* AThread)
+int GuardedDump(lua_State* AThread)
 {
-    int valid = 0;
-    lua_Integer position = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
-    lua_Integer size = 0;
-    if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, size) || size < 0)
-        return CallLibrary(AThread, 1, "remove");
-    if (static_cast<lua_Unsigned>(position) - 1u > static_cast<lua_Unsigned>(size) || size - position < kMoveSlice)
-        return CallLibrary(AThread, 1, "remove");
-    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    L_.lua_geti(AThread, 1, position);
-    for (lua_Integer done = 0; position < size; ++position, ++done) {
-        L_.lua_geti(AThread, 1, position + 1);
-        L_.lua_seti(AThread, 1, position);
-        if ((done & (kMoveSlice - 1)) == kMoveSlice - 1 && limits.PollFromNative()) return RaiseStop(AThread, limits);
-    }
-    L_.lua_pushnil(AThread);
-    L_.lua_seti(AThread, 1, position);
+    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1, "dump", true);
+    const int strip = L_.lua_toboolean(AThread, 2);
+    L_.lua_settop(AThread, 1);
+    TDumpWriter writer;
+    // A C function has no dump: the library's message.
+    if (L_.lua_dump(AThread, DumpPiece, &writer, strip) != 0 || !writer.Begun) return CallLibrary(AThread, 1, "dump", true);
+    L_.luaL_pushresult(&writer.Buffer);
     return 1;
 }
 
@@ -510,18 +240,15 @@ int GuardedReverse(lua_State* AThread)
     });
 }
 
-// string.format('%q', s) of a long text: the library quotes it a piece at a time (each piece's
-// quotes dropped) and the pieces are joined, with a look at the limits between pieces. A piece
-// never ends on a control character before a digit: the library writes such a character with
-// three digits, and the end of a piece hides the digit that follows it.
-int GuardedFormat(lua_State* AThread)
+// A long text quoted by string.format's "%q" (the text at AText): the library quotes it a piece
+// at a time (each piece's quotes dropped) and the pieces are joined, with a look at the limits
+// between pieces; the quoted text is pushed. A piece never ends on a control character before a
+// digit: the library writes such a character with three digits, and the end of a piece hides
+// the digit that follows it.
+int PushQuotedText(lua_State* AThread, int AText)
 {
-    size_t formatLength = 0, length = 0;
-    const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &formatLength) : nullptr;
-    const char* text = L_.lua_type(AThread, 2) == LUA_TSTRING ? L_.lua_tolstring(AThread, 2, &length) : nullptr;
-    if (L_.lua_gettop(AThread) != 2 || !format || formatLength != 2 || std::memcmp(format, "%q", 2) != 0 || !text ||
-        length < kRepSlice * 4)
-        return CallLibrary(AThread, 1, "format");
+    size_t length = 0;
+    const char* text = L_.lua_tolstring(AThread, AText, &length);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     int pieces = 0;
     for (size_t from = 0; from < length;) {
@@ -529,9 +256,12 @@ int GuardedFormat(lua_State* AThread)
         if (to < length && std::iscntrl(static_cast<unsigned char>(text[to - 1])) &&
             std::isdigit(static_cast<unsigned char>(text[to])))
             ++to;
-        if (!L_.lua_checkstack(AThread, 4)) return CallLibrary(AThread, 1, "format");
+        if (!L_.lua_checkstack(AThread, 4)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         L_.lua_pushvalue(AThread, lua_upvalueindex(1));
-        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushstring(AThread, "%q");
         L_.lua_pushlstring(AThread, text + from, to - from);
         L_.lua_callk(AThread, 2, 1, 0, nullptr);
         size_t quotedLength = 0;
@@ -543,6 +273,97 @@ int GuardedFormat(lua_State* AThread)
         L_.lua_rotate(AThread, -2, 1);
         L_.lua_settop(AThread, -2);
         ++pieces;
+        from = to;
+        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    }
+    L_.lua_concat(AThread, pieces);
+    return 1;
+}
+
+// The pieces string.format writes of a long format, and the texts "%q" quotes a slice at a time.
+constexpr size_t kFormatPiece = 65536;
+
+bool IsLongText(lua_State* AThread, int AIndex)
+{
+    return AIndex <= L_.lua_gettop(AThread) && L_.lua_type(AThread, AIndex) == LUA_TSTRING &&
+           L_.lua_rawlen(AThread, AIndex) >= kRepSlice * 4;
+}
+
+// Where the conversion that starts with the '%' at AFrom of a format ends: its flags, width and
+// precision, then the one character that names it, as the library reads them.
+size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
+{
+    static constexpr std::string_view kSpan = "-+ #0123456789.";
+    size_t end = AFrom + 1;
+    while (end < ALength && kSpan.find(AFormat[end]) != std::string_view::npos) ++end;
+    return std::min(ALength, end + 1);
+}
+
+// string.format(f, ...) of a long format, or with "%q" of a long text: the library writes it a
+// piece at a time, each piece whole items of the format (literal text, "%%", or one conversion
+// with its flags, width and precision) with the arguments its conversions take, and the pieces
+// are joined, with a look at the limits between pieces. An error names the argument's place in
+// the whole call. A "%q" of a long text is a piece of its own, quoted a slice at a time.
+int GuardedFormat(lua_State* AThread)
+{
+    size_t length = 0;
+    const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    const int top = L_.lua_gettop(AThread);
+    bool quotes = false;
+    if (format && length < kFormatPiece * 4 && ::memmem(format, length, "%q", 2))
+        for (int i = 2; i <= top && !quotes; ++i) quotes = IsLongText(AThread, i);
+    // Room for every piece: one for each kFormatPiece, and at most two more for each "%q".
+    const size_t room = std::min<size_t>(length / kFormatPiece + 2 * static_cast<size_t>(top) + 8, INT_MAX);
+    if (!format || (length < kFormatPiece * 4 && !quotes) || !L_.lua_checkstack(AThread, static_cast<int>(room)))
+        return CallLibrary(AThread, 1, "format");
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    int next = 2;
+    int pieces = 0;
+    for (size_t from = 0; from < length;) {
+        const size_t soft = std::min(length, from + kFormatPiece);
+        size_t to = from;
+        int taken = 0;
+        bool quote = false;
+        while (to < soft) {
+            const void* percent = std::memchr(format + to, '%', soft - to);
+            if (!percent) {
+                to = soft;
+                break;
+            }
+            to = static_cast<size_t>(static_cast<const char*>(percent) - format);
+            if (to + 1 < length && format[to + 1] == '%') {
+                to += 2;
+                continue;
+            }
+            const size_t end = ConversionEnd(format, length, to);
+            if (end - to == 2 && format[to + 1] == 'q' && IsLongText(AThread, next + taken)) {
+                // Alone in its piece: what comes before it is a piece of its own.
+                if (to == from) {
+                    to = end;
+                    quote = true;
+                    ++taken;
+                }
+                break;
+            }
+            to = end;
+            ++taken;
+        }
+        const int given = std::clamp(top - next + 1, 0, taken);
+        if (!L_.lua_checkstack(AThread, given + 4)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
+        if (quote) {
+            PushQuotedText(AThread, next);
+        } else {
+            L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+            L_.lua_pushlstring(AThread, format + from, to - from);
+            for (int i = 0; i < given; ++i) L_.lua_pushvalue(AThread, next + i);
+            const int status = L_.lua_pcallk(AThread, 1 + given, 1, 0, 0, nullptr);
+            if (status != LUA_OK) return RaiseLibraryError(AThread, status, "format", next - 2);
+        }
+        ++pieces;
+        next += taken;
         from = to;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
@@ -579,7 +400,10 @@ int GuardedDate(lua_State* AThread)
             else to += 2;
         }
         to = std::min(to, length);
-        if (!L_.lua_checkstack(AThread, 6)) return CallLibrary(AThread, 1, "date");
+        if (!L_.lua_checkstack(AThread, 6)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         L_.lua_pushvalue(AThread, lua_upvalueindex(1));
         if (utc) L_.lua_pushstring(AThread, "!");
         L_.lua_pushlstring(AThread, format + from, to - from);
@@ -607,7 +431,13 @@ int GuardedDate(lua_State* AThread)
 // heap has doubled), and so does entering that mode. collectgarbage("generational") and
 // collectgarbage("incremental") answer the mode asked before (upvalue 2: whether it is the
 // generational one), as the library does.
-constexpr int kCollectStepKiB = 1024;
+//
+// Each step of the incremental collector, those Lua takes as the script allocates too, works
+// for 2^size bytes (times the step multiplier): a size of 40 makes every step a whole cycle. The
+// size a script sets goes no higher than Lua's own, 2^13 bytes; a step of n KiB asked for goes in
+// steps of kCollectStepKiB, which a step multiplier of 1000 makes as long as Lua's own step.
+constexpr int kCollectStepKiB = 64;
+constexpr lua_Integer kMostStepSize = 13;
 constexpr int kLargeHeapKiB = 32768;
 
 bool IsOption(const char* AOption, size_t ALength, std::string_view AName)
@@ -629,8 +459,20 @@ int GuardedCollectGarbage(lua_State* AThread)
             if (!valid && L_.lua_type(AThread, i) > LUA_TNIL) return CallLibrary(AThread, 1, "collectgarbage");
         }
         const bool before = L_.lua_toboolean(AThread, lua_upvalueindex(2));
-        // The incremental parameters are the library's to set.
-        if (!generational) CallLibrary(AThread, 1, "collectgarbage");
+        // The incremental parameters are the library's to set, the step size no higher than
+        // Lua's own (the library reads it as an int; a size out of a byte's range is a
+        // whole cycle too).
+        if (!generational) {
+            if (top >= 4 && L_.lua_type(AThread, 4) > LUA_TNIL) {
+                const int size = static_cast<int>(L_.lua_tointegerx(AThread, 4, nullptr));
+                if (size != 0 && (size < 1 || size > kMostStepSize)) {
+                    L_.lua_pushinteger(AThread, kMostStepSize);
+                    L_.lua_copy(AThread, -1, 4);
+                    L_.lua_settop(AThread, -2);
+                }
+            }
+            CallLibrary(AThread, 1, "collectgarbage");
+        }
         L_.lua_pushboolean(AThread, generational);
         L_.lua_copy(AThread, -1, lua_upvalueindex(2));
         L_.lua_pushstring(AThread, before ? "generational" : "incremental");
@@ -681,17 +523,55 @@ int LoadPiece(lua_State* AThread)
     return 1;
 }
 
+// The reader that load gets in place of a script's reader function (upvalue 1): what that
+// answers goes to the compiler as it is, but a long text a piece at a time (upvalue 2 the text,
+// upvalue 3 how much of it is handed over), with a look at the limits before each piece. A
+// reader may hand over a text of hundreds of MiB at once, which the compiler would read in one
+// step.
+int ReaderPiece(lua_State* AThread)
+{
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    size_t length = 0;
+    const char* text = L_.lua_type(AThread, lua_upvalueindex(2)) == LUA_TSTRING
+                           ? L_.lua_tolstring(AThread, lua_upvalueindex(2), &length)
+                           : nullptr;
+    size_t offset = static_cast<size_t>(L_.lua_tointegerx(AThread, lua_upvalueindex(3), nullptr));
+    if (!text || offset >= length) {
+        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+        L_.lua_callk(AThread, 0, 1, 0, nullptr);
+        if (L_.lua_type(AThread, -1) != LUA_TSTRING || L_.lua_rawlen(AThread, -1) <= kLoadPiece) return 1;
+        L_.lua_copy(AThread, -1, lua_upvalueindex(2));
+        text = L_.lua_tolstring(AThread, lua_upvalueindex(2), &length);
+        offset = 0;
+    }
+    const size_t piece = std::min(kLoadPiece, length - offset);
+    L_.lua_pushinteger(AThread, static_cast<lua_Integer>(offset + piece));
+    L_.lua_copy(AThread, -1, lua_upvalueindex(3));
+    L_.lua_pushlstring(AThread, text + offset, piece);
+    return 1;
+}
+
 int GuardedLoad(lua_State* AThread)
 {
     size_t length = 0;
-    if (L_.lua_type(AThread, 1) == LUA_TSTRING) L_.lua_tolstring(AThread, 1, &length);
-    if (length < kLoadPiece * 4) return CallLibrary(AThread, LUA_MULTRET, "load");
-    // A text's chunk is named by the text itself unless a name is given.
-    if (L_.lua_gettop(AThread) < 2) L_.lua_settop(AThread, 2);
-    if (L_.lua_type(AThread, 2) == LUA_TNIL) L_.lua_copy(AThread, 1, 2);
-    L_.lua_pushvalue(AThread, 1);
-    L_.lua_pushinteger(AThread, 0);
-    L_.lua_pushcclosure(AThread, LoadPiece, 2);
+    const int type = L_.lua_type(AThread, 1);
+    if (type == LUA_TSTRING) L_.lua_tolstring(AThread, 1, &length);
+    if (type == LUA_TFUNCTION) {
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushnil(AThread);
+        L_.lua_pushinteger(AThread, 0);
+        L_.lua_pushcclosure(AThread, ReaderPiece, 3);
+    } else if (length >= kLoadPiece * 4) {
+        // A text's chunk is named by the text itself unless a name is given.
+        if (L_.lua_gettop(AThread) < 2) L_.lua_settop(AThread, 2);
+        if (L_.lua_type(AThread, 2) == LUA_TNIL) L_.lua_copy(AThread, 1, 2);
+        L_.lua_pushvalue(AThread, 1);
+        L_.lua_pushinteger(AThread, 0);
+        L_.lua_pushcclosure(AThread, LoadPiece, 2);
+    } else {
+        return CallLibrary(AThread, LUA_MULTRET, "load");
+    }
     L_.lua_copy(AThread, -1, 1);
     L_.lua_settop(AThread, -2);
     const int results = CallLibrary(AThread, LUA_MULTRET, "load");
@@ -842,40 +722,33 @@ int GuardedYield(lua_State* AThread)
     return YieldDone(AThread, LUA_OK, 0);
 }
 
-void Replace(lua_State* AThread, const char* ATable, const char* AName, lua_CFunction AFunction)
-{
-    L_.lua_getglobal(AThread, ATable);
-    L_.lua_getfield(AThread, -1, AName);
-    L_.lua_pushcclosure(AThread, AFunction, 1);
-    L_.lua_setfield(AThread, -2, AName);
-    L_.lua_settop(AThread, -2);
-}
-
 } // namespace
 
 void InstallGuardedLibrary(lua_State* AThread)
 {
-    Replace(AThread, "table", "sort", GuardedSort);
-    Replace(AThread, "table", "move", GuardedMove);
-    Replace(AThread, "string", "rep", GuardedRep);
-    Replace(AThread, "utf8", "len", GuardedUtf8Len);
-    Replace(AThread, "table", "insert", GuardedInsert);
-    Replace(AThread, "table", "remove", GuardedRemove);
-    Replace(AThread, "string", "upper", GuardedUpper);
-    Replace(AThread, "string", "lower", GuardedLower);
-    Replace(AThread, "string", "reverse", GuardedReverse);
-    Replace(AThread, "string", "format", GuardedFormat);
-    Replace(AThread, "_G", "load", GuardedLoad);
+    InstallGuardedTables(AThread);
+    ReplaceLibraryFunction(AThread, "string", "rep", GuardedRep);
+    ReplaceLibraryFunction(AThread, "utf8", "len", GuardedUtf8Len);
+    ReplaceLibraryFunction(AThread, "string", "upper", GuardedUpper);
+    ReplaceLibraryFunction(AThread, "string", "lower", GuardedLower);
+    ReplaceLibraryFunction(AThread, "string", "reverse", GuardedReverse);
+    ReplaceLibraryFunction(AThread, "string", "format", GuardedFormat);
+    ReplaceLibraryFunction(AThread, "string", "pack", GuardedPack);
+    ReplaceLibraryFunction(AThread, "string", "packsize", GuardedPackSize);
+    ReplaceLibraryFunction(AThread, "string", "unpack", GuardedStringUnpack);
+    ReplaceLibraryFunction(AThread, "string", "dump", GuardedDump);
+    ReplaceLibraryFunction(AThread, "_G", "load", GuardedLoad);
+    ReplaceLibraryFunction(AThread, "_G", "tonumber", GuardedToNumber);
     L_.lua_getglobal(AThread, "collectgarbage");
     L_.lua_pushboolean(AThread, 0);
     L_.lua_pushcclosure(AThread, GuardedCollectGarbage, 2);
     L_.lua_setglobal(AThread, "collectgarbage");
-    Replace(AThread, "os", "date", GuardedDate);
+    ReplaceLibraryFunction(AThread, "os", "date", GuardedDate);
     L_.lua_getglobal(AThread, "load");
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
-    Replace(AThread, "coroutine", "create", GuardedCoroutineCreate);
-    Replace(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
-    Replace(AThread, "coroutine", "close", GuardedCoroutineClose);
+    ReplaceLibraryFunction(AThread, "coroutine", "create", GuardedCoroutineCreate);
+    ReplaceLibraryFunction(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
+    ReplaceLibraryFunction(AThread, "coroutine", "close", GuardedCoroutineClose);
     // yield keeps isyieldable beside it.
     L_.lua_getglobal(AThread, "coroutine");
     L_.lua_getfield(AThread, -1, "yield");

@@ -2,13 +2,20 @@
 // The functions of Lua's own library whose single call can run long in C without an
 // instruction the hook counts, as scripts call them: they check the limits of the run as they
 // go (ULuaRunLimits.h), so a stop or the time limit ends them within a few milliseconds.
-// table.sort without an order function sorts a table of numbers or of texts here; table.move
-// moves long ranges in slices; string.rep builds long texts in slices; utf8.len counts long
-// texts in slices; table.insert and table.remove shift long tables a slice at a time;
-// string.upper, lower and reverse map long texts in slices; string.format quotes a long text
-// a piece at a time; load compiles a long text read a piece at a time. coroutine.create, wrap
-// and yield follow which coroutine runs, so that the watchdog arms its hook. Everything else,
-// and every error, is the library's own.
+// The table library's are in ULuaTableFunctions.h. string.rep builds long texts in slices;
+// utf8.len counts long texts in slices; string.upper, lower and reverse map long texts in
+// slices; string.format writes a long format a piece at a time and quotes a long text a piece
+// at a time; os.date writes a long format a piece at a time; load compiles a long text, or what
+// a reader function answers, read a piece at a time; string.dump writes a long function's dump
+// a piece at a time; collectgarbage collects a large heap in steps and keeps each step of the
+// collector short; string.pack, packsize and unpack of a long format and tonumber of a long
+// text in a given base run in the pattern functions' sandbox (ULuaPatterns.h).
+// coroutine.create, wrap and yield follow which coroutine runs, so that the watchdog arms its
+// hook. Everything else, and every error, is the library's own.
+//
+// A loop of the library that calls a C function at every step (a comparator, a metamethod, a
+// reader of load, a host object's index handler) needs nothing of its own: the hook hears every
+// call once the watchdog has armed it.
 //
 // Only the scripting sources include this header.
 

@@ -58,10 +58,7 @@ void CheckBetweenSteps(lua_State* AThread, TLuaRunLimits& ALimits)
 // hold no C++ object while they raise or call Lua.
 int GuardedStringFunction(lua_State* AThread)
 {
-    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    const char* name = L_.lua_tolstring(AThread, lua_upvalueindex(1), nullptr);
-    return Outcome(AThread, limits,
-                   WithoutCap(limits, [&](TPatternSandbox& ASandbox) { return ASandbox.Call(AThread, name); }));
+    return CallInScratch(AThread, L_.lua_tolstring(AThread, lua_upvalueindex(1), nullptr));
 }
 
 // The search of a loop step at AInit (1-based); pushes its results and answers their count.
@@ -256,6 +253,13 @@ void PushGuarded(lua_State* AThread, const char* AName)
 }
 
 } // namespace
+
+int CallInScratch(lua_State* AThread, const char* AName)
+{
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    return Outcome(AThread, limits,
+                   WithoutCap(limits, [&](TPatternSandbox& ASandbox) { return ASandbox.Call(AThread, AName); }));
+}
 
 void InstallGuardedPatterns(lua_State* AThread)
 {

@@ -14,4 +14,9 @@ namespace qm {
 // text's methods) with the guarded ones. Runs inside the sandbox's protected opening.
 void InstallGuardedPatterns(lua_State* AThread);
 
+// Calls the library function AName ("string.pack", "_G.tonumber": a function of the string or
+// the base library) with the arguments on AThread's stack, in the sandbox as a
+// search runs there: its results, or its error raised at the script's line as the library's.
+int CallInScratch(lua_State* AThread, const char* AName);
+
 } // namespace qm

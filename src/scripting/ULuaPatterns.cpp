@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -307,8 +309,17 @@ int ScratchEntry(lua_State* AScratch)
 {
     auto* job = static_cast<TScratchJob*>(L_.lua_touserdata(AScratch, 1));
     L_.lua_settop(AScratch, 0);
-    L_.lua_getglobal(AScratch, "string");
-    L_.lua_getfield(AScratch, -1, job->Name);
+    // "find" is the string library's; "_G.tonumber" names its table.
+    const char* name = job->Name;
+    const char* dot = std::strchr(name, '.');
+    char table[16] = "string";
+    if (dot && static_cast<size_t>(dot - name) < sizeof(table)) {
+        std::memcpy(table, name, static_cast<size_t>(dot - name));
+        table[dot - name] = '\0';
+        name = dot + 1;
+    }
+    L_.lua_getglobal(AScratch, table);
+    L_.lua_getfield(AScratch, -1, name);
     L_.lua_rotate(AScratch, 1, -1);
     L_.lua_settop(AScratch, 1);
     for (size_t i = 0; i < job->Args.size(); ++i) {
@@ -341,6 +352,7 @@ int ScratchEntry(lua_State* AScratch)
 
 int OpenScratch(lua_State* AScratch)
 {
+    L_.luaL_requiref(AScratch, "_G", L_.luaopen_base, 1);
     L_.luaL_requiref(AScratch, "string", L_.luaopen_string, 1);
     L_.lua_settop(AScratch, 0);
     return 0;
@@ -378,7 +390,13 @@ int CopyOutcome(lua_State* AScratch, int AStatus, lua_State* AThread)
             PushMemoryError(AThread);
             return TPatternSandbox::kRaiseMemory;
         }
-        L_.lua_pushlstring(AThread, text, length);
+        // The library names a function the scratch state calls by its library too ("bad
+        // argument #1 to 'string.find'"); called by a script it names it as the script did.
+        std::string message(text, length);
+        static constexpr std::string_view kLibrary = " to 'string.";
+        const size_t at = message.find(kLibrary);
+        if (at != std::string::npos) message.erase(at + 5, kLibrary.size() - 5);
+        L_.lua_pushlstring(AThread, message.data(), message.size());
         return TPatternSandbox::kRaiseError;
     }
     const int count = L_.lua_gettop(AScratch);

@@ -19,18 +19,22 @@ namespace {
 const TLuaApi& L_ = LuaApi;
 
 // Holds no C++ object: the Lua error it raises unwinds nothing of ours. Once a run is stopped
-// the hook fires at every instruction of the threads that reach it, so a protected call that
-// catches the stop is stopped again at its next instruction and the stop unwinds to the job.
-// On a thread with a small C stack it also hears every call (see TLuaRunLimits::Attach).
+// the hook fires at every instruction and every call of the threads that reach it, so a
+// protected call that catches the stop is stopped again at its next instruction or call and the
+// stop unwinds to the job. On a thread with a small C stack it also hears every call while it
+// is not armed, for the stack left (see TLuaRunLimits::Attach).
 void LuaHook(lua_State* AThread, lua_Debug* ADebug)
 {
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     if (ADebug->event != LUA_HOOKCOUNT) {
-        if (!limits.CStackNearlySpent()) return;
-        L_.luaL_where(AThread, 1);
-        L_.lua_pushstring(AThread, "C stack overflow");
-        L_.lua_concat(AThread, 2);
-        L_.lua_error(AThread);
+        if (limits.CStackNearlySpent()) {
+            L_.luaL_where(AThread, 1);
+            L_.lua_pushstring(AThread, "C stack overflow");
+            L_.lua_concat(AThread, 2);
+            L_.lua_error(AThread);
+        }
+        // Calls count for the stop only once the hook is armed at every instruction.
+        if (L_.lua_gethookcount(AThread) != 1) return;
     }
     if (!limits.CheckStop()) {
         limits.AdaptHook(AThread);
@@ -42,16 +46,22 @@ void LuaHook(lua_State* AThread, lua_Debug* ADebug)
     L_.lua_error(AThread);
 }
 
+// What the hook hears at ACount. Armed at every instruction, it also hears every call of a
+// function, a C function's too: a loop inside the library's C code (a sort, a concatenation, a
+// reader of load) that calls only C functions (a comparator, a metamethod, a host object's
+// index handler) runs no instruction the count could see, but each of its calls is heard.
+int HookMask(int ACount) { return ACount == 1 ? (LUA_MASKCOUNT | LUA_MASKCALL) : LUA_MASKCOUNT; }
+
 // Arms AThread's hook at ACount unless it runs at that count already, and answers whether it
 // did: setting a hook marks every Lua frame of the thread's call stack, so what it costs grows
 // with the depth of the stack (hundreds of thousands of frames in a deep recursion). Reading the
-// count only reads the thread, so a signal handler may call this too. Every thread's hook is
-// this one once armed, with the same events (a coroutine takes it from the thread that creates
-// it), and a thread whose hook is off reads a count of 0.
+// count and the mask only reads the thread, so a signal handler may call this too. Every
+// thread's hook is this one once armed, with the same events (a coroutine takes it from the
+// thread that creates it), and a thread whose hook is off reads a count of 0.
 bool SetHookCount(lua_State* AThread, int ACount)
 {
-    if (L_.lua_gethookcount(AThread) == ACount) return false;
-    const int mask = TLuaRunLimits::Of(AThread).HearsCalls() ? LUA_MASKCOUNT | LUA_MASKCALL : LUA_MASKCOUNT;
+    const int mask = HookMask(ACount) | (TLuaRunLimits::Of(AThread).HearsCalls() ? LUA_MASKCALL : 0);
+    if (L_.lua_gethookcount(AThread) == ACount && L_.lua_gethookmask(AThread) == mask) return false;
     L_.lua_sethook(AThread, LuaHook, mask, ACount);
     return true;
 }

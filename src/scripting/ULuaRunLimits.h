@@ -42,9 +42,11 @@ public:
     // instruction until the script is quick again.
     static constexpr uint64_t kSlowStretchMs = 10;
     static constexpr uint64_t kProgressMs = 50;
-    // While Lua code runs, a watchdog thread arms the hook at the next instruction once the
-    // limits have gone this long unchecked: a loop over library calls that run no instruction
-    // the hook counts (a sort, a long text's comparison) still hears the stop and the limit.
+    // While Lua code runs, a watchdog thread arms the hook at the next instruction and the next
+    // call of any function once the limits have gone this long unchecked: a loop over library
+    // calls that run no instruction the hook counts (a sort, a long text's comparison), and a
+    // loop inside one library call that calls only C functions (a comparator, a metamethod),
+    // still hear the stop and the limit.
     static constexpr uint64_t kWatchMs = 20;
     // The error value of a stop: the byte 1 and "quillmere-stop".
     static const std::string& StopMarker();
@@ -108,8 +110,8 @@ public:
     bool CheckStop();
     // The hook's next count for AThread after a check that did not stop the run.
     void AdaptHook(lua_State* AThread);
-    // Arms the hook of AThread (and of the main thread) to fire at every instruction, so a
-    // stopped run cannot go on inside a protected call.
+    // Arms the hook of AThread (and of the main thread) to fire at every instruction and every
+    // call, so a stopped run cannot go on inside a protected call or a library loop.
     void TightenHook(lua_State* AThread);
     // After the allocator handed out ASize bytes: large blocks mean slow instructions (long
     // texts joined or repeated), so when the limits have not been checked for a while the
@@ -151,8 +153,8 @@ public:
     bool BackstopTurn(uint64_t ANow, int32_t& AWhy, int32_t& ASeconds, uint32_t& ACalls);
     pthread_t WatchedThread() const { return FWatchedThread; }
     // Called by the signal handler on the thread that runs the state: the hook fires at the
-    // next instruction of the main thread and of the coroutine running now. Lua allows setting
-    // a hook from a signal handler.
+    // next instruction or call of the main thread and of the coroutine running now. Lua allows
+    // setting a hook from a signal handler.
     void ArmHookFromSignal();
 
     // The coroutines of the state that are running, the innermost last: a coroutine enters as

@@ -189,12 +189,26 @@ TLuaRuntime::TLuaRuntime()
         FCurrent = FState;
         L_.lua_atpanic(FState, LuaPanic);
         OpenProtected();
+        // A line of many arguments, or of long texts: its length is added up first and must
+        // fit under the cap before any of it is made; each text is checked a slice at a time;
+        // the run's stop and limit are heard between arguments.
         Register("print", [](TLuaRuntime& ARuntime) {
-            std::string line;
+            lua_State* thread = ARuntime.FCurrent;
             const int32_t count = ARuntime.ArgCount();
+            uint64_t length = count > 1 ? static_cast<uint64_t>(count - 1) : 0;
             for (int32_t i = 1; i <= count; ++i) {
+                ARuntime.Checkpoint();
+                length += L_.lua_type(thread, i) == LUA_TSTRING ? L_.lua_rawlen(thread, i) : ARuntime.DisplayAt(i).size();
+            }
+            if (!ARuntime.Fits(length))
+                throw ELuaScriptError(TLuaErrorKind::Memory, Translate("Lo script ha superato la memoria disponibile"));
+            std::string line;
+            line.reserve(length);
+            for (int32_t i = 1; i <= count; ++i) {
+                ARuntime.Checkpoint();
                 if (i > 1) line += '\t';
-                line += ARuntime.DisplayAt(i);
+                if (L_.lua_type(thread, i) == LUA_TSTRING) line += ARuntime.ArgText(i);
+                else line += ARuntime.DisplayAt(i);
             }
             ARuntime.AddOutputLine(std::move(line));
             return 0;

@@ -134,6 +134,9 @@ public:
     double ArgNumber(int32_t AIndex);
     bool ArgBoolean(int32_t AIndex);
     std::string ArgBytes(int32_t AIndex);
+    // The bytes of a string argument read in place without a copy and without a check: valid
+    // while the argument stays on the stack.
+    std::string_view ArgByteView(int32_t AIndex);
     std::string OptString(int32_t AIndex, const std::string& ADefault);
     int64_t OptInteger(int32_t AIndex, int64_t ADefault);
     // The argument error, built and not raised: "argomento %d: atteso %s, trovato %s".

@@ -10,6 +10,7 @@
 #include "model/ULocalization.h"
 #include "model/UUtf8.h"
 #include "scripting/ULuaApi.h"
+#include "scripting/UScriptLimits.h"
 
 namespace qm {
 
@@ -72,18 +73,9 @@ std::string_view TLuaRuntime::ArgText(int32_t AIndex)
     size_t length = 0;
     const char* text = L_.lua_tolstring(FCurrent, AIndex, &length);
     const std::string_view view(text, length);
-    // A long text is checked a slice at a time, each ending before a character's first byte,
-    // and the run's stop and limit are heard between slices.
-    constexpr size_t kSlice = size_t{4} << 20;
-    for (size_t from = 0; from < length;) {
-        size_t to = std::min(length, from + kSlice);
-        for (int back = 0; back < 3 && to < length && to > from + 1 && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80;
-             ++back)
-            --to;
-        if (!IsValidUtf8(view.substr(from, to - from))) throw std::runtime_error(Translate("testo non in UTF-8"));
-        from = to;
-        if (from < length) Checkpoint();
-    }
+    // A long text is checked a slice at a time, and the run's stop and limit are heard between
+    // slices.
+    if (!IsValidUtf8Checked(view)) throw std::runtime_error(Translate("testo non in UTF-8"));
     return view;
 }
 
@@ -107,11 +99,17 @@ bool TLuaRuntime::ArgBoolean(int32_t AIndex) { return L_.lua_toboolean(FCurrent,
 
 std::string TLuaRuntime::ArgBytes(int32_t AIndex)
 {
+    const std::string_view bytes = ArgByteView(AIndex);
+    ChargeTransient(bytes.size());
+    return std::string(bytes);
+}
+
+std::string_view TLuaRuntime::ArgByteView(int32_t AIndex)
+{
     if (L_.lua_type(FCurrent, AIndex) != LUA_TSTRING) throw ArgError(AIndex, "string");
-    ChargeTransient(L_.lua_rawlen(FCurrent, AIndex));
     size_t length = 0;
     const char* text = L_.lua_tolstring(FCurrent, AIndex, &length);
-    return std::string(text, length);
+    return {text, length};
 }
 
 std::string TLuaRuntime::OptString(int32_t AIndex, const std::string& ADefault)

@@ -211,15 +211,16 @@ void TScriptImage::WritePng(std::ostream& AStream) const
     // The encoder's rows and the stream's bytes: never more than twice the pixels.
     const TScriptCharge work(2 * (FIndices.size() + FPixels.size() * sizeof(TAlphaColor)) + 65536);
     ScriptCheckpoint();
+    const auto check = [] { ScriptCheckpoint(); };
     if (FKind == TScriptImageKind::Rgba) {
-        WritePngRgba(AStream, FWidth, FHeight, FPixels);
+        WritePngRgba(AStream, FWidth, FHeight, FPixels, check);
         return;
     }
     std::vector<TAlphaColor> palette = FPalette;
     const uint8_t largest = FIndices.empty() ? 0 : *std::max_element(FIndices.begin(), FIndices.end());
     while (palette.size() <= largest) palette.push_back(0);
     if (palette.size() > 256) palette.resize(256);
-    WritePngIndexed(AStream, FWidth, FHeight, FIndices, palette);
+    WritePngIndexed(AStream, FWidth, FHeight, FIndices, palette, check);
 }
 
 } // namespace qm

@@ -1,8 +1,10 @@
 #include "scripting/UScriptLimits.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "model/ULocalization.h"
+#include "model/UUtf8.h"
 #include "scripting/ULuaRuntime.h"
 
 namespace qm {
@@ -44,6 +46,22 @@ void TScriptCharge::Reset() noexcept
 void ScriptCheckpoint()
 {
     if (TLuaRuntime* runtime = TLuaRuntime::Active()) runtime->Checkpoint();
+}
+
+bool IsValidUtf8Checked(std::string_view AText)
+{
+    constexpr size_t kSlice = size_t{4} << 20;
+    for (size_t from = 0; from < AText.size();) {
+        size_t to = std::min(AText.size(), from + kSlice);
+        for (int back = 0; back < 3 && to < AText.size() && to > from + 1 &&
+                           (static_cast<unsigned char>(AText[to]) & 0xC0) == 0x80;
+             ++back)
+            --to;
+        if (!IsValidUtf8(AText.substr(from, to - from))) return false;
+        from = to;
+        if (from < AText.size()) ScriptCheckpoint();
+    }
+    return true;
 }
 
 } // namespace qm

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "scripting/UScriptBudget.h"
 
@@ -36,6 +37,9 @@ private:
 // when the time limit has passed or a stop was asked; may call the progress handler. Host
 // loops call it between rows, cells or frames. Nothing outside native calls.
 void ScriptCheckpoint();
+// True when AText is valid UTF-8. A long text is checked a slice at a time, each slice ending
+// before a character's first byte, with ScriptCheckpoint between slices.
+bool IsValidUtf8Checked(std::string_view AText);
 // The same, at most once every ACount calls of the one counter the caller keeps.
 inline void ScriptCheckpointEvery(uint32_t& ACounter, uint32_t ACount)
 {

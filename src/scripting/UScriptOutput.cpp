@@ -16,6 +16,7 @@
 #include "model/ULocalization.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptImage.h"
+#include "scripting/UScriptLimits.h"
 #include "scripting/UScriptValues.h"
 
 namespace qm {
@@ -169,10 +170,13 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
     if (!S_ISREG(info.st_mode)) RefuseSpecial(AName);
     if (static_cast<uint64_t>(info.st_size) > kMaxReadBytes)
         throw ESpriteError(TranslateFmt("File troppo grande: %s", EscapedText(AName)));
-    // The bytes read and the text made of them, charged to the script that reads.
+    // The bytes read and the text made of them, charged to the script that reads. A long file
+    // is read and checked a slice at a time, and the run's stop and limit are heard between
+    // slices.
     const TScriptCharge work(2 * static_cast<uint64_t>(info.st_size));
     std::string bytes;
     char buffer[65536];
+    uint32_t reads = 0;
     for (;;) {
         const ssize_t got = ::read(file.Get(), buffer, sizeof(buffer));
         if (got < 0) {
@@ -182,11 +186,13 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
         if (got == 0) break;
         bytes.append(buffer, static_cast<size_t>(got));
         if (bytes.size() > kMaxReadBytes) throw ESpriteError(TranslateFmt("File troppo grande: %s", EscapedText(AName)));
+        ScriptCheckpointEvery(reads, 64);
     }
-    std::string_view text(bytes);
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (!IsValidUtf8(text)) throw ESpriteError(TranslateFmt("%s: il file non è in UTF-8", AName));
-    AText = std::string(text);
+    const size_t start = bytes.size() >= 3 && std::string_view(bytes).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    if (!IsValidUtf8Checked(std::string_view(bytes).substr(start)))
+        throw ESpriteError(TranslateFmt("%s: il file non è in UTF-8", AName));
+    bytes.erase(0, start);
+    AText = std::move(bytes);
     return true;
 }
 
@@ -227,6 +233,8 @@ namespace {
 
 TScriptOutput& OutputAt(TLuaRuntime& ARuntime) { return ARuntime.ObjectAt<TScriptOutput>(1, "output"); }
 
+// Long files are written a slice at a time, and the run's stop and limit are heard between
+// slices.
 int32_t PngMethod(TLuaRuntime& ARuntime)
 {
     const TScriptOutput& output = OutputAt(ARuntime);
@@ -234,16 +242,15 @@ int32_t PngMethod(TLuaRuntime& ARuntime)
     const std::string name = ARuntime.ArgString(2);
     std::ostringstream png;
     image.WritePng(png);
-    output.WriteBytes(name, png.str());
+    output.WriteBytes(name, png.view(), [&ARuntime] { ARuntime.Checkpoint(); });
     return 0;
 }
 
+// A text and bytes are written from where Lua keeps them, without a copy.
 int32_t TextMethod(TLuaRuntime& ARuntime)
 {
     const TScriptOutput& output = OutputAt(ARuntime);
     const std::string name = ARuntime.ArgString(2);
-    // A long text is written from where Lua keeps it, a slice at a time, and the run's stop
-    // and limit are heard between slices.
     output.WriteBytes(name, ARuntime.ArgText(3), [&ARuntime] { ARuntime.Checkpoint(); });
     return 0;
 }
@@ -261,7 +268,7 @@ int32_t BytesMethod(TLuaRuntime& ARuntime)
 {
     const TScriptOutput& output = OutputAt(ARuntime);
     const std::string name = ARuntime.ArgString(2);
-    output.WriteBytes(name, ARuntime.ArgBytes(3));
+    output.WriteBytes(name, ARuntime.ArgByteView(3), [&ARuntime] { ARuntime.Checkpoint(); });
     return 0;
 }
 

@@ -399,6 +399,47 @@ std::vector<size_t> FlushPointsOf(const std::vector<uint8_t>& AStream, size_t AR
 
 } // namespace
 
+// A report of progress while the rows are compressed changes no byte, on one thread and on every
+// core, and is made many times in a large picture; a report that raises ends the writing with its
+// exception, also on every core, where the other threads give up their segments.
+TEST(PngWriterStream, ProgressReportsChangeNoByteAndCanEndTheWriting)
+{
+    struct TStop {};
+    uint32_t state = 11;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (const auto& [width, height] : {std::pair{300, 200}, std::pair{1024, 1024}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const size_t count = size_t(width) * size_t(height);
+        std::vector<TAlphaColor> palette, rgba(count);
+        std::vector<uint8_t> indices(count);
+        for (int i = 0; i < 64; ++i) palette.push_back(next() | 0xFF000000u);
+        for (size_t i = 0; i < count; ++i) rgba[i] = palette[indices[i] = uint8_t(next() >> 26)];
+        for (const bool indexed : {false, true}) {
+            SCOPED_TRACE(indexed ? "indexed" : "RGBA");
+            const auto write = [&](const std::function<void()>& AOnProgress) {
+                std::ostringstream out;
+                if (indexed) WritePngIndexed(out, width, height, indices, palette, AOnProgress);
+                else WritePngRgba(out, width, height, rgba, AOnProgress);
+                return out.str();
+            };
+            const std::string bytes = write({});
+            int reports = 0;
+            EXPECT_TRUE(write([&] { ++reports; }) == bytes);
+            EXPECT_GE(reports, indexed ? 3 : 12);
+            {
+                tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+                EXPECT_TRUE(write([] {}) == bytes) << "the same bytes on one thread";
+            }
+            int calls = 0;
+            EXPECT_THROW(write([&] {
+                             if (++calls == 3) throw TStop();
+                         }),
+                         TStop);
+            EXPECT_EQ(calls, 3);
+        }
+    }
+}
+
 // A picture of a million pixels and more is compressed in segments of rows on every core and
 // joined at full-flush points into one zlib stream, about as small as the stream of one piece;
 // the file reads back to its pixels everywhere, and fewer threads write the same bytes.

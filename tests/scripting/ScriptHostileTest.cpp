@@ -513,6 +513,150 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
     EXPECT_NE(runtime.Evaluate("return t[1]"), "0");
 }
 
+// t: a table whose length __len makes up (ALength), with the element metamethods AElements.
+#define QM_MADE_UP(ALength, AElements) \
+    "t = setmetatable({}, {__len = function() return " ALength " end" AElements "}) "
+// top: a chain of 1990 tables in front of ABase, whose every element read and write walks the
+// chain in C.
+#define QM_CHAIN(ABase) \
+    "top = " ABase " for d = 1, 1990 do top = setmetatable({}, {__index = top, __newindex = top}) end "
+#define QM_C_ELEMENTS ", __index = rawlen, __newindex = rawequal"
+#define QM_LUA_ELEMENTS ", __index = function() end, __newindex = function() end"
+
+// Every loop inside one library call that a script drives hears Stop while it runs, however
+// long the script makes it: each call is the script's last (nothing of the script runs after
+// it), after a setup without a limit, in a child of its own, and the stop is asked as the
+// window's Stop asks it, at the second progress report, which only a look at the limits while
+// the call runs makes (a stop heard only once the call ends, or never, does not count). Where the
+// loop reads, writes or compares through functions, they are C functions of the library (which
+// run no instruction the hook counts) or Lua functions, or chains of index tables (which a read
+// walks in C); lengths are made up by __len, negative ones too. The memory cap and the time of a
+// setup bound what a script can make. Calls that end without calling a function of the library
+// (the output object's writes and reads, which are also too short for reports) are run under a
+// limit of 10 ms instead: each is long enough to pass it several times, and a write that does
+// not hear it leaves its file.
+TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
+{
+    const std::string kStopped = "Script interrotto";
+    const struct {
+        const char* Name;
+        const char* Setup;
+        const char* Call;
+        bool Limit = false;
+    } calls[] = {
+        // The table library's loops over elements and lengths.
+        {"insert under a negative length", QM_MADE_UP("-2", ""), "table.insert(t, math.mininteger + 1, 0)"},
+        {"insert under a negative length, C functions", QM_MADE_UP("-2", QM_C_ELEMENTS),
+         "table.insert(t, math.mininteger + 1, 0)"},
+        {"insert under a negative length, Lua functions", QM_MADE_UP("-2", QM_LUA_ELEMENTS),
+         "table.insert(t, math.mininteger + 1, 0)"},
+        {"remove under a negative length", QM_MADE_UP("-2", ""), "table.remove(t, math.mininteger)"},
+        {"remove under a negative length, C functions", QM_MADE_UP("-2", QM_C_ELEMENTS), "table.remove(t, math.mininteger)"},
+        {"remove under a negative length, Lua functions", QM_MADE_UP("-2", QM_LUA_ELEMENTS),
+         "table.remove(t, math.mininteger)"},
+        {"insert through a chain", "local base = {} for i = 1, 60000 do base[i] = i end " QM_CHAIN("base")
+         QM_MADE_UP("60000", ", __index = top, __newindex = top"), "table.insert(t, 1, 0)"},
+        {"remove through a chain", "local base = {} for i = 1, 60000 do base[i] = i end " QM_CHAIN("base")
+         QM_MADE_UP("60000", ", __index = top, __newindex = top"), "table.remove(t, 1)"},
+        {"move through a chain", QM_CHAIN("{}"), "table.move(top, 1, 60000, 2)"},
+        {"move, C functions", "t = setmetatable({}, {__index = rawlen, __newindex = rawequal})", "table.move(t, 1, 1 << 40, 2)"},
+        {"move into C functions", "t = setmetatable({}, {__newindex = rawequal})", "table.move({}, 1, 1 << 40, 1, t)"},
+        {"move, Lua functions", "t = setmetatable({}, {__index = function() end, __newindex = function() end})",
+         "table.move(t, 1, 1 << 40, 2)"},
+        {"concat, C function", QM_MADE_UP("1 << 40", ", __index = rawlen"), "table.concat(t)"},
+        {"concat, Lua function", QM_MADE_UP("1 << 40", ", __index = function() return 'x' end"), "table.concat(t)"},
+        {"concat through a chain", "local base = {} for i = 1, 200000 do base[i] = 'ab' end " QM_CHAIN("base")
+         QM_MADE_UP("200000", ", __index = top"), "table.concat(t)"},
+        {"concat of numbers", "t = {} for i = 1, 1 << 22 do t[i] = i + 0.5 end", "table.concat(t)"},
+        {"unpack through a chain", "local base = {} for i = 1, 400000 do base[i] = i end " QM_CHAIN("base"),
+         "table.unpack(top, 1, 400000)"},
+        {"unpack, Lua function", QM_MADE_UP("400000", ", __index = function(_, i) for _ = 1, 20 do end return i end"),
+         "table.unpack(t)"},
+        {"sort, C functions", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS), "table.sort(t)"},
+        {"sort, C functions and a C order", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS), "table.sort(t, math.ult)"},
+        {"sort, C functions and a Lua order", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS),
+         "table.sort(t, function() return false end)"},
+        {"sort, a C order", "t = {} for i = 1, 1 << 21 do t[i] = i end", "table.sort(t, rawequal)"},
+        {"sort through a chain", "local base = {} for i = 1, 100000 do base[i] = (i * 7919) % 100003 end "
+         QM_CHAIN("base") QM_MADE_UP("100000", ", __index = top, __newindex = top"), "table.sort(t)"},
+        {"sort of numbers with a NaN", "t = {} for i = 1, 1 << 21 do t[i] = (i * 7919) % 2097143 end t[7] = 0/0",
+         "table.sort(t)"},
+        // Formats and texts that the library walks in one step.
+        {"format of a long format", "f = ('x'):rep(1 << 26)", "string.format(f)"},
+        {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24)", "string.format('<%q>', s)"},
+        {"pack of a long format", "f = (' '):rep(100 << 20)", "string.pack(f)"},
+        // These build no text: nothing of the library calls a function once they are done, and
+        // the limit is heard only while they run.
+        {"packsize of a long format", "f = (' '):rep(100 << 20)", "string.packsize(f)", true},
+        {"unpack of a long format", "f = (' '):rep(100 << 20)", "string.unpack(f, '')", true},
+        {"tonumber of a long text in a base", "s = ('1'):rep(120 << 20)", "tonumber(s, 10)", true},
+        // A reader of load that hands over a long text at once, and one that is a C function.
+        {"load of a long piece", "s = ('x = 1\\n'):rep(1 << 23)", "load(function() local r = s s = nil return r end)"},
+        {"load from a C reader", "", "load(os.time)"},
+        // The dump of a function of two million constants, written a piece for each.
+        {"dump of a long function",
+         "local p = {} for i = 1, 1 << 21 do p[i] = i + 0.5 end local s = table.concat(p, ',') p = nil collectgarbage() "
+         "f = assert(load('return {' .. s .. '}'))",
+         "string.dump(f)"},
+        // A printed line of a hundred texts of 1 MiB, made in the host: it builds no text of Lua.
+        {"print of many long texts", "s = ('x'):rep(1 << 20) t = {} for i = 1, 100 do t[i] = s end", "print(table.unpack(t))",
+         true},
+        // An exporter's files.
+        // Components of four values at random: level 9 finds many short matches and takes
+        // seconds for a picture whose file is written in one slice.
+        {"out:png", "img = quillmere.image(1024, 1024) local x = 1 for y = 0, 1023 do for i = 0, 1023 do "
+                    "x = (x * 1103515245 + 12345) % 2147483648 "
+                    "img:set(i, y, (x >> 8 & 3) * 85, (x >> 10 & 3) * 85, (x >> 12 & 3) * 85, (x >> 14 & 3) * 85) "
+                    "end end", "out:png('big.png', img)"},
+        {"out:bytes", "s = ('x'):rep(1 << 26)", "out:bytes('big.bin', s)", true},
+        {"out:readText", "out:text('big.txt', ('x'):rep(60 << 20))", "out:readText('big.txt')", true},
+    };
+    // A few at a time: each may hold a few hundred MiB.
+#ifdef QM_HOSTILE_SANITIZED
+    constexpr size_t kAtOnce = 2;
+#else
+    constexpr size_t kAtOnce = 4;
+#endif
+    const auto folderOf = [&](size_t AIndex) { return FFolder / ("call" + std::to_string(AIndex)); };
+    std::vector<TPending> pending;
+    for (size_t started = 0, finished = 0; finished < std::size(calls); ++finished) {
+        for (; started < std::size(calls) && started < finished + kAtOnce; ++started) {
+            const auto& call = calls[started];
+            fs::create_directories(folderOf(started));
+            pending.push_back(call.Limit ? StartJob({"call", "10", folderOf(started), call.Setup, call.Call})
+                                         : StartJob({"stop", folderOf(started), call.Setup, call.Call}));
+        }
+        SCOPED_TRACE(calls[finished].Name);
+        // Every child is awaited, also after a failure: none is left running.
+        const TChild child = Finish(pending[finished]);
+        EXPECT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
+        EXPECT_EQ(child.Message, calls[finished].Limit ? kTimeout : kStopped);
+    }
+    // No file of a stopped write is left.
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        EXPECT_FALSE(fs::exists(folderOf(i) + "/big.bin")) << calls[i].Name;
+        EXPECT_FALSE(fs::exists(folderOf(i) + "/big.png")) << calls[i].Name;
+    }
+}
+
+// A step of the collector (one a script asks for, or one Lua takes as a script allocates) does
+// a bounded part of a cycle, whatever step size the script sets: a size of 2^40 bytes, or one
+// out of a byte's range, would make every step a whole cycle, which on a large heap runs for
+// hundreds of milliseconds where nothing can stop it. On a heap of a million tables one basic
+// step does not end the cycle it begins.
+TEST_F(ScriptHostile, CollectorStepsStayShortWhateverStepSizeAScriptSets)
+{
+    for (const char* size : {"40", "-1", "'40'", "255"}) {
+        SCOPED_TRACE(size);
+        TLuaRuntime runtime;
+        runtime.SetTimeoutMs(30000);
+        runtime.Run("t = {} for i = 1, 1 << 20 do t[i] = {} end collectgarbage()", "setup.lua", 0);
+        EXPECT_EQ(runtime.Evaluate(std::string("collectgarbage('incremental', 0, 0, ") + size +
+                                   ") return collectgarbage('step', 0)"),
+                  "false");
+    }
+}
+
 // A stop asked through the progress handler cannot be caught either, and a handler that asks
 // for it during one long host call is heard inside that call.
 TEST_F(ScriptHostile, StopsAreHeardInsideLongHostCallsAndCannotBeCaught)
@@ -581,6 +725,8 @@ TEST_F(ScriptHostile, HostMemoryCountsAgainstTheCap)
         {"encoded json", "local a = {} for i = 1, 2000000 do a[i] = 'abcdefgh' end local t = {} "
                          "while true do t[#t + 1] = quillmere.json.encode(a, 1) end"},
         {"printed lines", "local s = ('x'):rep(10000000) while true do print(s) end"},
+        {"one printed line of many texts",
+         "local s = ('x'):rep(10000000) local t = {} for i = 1, 40 do t[i] = s end print(table.unpack(t))"},
         {"cels", "while true do doc:addFrame() end"},
         {"composed frames", "local t = {} while true do t[#t + 1] = doc:compose(1, {scale = 4}) end"},
         {"packed sheets", "local t = {} while true do t[#t + 1] = doc:packSheet({scale = 2}) end"},
@@ -725,7 +871,10 @@ TEST_F(ScriptHostile, FaultsOfTheLuaReleaseStayHarmless)
          "local o = setmetatable({}, {__close = function() end}) "
          "for k, v in next, {}, nil, o do local function f() return k end break end return 'done'",
          "done"},
-        {"continuation bytes in utf8.codes", "return tostring(pcall(function() for p, c in utf8.codes('a\x80') do end end))", ""},
+        // A stray continuation byte is passed over (later releases refuse it): no fault of memory.
+        {"continuation bytes in utf8.codes",
+         "local r = {} for p, c in utf8.codes('a\\x80b') do r[#r + 1] = p .. ':' .. c end return table.concat(r, ',')",
+         "1:97,3:98"},
         // Binary chunks never load: the sandbox's load reads text only.
         {"corrupted binary chunk", "return select(2, load(string.dump(function() end)))", "binary chunk"},
         // The collector's target after a full collection of the generational mode: a run's

@@ -11,6 +11,12 @@
 //   script_job effect <scripts> <id>                    one render of a 4 x 4 area
 //   script_job startup <scripts> <id>                   the library read at start-up; the
 //                                                      script's error
+//   script_job call <ms> <folder> <setup> <call>        a runtime with the scripting interface
+//                                                      and an output object "out" on <folder>
+//                                                      runs <setup>, then "return <call>"
+//                                                      under a limit of <ms>
+//   script_job stop <folder> <setup> <call>             the same without a limit; the stop is
+//                                                      asked at the second progress report
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -28,10 +34,12 @@
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 #include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptApi.h"
 #include "scripting/UScriptCommand.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
+#include "scripting/UScriptOutput.h"
 
 namespace {
 
@@ -105,6 +113,30 @@ std::string Startup(const std::vector<std::string>& AArgs)
     return script ? script->Error : std::string("missing");
 }
 
+// One call as a script's last (a tail call: nothing of the script runs after it), after a
+// setup in the same runtime, with "out" an output object on AFolder: a limit of ATimeoutMs, or
+// (0) a stop asked as the window's Stop asks it, at the second progress report. Reports come
+// only while the run's limits are checked, at most every 50 ms, so the call hears the stop only
+// when it checks them while it runs; a call that does not ends without the stop's message.
+std::string Call(const std::string& AFolder, const std::string& ASetup, const std::string& ACall, uint32_t ATimeoutMs)
+{
+    TLuaRuntime runtime;
+    InstallScriptApi(runtime);
+    TScriptOutput output(AFolder, "");
+    runtime.Run("return _G", "setup.lua", 1);
+    PushOutput(runtime, output);
+    runtime.SetField("out");
+    runtime.Pop(1);
+    // The heap is collected first: a step of the collector in the call's first instructions
+    // would make a report of its own.
+    runtime.Run(ASetup + "\ncollectgarbage()", "setup.lua", 0);
+    int32_t reports = 0;
+    if (ATimeoutMs > 0) runtime.SetTimeoutMs(ATimeoutMs);
+    else runtime.SetOnProgress([&reports](TLuaRuntime&, bool& AStop) { AStop = ++reports >= 2; });
+    runtime.Run("return " + ACall, "call.lua", 0);
+    return "ended";
+}
+
 std::string Run(const std::string& AJob, const std::vector<std::string>& AArgs)
 {
     if (AJob == "start") return "ok";
@@ -112,6 +144,8 @@ std::string Run(const std::string& AJob, const std::vector<std::string>& AArgs)
     if (AJob == "command") return Command(AArgs);
     if (AJob == "effect") return Effect(AArgs);
     if (AJob == "startup") return Startup(AArgs);
+    if (AJob == "call") return Call(AArgs.at(1), AArgs.at(2), AArgs.at(3), static_cast<uint32_t>(std::stoul(AArgs.at(0))));
+    if (AJob == "stop") return Call(AArgs.at(0), AArgs.at(1), AArgs.at(2), 0);
     throw std::invalid_argument("unknown job " + AJob);
 }
 

@@ -374,10 +374,78 @@ TEST(LuaRuntime, GuardedLibraryFunctionsAnswerAsLuasOwn)
              "local r = pieces(string.reverse) for i = 1, #r // 2 do r[i], r[#r + 1 - i] = r[#r + 1 - i], r[i] end "
              "return s:upper() == table.concat(pieces(string.upper)) and s:lower() == table.concat(pieces(string.lower)) "
              "and s:reverse() == table.concat(r) end)()",
-             // A long text quoted as the library quotes it whole (given a third argument, the library's own
-             // format quotes it): quotes, escapes, and controls before digits where pieces end.
+             // A long text quoted as the library quotes it whole (halves shorter than the guard's
+             // slices are the library's own quoting): quotes, escapes, and controls before digits
+             // where pieces end; inside a longer format too.
              "(function() local s = (('x'):rep(1048570) .. '\"\\\\\\n\\r\\0\\1' .. '2'):rep(5) local q = string.format('%q', s) "
-             "return q == string.format('%q', s, 0) and load('return ' .. q)() == s end)()",
+             "return q == string.format('%q', s:sub(1, 3000000)):sub(1, -2) .. string.format('%q', s:sub(3000001)):sub(2) "
+             "and load('return ' .. q)() == s and string.format('<%q|%d>', s, 7) == '<' .. q .. '|7>' end)()",
+             // Long formats written a piece at a time: every conversion with its own argument, and
+             // the errors of an argument named by its place in the whole call.
+             R"lua((function() local p = '%5.2f|%-4d|%s|%%|%q|%x ' local args, want = {}, {}
+                 for i = 1, 20000 do local a, b, c, d, e = i + 0.25, i, 'x' .. i, i % 3 == 0 and 'q' .. i or i, i * 3
+                   args[#args + 1] = a args[#args + 1] = b args[#args + 1] = c args[#args + 1] = d args[#args + 1] = e
+                   want[i] = string.format(p, a, b, c, d, e) end
+                 return string.format(p:rep(20000), table.unpack(args)) == table.concat(want) end)())lua",
+             R"lua((function() local args = {} for i = 1, 100000 do args[i] = i end args[70000] = 'x'
+                 local _, e1 = pcall(function() return string.format(('%d'):rep(100000), table.unpack(args)) end)
+                 local _, e2 = pcall(function() return string.format(('%d'):rep(100000), 1, 2, 3) end)
+                 local _, e3 = pcall(function() return string.format(('x'):rep(300000) .. '%y', 1) end)
+                 return e1 == "evaluate:2: bad argument #70001 to 'format' (number expected, got string)"
+                   and e2 == "evaluate:3: bad argument #5 to 'format' (no value)"
+                   and e3 == "evaluate:4: invalid conversion '%y' to 'format'" end)())lua",
+             // Long formats of pack, packsize and unpack, and long numerals in a base, run apart:
+             // the library's answers and messages.
+             R"lua((function() local pad = (' '):rep(5 << 20)
+                 local _, e = pcall(function() return string.pack(pad .. 'i17', 1) end)
+                 local _, f = pcall(function() return string.pack(pad .. 'i4', {}) end)
+                 local _, g = pcall(function() return string.pack('i4', {}) end)
+                 local n, a, b = select('#', string.unpack(pad .. 'i4i4', string.pack('i4i4', 1, 2))), string.unpack(pad .. 'i4i4', string.pack('i4i4', 1, 2))
+                 return string.pack(pad .. 'i4', 7) == string.pack('i4', 7) and string.packsize(pad .. 'i4d') == string.packsize('i4d')
+                   and n == 3 and a == 1 and b == 2 and e == 'evaluate:2: integral size (17) out of limits [1,16]'
+                   and f == "evaluate:3: bad argument #2 to 'pack' (number expected, got table)"
+                   and g == "evaluate:4: bad argument #2 to 'pack' (number expected, got table)" end)())lua",
+             R"lua((function() local ones = ('1'):rep(5 << 20)
+                 local _, e = pcall(function() return tonumber(ones, 99) end)
+                 return tonumber(ones, 2) == -1 and tonumber(ones .. 'z', 10) == nil
+                   and tonumber('  ' .. ('0'):rep(5 << 20) .. '12  ', 10) == 12
+                   and e == "evaluate:2: bad argument #2 to 'tonumber' (base out of range)"
+                   and select(2, pcall(function() return string.find(1, {}) end)) ==
+                     "evaluate:6: bad argument #2 to 'find' (string expected, got table)" end)())lua",
+             // Long ranges of a table without metamethods joined in slices: the whole, its
+             // separators, a bad element named with its index.
+             R"lua((function() local t, want = {}, {} for i = 1, 200000 do t[i] = i % 7 == 0 and i + 0.5 or tostring(i) end
+                 for i = 3, 199990 do want[#want + 1] = tostring(t[i]) end
+                 local ok = table.concat(t, ', ', 3, 199990) == table.concat(want, ', ') and table.concat(t) == table.concat(t, '', 1, #t)
+                 t[150000] = {}
+                 local _, e = pcall(function() return table.concat(t) end)
+                 return ok and e == "evaluate:5: invalid value (table) at index 150000 in table for 'concat'" end)())lua",
+             // Tables whose elements and length are their metatable's: insert, remove, move,
+             // concat, unpack and sort read and write them through it, in the library's order,
+             // and answer with the tables themselves.
+             R"lua((function() local log = {}
+                 local function logged(store, n) return setmetatable({}, {
+                   __index = function(_, k) log[#log + 1] = 'r' .. k return store[k] end,
+                   __newindex = function(_, k, v) log[#log + 1] = 'w' .. k store[k] = v end,
+                   __len = function() log[#log + 1] = 'n' return n end}) end
+                 local store = {'a', 'b', 'c'} local t = logged(store, 3)
+                 table.insert(t, 2, 'x') local inserted = table.concat(log, ' ') log = {}
+                 local removed = table.remove(t, 1) local removing = table.concat(log, ' ') log = {}
+                 local u = logged({}, 0) local moved = table.move(t, 1, 3, 2, u) local moving = table.concat(log, ' ') log = {}
+                 return inserted == 'n r3 w4 r2 w3 w2' and removed == 'a' and store[1] == 'x'
+                   and removing == 'n r1 r2 w1 r3 w2 w3' and moved == u and moving == 'r1 w2 r2 w3 r3 w4'
+                   and table.concat(logged({'p', 'q'}, 2), '-') == 'p-q' and select('#', table.unpack(logged({1, 2, 3}, 3))) == 3
+                   and table.move(t, 1, 2, 1) == t end)())lua",
+             R"lua((function() local store = {} for i = 1, 300 do store[i] = (i * 7919) % 1009 end local want = reference(store)
+                 local top = store for d = 1, 100 do top = setmetatable({}, {__index = top, __newindex = top}) end
+                 table.sort(setmetatable({}, {__index = top, __newindex = top, __len = function() return 300 end}))
+                 local texts = setmetatable({}, {__index = {'b', 'a\0', 'a'}, __newindex = rawset, __len = function() return 3 end})
+                 table.sort(texts) local _, e = pcall(table.sort, setmetatable({}, {__index = {3, {}, 1}, __len = function() return 3 end}))
+                 return same(store, want) and texts[1] == 'a' and texts[2] == 'a\0' and texts[3] == 'b'
+                   and e:find('attempt to compare') ~= nil end)())lua",
+             // A reader of load that hands over a long text at once: the chunk as compiled whole.
+             "(function() x = 0 local c = ('x = x + 1\\n'):rep(100000) .. 'return x' "
+             "local f = load(function() local d = c c = nil return d end) return f() == 100000 end)()",
              // Long chunks loaded: what they do, their names, their messages.
              "(function() x = 0 local f = load(('x = x + 1\\n'):rep(100000) .. 'return x') return f() == 100000 end)()",
              "(function() local e = {y = 7} local f = load(('a = 1\\n'):rep(50000) .. 'return y', 'n', 't', e) return f() == 7 and e.a == 1 end)()",

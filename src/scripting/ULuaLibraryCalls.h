@@ -1,0 +1,42 @@
+#pragma once
+// What the guarded functions of Lua's own library share (ULuaLibraryFunctions.h,
+// ULuaTableFunctions.h): each keeps the library's function it stands for as its upvalue 1 and
+// calls it with the script's arguments, and the library's errors reach the script as it would
+// have got them calling that function itself. None of these holds a C++ object: the Lua
+// errors they raise unwind nothing of ours.
+//
+// Only the scripting sources include this header.
+
+#include <cstddef>
+
+struct lua_State;
+
+namespace qm {
+
+class TLuaRunLimits;
+
+// Raises the stop of a stopped run.
+int RaiseStop(lua_State* AThread, TLuaRunLimits& ALimits);
+
+// Raises the error (status AStatus, on top) of the library's function AName called from a C
+// function of ours: the messages the library raises itself get the script's line and AName in
+// front, as they would have got them had the script called it. AOwnErrors: the function runs
+// no script code, so every message but the stop is its own; otherwise the library's own are
+// told by their texts. AArgumentOffset is added to the number of an argument the message names
+// (a call made with part of the script's arguments).
+int RaiseLibraryError(lua_State* AThread, int AStatus, const char* AName, int AArgumentOffset = 0,
+                      bool AOwnErrors = false);
+
+// Calls the library's function (upvalue 1) with every value on the stack as its arguments;
+// answers the count of its results, which replace the arguments.
+int CallLibrary(lua_State* AThread, int AResults, const char* AName, bool AOwnErrors = false);
+
+// Replaces the field AName of the global table ATable by AFunction, a closure with the
+// field's function as upvalue 1.
+void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*));
+
+// Lua's order of two texts: by the locale's collation, part by part around embedded zeros
+// (without the reading past the end of Lua 5.4.4's own comparison).
+int CompareTexts(const char* ALeft, size_t ALeftLength, const char* ARight, size_t ARightLength);
+
+} // namespace qm
