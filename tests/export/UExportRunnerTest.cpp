@@ -522,7 +522,7 @@ TEST_F(ExportRunner, StagedLinksAreNeitherMovedNorFollowedWhenCleaningUp)
 // the next run trusts. Nothing of the run is moved and the record keeps its bytes.
 TEST_F(ExportRunner, AScriptsFileBearingANameOfTheProgramsOwnIsRefused)
 {
-    for (const std::string name : {std::string(kExportRecordName), std::string(kStagingPrefix) + "x"}) {
+    for (const std::string& name : {std::string(kExportRecordName), std::string(kStagingPrefix) + "x"}) {
         SCOPED_TRACE(name);
         fs::remove_all(FOut);
         fs::create_directory(FOut);

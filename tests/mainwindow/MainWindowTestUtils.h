@@ -62,28 +62,6 @@ inline void AnswerFileDialog(QDialog& ADialog, const std::string& APath)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// Answers every dialog ARun opens as a user going on would: a save dialog with APath, the save
-// dialog's question about an existing file with yes, any other dialog with OK.
-inline void AnswerEveryDialog(const std::string& APath, const std::function<void()>& ARun)
-{
-    QPointer<QWidget> answered;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == answered) return;
-        answered = dialog;
-        QTimer::singleShot(0, dialog, [&APath, dialog] {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (qobject_cast<QFileDialog*>(dialog)) AnswerFileDialog(*dialog, APath);
-            else if (box && box->button(QMessageBox::Yes)) QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-            else dialog->accept();
-        });
-    });
-    timer.start();
-    ARun();
-}
-
 // The menu entry at a path of source captions ("Vista/Controllo/Silhouette"), or null.
 inline QAction* FindMenuAction(const TFormMain& AForm, const std::string& APath)
 {

@@ -5,6 +5,7 @@
 // project file (even one named like a picture), or the PNG picture or the Aseprite file an
 // unsaved tab was imported from. (The export commands are tried in UExportTargetCommandsTest.)
 
+#include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 #include "tilemaps/RpgSheetSupport.h"
