@@ -23,9 +23,7 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSpinBox>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -130,22 +128,15 @@ protected:
     // answered with AAnswer.
     int QuestionsWhile(const char* AAnswer, const std::function<void()>& ARun)
     {
-        int questions = 0;
-        QPointer<QWidget> seen;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* report = dynamic_cast<TFormImportReport*>(QApplication::activeModalWidget());
-            if (!report || !report->isVisible() || report == seen) return;
-            seen = report;
-            ++questions;
-            Listed.clear();
-            for (int row = 0; row < report->List()->count(); ++row) Listed.push_back(report->List()->item(row)->text().toStdString());
-            QTimer::singleShot(0, report, [report, AAnswer] { Click(*report, AAnswer); });
-        });
-        watch.start();
-        ARun();
-        return questions;
+        const size_t questions = AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+                Listed.clear();
+                for (int row = 0; row < report.List()->count(); ++row) Listed.push_back(report.List()->item(row)->text().toStdString());
+                Click(report, AAnswer);
+            },
+            ARun, [](QDialog& ADialog) { return dynamic_cast<TFormImportReport*>(&ADialog) != nullptr; });
+        return static_cast<int>(questions);
     }
     std::vector<std::string> Listed;
 
@@ -666,22 +657,14 @@ TEST_F(ExportTargetCommands, ReexportAllWithoutTargetsSaysWhereToAddThem)
 // dialog's question about an existing file with yes, any other dialog with OK.
 void AnswerEveryDialog(const std::string& APath, const std::function<void()>& ARun)
 {
-    QPointer<QWidget> answered;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == answered) return;
-        answered = dialog;
-        QTimer::singleShot(0, dialog, [&APath, dialog] {
-            auto* box = qobject_cast<QMessageBox*>(dialog);
-            if (qobject_cast<QFileDialog*>(dialog)) AnswerFileDialog(*dialog, APath);
+    AnswerEveryModal(
+        [&](QDialog& ADialog) {
+            auto* box = qobject_cast<QMessageBox*>(&ADialog);
+            if (qobject_cast<QFileDialog*>(&ADialog)) AnswerFileDialog(ADialog, APath);
             else if (box && box->button(QMessageBox::Yes)) QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-            else dialog->accept();
-        });
-    });
-    timer.start();
-    ARun();
+            else ADialog.accept();
+        },
+        ARun);
 }
 
 // Every export command of the menus, pointed at the file of an open document (the document's
