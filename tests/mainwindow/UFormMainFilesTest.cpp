@@ -37,6 +37,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -661,7 +662,7 @@ TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsName
 {
     StartForm(false);
     ASSERT_NE(Form->Autosave().Recovery(), nullptr);
-    const size_t logsBefore = Logs().size();
+    const std::vector<fs::path> logsBefore = Logs();
     test::EditActive(*Form, "first");
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
     test::EditActive(*Form, "second");
@@ -682,12 +683,16 @@ TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsName
             return 0;
         });
     EXPECT_EQ(snapshotsShown, 2u);
-    ASSERT_EQ(Logs().size(), logsBefore + 1);
+    // The one new log (earlier tests and repeats leave theirs, in no particular order).
+    std::vector<fs::path> added;
+    for (const fs::path& log : Logs())
+        if (std::find(logsBefore.begin(), logsBefore.end(), log) == logsBefore.end()) added.push_back(log);
+    ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(logButton);
     EXPECT_NE(text.find("Si è verificato un errore inatteso: boom"), std::string::npos) << text;
     EXPECT_NE(text.find("I documenti modificati sono stati salvati come copie di recupero."), std::string::npos);
     EXPECT_NE(text.find("I dettagli sono nel file crash-"), std::string::npos);
-    const std::string log = test::ReadBytes(Logs().back());
+    const std::string log = test::ReadBytes(added.front());
     EXPECT_NE(log.find("std::logic_error"), std::string::npos) << log;
 
     // The handler is ready for the next error.

@@ -251,7 +251,9 @@ TEST_F(ScriptCommands, WhileARunGoesOnEveryOtherRunIsRefusedInTheWindowThatAsked
         });
         during.start();
         ScriptItem("Giro")->trigger();
-        ASSERT_TRUE(asked);
+        // The editor's run has the scripts read again in the background: the command may start
+        // once they are read, after the trigger.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !Form->ScriptRunning(); }, 30000)) << "Giro ran and was stopped";
         EXPECT_EQ(snapshots, 0) << "no snapshot of a document a script is changing";
         EXPECT_EQ(status, refused);
         ASSERT_GE(editor->Output()->count(), 1);
