@@ -51,17 +51,6 @@ inline void EditActive(TFormMain& AForm, const std::string& AName = "edited")
     });
 }
 
-// Puts the path into the name field of an open or save dialog and presses Enter. (Typed key by
-// key, the field's completer list would take the Enter.)
-inline void AnswerFileDialog(QDialog& ADialog, const std::string& APath)
-{
-    auto* edit = ADialog.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->setText(QString::fromStdString(APath));
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // The menu entry at a path of source captions ("Vista/Controllo/Silhouette"), or null.
 inline QAction* FindMenuAction(const TFormMain& AForm, const std::string& APath)
 {

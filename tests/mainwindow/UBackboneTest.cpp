@@ -55,6 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ButtonNamed;
+using test::AnswerModals;
 using test::WithModal;
 
 class Backbone : public test::TMainWindowTest {
@@ -671,26 +672,23 @@ TEST_F(Backbone, CommandSearchFindsCommandsAndToolsInTheInterfaceLanguage)
     Form->SetInterfaceLanguage("en");
     // An Italian word of the path finds the English item; Enter runs it.
     bool helpOpened = false;
-    WithModal([&](QDialog& ADialog) {
-        auto& search = static_cast<TFormCommandSearch&>(ADialog);
-        QTest::keyClicks(search.Edit(), "Guida");
-        int row = -1;
-        const std::string wanted = "? \xE2\x80\xBA " + Translate("Guida");
-        for (int i = 0; i < search.List()->count(); ++i)
-            if (search.List()->item(i)->text().toStdString() == wanted && row < 0) row = i;
-        ASSERT_GE(row, 0) << wanted;
-        for (int i = 0; i < row; ++i) QTest::keyClick(search.Edit(), Qt::Key_Down);
-        WithModal([&](QDialog& AHelp) {
-            helpOpened = dynamic_cast<TFormHelp*>(&AHelp) != nullptr;
-            AHelp.accept();
-        }, [&] {
-            QTest::keyClick(search.Edit(), Qt::Key_Return);
-            return 0;
-        });
-    }, [&] {
-        Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
-        return 0;
-    });
+    // The search closes on Enter, and the guide opens.
+    AnswerModals({[&](QDialog& ADialog) {
+                      auto& search = static_cast<TFormCommandSearch&>(ADialog);
+                      QTest::keyClicks(search.Edit(), "Guida");
+                      int row = -1;
+                      const std::string wanted = "? \xE2\x80\xBA " + Translate("Guida");
+                      for (int i = 0; i < search.List()->count(); ++i)
+                          if (search.List()->item(i)->text().toStdString() == wanted && row < 0) row = i;
+                      ASSERT_GE(row, 0) << wanted;
+                      for (int i = 0; i < row; ++i) QTest::keyClick(search.Edit(), Qt::Key_Down);
+                      QTest::keyClick(search.Edit(), Qt::Key_Return);
+                  },
+                  [&](QDialog& AHelp) {
+                      helpOpened = dynamic_cast<TFormHelp*>(&AHelp) != nullptr;
+                      AHelp.accept();
+                  }},
+                 [&] { Key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); });
     EXPECT_TRUE(helpOpened);
     WithModal([&](QDialog& ADialog) {
         auto& search = static_cast<TFormCommandSearch&>(ADialog);

@@ -115,15 +115,9 @@ protected:
     // "Annulla l'ultima" through its question and its report, both accepted.
     static void UndoLastBatchFromMenu(QAction& AUndo)
     {
-        WithModal([&](QDialog& AChoice) {
-            WithModal([&](QDialog& AReport) { AReport.accept(); }, [&] {
-                AChoice.accept();
-                return 0;
-            });
-        }, [&] {
-            AUndo.trigger();
-            return 0;
-        });
+        // The choice, then the report of what was undone.
+        AnswerModals({[](QDialog& AChoice) { AChoice.accept(); }, [](QDialog& AReport) { AReport.accept(); }},
+                     [&] { AUndo.trigger(); });
     }
     std::vector<std::string> Bytes;
 };
@@ -429,15 +423,9 @@ TEST_F(BatchCommands, PngSequenceInNameOrderAndAFailureNamesItsFile)
     WritePng(Folder / "a.png", 4, 3, 0xFF00FF00u);
     Open();
     const auto import = [&](const std::string& ANames) {
-        WithModal([&](QDialog& AFiles) {
-            WithModal([](QDialog& AChoice) { AChoice.accept(); }, [&] {
-                AnswerFileDialog(AFiles, ANames);
-                return 0;
-            });
-        }, [&] {
-            FindMenuAction(*Form, "File/Importa/Sequenza di PNG…")->trigger();
-            return 0;
-        });
+        // The files are chosen, then how they are imported.
+        AnswerModals({[&](QDialog& AFiles) { AnswerFileDialog(AFiles, ANames); }, [](QDialog& AChoice) { AChoice.accept(); }},
+                     [&] { FindMenuAction(*Form, "File/Importa/Sequenza di PNG…")->trigger(); });
     };
     const std::string folder = Folder.string() + "/";
     Form->SetStatusMessage("Importati 9 frame di 2 × 2 pixel");  // an earlier import's message

@@ -351,21 +351,20 @@ TEST_F(EffectCommands, PersonalCombinationsSurviveARestartAndADamagedFileIsRepor
         WithModal(
             [&](QDialog& ADialog) {
                 auto& form = dynamic_cast<TFormEffectCombinations&>(ADialog);
-                WithModal(
-                    [&](QDialog& AChoice) {
-                        const auto radios = AChoice.findChildren<QRadioButton*>();
-                        ASSERT_EQ(radios.size(), 2);
-                        QTest::mouseClick(radios[ASource], Qt::LeftButton, {}, QPoint(8, radios[ASource]->height() / 2));
-                        WithModal(
-                            [&](QDialog& AAsk) {
-                                auto* edit = AAsk.findChild<QLineEdit*>();
-                                ASSERT_NE(edit, nullptr);
-                                QTest::keyClicks(edit, QString::fromStdString(AName));
-                                QTest::keyClick(edit, Qt::Key_Return);
-                            },
-                            [&] { QTest::keyClick(&AChoice, Qt::Key_Return); });
-                    },
-                    [&] { QTest::mouseClick(ButtonNamed(form, "Nuova…"), Qt::LeftButton); });
+                // The source is chosen, then the name is asked.
+                AnswerModals({[&](QDialog& AChoice) {
+                                  const auto radios = AChoice.findChildren<QRadioButton*>();
+                                  ASSERT_EQ(radios.size(), 2);
+                                  QTest::mouseClick(radios[ASource], Qt::LeftButton, {}, QPoint(8, radios[ASource]->height() / 2));
+                                  QTest::keyClick(&AChoice, Qt::Key_Return);
+                              },
+                              [&](QDialog& AAsk) {
+                                  auto* edit = AAsk.findChild<QLineEdit*>();
+                                  ASSERT_NE(edit, nullptr);
+                                  QTest::keyClicks(edit, QString::fromStdString(AName));
+                                  QTest::keyClick(edit, Qt::Key_Return);
+                              }},
+                             [&] { QTest::mouseClick(ButtonNamed(form, "Nuova…"), Qt::LeftButton); });
                 QTest::mouseClick(ButtonNamed(form, "Chiudi"), Qt::LeftButton);
             },
             [&] { test::PartOf<TEffectsPart>(*Form).CombinationsAction()->trigger(); });

@@ -26,9 +26,7 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSpinBox>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -133,22 +131,15 @@ protected:
     // answered with AAnswer.
     int QuestionsWhile(const char* AAnswer, const std::function<void()>& ARun)
     {
-        int questions = 0;
-        QPointer<QWidget> seen;
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* report = dynamic_cast<TFormImportReport*>(QApplication::activeModalWidget());
-            if (!report || !report->isVisible() || report == seen) return;
-            seen = report;
-            ++questions;
-            Listed.clear();
-            for (int row = 0; row < report->List()->count(); ++row) Listed.push_back(report->List()->item(row)->text().toStdString());
-            QTimer::singleShot(0, report, [report, AAnswer] { Click(*report, AAnswer); });
-        });
-        watch.start();
-        ARun();
-        return questions;
+        const size_t questions = AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+                Listed.clear();
+                for (int row = 0; row < report.List()->count(); ++row) Listed.push_back(report.List()->item(row)->text().toStdString());
+                Click(report, AAnswer);
+            },
+            ARun, [](QDialog& ADialog) { return dynamic_cast<TFormImportReport*>(&ADialog) != nullptr; });
+        return static_cast<int>(questions);
     }
     std::vector<std::string> Listed;
 

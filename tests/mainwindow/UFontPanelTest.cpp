@@ -234,15 +234,14 @@ TEST_F(FontPanel, TheExportWritesTheGlyphsEditedInThePanel)
     TypeValue(Control<QSpinBox>("FontAdvance"), 6);
     TypeValue(Control<QSpinBox>("FontSpaceWidth"), 2);
     const std::string path = File("pixel.fnt");
-    WithModal(
-        [&](QDialog& ADialog) {
-            EXPECT_EQ(ADialog.windowTitle(), "Esporta il font (BMFont)");
-            TypeValue(ADialog.findChild<QSpinBox*>(), 2);
-            QTest::mouseClick(ADialog.findChild<QCheckBox*>(), Qt::LeftButton);
-            WithModal([&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); },
-                      [&] { QTest::mouseClick(ButtonNamed(ADialog, "Esporta"), Qt::LeftButton); });
-        },
-        [&] { FindMenuAction(*Form, "File/Esporta/Font BMFont…")->trigger(); });
+    AnswerModals({[&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "Esporta il font (BMFont)");
+                      TypeValue(ADialog.findChild<QSpinBox*>(), 2);
+                      QTest::mouseClick(ADialog.findChild<QCheckBox*>(), Qt::LeftButton);
+                      QTest::mouseClick(ButtonNamed(ADialog, "Esporta"), Qt::LeftButton);
+                  },
+                  [&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); }},
+                 [&] { FindMenuAction(*Form, "File/Esporta/Font BMFont…")->trigger(); });
     EXPECT_EQ(Status(), "Font esportato in " + path);
     const TCommandResult read = ReadBmFontIndependently(path);
     ASSERT_EQ(read.Status, 0) << read.Output;

@@ -32,19 +32,19 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -255,31 +255,20 @@ TEST_F(FormMainHandOff, ACommandWhoseDocumentWentDuringItsDialogLeavesEveryDocum
         ASSERT_TRUE(command && command->isEnabled());
         // Any dialog after the first is counted and answered as a user going on would: a file
         // dialog with a file name, any other with OK.
-        bool started = false;
-        QPointer<QDialog> first;
-        QPointer<QWidget> answered;
+        bool first = true;
         int32_t later = 0;
-        QTimer more;
-        more.setInterval(5);
-        QObject::connect(&more, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!started || !dialog || !dialog->isVisible() || dialog == first || dialog == answered) return;
-            answered = dialog;
-            ++later;
-            QTimer::singleShot(0, dialog, [&, dialog] {
-                if (qobject_cast<QFileDialog*>(dialog)) test::AnswerFileDialog(*dialog, written);
-                else dialog->accept();
-            });
-        });
-        more.start();
-        test::AnswerModals({[&](QDialog& ADialog) {
-                               started = true;
-                               first = &ADialog;
-                               Form->OpenFile(File("other.quillmere"));
-                               row.Answer(ADialog);
-                           }},
-                           [&] { command->trigger(); });
-        more.stop();
+        test::AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                if (std::exchange(first, false)) {
+                    Form->OpenFile(File("other.quillmere"));
+                    row.Answer(ADialog);
+                    return;
+                }
+                ++later;
+                if (qobject_cast<QFileDialog*>(&ADialog)) test::AnswerFileDialog(ADialog, written);
+                else ADialog.accept();
+            },
+            [&] { command->trigger(); });
         EXPECT_EQ(later, 0);
         EXPECT_FALSE(writtenAny());
         ASSERT_EQ(Form->Sessions().size(), 2u);
@@ -485,10 +474,8 @@ TEST_F(FormMainFiles, ConfirmDiscardSavesDropsOrKeepsTheDocument)
     EXPECT_TRUE(WithModal(press(QMessageBox::No), [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); }));
     EXPECT_TRUE(Form->ActiveSession()->Modified());
     // Yes on a never-saved document asks where; cancelling that keeps the document.
-    EXPECT_FALSE(WithModal(press(QMessageBox::Yes), [&] {
-        return WithModal([](QDialog& ADialog) { ADialog.reject(); },
-                         [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); });
-    }));
+    EXPECT_FALSE(test::AnswerModals({press(QMessageBox::Yes), [](QDialog& ADialog) { ADialog.reject(); }},
+                                    [&] { return test::PartOf<TFilesPart>(*Form).ConfirmDiscard(); }));
     EXPECT_TRUE(Form->ActiveSession()->Modified());
 }
 
@@ -656,16 +643,12 @@ TEST_F(FormMainClose, OneModifiedUntitledDocumentAsksAndAFailedSaveKeepsTheWindo
     StartForm(true);
     test::EditActive(*Form);
     bool canClose = true;
-    WithModal(
-        [](QDialog& ADialog) {
-            QTest::mouseClick(static_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-        },
-        [&] {
-            return WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] {
-                Form->FormCloseQuery(canClose);
-                return 0;
-            });
-        });
+    // Yes, then the save dialog is cancelled.
+    test::AnswerModals({[](QDialog& ADialog) {
+                            QTest::mouseClick(static_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+                        },
+                        [](QDialog& ADialog) { ADialog.reject(); }},
+                       [&] { Form->FormCloseQuery(canClose); });
     EXPECT_FALSE(canClose);
 }
 
@@ -679,7 +662,7 @@ TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsName
 {
     StartForm(false);
     ASSERT_NE(Form->Autosave().Recovery(), nullptr);
-    const size_t logsBefore = Logs().size();
+    const std::vector<fs::path> logsBefore = Logs();
     test::EditActive(*Form, "first");
     Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 3, 3), "");
     test::EditActive(*Form, "second");
@@ -700,12 +683,16 @@ TEST_F(FormMainCrash, RecoveryCopiesAreOnDiskBeforeTheDialogShowsAndTheLogIsName
             return 0;
         });
     EXPECT_EQ(snapshotsShown, 2u);
-    ASSERT_EQ(Logs().size(), logsBefore + 1);
+    // The one new log (earlier tests and repeats leave theirs, in no particular order).
+    std::vector<fs::path> added;
+    for (const fs::path& log : Logs())
+        if (std::find(logsBefore.begin(), logsBefore.end(), log) == logsBefore.end()) added.push_back(log);
+    ASSERT_EQ(added.size(), 1u);
     EXPECT_TRUE(logButton);
     EXPECT_NE(text.find("Si è verificato un errore inatteso: boom"), std::string::npos) << text;
     EXPECT_NE(text.find("I documenti modificati sono stati salvati come copie di recupero."), std::string::npos);
     EXPECT_NE(text.find("I dettagli sono nel file crash-"), std::string::npos);
-    const std::string log = test::ReadBytes(Logs().back());
+    const std::string log = test::ReadBytes(added.front());
     EXPECT_NE(log.find("std::logic_error"), std::string::npos) << log;
 
     // The handler is ready for the next error.

@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QSpinBox>
-#include <QTimer>
 
 namespace qm {
 namespace {
@@ -34,30 +33,22 @@ protected:
         WritePngRgba(out, picture.Width, picture.Height, picture.Pixels);
     }
 
-    // Runs the command: the file dialog gets APath, the from-sample dialog (when it opens) gets
-    // AAct once its preview is shown.
+    // Runs the command: the file dialog gets APath, the from-sample dialog (when AAct is given)
+    // gets AAct once its preview is shown.
     void Run(const std::string& APath, const std::function<void(TFormFromSample&)>& AAct)
     {
         QAction* action = FindMenuAction(*Form, "Tileset/Genera/Nuovo da campione…");
         ASSERT_NE(action, nullptr);
         ASSERT_TRUE(action->isEnabled());
-        bool answered = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* files = qobject_cast<QFileDialog*>(modal); files && files->isVisible() && !answered) {
-                answered = true;
-                AnswerFileDialog(*files, APath);
-            } else if (auto* dialog = dynamic_cast<TFormFromSample*>(modal); dialog && dialog->isVisible() &&
-                                                                            !dialog->PreviewPending()) {
-                poll.stop();
+        std::vector<TModalAct> acts = {[&](QDialog& AFiles) { AnswerFileDialog(AFiles, APath); }};
+        if (AAct)
+            acts.push_back([&](QDialog& ADialog) {
+                auto* dialog = dynamic_cast<TFormFromSample*>(&ADialog);
+                ASSERT_TRUE(dialog) << DescribeDialog(ADialog);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->PreviewPending(); }, 60000)) << "the preview shows";
                 AAct(*dialog);
-            }
-        });
-        poll.start();
-        action->trigger();
-        poll.stop();
+            });
+        AnswerModals(acts, [&] { action->trigger(); });
     }
 
     std::string Sample;
@@ -105,7 +96,7 @@ TEST_F(FromSampleCommand, UnreadableSampleAndRefusedGeneration)
 {
     const std::string text = File("notes.png");
     WriteBytes(text, "not a picture");
-    Run(text, [](TFormFromSample&) { ADD_FAILURE() << "the dialog opened on a text file"; });
+    Run(text, {});  // no dialog opens on a text file
     EXPECT_EQ(Status(), "Impossibile leggere il campione: Il file non è un PNG");
 
     // A kind the sample does not show: the generator's text, no new tab, the options remembered.

@@ -313,22 +313,16 @@ TEST_F(GameDataCommands, CollisionsFromTransparencyAskForALayerFirstAndFollowThe
     ASSERT_TRUE(action);
     // Without a physics layer the command first offers a new one; with no tile chosen it
     // proposes every drawn tile.
-    int shown = 0;
-    test::WithModal(
-        [&](QDialog& ALayer) {
-            ++shown;
-            EXPECT_EQ(ALayer.findChild<QLineEdit*>("Name")->text().toStdString(), "Fisica 1");
-            WithModal(
-                [&](QDialog& ACollisions) {
-                    ++shown;
-                    EXPECT_EQ(ACollisions.windowTitle().toStdString(), "Collisioni dalla trasparenza");
-                    EXPECT_EQ(ACollisions.findChild<QComboBox*>("Tiles")->currentIndex(), 1);
-                    Click(ACollisions, "OK");
-                },
-                [&] { Click(ALayer, "OK"); });
-        },
-        [&] { action->trigger(); });
-    EXPECT_EQ(shown, 2);
+    test::AnswerModals({[&](QDialog& ALayer) {
+                            EXPECT_EQ(ALayer.findChild<QLineEdit*>("Name")->text().toStdString(), "Fisica 1");
+                            Click(ALayer, "OK");
+                        },
+                        [&](QDialog& ACollisions) {
+                            EXPECT_EQ(ACollisions.windowTitle().toStdString(), "Collisioni dalla trasparenza");
+                            EXPECT_EQ(ACollisions.findChild<QComboBox*>("Tiles")->currentIndex(), 1);
+                            Click(ACollisions, "OK");
+                        }},
+                       [&] { action->trigger(); });
     const TTileset& tileset = *Document->Tileset();
     for (int32_t column = 0; column < 4; ++column) {
         const TTileInfo* info = tileset.Tile(column, 0);

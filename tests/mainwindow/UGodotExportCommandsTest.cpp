@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTimer>
 
 #include <filesystem>
 
@@ -261,19 +260,7 @@ protected:
     // Whether the action opens a modal dialog (which is then cancelled).
     static bool OpensADialog(QAction* AAction)
     {
-        bool shown = false;
-        QTimer guard;
-        guard.setInterval(5);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                shown = true;
-                dialog->reject();
-            }
-        });
-        guard.start();
-        AAction->trigger();
-        guard.stop();
-        return shown;
+        return AnswerEveryModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { AAction->trigger(); }) > 0;
     }
 };
 

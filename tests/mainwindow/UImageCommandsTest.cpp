@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTimer>
 
 namespace qm::test {
 namespace {
@@ -90,16 +89,7 @@ protected:
     // Triggers the menu entry where no dialog may open: one that does is recorded and closed.
     bool TriggerWithoutDialog(const std::string& AMenuPath)
     {
-        bool opened = false;
-        QTimer::singleShot(0, [&opened] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                opened = true;
-                dialog->reject();
-            }
-        });
-        FindMenuAction(*Form, AMenuPath)->trigger();
-        QApplication::processEvents();
-        return opened;
+        return AnswerEveryModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { FindMenuAction(*Form, AMenuPath)->trigger(); }) > 0;
     }
 };
 
@@ -240,14 +230,12 @@ TEST_F(ImageCommands, CanvasSizeOfASheetNeverOpensTheCanvasDialog)
     Open(std::move(document));
     // The sheet's layout dialog opens in its place (cancelled here).
     std::string title;
-    QTimer::singleShot(0, [&title] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            title = dialog->windowTitle().toStdString();
-            dialog->reject();
-        }
-    });
-    FindMenuAction(*Form, "Modifica/Dimensione del canvas…")->trigger();
-    QApplication::processEvents();
+    WithModal(
+        [&](QDialog& ADialog) {
+            title = ADialog.windowTitle().toStdString();
+            ADialog.reject();
+        },
+        [&] { FindMenuAction(*Form, "Modifica/Dimensione del canvas…")->trigger(); });
     EXPECT_EQ(title, "Disposizione del foglio");
     EXPECT_EQ(Form->Document()->Width(), 16);
     EXPECT_FALSE(Form->History()->CanUndo());
@@ -269,20 +257,17 @@ TEST_F(ImageCommands, StampsAreSavedAskedBeforeReplacingAndUsed)
     // The name exists: "Annulla" saves nothing, "Sostituisci" replaces it.
     const std::string name = SanitizeStampName("Cespuglio");
     for (const bool replace : {false, true}) {
-        bool asked = false;
         SetStatusText("");
-        Run("Modifica/Timbri/Crea timbro personalizzato…", [&](QDialog& ADialog) {
-            ADialog.findChild<QLineEdit*>("Name")->setText(QString::fromStdString(name));
-            WithModal([&](QDialog& AConfirm) {
-                asked = true;
-                if (replace) AConfirm.accept();
-                else AConfirm.reject();
-            }, [&] {
-                ClickDefault(ADialog);
-                return 0;
-            });
-        });
-        EXPECT_TRUE(asked);
+        // The dialog closes, then the question is asked.
+        AnswerModals({[&](QDialog& ADialog) {
+                          ADialog.findChild<QLineEdit*>("Name")->setText(QString::fromStdString(name));
+                          ClickDefault(ADialog);
+                      },
+                      [&](QDialog& AConfirm) {
+                          if (replace) AConfirm.accept();
+                          else AConfirm.reject();
+                      }},
+                     [&] { FindMenuAction(*Form, "Modifica/Timbri/Crea timbro personalizzato…")->trigger(); });
         EXPECT_EQ(Status().find("salvato") != std::string::npos, replace) << Status();
     }
 

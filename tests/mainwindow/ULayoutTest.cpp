@@ -69,6 +69,8 @@ protected:
     {
         Form.reset();
         std::filesystem::remove(TPreferences::DefaultFileName());
+        // The window took the system's language: the next test gets the tests' own.
+        SetLanguage("it");
     }
     static void Settle()
     {

@@ -7,6 +7,7 @@
 
 #include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
+#include "shell/ui/ModalAnswers.h"
 #include "support/WindowParts.h"
 #include "tilemaps/RpgSheetSupport.h"
 
@@ -90,16 +91,12 @@ protected:
     static std::vector<std::string> Told(const std::function<void()>& ARun)
     {
         std::vector<std::string> told;
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            if (const auto* box = qobject_cast<QMessageBox*>(dialog)) told.push_back(box->text().toStdString());
-            dialog->accept();
-        });
-        timer.start();
-        ARun();
+        AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                if (const auto* box = qobject_cast<QMessageBox*>(&ADialog)) told.push_back(box->text().toStdString());
+                ADialog.accept();
+            },
+            ARun);
         return told;
     }
 
@@ -313,27 +310,13 @@ TEST_F(OpenTabFiles, TargetsRunByABatchOrRiesportaTuttoNeverReplaceThem)
     OpenNewDocument();
     Form->Document()->SetExportTargets(targets);
     // A refused run asks nothing; a question would be declined.
-    int32_t asked = 0;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        ++asked;
-        dialog->reject();
-    });
-    timer.start();
-    Form->CommandAction("ActReexportAll")->trigger();
-    timer.stop();
-    EXPECT_EQ(asked, 0);
+    const auto declined = [](QDialog& ADialog) { ADialog.reject(); };
+    EXPECT_EQ(AnswerEveryModal(declined, [&] { Form->CommandAction("ActReexportAll")->trigger(); }), 0u);
     EXPECT_EQ(Status(), "3 export non riusciti (clic per i dettagli)");
     ExpectKept();
 
     // The project panel's re-export of the closed project.
-    timer.start();
-    Form->ReexportProjectFile(closed);
-    timer.stop();
-    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(AnswerEveryModal(declined, [&] { Form->ReexportProjectFile(closed); }), 0u);
     EXPECT_EQ(Status(), "closed.quillmere: 0 export aggiornati, 3 non riusciti");
     ExpectKept();
 }

@@ -5,7 +5,6 @@
 
 #include <QListWidget>
 #include <QMenu>
-#include <QTimer>
 #include <QToolButton>
 
 #include "algorithms/UPngWriter.h"
@@ -222,15 +221,8 @@ TEST_F(ProjectCommands, OpeningEntriesFollowsTheirKind)
     WithModal([](QDialog& ADialog) { ADialog.reject(); }, [&] { DoubleClick("RAMP.GPL"); });
     EXPECT_FALSE(Form->Document()->Palette().Linked());
     // The link's own question (which colours count) follows; both are answered with OK.
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
-            dialog->accept();
-    });
-    answer.start();
-    DoubleClick("RAMP.GPL");
-    answer.stop();
+    const test::TModalAct ok = [](QDialog& ADialog) { ADialog.accept(); };
+    test::AnswerModals({ok, ok}, [&] { DoubleClick("RAMP.GPL"); });
     EXPECT_TRUE(Form->Document()->Palette().Linked());
     EXPECT_EQ(Form->Document()->Palette().LinkPath(), File("RAMP.GPL"));
 }

@@ -35,31 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Hands each modal window that opens while ARun runs to the next of AActs, in order.
-void AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
-{
-    size_t next = 0;
-    QPointer<QWidget> last;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == last) return;
-        last = dialog;
-        if (next < AActs.size()) {
-            AActs[next++](*dialog);
-            return;
-        }
-        // One window more than expected: named in the failure, then closed.
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        ADD_FAILURE() << "unexpected window: " << (box ? box->text() : dialog->windowTitle()).toStdString();
-        dialog->reject();
-    });
-    timer.start();
-    ARun();
-    EXPECT_EQ(next, AActs.size());
-}
-
 class ScriptCommands : public TMainWindowTest {
 protected:
     void SetUp() override
@@ -279,7 +254,9 @@ TEST_F(ScriptCommands, WhileARunGoesOnEveryOtherRunIsRefusedInTheWindowThatAsked
         });
         during.start();
         ScriptItem("Giro")->trigger();
-        ASSERT_TRUE(asked);
+        // The editor's run has the scripts read again in the background: the command may start
+        // once they are read, after the trigger.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked && !Form->ScriptRunning(); }, 30000)) << "Giro ran and was stopped";
         EXPECT_EQ(snapshots, 0) << "no snapshot of a document a script is changing";
         EXPECT_EQ(status, refused);
         ASSERT_GE(editor->Output()->count(), 1);
@@ -419,7 +396,7 @@ TEST_F(ScriptCommands, QuittingAsksAboutTheEditorsUnsavedTextWithTheDocuments)
     std::vector<std::string> listed;
     const auto quit = [&](const char* AAnswer) {
         listed.clear();
-        AnswerInTurn({[&](QDialog& ADialog) {
+        AnswerModals({[&](QDialog& ADialog) {
                          auto* list = dynamic_cast<TFormSaveChanges*>(&ADialog);
                          ASSERT_TRUE(list) << "the list of unsaved work, not another question";
                          for (QCheckBox* check : list->Checks()) listed.push_back(check->text().toStdString());
@@ -460,10 +437,10 @@ TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
                               "  params = { { id = 'i', kind = 'integer', default = 2, min = 1, max = 3 } },\n"
                               "  run = function(doc, params) doc:setPixel(1, 1, 4, 4, params.i) end }\n");
     // Cancelling the parameters runs nothing.
-    AnswerInTurn({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { ScriptItem("Indice")->trigger(); });
+    AnswerModals({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { ScriptItem("Indice")->trigger(); });
     EXPECT_EQ(Pixel(4, 4), 0);
     EXPECT_FALSE(Form->History()->CanUndo());
-    AnswerInTurn({[](QDialog& ADialog) {
+    AnswerModals({[](QDialog& ADialog) {
                      auto* spin = ADialog.findChild<QSpinBox*>();
                      ASSERT_NE(spin, nullptr);
                      EXPECT_EQ(spin->value(), 2);
@@ -474,7 +451,7 @@ TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
     EXPECT_EQ(Pixel(4, 4), 3);
     EXPECT_EQ(Form->Preferences().ScriptParams()["indice"], "{\"i\":3}");
     // The next run starts from the remembered value.
-    AnswerInTurn({[](QDialog& ADialog) {
+    AnswerModals({[](QDialog& ADialog) {
                      EXPECT_EQ(ADialog.findChild<QSpinBox*>()->value(), 3);
                      ADialog.reject();
                  }},
@@ -484,7 +461,7 @@ TEST_F(ScriptCommands, ParametersAreAskedBeforeTheRunAndRemembered)
     part.ShowScriptEditor((fs::path(Personal) / "indice.lua").string());
     TFormScriptEditor* editor = part.ScriptEditor();
     ASSERT_NE(editor, nullptr);
-    AnswerInTurn({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { QTest::keyClick(editor->Editor(), Qt::Key_F5); });
+    AnswerModals({[](QDialog& ADialog) { ADialog.reject(); }}, [&] { QTest::keyClick(editor->Editor(), Qt::Key_F5); });
     EXPECT_EQ(editor->Status()->text().toStdString(), "Parametri annullati: lo script non è partito");
     EXPECT_EQ(Pixel(4, 4), 3);
 }
@@ -502,7 +479,7 @@ TEST_F(ScriptCommands, ExportWithAScriptWritesTheFileAndCanBeKeptAsATarget)
     const std::string target = File("uscita.dat");
     // The lines the script printed are shown after the export, as a command's are.
     std::vector<std::string> shown;
-    AnswerInTurn({[](QDialog& ADialog) {
+    AnswerModals({[](QDialog& ADialog) {
                       auto* update = ADialog.findChild<QCheckBox*>();
                       ASSERT_NE(update, nullptr);
                       update->setChecked(true);
@@ -578,7 +555,7 @@ TEST_F(ScriptHandOff, FilesHandedOverAndTabClosesWaitForEveryScriptRun)
          [](TDocumentSession* ASession) { EXPECT_EQ(ASession, nullptr); }},
         {"export with a script, kept as a target",
          [&] {
-             AnswerInTurn({[](QDialog& AChoice) {
+             AnswerModals({[](QDialog& AChoice) {
                                for (QRadioButton* radio : AChoice.findChildren<QRadioButton*>())
                                    if (radio->text() == "Lento") QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, 6));
                                AChoice.accept();

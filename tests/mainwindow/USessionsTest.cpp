@@ -6,6 +6,7 @@
 #include "mainwindow/parts/UPalettePart.h"
 #include "mainwindow/parts/UEffectsPart.h"
 #include "support/WindowParts.h"
+#include "shell/ui/ModalAnswers.h"
 
 #include "effects/UEffectCombinations.h"
 #include "files/UAsepriteWriter.h"
@@ -37,7 +38,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,16 +110,11 @@ protected:
             if (Form->Sessions()[i].get() == Form->ActiveSession()) return static_cast<int32_t>(i);
         return -1;
     }
-    // Answers the next message box with AButton once it shows.
-    static void AnswerNextQuestion(QMessageBox::StandardButton AButton)
+    // Answers the message box that ARun shows with AButton; returns what ARun returns.
+    template <typename TRun>
+    static auto Answering(QMessageBox::StandardButton AButton, TRun ARun)
     {
-        QTimer::singleShot(0, [AButton] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-                    box->button(AButton)->click();
-                    return;
-                }
-        });
+        return test::WithModal([AButton](QDialog& ABox) { dynamic_cast<QMessageBox&>(ABox).button(AButton)->click(); }, ARun);
     }
 
     // The entry at a path of source captions ("Modifica/Annulla").
@@ -260,12 +255,10 @@ TEST_F(Sessions, ClosingTheOnlyModifiedTabAsksThenLeavesABlankDocument)
     Start();
     Form->OpenDocument(Doc(), "/x/a.quillmere");
     Edit();
-    AnswerNextQuestion(QMessageBox::Cancel);
-    EXPECT_FALSE(Form->CloseSession(Form->ActiveSession()));
+    EXPECT_FALSE(Answering(QMessageBox::Cancel, [&] { return Form->CloseSession(Form->ActiveSession()); }));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
 
-    AnswerNextQuestion(QMessageBox::No);
-    EXPECT_TRUE(Form->CloseSession(Form->ActiveSession()));
+    EXPECT_TRUE(Answering(QMessageBox::No, [&] { return Form->CloseSession(Form->ActiveSession()); }));
     ASSERT_EQ(Form->Sessions().size(), 1u);
     EXPECT_EQ(Form->Document()->Width(), 32);
     EXPECT_TRUE(Form->ActiveSession()->IsPristine());
@@ -282,8 +275,7 @@ TEST_F(Sessions, CloseOthersStopsAtARefusalAndReturnsToTheActiveOne)
     Form->OpenDocument(Doc(), "/x/d.quillmere");
     Form->TabSelect(2);
     ASSERT_EQ(Form->ActiveSession()->Title(), "c");
-    AnswerNextQuestion(QMessageBox::Cancel);
-    Form->ActCloseOthers();
+    Answering(QMessageBox::Cancel, [&] { Form->ActCloseOthers(); });
     EXPECT_EQ(Titles(), (std::vector<std::string>{"b", "c", "d"}));
     EXPECT_EQ(Form->ActiveSession()->Title(), "c");
 }

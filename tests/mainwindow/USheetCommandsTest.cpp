@@ -80,17 +80,7 @@ protected:
     {
         QAction* action = Action(AMenuPath);
         ASSERT_TRUE(action && action->isEnabled()) << AMenuPath;
-        WithModal(
-            [&](QDialog& AFiles) {
-                WithModal([&](QDialog& ADialog) { AAct(ADialog); }, [&] {
-                    AnswerFileDialog(AFiles, APath);
-                    return 0;
-                });
-            },
-            [&] {
-                action->trigger();
-                return 0;
-            });
+        AnswerModals({[&](QDialog& AFiles) { AnswerFileDialog(AFiles, APath); }, AAct}, [&] { action->trigger(); });
     }
     // Runs the menu entry and hands its dialog to AAct.
     void RunDialog(const std::string& AMenuPath, const std::function<void(QDialog&)>& AAct)
@@ -339,25 +329,24 @@ TEST_F(SheetCommands, TheSheetExportWritesThePngAndJsonAndCanStayAsATarget)
     fs::create_directories(Folder / "project");
     ASSERT_TRUE(PartOf<TFilesPart>(*Form).SaveTo(File("project/hero.quillmere")));
     const std::string target = File("out.png");
-    RunDialog("File/Esporta/Spritesheet…", [&](QDialog& ADialog) {
-        // On a sheet the spritesheet export hands over to the sheet's own.
-        auto& options = static_cast<TFormSheetDocumentExport&>(ADialog);
-        ASSERT_EQ(ADialog.windowTitle().toStdString(), "Esporta il foglio");
-        options.ScaleSpin()->setValue(2);
-        QTest::mouseClick(options.UpdateCheck(), Qt::LeftButton, {}, QPoint(6, options.UpdateCheck()->height() / 2));
-        ASSERT_TRUE(options.UpdateCheck()->isChecked());
-        WithModal(
-            [&](QDialog& ASave) {
-                const auto* edit = ASave.findChild<QLineEdit*>("fileNameEdit");
-                ASSERT_TRUE(edit);
-                EXPECT_EQ(edit->text().toStdString(), "hero.png");
-                AnswerFileDialog(ASave, target);
-            },
-            [&] {
-                Press(ADialog, "Esporta…");
-                return 0;
-            });
-    });
+    QAction* action = Action("File/Esporta/Spritesheet…");
+    ASSERT_TRUE(action && action->isEnabled());
+    AnswerModals({[&](QDialog& ADialog) {
+                      // On a sheet the spritesheet export hands over to the sheet's own.
+                      ASSERT_EQ(ADialog.windowTitle().toStdString(), "Esporta il foglio");
+                      auto& options = static_cast<TFormSheetDocumentExport&>(ADialog);
+                      options.ScaleSpin()->setValue(2);
+                      QTest::mouseClick(options.UpdateCheck(), Qt::LeftButton, {}, QPoint(6, options.UpdateCheck()->height() / 2));
+                      ASSERT_TRUE(options.UpdateCheck()->isChecked());
+                      Press(ADialog, "Esporta…");
+                  },
+                  [&](QDialog& ASave) {
+                      const auto* edit = ASave.findChild<QLineEdit*>("fileNameEdit");
+                      ASSERT_TRUE(edit);
+                      EXPECT_EQ(edit->text().toStdString(), "hero.png");
+                      AnswerFileDialog(ASave, target);
+                  }},
+                 [&] { action->trigger(); });
     ASSERT_TRUE(fs::exists(target)) << Status();
     EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + target);
     const std::string command = "identify -format '%w %h' '" + target + "' > '" + File("size.txt") + "' 2>/dev/null";

@@ -191,27 +191,29 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
     });
     // Without differences: marks cleared, the status line and a message box say so.
     QString message;
-    WithModal(
-        [&](QDialog& AForm) {
-            auto* spin = AForm.findChild<QSpinBox*>("Depth");
-            EXPECT_EQ(spin->value(), 1);
-            spin->setValue(2);
-            WithModal([&](QDialog& ABox) { message = static_cast<QMessageBox&>(ABox).text(); ABox.accept(); },
-                      [&] { QTest::keyClick(&AForm, Qt::Key_Return); return 0; });
-        },
-        [&] { Terrains().ActCheckSeams(); });
+    test::AnswerModals({[&](QDialog& AForm) {
+                            auto* spin = AForm.findChild<QSpinBox*>("Depth");
+                            EXPECT_EQ(spin->value(), 1);
+                            spin->setValue(2);
+                            QTest::keyClick(&AForm, Qt::Key_Return);
+                        },
+                        [&](QDialog& ABox) {
+                            message = static_cast<QMessageBox&>(ABox).text();
+                            ABox.accept();
+                        }},
+                       [&] { Terrains().ActCheckSeams(); });
     EXPECT_EQ(message, "Tutti i bordi con la stessa firma coincidono.");
     EXPECT_EQ(Status(), "Giunzioni: tutti i bordi con la stessa firma coincidono");
     EXPECT_TRUE(Form->CanvasView()->GetSeamMarks().empty());
 
     Document->Cel(0, 0).SetPixel(4 * 4 + 3, 1, 2);
-    WithModal(
-        [&](QDialog& AForm) {
-            EXPECT_EQ(AForm.findChild<QSpinBox*>("Depth")->value(), 2);
-            AForm.findChild<QSpinBox*>("Depth")->setValue(1);
-            WithModal([&](QDialog& ABox) { ABox.accept(); }, [&] { QTest::keyClick(&AForm, Qt::Key_Return); return 0; });
-        },
-        [&] { Terrains().ActCheckSeams(); });
+    test::AnswerModals({[&](QDialog& AForm) {
+                            EXPECT_EQ(AForm.findChild<QSpinBox*>("Depth")->value(), 2);
+                            AForm.findChild<QSpinBox*>("Depth")->setValue(1);
+                            QTest::keyClick(&AForm, Qt::Key_Return);
+                        },
+                        [&](QDialog& AReport) { AReport.accept(); }},
+                       [&] { Terrains().ActCheckSeams(); });
     EXPECT_EQ(Form->CanvasView()->GetSeamMarks(), std::vector<TRect>{(TRect{19, 0, 20, 4})});
     EXPECT_EQ(Status(), "1 bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.");
 }

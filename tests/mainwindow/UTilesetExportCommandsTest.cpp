@@ -32,43 +32,14 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QSpinBox>
-#include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qm::test;
-
-// Answers the modal dialogs ARun opens, one after another; returns how many were answered.
-size_t AnswerInTurn(std::vector<std::function<void(QDialog&)>> AActs, const std::function<void()>& ARun)
-{
-    QTimer timer;
-    timer.setInterval(5);
-    QPointer<QWidget> handled = QApplication::activeModalWidget();
-    size_t next = 0;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == handled || next >= AActs.size()) return;
-        handled = dialog;
-        AActs[next++](*dialog);
-    });
-    timer.start();
-    ARun();
-    return next;
-}
-
-void Press(QDialog& ADialog, const char* AText)
-{
-    QPushButton* button = ButtonNamed(ADialog, AText);
-    ASSERT_TRUE(button) << AText;
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 // Ticks "Aggiorna a ogni salvataggio" with the mouse.
 void TickUpdateOnSave(QDialog& ADialog)
@@ -112,12 +83,11 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     OpenTileset();
 
     // Godot, kept as a target: the settings confirmed become the tileset's own.
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
-                               TickUpdateOnSave(ADialog);
-                               Press(ADialog, "Esporta");
-                           }},
-                           [&] { Menu("File/Esporta per Godot/Tileset…")->trigger(); }),
-              1u);
+    AnswerModals({[&](QDialog& ADialog) {
+                     TickUpdateOnSave(ADialog);
+                     Click(ADialog, "Esporta");
+                 }},
+                 [&] { Menu("File/Esporta per Godot/Tileset…")->trigger(); });
     const TGodotExportFiles godot = GodotExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Tileset per Godot esportato in " + godot.Tres);
     EXPECT_TRUE(ReadBytes(godot.Tres).starts_with("[gd_resource type=\"TileSet\""));
@@ -130,13 +100,12 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     // Tiled: the tileset and the map pass the Tiled schema, and Tiled's own rasteriser draws the
     // map as our map picture does. The sheet picture the Godot export wrote under the same name
     // is replaced on the user's word.
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
-                               TickUpdateOnSave(ADialog);
-                               Press(ADialog, "Esporta");
-                           },
-                            [&](QDialog& ADialog) { Press(ADialog, "Sostituisci"); }},
-                           [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
-              2u);
+    AnswerModals({[&](QDialog& ADialog) {
+                     TickUpdateOnSave(ADialog);
+                     Click(ADialog, "Esporta");
+                 },
+                  [&](QDialog& ADialog) { Click(ADialog, "Sostituisci"); }},
+                 [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
     const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + tiled.Tsx);
     EXPECT_EQ(TiledSchemaVerdict(tiled.Tsx), "ok");
@@ -160,13 +129,12 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     }
 
     // LDtk: no warnings for this tileset, so the dialog comes first; then the same question.
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) {
-                               TickUpdateOnSave(ADialog);
-                               Press(ADialog, "Esporta");
-                           },
-                            [&](QDialog& ADialog) { Press(ADialog, "Sostituisci"); }},
-                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
-              2u);
+    AnswerModals({[&](QDialog& ADialog) {
+                     TickUpdateOnSave(ADialog);
+                     Click(ADialog, "Esporta");
+                 },
+                  [&](QDialog& ADialog) { Click(ADialog, "Sostituisci"); }},
+                 [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); });
     const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "tiles"));
     EXPECT_EQ(Status(), "Progetto LDtk esportato in " + ldtk.Ldtk);
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
@@ -186,9 +154,7 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
 // picture and JSON), and the console runs again: the window wrote its files as the console does,
 // marks included. At another scale the window's exports write those files otherwise: each asks
 // before replacing them, and "Annulla" keeps them.
-// Disabled: one run in three waits for ever on an unanswered replace question of "Foglio con JSON…"
-// under load; to be made deterministic before it runs again.
-TEST_F(TilesetExportCommands, DISABLED_AfterTheWindowExportedTheSameFilesTheConsoleRunsAgain)
+TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAgain)
 {
     fs::create_directories(Out());
     TTileset tileset;
@@ -215,7 +181,7 @@ TEST_F(TilesetExportCommands, DISABLED_AfterTheWindowExportedTheSameFilesTheCons
     const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
         std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
             TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
-            Press(ADialog, "Esporta");
+            Click(ADialog, "Esporta");
         }};
         acts.insert(acts.end(), AMore.begin(), AMore.end());
         AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
@@ -224,7 +190,7 @@ TEST_F(TilesetExportCommands, DISABLED_AfterTheWindowExportedTheSameFilesTheCons
         std::vector<std::function<void(QDialog&)>> acts = {
             [&](QDialog& ADialog) {
                 TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
-                Press(ADialog, "Esporta…");
+                Click(ADialog, "Esporta…");
             },
             [&](QDialog& ADialog) { AnswerFileDialog(ADialog, OutFile("hero.png")); },
             [&](QDialog& ADialog) {
@@ -248,7 +214,7 @@ TEST_F(TilesetExportCommands, DISABLED_AfterTheWindowExportedTheSameFilesTheCons
     const auto keep = [&](QDialog& ADialog) {
         auto& report = dynamic_cast<TFormImportReport&>(ADialog);
         for (int row = 0; row < report.List()->count(); ++row) asked.push_back(report.List()->item(row)->text().toStdString());
-        Press(ADialog, "Annulla");
+        Click(ADialog, "Annulla");
     };
     tiled(2, {keep});
     EXPECT_NE(std::find(asked.begin(), asked.end(), OutFile("tiles.png")), asked.end());
@@ -300,25 +266,25 @@ TEST_F(TilesetExportCommands, AnnullaStopsAnExportBeforeItsFilesAndNeverAfter)
             if (road.Files.size() == 1) {
                 acts.push_back([](QDialog& ADialog) {
                     QTest::mouseClick(ADialog.findChild<QCheckBox*>("Update"), Qt::LeftButton, {}, QPoint(8, 12));
-                    Press(ADialog, "Esporta…");
+                    Click(ADialog, "Esporta…");
                 });
                 acts.push_back([&](QDialog& AFiles) { AnswerFileDialog(AFiles, map); });
             } else {
                 acts.push_back([](QDialog& ADialog) {
                     TickUpdateOnSave(ADialog);
-                    Press(ADialog, "Esporta");
+                    Click(ADialog, "Esporta");
                 });
             }
             acts.push_back([&](QDialog& ADialog) {
                 ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
                 EXPECT_TRUE(hold.WaitReached()) << "the worker reports";
-                Press(ADialog, "Annulla");
+                Click(ADialog, "Annulla");
                 if (!writing) return;
                 QCoreApplication::processEvents();
                 EXPECT_TRUE(ADialog.isVisible()) << "the writing goes on behind the dialog";
                 hold.Release();
             });
-            EXPECT_EQ(AnswerInTurn(acts, [&] { Menu(road.Command)->trigger(); }), acts.size());
+            AnswerModals(acts, [&] { Menu(road.Command)->trigger(); });
             if (writing) {
                 EXPECT_EQ(Status(), road.Written);
                 for (const std::string& file : road.Files) EXPECT_TRUE(fs::exists(file)) << file;
@@ -354,21 +320,19 @@ TEST_F(TilesetExportCommands, TheLdtkWorkerReadsItsOwnCopyWhileTheWindowUndoesAn
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     Form->OpenDocument(LargeMapTileset(TileExportSettings(Out(), "grande")), "");
     const auto mapWidth = [&] { return Form->Document()->IsTileset() ? Form->Document()->Tileset()->Map().Width() : -1; };
-    EXPECT_EQ(AnswerInTurn({[](QDialog& ADialog) {
-                               ADialog.findChild<QSpinBox*>("Columns")->setValue(200);
-                               QTest::keyClick(&ADialog, Qt::Key_Return);
-                           }},
-                           [&] { Menu("Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); }),
-              1u);
+    AnswerModals({[](QDialog& ADialog) {
+                     ADialog.findChild<QSpinBox*>("Columns")->setValue(200);
+                     QTest::keyClick(&ADialog, Qt::Key_Return);
+                 }},
+                 [&] { Menu("Tileset/Mappa di prova/Dimensione della mappa…")->trigger(); });
     ASSERT_EQ(mapWidth(), 200);
 
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& ADialog) { Press(ADialog, "Esporta"); },
-                            [&](QDialog& ADialog) {
-                                EXPECT_TRUE(hold.WaitReached()) << "the worker reports";
-                                Press(ADialog, "Annulla");
-                            }},
-                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
-              2u);
+    AnswerModals({[&](QDialog& ADialog) { Click(ADialog, "Esporta"); },
+                  [&](QDialog& ADialog) {
+                      EXPECT_TRUE(hold.WaitReached()) << "the worker reports";
+                      Click(ADialog, "Annulla");
+                  }},
+                 [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); });
     EXPECT_TRUE(hold.Holding()) << "the command ended while its worker runs";
     EXPECT_EQ(Status(), "Esportazione annullata");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -485,18 +449,15 @@ TEST_F(TilesetExportCommands, LdtkWarningsAskFirstAndCancelEndsTheCommand)
     animated.EnsureTile(2, 0).SetFrames(2, 100);
     Form->Document()->SetTileset(&animated);
     QAction* action = Menu("File/Esporta/Tileset per LDtk…");
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& AReport) {
-                               EXPECT_EQ(AReport.windowTitle().toStdString(), "Esporta il tileset per LDtk");
-                               Press(AReport, "Annulla");
-                           },
-                            [&](QDialog& AUnexpected) { AUnexpected.reject(); }},
-                           [&] { action->trigger(); }),
-              1u);
+    AnswerModals({[&](QDialog& AReport) {
+                     EXPECT_EQ(AReport.windowTitle().toStdString(), "Esporta il tileset per LDtk");
+                     Click(AReport, "Annulla");
+                 }},
+                 [&] { action->trigger(); });
     EXPECT_FALSE(fs::exists(OutFile("tiles.ldtk")));
-    EXPECT_EQ(AnswerInTurn({[&](QDialog& AReport) { Press(AReport, "Continua"); },
-                            [&](QDialog& ADialog) { Press(ADialog, "Esporta"); }},
-                           [&] { action->trigger(); }),
-              2u);
+    AnswerModals({[&](QDialog& AReport) { Click(AReport, "Continua"); },
+                  [&](QDialog& ADialog) { Click(ADialog, "Esporta"); }},
+                 [&] { action->trigger(); });
     EXPECT_EQ(LdtkSchemaVerdict({OutFile("tiles.ldtk")}), "ok");
     EXPECT_EQ(Targets(), 0) << "not kept without update on save";
 }
@@ -513,16 +474,16 @@ TEST_F(TilesetExportCommands, TheTestMapAsPngIsReadBackAndKeptOnceAsATarget)
         std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
                                  TypeValue(ADialog.findChild<QSpinBox*>("Scale"), AScale);
                                  QTest::mouseClick(ADialog.findChild<QCheckBox*>("Update"), Qt::LeftButton, {}, QPoint(8, 12));
-                                 Press(ADialog, "Esporta…");
+                                 Click(ADialog, "Esporta…");
                              },
                              [&](QDialog& AFiles) {
                                  // An unsaved tileset offers no file name.
                                  EXPECT_EQ(AFiles.findChild<QLineEdit*>("fileNameEdit")->text().toStdString(), "");
                                  AnswerFileDialog(AFiles, path);
                              }};
-        return AnswerInTurn(acts, [&] { action->trigger(); });
+        AnswerModals(acts, [&] { action->trigger(); });
     };
-    EXPECT_EQ(exportMap(2), 2u);
+    exportMap(2);
     EXPECT_EQ(Status(), "Mappa esportata in " + path);
     EXPECT_TRUE(PngcheckAccepts(path));
     const TRgbaImage map = RenderTileMapImage(*Form->Document());
@@ -535,7 +496,7 @@ TEST_F(TilesetExportCommands, TheTestMapAsPngIsReadBackAndKeptOnceAsATarget)
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 2);
     // The same path again leaves one target, updated.
     fs::remove(path);  // no question about replacing the file
-    EXPECT_EQ(exportMap(3), 2u);
+    exportMap(3);
     ASSERT_EQ(Targets(), 1);
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Scale, 3);
 }
@@ -551,9 +512,9 @@ TEST_F(TilesetExportCommands, TheMapPngRefusesCellsThatShowAHiddenAnimationFrame
     animated.EnsureTile(0, 0).SetFrames(2, 100);  // (1, 0) becomes its second frame
     Form->Document()->SetTileset(&animated);
     const std::string path = File("map.png");
-    std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Press(ADialog, "Esporta…"); },
+    std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
                                                        [&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); }};
-    EXPECT_EQ(AnswerInTurn(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); }), 2u);
+    AnswerModals(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); });
     EXPECT_EQ(Status(), "Impossibile esportare la mappa: Celle della mappa di prova che mostrano un frame di un tile "
                         "animato, che l'export non definisce come tile: 1, 0 (1 in tutto)");
     EXPECT_FALSE(fs::exists(path));
@@ -571,15 +532,19 @@ TEST_F(TilesetExportCommands, TheMapPngIsWrittenBehindAProgressDialogWhileTheWin
         for (int32_t x = 0; x < 256; ++x) tileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x + y) % 4), 1, 0));
     Form->OpenDocument(MakeTileDocument(tileset), "");
     const std::string path = File("large-map.png");
+    // The worker waits at its first report until the progress dialog was seen.
+    TProgressHold hold(TProgressStage::Report);
     QPointer<QProgressDialog> progress;
-    std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Press(ADialog, "Esporta…"); },
+    std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
                                                        [&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); },
                                                        [&](QDialog& ADialog) {
                                                            progress = qobject_cast<QProgressDialog*>(&ADialog);
                                                            ASSERT_TRUE(progress);
                                                            EXPECT_EQ(progress->labelText().toStdString(), "Esportazione della mappa…");
+                                                           EXPECT_TRUE(hold.WaitReached()) << "the worker reports";
+                                                           hold.Release();
                                                        }};
-    EXPECT_EQ(AnswerInTurn(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); }), 3u);
+    AnswerModals(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); });
     EXPECT_TRUE(!progress || !progress->isVisible());
     EXPECT_EQ(Status(), "Mappa esportata in " + path);
     const TRgbaImage map = RenderTileMapImage(*Form->Document());

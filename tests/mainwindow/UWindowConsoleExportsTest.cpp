@@ -5,6 +5,7 @@
 #include "export/EveryKindTestSupport.h"
 
 #include "MainWindowTestUtils.h"
+#include "shell/ui/ModalAnswers.h"
 #include "support/WindowParts.h"
 
 #include "files/UFileCommands.h"
@@ -13,8 +14,6 @@
 #include "scripting/UScriptLibrary.h"
 
 #include <QAction>
-#include <QPointer>
-#include <QTimer>
 
 #include <filesystem>
 #include <map>
@@ -36,20 +35,7 @@ std::map<std::string, std::string> FolderBytes(const fs::path& AFolder)
 // Runs ARun and closes every modal dialog it opens, which it counts: none is expected.
 int DialogsWhile(const std::function<void()>& ARun)
 {
-    int dialogs = 0;
-    QPointer<QWidget> seen;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == seen) return;
-        seen = dialog;
-        ++dialogs;
-        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
-    });
-    timer.start();
-    ARun();
-    return dialogs;
+    return static_cast<int>(AnswerEveryModal([](QDialog& ADialog) { ADialog.reject(); }, ARun));
 }
 
 class WindowConsoleExports : public TMainWindowTest {};

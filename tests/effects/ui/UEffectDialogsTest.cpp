@@ -459,22 +459,15 @@ TEST_F(EffectDialogs, NewCombinationFromTheLastEffectGetsAUniqueName)
     form.show();
     QPushButton* newButton = ButtonNamed(form, "Nuova…");
     ASSERT_NE(newButton, nullptr);
-    bool asked = false;
-    WithModal(
-        [&](QDialog& AChoice) {
-            asked = true;
-            // The one source offered: the last effect.
-            WithModal(
-                [&](QDialog& AName) {
-                    auto* edit = AName.findChild<QLineEdit*>();
-                    ASSERT_NE(edit, nullptr);
-                    QTest::keyClicks(edit, "  fuoco ");
-                    QTest::keyClick(edit, Qt::Key_Return);
-                },
-                [&] { QTest::keyClick(&AChoice, Qt::Key_Return); });
-        },
-        [&] { QTest::mouseClick(newButton, Qt::LeftButton); });
-    EXPECT_TRUE(asked);
+    // The one source offered, the last effect, is chosen; then the name is asked.
+    AnswerModals({[](QDialog& AChoice) { QTest::keyClick(&AChoice, Qt::Key_Return); },
+                  [](QDialog& AName) {
+                      auto* edit = AName.findChild<QLineEdit*>();
+                      ASSERT_NE(edit, nullptr);
+                      QTest::keyClicks(edit, "  fuoco ");
+                      QTest::keyClick(edit, Qt::Key_Return);
+                  }},
+                 [&] { QTest::mouseClick(newButton, Qt::LeftButton); });
     ASSERT_EQ(form.Personal().size(), 2u);
     EXPECT_EQ(form.Personal()[1].Name, "fuoco 2");
     EXPECT_EQ(form.Personal()[1].Items[0].EffectId, "glow");

@@ -173,20 +173,20 @@ TEST_F(StampBrowser, RenameAndDeleteThroughTheirDialogs)
     Save("sole", 2, 2);
     TFormStamps form(nullptr, Theme(), Folder());
     form.Select(1);
-    // Renaming to the other stamp's name is refused with a message; the list stays.
-    WithModal(
-        [](QDialog& ADialog) {
-            EXPECT_EQ(ADialog.windowTitle(), "Rinomina il timbro");
-            TypeText(Child<QLineEdit>(ADialog, "Name"), "luna");
-            WithModal([](QDialog& AMessage) { AMessage.accept(); }, [&] {
-                Click(ButtonNamed(ADialog, "Rinomina"));
-                return 0;
-            });
-        },
-        [&] {
-            Click(Child<QPushButton>(form, "Rename"));
-            return 0;
-        });
+    // Renaming to the other stamp's name is refused with a message once the dialog has closed;
+    // the list stays.
+    std::string message;
+    AnswerModals({[](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "Rinomina il timbro");
+                      TypeText(Child<QLineEdit>(ADialog, "Name"), "luna");
+                      Click(ButtonNamed(ADialog, "Rinomina"));
+                  },
+                  [&](QDialog& AMessage) {
+                      message = DescribeDialog(AMessage);
+                      AMessage.accept();
+                  }},
+                 [&] { Click(Child<QPushButton>(form, "Rename")); });
+    EXPECT_NE(message.find("Esiste già un timbro \"luna\""), std::string::npos) << message;
     EXPECT_TRUE(std::filesystem::exists(FFolder / "sole.png"));
 
     WithModal(

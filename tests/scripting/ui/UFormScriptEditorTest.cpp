@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -29,27 +27,20 @@ namespace fs = std::filesystem;
 
 // Answers every modal window that opens while ARun runs: message boxes with AButton, file
 // dialogs with APath typed into their name field (or cancelled when it is empty).
-void AnswerModals(QMessageBox::StandardButton AButton, const std::string& APath, const std::function<void()>& ARun)
+void AnswerEvery(QMessageBox::StandardButton AButton, const std::string& APath, const std::function<void()>& ARun)
 {
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->button(AButton)->click();
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (APath.empty()) {
-                dialog->reject();
-                return;
+    AnswerEveryModal(
+        [&](QDialog& ADialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&ADialog)) {
+                box->button(AButton)->click();
+            } else if (qobject_cast<QFileDialog*>(&ADialog) && !APath.empty()) {
+                AnswerFileDialog(ADialog, APath);
+            } else {
+                EXPECT_TRUE(qobject_cast<QFileDialog*>(&ADialog)) << "unexpected " << DescribeDialog(ADialog);
+                ADialog.reject();
             }
-            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-            edit->setText(QString::fromStdString(APath));
-            QTest::keyClick(edit, Qt::Key_Return);
-        }
-    });
-    timer.start();
-    ARun();
+        },
+        ARun);
 }
 
 class ScriptEditorWindow : public TItalianUiTest {
@@ -194,7 +185,7 @@ TEST_F(ScriptEditorWindow, OpeningBuiltInScriptsIsReadOnlyAndTabsBecomeBlanks)
 TEST_F(ScriptEditorWindow, RunsSaveFirstAndOnlyFromTheScriptFolders)
 {
     // A new script asks for a name first; cancelling runs nothing.
-    AnswerModals(QMessageBox::Cancel, "", [this] { QTest::keyClick(Form->Editor(), Qt::Key_F5); });
+    AnswerEvery(QMessageBox::Cancel, "", [this] { QTest::keyClick(Form->Editor(), Qt::Key_F5); });
     EXPECT_TRUE(Runs.empty());
     EXPECT_EQ(Form->FileName(), "");
 
@@ -260,16 +251,16 @@ TEST_F(ScriptEditorWindow, SearchAndLineKeys)
 TEST_F(ScriptEditorWindow, ClosingAsksAboutUnsavedChanges)
 {
     QTest::keyClicks(Form->Editor(), "-- nota");
-    AnswerModals(QMessageBox::Cancel, "", [this] { Form->close(); });
+    AnswerEvery(QMessageBox::Cancel, "", [this] { Form->close(); });
     EXPECT_TRUE(Form->isVisible());
-    AnswerModals(QMessageBox::No, "", [this] { Form->close(); });
+    AnswerEvery(QMessageBox::No, "", [this] { Form->close(); });
     EXPECT_FALSE(Form->isVisible());
     EXPECT_TRUE(Form->Editor()->Code().GetText().starts_with("-- nota"));
 
     // Yes saves through the save dialog; the file holds the text without a byte-order mark.
     Form->show();
     const std::string target = (Personal / "nota.lua").string();
-    AnswerModals(QMessageBox::Yes, target, [this] { Form->close(); });
+    AnswerEvery(QMessageBox::Yes, target, [this] { Form->close(); });
     EXPECT_FALSE(Form->isVisible());
     std::ifstream in(target, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});

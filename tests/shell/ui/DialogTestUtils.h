@@ -2,6 +2,7 @@
 // Drives a modal dialog from inside its own event loop.
 
 #include "model/ULocalization.h"
+#include "shell/ui/ModalAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,9 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QPointer>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,26 +24,6 @@
 #include <memory>
 
 namespace qm::test {
-
-// Waits for the modal dialog that ARun opens, hands it to AAct, and returns what ARun returns.
-// A dialog already open when it is called (the one whose button ARun clicks) is not taken for
-// the new one, however early the timer fires.
-template <typename TRun>
-auto WithModal(std::function<void(QDialog&)> AAct, TRun ARun)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QPointer<QWidget> before = QApplication::activeModalWidget();
-    QObject::connect(timer, &QTimer::timeout, [timer, AAct, before] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog == before) return;
-        timer->stop();
-        timer->deleteLater();
-        AAct(*dialog);
-    });
-    timer->start();
-    return ARun();
-}
 
 // A new folder of our own in the temporary folder (mode 0700, a unique name), for one test.
 inline std::filesystem::path MakeTestFolder(const std::string& APrefix)
@@ -70,6 +50,17 @@ inline QPushButton* ButtonNamed(QDialog& AForm, const QString& AText)
     for (auto* button : AForm.findChildren<QPushButton*>())
         if (button->text() == AText) return button;
     return nullptr;
+}
+
+// Puts the path into the name field of an open or save dialog and presses Enter. (Typed key by
+// key, the field's completer list would take the Enter.)
+inline void AnswerFileDialog(QDialog& ADialog, const std::string& APath)
+{
+    auto* edit = ADialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->setText(QString::fromStdString(APath));
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 // A key as the user types it: to the focused control, or the dialog itself.

@@ -48,16 +48,6 @@ void WritePng(const std::filesystem::path& AFile, const TRgbaImage& APicture)
     WritePngRgba(out, APicture.Width, APicture.Height, APicture.Pixels);
 }
 
-// Puts the path into the file dialog's name field and presses Enter.
-void AnswerName(QDialog& AFiles, const std::string& APath)
-{
-    auto* edit = AFiles.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->setText(QString::fromStdString(APath));
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // The dialog has shown the preview of its current settings.
 void WaitForPreview(TFormFromSample& ADialog)
 {
@@ -232,12 +222,12 @@ TEST_F(FromSampleDialog, SecondSampleChosenInItsFileDialog)
     EXPECT_FALSE(clear->isEnabled());
 
     // A file that is no picture: its message in the info text, nothing else changes.
-    WithModal([&](QDialog& AFiles) { AnswerName(AFiles, notPng); },
+    WithModal([&](QDialog& AFiles) { AnswerFileDialog(AFiles, notPng); },
               [&] { QTest::mouseClick(Child<QPushButton>(dialog, "SecondSample"), Qt::LeftButton); return 0; });
     EXPECT_EQ(dialog.InfoText(), "Il file non è un PNG");
     EXPECT_FALSE(dialog.Workbench().HasSecond());
 
-    WithModal([&](QDialog& AFiles) { AnswerName(AFiles, second); },
+    WithModal([&](QDialog& AFiles) { AnswerFileDialog(AFiles, second); },
               [&] { QTest::mouseClick(Child<QPushButton>(dialog, "SecondSample"), Qt::LeftButton); return 0; });
     EXPECT_EQ(Child<QLabel>(dialog, "SecondLabel")->text(), "Secondo campione: sand.png");
     EXPECT_TRUE(clear->isEnabled());

@@ -65,16 +65,7 @@ protected:
     // Clicks a button that opens a file or folder dialog and answers it.
     void Answer(const char* AButton, const std::string& AAnswer)
     {
-        WithModal(
-            [&](QDialog& ADialog) {
-                // Put into the name field at once (typed, its completer would take the Enter).
-                auto* edit = ADialog.findChild<QLineEdit*>("fileNameEdit");
-                ASSERT_NE(edit, nullptr);
-                edit->setFocus();
-                edit->setText(QString::fromStdString(AAnswer));
-                QTest::keyClick(edit, Qt::Key_Return);
-            },
-            [&] {
+        WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, AAnswer); }, [&] {
             Click(AButton);
             return 0;
         });
