@@ -690,7 +690,7 @@ TEST_F(ScriptHandOff, ACommandGivenDuringAScriptReadActsOnItsOwnDocument)
             meanwhile();
             ASSERT_TRUE(QTest::qWaitFor(done, 60000)) << Status();
         } else {
-            AnswerInTurn({[](QDialog& ADialog) {
+            AnswerModals({[](QDialog& ADialog) {
                               ADialog.findChild<QCheckBox*>()->setChecked(true);
                               ADialog.accept();
                           },
@@ -784,7 +784,7 @@ TEST_F(ScriptCommands, ANewEffectScriptSavedFromTheEditorRunsAtOnceAsSaved)
             shown = found ? found->Name() : "(none)";
             ADialog.reject();
         });
-        AnswerInTurn(answers, [&] {
+        AnswerModals(answers, [&] {
             QTest::keyClick(editor->Editor(), Qt::Key_F5);
             ASSERT_TRUE(QTest::qWaitFor([&] { return editor->Status()->text() == "Eseguito" || editor->StatusIsError(); }, 60000));
         });

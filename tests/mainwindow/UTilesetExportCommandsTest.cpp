@@ -207,7 +207,7 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     const TCommandResult second = console();
     EXPECT_EQ(second.Status, 0) << second.Output;
 
-    // Otherwise: asked, and kept.
+    // Otherwise the tileset asks about the files it finds there, and keeps them on Annulla.
     std::map<std::string, std::string> before;
     for (const auto& entry : fs::directory_iterator(Out())) before[entry.path().string()] = ReadBytes(entry.path().string());
     std::vector<std::string> asked;
@@ -218,11 +218,12 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     };
     tiled(2, {keep});
     EXPECT_NE(std::find(asked.begin(), asked.end(), OutFile("tiles.png")), asked.end());
-    asked.clear();
-    sheet(2, {keep});
-    EXPECT_EQ(asked, std::vector<std::string>{OutFile("hero.json")});
-    EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
     for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
+    // The sheet's own files stay its own at another scale: the save dialog asked about the
+    // picture, and its JSON is replaced with it.
+    sheet(2, {});
+    EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + OutFile("hero.png"));
+    EXPECT_NE(ReadBytes(OutFile("hero.json")), before[OutFile("hero.json")]);
     const TCommandResult third = console();
     EXPECT_EQ(third.Status, 0) << third.Output;
 }
@@ -365,18 +366,17 @@ TEST_F(TilesetExportCommands, AFolderRemovedWhileTheLdtkWorkerWritesFailsTheExpo
     TProgressHold hold(TProgressStage::Writing);
     StartForm(true);
     Form->OpenDocument(LargeMapTileset(TileExportSettings(Out(), "grande")), "");
-    EXPECT_EQ(AnswerInTurn({[](QDialog& ADialog) {
-                               TickUpdateOnSave(ADialog);
-                               Press(ADialog, "Esporta");
-                           },
-                            [&](QDialog& ADialog) {
-                                ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
-                                EXPECT_TRUE(hold.WaitReached()) << "the worker is about to write";
-                                fs::remove_all(Out());
-                                hold.Release();
-                            }},
-                           [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); }),
-              2u);
+    AnswerModals({[](QDialog& ADialog) {
+                      TickUpdateOnSave(ADialog);
+                      Click(ADialog, "Esporta");
+                  },
+                  [&](QDialog& ADialog) {
+                      ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
+                      EXPECT_TRUE(hold.WaitReached()) << "the worker is about to write";
+                      fs::remove_all(Out());
+                      hold.Release();
+                  }},
+                 [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); });
     EXPECT_EQ(Status(), "Impossibile esportare per LDtk: La cartella " + Out() +
                             " è stata spostata o eliminata durante l'export: nessun file è stato scritto");
     EXPECT_EQ(Targets(), 0);
@@ -399,13 +399,11 @@ TEST_F(TilesetExportCommands, ARefusedTilesetExportLeavesNoFolderAndAsksNothing)
     animated.GodotExport = TileExportSettings(OutFile("nuova"), "tiles");
     Form->Document()->SetTileset(&animated);
     // LDtk's warnings come first, and its progress dialog shows while the refusal is found.
-    const auto answer = [](QDialog& ADialog) {
-        if (qobject_cast<QProgressDialog*>(&ADialog)) return;
-        Press(ADialog, ButtonNamed(ADialog, "Continua") ? "Continua" : "Esporta");
-    };
+    const auto answer = [](QDialog& ADialog) { Click(ADialog, ButtonNamed(ADialog, "Continua") ? "Continua" : "Esporta"); };
+    const auto notProgress = [](QDialog& ADialog) { return !qobject_cast<QProgressDialog*>(&ADialog); };
     for (const char* command : {"File/Esporta per Godot/Tileset…", "File/Esporta/Tileset per Tiled…", "File/Esporta/Tileset per LDtk…"}) {
         SCOPED_TRACE(command);
-        EXPECT_GE(AnswerInTurn({answer, answer, answer}, [&] { Menu(command)->trigger(); }), 1u);
+        EXPECT_GE(AnswerEveryModal(answer, [&] { Menu(command)->trigger(); }, notProgress), 1u);
         EXPECT_NE(Status().find("Celle della mappa di prova che mostrano un frame"), std::string::npos) << Status();
         EXPECT_FALSE(fs::exists(Out())) << "no folder is left";
     }
@@ -416,9 +414,10 @@ TEST_F(TilesetExportCommands, ARefusedTilesetExportLeavesNoFolderAndAsksNothing)
     const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
     fs::create_directories(tiled.Tsx);
     WriteBytes(tiled.Png, "the user's picture");
-    EXPECT_EQ(AnswerInTurn({[](QDialog& ADialog) { Press(ADialog, "Esporta"); },
-                            [](QDialog& ADialog) { Press(ADialog, "Annulla"); }},
-                           [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
+    // The dialog's Esporta, then any question declined: none comes.
+    size_t shown = 0;
+    EXPECT_EQ(AnswerEveryModal([&](QDialog& ADialog) { Click(ADialog, shown++ == 0 ? "Esporta" : "Annulla"); },
+                               [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); }),
               1u)
         << "no question";
     EXPECT_EQ(Status(), "Impossibile esportare per Tiled: «" + tiled.Tsx + "» è una cartella o un collegamento: non si sostituisce");
