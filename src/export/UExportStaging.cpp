@@ -308,6 +308,12 @@ std::vector<std::string> TStagingFolder::StagedFiles() const
 {
     std::vector<std::string> relatives;
     ListFiles(FHandle, "", FPath, relatives);
+    // The folder's record and the staging folders are the program's own: a writer's file of such
+    // a name would replace what the next run trusts.
+    for (const std::string& relative : relatives)
+        if (relative == kExportRecordName || relative.starts_with(kStagingPrefix))
+            throw ESpriteError(TranslateFmt("«%s» ha un nome che il programma tiene per sé: non si esporta",
+                                            JoinPath(FDestination, relative)));
     return relatives;
 }
 
@@ -316,14 +322,7 @@ std::vector<std::string> TStagingFolder::MoveIntoDestination()
     // Held while files move, so that no file moves once the staging folders are discarded.
     const std::lock_guard<std::mutex> lock(GLiveMutex);
     const std::vector<std::string> relatives = StagedFiles();
-    for (const std::string& relative : relatives) {
-        // The folder's record and the staging folders are the program's own: a script's file of
-        // such a name would replace what the next run trusts.
-        if (relative == kExportRecordName || relative.starts_with(kStagingPrefix))
-            throw ESpriteError(TranslateFmt("«%s» ha un nome che il programma tiene per sé: non si esporta",
-                                            JoinPath(FDestination, relative)));
-        CheckFinalPath(FDestinationHandle, FDestination, relative);
-    }
+    for (const std::string& relative : relatives) CheckFinalPath(FDestinationHandle, FDestination, relative);
     std::vector<std::string> moved;
     for (const std::string& relative : relatives) {
         CreateFoldersFor(FDestinationHandle, FDestination, relative);

@@ -158,7 +158,8 @@ TEST_F(ExportOwnership, OutputsThatDifferOnlyInTheirSettingsAreToldApart)
             continue;
         }
         EXPECT_EQ(held.Clashing, shared);
-        EXPECT_EQ(held.Error, PathList(shared) + " lo scrive in un altro modo un'altra uscita di questo documento");
+        EXPECT_EQ(held.Error, PathList(shared) + (shared.size() == 1 ? " lo" : " li") +
+                                  " scrive in un altro modo un'altra uscita di questo documento");
         EXPECT_EQ(folderBytes(), written);
         EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
     }

@@ -2,6 +2,8 @@
 // Holds the worker behind an export's progress dialog at one stage, for tests.
 
 #include "effects/ui/UPreviewWorker.h"
+#include "export/TileExportTestSupport.h"
+#include "export/ULdtkExport.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
 
 #include <QTest>
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace qm::test {
 
@@ -62,5 +66,24 @@ private:
     std::condition_variable FWake;
     bool FReached = false, FReleased = false, FLeft = false;
 };
+
+// The exports that write behind a progress window, of a tileset named "grande" with a large test
+// map into AOut (the map's picture as AMapPng): the command, the files it writes and what the
+// status line says once they are written.
+struct TProgressExport {
+    const char* Name;
+    const char* Command;
+    std::vector<std::string> Files;
+    std::string Written;
+};
+
+inline std::vector<TProgressExport> ProgressExports(const std::string& AOut, const std::string& AMapPng)
+{
+    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(AOut, "grande"));
+    return {
+        {"LDtk", "File/Esporta/Tileset per LDtk…", {ldtk.Ldtk, ldtk.Png}, "Progetto LDtk esportato in " + ldtk.Ldtk},
+        {"map PNG", "File/Esporta/Mappa di prova in PNG…", {AMapPng}, "Mappa esportata in " + AMapPng},
+    };
+}
 
 } // namespace qm::test

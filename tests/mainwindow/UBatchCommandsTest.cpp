@@ -300,19 +300,13 @@ TEST_F(BatchCommands, TheUndoNamesTheFilesTheBatchChangedInTheirTabs)
     QAction* undo = FindMenuAction(*Form, "File/Operazioni in blocco/Annulla l'ultima");
     ASSERT_NE(undo, nullptr);
     std::vector<std::string> lines;
-    WithModal([&](QDialog& AChoice) {
-        WithModal([&](QDialog& AReport) {
-            const auto* list = AReport.findChild<QListWidget*>();
-            for (int i = 0; list && i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
-            AReport.accept();
-        }, [&] {
-            AChoice.accept();
-            return 0;
-        });
-    }, [&] {
-        undo->trigger();
-        return 0;
-    });
+    AnswerModals({[](QDialog& AChoice) { AChoice.accept(); },
+                  [&](QDialog& AReport) {
+                      const auto* list = AReport.findChild<QListWidget*>();
+                      for (int i = 0; list && i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+                      AReport.accept();
+                  }},
+                 [&] { undo->trigger(); });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "p01.quillmere: originale rimesso",
                          "p00.quillmere: modificato nella sua scheda aperta: la modifica si annulla in quella scheda"}));

@@ -65,17 +65,8 @@ protected:
 // window manager made the active one) undoes nothing, and the export ends as any export does.
 TEST_F(ProgressWindows, AnExportsProgressWindowStaysWhenTheWindowManagerClosesIt)
 {
-    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "grande"));
     const std::string map = File("grande-map.png");
-    const struct {
-        const char* Name;
-        const char* Command;
-        std::vector<std::string> Files;
-        std::string Written;
-    } exports[] = {
-        {"LDtk", "File/Esporta/Tileset per LDtk…", {ldtk.Ldtk, ldtk.Png}, "Progetto LDtk esportato in " + ldtk.Ldtk},
-        {"map PNG", "File/Esporta/Mappa di prova in PNG…", {map}, "Mappa esportata in " + map},
-    };
+    const std::vector<TProgressExport> exports = ProgressExports(Out(), map);
     for (const auto& road : exports)
         for (const TProgressStage stage : {TProgressStage::Report, TProgressStage::Writing}) {
             const bool writing = stage == TProgressStage::Writing;
@@ -110,7 +101,7 @@ TEST_F(ProgressWindows, AnExportsProgressWindowStaysWhenTheWindowManagerClosesIt
                 EXPECT_EQ(widthAfterKey, 200) << "Ctrl+Z waits for the export";
                 EXPECT_EQ(Status(), road.Written);
                 for (const std::string& file : road.Files) EXPECT_TRUE(fs::exists(file)) << file;
-                if (road.Files.size() > 1) EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
+                if (road.Files.size() > 1) EXPECT_EQ(LdtkSchemaVerdict({road.Files.front()}), "ok");
                 else EXPECT_TRUE(LoadPngFile(map).Pixels == RenderTileMapImage(*Form->Document()).Pixels);
                 // The export over, the same key undoes the resize.
                 QApplication::setActiveWindow(Form.get());

@@ -245,17 +245,8 @@ std::unique_ptr<TSpriteDocument> LargeMapTileset(const TGodotExportSettings& ASe
 // and kept as a target. Each export's worker is held at that stage until "Annulla" was clicked.
 TEST_F(TilesetExportCommands, AnnullaStopsAnExportBeforeItsFilesAndNeverAfter)
 {
-    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "grande"));
     const std::string map = File("grande-map.png");
-    const struct {
-        const char* Name;
-        const char* Command;
-        std::vector<std::string> Files;
-        std::string Written;
-    } exports[] = {
-        {"LDtk", "File/Esporta/Tileset per LDtk…", {ldtk.Ldtk, ldtk.Png}, "Progetto LDtk esportato in " + ldtk.Ldtk},
-        {"map PNG", "File/Esporta/Mappa di prova in PNG…", {map}, "Mappa esportata in " + map},
-    };
+    const std::vector<TProgressExport> exports = ProgressExports(Out(), map);
     for (const auto& road : exports)
         for (const TProgressStage stage : {TProgressStage::Report, TProgressStage::Writing}) {
             const bool writing = stage == TProgressStage::Writing;
@@ -290,7 +281,7 @@ TEST_F(TilesetExportCommands, AnnullaStopsAnExportBeforeItsFilesAndNeverAfter)
                 EXPECT_EQ(Status(), road.Written);
                 for (const std::string& file : road.Files) EXPECT_TRUE(fs::exists(file)) << file;
                 EXPECT_EQ(Targets(), 1);
-                if (road.Files.size() > 1) EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
+                if (road.Files.size() > 1) EXPECT_EQ(LdtkSchemaVerdict({road.Files.front()}), "ok");
                 else EXPECT_TRUE(LoadPngFile(map).Pixels == RenderTileMapImage(*Form->Document()).Pixels);
             } else {
                 // Ended while the worker is still held half-way; let go, it writes nothing.
