@@ -95,9 +95,15 @@ bool TValueWheel::eventFilter(QObject* AWatched, QEvent* AEvent)
             control->setProperty(GivenKeys, QVariant());
         return false;
     case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-        // A click on the control that has the keys already (the window gave them as it opened).
         if (QWidget* control = ValueControlOf(AWatched); control && control->hasFocus()) control->setProperty(GivenKeys, true);
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:  // a second press soon after the first, where it lands
+        // A click gives the keys also where no focus event tells it: on the control that has them
+        // already (the window gave them as it opened), or in a window the click makes active, whose
+        // focus comes back to that control for the window's sake.
+        if (QWidget* control = ValueControlOf(AWatched); control && (control->focusPolicy() & Qt::ClickFocus))
+            control->setProperty(GivenKeys, true);
         return false;
     case QEvent::Wheel:
         break;
