@@ -423,13 +423,13 @@ TEST(PngWriterStream, ProgressReportsChangeNoByteAndCanEndTheWriting)
                 return out.str();
             };
             const std::string bytes = write({});
+            EXPECT_TRUE(write([] {}) == bytes) << "the same bytes with reports on every core";
+            // On one thread every piece is compressed where the reports are made: how many there
+            // are does not hang on how the other threads share the pieces.
+            tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
             int reports = 0;
-            EXPECT_TRUE(write([&] { ++reports; }) == bytes);
+            EXPECT_TRUE(write([&] { ++reports; }) == bytes) << "the same bytes on one thread";
             EXPECT_GE(reports, indexed ? 3 : 12);
-            {
-                tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-                EXPECT_TRUE(write([] {}) == bytes) << "the same bytes on one thread";
-            }
             int calls = 0;
             EXPECT_THROW(write([&] {
                              if (++calls == 3) throw TStop();
