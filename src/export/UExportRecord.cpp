@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 
 #include "export/UExportMarks.h"
+#include "model/UAtomicFile.h"
 #include "model/UGuid.h"
 
 namespace qm {
@@ -26,22 +27,6 @@ constexpr int kRecordVersion = 1;
 constexpr off_t kMaxRecordBytes = off_t{8} << 20;
 constexpr size_t kMaxRecordedFiles = 100000;
 constexpr size_t kMaxRelativePath = 4096;
-
-class TFd {
-public:
-    explicit TFd(int AFd = -1) : FFd(AFd) {}
-    ~TFd()
-    {
-        if (FFd >= 0) ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
-
-private:
-    int FFd;
-};
 
 int OpenFolder(const std::string& AFolder)
 {
@@ -123,9 +108,9 @@ std::string DigestOf(int AFd)
 
 std::string DigestInsideFolder(const std::string& AFolder, const std::string& ARelative)
 {
-    const TFd folder(OpenFolder(AFolder));
+    const TFileDescriptor folder(OpenFolder(AFolder));
     if (!folder.Valid()) return {};
-    const TFd file(OpenInsideFolder(folder.Get(), ARelative));
+    const TFileDescriptor file(OpenInsideFolder(folder.Get(), ARelative));
     return file.Valid() ? DigestOf(file.Get()) : std::string();
 }
 
@@ -144,7 +129,7 @@ struct TRecordEntry {
 std::vector<TRecordEntry> ReadRecordAt(int AFolder)
 {
     std::vector<TRecordEntry> entries;
-    const TFd record(OpenRegularAt(AFolder, kExportRecordName));
+    const TFileDescriptor record(OpenRegularAt(AFolder, kExportRecordName));
     if (!record.Valid()) return entries;
     struct stat info {};
     if (::fstat(record.Get(), &info) != 0 || info.st_size > kMaxRecordBytes) return entries;
@@ -204,7 +189,7 @@ void WriteRecordAt(int AFolder, const std::string& AText)
     struct stat info {};
     if (::fstatat(AFolder, kExportRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return;
     const std::string temp = std::string(kExportRecordName) + "." + NewGuidText() + ".tmp";
-    const TFd file(::openat(AFolder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const TFileDescriptor file(::openat(AFolder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file.Valid()) return;
     size_t done = 0;
     bool ok = true;
@@ -225,7 +210,7 @@ void WriteRecordAt(int AFolder, const std::string& AText)
 
 std::string FileDigest(const std::string& APath)
 {
-    const TFd file(::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const TFileDescriptor file(::open(APath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file.Valid()) return {};
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
@@ -236,7 +221,7 @@ TExportFolderRecord TExportFolderRecord::Read(const std::string& AFolder)
 {
     TExportFolderRecord record;
     record.FFolder = AFolder;
-    const TFd folder(OpenFolder(AFolder));
+    const TFileDescriptor folder(OpenFolder(AFolder));
     if (!folder.Valid()) return record;
     for (TRecordEntry& entry : ReadRecordAt(folder.Get()))
         record.FOutputs.push_back({std::move(entry.Mark), std::move(entry.Files)});
@@ -260,7 +245,7 @@ void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, 
 {
     const std::optional<TExportMark> own = ParseExportMark(AMark);
     if (!own) return;
-    const TFd folder(OpenFolder(AFolder));
+    const TFileDescriptor folder(OpenFolder(AFolder));
     // Runs into one folder take their turns, so that none loses another's entry.
     if (!folder.Valid() || ::flock(folder.Get(), LOCK_EX) != 0) return;
     std::vector<TRecordEntry> entries = ReadRecordAt(folder.Get());
@@ -278,7 +263,7 @@ void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, 
         changed = true;
         for (const auto& [path, digest] : earlier.Files) {
             if (entry.Files.contains(path)) continue;
-            const TFd file(OpenInsideFolder(folder.Get(), path));
+            const TFileDescriptor file(OpenInsideFolder(folder.Get(), path));
             if (file.Valid() && DigestOf(file.Get()) == digest) entry.Files.emplace(path, digest);
         }
     }

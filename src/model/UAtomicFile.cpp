@@ -15,6 +15,11 @@
 
 namespace qm {
 
+TFileDescriptor::~TFileDescriptor()
+{
+    if (FFd >= 0) ::close(FFd);
+}
+
 namespace {
 
 [[noreturn]] void RaiseErrno(const std::string& AWhat, const std::filesystem::path& APath)

@@ -6,9 +6,30 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace qm {
+
+// Owns a file descriptor of the system and closes it when it goes; -1 holds none.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int AFd = -1) : FFd(AFd) {}
+    ~TFileDescriptor();
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    TFileDescriptor(TFileDescriptor&& AOther) noexcept : FFd(AOther.FFd) { AOther.FFd = -1; }
+    TFileDescriptor& operator=(TFileDescriptor&& AOther) noexcept
+    {
+        std::swap(FFd, AOther.FFd);
+        return *this;
+    }
+    int Get() const { return FFd; }
+    bool Valid() const { return FFd >= 0; }
+
+private:
+    int FFd;
+};
 
 // A failed write: the system's error code, and a translated text that names the file.
 class TFileWriteError : public std::system_error {

@@ -25,27 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TDescriptor {
-public:
-    explicit TDescriptor(int AFd = -1) : FFd(AFd) {}
-    ~TDescriptor()
-    {
-        if (FFd >= 0) ::close(FFd);
-    }
-    TDescriptor(const TDescriptor&) = delete;
-    TDescriptor& operator=(const TDescriptor&) = delete;
-    TDescriptor(TDescriptor&& AOther) noexcept : FFd(AOther.FFd) { AOther.FFd = -1; }
-    TDescriptor& operator=(TDescriptor&& AOther) noexcept
-    {
-        std::swap(FFd, AOther.FFd);
-        return *this;
-    }
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 [[noreturn]] void RefuseName(const std::string& AName)
 {
     throw ESpriteError(TranslateFmt("Nome di file non valido: %s", EscapedText(AName)));
@@ -95,12 +74,12 @@ bool IsLinkAt(int AFolder, const std::string& APiece)
 
 // Opens the folders of APieces (all but the last) below ARoot without following any link.
 // With ACreate, missing folders are made; without, a missing one answers an invalid descriptor.
-TDescriptor OpenFolders(const std::string& ARoot, const std::vector<std::string>& APieces, bool ACreate,
+TFileDescriptor OpenFolders(const std::string& ARoot, const std::vector<std::string>& APieces, bool ACreate,
                         const std::string& AName)
 {
-    TDescriptor folder(::open(ARoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TFileDescriptor folder(::open(ARoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
-        if (errno == ENOENT && !ACreate) return TDescriptor();
+        if (errno == ENOENT && !ACreate) return TFileDescriptor();
         throw std::system_error(errno, std::generic_category(), ARoot);
     }
     // A folder that cannot be made or opened (a name too long, no permission) is named as the
@@ -116,17 +95,17 @@ TDescriptor OpenFolders(const std::string& ARoot, const std::vector<std::string>
         shown += (i == 0 ? "" : "/") + APieces[i];
         int next = ::openat(folder.Get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
-            if (!ACreate) return TDescriptor();
+            if (!ACreate) return TFileDescriptor();
             if (::mkdirat(folder.Get(), piece, 0777) != 0 && errno != EEXIST) refuse(errno);
             next = ::openat(folder.Get(), piece, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         if (next < 0) {
             const int error = errno;
             if (IsLinkAt(folder.Get(), APieces[i])) RefuseLink(AName);
-            if (!ACreate && error == ENAMETOOLONG) return TDescriptor();
+            if (!ACreate && error == ENAMETOOLONG) return TFileDescriptor();
             refuse(error);
         }
-        folder = TDescriptor(next);
+        folder = TFileDescriptor(next);
     }
     return folder;
 }
@@ -154,10 +133,10 @@ bool TScriptOutput::ReadText(const std::string& AName, std::string& AText) const
 {
     AText.clear();
     const std::vector<std::string> pieces = Pieces(AName);
-    const TDescriptor folder = OpenFolders(FReadFolder, pieces, false, AName);
+    const TFileDescriptor folder = OpenFolders(FReadFolder, pieces, false, AName);
     if (folder.Get() < 0) return false;
     // Non-blocking: opening a named pipe for reading would otherwise wait for a writer.
-    const TDescriptor file(
+    const TFileDescriptor file(
         ::openat(folder.Get(), pieces.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) {
         // A name too long to exist names no file either.
@@ -204,7 +183,7 @@ void TScriptOutput::WriteBytes(const std::string& AName, std::string_view ABytes
     // A staging folder is the export run's own: when it is gone (its destination removed
     // meanwhile) the write fails, and the run with it, rather than make it again.
     if (FReadFolder == FFolder && !fs::exists(FFolder, error)) fs::create_directories(FFolder);
-    const TDescriptor folder = OpenFolders(FFolder, pieces, true, AName);
+    const TFileDescriptor folder = OpenFolders(FFolder, pieces, true, AName);
     if (IsLinkAt(folder.Get(), pieces.back())) RefuseLink(AName);
     // Only a regular file is replaced: a pipe, socket or device of that name stays as it is,
     // here and in the destination that a staged file will be moved into.
@@ -212,7 +191,7 @@ void TScriptOutput::WriteBytes(const std::string& AName, std::string_view ABytes
     if (::fstatat(folder.Get(), pieces.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
         RefuseSpecial(AName);
     if (FReadFolder != FFolder) {
-        const TDescriptor destination = OpenFolders(FReadFolder, pieces, false, AName);
+        const TFileDescriptor destination = OpenFolders(FReadFolder, pieces, false, AName);
         if (destination.Get() >= 0 &&
             ::fstatat(destination.Get(), pieces.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
