@@ -56,7 +56,14 @@ TEST(ScriptSmallStack, DeepCallChainsAndNestedClosingsFailWithACStackOverflowAnd
         {"closings nested 3,000 deep", NestedClosings(3000), true},
         {"a plain export", "out:text('hero.txt', doc.kind)", false},
     };
-    for (const int kib : {256, 128}) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's frames are several times larger: there a plain script needs more
+    // than 128 KiB of stack.
+    const std::vector<int> sizes = {256};
+#else
+    const std::vector<int> sizes = {256, 128};
+#endif
+    for (const int kib : sizes) {
         for (const TCase& entry : cases) {
             SCOPED_TRACE(std::string(entry.Name) + " on " + std::to_string(kib) + " KiB");
             TTempFolder folder;
