@@ -5,12 +5,9 @@
 #include "export/TileExportTestSupport.h"
 #include "export/ULdtkExport.h"
 #include "mainwindow/parts/UTilesetExportPart.h"
-
-#include <QTest>
+#include "support/ThreadHold.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,17 +15,12 @@ namespace qm::test {
 
 // Holds the worker behind an export's progress dialog at the first probe of one stage until
 // Release, however fast the machine; later probes pass. Ends with no worker left running.
-class TProgressHold {
+class TProgressHold : public TThreadHold {
 public:
     explicit TProgressHold(TProgressStage AStage)
     {
         SetProgressProbeForTesting([this, AStage](TProgressStage AAt) {
-            if (AAt != AStage) return;
-            std::unique_lock<std::mutex> lock(FMutex);
-            if (FReached) return;
-            FReached = true;
-            FWake.wait_for(lock, std::chrono::seconds(30), [this] { return FReleased; });
-            FLeft = true;
+            if (AAt == AStage) HoldFirst(std::chrono::seconds(30));
         });
     }
     ~TProgressHold()
@@ -37,34 +29,6 @@ public:
         JoinRetiredPreviewWorkers();
         SetProgressProbeForTesting(nullptr);
     }
-    bool Reached()
-    {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FReached;
-    }
-    // Reached and not yet let go.
-    bool Holding()
-    {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FReached && !FLeft;
-    }
-    bool WaitReached()
-    {
-        return QTest::qWaitFor([this] { return Reached(); }, 30000);
-    }
-    void Release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            FReleased = true;
-        }
-        FWake.notify_all();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FReached = false, FReleased = false, FLeft = false;
 };
 
 // The exports that write behind a progress window, of a tileset named "grande" with a large test

@@ -5,6 +5,7 @@
 // never held (it would hold the window); it is noted instead, so that the test can fail on it.
 
 #include "scripting/UScriptLibrary.h"
+#include "support/ThreadHold.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 namespace qm::test {
 
-class TScriptReadGate {
+class TScriptReadGate : public TThreadHold {
 public:
     // Holds the first read of the script file named AFileName (no folder) until Release.
     explicit TScriptReadGate(std::string AFileName) : FFileName(std::move(AFileName))
@@ -31,11 +30,7 @@ public:
                 FOnWindowThread = true;
                 return;
             }
-            if (std::filesystem::path(APath).filename().string() != FFileName) return;
-            std::unique_lock<std::mutex> lock(FMutex);
-            if (FReached) return;
-            FReached = true;
-            FWake.wait_for(lock, std::chrono::seconds(60), [this] { return FReleased; });
+            if (std::filesystem::path(APath).filename().string() == FFileName) HoldFirst(std::chrono::seconds(60));
         });
     }
     ~TScriptReadGate()
@@ -46,42 +41,11 @@ public:
         ScriptLibrary().StopRefresh();
         SetScriptReadProbeForTesting(nullptr);
     }
-    TScriptReadGate(const TScriptReadGate&) = delete;
-    TScriptReadGate& operator=(const TScriptReadGate&) = delete;
-
-    bool Reached()
-    {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FReached;
-    }
-    // Held now: reached and not yet let go.
-    bool Holding()
-    {
-        const std::lock_guard<std::mutex> lock(FMutex);
-        return FReached && !FReleased;
-    }
-    // Waits, turning the window's event loop, until the read is held (false after 60 s).
-    bool WaitReached()
-    {
-        return QTest::qWaitFor([this] { return Reached(); }, 60000);
-    }
-    void Release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            FReleased = true;
-        }
-        FWake.notify_all();
-    }
     // A descriptor was read on the window's thread while the gate was set.
     bool ReadOnWindowThread() const { return FOnWindowThread; }
 
 private:
     std::string FFileName;
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FReached = false;
-    bool FReleased = false;
     std::atomic<bool> FOnWindowThread{false};
 };
 
