@@ -443,6 +443,28 @@ int32_t RunEffect(TSpriteDocument& ADocument, THistory& AHistory, const TEffect&
     return ran ? result : -1;
 }
 
+std::string WithLinkedFramesNote(const std::string& AStatus, const TSpriteDocument& ADocument, int32_t AWrittenLayer)
+{
+    if (AWrittenLayer < 0 || AWrittenLayer >= ADocument.LayerCount()) return AStatus;
+    std::vector<int32_t> written;
+    for (int32_t id : ADocument.GetLayer(AWrittenLayer).Effect().FrameIds)
+        if (const int32_t f = ADocument.IndexOfFrameId(id); f >= 0) written.push_back(f);
+    int32_t first = -1, last = -1;
+    for (int32_t l = 0; l < ADocument.LayerCount(); ++l) {
+        if (l == AWrittenLayer) continue;
+        for (int32_t f : written)
+            for (int32_t g : ADocument.CelLinkGroup(l, f))
+                if (g != f && IntArrayContains(written, g)) {
+                    first = first < 0 ? f : std::min(first, f);
+                    last = std::max(last, f);
+                }
+    }
+    if (first < 0) return AStatus;
+    // clang-format off
+    return AStatus + " \u00B7 " + TranslateFmt("Nei frame %d–%d i cel degli altri livelli restano collegati: un ritocco su uno si vede su tutti (\"Scollega\" nella timeline li separa).", first + 1, last + 1);
+    // clang-format on
+}
+
 TRgbaImage ComposeEffectPreview(const TSpriteDocument& ADocument, const TEffectInput& AInput,
                                 const TEffectOutput& AOutput, const TPalette& APalette, int32_t ALayer, int32_t AFrame,
                                 const TRect& AArea, bool ABelow)

@@ -90,6 +90,10 @@ int32_t ApplyEffectToDocument(TSpriteDocument& ADocument, const TEffect& AEffect
 // The same as one undoable step; -1 when the step did not run.
 int32_t RunEffect(TSpriteDocument& ADocument, THistory& AHistory, const TEffect& AEffect,
                   const TEffectSettings& ASettings, int32_t ALayer, int32_t AFrame);
+// AStatus followed by a note when frames the effect of layer AWrittenLayer wrote share their
+// cels on another layer (frames an animated run added are linked copies): a touch-up on one of
+// them shows on all. AStatus alone otherwise.
+std::string WithLinkedFramesNote(const std::string& AStatus, const TSpriteDocument& ADocument, int32_t AWrittenLayer);
 // One rendered step shown in place over AArea (document coordinates).
 TRgbaImage ComposeEffectPreview(const TSpriteDocument& ADocument, const TEffectInput& AInput,
                                 const TEffectOutput& AOutput, const TPalette& APalette, int32_t ALayer, int32_t AFrame,

@@ -11,6 +11,10 @@ namespace qm {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Share of strong edges in one-pixel details above which no grid of pitch 2 or more is taken.
+// Enlarged pictures keep far less even through heavy noise or JPEG compression (about 0.03);
+// pixel art with one-pixel specks and lines shows about 0.1 and more.
+constexpr double kThinDetailLimit = 0.05;
 
 bool Opaque(TAlphaColor AColor) { return AlphaOf(AColor) >= 128; }
 
@@ -289,7 +293,8 @@ TPixelPitch DetectPixelPitch(const TRgbaImage& AImage)
     for (const TPeak& p : peaksX) wx += p.Weight;
     for (const TPeak& p : peaksY) wy += p.Weight;
     if (wx + wy <= 0) return TPixelPitch::None();
-    if (ThinLineShare(AImage) > 0.15) return TPixelPitch::None();
+    const double thin = ThinLineShare(AImage);
+    if (thin > 0.15) return TPixelPitch::None();
     const double pmin = std::max(1.5, std::max(w, h) / 100.0);
     const double pmax = std::min(w, h) / 12.0;
     if (pmin > pmax) return TPixelPitch::None();
@@ -327,6 +332,14 @@ TPixelPitch DetectPixelPitch(const TRgbaImage& AImage)
         if (std::abs(p - whole) <= 0.04) {
             p = whole;
             measure(p, s, fx, fy);
+        }
+        // A grid of pitch 2 or more draws every art pixel at least two screen pixels wide, so
+        // one-pixel details rule it out. Below a pitch of 3.3 neither pixel check below can
+        // measure anything, and the peaks of a profile with edges everywhere, at least two
+        // apart, look periodic there; without this the period of the peaks alone decided.
+        if (p >= 2 && thin > kThinDetailLimit) {
+            i = m;
+            continue;
         }
         const double residual = BlockResidual(AImage, p, fx, fy);
         const double contrast = std::max(GridContrast(profileX, p, fx), GridContrast(profileY, p, fy));

@@ -12,7 +12,7 @@
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
-#include "tilegen/UAutotiler.h"
+#include "tilegen/UTerrainGenOps.h"
 
 namespace qm {
 
@@ -174,22 +174,22 @@ std::string DefaultTerrainName(const TTileset* ATileset, const TTerrainGenParams
 
 std::string TerrainGeneratedStatus(const TTerrainGenParams& AParams)
 {
-    std::string text = TranslateFmt("Terreno generato: %s", Translate(TerrainStyleName(AParams.Style)));
+    // The style's name tells the pair it makes with its own outside; another outside terrain
+    // makes another pair, named by its two materials.
+    const TStyleInfo info = AParams.Info();
+    const bool ownPair = info.Fill && AParams.OutsideMaterial == info.Outside;
+    std::string text;
+    if (AParams.Outside == TTerrainOutside::Fill && !AParams.IsSimple() && !ownPair)
+        text = TranslateFmt("Terreno generato: %s su %s.", Translate(MaterialName(AParams.InsideMaterial())),
+                            Translate(MaterialName(AParams.OutsideMaterial)));
+    else
+        text = TranslateFmt("Terreno generato: %s.", Translate(TerrainStyleName(AParams.Style)));
     if (!AParams.Atmospheres.IsEmpty())
         text += " " + Translate("Le atmosfere sono varianti della palette: sceglile nel pannello Palette.");
     return text;
 }
 
 // ---- the preview ----
-
-const std::vector<std::string>& TerrainTestMapPattern()
-{
-    static const std::vector<std::string> pattern = {
-        "...............", "..####....###..", ".#######..####.", ".###..#######..", ".##....######..",
-        ".###..####.##..", "..#########.##.", "...######..###.", "....##.........", "...............",
-    };
-    return pattern;
-}
 
 std::string TerrainPreviewInfo(bool AReplaced, bool AUseExisting, int32_t AEntries, int32_t AAdded, bool AFull)
 {
@@ -267,21 +267,7 @@ TTerrainPreview RenderTerrainPreview(const TTerrainPreviewInput& AInput, const s
     // The test map's choices hold for every frame.
     std::vector<TAutotileChoice> choices;
     const bool atlas = AInput.View == TerrainGenView::Atlas;
-    if (!atlas) {
-        const std::vector<std::string>& pattern = TerrainTestMapPattern();
-        const auto terrainAt = [&](int32_t X, int32_t Y) {
-            return X < kTestMapWidth && Y < kTestMapHeight && pattern[static_cast<size_t>(Y)][static_cast<size_t>(X)] == '#'
-                       ? 0
-                       : -1;
-        };
-        std::vector<int32_t> terrains;
-        const int32_t w = mode == TTerrainMode::Corners ? kTestMapWidth + 1 : kTestMapWidth;
-        const int32_t h = mode == TTerrainMode::Corners ? kTestMapHeight + 1 : kTestMapHeight;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) terrains.push_back(terrainAt(x, y));
-        TAutotiler autotiler(plan.Tileset.get(), 0);
-        choices = ChooseTileGrid(autotiler, kTestMapWidth, kTestMapHeight, terrains, params.Seed);
-    }
+    if (!atlas) choices = ChooseTestMapTiles(*plan.Tileset, kTestMapWidth, kTestMapHeight, params.Seed);
 
     // The colours the pictures show; an atmosphere view shows every entry through it.
     std::array<TAlphaColor, 256> colors{};

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "algorithms/URgbaImage.h"
-#include "tilegen/UTerrainGen.h"
+#include "tilegen/UTerrainGenOps.h"
 
 namespace qm {
 
@@ -111,9 +111,6 @@ std::string DefaultTerrainName(const TTileset* ATileset, const TTerrainGenParams
 std::string TerrainGeneratedStatus(const TTerrainGenParams& AParams);
 
 // ---- the preview ----
-
-// The 15 x 10 test map, top row first: '#' terrain, '.' empty.
-const std::vector<std::string>& TerrainTestMapPattern();
 
 // Everything one preview needs, copied: the job may outlive the dialog's state.
 struct TTerrainPreviewInput {

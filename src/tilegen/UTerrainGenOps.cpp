@@ -12,6 +12,7 @@
 #include "model/USpriteDocument.h"
 #include "model/USpriteFrame.h"
 #include "model/USpriteLayer.h"
+#include "tilegen/UMapTerrain.h"
 
 namespace qm {
 
@@ -61,12 +62,14 @@ void WriteGeneratedTerrain(TSpriteDocument& ADocument, int32_t ALayerIndex, TTil
         const auto generation = GenerationTileset(ATemplate, ATerrainName, ADocument.Tileset());
         plan = BuildTerrainPlan(*generation, columns, rows, 0, 0, AParams);
     }
+    // The map shows the test map the preview shows: the tiles are chosen before animation
+    // frames spread the columns, as the preview chooses them.
+    const TTileMap& map = plan.Tileset->Map();
+    const std::vector<TAutotileChoice> choices = ChooseTestMapTiles(*plan.Tileset, map.Width(), map.Height(), AParams.Seed);
     const int32_t frames = AParams.FrameCount();
     AnimateTerrainTiles(*plan.Tileset, frames, std::clamp(AParams.FrameDuration, 50, 2000));
-    if (plan.OuterTile.X >= 0) {
-        plan.OuterTile.X *= frames;
-        FillMapWithTile(*plan.Tileset, plan.OuterTile);
-    }
+    if (plan.OuterTile.X >= 0) plan.OuterTile.X *= frames;
+    LayTestMap(*plan.Tileset, choices, plan.OuterTile, frames);
     // Unchecked: a sheet beyond the largest canvas is refused by ApplyGeneratedSheet with the
     // message that says why.
     const TSheetLayout layout = TSheetLayout::Unchecked(kept.CellWidth, kept.CellHeight, columns * frames, plan.Rows,
@@ -149,6 +152,76 @@ void FillMapWithTile(TTileset& ATileset, TPoint ACell)
     const TMapCell cell = TMapCell::Create(static_cast<int16_t>(ACell.X), static_cast<int16_t>(ACell.Y), 0);
     for (int32_t y = 0; y < map.Height(); ++y)
         for (int32_t x = 0; x < map.Width(); ++x) map.SetCell(x, y, cell);
+}
+
+const std::vector<std::string>& TerrainTestMapPattern()
+{
+    static const std::vector<std::string> pattern = {
+        "...............", "..####....###..", ".#######..####.", ".###..#######..", ".##....######..",
+        ".###..####.##..", "..#########.##.", "...######..###.", "....##.........", "...............",
+    };
+    return pattern;
+}
+
+namespace {
+
+// The test map's terrain at cell (or corner) X, Y: 0 on the pattern's '#', -1 elsewhere.
+int32_t TestMapTerrainAt(int32_t X, int32_t Y)
+{
+    const std::vector<std::string>& pattern = TerrainTestMapPattern();
+    if (X < 0 || Y < 0 || Y >= static_cast<int32_t>(pattern.size())) return -1;
+    const std::string& row = pattern[static_cast<size_t>(Y)];
+    return X < static_cast<int32_t>(row.size()) && row[static_cast<size_t>(X)] == '#' ? 0 : -1;
+}
+
+bool CornerMode(const TTileset& ATileset)
+{
+    return !ATileset.TerrainSets().empty() && ATileset.TerrainSets().front()->Mode() == TTerrainMode::Corners;
+}
+
+} // namespace
+
+std::vector<TAutotileChoice> ChooseTestMapTiles(const TTileset& ATileset, int32_t AWidth, int32_t AHeight,
+                                                uint32_t ASeed)
+{
+    if (AWidth <= 0 || AHeight <= 0 || ATileset.TerrainSets().empty()) return {};
+    // Worked out on at least the pattern's size: a smaller map shows a part of the same tiles.
+    const std::vector<std::string>& pattern = TerrainTestMapPattern();
+    const int32_t width = std::max(AWidth, static_cast<int32_t>(pattern.front().size()));
+    const int32_t height = std::max(AHeight, static_cast<int32_t>(pattern.size()));
+    const int32_t extra = CornerMode(ATileset) ? 1 : 0;
+    std::vector<int32_t> terrains;
+    terrains.reserve(static_cast<size_t>(width + extra) * static_cast<size_t>(height + extra));
+    for (int32_t y = 0; y < height + extra; ++y)
+        for (int32_t x = 0; x < width + extra; ++x) terrains.push_back(TestMapTerrainAt(x, y));
+    TAutotiler autotiler(&ATileset, 0);
+    const std::vector<TAutotileChoice> all = ChooseTileGrid(autotiler, width, height, terrains, ASeed);
+    std::vector<TAutotileChoice> result;
+    result.reserve(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight));
+    for (int32_t y = 0; y < AHeight; ++y)
+        for (int32_t x = 0; x < AWidth; ++x) result.push_back(all[static_cast<size_t>(y) * width + x]);
+    return result;
+}
+
+void LayTestMap(TTileset& ATileset, const std::vector<TAutotileChoice>& AChoices, TPoint AOuterTile,
+                int32_t AFrames)
+{
+    TTileMap& map = ATileset.Map();
+    const int32_t frames = std::max(1, AFrames);
+    const bool corners = CornerMode(ATileset);
+    const int32_t terrain = MapTerrainValue(0, 0);
+    const auto stored = [terrain](int32_t AValue) { return AValue < 0 ? -1 : terrain; };
+    for (int32_t y = 0; y < map.Height(); ++y)
+        for (int32_t x = 0; x < map.Width(); ++x) {
+            const size_t index = static_cast<size_t>(y) * static_cast<size_t>(map.Width()) + static_cast<size_t>(x);
+            const TAutotileChoice choice = index < AChoices.size() ? AChoices[index] : TAutotileChoice{};
+            const TPoint tile = choice.IsEmpty() ? AOuterTile : TPoint{choice.Tile.X * frames, choice.Tile.Y};
+            map.SetCell(x, y, TMapCell::Create(static_cast<int16_t>(tile.X), static_cast<int16_t>(tile.Y), 0));
+            if (!corners) map.SetCellTerrain(x, y, stored(TestMapTerrainAt(x, y)));
+        }
+    if (corners)
+        for (int32_t y = 0; y <= map.Height(); ++y)
+            for (int32_t x = 0; x <= map.Width(); ++x) map.SetVertexTerrain(x, y, stored(TestMapTerrainAt(x, y)));
 }
 
 void CopyTilePixels(const TPixelBuffer& ASource, const TRect& ASourceRect, TPixelBuffer& ADest, const TRect& ADestRect)

@@ -260,6 +260,8 @@ TEST(EffectOps, RemovalsThatDifferPerFrameUnlinkOnlyTheWrittenFrames)
     EXPECT_TRUE(doc->Cel(0, 3).SameAs(frame3.get())); // outside the run: keeps its pixels
     EXPECT_TRUE(doc->Cel(0, 0).SameAs(frame3.get()));
     EXPECT_EQ(doc->CelLinkGroup(0, 0), (std::vector<int32_t>{0, 3}));
+    // Frames 0 and 3 still share a cel, but the run wrote neither: its status needs no note.
+    EXPECT_EQ(WithLinkedFramesNote("s", *doc, layer), "s");
     const TLayerEffect& record = doc->GetLayer(layer).Effect();
     ASSERT_EQ(record.Removed.size(), 2u);
     EXPECT_EQ(record.Removed[0].Pixels.size(), 16u * 12u);

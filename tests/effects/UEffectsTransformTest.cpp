@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "EffectDocumentSupport.h"
 #include "EffectRowInputs.h"
 #include "EffectTestSupport.h"
+#include "effects/UEffectOps.h"
 #include "model/UPixelBuffer.h"
 
 namespace qm {
@@ -250,6 +252,87 @@ TEST_F(TransformEffects, HitFlashLightsItsFrames)
     pattern.clear();
     for (int32_t f = 0; f < 6; ++f) pattern += Render(flash, *input, f)->Paint().IsEmpty() ? '-' : '*';
     EXPECT_EQ(pattern, "*-*-*-");
+}
+
+// The note a run's status carries when its frames share cels on the other layers.
+std::string LinkedNote(int32_t AFirst, int32_t ALast)
+{
+    return " \u00B7 Nei frame " + std::to_string(AFirst) + "–" + std::to_string(ALast) +
+           " i cel degli altri livelli restano collegati: un ritocco su uno si vede su tutti (\"Scollega\" nella "
+           "timeline li separa).";
+}
+
+TEST_F(TransformEffects, AddedFramesShareTheSourceCelsAndTheStatusSaysSo)
+{
+    struct TCase {
+        const char* Effect;
+        int32_t Frames;  // of the document before the run
+        int32_t At;
+        TEffectFrameMode Mode;
+        int32_t First, Last;  // the linked written frames the note names (shown from 1), 0 for none
+    };
+    // Added frames are linked copies: the hit flash inserted after its frame, or appended past
+    // the end; a run over frames of their own adds none; the shake takes the same shape out of
+    // every frame, so its source frames stay linked too; a still effect adds no frame.
+    const TCase cases[] = {
+        {"hit-flash", 1, 0, TEffectFrameMode::NewFrames, 1, 4},
+        {"hit-flash", 3, 1, TEffectFrameMode::NewFrames, 2, 5},
+        {"hit-flash", 2, 1, TEffectFrameMode::ExistingFrames, 2, 5},
+        {"hit-flash", 4, 0, TEffectFrameMode::ExistingFrames, 0, 0},
+        {"shake", 1, 0, TEffectFrameMode::NewFrames, 1, 6},
+        {"cast-shadow", 1, 0, TEffectFrameMode::NewFrames, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Effect) + " on " + std::to_string(c.Frames) + " frames");
+        const TEffect& effect = *FindEffect(c.Effect);
+        auto doc = test::MakeShapeDocument(16, 12, c.Frames);
+        TEffectSettings s = effect.DefaultSettings();
+        s.FrameMode = c.Mode;
+        const int32_t written = ApplyEffectToDocument(*doc, effect, s, 0, c.At);
+        ASSERT_EQ(written, 1);
+        const std::string status = WithLinkedFramesNote("Effetto applicato: x", *doc, written);
+        EXPECT_EQ(status, "Effetto applicato: x" + (c.First > 0 ? LinkedNote(c.First, c.Last) : std::string()));
+
+        // Every written frame has a cel of its own on the effect's layer; the source layer's
+        // cels are shared exactly as the note says.
+        const std::vector<int32_t>& ids = doc->GetLayer(written).Effect().FrameIds;
+        for (int32_t id : ids) EXPECT_FALSE(doc->IsCelLinked(written, doc->IndexOfFrameId(id)));
+        if (c.First > 0) {
+            for (int32_t f = c.First - 1; f < c.Last; ++f) ASSERT_TRUE(doc->IsCelLinked(0, f)) << f;
+            // A pixel drawn on one of them shows on all of them.
+            doc->Cel(0, c.Last - 1).SetPixel(0, 0, 4);
+            for (int32_t f = c.First - 1; f < c.Last; ++f) EXPECT_EQ(doc->Cel(0, f).GetPixel(0, 0), 4) << f;
+        } else {
+            for (int32_t id : ids) EXPECT_FALSE(doc->IsCelLinked(0, doc->IndexOfFrameId(id)));
+        }
+    }
+}
+
+TEST_F(TransformEffects, CombinationsAndRedrawsThatAddFramesSayTheyAreLinked)
+{
+    // A combination of one hit flash inserts its frames as the effect alone does.
+    const TEffectCombination flash{"Lampo", false, {{"hit-flash", "{}"}}};
+    auto doc = test::MakeShapeDocument(16, 12, 1);
+    const int32_t written = ApplyCombinationToDocument(*doc, flash, 0, 0);
+    ASSERT_EQ(doc->FrameCount(), 4);
+    EXPECT_EQ(WithLinkedFramesNote("Combinazione applicata: Lampo", *doc, written),
+              "Combinazione applicata: Lampo" + LinkedNote(1, 4));
+
+    // A redraw with more frames inserts more linked copies.
+    const TEffect& effect = *FindEffect("hit-flash");
+    TEffectSettings more = effect.DefaultSettings();
+    more.Frames = 6;
+    const int32_t redrawn = RegenerateInDocument(*doc, written, more);
+    ASSERT_EQ(doc->FrameCount(), 6);
+    EXPECT_EQ(WithLinkedFramesNote("Effetto ridisegnato: x", *doc, redrawn), "Effetto ridisegnato: x" + LinkedNote(1, 6));
+
+    // Unlinked by the user, the frames need no note; nor does a layer without an effect.
+    std::vector<int32_t> all(6);
+    for (int32_t f = 0; f < 6; ++f) all[static_cast<size_t>(f)] = f;
+    doc->UnlinkCels(0, all);
+    EXPECT_EQ(WithLinkedFramesNote("s", *doc, redrawn), "s");
+    EXPECT_EQ(WithLinkedFramesNote("s", *doc, 0), "s");
+    EXPECT_EQ(WithLinkedFramesNote("s", *doc, 7), "s");
 }
 
 TEST_F(TransformEffects, DissolveRunsBetweenTheWholeShapeAndNothing)

@@ -132,6 +132,18 @@ protected:
     }
 };
 
+// ABase, and the note about linked frames when the frames of a one-frame picture that an
+// animated run spread out all share the source layer's cel.
+std::string WithNoteWhenLinked(const std::string& ABase, const TSpriteDocument& ADocument, int32_t AEffectLayer)
+{
+    const int32_t source = AEffectLayer == 0 ? 1 : 0;
+    const int32_t frames = ADocument.FrameCount();
+    if (frames < 2 || ADocument.CelLinkGroup(source, 0).size() != static_cast<size_t>(frames)) return ABase;
+    // clang-format off
+    return ABase + " \u00B7 " + TranslateFmt("Nei frame %d–%d i cel degli altri livelli restano collegati: un ritocco su uno si vede su tutti (\"Scollega\" nella timeline li separa).", 1, frames);
+    // clang-format on
+}
+
 TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndForgotten)
 {
     StartForm(true);
@@ -168,7 +180,7 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
         EXPECT_EQ(Form->Preferences().EffectParams().at(id), EffectSettingsToJson(effect, chosen, false));
         EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).RepeatEffectAction()->isEnabled());
         EXPECT_TRUE(test::PartOf<TEffectsPart>(*Form).EditEffectAction()->isEnabled());
-        EXPECT_EQ(Status(), TranslateFmt("Effetto applicato: %s", EffectCaption(effect)));
+        EXPECT_EQ(Status(), WithNoteWhenLinked(TranslateFmt("Effetto applicato: %s", EffectCaption(effect)), document, layer));
 
         // One step: undo gives the document back exactly, redo brings the layer again.
         const std::string applied = Fingerprint(document);
@@ -179,7 +191,7 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
 
         // Redraw with new values from the layer panel, as one more step.
         const TEffectSettings redrawn = RunDialog(effect, [&] { DoubleClickEffectMark(layer); });
-        EXPECT_EQ(Status(), TranslateFmt("Effetto ridisegnato: %s", EffectCaption(effect)));
+        EXPECT_EQ(Status(), WithNoteWhenLinked(TranslateFmt("Effetto ridisegnato: %s", EffectCaption(effect)), document, layer));
         ASSERT_EQ(document.GetLayer(layer).Effect().EffectId, id);
         EXPECT_EQ(LayerEffectSettings(document, layer).Values, redrawn.Values);
         const std::string redrawnPrint = Fingerprint(document);

@@ -136,6 +136,7 @@ TEST_F(TerrainGenCommand, TheDialogsSettingsBecomeOneUndoableGeneration)
         TypeValue(InRow<QSpinBox>(AForm, "Seme"), 4321);
         TypeValue(InRow<QSpinBox>(AForm, "Varianti della tile piena"), 2);
         ChooseItem(InRow<QComboBox>(AForm, "Esterno"), 1);
+        ChooseItem(InRow<QComboBox>(AForm, "Terreno esterno"), static_cast<int>(TTerrainMaterial::Sand));
         QCheckBox* night = CheckNamed(AForm, "Notte");
         QTest::mouseClick(night, Qt::LeftButton, Qt::NoModifier, QPoint(8, night->height() / 2));
         QPushButton* ok = test::ButtonNamed(AForm, "Genera");
@@ -149,13 +150,16 @@ TEST_F(TerrainGenCommand, TheDialogsSettingsBecomeOneUndoableGeneration)
     params.Seed = 4321;
     params.Variants = 2;
     params.Outside = TTerrainOutside::Fill;
+    params.OutsideMaterial = TTerrainMaterial::Sand;
+    params.OutsideColor = MaterialColor(TTerrainMaterial::Sand);
     params.Atmospheres = {TTerrainAtmosphere::Night};
     WriteGeneratedTerrain(*reference, 0, TTileTemplate::Sides16, "Prato alto", params);
     ExpectSameTileset(document, *reference);
     EXPECT_EQ(document.Tileset()->TerrainSets()[0]->Mode(), TTerrainMode::Sides);
     EXPECT_EQ(document.Tileset()->TerrainSets()[0]->Terrains()[0].Name, "Prato alto");
     EXPECT_GE(document.Palette().IndexOfVariant("Notte"), 0);
-    EXPECT_EQ(Status(), "Terreno generato: Prato su terreno Le atmosfere sono varianti della palette: sceglile "
+    // The status names the pair chosen, grass on sand, and ends its sentence before the next.
+    EXPECT_EQ(Status(), "Terreno generato: Erba su Sabbia. Le atmosfere sono varianti della palette: sceglile "
                         "nel pannello Palette.");
 
     // One step, and undo gives back the document as it was.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -205,6 +206,114 @@ TEST(SampleClean, ThinLinesAreNotAGrid)
         for (int32_t x = 0; x < 96; ++x) lines.Row(y)[x] = (x % 4 == 0 || y % 4 == 0) ? 0xFF202020 : 0xFFE0E0E0;
     EXPECT_GT(ThinLineShare(lines), 0.15);
     EXPECT_FALSE(DetectPixelPitch(lines).Detected);
+}
+
+// Smooth value noise on a lattice of ALattice pixels, in [0, 1).
+double LatticeNoise(double X, double Y, double ALattice, uint32_t ASeed)
+{
+    const auto hash = [ASeed](int32_t AX, int32_t AY) {
+        uint32_t h = static_cast<uint32_t>(AX) * 374761393u + static_cast<uint32_t>(AY) * 668265263u + ASeed * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return (h ^ (h >> 16)) / 4294967296.0;
+    };
+    const double x = X / ALattice, y = Y / ALattice;
+    const int32_t xi = static_cast<int32_t>(std::floor(x)), yi = static_cast<int32_t>(std::floor(y));
+    double fx = x - xi, fy = y - yi;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const double top = hash(xi, yi) * (1 - fx) + hash(xi + 1, yi) * fx;
+    const double bottom = hash(xi, yi + 1) * (1 - fx) + hash(xi + 1, yi + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+}
+
+// Pixel art as drawn, one screen pixel per art pixel: three greens in patches with ragged,
+// one-pixel edges (value noise on a small lattice, thresholded) and ASpecks single-pixel specks
+// of two earth colours. Five colours, hard pixels, no blur.
+TRgbaImage SpeckledGrass(int32_t ASide, double ALattice, int32_t ASpecks, uint32_t ASeed)
+{
+    const TAlphaColor colors[5] = {0xFF3C7A2E, 0xFF2E5E24, 0xFF5A9A3C, 0xFF8A6A3A, 0xFFC8B060};
+    TRgbaImage art(ASide, ASide);
+    for (int32_t y = 0; y < ASide; ++y)
+        for (int32_t x = 0; x < ASide; ++x) {
+            const double n = LatticeNoise(x, y, ALattice, ASeed) * 0.7 + LatticeNoise(x, y, ALattice / 2, ASeed + 7) * 0.3;
+            art.Row(y)[x] = n < 0.4 ? colors[1] : n < 0.62 ? colors[0] : colors[2];
+        }
+    uint32_t state = ASeed;
+    for (int32_t k = 0; k < ASpecks; ++k) {
+        const int32_t x = static_cast<int32_t>(Next(state) % static_cast<uint32_t>(ASide));
+        const int32_t y = static_cast<int32_t>(Next(state) % static_cast<uint32_t>(ASide));
+        art.Row(y)[x] = colors[3 + Next(state) % 2];
+    }
+    return art;
+}
+
+// AArt drawn at a pitch of AScale screen pixels per art pixel (any positive factor), each
+// screen pixel taking the art pixel under its centre, as a nearest-neighbour enlargement does.
+TRgbaImage EnlargedBy(const TRgbaImage& AArt, double AScale)
+{
+    const int32_t w = static_cast<int32_t>(std::lround(AArt.Width * AScale));
+    const int32_t h = static_cast<int32_t>(std::lround(AArt.Height * AScale));
+    TRgbaImage big(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            big.Row(y)[x] = AArt.GetPixel(std::min(AArt.Width - 1, static_cast<int32_t>((x + 0.5) / AScale)),
+                                          std::min(AArt.Height - 1, static_cast<int32_t>((y + 0.5) / AScale)));
+    return big;
+}
+
+TEST(SampleClean, OnePixelDetailsMeanPitchOne)
+{
+    // Drawn pixel art whose patches lie near a small lattice: the peaks of its edge profiles look
+    // periodic at a pitch from 2 to 3, where the pixel checks measure little or nothing, and the
+    // single-pixel specks and one-pixel steps show it was never enlarged.
+    struct TCase {
+        double Lattice;
+        int32_t Specks;
+        uint32_t Seed;
+    };
+    const TCase cases[] = {{2.5, 5, 1}, {2.3, 5, 3}, {2.7, 3, 4}, {2.5, 10, 5}, {3.0, 3, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("lattice " + std::to_string(c.Lattice) + " seed " + std::to_string(c.Seed));
+        const TRgbaImage art = SpeckledGrass(64, c.Lattice, c.Specks, c.Seed);
+        EXPECT_GT(ThinLineShare(art), 0.05);
+        const TPixelPitch pitch = DetectPixelPitch(art);
+        EXPECT_FALSE(pitch.Detected) << "pitch " << pitch.Pitch;
+        const auto sample = CleanSample(art, TSampleCleanOptions::Default());
+        EXPECT_EQ(sample->UsedPitch, 1);
+        ASSERT_EQ(sample->Width(), 64);
+        ASSERT_EQ(sample->Height(), 64);
+        EXPECT_EQ(sample->Colors.size(), std::set<TAlphaColor>(art.Pixels.begin(), art.Pixels.end()).size());
+        EXPECT_EQ(sample->Image.Pixels, art.Pixels) << "read as it was drawn";
+        TSampleCleanOptions one;
+        one.Pitch = 1;
+        EXPECT_EQ(CleanSample(art, one)->Image.Pixels, sample->Image.Pixels);
+    }
+}
+
+TEST(SampleClean, EnlargedArtWithSpecksKeepsItsPitch)
+{
+    // The same kind of art, specks and all, drawn at a pitch of 2, 3 and 2.5: every art pixel
+    // is two screen pixels wide or more, so no one-pixel detail is left and the grid is found.
+    const TRgbaImage art = SpeckledGrass(30, 2.5, 5, 1);
+    for (const double scale : {2.0, 3.0, 2.5}) {
+        SCOPED_TRACE(scale);
+        const TRgbaImage big = EnlargedBy(art, scale);
+        const TPixelPitch pitch = DetectPixelPitch(big);
+        ASSERT_TRUE(pitch.Detected);
+        EXPECT_NEAR(pitch.Pitch, scale, 0.011);
+        const auto sample = CleanSample(big, TSampleCleanOptions::Default());
+        EXPECT_EQ(sample->Width(), 30);
+        EXPECT_EQ(sample->Height(), 30);
+        EXPECT_EQ(sample->Image.Pixels, art.Pixels);
+    }
+    // Heavy noise leaves a few one-pixel marks among the edges, far fewer than drawn details.
+    const TRgbaImage random = RandomArt(30, 30, {0xFF2E5E2A, 0xFF4F8F3A, 0xFF8FBF5A, 0xFF6A4A2A, 0xFFB08850}, 12);
+    const TRgbaImage noisy = ThroughImageMagick(random, "-seed 7 -filter point -resize 300% -attenuate 2 +noise Gaussian");
+    ASSERT_EQ(noisy.Width, 90) << "ImageMagick did not run";
+    EXPECT_GT(ThinLineShare(noisy), 0.0);
+    const TPixelPitch pitch = DetectPixelPitch(noisy);
+    ASSERT_TRUE(pitch.Detected);
+    EXPECT_EQ(pitch.Pitch, 3);
 }
 
 TEST(SampleClean, ImageMagickEnlargedArtWithNoiseAndBorder)

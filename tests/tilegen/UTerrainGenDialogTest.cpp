@@ -222,11 +222,52 @@ TEST_F(TerrainGenDialogRules, TheWindowProposesRememberedOrDefaultSettings)
     EXPECT_EQ(DefaultTerrainTemplate(tileset.get()), TTileTemplate::Corners16);
     EXPECT_EQ(DefaultTerrainName(tileset.get(), first), "Roccia");
 
-    const std::string generated = "Terreno generato: " + TerrainStyleName(TTerrainStyle::GrassOnDirt);
+    const std::string generated = "Terreno generato: " + TerrainStyleName(TTerrainStyle::GrassOnDirt) + ".";
     EXPECT_EQ(TerrainGeneratedStatus(first), generated);
     first.Atmospheres = {TTerrainAtmosphere::Night};
     EXPECT_EQ(TerrainGeneratedStatus(first),
               generated + " Le atmosfere sono varianti della palette: sceglile nel pannello Palette.");
+}
+
+TEST_F(TerrainGenDialogRules, TheStatusNamesThePairThatWasMade)
+{
+    struct TCase {
+        TTerrainStyle Style;
+        TTerrainOutside Outside;
+        TTerrainMaterial OutsideMaterial;
+        bool Night;
+        const char* Expected;
+    };
+    // The style's own outside keeps the style's name; another outside terrain, or an outside on
+    // a style that has none of its own, names the two materials; every sentence ends.
+    const TCase cases[] = {
+        {TTerrainStyle::GrassOnDirt, TTerrainOutside::Fill, TTerrainMaterial::Dirt, false,
+         "Terreno generato: Prato su terreno."},
+        {TTerrainStyle::GrassOnDirt, TTerrainOutside::Fill, TTerrainMaterial::Sand, false,
+         "Terreno generato: Erba su Sabbia."},
+        {TTerrainStyle::GrassOnDirt, TTerrainOutside::Fill, TTerrainMaterial::Sand, true,
+         "Terreno generato: Erba su Sabbia. Le atmosfere sono varianti della palette: sceglile nel pannello Palette."},
+        {TTerrainStyle::Desert, TTerrainOutside::Fill, TTerrainMaterial::Dirt, false,
+         "Terreno generato: Sabbia su Terra."},
+        {TTerrainStyle::Desert, TTerrainOutside::Transparent, TTerrainMaterial::Grass, false,
+         "Terreno generato: Deserto."},
+        {TTerrainStyle::Simple, TTerrainOutside::Fill, TTerrainMaterial::Sand, false, nullptr},
+    };
+    for (const TCase& c : cases) {
+        TTerrainGenParams p = TTerrainGenParams::Default(c.Style);
+        p.Outside = c.Outside;
+        p.OutsideMaterial = c.OutsideMaterial;
+        if (c.Night) p.Atmospheres = {TTerrainAtmosphere::Night};
+        const std::string expected =
+            c.Expected ? std::string(c.Expected) : "Terreno generato: " + TerrainStyleName(c.Style) + ".";
+        EXPECT_EQ(TerrainGeneratedStatus(p), expected) << TerrainStyleName(c.Style);
+    }
+    // Translated, the pair keeps its order.
+    SetLanguage("en");
+    TTerrainGenParams p = TTerrainGenParams::Default(TTerrainStyle::GrassOnDirt);
+    p.OutsideMaterial = TTerrainMaterial::Sand;
+    EXPECT_EQ(TerrainGeneratedStatus(p), "Terrain generated: Grass on Sand.");
+    SetLanguage("it");
 }
 
 // ---- the preview ----
@@ -343,6 +384,86 @@ TEST_F(TerrainGenDialogRules, TheTestMapShowsTheTilesTheGenerationWrites)
         if (c.Fill) {
             EXPECT_GE(generated->Tileset()->Map().GetCell(0, 0).X, 0);
         }
+    }
+}
+
+// The generated document's own map as a picture of its top left AColumns x ARows cells, each
+// showing the sheet tile it holds (frame 0 of an animated tile), transparent cells as checker.
+TRgbaImage MapPictureOf(const TSpriteDocument& AGenerated, int32_t AColumns, int32_t ARows)
+{
+    const TTileMap& map = AGenerated.Tileset()->Map();
+    const int32_t cw = AGenerated.Sheet().CellWidth, ch = AGenerated.Sheet().CellHeight;
+    TRgbaImage picture(AColumns * cw, ARows * ch);
+    for (int32_t y = 0; y < picture.Height; ++y)
+        for (int32_t x = 0; x < picture.Width; ++x) {
+            const TMapCell cell = map.GetCell(x / cw, y / ch);
+            picture.Row(y)[x] = cell.IsEmpty() ? Checker(x, y)
+                                               : ShownColor(AGenerated, cell.X * cw + x % cw, cell.Y * ch + y % ch, x, y);
+        }
+    return picture;
+}
+
+// The part of APicture left of AWidth and above AHeight.
+TRgbaImage Cropped(const TRgbaImage& APicture, int32_t AWidth, int32_t AHeight)
+{
+    TRgbaImage part(AWidth, AHeight);
+    for (int32_t y = 0; y < AHeight; ++y) std::copy_n(APicture.Row(y), AWidth, part.Row(y));
+    return part;
+}
+
+TEST_F(TerrainGenDialogRules, TheGeneratedMapShowsTheIslandOfThePreview)
+{
+    struct TCase {
+        TTerrainStyle Style;
+        TTileTemplate Template;
+        bool Fill;
+        int32_t MapWidth, MapHeight;
+    };
+    // A filled outside with a second terrain, each template's mode, a moving material whose tiles
+    // spread over frames, and maps larger and smaller than the test map.
+    const TCase cases[] = {
+        {TTerrainStyle::GrassOnDirt, TTileTemplate::Blob47, true, 32, 24},
+        {TTerrainStyle::GrassOnDirt, TTileTemplate::Corners16, true, 20, 12},
+        {TTerrainStyle::PavingCobble, TTileTemplate::Sides16, false, 15, 10},
+        {TTerrainStyle::Simple, TTileTemplate::Blob47, true, 9, 6},
+        {TTerrainStyle::ShallowWater, TTileTemplate::Sides16, true, 16, 11},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(TerrainStyleName(c.Style) + " template " + std::to_string(static_cast<int>(c.Template)));
+        TTerrainGenParams params = TTerrainGenParams::Default(c.Style);
+        params.Outside = c.Fill ? TTerrainOutside::Fill : TTerrainOutside::Transparent;
+        params.OutsideMaterial = TTerrainMaterial::Sand;
+        params.Frames = 3;
+        params.Seed = 77;
+        params.Variants = 2;
+        const auto document = SmallTileset();
+        auto tileset = document->Tileset()->Clone();
+        tileset->Map().Resize(c.MapWidth, c.MapHeight);
+        document->SetTileset(tileset.get());
+        const TTerrainPreview preview = RenderTerrainPreview(InputFor(*document, params, c.Template, TerrainGenView::TestMap));
+        ASSERT_FALSE(preview.Pictures.empty()) << preview.Info;
+
+        WriteGeneratedTerrain(*document, 0, c.Template, "Prato", params);
+        const TTileMap& map = document->Tileset()->Map();
+        ASSERT_EQ(map.Width(), c.MapWidth);
+        ASSERT_EQ(map.Height(), c.MapHeight);
+        const int32_t columns = std::min(15, c.MapWidth), rows = std::min(10, c.MapHeight);
+        EXPECT_EQ(FirstDifference(MapPictureOf(*document, columns, rows),
+                                  Cropped(preview.Pictures[0], columns * 8, rows * 8)),
+                  "");
+        // The pattern's terrain is painted where the autotiler reads it; beyond the pattern the
+        // map shows the outside alone.
+        const bool corners = document->Tileset()->TerrainSets()[0]->Mode() == TTerrainMode::Corners;
+        EXPECT_EQ(corners ? map.GetVertexTerrain(2, 2) : map.GetCellTerrain(2, 2), 0);
+        EXPECT_EQ(corners ? map.GetVertexTerrain(0, 0) : map.GetCellTerrain(0, 0), -1);
+        const TMapCell outside = map.GetCell(0, 0);
+        EXPECT_EQ(outside.IsEmpty(), !c.Fill);
+        EXPECT_NE(map.GetCell(2, 2), outside);
+        for (int32_t y = 0; y < c.MapHeight; ++y)
+            for (int32_t x = 0; x < c.MapWidth; ++x)
+                if (x >= 15 || y >= 10) {
+                    ASSERT_EQ(map.GetCell(x, y), outside) << x << "," << y;
+                }
     }
 }
 

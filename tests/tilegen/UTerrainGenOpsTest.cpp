@@ -77,7 +77,9 @@ TEST_F(GenerateTerrainTest, Blob47BuildsTheWholeAtlasAsOneUndoableStep)
     EXPECT_EQ(tileset.TilePositions().size(), 47u);
     EXPECT_EQ(tileset.Map().Width(), 10);
     EXPECT_EQ(tileset.Map().Seed(), 99u);
-    EXPECT_LT(tileset.Map().GetCell(2, 2).X, 0);
+    // The old cells are gone: the map shows the test map's island on a transparent outside.
+    EXPECT_NE(tileset.Map().GetCell(2, 2), TMapCell::Create(1, 0, 0));
+    EXPECT_TRUE(tileset.Map().GetCell(0, 0).IsEmpty());
     EXPECT_EQ(d.Palette().IndexOf(0xFF123456), -1);  // the palette was replaced
     EXPECT_TRUE(Doc.History.CanUndo());
     EXPECT_EQ(Doc.History.UndoDescription(), "Genera terreno");
@@ -105,7 +107,7 @@ TEST_F(GenerateTerrainTest, Blob47BuildsTheWholeAtlasAsOneUndoableStep)
     EXPECT_EQ(d.Tileset()->TilePositions().size(), 47u);
 }
 
-TEST_F(GenerateTerrainTest, OuterTileFillsTheMapAndVariantsGrowTheSheet)
+TEST_F(GenerateTerrainTest, OuterTileFillsTheMapAroundTheIslandAndVariantsGrowTheSheet)
 {
     TTerrainGenParams p = StillParams();
     p.Outside = TTerrainOutside::Fill;
@@ -115,8 +117,16 @@ TEST_F(GenerateTerrainTest, OuterTileFillsTheMapAndVariantsGrowTheSheet)
     EXPECT_EQ(d.Sheet().Rows, 5);
     EXPECT_EQ(d.Height(), 80);
     const TTileMap& map = d.Tileset()->Map();
+    const std::vector<std::string>& pattern = TerrainTestMapPattern();
+    int32_t island = 0;
     for (int32_t y = 0; y < map.Height(); ++y)
-        for (int32_t x = 0; x < map.Width(); ++x) ASSERT_EQ(map.GetCell(x, y), TMapCell::Create(11, 3, 0));
+        for (int32_t x = 0; x < map.Width(); ++x) {
+            const bool terrain = x < 15 && y < 10 && pattern[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#';
+            if (terrain) ++island;
+            ASSERT_EQ(map.GetCell(x, y) == TMapCell::Create(11, 3, 0), !terrain) << x << "," << y;
+            ASSERT_EQ(map.GetCellTerrain(x, y), terrain ? 0 : -1) << x << "," << y;
+        }
+    EXPECT_GT(island, 50);
     EXPECT_FALSE(CellPixels(d, 11, 3)->IsEmpty());
     EXPECT_DOUBLE_EQ(d.Tileset()->Tile(1, 4)->Probability, 0.25);
 }

@@ -274,7 +274,8 @@ void TEffectsPart::ApplyEffect(const TEffect& AEffect, std::optional<bool> APerF
     try {
         const int32_t written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, layer, frame);
         MoveToWrittenLayer(layer, written);
-        FHost.SetStatusMessage(TranslateFmt("Effetto applicato: %s", EffectCaption(*effect)));
+        FHost.SetStatusMessage(
+            WithLinkedFramesNote(TranslateFmt("Effetto applicato: %s", EffectCaption(*effect)), *FHost.Document(), written));
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());
     }
@@ -306,7 +307,8 @@ void TEffectsPart::ApplyCombination(const TEffectCombination& ACombination)
         const int32_t written =
             RunEffectCombination(*FHost.Document(), *FHost.History(), combination, layer, FHost.Context()->FrameIndex());
         MoveToWrittenLayer(layer, written);
-        FHost.SetStatusMessage(TranslateFmt("Combinazione applicata: %s", EffectCombinationCaption(combination)));
+        FHost.SetStatusMessage(WithLinkedFramesNote(
+            TranslateFmt("Combinazione applicata: %s", EffectCombinationCaption(combination)), *FHost.Document(), written));
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());
     }
@@ -385,7 +387,8 @@ void TEffectsPart::EditLayerEffect(int32_t ALayer)
             written = RunEffect(*FHost.Document(), *FHost.History(), *effect, settings, sourceLayer, sourceFrame);
         }
         MoveToWrittenLayer(activeLayer, written);
-        FHost.SetStatusMessage(TranslateFmt("Effetto ridisegnato: %s", EffectCaption(*effect)));
+        FHost.SetStatusMessage(
+            WithLinkedFramesNote(TranslateFmt("Effetto ridisegnato: %s", EffectCaption(*effect)), *FHost.Document(), written));
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());
     }
