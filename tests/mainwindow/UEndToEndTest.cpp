@@ -420,9 +420,27 @@ TEST_F(EndToEndRecovery, ARecoveredImportedTabKeepsTheFileItCameFrom)
         ASSERT_TRUE(Form->ActiveSession()->Modified());
         EXPECT_EQ(Form->FileName(), "");
         EXPECT_EQ(Form->ActiveSession()->SourceFiles(), std::vector<std::string>{source});
-        test::AnswerEveryDialog(source, [&] { Form->CommandAction(row.Command)->trigger(); });
-        EXPECT_NE(Status().find(source + " è aperto in una scheda: nessun export lo sostituisce"), std::string::npos)
-            << Status();
+        // Not in capture mode, the refusal comes as a message box.
+        std::string told;
+        test::AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                if (qobject_cast<QFileDialog*>(&ADialog)) {
+                    test::AnswerFileDialog(ADialog, source);
+                    return;
+                }
+                auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                // The file dialog's question about the existing file: yes.
+                if (box && box->button(QMessageBox::Yes)) {
+                    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                    return;
+                }
+                if (box) told += box->text().toStdString() + "\n";
+                ADialog.accept();
+            },
+            [&] { Form->CommandAction(row.Command)->trigger(); },
+            [](QDialog& ADialog) { return !qobject_cast<QProgressDialog*>(&ADialog); });
+        EXPECT_NE((told + Status()).find(source + " è aperto in una scheda: nessun export lo sostituisce"), std::string::npos)
+            << told << Status();
         EXPECT_EQ(test::ReadBytes(source), bytes);
         Form.reset();
     }
