@@ -175,7 +175,7 @@ bool InsertJsonMark(std::string& AText, const std::string& AMark)
 bool SameExportOutput(const TExportMark& A, const TExportMark& B)
 {
     return A.Document == B.Document && A.Kind == B.Kind && A.Named == B.Named &&
-           (A.Output == B.Output || A.Shape.empty() || B.Shape.empty());
+           (A.Output == B.Output || !A.Numbered || !B.Numbered);
 }
 
 std::string ExportWriteShape(const TExportTarget& ATarget)
@@ -218,8 +218,7 @@ std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget&
     std::string mark = std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
                        EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
                        EscapedField(relative.generic_string());
-    if (ATarget.Output > 1) mark += " " + std::to_string(ATarget.Output);
-    return mark;
+    return mark + " " + std::to_string(std::max<int32_t>(1, ATarget.Output));
 }
 
 std::optional<TExportMark> ParseExportMark(const std::string& AMark)
@@ -235,16 +234,17 @@ std::optional<TExportMark> ParseExportMark(const std::string& AMark)
     if (fields.size() < 3 || fields.size() > 5 ||
         std::any_of(fields.begin(), fields.end(), [](const std::string& AField) { return AField.empty(); }))
         return std::nullopt;
-    // The previous release: kind, named file, project file.
-    if (fields.size() == 3) return TExportMark{fields[0], fields[1], {}, fields[2], 1};
-    TExportMark mark{fields[0], fields[1], fields[2], fields[3], 1};
+    // The earliest form: kind, named file, project file.
+    if (fields.size() == 3) return TExportMark{fields[0], fields[1], {}, fields[2], 1, false};
+    TExportMark mark{fields[0], fields[1], fields[2], fields[3], 1, false};
     if (fields.size() == 5) {
-        // Digits alone, as written: from 2 on, without a leading zero.
+        // Digits alone, as written: from 1 on, without a leading zero.
         int32_t output = 0;
         const char* end = fields[4].data() + fields[4].size();
         const auto [stop, error] = std::from_chars(fields[4].data(), end, output);
-        if (error != std::errc() || stop != end || output < 2 || fields[4] != std::to_string(output)) return std::nullopt;
+        if (error != std::errc() || stop != end || output < 1 || fields[4] != std::to_string(output)) return std::nullopt;
         mark.Output = output;
+        mark.Numbered = true;
     }
     return mark;
 }

@@ -20,13 +20,18 @@
 // them, and the project file's record of what each target wrote, and the record the runs keep
 // in their folder (UExportRecord.h), stand for them.
 //
-// The mark text is "Quillmere <kind> <named file> <shape> <project file>", followed by
-// " <output>" for the second, third ... target of one kind and file name (TExportTarget.Output):
-// kind, named file and output number say which output wrote the file, whatever its settings;
-// the shape is ExportWriteShape of the output, which tells whether another output writes a
-// companion they share alike; the project file is a path relative to the marked file's folder,
-// so the mark stays the same wherever the folders are copied together. The previous release
-// wrote "Quillmere <kind> <named file> <project file>": read too, as a mark without shape.
+// The mark text is "Quillmere <kind> <named file> <shape> <project file> <output>": kind, named
+// file and output number (TExportTarget.Output, which tells apart the targets of one kind and
+// file name) say which output wrote the file, whatever its settings; the shape is
+// ExportWriteShape of the output, which tells whether another output writes a companion they
+// share alike; the project file is a path relative to the marked file's folder, so the mark
+// stays the same wherever the folders are copied together. Earlier releases wrote, and are read:
+//   "Quillmere <kind> <named file> <project file>"                     no shape, no output number
+//   "Quillmere <kind> <named file> <shape> <project file>"             no output number
+//   "Quillmere <kind> <named file> <shape> <project file> <output>"    only for outputs 2 and on
+// A mark without an output number was written by the output of its kind, named file and project
+// file whichever its number is now: the release that wrote it numbered no outputs, or the first
+// output alone went without one. So the first output writes its number too, from this release on.
 // Every field is printable ASCII without blanks: a byte that would break one of the formats
 // above (a blank, a control or non-ASCII byte, '%', '"', '\', a '-' after a '-') is written as
 // "%XX".
@@ -43,13 +48,15 @@ namespace qm {
 struct TExportMark {
     std::string Kind;
     std::string Named;
-    std::string Shape;  // empty in a mark of the previous release
+    std::string Shape;  // empty in a mark of the earliest form
     std::string Document;
-    int32_t Output = 1;
+    int32_t Output = 1;     // 1 for a mark without an output number
+    bool Numbered = false;  // whether the mark carries its output number
 };
 
 // Whether two marks name one output (kind, named file, output number) of one project file; a
-// mark of the previous release, which knew no output numbers, names any of them.
+// mark without an output number (an earlier release's) names any output of its kind and named
+// file.
 bool SameExportOutput(const TExportMark& A, const TExportMark& B);
 
 // The settings of an output that shape its files (scale, frame, indexed colours, normal map,

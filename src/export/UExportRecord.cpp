@@ -254,7 +254,9 @@ void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, 
     bool changed = false;
     for (TRecordEntry& earlier : entries) {
         const std::optional<TExportMark> mark = ParseExportMark(earlier.Mark);
-        if (!mark || !SameExportOutput(*mark, *own)) {
+        // An entry without an output number was the first output's: the release that began the
+        // record numbered the others alone.
+        if (!mark || !SameExportOutput(*mark, *own) || mark->Output != own->Output) {
             kept.push_back(std::move(earlier));
             continue;
         }

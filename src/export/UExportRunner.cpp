@@ -19,6 +19,7 @@
 #include "export/UFrameImages.h"
 #include "export/USpriteSheet.h"
 #include "files/UFileCommands.h"
+#include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -280,6 +281,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
     TExportOutcome outcome;
     outcome.Ran = true;
     outcome.Time = std::chrono::system_clock::now();
+    // Once the staging folder is made: its path and the destination's, for the failures' texts.
+    std::string stagingPath, stagingDestination;
     try {
         const std::string fileName = PathFileName(ATarget.Path);
         if (ATarget.Path.empty() || fileName.empty() || fileName == "." || fileName == "..")
@@ -297,6 +300,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         HeldFiles(ADocument, ATarget, destination, predicted, ARules, kept, clashing);
         if (HoldRun(outcome, kept, clashing)) return outcome;
         TStagingFolder staging(destination);
+        stagingPath = staging.Path();
+        stagingDestination = destination;
         TPictureLoss loss;
         try {
             loss = AWrite(JoinPath(staging.Path(), fileName));
@@ -333,7 +338,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         outcome.Files = std::move(files);
         if (AFolder.empty()) RecordExportWrites(ADocument, ATarget, outcome.Files);
     } catch (const std::exception& error) {
-        outcome.Error = error.what();
+        outcome.Error = ShownAtDestination(error.what(), stagingPath, stagingDestination);
         outcome.Files.clear();
         outcome.Loss = {};
     }
@@ -445,7 +450,8 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
     for (const std::string& file : AOpenDocumentFiles)
         if (!file.empty()) open.insert(ResolvedDestination(file));
     for (const std::string& file : AFiles)
-        if (HasExtension(file, ".quillmere") || open.contains(ResolvedDestination(file))) return file;
+        if (HasExtension(file, ".quillmere") || open.contains(ResolvedDestination(file)) || FileHoldsProject(file))
+            return file;
     return {};
 }
 

@@ -103,8 +103,8 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile);
 
 // The first of AFiles that is the document's own project file, any project file (".quillmere",
-// letter case ignored) or one of AOpenDocumentFiles, which no export ever replaces; "" when
-// none is.
+// letter case ignored, or a file that holds a project whatever its name) or one of
+// AOpenDocumentFiles, which no export ever replaces; "" when none is.
 std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
                                 const std::vector<std::string>& AOpenDocumentFiles = {});
 

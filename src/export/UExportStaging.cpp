@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -182,6 +183,21 @@ bool IsStagingName(const std::string& AName)
     return true;
 }
 
+// The first part of ARelative (a staged path, '/' between its parts), with the parts before it,
+// that bears a name the program keeps for itself in an export folder: the folder's record or a
+// staging folder's prefix; "" when none does.
+std::string ProgramsOwnPart(const std::string& ARelative)
+{
+    for (size_t at = 0;;) {
+        const size_t slash = ARelative.find('/', at);
+        const std::string_view part =
+            std::string_view(ARelative).substr(at, slash == std::string::npos ? std::string::npos : slash - at);
+        if (part == kExportRecordName || part.starts_with(kStagingPrefix)) return ARelative.substr(0, slash);
+        if (slash == std::string::npos) return {};
+        at = slash + 1;
+    }
+}
+
 // Staging folders of runs that ended without cleaning up (a killed program): every live run
 // holds a lock on its folder, so a folder of ours whose lock can be had is left over. Links
 // and other users' folders are never touched.
@@ -307,13 +323,14 @@ void TStagingFolder::CheckInPlace() const
 std::vector<std::string> TStagingFolder::StagedFiles() const
 {
     std::vector<std::string> relatives;
-    ListFiles(FHandle, "", FPath, relatives);
-    // The folder's record and the staging folders are the program's own: a writer's file of such
-    // a name would replace what the next run trusts.
+    ListFiles(FHandle, "", FDestination, relatives);
+    // The folder's record and the staging folders are the program's own, in any folder a run
+    // writes into: a writer's file or folder of such a name, at any depth, would replace or
+    // stand for what a later run trusts (a run into that subfolder).
     for (const std::string& relative : relatives)
-        if (relative == kExportRecordName || relative.starts_with(kStagingPrefix))
+        if (const std::string kept = ProgramsOwnPart(relative); !kept.empty())
             throw ESpriteError(TranslateFmt("«%s» ha un nome che il programma tiene per sé: non si esporta",
-                                            JoinPath(FDestination, relative)));
+                                            JoinPath(FDestination, kept)));
     return relatives;
 }
 
@@ -333,6 +350,19 @@ std::vector<std::string> TStagingFolder::MoveIntoDestination()
     }
     ::fsync(FDestinationHandle);
     return moved;
+}
+
+std::string ShownAtDestination(const std::string& AText, const std::string& AStagingPath, const std::string& ADestination)
+{
+    if (AStagingPath.empty()) return AText;
+    std::string shown;
+    for (size_t at = 0;;) {
+        const size_t found = AText.find(AStagingPath, at);
+        shown += AText.substr(at, found == std::string::npos ? std::string::npos : found - at);
+        if (found == std::string::npos) return shown;
+        shown += ADestination;
+        at = found + AStagingPath.size();
+    }
 }
 
 void DiscardStagingAndHold()

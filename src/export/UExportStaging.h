@@ -61,6 +61,11 @@ private:
     int FHandle = -1;
 };
 
+// AText, a failure's message, with the path of the staging folder AStagingPath put as that of its
+// destination ADestination wherever it stands: a file is named where the user would find it, never
+// by the hidden folder it was written into first.
+std::string ShownAtDestination(const std::string& AText, const std::string& AStagingPath, const std::string& ADestination);
+
 // For a program about to end with runs unfinished: removes every staging folder that is in use,
 // with what was written into it, and holds every staging folder from here on: none is made,
 // moved into place or removed any more (the calls wait until the program has ended, which the

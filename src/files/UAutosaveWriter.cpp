@@ -67,7 +67,7 @@ void TAutosaveWriter::Reap()
 }
 
 void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TDocumentCapture> ACapture, const std::string& AOriginalName,
-                            const std::string& ATitle, int32_t AOrder, TDone ADone)
+                            const std::string& ATitle, int32_t AOrder, TDone ADone, std::vector<std::string> AImportedFiles)
 {
     Reap();
     uint64_t job = 0;
@@ -78,7 +78,8 @@ void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TDocumentCapture> ACap
         job = ++FLastJob;
     }
     std::thread worker([this, job, AKey, capture = std::shared_ptr<TDocumentCapture>(std::move(ACapture)),
-                        original = AOriginalName, title = ATitle, AOrder, done = std::move(ADone)] {
+                        original = AOriginalName, title = ATitle, AOrder, done = std::move(ADone),
+                        imported = std::move(AImportedFiles)] {
         std::string error;
         try {
             if (const std::function<void()>& probe = WriteProbe()) probe();
@@ -88,7 +89,7 @@ void TAutosaveWriter::Start(int32_t AKey, std::unique_ptr<TDocumentCapture> ACap
             tbb::task_arena arena(1);
             arena.execute([&] {
                 const std::unique_ptr<TSpriteDocument> document = capture->Finish();
-                FStore.Save(*document, original, AKey, title, AOrder);
+                FStore.Save(*document, original, AKey, title, AOrder, imported);
             });
         } catch (const std::exception& e) {
             error = e.what();

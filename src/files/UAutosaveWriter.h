@@ -37,9 +37,10 @@ public:
 
     bool Busy(int32_t AKey) const;
     bool AnyBusy() const;
-    // Writes the capture as the snapshot of session AKey on a thread of its own.
+    // Writes the capture as the snapshot of session AKey on a thread of its own, with the files
+    // the document was imported from (TRecoveryStore::Save).
     void Start(int32_t AKey, std::unique_ptr<TDocumentCapture> ACapture, const std::string& AOriginalName,
-               const std::string& ATitle, int32_t AOrder, TDone ADone);
+               const std::string& ATitle, int32_t AOrder, TDone ADone, std::vector<std::string> AImportedFiles = {});
     // Blocks until every write has ended.
     void WaitAll();
 

@@ -57,6 +57,11 @@ std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, T
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, const std::string& ABaseFolder,
                                                  TProjectLoadReport* AReport = nullptr);
 
+// Whether the file at APath holds a project, whatever its name: a JSON object (after a byte
+// order mark) whose "format" member is "quillmere", as the reader asks of it; read up to that
+// member only. False for anything else, a file that cannot be read included.
+bool FileHoldsProject(const std::string& APath);
+
 // A deep copy through the format: new identifiers, references remapped, format version 9.
 std::unique_ptr<TSpriteDocument> CloneDocument(const TSpriteDocument& ADocument);
 

@@ -1,12 +1,17 @@
 // The project reader: LoadProjectStream and the file wrapper around it.
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "algorithms/UPngReader.h"
 #include "files/UBase64.h"
@@ -458,7 +463,82 @@ bool NestedTooDeep(std::string_view AText)
     throw ESpriteError(Translate("Il file del progetto non è valido: ") + AMessage);
 }
 
+// Reads the JSON events of a file up to its object's first "format" member: a project, for the
+// reader, is an object whose "format" is "quillmere".
+class TProjectHeaderProbe : public nlohmann::json_sax<TJson> {
+public:
+    bool Project = false;
+
+    bool null() override { return Value(false); }
+    bool boolean(bool) override { return Value(false); }
+    bool number_integer(number_integer_t) override { return Value(false); }
+    bool number_unsigned(number_unsigned_t) override { return Value(false); }
+    bool number_float(number_float_t, const string_t&) override { return Value(false); }
+    bool string(string_t& AValue) override { return Value(AValue == "quillmere"); }
+    bool binary(binary_t&) override { return Value(false); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& AKey) override
+    {
+        FFormatNext = FDepth == 1 && AKey == "format";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // The value of the member named "format" ends the reading; a top level that is no object too.
+    bool Value(bool AProject)
+    {
+        if (FDepth == 0) return false;
+        if (!FFormatNext) return true;
+        Project = AProject;
+        return false;
+    }
+    bool Open(bool AObject)
+    {
+        if (FDepth == 0 && !AObject) return false;
+        if (FFormatNext) return false;  // an object or an array as the format: no project
+        ++FDepth;
+        return true;
+    }
+    bool Close()
+    {
+        --FDepth;
+        return FDepth > 0;
+    }
+
+    int32_t FDepth = 0;
+    bool FFormatNext = false;
+};
+
 } // namespace
+
+bool FileHoldsProject(const std::string& APath)
+{
+    // Not blocking on a named pipe; a folder or a device is no project.
+    const int handle = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) return false;
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return false;
+    }
+    std::FILE* file = ::fdopen(handle, "rb");
+    if (!file) {
+        ::close(handle);
+        return false;
+    }
+    TProjectHeaderProbe probe;
+    try {
+        TJson::sax_parse(file, &probe);
+    } catch (const std::exception&) {
+        // What could be read decided.
+    }
+    std::fclose(file);
+    return probe.Project;
+}
 
 std::unique_ptr<TSpriteDocument> LoadProjectText(std::string_view AText, const std::string& ABaseFolder,
                                                  TProjectLoadReport* AReport)

@@ -140,9 +140,22 @@ void ReadSidecar(const std::string& AFileName, TRecoveryEntry& AEntry)
     if (const auto it = root.find("title"); it != root.end() && it->is_string()) AEntry.Title = *it;
     if (const auto it = root.find("order"); it != root.end() && it->is_number_integer())
         AEntry.Order = static_cast<int32_t>(std::clamp<int64_t>(it->get<int64_t>(), INT32_MIN, INT32_MAX));
+    if (const auto it = root.find("imported"); it != root.end() && it->is_array())
+        for (const nlohmann::json& file : *it)
+            if (file.is_string() && !file.get<std::string>().empty()) AEntry.ImportedFiles.push_back(file.get<std::string>());
     TClock::time_point savedAt;
     if (const auto it = root.find("savedAt"); it != root.end() && it->is_string() && ParseSavedAt(*it, savedAt))
         AEntry.SavedAt = savedAt;
+}
+
+// The sidecar's member of the files a document was imported from, with its leading comma; none
+// for a document imported from nothing.
+std::string ImportedMember(const std::vector<std::string>& AFiles)
+{
+    if (AFiles.empty()) return {};
+    std::string member = ",\"imported\":[";
+    for (size_t i = 0; i < AFiles.size(); ++i) member += (i > 0 ? "," : "") + AsciiJsonString(AFiles[i]);
+    return member + "]";
 }
 
 int64_t Milliseconds(TClock::time_point ATime)
@@ -290,7 +303,7 @@ std::string TRecoveryStore::FilePath(const std::string& AName, const std::string
 std::string TRecoveryStore::SnapshotStem(int32_t AKey) const { return FId + "_" + std::to_string(AKey); }
 
 void TRecoveryStore::Save(const TSpriteDocument& ADocument, const std::string& AOriginalName, int32_t AKey,
-                          const std::string& ATitle, int32_t AOrder)
+                          const std::string& ATitle, int32_t AOrder, const std::vector<std::string>& AImportedFiles)
 {
     const std::string stem = SnapshotStem(AKey);
     // Snapshots keep paths as the document holds them: no base folder.
@@ -298,7 +311,8 @@ void TRecoveryStore::Save(const TSpriteDocument& ADocument, const std::string& A
     const std::string sidecar = "\xEF\xBB\xBF{\"session\":" + AsciiJsonString(FId) +
                                 ",\"original\":" + AsciiJsonString(AOriginalName) +
                                 ",\"title\":" + AsciiJsonString(ATitle) + ",\"order\":" + std::to_string(AOrder) +
-                                ",\"savedAt\":" + AsciiJsonString(FormatSavedAt(TClock::now())) + "}";
+                                ",\"savedAt\":" + AsciiJsonString(FormatSavedAt(TClock::now())) + ImportedMember(AImportedFiles) +
+                                "}";
     WriteFileAtomic(FilePath(stem, kSidecarExtension), sidecar);
 }
 

@@ -26,6 +26,9 @@ struct TRecoveryEntry {
     std::string Title;
     int32_t Order = 0;
     std::chrono::system_clock::time_point SavedAt;
+    // The files the document was imported from while it had no project file ("imported" of the
+    // sidecar; none in a sidecar that has none, as an earlier release's).
+    std::vector<std::string> ImportedFiles;
 };
 
 class TRecoveryStore {
@@ -42,9 +45,11 @@ public:
     // 36 lower-case characters: a random GUID without braces.
     const std::string& Id() const { return FId; }
 
-    // Writes the snapshot of session key AKey, then its sidecar; file errors propagate.
+    // Writes the snapshot of session key AKey, then its sidecar, which keeps AImportedFiles (the
+    // files an unsaved document was imported from, which the recovered tab stands for again);
+    // file errors propagate.
     void Save(const TSpriteDocument& ADocument, const std::string& AOriginalName, int32_t AKey,
-              const std::string& ATitle, int32_t AOrder);
+              const std::string& ATitle, int32_t AOrder, const std::vector<std::string>& AImportedFiles = {});
     void Discard(int32_t AKey);
     // Every file of this session, left-over temporary files included.
     void DiscardAll();

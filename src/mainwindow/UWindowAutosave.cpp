@@ -116,7 +116,8 @@ int32_t TWindowAutosave::AutosaveTick()
                                                    if (self) self->AutosaveWriteDone(AKey, AError);
                                                },
                                                Qt::QueuedConnection);
-                                       });
+                                       },
+                                       session.ImportedFiles);
                 ++started;
             } else {
                 if (FRecovery->HasSnapshot(session.Key())) FRecovery->Discard(session.Key());
@@ -192,7 +193,7 @@ int32_t TWindowAutosave::SaveRecoveryCopies()
         if (!session.Modified()) continue;
         try {
             FRecovery->Save(session.Document(), session.FileName(), session.Key(), session.Title(),
-                            static_cast<int32_t>(i));
+                            static_cast<int32_t>(i), session.ImportedFiles);
             ++saved;
         } catch (...) {
             // A copy that cannot be written is left out of the count; the others still are.
@@ -256,6 +257,13 @@ void TWindowAutosave::OfferRecovery()
                     continue;
                 }
                 FHost.OpenUnsavedDocument(std::move(document), entry.OriginalName);
+                // A document imported and never saved stands for its files again: nothing but
+                // its own save replaces them.
+                if (entry.OriginalName.empty() && !entry.ImportedFiles.empty())
+                    if (TDocumentSession* session = FHost.ActiveSession()) {
+                        session->ImportedFrom = entry.ImportedFiles.front();
+                        session->ImportedFiles = entry.ImportedFiles;
+                    }
                 // Export targets outside the project's folder wait for the user's word, as after
                 // opening the project itself.
                 FHost.Exports().HoldOutsideTargets(report.OutsideExportTargets);

@@ -80,7 +80,7 @@ std::vector<TWindowBackstop::TCopy> TWindowBackstop::CaptureDocuments() const
         // An untouched document that was never saved holds nothing to give back.
         if (!session.Modified() && session.FileName().empty()) continue;
         copies.push_back(TCopy{CaptureDocument(session.Document()), session.FileName(), session.Key(), session.Title(),
-                               static_cast<int32_t>(i)});
+                               static_cast<int32_t>(i), session.ImportedFiles});
     }
     return copies;
 }
@@ -159,7 +159,7 @@ int32_t TWindowBackstop::WriteCopies(std::vector<TCopy>& ACopies)
     for (TCopy& copy : ACopies) {
         try {
             const std::unique_ptr<TSpriteDocument> document = copy.Capture->Finish();
-            store->Save(*document, copy.FileName, copy.Key, copy.Title, copy.Order);
+            store->Save(*document, copy.FileName, copy.Key, copy.Title, copy.Order, copy.ImportedFiles);
             ++written;
         } catch (...) {
             // A copy that cannot be written is left out; the others still are.

@@ -52,6 +52,7 @@ private:
         int32_t Key = 0;
         std::string Title;
         int32_t Order = 0;
+        std::vector<std::string> ImportedFiles;
     };
 
     // The window's thread: every open document with something to keep (a file, or changes).

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,15 @@ public:
 
     fs::path Path;
 };
+
+// Every file under the folder with its bytes, by its path relative to the folder.
+inline std::map<std::string, std::string> FolderBytes(const fs::path& AFolder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(AFolder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), AFolder).string()] = ReadText(entry.path());
+    return files;
+}
 
 // Palette: 1 red, 2 green; the left half red, the right half green.
 inline std::unique_ptr<TSpriteDocument> MakeCliDocument(int32_t AWidth = 4, int32_t AHeight = 2)

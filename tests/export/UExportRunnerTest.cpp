@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "FailingWrite.h"
 #include "algorithms/UPngReader.h"
 #include "export/ExportTestSupport.h"
 #include "export/GodotTestSupport.h"
@@ -512,7 +513,8 @@ TEST_F(ExportRunner, StagedLinksAreNeitherMovedNorFollowedWhenCleaningUp)
         fs::create_symlink(outside, fs::path(staged) / "link");
     };
     const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Script, "hero.png"));
-    EXPECT_EQ(outcome.Error, "«" + staged + "/link» non è un file normale: non si esporta");
+    // Named where it would have gone, not in the hidden folder.
+    EXPECT_EQ(outcome.Error, "«" + Out("link") + "» non è un file normale: non si esporta");
     EXPECT_EQ(ReadText(outside / "keep.txt"), "keep");
     EXPECT_FALSE(StagingLeft());
     EXPECT_TRUE(Listing().empty());
@@ -536,6 +538,43 @@ TEST_F(ExportRunner, AScriptsFileBearingANameOfTheProgramsOwnIsRefused)
         EXPECT_EQ(ReadText(FOut / kExportRecordName), "{}");
         EXPECT_EQ(Listing(), (std::vector<std::string>{kExportRecordName}));
         EXPECT_FALSE(StagingLeft());
+    }
+}
+
+// A write into the staging folder that stops part-way, as on a full disk, of a picture of the
+// program's or of a script's file in a subfolder: told of the file where the user would find it,
+// never by the hidden folder it was written into first; nothing of the run is left.
+TEST_F(ExportRunner, AWriteThatFillsTheDiskNamesTheDestination)
+{
+    // Noise of three colours: a picture far larger than the limit, however well compressed.
+    auto big = MakeDocument(TDocumentKind::Static, 256, 256);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            big->Cel(0, 0).SetPixel(x, y, static_cast<uint8_t>(1 + (seed >> 24) % 3));
+        }
+    ScriptExportHook = [](TSpriteDocument&, const TExportTarget&, const std::string& AOutput) {
+        WriteUtf8Text(AOutput, "small");
+        fs::create_directories(fs::path(PathFolder(AOutput)) / "sub");
+        WriteUtf8Text(JoinPath(PathFolder(AOutput), "sub/more.txt"), std::string(100000, 'x'));
+    };
+    const struct {
+        TExportTarget Target;
+        std::string Named;  // the file the failure names
+    } rows[] = {
+        {Target(TExportKind::Png, "hero.png"), Out("hero.png")},
+        {Target(TExportKind::Script, "hero.txt"), Out("sub/more.txt")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Named);
+        TExportOutcome outcome;
+        const TLimitedWrite write = RunWithFileSizeLimit(4096, [&] { outcome = RunExportTarget(*big, row.Target); });
+        if (!write.Limited) GTEST_SKIP() << "no file-size limit here";
+        EXPECT_FALSE(outcome.Ok());
+        EXPECT_NE(outcome.Error.find(row.Named), std::string::npos) << outcome.Error;
+        EXPECT_EQ(outcome.Error.find(kStagingPrefix), std::string::npos) << outcome.Error;
+        EXPECT_TRUE(Listing().empty());
     }
 }
 
@@ -798,7 +837,7 @@ TEST(ExportRunnerKinds, EachKindMarksItsFilesWhereOutsideReadersAcceptThemAndKno
         const TExportOutcome outcome = RunExportTarget(*c.Document, target);
         ASSERT_TRUE(outcome.Ok()) << outcome.Error;
         const std::string mark = "Quillmere " + ExportKindName(target.Kind) + " " + c.Name + " " +
-                                 (target.PaletteShader ? "x1.p" : "x1") + " ../game.quillmere";
+                                 (target.PaletteShader ? "x1.p" : "x1") + " ../game.quillmere 1";
         for (const std::string& file : outcome.Files) {
             SCOPED_TRACE(file);
             if (!file.ends_with(".gd")) {

@@ -520,3 +520,47 @@ TEST(ProjectFile, NestingBeyondAnyRealProjectIsRefused)
 
 } // namespace
 } // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// A project is known by what the file holds, whatever its name: an object whose "format" member
+// is "quillmere", wherever that member stands among the others, after a byte order mark too; a
+// file cut after that member still is one. Nothing else is: another format text, the member
+// deeper down, an array, a picture, a folder, a named pipe (which is not waited on).
+TEST(ProjectFile, AProjectIsKnownByWhatTheFileHolds)
+{
+    TScratchFolder scratch;
+    const std::string saved = ProjectText(*MakeAnimation(2, 2, 4, 4));
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        bool Project;
+    } rows[] = {
+        {"hero.png", saved, true},
+        {"bom.json", "\xEF\xBB\xBF" + saved, true},
+        {"late.txt", "{\"version\": 9, \"layers\": [{\"format\": \"x\"}], \"format\": \"quillmere\"}", true},
+        {"cut.bin", saved.substr(0, saved.find("quillmere") + 12), true},
+        {"other.quillmere", "{\"format\": \"Quillmere\", \"version\": 9}", false},
+        {"deep.json", "{\"meta\": {\"format\": \"quillmere\"}, \"frames\": []}", false},
+        {"array.json", "[{\"format\": \"quillmere\"}]", false},
+        {"number.json", "{\"format\": 9}", false},
+        {"object.json", "{\"format\": {\"quillmere\": true}}", false},
+        {"empty.json", "", false},
+        {"text.txt", "format: quillmere", false},
+        {"png.png", "\x89PNG\r\n\x1A\n", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        WriteWholeFile(scratch / row.Name, row.Bytes);
+        EXPECT_EQ(FileHoldsProject(scratch / row.Name), row.Project);
+    }
+    EXPECT_FALSE(FileHoldsProject(scratch / "missing.quillmere"));
+    fs::create_directory(scratch / "folder.quillmere");
+    EXPECT_FALSE(FileHoldsProject(scratch / "folder.quillmere"));
+    ASSERT_EQ(::mkfifo((scratch / "pipe.quillmere").c_str(), 0600), 0);
+    EXPECT_FALSE(FileHoldsProject(scratch / "pipe.quillmere"));
+}
+
+} // namespace
+} // namespace qm::test

@@ -148,6 +148,39 @@ TEST(RecoveryStore, SavesDiscardsAndWritesAnAsciiSidecar)
     store.Discard(4);  // nothing left to delete is no error
 }
 
+// The files a document was imported from go into the sidecar and come back with its entry; a
+// sidecar without them (an earlier release's) or with a damaged list still gives the entry.
+TEST(RecoveryStore, TheFilesADocumentWasImportedFromComeBackWithItsEntry)
+{
+    TScratchFolder scratch, left;
+    const std::vector<std::string> imported = {"/immagini/città_000.png", "/immagini/città_001.png"};
+    {
+        TRecoveryStore dead(scratch / "recovery");
+        dead.Save(*SmallDocument("a", 1), "", 1, "a", 0, imported);
+        dead.Save(*SmallDocument("b", 2), "/p/b.quillmere", 2, "b", 1);
+        const std::string sidecar = ReadWholeFile(dead.FilePath(dead.SnapshotStem(1), ".json"));
+        for (const char c : sidecar.substr(3)) EXPECT_TRUE(c >= 32 && c < 127);
+        EXPECT_EQ(nlohmann::json::parse(sidecar.substr(3))["imported"], nlohmann::json(imported));
+        EXPECT_FALSE(nlohmann::json::parse(ReadWholeFile(dead.FilePath(dead.SnapshotStem(2), ".json")).substr(3)).contains("imported"));
+        // Its files outlive it, as a killed editor's would.
+        fs::copy(scratch / "recovery", left.Path, fs::copy_options::recursive);
+    }
+    PlantDeadSnapshot(left, "old_1",
+                      "{\"session\":\"old\",\"original\":\"\",\"title\":\"vecchio\",\"order\":2}");
+    PlantDeadSnapshot(left, "bad_1", "{\"title\":\"rotto\",\"imported\":[\"/a.png\",7,\"\",null,\"/b.png\"]}");
+    PlantDeadSnapshot(left, "odd_1", "{\"title\":\"strano\",\"imported\":\"/a.png\"}");
+    TRecoveryStore store(left.Path);
+    std::map<std::string, std::pair<std::string, std::vector<std::string>>> found;
+    for (const TRecoveryEntry& entry : store.FindOrphans()) found[entry.Id] = {entry.Title, entry.ImportedFiles};
+    EXPECT_EQ(found.size(), 5u);
+    for (const auto& [id, entry] : found) {
+        SCOPED_TRACE(id);
+        if (entry.first == "a") EXPECT_EQ(entry.second, imported);
+        else if (entry.first == "rotto") EXPECT_EQ(entry.second, (std::vector<std::string>{"/a.png", "/b.png"}));
+        else EXPECT_TRUE(entry.second.empty());
+    }
+}
+
 TEST(RecoveryStore, SavedAtIsLocalIsoTimeWithMilliseconds)
 {
     std::chrono::system_clock::time_point time;

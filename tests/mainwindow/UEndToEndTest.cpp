@@ -1,11 +1,14 @@
 // Whole sessions of the editor: one drawn with the mouse and keys on the real window and read
 // back after saving, and one in which the real program is killed and its work recovered.
 
+#include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UPalettePart.h"
 
+#include "export/UFrameImages.h"
+#include "files/UAsepriteWriter.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "mainwindow/UWindowAutosave.h"
@@ -366,6 +369,81 @@ TEST_F(EndToEndRecovery, TheDocumentOfAKilledEditorIsOfferedAndComesBackAtTheNex
     EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
     // The recovered copy left the store; this editor's own snapshots are its own business.
     EXPECT_TRUE(Form->Autosave().Recovery()->FindOrphans().empty());
+}
+
+// A picture or an Aseprite file opened as an imported tab, the editor killed once its snapshot is
+// written: the next start gives the tab back standing for the file it came from, so "Esporta
+// PNG…" onto the picture and the Aseprite export onto the Aseprite file are refused as for an
+// open tab, and the file keeps its bytes.
+TEST_F(EndToEndRecovery, ARecoveredImportedTabKeepsTheFileItCameFrom)
+{
+    const struct {
+        const char* Name;
+        const char* Command;
+    } rows[] = {{"pic.png", "ActExportPng"}, {"a.aseprite", "ActExportAseprite"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const fs::path folder = Folder / fs::path(row.Name).stem();
+        const fs::path config = folder / "config";
+        const fs::path runtime = folder / "runtime";
+        fs::create_directories(config);
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        const std::string source = (folder / row.Name).string();
+        {
+            TSpriteDocument document(TDocumentKind::Static, 4, 4);
+            document.Palette().Add(0xFF2040A0u, "blue");
+            document.Cel(0, 0).SetPixel(1, 1, 1);
+            if (std::string_view(row.Name).ends_with(".png")) SaveFramePng(document, 0, source, 1);
+            else SaveAsepriteFile(document, source);
+        }
+        const std::string bytes = test::ReadBytes(source);
+        {
+            TEditorProcess editor(config, runtime, {source});
+            ASSERT_TRUE(editor.WaitForLine("snapshot written", std::chrono::seconds(30))) << editor.Output();
+            ASSERT_TRUE(editor.Kill());
+        }
+        TScopedEnv settings("XDG_CONFIG_HOME", config.string());
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto* recover = test::ButtonNamed(ADialog, "OK");
+                ASSERT_NE(recover, nullptr);
+                QTest::mouseClick(recover, Qt::LeftButton);
+            },
+            [&] {
+                StartForm(false);
+                Form->show();
+                [[maybe_unused]] const bool modified =
+                    QTest::qWaitFor([&] { return Form->ActiveSession() && Form->ActiveSession()->Modified(); }, 30000);
+                return 0;
+            });
+        ASSERT_TRUE(Form->ActiveSession()->Modified());
+        EXPECT_EQ(Form->FileName(), "");
+        EXPECT_EQ(Form->ActiveSession()->SourceFiles(), std::vector<std::string>{source});
+        // Not in capture mode, the refusal comes as a message box.
+        std::string told;
+        test::AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                if (qobject_cast<QFileDialog*>(&ADialog)) {
+                    test::AnswerFileDialog(ADialog, source);
+                    return;
+                }
+                auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                // The file dialog's question about the existing file: yes.
+                if (box && box->button(QMessageBox::Yes)) {
+                    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                    return;
+                }
+                if (box) told += box->text().toStdString() + "\n";
+                ADialog.accept();
+            },
+            [&] { Form->CommandAction(row.Command)->trigger(); },
+            [](QDialog& ADialog) { return !qobject_cast<QProgressDialog*>(&ADialog); });
+        EXPECT_NE((told + Status()).find(source + " è aperto in una scheda: nessun export lo sostituisce"), std::string::npos)
+            << told << Status();
+        EXPECT_EQ(test::ReadBytes(source), bytes);
+        Form.reset();
+    }
 }
 
 // A settings folder whose personal scripts folder holds AScripts (file name, text), the two

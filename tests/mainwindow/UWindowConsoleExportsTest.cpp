@@ -2,6 +2,7 @@
 // script included, the console runs again in place; and after the user changed every target's
 // settings, the window runs them again without a question, and so does the console.
 
+#include "export/EarlierMarksTestSupport.h"
 #include "export/EveryKindTestSupport.h"
 
 #include "MainWindowTestUtils.h"
@@ -93,6 +94,54 @@ TEST_F(WindowConsoleExports, AfterTheWindowTheConsoleRunsEveryKindAgain)
         EXPECT_EQ(FolderBytes(folder), written);
     }
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+}
+
+// Three sheet targets of one file name (outputs 1, 2 and 3, in folders of their own) find their
+// files as a release before this one marked them, in every form it did: "Riesporta tutto" and
+// the save replace them without a question, and each file carries its output's mark now.
+TEST_F(WindowConsoleExports, MarksOfEveryEarlierFormAreReplacedWithoutAQuestion)
+{
+    StartForm(true);
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->AddFrame(-1, 100);
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    TExportTargets targets;
+    for (int32_t output = 1; output <= 3; ++output) {
+        TExportTarget target = TExportTarget::Default(TExportKind::Sheet);
+        target.Path = File("o" + std::to_string(output) + "/hero.png");
+        targets.Add(target);
+    }
+    document->SetExportTargets(targets);
+    const std::string project = File("p.quillmere");
+    SaveProjectFile(*document, project);
+    Form->OpenFile(project);
+    ASSERT_EQ(Form->FileName(), project);
+    const auto marked = [&](size_t AForm) {
+        for (int32_t output = 1; output <= 3; ++output) {
+            const std::vector<TEarlierMark> marks = EarlierSheetMarks("../p.quillmere", output);
+            // The numbered form was written from the second output on: the first keeps the one before.
+            WriteMarkedSheetFiles(*document, Folder / ("o" + std::to_string(output)), marks[std::min(AForm, marks.size() - 1)].Text);
+        }
+    };
+    const auto expectCurrent = [&] {
+        for (int32_t output = 1; output <= 3; ++output)
+            for (const char* file : {"hero.png", "hero.json"})
+                EXPECT_EQ(ReadExportMark(File("o" + std::to_string(output) + "/" + file)),
+                          CurrentSheetMark("../p.quillmere", output))
+                    << output << " " << file;
+    };
+    for (size_t form = 0; form < EarlierSheetMarks("../p.quillmere", 3).size(); ++form) {
+        SCOPED_TRACE(EarlierSheetMarks("../p.quillmere", 3)[form].Form);
+        marked(form);
+        EXPECT_EQ(DialogsWhile([&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 0);
+        EXPECT_EQ(Status(), ExportSummaryText(3, 0));
+        expectCurrent();
+        marked(form);
+        EXPECT_EQ(DialogsWhile([&] { FindMenuAction(*Form, "File/Salva")->trigger(); }), 0);
+        EXPECT_EQ(Status(), "Salvato; " + ExportSummaryText(3, 0));
+        expectCurrent();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "algorithms/UPaletteMapping.h"
 #include "files/UFileCommands.h"
+#include "files/UProjectFile.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
@@ -511,9 +512,12 @@ void TPalettePart::ActExportPalette()
                                         SafeFileNamePart(FHost.Document()->Palette().Name()), true, filter);
     if (path.empty()) return;
     path = CompletePaletteExportName(path, filter);
-    // A picture or a project open in a tab keeps its bytes, as every export leaves it.
-    if (const std::string open = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions())); !open.empty()) {
-        FHost.ShowError(Translate("Impossibile esportare la palette: ") + ExportRefusalText(open));
+    // A picture or a project open in a tab, and a project file whatever its name, keep their
+    // bytes, as every export leaves them.
+    std::string kept = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions()));
+    if (kept.empty() && FileHoldsProject(path)) kept = path;
+    if (!kept.empty()) {
+        FHost.ShowError(Translate("Impossibile esportare la palette: ") + ExportRefusalText(kept));
         return;
     }
     try {

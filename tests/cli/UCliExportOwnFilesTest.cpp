@@ -1,0 +1,187 @@
+// Which files a console run takes for its own, decided by what they hold: a script cannot put
+// the names the program keeps for itself into any folder of its output, however deep; the
+// files an earlier release wrote for a target, whatever form of mark it gave them, are the
+// target's own on every output; a project file is never replaced, whatever its name, not even
+// with --overwrite.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "CliTestSupport.h"
+#include "export/EarlierMarksTestSupport.h"
+#include "export/UExportFiles.h"
+#include "export/UExportMarks.h"
+#include "export/UExportRecord.h"
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+
+// An exporter script ("put"): the named file "<base>.txt", and the text "forged" at the path
+// of its parameter "path".
+constexpr const char* kPutScript = R"lua(
+return {
+  kind = "exporter", name = "Put", extension = "txt",
+  params = { { id = "path", kind = "text", default = "" } },
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", "ours")
+    if params.path ~= "" then out:text(params.path, "forged") end
+  end,
+}
+)lua";
+
+class CliExportOwnFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Scratch / "scripts");
+        WriteText(Scratch / "scripts" / "put.lua", kPutScript);
+        SaveProjectFile(*MakeCliDocument(), (Scratch / "hero.quillmere").string());
+    }
+    // The script's run into AOut, writing APath beside its own file.
+    TCliRun Put(const fs::path& AOut, const std::string& APath, std::vector<std::string> AMore = {}) const
+    {
+        std::vector<std::string> arguments = {"export", "hero.quillmere", "--format=script:put",
+                                              "--script-dir=" + (Scratch / "scripts").string(),
+                                              "--param=path=" + APath, "--out=" + AOut.string(), "--lang=it"};
+        arguments.insert(arguments.end(), AMore.begin(), AMore.end());
+        return Scratch.Run(arguments);
+    }
+
+    TCliScratch Scratch;
+};
+
+// The folder's record and a staging folder's name, as a file or as a folder on the way to a
+// file, at depths 0 to 3: the run is refused naming it, and nothing of it is put in place.
+TEST_F(CliExportOwnFiles, NamesTheProgramKeepsForItselfAreRefusedAtAnyDepth)
+{
+    const std::string staging = std::string(kStagingPrefix) + "x";
+    const struct {
+        const char* Form;
+        std::string Kept;   // the part the program keeps for itself
+        std::string Below;  // what the script writes below it
+    } forms[] = {
+        {"the record as a file", kExportRecordName, ""},
+        {"a staging name as a file", staging, ""},
+        {"a staging name as a folder", staging, "/hero.json"},
+        {"the record's name as a folder", kExportRecordName, "/hero.json"},
+    };
+    int case_ = 0;
+    for (const auto& form : forms)
+        for (const std::string above : {"", "a/", "a/b/", "a/b/c/"}) {
+            SCOPED_TRACE(std::string(form.Form) + " under «" + above + "»");
+            const fs::path out = Scratch / ("o" + std::to_string(++case_));
+            fs::create_directories(out);
+            WriteText(out / "mine.txt", "the user's own");
+            const TCliRun run = Put(out, above + form.Kept + form.Below);
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Err, "hero.quillmere: script: «" + (out / (above + form.Kept)).string() +
+                                   "» ha un nome che il programma tiene per sé: non si esporta\n");
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(FolderBytes(out), (std::map<std::string, std::string>{{"mine.txt", "the user's own"}}));
+        }
+}
+
+// A forged record in a subfolder would let the next run into that subfolder replace the user's
+// file there: it never gets there, and the user's file stays held.
+TEST_F(CliExportOwnFiles, AForgedRecordInASubfolderNeverHoldsTheUsersFile)
+{
+    const fs::path out = Scratch / "out";
+    fs::create_directories(out / "sub");
+    WriteText(out / "sub" / "hero.txt", "the user's own");
+    // The record the next run into "sub" would trust: the user's file as the script's own.
+    const std::string forged = "{\"quillmereExports\": 1, \"outputs\": [{\"mark\": "
+                               "\"Quillmere script hero.txt x1 ../../hero.quillmere 1\", \"files\": [{\"path\": \"hero.txt\", "
+                               "\"sha256\": \"" + FileDigest((out / "sub" / "hero.txt").string()) + "\"}]}]}";
+    fs::create_directories(Scratch / "forger");
+    WriteText(Scratch / "forger" / "put.lua",
+              std::string("return { kind = 'exporter', name = 'Put', extension = 'txt',\n"
+                          "  export = function(doc, out, params)\n"
+                          "    out:text(params.baseName .. '.txt', 'ours')\n"
+                          "    out:text('sub/") + kExportRecordName + "', [[" + forged + "]])\n  end }\n");
+    const TCliRun forging = Scratch.Run({"export", "hero.quillmere", "--format=script:put",
+                                         "--script-dir=" + (Scratch / "forger").string(), "--out=" + out.string(), "--lang=it"});
+    EXPECT_EQ(forging.Code, 1);
+    EXPECT_FALSE(fs::exists(out / "sub" / kExportRecordName));
+    const TCliRun next = Put(out / "sub", "");
+    EXPECT_EQ(next.Code, 1);
+    EXPECT_EQ(next.Err, "hero.quillmere: script: non eseguito: sostituirebbe file che non ha scritto (" +
+                            (out / "sub" / "hero.txt").string() + "; per sostituirli: --overwrite)\n");
+    EXPECT_EQ(ReadText(out / "sub" / "hero.txt"), "the user's own");
+}
+
+// Three sheet targets of one file name (outputs 1, 2 and 3, each in a folder of its own) find
+// their files as a release before this one marked them, in every form it did: the console run
+// in place replaces them without --overwrite, and each file carries its output's mark now.
+TEST_F(CliExportOwnFiles, MarksOfEveryEarlierFormAreTheOutputsOwn)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->AddFrame(-1, 100);
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    std::vector<TExportTarget> targets;
+    for (int32_t output = 1; output <= 3; ++output)
+        targets.push_back(MakeTarget(TExportKind::Sheet, (Scratch / ("o" + std::to_string(output)) / "hero.png").string()));
+    SetTargets(*document, targets);
+    for (int32_t output = 1; output <= 3; ++output) ASSERT_EQ(document->ExportTargets().GetItem(output - 1).Output, output);
+    SaveProjectFile(*document, (Scratch / "p.quillmere").string());
+    for (size_t form = 0; form < EarlierSheetMarks("../p.quillmere", 3).size(); ++form) {
+        for (int32_t output = 1; output <= 3; ++output) {
+            const std::vector<TEarlierMark> marks = EarlierSheetMarks("../p.quillmere", output);
+            // The numbered form was written from the second output on: the first keeps the one before.
+            const TEarlierMark& mark = marks[std::min(form, marks.size() - 1)];
+            SCOPED_TRACE(mark.Form);
+            WriteMarkedSheetFiles(*document, Scratch / ("o" + std::to_string(output)), mark.Text);
+        }
+        const TCliRun run = Scratch.Run({"export", "p.quillmere", "--lang=it"});
+        EXPECT_EQ(run.Code, 0) << form << ": " << run.Err;
+        EXPECT_EQ(run.Err, "");
+        for (int32_t output = 1; output <= 3; ++output)
+            for (const char* file : {"hero.png", "hero.json"}) {
+                SCOPED_TRACE(std::to_string(output) + " " + file);
+                EXPECT_EQ(ReadExportMark((Scratch / ("o" + std::to_string(output)) / file).string()),
+                          CurrentSheetMark("../p.quillmere", output));
+            }
+    }
+}
+
+// A project file saved under a picture's name, where a target, a --format run or a script
+// writes: refused as a project file, with --overwrite too, and its bytes stay.
+TEST_F(CliExportOwnFiles, AProjectFileUnderAnotherNameIsNeverReplaced)
+{
+    auto document = MakeCliDocument();
+    SetTargets(*document, {MakeTarget(TExportKind::Png, (Scratch / "out" / "hero.png").string())});
+    SaveProjectFile(*document, (Scratch / "hero.quillmere").string());
+    fs::create_directories(Scratch / "out");
+    const fs::path project = Scratch / "out" / "hero.png";
+    SaveProjectFile(*MakeCliDocument(2, 2), project.string());
+    const std::string bytes = ReadText(project);
+    const std::string refused = "hero.quillmere: %s: " + project.string() + " è un file di progetto: nessun export lo sostituisce\n";
+    const struct {
+        const char* Road;
+        std::vector<std::string> Arguments;
+        const char* Kind;
+    } roads[] = {
+        {"a target", {"export", "hero.quillmere", "--lang=it"}, "png"},
+        {"a target with --overwrite", {"export", "hero.quillmere", "--overwrite", "--lang=it"}, "png"},
+        {"--format with --overwrite", {"export", "hero.quillmere", "--format=png", "--out=out", "--overwrite", "--lang=it"}, "png"},
+        {"a script with --overwrite",
+         {"export", "hero.quillmere", "--format=script:put", "--script-dir=" + (Scratch / "scripts").string(),
+          "--param=path=hero.png", "--out=out", "--overwrite", "--lang=it"},
+         "script"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        const TCliRun run = Scratch.Run(road.Arguments);
+        EXPECT_EQ(run.Code, 1);
+        std::string expected = refused;
+        expected.replace(expected.find("%s"), 2, road.Kind);
+        EXPECT_EQ(run.Err, expected);
+        EXPECT_EQ(ReadText(project), bytes);
+    }
+}
+
+} // namespace
+} // namespace qm
