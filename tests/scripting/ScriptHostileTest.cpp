@@ -563,6 +563,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         {"move into C functions", "t = setmetatable({}, {__newindex = rawequal})", "table.move({}, 1, 1 << 40, 1, t)"},
         {"move, Lua functions", "t = setmetatable({}, {__index = function() end, __newindex = function() end})",
          "table.move(t, 1, 1 << 40, 2)"},
+        {"move between tables equal by __eq", "local mt = {__eq = function() return true end} "
+         "a, b = setmetatable({}, mt), setmetatable({}, mt)", "table.move(a, 1, 1 << 40, 2, b)"},
         {"concat, C function", QM_MADE_UP("1 << 40", ", __index = rawlen"), "table.concat(t)"},
         {"concat, Lua function", QM_MADE_UP("1 << 40", ", __index = function() return 'x' end"), "table.concat(t)"},
         {"concat through a chain", "local base = {} for i = 1, 200000 do base[i] = 'ab' end " QM_CHAIN("base")
@@ -584,6 +586,10 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         // Formats and texts that the library walks in one step.
         {"format of a long format", "f = ('x'):rep(1 << 26)", "string.format(f)"},
         {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24)", "string.format('<%q>', s)"},
+        // More arguments than a third of what Lua's stack holds.
+        {"format of many arguments", "t = {} for i = 1, 900000 do t[i] = 0.5 end f = ('%.40f'):rep(900000)",
+         "string.format(f, table.unpack(t))"},
+        {"date of a long format in UTC", "f = '!' .. ('%c!*t'):rep(1 << 20)", "os.date(f)"},
         {"pack of a long format", "f = (' '):rep(100 << 20)", "string.pack(f)"},
         // These build no text: nothing of the library calls a function once they are done, and
         // the limit is heard only while they run.
