@@ -526,8 +526,9 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
 // Every loop inside one library call that a script drives hears Stop while it runs, however
 // long the script makes it: each call is the script's last (nothing of the script runs after
 // it), after a setup without a limit, in a child of its own, and the stop is asked as the
-// window's Stop asks it, at the second progress report, which only a look at the limits while
-// the call runs makes (a stop heard only once the call ends, or never, does not count). Where the
+// window's Stop asks it, at the second progress report (the third, where the call's own
+// preparation may make one), which only a look at the limits while the call runs makes (a stop
+// heard only once the call ends, or never, does not count). Where the
 // loop reads, writes or compares through functions, they are C functions of the library (which
 // run no instruction the hook counts) or Lua functions, or chains of index tables (which a read
 // walks in C); lengths are made up by __len, negative ones too. The memory cap and the time of a
@@ -543,6 +544,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         const char* Setup;
         const char* Call;
         bool Limit = false;
+        // The report that asks for the stop.
+        int Reports = 2;
     } calls[] = {
         // The table library's loops over elements and lengths.
         {"insert under a negative length", QM_MADE_UP("-2", ""), "table.insert(t, math.mininteger + 1, 0)"},
@@ -586,9 +589,12 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         // Formats and texts that the library walks in one step.
         {"format of a long format", "f = ('x'):rep(1 << 26)", "string.format(f)"},
         {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24)", "string.format('<%q>', s)"},
-        // More arguments than a third of what Lua's stack holds.
+        // More arguments than a third of what Lua's stack holds. Written in one step, the
+        // format would be heard twice at most: once its arguments are ready (the limits are
+        // looked at as the library's function is called, a report when unpacking them took
+        // long) and once it is done (the library closes its buffer with a call).
         {"format of many arguments", "t = {} for i = 1, 900000 do t[i] = 0.5 end f = ('%.40f'):rep(900000)",
-         "string.format(f, table.unpack(t))"},
+         "string.format(f, table.unpack(t))", false, 3},
         {"date of a long format in UTC", "f = '!' .. ('%c!*t'):rep(1 << 20)", "os.date(f)"},
         {"pack of a long format", "f = (' '):rep(100 << 20)", "string.pack(f)"},
         // These build no text: nothing of the library calls a function once they are done, and
@@ -630,7 +636,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
             const auto& call = calls[started];
             fs::create_directories(folderOf(started));
             pending.push_back(call.Limit ? StartJob({"call", "10", folderOf(started), call.Setup, call.Call})
-                                         : StartJob({"stop", folderOf(started), call.Setup, call.Call}));
+                                         : StartJob({"stop", folderOf(started), call.Setup, call.Call,
+                                                     std::to_string(call.Reports)}));
         }
         SCOPED_TRACE(calls[finished].Name);
         // Every child is awaited, also after a failure: none is left running.
