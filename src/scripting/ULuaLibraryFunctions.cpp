@@ -30,6 +30,10 @@ const TLuaApi& L_ = LuaApi;
 // library; longer results are written in slices of four times it.
 constexpr size_t kRepSlice = size_t{1} << 20;
 
+// The stack a call of the library's function needs beside its arguments: the function, a piece
+// of a text, and the room Lua gives every C function (LUA_MINSTACK).
+constexpr int kCallRoom = 2 + LUA_MINSTACK;
+
 // string.rep(s, n [, sep]) of a long result from a short text: the library copies the text
 // once per repetition; here the result's buffer is filled by doubling what is already written,
 // a slice at a time, with a look at the limits between slices.
@@ -240,44 +244,49 @@ int GuardedReverse(lua_State* AThread)
     });
 }
 
-// A long result written a piece at a time is joined in a buffer of Lua's (as the library
-// joins its own), so that the stack holds one piece whatever their number. The buffer's slot
-// is the stack's top between pieces; AAnchor, a slot below it, keeps the piece on top alive
-// while it is copied into the buffer, its first AStart bytes and last ATrim bytes left out.
-void AddPiece(lua_State* AThread, luaL_Buffer& ABuffer, int AAnchor, size_t AStart = 0, size_t ATrim = 0)
-{
-    L_.lua_copy(AThread, -1, AAnchor);
-    L_.lua_settop(AThread, -2);
-    size_t length = 0;
-    const char* text = L_.lua_tolstring(AThread, AAnchor, &length);
-    L_.luaL_addlstring(&ABuffer, text + AStart, length - AStart - ATrim);
-}
-
 // A long text quoted by string.format's "%q" (the text at AText): the library quotes it a piece
-// at a time (each piece's quotes dropped) and the pieces go into the buffer, with a look at the
-// limits between pieces. A piece never ends on a control character before a digit: the library
-// writes such a character with three digits, and the end of a piece hides the digit that
-// follows it.
-int AddQuotedText(lua_State* AThread, luaL_Buffer& ABuffer, int AAnchor, int AText)
+// at a time (each piece's quotes dropped) and the pieces are joined, with a look at the limits
+// between pieces; the quoted text is pushed. A piece never ends on a control character before a
+// digit: the library writes such a character with three digits, and the end of a piece hides
+// the digit that follows it.
+int PushQuotedText(lua_State* AThread, int AText)
 {
     size_t length = 0;
     const char* text = L_.lua_tolstring(AThread, AText, &length);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    int pieces = 0;
     for (size_t from = 0; from < length;) {
         size_t to = std::min(length, from + kRepSlice);
         if (to < length && std::iscntrl(static_cast<unsigned char>(text[to - 1])) &&
             std::isdigit(static_cast<unsigned char>(text[to])))
             ++to;
+        // Where the stack has no room left, the pieces made so far are joined.
+        if (pieces > 1 && !L_.lua_checkstack(AThread, kCallRoom)) {
+            L_.lua_concat(AThread, pieces);
+            pieces = 1;
+        }
+        if (!L_.lua_checkstack(AThread, kCallRoom)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         L_.lua_pushvalue(AThread, lua_upvalueindex(1));
         L_.lua_pushstring(AThread, "%q");
         L_.lua_pushlstring(AThread, text + from, to - from);
         L_.lua_callk(AThread, 2, 1, 0, nullptr);
+        size_t quotedLength = 0;
+        const char* quoted = L_.lua_tolstring(AThread, -1, &quotedLength);
         // The opening quote stays on the first piece, the closing one on the last.
-        AddPiece(AThread, ABuffer, AAnchor, from == 0 ? 0 : 1, to == length ? 0 : 1);
+        const size_t start = from == 0 ? 0 : 1;
+        const size_t end = to == length ? quotedLength : quotedLength - 1;
+        L_.lua_pushlstring(AThread, quoted + start, end - start);
+        L_.lua_rotate(AThread, -2, 1);
+        L_.lua_settop(AThread, -2);
+        ++pieces;
         from = to;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
-    return 0;
+    L_.lua_concat(AThread, pieces);
+    return 1;
 }
 
 // The pieces string.format writes of a long format, and the texts "%q" quotes a slice at a time.
@@ -303,9 +312,10 @@ size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
 // piece at a time, each piece whole items of the format (literal text, "%%", or one conversion
 // with its flags, width and precision) with the arguments its conversions take, and the pieces
 // are joined, with a look at the limits between pieces. An error names the argument's place in
-// the whole call. A "%q" of a long text is a piece of its own, quoted a slice at a time. A piece
-// takes at most as many arguments as the stack has room for beside the script's (Lua's stack
-// holds a million values, and a script may pass nearly as many).
+// the whole call. A "%q" of a long text is a piece of its own, quoted a slice at a time.
+// Lua's stack holds a million values, and a script may pass nearly as many: a piece takes at
+// most as many arguments as the stack has room for beside them, and the pieces made so far are
+// joined into one where there is no room left for another.
 constexpr int kMostPieceArguments = 4096;
 
 int GuardedFormat(lua_State* AThread)
@@ -317,15 +327,13 @@ int GuardedFormat(lua_State* AThread)
     if (format && length < kFormatPiece * 4 && ::memmem(format, length, "%q", 2))
         for (int i = 2; i <= top && !quotes; ++i) quotes = IsLongText(AThread, i);
     if (!format || (length < kFormatPiece * 4 && !quotes)) return CallLibrary(AThread, 1);
-    // A C function has room for 20 values (LUA_MINSTACK): 8 arguments a piece always fit.
     int most = kMostPieceArguments;
-    while (most > 8 && !L_.lua_checkstack(AThread, most + 12)) most /= 2;
+    while (most > 8 && !L_.lua_checkstack(AThread, most + kCallRoom + 1)) most /= 2;
+    // Arguments up to the stack's very end are the library's to format in one step.
+    if (!L_.lua_checkstack(AThread, most + kCallRoom + 1)) return CallLibrary(AThread, 1);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    L_.lua_pushnil(AThread);
-    const int anchor = top + 1;
-    luaL_Buffer buffer;
-    L_.luaL_buffinit(AThread, &buffer);
     int next = 2;
+    int pieces = 0;
     for (size_t from = 0; from < length;) {
         const size_t soft = std::min(length, from + kFormatPiece);
         size_t to = from;
@@ -356,21 +364,29 @@ int GuardedFormat(lua_State* AThread)
             ++taken;
         }
         const int given = std::clamp(top - next + 1, 0, taken);
+        if (pieces > 1 && !L_.lua_checkstack(AThread, given + kCallRoom)) {
+            L_.lua_concat(AThread, pieces);
+            pieces = 1;
+        }
+        if (!L_.lua_checkstack(AThread, given + kCallRoom)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         if (quote) {
-            AddQuotedText(AThread, buffer, anchor, next);
+            PushQuotedText(AThread, next);
         } else {
             L_.lua_pushvalue(AThread, lua_upvalueindex(1));
             L_.lua_pushlstring(AThread, format + from, to - from);
             for (int i = 0; i < given; ++i) L_.lua_pushvalue(AThread, next + i);
             const int status = L_.lua_pcallk(AThread, 1 + given, 1, 0, 0, nullptr);
             if (status != LUA_OK) return RaiseLibraryError(AThread, status, next - 2);
-            AddPiece(AThread, buffer, anchor);
         }
+        ++pieces;
         next += taken;
         from = to;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
-    L_.luaL_pushresult(&buffer);
+    L_.lua_concat(AThread, pieces);
     return 1;
 }
 
@@ -399,10 +415,7 @@ int GuardedDate(lua_State* AThread)
         L_.lua_settop(AThread, 2);
     }
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    L_.lua_pushnil(AThread);
-    const int anchor = 3;
-    luaL_Buffer buffer;
-    L_.luaL_buffinit(AThread, &buffer);
+    int pieces = 0;
     for (size_t from = first; from < length;) {
         size_t to = from;
         while (to < length && to - from < kDatePiece) {
@@ -412,7 +425,10 @@ int GuardedDate(lua_State* AThread)
         }
         to = std::min(to, length);
         while (to < length && (format[to] == '!' || format[to] == '*')) ++to;
-        // The values of a piece's call fit in the room a C function has (LUA_MINSTACK).
+        if (!L_.lua_checkstack(AThread, kCallRoom + 2)) {
+            L_.lua_pushstring(AThread, "stack overflow");
+            return L_.lua_error(AThread);
+        }
         L_.lua_pushvalue(AThread, lua_upvalueindex(1));
         if (utc) L_.lua_pushstring(AThread, "!");
         L_.lua_pushlstring(AThread, format + from, to - from);
@@ -430,11 +446,12 @@ int GuardedDate(lua_State* AThread)
             if (status != LUA_OK) return RaiseLibraryError(AThread, status);
             to = length;
         }
-        AddPiece(AThread, buffer, anchor);
+        ++pieces;
         from = to;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
-    L_.luaL_pushresult(&buffer);
+    if (pieces == 0) L_.lua_pushstring(AThread, "");
+    else L_.lua_concat(AThread, pieces);
     return 1;
 }
 
