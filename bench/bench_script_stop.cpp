@@ -184,6 +184,11 @@ const TKind kKinds[] = {
      "local r = s load(function() local p = r r = nil return p end)", 1000},
     {"load of a C reader", "", "load(os.time)"},
     {"string.format long", "local f = ('x'):rep(40000000)", "string.format(f)", 1000},
+    {"string.format many arguments", "local t = {} for i = 1, 900000 do t[i] = 0.5 end local f = ('%.40f'):rep(900000)",
+     "string.format(f, table.unpack(t))", 1000},
+    {"os.date long UTC", "local f = '!' .. ('%c!*t'):rep(1000000)", "os.date(f)"},
+    {"table.move between tables equal by __eq", "local mt = {__eq = function() return true end} "
+     "local a, b = setmetatable({}, mt), setmetatable({}, mt)", "table.move(a, 1, 1 << 40, 2, b)"},
     {"string.packsize long", "local f = (' '):rep(40000000)", "string.packsize(f)", 1000},
     {"string.pack long", "local f = (' '):rep(40000000)", "string.pack(f)", 1000},
     {"tonumber with a base", "local s = ('1'):rep(60000000)", "tonumber(s, 10)", 1000},

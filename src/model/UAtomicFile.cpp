@@ -150,6 +150,8 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
             if (::fchmod(file.Fd, old.st_mode & 07777) != 0) RaiseWriteError(ATarget, errno);
         }
         size_t done = 0;
+        // How far from the start the disk has been waited for, when written a slice at a time.
+        [[maybe_unused]] size_t written = 0;
         while (done < AData.size()) {
             const size_t slice = AOnSlice ? std::min(kSlice, AData.size() - done) : AData.size() - done;
             const ssize_t n = ::write(file.Fd, AData.data() + done, slice);
@@ -159,10 +161,18 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
             }
             done += static_cast<size_t>(n);
             if (AOnSlice) {
-                // The slice goes to disk now, while the next is written: the flush below then
-                // has little left to write and is short.
+                // The slice goes to disk now, while the next is written, and the slices before it
+                // are waited for: the disk is never more than about a slice behind. The flush
+                // below then has little left to write and is short, the wait between slices is
+                // one slice's writing (where AOnSlice is heard), and a write ended between slices
+                // removes a file with little in flight, which the system waits for.
 #if defined(__linux__)
-                ::sync_file_range(file.Fd, static_cast<off_t>(done - static_cast<size_t>(n)), n, SYNC_FILE_RANGE_WRITE);
+                const size_t from = done - static_cast<size_t>(n);
+                ::sync_file_range(file.Fd, static_cast<off_t>(from), n, SYNC_FILE_RANGE_WRITE);
+                if (from > written)
+                    ::sync_file_range(file.Fd, static_cast<off_t>(written), static_cast<off_t>(from - written),
+                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+                written = from;
 #endif
                 AOnSlice();
             }

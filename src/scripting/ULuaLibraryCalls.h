@@ -18,18 +18,27 @@ class TLuaRunLimits;
 // Raises the stop of a stopped run.
 int RaiseStop(lua_State* AThread, TLuaRunLimits& ALimits);
 
-// Raises the error (status AStatus, on top) of the library's function AName called from a C
-// function of ours: the messages the library raises itself get the script's line and AName in
-// front, as they would have got them had the script called it. AOwnErrors: the function runs
-// no script code, so every message but the stop is its own; otherwise the library's own are
-// told by their texts. AArgumentOffset is added to the number of an argument the message names
-// (a call made with part of the script's arguments).
-int RaiseLibraryError(lua_State* AThread, int AStatus, const char* AName, int AArgumentOffset = 0,
-                      bool AOwnErrors = false);
+// Raises the error (status AStatus, on top) of a function of the library called from the
+// running C function of ours, which a script called in its place: the messages the library
+// raises itself (AOwnErrors: the function runs no script code, so every message but the stop
+// is its own; otherwise they are told by their texts) get what Lua gives them when the script
+// calls the library's function itself (RaiseAtCaller). AArgumentOffset is added to the number
+// of an argument the message names (a call made with part of the script's arguments).
+int RaiseLibraryError(lua_State* AThread, int AStatus, int AArgumentOffset = 0, bool AOwnErrors = false);
+
+// Raises the message on top, one the library raised in a function called from the running C
+// function of ours, as Lua raises it when the script calls that function itself: the position
+// of the script's line in front, and an argument's error ("bad argument #n to 'name' (...)")
+// named and numbered as luaL_argerror names it in the running function (the name the calling
+// code gives it, the first argument of a method call not counted, else its name among the
+// loaded libraries). AAnyName: the message comes from the function itself, whatever name it
+// gives; otherwise only one that names no function ('?') is the function's own. Holds no C++
+// object.
+int RaiseAtCaller(lua_State* AThread, int AArgumentOffset, bool AAnyName);
 
 // Calls the library's function (upvalue 1) with every value on the stack as its arguments;
 // answers the count of its results, which replace the arguments.
-int CallLibrary(lua_State* AThread, int AResults, const char* AName, bool AOwnErrors = false);
+int CallLibrary(lua_State* AThread, int AResults, bool AOwnErrors = false);
 
 // Replaces the field AName of the global table ATable by AFunction, a closure with the
 // field's function as upvalue 1.

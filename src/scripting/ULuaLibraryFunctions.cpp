@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
@@ -31,6 +30,10 @@ const TLuaApi& L_ = LuaApi;
 // library; longer results are written in slices of four times it.
 constexpr size_t kRepSlice = size_t{1} << 20;
 
+// The stack a call of the library's function needs beside its arguments: the function, a piece
+// of a text, and the room Lua gives every C function (LUA_MINSTACK).
+constexpr int kCallRoom = 2 + LUA_MINSTACK;
+
 // string.rep(s, n [, sep]) of a long result from a short text: the library copies the text
 // once per repetition; here the result's buffer is filled by doubling what is already written,
 // a slice at a time, with a look at the limits between slices.
@@ -41,7 +44,7 @@ int GuardedRep(lua_State* AThread)
     const int separated = L_.lua_type(AThread, 3);
     if (L_.lua_gettop(AThread) > 3 || L_.lua_type(AThread, 1) != LUA_TSTRING || !valid ||
         (separated > LUA_TNIL && separated != LUA_TSTRING) || count <= 1)
-        return CallLibrary(AThread, 1, "rep");
+        return CallLibrary(AThread, 1);
     size_t length = 0, separatorLength = 0;
     const char* text = L_.lua_tolstring(AThread, 1, &length);
     const char* separator = separated == LUA_TSTRING ? L_.lua_tolstring(AThread, 3, &separatorLength) : "";
@@ -52,11 +55,12 @@ int GuardedRep(lua_State* AThread)
         L_.lua_pushstring(AThread, "");
         return 1;
     }
-    // Long texts are copied quickly by the library, and a result too long is its refusal.
-    if (period >= kRepSlice || period > (std::numeric_limits<size_t>::max() / 2) / static_cast<size_t>(count))
-        return CallLibrary(AThread, 1, "rep");
+    // Long texts are copied quickly by the library, and a result too long is its refusal (Lua
+    // 5.4 refuses results over INT_MAX bytes).
+    if (period >= kRepSlice || period > static_cast<size_t>(INT_MAX) / static_cast<size_t>(count))
+        return CallLibrary(AThread, 1);
     const size_t total = period * static_cast<size_t>(count) - separatorLength;
-    if (total < kRepSlice) return CallLibrary(AThread, 1, "rep");
+    if (total < kRepSlice) return CallLibrary(AThread, 1);
     char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, total + separatorLength, 0));
     std::memcpy(buffer, text, length);
     std::memcpy(buffer + length, separator, separatorLength);
@@ -93,11 +97,11 @@ int GuardedUtf8Len(lua_State* AThread)
     const lua_Integer first = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid[0]) : 1;
     const lua_Integer last = L_.lua_type(AThread, 3) > LUA_TNIL ? L_.lua_tointegerx(AThread, 3, &valid[1]) : -1;
     if (!text || !valid[0] || !valid[1] || length < kRepSlice * 4 || L_.lua_gettop(AThread) > 4)
-        return CallLibrary(AThread, LUA_MULTRET, "len");
+        return CallLibrary(AThread, LUA_MULTRET);
     const lua_Integer start = RelativePosition(first, length), end = RelativePosition(last, length);
     // Bad positions are the library's to refuse.
     if (start < 1 || start - 1 > static_cast<lua_Integer>(length) || end - 1 >= static_cast<lua_Integer>(length))
-        return CallLibrary(AThread, LUA_MULTRET, "len");
+        return CallLibrary(AThread, LUA_MULTRET);
     const int lax = L_.lua_toboolean(AThread, 4);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     lua_Integer count = 0;
@@ -138,25 +142,25 @@ bool LongTextCall(lua_State* AThread, int AText)
 int GuardedPack(lua_State* AThread)
 {
     if (LongTextCall(AThread, 1)) return CallInScratch(AThread, "string.pack");
-    return CallLibrary(AThread, 1, "pack", true);
+    return CallLibrary(AThread, 1, true);
 }
 
 int GuardedPackSize(lua_State* AThread)
 {
     if (LongTextCall(AThread, 1)) return CallInScratch(AThread, "string.packsize");
-    return CallLibrary(AThread, 1, "packsize", true);
+    return CallLibrary(AThread, 1, true);
 }
 
 int GuardedStringUnpack(lua_State* AThread)
 {
     if (LongTextCall(AThread, 1)) return CallInScratch(AThread, "string.unpack");
-    return CallLibrary(AThread, LUA_MULTRET, "unpack", true);
+    return CallLibrary(AThread, LUA_MULTRET, true);
 }
 
 int GuardedToNumber(lua_State* AThread)
 {
     if (L_.lua_type(AThread, 2) > LUA_TNIL && LongTextCall(AThread, 1)) return CallInScratch(AThread, "_G.tonumber");
-    return CallLibrary(AThread, 1, "tonumber", true);
+    return CallLibrary(AThread, 1, true);
 }
 
 // string.dump of a function of millions of constants or instructions: the library writes the
@@ -188,12 +192,12 @@ int DumpPiece(lua_State* AThread, const void* APiece, size_t ASize, void* AWrite
 
 int GuardedDump(lua_State* AThread)
 {
-    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1, "dump", true);
+    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1, true);
     const int strip = L_.lua_toboolean(AThread, 2);
     L_.lua_settop(AThread, 1);
     TDumpWriter writer;
     // A C function has no dump: the library's message.
-    if (L_.lua_dump(AThread, DumpPiece, &writer, strip) != 0 || !writer.Begun) return CallLibrary(AThread, 1, "dump", true);
+    if (L_.lua_dump(AThread, DumpPiece, &writer, strip) != 0 || !writer.Begun) return CallLibrary(AThread, 1, true);
     L_.luaL_pushresult(&writer.Buffer);
     return 1;
 }
@@ -201,12 +205,12 @@ int GuardedDump(lua_State* AThread)
 // string.upper, lower and reverse of a long text: the library's byte by byte mapping, written
 // into a buffer a slice at a time with a look at the limits between slices.
 template <typename TMap>
-int MapText(lua_State* AThread, const char* AName, TMap AMap)
+int MapText(lua_State* AThread, TMap AMap)
 {
-    if (L_.lua_type(AThread, 1) != LUA_TSTRING) return CallLibrary(AThread, 1, AName);
+    if (L_.lua_type(AThread, 1) != LUA_TSTRING) return CallLibrary(AThread, 1);
     size_t length = 0;
     const char* text = L_.lua_tolstring(AThread, 1, &length);
-    if (length < kRepSlice * 4) return CallLibrary(AThread, 1, AName);
+    if (length < kRepSlice * 4) return CallLibrary(AThread, 1);
     char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, length, 0));
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (size_t done = 0; done < length;) {
@@ -221,21 +225,21 @@ int MapText(lua_State* AThread, const char* AName, TMap AMap)
 
 int GuardedUpper(lua_State* AThread)
 {
-    return MapText(AThread, "upper", [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
+    return MapText(AThread, [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
         for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(AText[i])));
     });
 }
 
 int GuardedLower(lua_State* AThread)
 {
-    return MapText(AThread, "lower", [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
+    return MapText(AThread, [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
         for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(AText[i])));
     });
 }
 
 int GuardedReverse(lua_State* AThread)
 {
-    return MapText(AThread, "reverse", [](const char* AText, size_t ALength, char* ABuffer, size_t AFrom, size_t ATo) {
+    return MapText(AThread, [](const char* AText, size_t ALength, char* ABuffer, size_t AFrom, size_t ATo) {
         for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = AText[ALength - i - 1];
     });
 }
@@ -256,7 +260,12 @@ int PushQuotedText(lua_State* AThread, int AText)
         if (to < length && std::iscntrl(static_cast<unsigned char>(text[to - 1])) &&
             std::isdigit(static_cast<unsigned char>(text[to])))
             ++to;
-        if (!L_.lua_checkstack(AThread, 4)) {
+        // Where the stack has no room left, the pieces made so far are joined.
+        if (pieces > 1 && !L_.lua_checkstack(AThread, kCallRoom)) {
+            L_.lua_concat(AThread, pieces);
+            pieces = 1;
+        }
+        if (!L_.lua_checkstack(AThread, kCallRoom)) {
             L_.lua_pushstring(AThread, "stack overflow");
             return L_.lua_error(AThread);
         }
@@ -304,6 +313,11 @@ size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
 // with its flags, width and precision) with the arguments its conversions take, and the pieces
 // are joined, with a look at the limits between pieces. An error names the argument's place in
 // the whole call. A "%q" of a long text is a piece of its own, quoted a slice at a time.
+// Lua's stack holds a million values, and a script may pass nearly as many: a piece takes at
+// most as many arguments as the stack has room for beside them, and the pieces made so far are
+// joined into one where there is no room left for another.
+constexpr int kMostPieceArguments = 4096;
+
 int GuardedFormat(lua_State* AThread)
 {
     size_t length = 0;
@@ -312,10 +326,11 @@ int GuardedFormat(lua_State* AThread)
     bool quotes = false;
     if (format && length < kFormatPiece * 4 && ::memmem(format, length, "%q", 2))
         for (int i = 2; i <= top && !quotes; ++i) quotes = IsLongText(AThread, i);
-    // Room for every piece: one for each kFormatPiece, and at most two more for each "%q".
-    const size_t room = std::min<size_t>(length / kFormatPiece + 2 * static_cast<size_t>(top) + 8, INT_MAX);
-    if (!format || (length < kFormatPiece * 4 && !quotes) || !L_.lua_checkstack(AThread, static_cast<int>(room)))
-        return CallLibrary(AThread, 1, "format");
+    if (!format || (length < kFormatPiece * 4 && !quotes)) return CallLibrary(AThread, 1);
+    int most = kMostPieceArguments;
+    while (most > 8 && !L_.lua_checkstack(AThread, most + kCallRoom + 1)) most /= 2;
+    // Arguments up to the stack's very end are the library's to format in one step.
+    if (!L_.lua_checkstack(AThread, most + kCallRoom + 1)) return CallLibrary(AThread, 1);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     int next = 2;
     int pieces = 0;
@@ -324,7 +339,7 @@ int GuardedFormat(lua_State* AThread)
         size_t to = from;
         int taken = 0;
         bool quote = false;
-        while (to < soft) {
+        while (to < soft && taken < most) {
             const void* percent = std::memchr(format + to, '%', soft - to);
             if (!percent) {
                 to = soft;
@@ -349,7 +364,11 @@ int GuardedFormat(lua_State* AThread)
             ++taken;
         }
         const int given = std::clamp(top - next + 1, 0, taken);
-        if (!L_.lua_checkstack(AThread, given + 4)) {
+        if (pieces > 1 && !L_.lua_checkstack(AThread, given + kCallRoom)) {
+            L_.lua_concat(AThread, pieces);
+            pieces = 1;
+        }
+        if (!L_.lua_checkstack(AThread, given + kCallRoom)) {
             L_.lua_pushstring(AThread, "stack overflow");
             return L_.lua_error(AThread);
         }
@@ -360,7 +379,7 @@ int GuardedFormat(lua_State* AThread)
             L_.lua_pushlstring(AThread, format + from, to - from);
             for (int i = 0; i < given; ++i) L_.lua_pushvalue(AThread, next + i);
             const int status = L_.lua_pcallk(AThread, 1 + given, 1, 0, 0, nullptr);
-            if (status != LUA_OK) return RaiseLibraryError(AThread, status, "format", next - 2);
+            if (status != LUA_OK) return RaiseLibraryError(AThread, status, next - 2);
         }
         ++pieces;
         next += taken;
@@ -374,16 +393,21 @@ int GuardedFormat(lua_State* AThread)
 // os.date(format [, time]) of a long format: the library writes it a piece at a time, each
 // piece whole conversions ("%c", "%Ec") of the format, all for the one time (now, read once,
 // when none is given), and the pieces are joined, with a look at the limits between pieces.
-// Short formats, among them "*t" (a table), are the library's.
+// Short formats are the library's, and so is "*t" (a table; the library reads the format as a
+// C text there, up to a zero byte). Only the format's first character asks for UTC time ("!",
+// given again to every piece), and "*t" only after it: a piece never begins with "!" or "*".
+// A wrong conversion fails the library's call of the format's rest from the piece's start on,
+// whose message quotes that rest, as the library quotes it.
 constexpr size_t kDatePiece = 16384;
 
 int GuardedDate(lua_State* AThread)
 {
     size_t length = 0;
     const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
-    if (!format || length < kDatePiece * 4 || L_.lua_gettop(AThread) > 2) return CallLibrary(AThread, 1, "date");
+    if (!format || length < kDatePiece * 4 || L_.lua_gettop(AThread) > 2) return CallLibrary(AThread, 1);
     const bool utc = format[0] == '!';
     const size_t first = utc ? 1 : 0;
+    if (std::strcmp(format + first, "*t") == 0) return CallLibrary(AThread, 1);
     L_.lua_settop(AThread, 2);
     if (L_.lua_type(AThread, 2) == LUA_TNIL) {
         L_.lua_pushinteger(AThread, static_cast<lua_Integer>(std::time(nullptr)));
@@ -400,7 +424,8 @@ int GuardedDate(lua_State* AThread)
             else to += 2;
         }
         to = std::min(to, length);
-        if (!L_.lua_checkstack(AThread, 6)) {
+        while (to < length && (format[to] == '!' || format[to] == '*')) ++to;
+        if (!L_.lua_checkstack(AThread, kCallRoom + 2)) {
             L_.lua_pushstring(AThread, "stack overflow");
             return L_.lua_error(AThread);
         }
@@ -409,8 +434,18 @@ int GuardedDate(lua_State* AThread)
         L_.lua_pushlstring(AThread, format + from, to - from);
         if (utc) L_.lua_concat(AThread, 2);
         L_.lua_pushvalue(AThread, 2);
-        const int status = L_.lua_pcallk(AThread, 2, 1, 0, 0, nullptr);
-        if (status != LUA_OK) return RaiseLibraryError(AThread, status, "date");
+        int status = L_.lua_pcallk(AThread, 2, 1, 0, 0, nullptr);
+        if (status != LUA_OK) {
+            L_.lua_settop(AThread, -2);
+            L_.lua_pushvalue(AThread, lua_upvalueindex(1));
+            if (utc) L_.lua_pushstring(AThread, "!");
+            L_.lua_pushlstring(AThread, format + from, length - from);
+            if (utc) L_.lua_concat(AThread, 2);
+            L_.lua_pushvalue(AThread, 2);
+            status = L_.lua_pcallk(AThread, 2, 1, 0, 0, nullptr);
+            if (status != LUA_OK) return RaiseLibraryError(AThread, status);
+            to = length;
+        }
         ++pieces;
         from = to;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
@@ -456,7 +491,7 @@ int GuardedCollectGarbage(lua_State* AThread)
         for (int i = 2; i <= std::min(top, 4); ++i) {
             int valid = 0;
             L_.lua_tointegerx(AThread, i, &valid);
-            if (!valid && L_.lua_type(AThread, i) > LUA_TNIL) return CallLibrary(AThread, 1, "collectgarbage");
+            if (!valid && L_.lua_type(AThread, i) > LUA_TNIL) return CallLibrary(AThread, 1);
         }
         const bool before = L_.lua_toboolean(AThread, lua_upvalueindex(2));
         // The incremental parameters are the library's to set, the step size no higher than
@@ -471,7 +506,7 @@ int GuardedCollectGarbage(lua_State* AThread)
                     L_.lua_settop(AThread, -2);
                 }
             }
-            CallLibrary(AThread, 1, "collectgarbage");
+            CallLibrary(AThread, 1);
         }
         L_.lua_pushboolean(AThread, generational);
         L_.lua_copy(AThread, -1, lua_upvalueindex(2));
@@ -483,7 +518,7 @@ int GuardedCollectGarbage(lua_State* AThread)
     const lua_Integer step = IsOption(option, length, "step") ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
     const bool longStep = valid && step > kCollectStepKiB && step <= INT_MAX;
     if ((!collect && !longStep) || L_.lua_gc(AThread, LUA_GCCOUNT) < kLargeHeapKiB)
-        return CallLibrary(AThread, LUA_MULTRET, "collectgarbage");
+        return CallLibrary(AThread, LUA_MULTRET);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     if (longStep) {
         bool ended = false;
@@ -540,6 +575,14 @@ int ReaderPiece(lua_State* AThread)
     if (!text || offset >= length) {
         L_.lua_pushvalue(AThread, lua_upvalueindex(1));
         L_.lua_callk(AThread, 0, 1, 0, nullptr);
+        // The library's refusal names the line that called load: three calls up from here,
+        // past the library's load and the guarded one.
+        if (L_.lua_type(AThread, -1) != LUA_TNIL && !L_.lua_isstring(AThread, -1)) {
+            L_.luaL_where(AThread, 3);
+            L_.lua_pushstring(AThread, "reader function must return a string");
+            L_.lua_concat(AThread, 2);
+            return L_.lua_error(AThread);
+        }
         if (L_.lua_type(AThread, -1) != LUA_TSTRING || L_.lua_rawlen(AThread, -1) <= kLoadPiece) return 1;
         L_.lua_copy(AThread, -1, lua_upvalueindex(2));
         text = L_.lua_tolstring(AThread, lua_upvalueindex(2), &length);
@@ -570,11 +613,11 @@ int GuardedLoad(lua_State* AThread)
         L_.lua_pushinteger(AThread, 0);
         L_.lua_pushcclosure(AThread, LoadPiece, 2);
     } else {
-        return CallLibrary(AThread, LUA_MULTRET, "load");
+        return CallLibrary(AThread, LUA_MULTRET);
     }
     L_.lua_copy(AThread, -1, 1);
     L_.lua_settop(AThread, -2);
-    const int results = CallLibrary(AThread, LUA_MULTRET, "load");
+    const int results = CallLibrary(AThread, LUA_MULTRET);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     if (limits.Stopped()) return RaiseStop(AThread, limits);
     return results;
@@ -663,9 +706,9 @@ int RaiseCStackOverflow(lua_State* AThread)
 }
 
 // coroutine.create and coroutine.wrap (upvalue 1) of a function: of its starter.
-int GuardedCreate(lua_State* AThread, const char* AName)
+int GuardedCreate(lua_State* AThread)
 {
-    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1, AName);
+    if (L_.lua_type(AThread, 1) != LUA_TFUNCTION) return CallLibrary(AThread, 1);
     L_.lua_settop(AThread, 1);
     L_.lua_pushcclosure(AThread, Starter, 1);
     L_.lua_pushvalue(AThread, lua_upvalueindex(1));
@@ -678,11 +721,12 @@ int GuardedCreate(lua_State* AThread, const char* AName)
 // coroutine, so it is entered while they run, as if it went on; the watchdog then arms its
 // hook. A wrapped coroutine that fails has its handlers run inside its starter already, where
 // Lua counts their C calls from the thread that resumed it. Closings nested deeper than the C
-// stack allows fail with Lua's "C stack overflow".
+// stack allows fail with Lua's "C stack overflow". A running or normal coroutine is refused as
+// Lua refuses it, at the script's line.
 int GuardedCoroutineClose(lua_State* AThread)
 {
     lua_State* coroutine = L_.lua_type(AThread, 1) == LUA_TTHREAD ? L_.lua_tothread(AThread, 1) : nullptr;
-    if (!coroutine) return CallLibrary(AThread, LUA_MULTRET, "close");
+    if (!coroutine) return CallLibrary(AThread, LUA_MULTRET);
     if (CStackNearlySpent()) return RaiseCStackOverflow(AThread);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     limits.EnterThread(coroutine);
@@ -690,12 +734,11 @@ int GuardedCoroutineClose(lua_State* AThread)
     L_.lua_rotate(AThread, 1, 1);
     const int status = L_.lua_pcallk(AThread, L_.lua_gettop(AThread) - 1, LUA_MULTRET, 0, 0, nullptr);
     limits.LeaveThread(coroutine);
-    if (status != LUA_OK) return L_.lua_error(AThread);
+    // The closing handlers' errors are the close's answer; what it raises is its refusal.
+    if (status != LUA_OK) return RaiseLibraryError(AThread, status, 0, true);
     return L_.lua_gettop(AThread);
 }
 
-int GuardedCoroutineCreate(lua_State* AThread) { return GuardedCreate(AThread, "create"); }
-int GuardedCoroutineWrap(lua_State* AThread) { return GuardedCreate(AThread, "wrap"); }
 
 // Given to calls that must keep the coroutine able to yield and never yield themselves.
 int NeverResumed(lua_State*, int, lua_KContext) { return 0; }
@@ -714,7 +757,7 @@ int GuardedYield(lua_State* AThread)
     L_.lua_callk(AThread, 0, 1, 0, NeverResumed);
     const bool yieldable = L_.lua_toboolean(AThread, -1);
     L_.lua_settop(AThread, -2);
-    if (!yieldable) return CallLibrary(AThread, LUA_MULTRET, "yield");
+    if (!yieldable) return CallLibrary(AThread, LUA_MULTRET);
     TLuaRunLimits::Of(AThread).LeaveThread(AThread);
     L_.lua_pushvalue(AThread, lua_upvalueindex(1));
     L_.lua_rotate(AThread, 1, 1);
@@ -746,8 +789,8 @@ void InstallGuardedLibrary(lua_State* AThread)
     ReplaceLibraryFunction(AThread, "os", "date", GuardedDate);
     L_.lua_getglobal(AThread, "load");
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
-    ReplaceLibraryFunction(AThread, "coroutine", "create", GuardedCoroutineCreate);
-    ReplaceLibraryFunction(AThread, "coroutine", "wrap", GuardedCoroutineWrap);
+    ReplaceLibraryFunction(AThread, "coroutine", "create", GuardedCreate);
+    ReplaceLibraryFunction(AThread, "coroutine", "wrap", GuardedCreate);
     ReplaceLibraryFunction(AThread, "coroutine", "close", GuardedCoroutineClose);
     // yield keeps isyieldable beside it.
     L_.lua_getglobal(AThread, "coroutine");

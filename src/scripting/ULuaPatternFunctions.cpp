@@ -1,6 +1,7 @@
 #include "scripting/ULuaPatternFunctions.h"
 
 #include "scripting/ULuaApi.h"
+#include "scripting/ULuaLibraryCalls.h"
 #include "scripting/ULuaPatterns.h"
 #include "scripting/ULuaRunLimits.h"
 
@@ -23,7 +24,7 @@ int WithoutCap(TLuaRunLimits& ALimits, TCall ACall)
 }
 
 // Raises what a sandbox call answered, or answers its count of results. The library's
-// messages start with the position of the script's line that called, as Lua's own do.
+// messages are raised as Lua raises them when a script calls the library's function.
 int Outcome(lua_State* AThread, TLuaRunLimits& ALimits, int AResults)
 {
     if (AResults == TPatternSandbox::kRaiseStop) {
@@ -33,12 +34,8 @@ int Outcome(lua_State* AThread, TLuaRunLimits& ALimits, int AResults)
         return L_.lua_error(AThread);
     }
     if (AResults == TPatternSandbox::kRaiseMemory) return L_.lua_error(AThread);
-    if (AResults == TPatternSandbox::kRaiseError) {
-        L_.luaL_where(AThread, 1);
-        L_.lua_rotate(AThread, -2, 1);
-        L_.lua_concat(AThread, 2);
-        return L_.lua_error(AThread);
-    }
+    // The sandbox calls the library's function itself: every message is its own.
+    if (AResults == TPatternSandbox::kRaiseError) return RaiseAtCaller(AThread, 0, true);
     const TScriptBudget& budget = *ALimits.Budget();
     if (budget.Total() > budget.Limit) {
         PushMemoryError(AThread);

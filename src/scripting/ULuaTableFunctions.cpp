@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -124,12 +125,12 @@ bool HasElementMetamethods(lua_State* AThread, int AIndex)
     return has;
 }
 
-// The library's function AName over a proxy of argument 1, when that passes for a table as
+// The library's function over a proxy of argument 1, when that passes for a table as
 // AWhat asks (otherwise the library refuses it as ever).
-int CallOverProxy(lua_State* AThread, int AResults, const char* AName, int AWhat)
+int CallOverProxy(lua_State* AThread, int AResults, int AWhat)
 {
     if (PassesForTable(AThread, 1, AWhat)) UseProxy(AThread, 1);
-    return CallLibrary(AThread, AResults, AName);
+    return CallLibrary(AThread, AResults);
 }
 
 // ---- table.sort
@@ -148,6 +149,7 @@ struct TFloatItem {
 struct TMixedItem {
     long double Value;
     uint32_t Index;
+    bool Integer;
 };
 struct TTextItem {
     const char* Text;
@@ -159,6 +161,20 @@ bool Less(const TIntegerItem& A, const TIntegerItem& B) { return A.Value < B.Val
 bool Less(const TFloatItem& A, const TFloatItem& B) { return A.Value < B.Value; }
 bool Less(const TMixedItem& A, const TMixedItem& B) { return A.Value < B.Value; }
 bool Less(const TTextItem& A, const TTextItem& B) { return CompareTexts(A.Text, A.Length, B.Text, B.Length) < 0; }
+
+// Whether two values that neither order puts first are the same value. Where they are not (an
+// integer and a float of one value, 0.0 and -0.0, texts the collation calls equal), where each
+// ends up is what Lua's own sort makes of them.
+bool Same(const TIntegerItem&, const TIntegerItem&) { return true; }
+bool Same(const TFloatItem& A, const TFloatItem& B) { return std::signbit(A.Value) == std::signbit(B.Value); }
+bool Same(const TMixedItem& A, const TMixedItem& B)
+{
+    return A.Integer == B.Integer && std::signbit(A.Value) == std::signbit(B.Value);
+}
+bool Same(const TTextItem& A, const TTextItem& B)
+{
+    return A.Length == B.Length && std::memcmp(A.Text, B.Text, A.Length) == 0;
+}
 
 enum class TSortOutcome { Done, Library, Stopped };
 
@@ -179,8 +195,9 @@ private:
     uint64_t FBytes;
 };
 
-// Sorts AItems by ALess, looking at the limits every few thousand comparisons, then puts the
-// values of table 1 in their new order by following the cycles of the permutation.
+// Sorts AItems by ALess, looking at the limits every few thousand comparisons, then, when no two
+// values are equal without being the same, puts the values of table 1 in their new order by
+// following the cycles of the permutation.
 template <typename TItem, typename TLess>
 TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<TItem>& AItems, TLess ALess)
 {
@@ -195,6 +212,10 @@ TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<T
         });
     } catch (const TStopped&) {
         return TSortOutcome::Stopped;
+    }
+    for (size_t i = 1; i < AItems.size(); ++i) {
+        if (!ALess(AItems[i - 1], AItems[i]) && !Same(AItems[i - 1], AItems[i])) return TSortOutcome::Library;
+        if (i % kComparisonsPerPoll == 0 && ALimits.PollFromNative()) return TSortOutcome::Stopped;
     }
     if (!L_.lua_checkstack(AThread, 2)) return TSortOutcome::Library;
     const size_t count = AItems.size();
@@ -228,7 +249,8 @@ TSortOutcome SortItems(lua_State* AThread, TLuaRunLimits& ALimits, std::vector<T
 }
 
 // table.sort(t) of a table without a metatable whose values are all numbers (none NaN) or
-// all texts; anything else is left to the library. Raises nothing.
+// all texts, where no two values are equal without being the same; anything else is left to
+// the library. Raises nothing.
 TSortOutcome SortPlainTable(lua_State* AThread, TLuaRunLimits& ALimits)
 {
     const uint64_t count = L_.lua_rawlen(AThread, 1);
@@ -281,7 +303,7 @@ TSortOutcome SortPlainTable(lua_State* AThread, TLuaRunLimits& ALimits)
         const long double value = L_.lua_isinteger(AThread, -1)
                                       ? static_cast<long double>(L_.lua_tointegerx(AThread, -1, nullptr))
                                       : static_cast<long double>(L_.lua_tonumberx(AThread, -1, nullptr));
-        return TMixedItem{value, AIndex};
+        return TMixedItem{value, AIndex, L_.lua_isinteger(AThread, -1) != 0};
     });
 }
 
@@ -328,7 +350,7 @@ int GuardedSort(lua_State* AThread)
         L_.lua_settop(AThread, 1);
         L_.lua_pushcclosure(AThread, SortOrder, 0);
     }
-    return CallLibrary(AThread, 0, "sort");
+    return CallLibrary(AThread, 0);
 }
 
 // ---- table.move, insert, remove, concat and unpack
@@ -344,12 +366,12 @@ int GuardedMove(lua_State* AThread)
     const bool target = destination == 5 && HasElementMetamethods(AThread, 5);
     if (source || target) {
         if (!PassesForTable(AThread, 1, kTableRead) || !PassesForTable(AThread, destination, kTableWrite))
-            return CallLibrary(AThread, 1, "move");
+            return CallLibrary(AThread, 1);
         const bool same = destination == 5 && L_.lua_rawequal(AThread, 1, 5);
         if (source) UseProxy(AThread, 1);
         if (same) L_.lua_copy(AThread, 1, 5);
         else if (target) UseProxy(AThread, 5);
-        CallLibrary(AThread, 1, "move");
+        CallLibrary(AThread, 1);
         // The destination itself, not its proxy.
         if (IsProxy(AThread, -1)) PushProxied(AThread, L_.lua_gettop(AThread));
         return 1;
@@ -361,12 +383,29 @@ int GuardedMove(lua_State* AThread)
     // Short ranges, and every argument error, are the library's.
     if (!valid[0] || !valid[1] || !valid[2] || end < first || (first <= 0 && end >= LUA_MAXINTEGER + first) ||
         end - first < kMoveSlice)
-        return CallLibrary(AThread, 1, "move");
+        return CallLibrary(AThread, 1);
     const lua_Integer count = end - first + 1;
-    if (to > LUA_MAXINTEGER - count + 1) return CallLibrary(AThread, 1, "move");
+    if (to > LUA_MAXINTEGER - count + 1) return CallLibrary(AThread, 1);
+    // Where a backward move would keep an overlapping range right, Lua asks once whether the
+    // two tables are equal (their __eq too, which is script code) before it moves anything.
+    // Moved by the library a slice at a time, distinct tables would be asked again for every
+    // slice: between them, where nothing but their own elements is read and written, the
+    // elements are moved here, in the order Lua's answer gives.
     const bool same = destination == 1 || L_.lua_rawequal(AThread, 1, destination);
-    const bool backwards = same && to > first && to <= end;
+    const bool asked = !same && to > first && to <= end && L_.lua_type(AThread, 1) == LUA_TTABLE &&
+                       L_.lua_type(AThread, destination) == LUA_TTABLE;
+    const bool backwards = (same || (asked && L_.lua_compare(AThread, 1, destination, LUA_OPEQ))) && to > first && to <= end;
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
+    if (asked) {
+        for (lua_Integer done = 0; done < count; ++done) {
+            const lua_Integer offset = backwards ? count - 1 - done : done;
+            L_.lua_geti(AThread, 1, first + offset);
+            L_.lua_seti(AThread, destination, to + offset);
+            if ((done & (kMoveSlice - 1)) == kMoveSlice - 1 && limits.PollFromNative()) return RaiseStop(AThread, limits);
+        }
+        L_.lua_pushvalue(AThread, destination);
+        return 1;
+    }
     for (lua_Integer done = 0; done < count;) {
         const lua_Integer slice = std::min(kMoveSlice, count - done);
         const lua_Integer offset = backwards ? count - done - slice : done;
@@ -377,7 +416,7 @@ int GuardedMove(lua_State* AThread)
         L_.lua_pushinteger(AThread, to + offset);
         L_.lua_pushvalue(AThread, destination);
         const int status = L_.lua_pcallk(AThread, 5, 0, 0, 0, nullptr);
-        if (status != LUA_OK) return RaiseLibraryError(AThread, status, "move");
+        if (status != LUA_OK) return RaiseLibraryError(AThread, status);
         done += slice;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
@@ -403,17 +442,17 @@ bool TableLength(lua_State* AThread, int AIndex, lua_Integer& ALength)
 int GuardedInsert(lua_State* AThread)
 {
     if (L_.lua_gettop(AThread) == 3 && HasElementMetamethods(AThread, 1))
-        return CallOverProxy(AThread, 0, "insert", kTableRead | kTableWrite | kTableLength);
+        return CallOverProxy(AThread, 0, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
     const lua_Integer position = L_.lua_gettop(AThread) == 3 ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
     lua_Integer length = 0;
     if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, length) ||
         length < 0 || length == LUA_MAXINTEGER)
-        return CallLibrary(AThread, 0, "insert");
+        return CallLibrary(AThread, 0);
     const lua_Integer end = length + 1;
     // Positions out of bounds, and short shifts, are the library's.
     if (static_cast<lua_Unsigned>(position) - 1u >= static_cast<lua_Unsigned>(end) || end - position < kMoveSlice)
-        return CallLibrary(AThread, 0, "insert");
+        return CallLibrary(AThread, 0);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (lua_Integer i = end; i > position; --i) {
         L_.lua_geti(AThread, 1, i - 1);
@@ -429,14 +468,14 @@ int GuardedInsert(lua_State* AThread)
 int GuardedRemove(lua_State* AThread)
 {
     if (L_.lua_type(AThread, 2) > LUA_TNIL && HasElementMetamethods(AThread, 1))
-        return CallOverProxy(AThread, 1, "remove", kTableRead | kTableWrite | kTableLength);
+        return CallOverProxy(AThread, 1, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
     lua_Integer position = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
     lua_Integer size = 0;
     if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, size) || size < 0)
-        return CallLibrary(AThread, 1, "remove");
+        return CallLibrary(AThread, 1);
     if (static_cast<lua_Unsigned>(position) - 1u > static_cast<lua_Unsigned>(size) || size - position < kMoveSlice)
-        return CallLibrary(AThread, 1, "remove");
+        return CallLibrary(AThread, 1);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     L_.lua_geti(AThread, 1, position);
     for (lua_Integer done = 0; position < size; ++position, ++done) {
@@ -455,8 +494,8 @@ int GuardedRemove(lua_State* AThread)
 // slices are joined at the end.
 int GuardedConcat(lua_State* AThread)
 {
-    if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, 1, "concat", kTableRead | kTableLength);
-    if (L_.lua_type(AThread, 1) != LUA_TTABLE || L_.lua_gettop(AThread) > 4) return CallLibrary(AThread, 1, "concat");
+    if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, 1, kTableRead | kTableLength);
+    if (L_.lua_type(AThread, 1) != LUA_TTABLE || L_.lua_gettop(AThread) > 4) return CallLibrary(AThread, 1);
     const int separator = L_.lua_type(AThread, 2);
     int valid[2] = {1, 1};
     const lua_Integer first = L_.lua_type(AThread, 3) > LUA_TNIL ? L_.lua_tointegerx(AThread, 3, &valid[0]) : 1;
@@ -465,7 +504,7 @@ int GuardedConcat(lua_State* AThread)
     // Short ranges, and every argument error, are the library's.
     if ((separator > LUA_TNIL && separator != LUA_TSTRING && separator != LUA_TNUMBER) || !valid[0] || !valid[1] ||
         first > last || static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) < kMoveSlice)
-        return CallLibrary(AThread, 1, "concat");
+        return CallLibrary(AThread, 1);
     L_.lua_settop(AThread, 2);
     L_.lua_createtable(AThread, 0, 0);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
@@ -479,7 +518,7 @@ int GuardedConcat(lua_State* AThread)
         L_.lua_pushinteger(AThread, from);
         L_.lua_pushinteger(AThread, to);
         const int status = L_.lua_pcallk(AThread, 4, 1, 0, 0, nullptr);
-        if (status != LUA_OK) return RaiseLibraryError(AThread, status, "concat");
+        if (status != LUA_OK) return RaiseLibraryError(AThread, status);
         L_.lua_rawseti(AThread, 3, ++pieces);
         if (final) break;
         from = to + 1;
@@ -489,7 +528,7 @@ int GuardedConcat(lua_State* AThread)
     L_.lua_pushvalue(AThread, 3);
     L_.lua_pushvalue(AThread, 2);
     const int status = L_.lua_pcallk(AThread, 2, 1, 0, 0, nullptr);
-    if (status != LUA_OK) return RaiseLibraryError(AThread, status, "concat");
+    if (status != LUA_OK) return RaiseLibraryError(AThread, status);
     return 1;
 }
 
@@ -497,8 +536,8 @@ int GuardedConcat(lua_State* AThread)
 // them the results are at most what a Lua stack holds, each a read of the table.
 int GuardedUnpack(lua_State* AThread)
 {
-    if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, LUA_MULTRET, "unpack", 0);
-    return CallLibrary(AThread, LUA_MULTRET, "unpack");
+    if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, LUA_MULTRET, 0);
+    return CallLibrary(AThread, LUA_MULTRET);
 }
 
 } // namespace

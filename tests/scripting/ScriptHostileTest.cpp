@@ -526,8 +526,9 @@ TEST_F(ScriptHostile, SingleLongLibraryCallsHearTheStopWhileTheyRun)
 // Every loop inside one library call that a script drives hears Stop while it runs, however
 // long the script makes it: each call is the script's last (nothing of the script runs after
 // it), after a setup without a limit, in a child of its own, and the stop is asked as the
-// window's Stop asks it, at the second progress report, which only a look at the limits while
-// the call runs makes (a stop heard only once the call ends, or never, does not count). Where the
+// window's Stop asks it, at the second progress report (the third, where the call's own
+// preparation may make one), which only a look at the limits while the call runs makes (a stop
+// heard only once the call ends, or never, does not count). Where the
 // loop reads, writes or compares through functions, they are C functions of the library (which
 // run no instruction the hook counts) or Lua functions, or chains of index tables (which a read
 // walks in C); lengths are made up by __len, negative ones too. The memory cap and the time of a
@@ -543,6 +544,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         const char* Setup;
         const char* Call;
         bool Limit = false;
+        // The report that asks for the stop.
+        int Reports = 2;
     } calls[] = {
         // The table library's loops over elements and lengths.
         {"insert under a negative length", QM_MADE_UP("-2", ""), "table.insert(t, math.mininteger + 1, 0)"},
@@ -563,6 +566,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         {"move into C functions", "t = setmetatable({}, {__newindex = rawequal})", "table.move({}, 1, 1 << 40, 1, t)"},
         {"move, Lua functions", "t = setmetatable({}, {__index = function() end, __newindex = function() end})",
          "table.move(t, 1, 1 << 40, 2)"},
+        {"move between tables equal by __eq", "local mt = {__eq = function() return true end} "
+         "a, b = setmetatable({}, mt), setmetatable({}, mt)", "table.move(a, 1, 1 << 40, 2, b)"},
         {"concat, C function", QM_MADE_UP("1 << 40", ", __index = rawlen"), "table.concat(t)"},
         {"concat, Lua function", QM_MADE_UP("1 << 40", ", __index = function() return 'x' end"), "table.concat(t)"},
         {"concat through a chain", "local base = {} for i = 1, 200000 do base[i] = 'ab' end " QM_CHAIN("base")
@@ -584,6 +589,13 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         // Formats and texts that the library walks in one step.
         {"format of a long format", "f = ('x'):rep(1 << 26)", "string.format(f)"},
         {"format quoting a long text", "s = ('ab\\0'):rep(1 << 24)", "string.format('<%q>', s)"},
+        // More arguments than a third of what Lua's stack holds. Written in one step, the
+        // format would be heard twice at most: once its arguments are ready (the limits are
+        // looked at as the library's function is called, a report when unpacking them took
+        // long) and once it is done (the library closes its buffer with a call).
+        {"format of many arguments", "t = {} for i = 1, 900000 do t[i] = 0.5 end f = ('%.40f'):rep(900000)",
+         "string.format(f, table.unpack(t))", false, 3},
+        {"date of a long format in UTC", "f = '!' .. ('%c!*t'):rep(1 << 20)", "os.date(f)"},
         {"pack of a long format", "f = (' '):rep(100 << 20)", "string.pack(f)"},
         // These build no text: nothing of the library calls a function once they are done, and
         // the limit is heard only while they run.
@@ -624,7 +636,8 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
             const auto& call = calls[started];
             fs::create_directories(folderOf(started));
             pending.push_back(call.Limit ? StartJob({"call", "10", folderOf(started), call.Setup, call.Call})
-                                         : StartJob({"stop", folderOf(started), call.Setup, call.Call}));
+                                         : StartJob({"stop", folderOf(started), call.Setup, call.Call,
+                                                     std::to_string(call.Reports)}));
         }
         SCOPED_TRACE(calls[finished].Name);
         // Every child is awaited, also after a failure: none is left running.

@@ -15,8 +15,9 @@
 //                                                      and an output object "out" on <folder>
 //                                                      runs <setup>, then "return <call>"
 //                                                      under a limit of <ms>
-//   script_job stop <folder> <setup> <call>             the same without a limit; the stop is
-//                                                      asked at the second progress report
+//   script_job stop <folder> <setup> <call> [<report>]  the same without a limit; the stop is
+//                                                      asked at the second progress report, or
+//                                                      at the one given
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -115,10 +116,11 @@ std::string Startup(const std::vector<std::string>& AArgs)
 
 // One call as a script's last (a tail call: nothing of the script runs after it), after a
 // setup in the same runtime, with "out" an output object on AFolder: a limit of ATimeoutMs, or
-// (0) a stop asked as the window's Stop asks it, at the second progress report. Reports come
+// (0) a stop asked as the window's Stop asks it, at the AReport-th progress report. Reports come
 // only while the run's limits are checked, at most every 50 ms, so the call hears the stop only
 // when it checks them while it runs; a call that does not ends without the stop's message.
-std::string Call(const std::string& AFolder, const std::string& ASetup, const std::string& ACall, uint32_t ATimeoutMs)
+std::string Call(const std::string& AFolder, const std::string& ASetup, const std::string& ACall, uint32_t ATimeoutMs,
+                 int32_t AReport = 2)
 {
     TLuaRuntime runtime;
     InstallScriptApi(runtime);
@@ -132,7 +134,7 @@ std::string Call(const std::string& AFolder, const std::string& ASetup, const st
     runtime.Run(ASetup + "\ncollectgarbage()", "setup.lua", 0);
     int32_t reports = 0;
     if (ATimeoutMs > 0) runtime.SetTimeoutMs(ATimeoutMs);
-    else runtime.SetOnProgress([&reports](TLuaRuntime&, bool& AStop) { AStop = ++reports >= 2; });
+    else runtime.SetOnProgress([&reports, AReport](TLuaRuntime&, bool& AStop) { AStop = ++reports >= AReport; });
     runtime.Run("return " + ACall, "call.lua", 0);
     return "ended";
 }
@@ -145,7 +147,7 @@ std::string Run(const std::string& AJob, const std::vector<std::string>& AArgs)
     if (AJob == "effect") return Effect(AArgs);
     if (AJob == "startup") return Startup(AArgs);
     if (AJob == "call") return Call(AArgs.at(1), AArgs.at(2), AArgs.at(3), static_cast<uint32_t>(std::stoul(AArgs.at(0))));
-    if (AJob == "stop") return Call(AArgs.at(0), AArgs.at(1), AArgs.at(2), 0);
+    if (AJob == "stop") return Call(AArgs.at(0), AArgs.at(1), AArgs.at(2), 0, AArgs.size() > 3 ? std::stoi(AArgs[3]) : 2);
     throw std::invalid_argument("unknown job " + AJob);
 }
 

@@ -485,8 +485,10 @@ TEST(LuaRuntime, GuardedLibraryFunctionsAnswerAsLuasOwn)
              "(function() local p = '%Y-%m-%d %H:%M:%S %% %Ec %Oy|' local f = p:rep(5000) "
              "return os.date(f, 86400) == os.date(p, 86400):rep(5000) and os.date('!' .. f, 0) == os.date('!' .. p, 0):rep(5000) "
              "and os.date(('x'):rep(100000), 0) == ('x'):rep(100000) and os.date('*t' .. f, 0) == '*t' .. os.date(f, 0) end)()",
+             // Called by pcall, the function has no name of the calling code's: Lua names it
+             // by its library.
              "select(2, pcall(os.date, ('%Y'):rep(40000) .. '%Ez', 0)) == "
-             "\"bad argument #1 to 'date' (invalid conversion specifier '%Ez')\"",
+             "\"bad argument #1 to 'os.date' (invalid conversion specifier '%Ez')\"",
              // A full collection of a large heap, in steps: what was garbage is gone.
              "(function() local t = {} for i = 1, 1000000 do t[i] = {} end local weak = setmetatable({}, {__mode = 'k'}) "
              "weak[t[1]] = true t = nil local r = collectgarbage() return r == 0 and next(weak) == nil "
