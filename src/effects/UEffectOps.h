@@ -90,7 +90,9 @@ int32_t ApplyEffectToDocument(TSpriteDocument& ADocument, const TEffect& AEffect
 // The same as one undoable step; -1 when the step did not run.
 int32_t RunEffect(TSpriteDocument& ADocument, THistory& AHistory, const TEffect& AEffect,
                   const TEffectSettings& ASettings, int32_t ALayer, int32_t AFrame);
-// One rendered step shown in place over AArea (document coordinates).
+// One rendered step shown in place over AArea (document coordinates), in the colours the document
+// shows: APalette is its palette grown by the run's inks, and the painted indices take the colours
+// of the variant the document shows, as the canvas will after the run.
 TRgbaImage ComposeEffectPreview(const TSpriteDocument& ADocument, const TEffectInput& AInput,
                                 const TEffectOutput& AOutput, const TPalette& APalette, int32_t ALayer, int32_t AFrame,
                                 const TRect& AArea, bool ABelow);
