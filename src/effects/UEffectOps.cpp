@@ -479,6 +479,9 @@ TRgbaImage ComposeEffectPreview(const TSpriteDocument& ADocument, const TEffectI
                     cel->SetPixel(zone.Left + x, zone.Top + y, 0);
     }
     TRgbaImage picture = RenderFrameArea(ADocument, AFrame, AArea, cel ? ALayer : -1, cel.get());
+    // A copy of a palette shows the base colours; the painted indices show what the document shows.
+    const std::unique_ptr<TPalette> shown = APalette.Clone();
+    shown->SetActiveVariant(ADocument.Palette().ActiveVariant());
     const auto inPicture = [&](int32_t docX, int32_t docY) {
         return docX >= AArea.Left && docY >= AArea.Top && docX - AArea.Left < picture.Width &&
                docY - AArea.Top < picture.Height;
@@ -493,7 +496,7 @@ TRgbaImage ComposeEffectPreview(const TSpriteDocument& ADocument, const TEffectI
             if (AInput.Settings.AllLayers && AOutput.Remove().GetPixel(x, y) != 0 && AInput.InArea(x, y)) pixel = 0;
             const uint8_t index = AOutput.Paint().GetPixel(x, y);
             if (index == 0 || !AInput.CanPaint(x, y)) continue;
-            const TAlphaColor color = APalette.DisplayColor(index) | 0xFF000000u;
+            const TAlphaColor color = shown->DisplayColor(index) | 0xFF000000u;
             pixel = ABelow ? BlendColor(color, pixel, 255, TBlendMode::Normal) : color;
         }
     return picture;

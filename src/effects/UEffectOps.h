@@ -94,7 +94,9 @@ int32_t RunEffect(TSpriteDocument& ADocument, THistory& AHistory, const TEffect&
 // cels on another layer (frames an animated run added are linked copies): a touch-up on one of
 // them shows on all. AStatus alone otherwise.
 std::string WithLinkedFramesNote(const std::string& AStatus, const TSpriteDocument& ADocument, int32_t AWrittenLayer);
-// One rendered step shown in place over AArea (document coordinates).
+// One rendered step shown in place over AArea (document coordinates), in the colours the document
+// shows: APalette is its palette grown by the run's inks, and the painted indices take the colours
+// of the variant the document shows, as the canvas will after the run.
 TRgbaImage ComposeEffectPreview(const TSpriteDocument& ADocument, const TEffectInput& AInput,
                                 const TEffectOutput& AOutput, const TPalette& APalette, int32_t ALayer, int32_t AFrame,
                                 const TRect& AArea, bool ABelow);

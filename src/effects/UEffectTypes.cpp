@@ -184,7 +184,7 @@ double TEffectInput::SourceLuma(int32_t X, int32_t Y) const
 {
     const uint8_t index = FSource->GetPixel(X, Y);
     if (index == 0 || index > FPalette->Count()) return 0;
-    const TAlphaColor c = FPalette->DisplayColor(index);
+    const TAlphaColor c = IndexColor(*FPalette, index);
     const double r = (c >> 16) & 0xFF;
     const double g = (c >> 8) & 0xFF;
     const double b = c & 0xFF;
@@ -349,6 +349,11 @@ TAlphaColor LerpColor(TAlphaColor A, TAlphaColor B, double T)
 bool PaletteHasRoom(const TPalette& APalette)
 {
     return !APalette.Locked() && !APalette.Linked() && APalette.Count() < APalette.MaxColors();
+}
+
+TAlphaColor IndexColor(const TPalette& APalette, uint8_t AIndex)
+{
+    return AIndex <= APalette.Count() ? APalette.GetColor(AIndex) : 0;
 }
 
 std::vector<uint8_t> ColorsToPaletteIndices(TPalette& APalette, const std::vector<TAlphaColor>& AColors,

@@ -123,7 +123,7 @@ public:
     // Distance to the nearest shape pixel; 1e9 outside the zone or without shape. The field is
     // computed on the first call and kept.
     float Distance(int32_t X, int32_t Y) const;
-    // Luma 0..1 of the source pixel's display colour; 0 for index 0 or one past the palette.
+    // Luma 0..1 of the source pixel's colour (IndexColor); 0 for index 0 or one past the palette.
     double SourceLuma(int32_t X, int32_t Y) const;
     int32_t Value(int32_t AParam) const { return Settings.Values[static_cast<size_t>(AParam)]; }
     // The placed point of parameter AParam, or the anchor's default position.
@@ -223,6 +223,11 @@ double EasePingPong(int32_t AKind, double T);
 std::vector<std::string> EasingChoices();
 TAlphaColor LerpColor(TAlphaColor A, TAlphaColor B, double T);
 bool PaletteHasRoom(const TPalette& APalette);
+// The colour an effect reads for palette index AIndex: the entry's own colour, never the colour
+// a variant shows for it (0 for index 0 and past the palette). Effects mix these colours and
+// look the result up among the same colours (NearestPaletteIndex), so a run writes the same
+// indices whichever variant the document shows; the variant then colours them like the rest.
+TAlphaColor IndexColor(const TPalette& APalette, uint8_t AIndex);
 // One palette index per colour; may append colours to APalette when AAllowAdd and there is
 // room (pass a copy for checks that must not change the palette).
 std::vector<uint8_t> ColorsToPaletteIndices(TPalette& APalette, const std::vector<TAlphaColor>& AColors,

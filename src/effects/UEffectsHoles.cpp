@@ -130,7 +130,7 @@ void THoleEffect::DrawHole(const TEffectInput& AInput, TEffectOutput& AOutput, d
     // The colour a pixel stands on: its source colour, or the wall colour where there is none.
     const auto under = [&](int32_t x, int32_t y) {
         const uint8_t i = AInput.Source().GetPixel(x, y);
-        return i != 0 ? palette.DisplayColor(i) : wall;
+        return i != 0 ? IndexColor(palette, i) : wall;
     };
 
     auto mask = TPixelBuffer::Create(w, h);

@@ -580,7 +580,7 @@ public:
                 if (AInput.InShape(x, y)) {
                     if (kind < 1 || b <= 0.01) continue;
                     const uint8_t i0 = AInput.Source().GetPixel(x, y);
-                    const TAlphaColor c = LerpColor(AInput.Palette().DisplayColor(i0), inner, b * amount);
+                    const TAlphaColor c = LerpColor(IndexColor(AInput.Palette(), i0), inner, b * amount);
                     const uint8_t i1 = NearestPaletteIndex(AInput.Palette(), c);
                     if (i1 != i0 && i1 != 0) PaintIndex(AInput, AOutput, x, y, i1);
                     continue;

@@ -22,7 +22,7 @@ uint8_t ShadeStep(const TPalette& APalette, uint8_t AIndex, int32_t ASteps)
     int32_t group = -1;
     int32_t position = -1;
     if (APalette.FindInGroups(AIndex, group, position)) return APalette.ShiftInGroup(AIndex, ASteps);
-    const TAlphaColor c = APalette.DisplayColor(AIndex);
+    const TAlphaColor c = IndexColor(APalette, AIndex);
     const TAlphaColor mixed = ASteps > 0 ? LerpColor(c, 0xFFFFFFFFu, std::min(0.8, 0.18 * ASteps))
                                          : LerpColor(c, 0xFF000000u, std::min(0.8, 0.2 * -ASteps));
     return NearestPaletteIndex(APalette, mixed);
@@ -309,7 +309,7 @@ public:
                         if (c1 == 0 || c1 > palette.Count()) continue;
                         if (c2 != c1 && c2 != 0 && c2 <= palette.Count())
                             index = NearestPaletteIndex(
-                                palette, LerpColor(palette.DisplayColor(c1), palette.DisplayColor(c2), 0.5));
+                                palette, LerpColor(IndexColor(palette, c1), IndexColor(palette, c2), 0.5));
                         else
                             index = ShadeStep(palette, c1, 1);
                     }
@@ -700,7 +700,7 @@ public:
                 }
                 const uint8_t s = AInput.Source().GetPixel(x, y);
                 if (s == 0 || s > palette.Count() || tint <= 0) continue;
-                if (cache[s] < 0) cache[s] = NearestPaletteIndex(palette, LerpColor(palette.DisplayColor(s), color, tint));
+                if (cache[s] < 0) cache[s] = NearestPaletteIndex(palette, LerpColor(IndexColor(palette, s), color, tint));
                 if (cache[s] != s) PaintIndex(AInput, AOutput, x, y, static_cast<uint8_t>(cache[s]));
             }
         const auto edgeCount = static_cast<uint32_t>(edges.size());

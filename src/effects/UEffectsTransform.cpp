@@ -159,13 +159,13 @@ public:
             if (mapped[s] >= 0) return static_cast<uint8_t>(mapped[s]);
             uint8_t result = s;
             if (colors == 0) {
-                result = NearestPaletteIndex(palette, LerpColor(palette.DisplayColor(s), tint, t));
+                result = NearestPaletteIndex(palette, LerpColor(IndexColor(palette, s), tint, t));
             } else if (colors == 1) {
                 int32_t group, position;
                 if (palette.FindInGroups(s, group, position))
                     result = palette.ShiftInGroup(s, -(RoundHalfEven(t) + 1));
                 else
-                    result = NearestPaletteIndex(palette, LerpColor(palette.DisplayColor(s), 0xFF000000u, 0.6 * t));
+                    result = NearestPaletteIndex(palette, LerpColor(IndexColor(palette, s), 0xFF000000u, 0.6 * t));
             }
             mapped[s] = result;
             return result;

@@ -62,7 +62,7 @@ std::vector<uint8_t> CycleRamp(const TEffectInput& AInput, int32_t AGroup, int32
             }
         for (int32_t i = 1; i <= limit; ++i)
             if (present[static_cast<size_t>(i)]) ramp.push_back(static_cast<uint8_t>(i));
-        const auto luma = [&](uint8_t AIndex) { return RampLuma(palette.DisplayColor(AIndex)); };
+        const auto luma = [&](uint8_t AIndex) { return RampLuma(IndexColor(palette, AIndex)); };
         std::stable_sort(ramp.begin(), ramp.end(), [&](uint8_t a, uint8_t b) {
             const double la = luma(a);
             const double lb = luma(b);

@@ -321,7 +321,7 @@ public:
                     const uint8_t source = AInput.Source().GetPixel(x, y);
                     if (source > palette.Count()) continue;
                     const uint8_t lit =
-                        NearestPaletteIndex(palette, LerpColor(palette.DisplayColor(source), glowColor, 0.45));
+                        NearestPaletteIndex(palette, LerpColor(IndexColor(palette, source), glowColor, 0.45));
                     if (lit != source && lit != 0) PaintIndex(AInput, AOutput, x, y, lit);
                 }
         }

@@ -308,4 +308,12 @@ std::unique_ptr<TSpriteDocument> CloneDocument(const TSpriteDocument& ADocument)
     return LoadProjectText(TProjectSerializer::SaveToText(ADocument, {}), {});
 }
 
+std::unique_ptr<TSpriteDocument> CloneDocumentAsShown(const TSpriteDocument& ADocument)
+{
+    std::unique_ptr<TSpriteDocument> copy = CloneDocument(ADocument);
+    copy->SetSelection(ADocument.Selection());
+    copy->SetActiveVariant(ADocument.Palette().ActiveVariant());
+    return copy;
+}
+
 } // namespace qm

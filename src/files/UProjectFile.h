@@ -64,5 +64,8 @@ bool FileHoldsProject(const std::string& APath);
 
 // A deep copy through the format: new identifiers, references remapped, format version 9.
 std::unique_ptr<TSpriteDocument> CloneDocument(const TSpriteDocument& ADocument);
+// CloneDocument that also keeps what the format leaves out but the canvas shows: the selection
+// and the palette variant shown. Previews render from it, so they show what the canvas shows.
+std::unique_ptr<TSpriteDocument> CloneDocumentAsShown(const TSpriteDocument& ADocument);
 
 } // namespace qm

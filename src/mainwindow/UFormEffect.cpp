@@ -123,12 +123,8 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
     FPoints.assign(count, UnsetEffectPoint);
     FResolved.assign(count, TPoint{});
 
-    // The preview reads a copy of its own, with the selection the copy's format leaves out.
-    {
-        std::unique_ptr<TSpriteDocument> copy = CloneDocument(ADocument);
-        copy->SetSelection(ADocument.Selection());
-        FCopy = std::move(copy);
-    }
+    // The preview reads a copy of its own, showing what the document shows.
+    FCopy = CloneDocumentAsShown(ADocument);
     // Closing never waits for a render: every job owns what it reads.
     FWorker = std::make_unique<TPreviewWorker>(TPreviewWorkerEnd::Retire);
 

@@ -72,11 +72,7 @@ TFormEffectCombinations::TFormEffectCombinations(QWidget* AOwner, const IThemePt
     const TThemeTokens tokens = DialogTokens(FTheme.get());
     ApplyDialogLook(this, tokens, Translate("Combinazioni di effetti"), kWidth);
     SetDialogClientSize(this, kWidth, kHeight);
-    {
-        std::unique_ptr<TSpriteDocument> copy = CloneDocument(ADocument);
-        copy->SetSelection(ADocument.Selection());
-        FCopy = std::move(copy);
-    }
+    FCopy = CloneDocumentAsShown(ADocument);
     // Closing never waits for a render: every job owns what it reads.
     FWorker = std::make_unique<TPreviewWorker>(TPreviewWorkerEnd::Retire);
 
@@ -185,8 +181,7 @@ void TFormEffectCombinations::UpdatePreview()
     FWorker->Post([=](uint64_t AGeneration, const std::function<bool()>& ACancelled) {
         TCombinationPreview preview;
         try {
-            std::unique_ptr<TSpriteDocument> copy = CloneDocument(*base);
-            copy->SetSelection(base->Selection());
+            std::unique_ptr<TSpriteDocument> copy = CloneDocumentAsShown(*base);
             if (ACancelled()) return;
             preview = RenderCombinationPreview(*copy, combination, layer, frame, checkerA, checkerB, ACancelled);
         } catch (const std::exception& error) {

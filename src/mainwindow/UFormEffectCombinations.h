@@ -45,6 +45,7 @@ public:
     QWidget* Box() const { return FBox; }
     bool PreviewPending() const { return FPending; }
     int32_t PictureCount() const { return static_cast<int32_t>(FBitmaps.size()); }
+    const QImage& Picture(int32_t AIndex) const { return FBitmaps.at(static_cast<size_t>(AIndex)); }
     int32_t Shown() const { return FShown; }
     const std::vector<TEffectCombination>& Rows() const { return FCombos; }
 

@@ -104,19 +104,7 @@ std::unique_ptr<TSpriteDocument> Fixture()
     TPalette& palette = doc->Palette();
     for (TAlphaColor c : {0xFF1A1C2Cu, 0xFF3C5A78u, 0xFF5A8CB4u, 0xFFA0C8E6u, 0xFFF0F4F8u}) palette.Add(c, "");
     palette.AddGroup("ramp", {1, 2, 3, 4, 5});
-    auto shape = TPixelBuffer::Create(24, 20);
-    for (int32_t r = 0; r < 12; ++r) {
-        const int32_t inset = std::max(0, 2 - r) * 3 + std::max(0, r - 9) * 3;
-        for (int32_t x = 3 + inset; x < 21 - inset; ++x) shape->SetPixel(x, 4 + r, 1);
-    }
-    TPixelBuffer& cel = doc->Cel(0, 0);
-    for (int32_t y = 0; y < 20; ++y)
-        for (int32_t x = 0; x < 24; ++x) {
-            if (shape->GetPixel(x, y) == 0) continue;
-            const bool edge = shape->GetPixel(x + 1, y) == 0 || shape->GetPixel(x - 1, y) == 0 ||
-                              shape->GetPixel(x, y + 1) == 0 || shape->GetPixel(x, y - 1) == 0;
-            cel.SetPixel(x, y, edge ? 1 : y < 8 ? 4 : 3);
-        }
+    test::DrawOctagon(doc->Cel(0, 0), [](int32_t, int32_t y, bool AEdge) -> uint8_t { return AEdge ? 1 : y < 8 ? 4 : 3; });
     return doc;
 }
 

@@ -10,6 +10,8 @@
 #include "ProjectTestUtils.h"
 #include "algorithms/UPngReader.h"
 #include "files/UBase64.h"
+#include "model/UPalette.h"
+#include "model/USelection.h"
 
 namespace qm::test {
 namespace {
@@ -374,6 +376,27 @@ TEST(ProjectFile, CloneIsAnEqualDocumentWithItsOwnIdentities)
     EXPECT_EQ(effect.SourceLayerId, copy->GetLayer(0).Id());
     EXPECT_EQ(effect.FrameIds, (std::vector<int32_t>{copy->GetFrame(1).Id(), copy->GetFrame(3).Id()}));
     EXPECT_NE(&copy->Cel(0, 0), &doc->Cel(0, 0));
+}
+
+// The copy a preview renders from shows what the document shows: the variant on show (the index
+// view too) and the selection, which a plain clone leaves at their defaults.
+TEST(ProjectFile, CloneAsShownKeepsTheShownVariantAndTheSelection)
+{
+    TScratchFolder folder;
+    auto doc = MakeRichAnimation(folder.Path);
+    ASSERT_GT(doc->Palette().VariantCount(), 0);
+    auto selection = TSelection::Create(doc->Width(), doc->Height());
+    selection->SelectRect(TRect{1, 1, 3, 2});
+    doc->SetSelection(*selection);
+    for (const int32_t shown : {0, TPalette::kIndexView, TPalette::kBaseColors}) {
+        doc->SetActiveVariant(shown);
+        const auto copy = CloneDocumentAsShown(*doc);
+        ExpectSameDocument(*doc, *copy);
+        EXPECT_EQ(copy->Palette().ActiveVariant(), shown);
+        EXPECT_TRUE(copy->Selection().SameAs(&doc->Selection()));
+        EXPECT_EQ(CloneDocument(*doc)->Palette().ActiveVariant(), TPalette::kBaseColors);
+    }
+    EXPECT_TRUE(CloneDocument(*doc)->Selection().IsEmpty());
 }
 
 TEST(ProjectFile, PaletteLinkIsRestoredOnlyForGimpPaletteFiles)

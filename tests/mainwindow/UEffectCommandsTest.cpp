@@ -8,6 +8,7 @@
 
 #include "effects/EffectDocumentSupport.h"
 #include "effects/UEffectCombinations.h"
+#include "effects/UEffectDialogRules.h"
 #include "effects/UEffectOps.h"
 #include "effects/UEffectSettingsText.h"
 #include "effects/UEffectsBuiltin.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/UFormEffectCombinations.h"
 #include "scripting/UScriptEffect.h"
 #include "scripting/UScriptLibrary.h"
+#include "shell/ui/UDialogBuilder.h"
 #include "tools/UToolContext.h"
 #include "views/ULayerPanel.h"
 #include "views/UPixelCanvasView.h"
@@ -94,9 +96,10 @@ protected:
                 QTest::keyClick(spin, Qt::Key_Up);
             }
     }
-    // Opens the dialog with ARun, changes one parameter, waits for its preview and presses
-    // "Applica"; returns the settings the dialog held.
-    TEffectSettings RunDialog(const TEffect& AEffect, const std::function<void()>& ARun)
+    // Opens the dialog with ARun, changes one parameter, waits for its preview, hands the dialog
+    // to AOnPreview when given and presses "Applica"; returns the settings the dialog held.
+    TEffectSettings RunDialog(const TEffect& AEffect, const std::function<void()>& ARun,
+                              const std::function<void(const TFormEffect&)>& AOnPreview = {})
     {
         TEffectSettings chosen;
         bool shown = false;
@@ -111,6 +114,7 @@ protected:
                 EXPECT_FALSE(chosen == before) << AEffect.Id();
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !form->PreviewPending(); }, 30000));
                 EXPECT_TRUE(form->OkButton()->isEnabled()) << AEffect.Id() << ": " << form->Info()->text().toStdString();
+                if (AOnPreview) AOnPreview(*form);
                 QTest::mouseClick(form->OkButton(), Qt::LeftButton);
             },
             ARun);
@@ -208,6 +212,56 @@ TEST_F(EffectCommands, EveryEffectRunsThroughItsDialogAndItsLayerIsRedrawnAndFor
         EXPECT_FALSE(test::PartOf<TEffectsPart>(*Form).EditEffectAction()->isEnabled());
         Form->ActUndo();
         EXPECT_EQ(Fingerprint(document), redrawnPrint);
+    }
+}
+
+// With a palette variant shown, every built-in effect's dialog previews, step by step, what
+// "Applica" leaves on the canvas; so does the dialog that redraws the effect's layer.
+TEST_F(EffectCommands, WithAVariantShownEveryPreviewIsWhatApplyLeavesOnTheCanvas)
+{
+    StartForm(true);
+    Open();
+    const auto* canvas = Form->findChild<TPixelCanvasView*>();
+    ASSERT_NE(canvas, nullptr);
+    const TThemeTokens tokens = DialogTokens(Form->Theme().get());
+    // The canvas's picture of AArea, over the checkerboard the preview lies on.
+    const auto canvasPicture = [&](const TRect& AArea) {
+        TRgbaImage picture(AArea.Width(), AArea.Height());
+        for (int32_t y = 0; y < picture.Height; ++y)
+            for (int32_t x = 0; x < picture.Width; ++x)
+                picture.Row(y)[x] = canvas->Composite().GetPixel(AArea.Left + x, AArea.Top + y);
+        OverCheckerboard(picture, AArea.Left, AArea.Top, tokens.Colors.CheckerA, tokens.Colors.CheckerB);
+        return picture;
+    };
+    // Runs the dialog AOpen opens, keeping its preview; then each step's picture against the
+    // canvas showing that step's frame.
+    const auto applyAndCompare = [&](const TEffect& AEffect, const std::string& AWhat, const std::function<void()>& AOpen) {
+        SCOPED_TRACE(AWhat);
+        TEffectPreview preview;
+        RunDialog(AEffect, AOpen, [&](const TFormEffect& AForm) { preview = AForm.Preview(); });
+        ASSERT_TRUE(preview.Error.empty()) << preview.Error;
+        ASSERT_FALSE(preview.Pictures.empty());
+        // The fixture has one frame: step k of a run lands on frame k.
+        for (size_t k = 0; k < preview.Pictures.size(); ++k) {
+            Form->Context()->SetFrameIndex(static_cast<int32_t>(k));
+            ASSERT_EQ(canvas->ShownFrame(), static_cast<int32_t>(k));
+            EXPECT_EQ(PictureDifference(preview.Pictures[k], canvasPicture(preview.View), preview.View), "")
+                << "step " << k;
+        }
+        Form->Context()->SetFrameIndex(0);
+    };
+    for (int32_t i = 0; i < EffectCount(); ++i) {
+        const TEffect& effect = EffectAt(i);
+        if (effect.Family() == TEffectFamily::Script) continue;
+        SCOPED_TRACE(effect.Id());
+        auto shownNight = MakeVariantDocument();
+        shownNight->SetActiveVariant(shownNight->Palette().IndexOfVariant("Notte"));
+        Form->ReplaceActiveSession(std::move(shownNight), "");
+        Form->Context()->SetLayerIndex(0);
+        applyAndCompare(effect, "applied", [&] { test::PartOf<TEffectsPart>(*Form).EffectAction(effect.Id())->trigger(); });
+        const int32_t layer = Form->Context()->LayerIndex();
+        ASSERT_EQ(Form->Document()->GetLayer(layer).Effect().EffectId, effect.Id());
+        applyAndCompare(effect, "redrawn", [&] { DoubleClickEffectMark(layer); });
     }
 }
 

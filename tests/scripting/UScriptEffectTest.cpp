@@ -109,6 +109,26 @@ TEST_F(ScriptEffect, RenderReadsTheInputAndPaintsTheOutput)
     EXPECT_EQ(output.Paint().GetPixel(0, 0), 1);
 }
 
+// A script reads the colour of an index, not the colour a variant shows for it, so it paints the
+// same indices whichever variant the document shows.
+TEST_F(ScriptEffect, LumaReadsTheIndexsOwnColourWhateverVariantIsShown)
+{
+    const TScriptInfo info = Script("luma", "return { kind = 'effect', render = function(input, frame, out)\n"
+                                            "  out:paint(0, 0, input:luma(1, 1) > 0.5 and 1 or 3) end }");
+    ASSERT_EQ(info.Error, "");
+    const TScriptEffect effect(info);
+    const int32_t night = FPalette.AddVariant("Notte", -1);
+    FPalette.SetVariantColor(night, 2, 0xFF000010u);
+    for (const int32_t shown : {TPalette::kBaseColors, night, TPalette::kIndexView}) {
+        FPalette.SetActiveVariant(shown);
+        const auto input = Input(effect);
+        EXPECT_NEAR(input->SourceLuma(1, 1), 0.7152, 1e-9) << "shown variant " << shown;
+        TEffectOutput output(6, 4);
+        effect.Render(*input, 0, output);
+        EXPECT_EQ(output.Paint().GetPixel(0, 0), 1) << "shown variant " << shown;
+    }
+}
+
 TEST_F(ScriptEffect, RenderErrorsCarryTheEffectsName)
 {
     const TScriptInfo info = Script("bad", "return { kind = 'effect', name = 'Male', params = {{id = 'p', kind = 'point'}},\n"

@@ -352,8 +352,7 @@ void TEffectsPart::EditLayerEffect(int32_t ALayer)
         effectId = effect.Id();
         settings = LayerEffectSettings(*FHost.Document(), ALayer);
         settings = SettingsForRegenerate(*FHost.Document(), effect, settings, FHost.Document()->GetLayer(ALayer).Effect());
-        copy = CloneDocument(*FHost.Document());
-        copy->SetSelection(FHost.Document()->Selection());
+        copy = CloneDocumentAsShown(*FHost.Document());
         StripLayerEffect(*copy, ALayer);
     } catch (const ESpriteError& error) {
         FHost.ShowError(error.what());

@@ -5,6 +5,8 @@
 
 #include "effects/EffectDocumentSupport.h"
 #include "effects/EffectTestSupport.h"
+#include "algorithms/UCompositor.h"
+#include "effects/UEffectDialogRules.h"
 #include "effects/UEffectOps.h"
 #include "effects/UEffectsBuiltin.h"
 #include "effects/ui/UPreviewWorker.h"
@@ -13,6 +15,7 @@
 #include "model/UPalette.h"
 #include "scripting/UScriptEffect.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "shell/ui/UDialogBuilder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -426,6 +429,38 @@ TEST_F(EffectDialogs, CombinationListPreviewAndButtons)
     EXPECT_TRUE(form.HasChoice());
     EXPECT_EQ(form.Chosen().Name, "Mia");
     EXPECT_FALSE(form.Changed());
+}
+
+// With a palette variant shown, the preview of every built-in combination is what applying it
+// leaves on the canvas, frame by frame.
+TEST_F(EffectDialogs, WithAVariantShownACombinationPreviewsWhatItLeaves)
+{
+    const auto showingNight = [] {
+        auto document = MakeVariantDocument();
+        document->SetActiveVariant(document->Palette().IndexOfVariant("Notte"));
+        return document;
+    };
+    auto document = showingNight();
+    const TThemeTokens tokens = DialogTokens(Theme().get());
+    TFormEffectCombinations form(nullptr, Theme(), *document, 0, 0, {}, "", "");
+    form.show();
+    ASSERT_GT(form.List()->count(), 0);
+    for (int32_t row = 0; row < form.List()->count(); ++row) {
+        const TEffectCombination combination = form.Rows().at(static_cast<size_t>(row));
+        SCOPED_TRACE(combination.Name);
+        QTest::mouseClick(form.List()->viewport(), Qt::LeftButton, {},
+                          form.List()->visualItemRect(form.List()->item(row)).center());
+        WaitForCombinationPreview(form);
+        auto applied = showingNight();
+        ApplyCombinationToDocument(*applied, combination, 0, 0);
+        ASSERT_GT(form.PictureCount(), 0);
+        ASSERT_LE(form.PictureCount(), applied->FrameCount());
+        for (int32_t f = 0; f < form.PictureCount(); ++f) {
+            TRgbaImage canvas = RenderFrame(*applied, f);
+            OverCheckerboard(canvas, 0, 0, tokens.Colors.CheckerA, tokens.Colors.CheckerB);
+            EXPECT_TRUE(form.Picture(f) == PreviewImage(canvas)) << "frame " << f;
+        }
+    }
 }
 
 // Closing the dialog during a combination's first effect neither waits for it nor lets the next
