@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,15 @@ inline std::unique_ptr<TSpriteDocument> MakeCliDocument(int32_t AWidth = 4, int3
     for (int32_t y = 0; y < AHeight; ++y)
         for (int32_t x = 0; x < AWidth; ++x) cel.SetPixel(x, y, x < AWidth / 2 ? 1 : 2);
     return document;
+}
+
+// Every file under the folder with its bytes, by its path relative to the folder.
+inline std::map<std::string, std::string> FolderBytes(const fs::path& AFolder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(AFolder))
+        if (entry.is_regular_file()) files[fs::relative(entry.path(), AFolder).string()] = ReadText(entry.path());
+    return files;
 }
 
 inline TExportTarget MakeTarget(TExportKind AKind, const std::string& APath, bool AEnabled = true)

@@ -42,15 +42,6 @@ protected:
         arguments.insert(arguments.end(), AMore.begin(), AMore.end());
         return Scratch.Run(arguments);
     }
-    // Every file under the folder with its bytes, by its path relative to the folder.
-    static std::map<std::string, std::string> FolderBytes(const fs::path& AFolder)
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(AFolder))
-            if (entry.is_regular_file()) files[fs::relative(entry.path(), AFolder).string()] = ReadText(entry.path());
-        return files;
-    }
-
     TCliScratch Scratch;
 };
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -161,6 +162,19 @@ TEST_F(ExportOwnership, OutputsThatDifferOnlyInTheirSettingsAreToldApart)
         EXPECT_EQ(held.Error, PathList(shared) + (shared.size() == 1 ? " lo" : " li") +
                                   " scrive in un altro modo un'altra uscita di questo documento");
         EXPECT_EQ(folderBytes(), written);
+        // The first is held too while the second is on: the second writes those files
+        // otherwise, whichever ran last. With the second off, the files are the first's own.
+        const TExportOutcome firstAgain = ConsoleRun(*document, document->ExportTargets().GetItem(0));
+        std::vector<std::string> clashing = firstAgain.Clashing;
+        std::sort(clashing.begin(), clashing.end());
+        std::sort(shared.begin(), shared.end());
+        EXPECT_EQ(clashing, shared);
+        EXPECT_EQ(folderBytes(), written);
+        const auto alone = document->ExportTargets().Clone();
+        TExportTarget off = alone->GetItem(1);
+        off.Enabled = false;
+        alone->SetItem(1, off);
+        document->SetExportTargets(*alone);
         EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
     }
 }
@@ -279,6 +293,53 @@ TEST_F(ExportOwnership, TheFoldersRecordKnowsAScriptsFilesAndNotTheUsers)
     outcome = RunExportTarget(*document, script, fresh.string());
     EXPECT_EQ(outcome.Kept, std::vector<std::string>{(fresh / "hero.txt").string()});
     EXPECT_EQ(ReadBytes(fresh / "hero.txt"), "mine");
+}
+
+// A file that a target's runs wrote is its own only while it holds what they wrote: its mark,
+// or, without one, the bytes written, which the document's list of what the target wrote and
+// the folder's record keep alike. The user's own file put in the place of one, the next run
+// holds it, with a project file or without one, in a run with the document's list (the
+// window's) as after the list went through the project file; a file that still holds the bytes
+// written stays its own, at any scale.
+TEST_F(ExportOwnership, AListedFileIsItsOwnOnlyWhileItHoldsTheBytesWritten)
+{
+    struct TCase {
+        const char* Name;
+        TExportKind Kind;
+        const char* Named;
+        const char* Replaced;
+        bool Saved;
+    };
+    const TCase cases[] = {
+        {"sheet, saved", TExportKind::Sheet, "hero.png", "hero.json", true},
+        {"sheet, unsaved", TExportKind::Sheet, "hero.png", "hero.json", false},
+        {"script, saved", TExportKind::Script, "hero.txt", "sub/more.bin", true},
+        {"script, unsaved", TExportKind::Script, "hero.txt", "sub/more.bin", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(FOut);
+        fs::create_directory(FOut);
+        auto document = Animation();
+        if (!c.Saved) document->SetFileName("");
+        ScriptWrites("ours");
+        TExportTarget target = Target(c.Kind, c.Named);
+        ASSERT_TRUE(RunExportTarget(*document, target).Ok());
+        target.Scale = 2;
+        TExportOutcome outcome = RunExportTarget(*document, target);
+        EXPECT_TRUE(outcome.Ok()) << outcome.Error;
+        WriteBytes(Out(c.Replaced), ToBytes("the user's"));
+        target.Scale = 1;
+        outcome = RunExportTarget(*document, target);
+        EXPECT_EQ(outcome.Kept, std::vector<std::string>{Out(c.Replaced)});
+        EXPECT_EQ(ReadBytes(Out(c.Replaced)), "the user's");
+        if (!c.Saved) continue;
+        SaveProjectFile(*document, Project());
+        auto read = LoadProjectFile(Project());
+        outcome = RunExportTarget(*read, target);
+        EXPECT_EQ(outcome.Kept, std::vector<std::string>{Out(c.Replaced)});
+        EXPECT_EQ(ReadBytes(Out(c.Replaced)), "the user's");
+    }
 }
 
 // The record is outside input: a damaged or foreign one counts as empty, a link in its place is
