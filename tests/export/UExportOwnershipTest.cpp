@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <latch>
+#include <thread>
 #include <map>
 
 #include "export/ExportTestSupport.h"
@@ -339,6 +342,55 @@ TEST_F(ExportOwnership, AListedFileIsItsOwnOnlyWhileItHoldsTheBytesWritten)
         outcome = RunExportTarget(*read, target);
         EXPECT_EQ(outcome.Kept, std::vector<std::string>{Out(c.Replaced)});
         EXPECT_EQ(ReadBytes(Out(c.Replaced)), "the user's");
+    }
+}
+
+// Two runs into one folder at the same moment, each on a thread of its own, their writers
+// started together once both have looked at what they may replace: two runs of one script output
+// (two copies of one project's document, as two console runs have) each replace what the other
+// put there; of two documents writing one file, one writes it and the other finds a file it did
+// not write and is held, never both.
+TEST_F(ExportOwnership, RunsIntoOneFolderAtOnceJudgeEachOthersFilesWhole)
+{
+    const auto together = [&](TSpriteDocument& A, const TExportTarget& ATargetA, TSpriteDocument& B,
+                              const TExportTarget& ATargetB) {
+        // Each run writes bytes of its own, large enough that the runs' looks and moves overlap.
+        std::latch started(2);
+        std::atomic<int> runs = 0;
+        ScriptExportHook = [&](TSpriteDocument& ADocument, const TExportTarget&, const std::string& AOutput) {
+            started.arrive_and_wait();
+            const std::string bytes = ADocument.FileName() + " " + std::to_string(++runs) + std::string(4 << 20, '.');
+            WriteUtf8Text(AOutput, bytes);
+            fs::create_directories(fs::path(PathFolder(AOutput)) / "more");
+            for (int i = 0; i < 4; ++i) WriteUtf8Text(JoinPath(PathFolder(AOutput), "more/" + std::to_string(i) + ".txt"), bytes);
+        };
+        TExportOutcome first, second;
+        std::thread other([&] { second = RunExportTarget(B, ATargetB); });
+        first = RunExportTarget(A, ATargetA);
+        other.join();
+        return std::make_pair(first, second);
+    };
+    const TExportTarget script = Target(TExportKind::Script, "hero.txt");
+    for (int pair = 0; pair < 20; ++pair) {
+        SCOPED_TRACE(pair);
+        auto a = Animation();
+        auto b = Animation();
+        const auto [first, second] = together(*a, script, *b, script);
+        EXPECT_TRUE(first.Ok()) << first.Error;
+        EXPECT_TRUE(second.Ok()) << second.Error;
+    }
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE(pair);
+        fs::remove_all(FOut);
+        fs::create_directory(FOut);
+        auto a = Animation();
+        auto b = Animation();
+        b->SetFileName((FFolder / "other.quillmere").string());
+        const auto [first, second] = together(*a, script, *b, script);
+        ASSERT_NE(first.Ok(), second.Ok()) << first.Error << " / " << second.Error;
+        const TExportOutcome& held = first.Ok() ? second : first;
+        EXPECT_FALSE(held.Kept.empty());
+        EXPECT_TRUE(ReadBytes(Out("hero.txt")).starts_with((first.Ok() ? *a : *b).FileName() + " "));
     }
 }
 

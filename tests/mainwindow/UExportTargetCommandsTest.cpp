@@ -570,7 +570,9 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksAgainOnceTheUsersOwnJsonIsInItsPl
         document->SetSheet(TSheetLayout::Create(4, 4, 2, 1, 0, 0));
         document->Cel(0, 0).SetPixel(1, 1, 1);
         Form->OpenDocument(std::move(document), "");
-        if (saved) ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File(name + ".quillmere")));
+        if (saved) {
+            ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File(name + ".quillmere")));
+        }
         QAction* sheet = FindMenuAction(*Form, "File/Esporta/Foglio con JSON…");
         ASSERT_TRUE(sheet && sheet->isEnabled());
         const std::string png = File(name + ".png");
@@ -607,8 +609,8 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksAgainOnceTheUsersOwnJsonIsInItsPl
 
 // A saved target run by "Riesporta tutto" or on save replaces, beside the file it is named for,
 // only what its own last run wrote; any other file there waits for one question, and without a
-// yes the target does not run. The project file keeps what the run wrote, so the next session
-// knows the target's own files too.
+// yes the target does not run. The next session knows the target's own files too, while they
+// hold what it wrote.
 TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWroteInAnySession)
 {
     const std::string path = File("p.quillmere");
@@ -644,8 +646,8 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { reexport->trigger(); }), 0);
     EXPECT_EQ(Status(), "1 export aggiornato");
 
-    // Another session: the files are still the target's own.
-    WriteBytes(File("hero.json"), std::string_view("{}"));
+    // Another session: the files are still the target's own while they hold what it wrote; the
+    // user's own bytes put in the place of one are asked about again.
     Form.reset();
     StartForm(true);
     Form->OpenFile(path);
@@ -653,9 +655,13 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { save->trigger(); }), 0);
     EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
     EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
-    EXPECT_NE(ReadBytes(File("hero.json")), "{}");
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 0);
     EXPECT_EQ(Status(), "1 export aggiornato");
+    WriteBytes(File("hero.json"), std::string_view("{}"));
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("hero.json")});
+    EXPECT_EQ(Status(), kept);
+    EXPECT_EQ(ReadBytes(File("hero.json")), "{}");
 }
 
 // A target named for the project file itself never writes over it, whatever the answer, and
