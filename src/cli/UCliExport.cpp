@@ -291,6 +291,9 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         // folder alike, waits for a word: --overwrite.
         TExportWriteRules rules;
         rules.ReplaceAny = AOptions.Overwrite;
+        // The document's other outputs of this run stand for its targets as this run writes them.
+        for (const TCliOutput& other : APlan)
+            if (other.Document == output.Document) rules.Alongside.push_back({other.Target, AOptions.OutDir});
         const TExportOutcome outcome = RunExportTarget(*output.Document, output.Target, AOptions.OutDir, AOptions.Scale, rules);
         if (!outcome.Kept.empty() || !outcome.Clashing.empty()) {
             if (!outcome.Kept.empty())

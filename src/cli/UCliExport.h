@@ -40,7 +40,7 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
 // each is said on the error list, and the run counts 1; without --overwrite, an output that
 // would replace existing files that are not its own, in its own folder or the --out folder,
 // is held by the export runner, said (apart: the files another output of the same document
-// wrote otherwise) and counts 1. The same output planned twice (a target named twice by --target) runs
+// writes too, otherwise, as this run or its own next run writes them) and counts 1. The same output planned twice (a target named twice by --target) runs
 // and lists its files once, where it is first named. Returns 0 when all went through.
 int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOptions, TConsoleLines& AOutput,
                   TConsoleLines& AErrors);

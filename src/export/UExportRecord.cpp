@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <optional>
 
 #include <fcntl.h>
@@ -13,7 +14,7 @@
 #include <openssl/evp.h>
 
 #include "export/UExportMarks.h"
-#include "model/UAtomicFile.h"
+#include "model/UExportTargets.h"
 #include "model/UGuid.h"
 
 namespace qm {
@@ -114,12 +115,6 @@ std::string DigestInsideFolder(const std::string& AFolder, const std::string& AR
     return file.Valid() ? DigestOf(file.Get()) : std::string();
 }
 
-bool IsDigestText(const std::string& AText)
-{
-    return AText.size() == 64 &&
-           std::all_of(AText.begin(), AText.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 struct TRecordEntry {
     std::string Mark;
     TRecordedFiles Files;
@@ -162,7 +157,7 @@ std::vector<TRecordEntry> ReadRecordAt(int AFolder)
             const auto digest = file.find("sha256");
             if (path == file.end() || !path->is_string() || digest == file.end() || !digest->is_string()) continue;
             const std::string relative = path->get<std::string>();
-            if (RelativeParts(relative) && IsDigestText(digest->get<std::string>()))
+            if (RelativeParts(relative) && IsFileDigestText(digest->get<std::string>()))
                 entry.Files.emplace(relative, digest->get<std::string>());
         }
         if (!entry.Files.empty()) entries.push_back(std::move(entry));
@@ -241,14 +236,23 @@ std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelati
     return marks;
 }
 
-void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, const TRecordedFiles& AFiles)
+TExportFolderLock::TExportFolderLock(const std::string& AFolder) : FFolder(OpenFolder(AFolder))
+{
+    if (!FFolder.Valid()) return;
+    int result = 0;
+    do {
+        result = ::flock(FFolder.Get(), LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    FHeld = result == 0;
+}
+
+void RecordUnmarkedWrites(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles)
 {
     const std::optional<TExportMark> own = ParseExportMark(AMark);
-    if (!own) return;
-    const TFileDescriptor folder(OpenFolder(AFolder));
     // Runs into one folder take their turns, so that none loses another's entry.
-    if (!folder.Valid() || ::flock(folder.Get(), LOCK_EX) != 0) return;
-    std::vector<TRecordEntry> entries = ReadRecordAt(folder.Get());
+    if (!own || !ALock.Held()) return;
+    const int folder = ALock.Folder();
+    std::vector<TRecordEntry> entries = ReadRecordAt(folder);
     TRecordEntry entry{AMark, AFiles};
     std::vector<TRecordEntry> kept;
     bool changed = false;
@@ -265,13 +269,13 @@ void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, 
         changed = true;
         for (const auto& [path, digest] : earlier.Files) {
             if (entry.Files.contains(path)) continue;
-            const TFileDescriptor file(OpenInsideFolder(folder.Get(), path));
+            const TFileDescriptor file(OpenInsideFolder(folder, path));
             if (file.Valid() && DigestOf(file.Get()) == digest) entry.Files.emplace(path, digest);
         }
     }
     if (entry.Files.empty() && !changed) return;
     if (!entry.Files.empty()) kept.push_back(std::move(entry));
-    WriteRecordAt(folder.Get(), RecordText(kept));
+    WriteRecordAt(folder, RecordText(kept));
 }
 
 } // namespace qm

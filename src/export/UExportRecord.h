@@ -13,11 +13,15 @@
 // record counts as empty. It only ever lets a run replace a file that the run writes anyway,
 // after every other check (project files and open documents' files are refused before it is
 // read). It is replaced atomically (a new file renamed over it, never written through a link)
-// under a lock on the folder, so that runs into one folder keep each other's entries.
+// under the folder's lock (TExportFolderLock), which a run holds from its look at what it may
+// replace until its files are in place and recorded: runs into one folder, of any process,
+// keep each other's entries and never see another's files half recorded.
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "model/UAtomicFile.h"
 
 namespace qm {
 
@@ -52,11 +56,31 @@ private:
 // without following a link; "" when it cannot be read.
 std::string FileDigest(const std::string& APath);
 
-// After a run into AFolder: the output whose mark is AMark (relative to AFolder) wrote AFiles
-// there without a mark. Its entry becomes those files and the files of its earlier entry that
-// still hold their recorded bytes (a frame of a longer animation); the other entries stay.
-// Nothing is recorded for an empty mark. Failures are ignored: the files are in place, and the
-// next run merely holds them.
-void RecordUnmarkedWrites(const std::string& AFolder, const std::string& AMark, const TRecordedFiles& AFiles);
+// The exclusive lock of an export destination folder (a flock on the folder itself), waited for
+// as it is made and let go when the object goes (or the program ends in any way). Runs into one
+// folder, in this process or another, take their turns under it: their looks at what they may
+// replace, their moves into place and their records. Without a folder to open the object holds
+// nothing (Held false): the run fails further on, where it writes.
+class TExportFolderLock {
+public:
+    explicit TExportFolderLock(const std::string& AFolder);
+    TExportFolderLock(const TExportFolderLock&) = delete;
+    TExportFolderLock& operator=(const TExportFolderLock&) = delete;
+
+    bool Held() const { return FHeld; }
+    // The folder's open descriptor.
+    int Folder() const { return FFolder.Get(); }
+
+private:
+    TFileDescriptor FFolder;
+    bool FHeld = false;
+};
+
+// After a run into the folder ALock holds: the output whose mark is AMark (relative to that
+// folder) wrote AFiles there without a mark. Its entry becomes those files and the files of its
+// earlier entry that still hold their recorded bytes (a frame of a longer animation); the other
+// entries stay. Nothing is recorded for an empty mark or a lock not held. Failures are ignored:
+// the files are in place, and the next run merely holds them.
+void RecordUnmarkedWrites(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles);
 
 } // namespace qm

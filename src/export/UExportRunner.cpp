@@ -166,6 +166,11 @@ std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument
 
 enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
 
+// Whether the output a mark names (of the document's project file, the mark written for
+// AMarkFolder) is one of the document's other outputs that, as they run now, write the file in
+// question alike with the output about to write it.
+using TMarkWritesAlikeProc = std::function<bool(const TExportMark& AMark, const std::string& AMarkFolder)>;
+
 // How the existing file AFile, which the target is about to write into AFolder, stands to it by
 // AMark, written for AMarkFolder (the file's own folder for a mark in the file, the folder of
 // the record that lists it): its own when the mark names this output of this project file,
@@ -174,11 +179,15 @@ enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
 // the tileset exports); written otherwise by another output of the same project file; foreign
 // when it names another project file.
 TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
-                       const std::string& AFile, const TExportMark& AMark, const std::string& AMarkFolder)
+                       const std::string& AFile, const TExportMark& AMark, const std::string& AMarkFolder,
+                       const TMarkWritesAlikeProc& AWritesAlikeNow)
 {
     const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AMarkFolder));
     if (!own || AMark.Document != own->Document) return TMarkOwner::Foreign;
     if (SameExportOutput(AMark, *own)) return TMarkOwner::Own;
+    // The output that wrote it writes it alike with this one as it runs now: its earlier bytes
+    // are what this run writes for it too.
+    if (AWritesAlikeNow && AWritesAlikeNow(AMark, AMarkFolder)) return TMarkOwner::Own;
     const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
                            !ExportMarkNamesFile(AMark, AFile);
     // A mark of the previous release says nothing of the shape: its output wrote the file as
@@ -196,17 +205,20 @@ std::string RelativeInside(const std::string& AFile, const std::string& AFolder)
 }
 
 // How the existing file AFile stands to the target about to write it into AFolder: by the mark
-// in the file; without one, its own when its last run in its own folder recorded it (AWritten,
-// resolved) or by the marks of the outputs that the folder's record lists it for, while it holds
-// the bytes they wrote (its own among them first).
+// in the file; without one, its own when its runs in its own folder wrote it without a mark and
+// it still holds the bytes they put there (AWritten: where the file lands -> their digest), or
+// by the marks of the outputs that the folder's record lists it for, while it holds the bytes
+// they wrote (its own among them first). A path alone vouches for nothing.
 TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
-                   const std::string& AFile, const std::unordered_set<std::string>& AWritten,
-                   const TExportFolderRecord& ARecord)
+                   const std::string& AFile, const std::unordered_map<std::string, std::string>& AWritten,
+                   const TExportFolderRecord& ARecord, const TMarkWritesAlikeProc& AWritesAlikeNow)
 {
     const std::string file = AbsolutePath(AFile);
     if (const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(file)))
-        return OwnerByMark(ADocument, ATarget, AFolder, file, *mark, PathFolder(file));
-    if (AWritten.contains(ResolvedDestination(file))) return TMarkOwner::Own;
+        return OwnerByMark(ADocument, ATarget, AFolder, file, *mark, PathFolder(file), AWritesAlikeNow);
+    if (const auto written = AWritten.find(ResolvedDestination(file));
+        written != AWritten.end() && FileDigest(file) == written->second)
+        return TMarkOwner::Own;
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
     const std::string relative = RelativeInside(file, folder);
     if (relative.empty()) return TMarkOwner::Unmarked;
@@ -214,32 +226,103 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
     for (const std::string& text : ARecord.MarksOf(relative)) {
         const std::optional<TExportMark> mark = ParseExportMark(text);
         if (!mark) continue;
-        const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, *mark, folder);
+        const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, *mark, folder, AWritesAlikeNow);
         if (byMark == TMarkOwner::Own) return byMark;
         if (byMark == TMarkOwner::OtherOutput || owner == TMarkOwner::Unmarked) owner = byMark;
     }
     return owner;
 }
 
+// What the document's other outputs write of the files a run of the target writes: the other
+// outputs are the document's enabled targets as they run into their own folders, but for those
+// of ARules.Alongside, which stand for them as they run with this one; the target's own output
+// is none of them, whatever its settings.
+struct TOtherOutputWrites {
+    std::vector<TPlannedOutput> Outputs;
+    // Where the writes land: the files one of them writes too, where one of the two is named
+    // for the file or they do not write it alike.
+    std::unordered_set<std::string> Clashing;
+    // Where the writes land -> the outputs (indices into Outputs) that write the file alike.
+    std::unordered_map<std::string, std::vector<size_t>> Alike;
+};
+
+TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                     const std::string& AFolder, const std::vector<std::string>& AFiles,
+                                     const TExportWriteRules& ARules)
+{
+    TOtherOutputWrites writes;
+    const std::string own = ExportOutputKey(ATarget);
+    std::unordered_set<std::string> alongside;
+    for (const TPlannedOutput& other : ARules.Alongside)
+        if (const std::string key = ExportOutputKey(other.Target); key != own && alongside.insert(key).second)
+            writes.Outputs.push_back(other);
+    const TExportTargets& targets = ADocument.ExportTargets();
+    for (int32_t i = 0; i < targets.Count(); ++i) {
+        const TExportTarget other = targets.GetItem(i);
+        if (const std::string key = ExportOutputKey(other); other.Enabled && key != own && !alongside.contains(key))
+            writes.Outputs.push_back({other, std::string()});
+    }
+    if (writes.Outputs.empty()) return writes;
+    std::unordered_set<std::string> files;
+    for (const std::string& file : AFiles) files.insert(ResolvedDestination(file));
+    const std::vector<std::string> named = ExportTargetOutputs(ADocument, ATarget, AFolder);
+    for (size_t i = 0; i < writes.Outputs.size(); ++i) {
+        const TPlannedOutput& other = writes.Outputs[i];
+        const std::vector<std::string> otherFiles = ExportTargetFiles(ADocument, other.Target, other.Folder);
+        const auto alike = [&](int32_t, int32_t, const std::string& AFile) {
+            return ExportTargetsWriteAlike(ATarget, other.Target, AFile);
+        };
+        std::unordered_set<std::string> clashing;
+        for (const TSharedOutputFile& file :
+             SharedOutputFiles({AFiles, otherFiles}, {named, ExportTargetOutputs(ADocument, other.Target, other.Folder)}, alike))
+            clashing.insert(ResolvedDestination(file.Path));
+        for (const std::string& file : otherFiles) {
+            const std::string destination = ResolvedDestination(file);
+            if (!files.contains(destination)) continue;
+            if (clashing.contains(destination)) writes.Clashing.insert(destination);
+            else writes.Alike[destination].push_back(i);
+        }
+    }
+    return writes;
+}
+
 // The existing files among AFiles, which a run of the target into AFolder writes, that it may
-// not replace under ARules: written otherwise by another output of the document into AClashing,
-// the others into AKept. A marked file is judged by its mark; the files its last run recorded
-// (ExportWrites of the document) and the folder's record stand for those without one.
-// Protected files are left out: the run refuses them.
+// not replace under ARules: those another output of the document writes too, otherwise or named
+// for them (OtherOutputWrites), whichever wrote them last, and those written otherwise by
+// another output of the document, into AClashing; the others that are not its own into AKept. A
+// marked file is judged by its mark; the files its runs wrote without one (ExportWrites of the
+// document) and the folder's record stand for those without one while they hold the bytes
+// written. Protected files are left out: the run refuses them.
 void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                const std::vector<std::string>& AFiles, const TExportWriteRules& ARules, std::vector<std::string>& AKept,
                std::vector<std::string>& AClashing)
 {
     if (ARules.ReplaceAny) return;
-    std::unordered_set<std::string> written;
-    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) written.insert(ResolvedDestination(file));
+    std::unordered_map<std::string, std::string> written;
+    for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
     const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
     std::optional<TExportFolderRecord> record;
+    std::optional<TOtherOutputWrites> others;
     for (std::string& file : ForeignFilesToReplace(AFiles, ARules.Agreed, {})) {
         if (!ProtectedExportFile(ADocument, {file}, ARules.OpenDocumentFiles).empty()) continue;
         if (!UnreplaceableExportFile(folder, {file}).empty()) continue;
+        if (!others) others = OtherOutputWrites(ADocument, ATarget, AFolder, AFiles, ARules);
+        const std::string destination = ResolvedDestination(file);
+        if (others->Clashing.contains(destination)) {
+            AClashing.push_back(std::move(file));
+            continue;
+        }
+        const auto writesAlikeNow = [&](const TExportMark& AMark, const std::string& AMarkFolder) {
+            const auto alike = others->Alike.find(destination);
+            if (alike == others->Alike.end()) return false;
+            return std::any_of(alike->second.begin(), alike->second.end(), [&](size_t AOther) {
+                const std::optional<TExportMark> mark =
+                    ParseExportMark(ExportMarkText(ADocument.FileName(), others->Outputs[AOther].Target, AMarkFolder));
+                return mark && SameExportOutput(AMark, *mark);
+            });
+        };
         if (!record) record = TExportFolderRecord::Read(AbsolutePath(folder));
-        switch (OwnerOf(ADocument, ATarget, AFolder, file, written, *record)) {
+        switch (OwnerOf(ADocument, ATarget, AFolder, file, written, *record, writesAlikeNow)) {
         case TMarkOwner::Own: break;
         case TMarkOwner::Unmarked:
         case TMarkOwner::Foreign: AKept.push_back(std::move(file)); break;
@@ -297,7 +380,12 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         RefuseProtectedFiles(ADocument, predicted, ARules);
         RefuseUnreplaceableExportFiles(destination, predicted);
         std::vector<std::string> kept, clashing;
-        HeldFiles(ADocument, ATarget, destination, predicted, ARules, kept, clashing);
+        {
+            // Another run into the folder is never seen half way: its files are in place and
+            // recorded, or not there yet.
+            const TExportFolderLock lock(destination);
+            HeldFiles(ADocument, ATarget, destination, predicted, ARules, kept, clashing);
+        }
         if (HoldRun(outcome, kept, clashing)) return outcome;
         TStagingFolder staging(destination);
         stagingPath = staging.Path();
@@ -321,22 +409,33 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         std::vector<std::string> finals;
         for (const std::string& relative : staged) finals.push_back(JoinPath(destination, relative));
         RefuseProtectedFiles(ADocument, finals, ARules);
-        HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
-        if (HoldRun(outcome, kept, clashing)) return outcome;
         const std::unordered_set<std::string> marked =
             MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
+        // What stands for the files that took no mark: the bytes written.
         TRecordedFiles unmarked;
-        if (!ADocument.FileName().empty())
-            for (const std::string& relative : staged)
-                if (!marked.contains(relative))
-                    if (std::string digest = FileDigest(JoinPath(staging.Path(), relative)); !digest.empty())
-                        unmarked.emplace(relative, std::move(digest));
-        std::vector<std::string> files = staging.MoveIntoDestination();
-        RecordUnmarkedWrites(destination, ExportMarkText(ADocument.FileName(), ATarget, destination), unmarked);
+        for (const std::string& relative : staged)
+            if (!marked.contains(relative))
+                if (std::string digest = FileDigest(JoinPath(staging.Path(), relative)); !digest.empty())
+                    unmarked.emplace(relative, std::move(digest));
+        std::vector<std::string> files;
+        {
+            // From the look at what the run replaces until its files are in place and recorded,
+            // no other run into the folder looks or writes: a run started beside this one finds
+            // these files as their record says, and this run finds another's the same way.
+            const TExportFolderLock lock(destination);
+            HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
+            if (HoldRun(outcome, kept, clashing)) return outcome;
+            files = staging.MoveIntoDestination();
+            RecordUnmarkedWrites(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), unmarked);
+        }
         outcome.Loss = loss;
         SortByUtf16(files);
         outcome.Files = std::move(files);
-        if (AFolder.empty()) RecordExportWrites(ADocument, ATarget, outcome.Files);
+        if (AFolder.empty()) {
+            TWrittenFiles written;
+            for (const auto& [relative, digest] : unmarked) written.emplace(JoinPath(destination, relative), digest);
+            RecordExportWrites(ADocument, ATarget, written);
+        }
     } catch (const std::exception& error) {
         outcome.Error = ShownAtDestination(error.what(), stagingPath, stagingDestination);
         outcome.Files.clear();
@@ -426,14 +525,12 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
     return shared;
 }
 
-void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles)
+void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const TWrittenFiles& AFiles)
 {
-    std::vector<std::string> own = AFiles;
-    for (const std::string& file : ADocument.ExportWritesOf(ATarget)) {
-        std::error_code error;
-        if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) own.push_back(file);
-    }
-    ADocument.SetExportWritesOf(ATarget, UniquePaths(own));
+    TWrittenFiles own = AFiles;
+    for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget))
+        if (!own.contains(file) && FileDigest(file) == digest) own.emplace(file, digest);
+    ADocument.SetExportWritesOf(ATarget, std::move(own));
 }
 
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile)

@@ -22,10 +22,17 @@ class TExportTargetTrust;
 class TSpriteDocument;
 struct TTargetRunReport;
 
+// An output that runs with another in one run (the console's plan): its target as it runs (the
+// run's scale and palette variants applied) and the folder it writes into ("" for its own).
+struct TPlannedOutput {
+    TExportTarget Target;
+    std::string Folder;
+};
+
 // What one export may write over beside its own files (those carrying its mark, or the mark of
-// another output of the same document that writes them alike, and those that its last run in
-// its own folder recorded, or that the destination folder's record lists as its own), and what
-// it takes on of an export target's rules.
+// another output of the same document that writes them alike, and those that its runs in its
+// own folder wrote without a mark, or that the destination folder's record lists as its own,
+// while they hold the bytes written), and what it takes on of an export target's rules.
 struct TExportWriteRules {
     // The files the window's open tabs stand for (their project files, and the pictures and
     // Aseprite files the unsaved ones were imported from): like every project file, no export
@@ -42,6 +49,12 @@ struct TExportWriteRules {
     // looking at included). Protected files, the replace rules, marks and records hold as for
     // every run.
     bool OneOff = false;
+    // The outputs of the document that run with this one, as they run: they stand for the
+    // document's targets of the same outputs where the run looks for an existing file that
+    // another output of the document writes too (otherwise, or named for it), which it never
+    // replaces. Every other enabled target of the document counts as it runs into its own
+    // folder.
+    std::vector<TPlannedOutput> Alongside;
 };
 
 // Writes an output's files, given the path its named file takes in the staging folder, and
@@ -58,8 +71,12 @@ using TStagedWriteProc = std::function<TPictureLoss(const std::string& AStagedOu
 // predicted files of every kind but Script) with the output and the document's project file
 // (UExportMarks.h), moves them into place, lists the files it could not mark in the destination
 // folder's record (UExportRecord.h) and, for a run into the target's own folder, records them in
-// the document (RecordExportWrites). AFolder empty means the folder of the target's Path. Every failure comes back in Error (Files then empty); Ran is always true. Rethrows
-// only what AWrite throws that is no std::exception (a cancelled progress).
+// the document (RecordExportWrites). The last look at what it replaces, the moves and the record
+// happen under the destination folder's lock (TExportFolderLock), as does the first look, so
+// that runs into one folder at the same moment, of any process, judge each other's files by
+// what they hold once in place. AFolder empty means the folder of the target's Path. Every
+// failure comes back in Error (Files then empty); Ran is always true. Rethrows only what AWrite
+// throws that is no std::exception (a cancelled progress).
 TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                            const TExportWriteRules& ARules, const TStagedWriteProc& AWrite);
 
@@ -108,18 +125,21 @@ bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, con
 std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
                                 const std::vector<std::string>& AOpenDocumentFiles = {});
 
-// Records in the document that the target has just written AFiles in its own folder: they,
-// and what it wrote before that is still there (a frame of a longer animation), are its own.
-void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::vector<std::string>& AFiles);
+// Records in the document that the target has just written AFiles in its own folder without a
+// mark, with the digests of the bytes written: they, and what it wrote so before that still
+// holds those bytes (a frame of a longer animation), are its own while they hold them.
+void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const TWrittenFiles& AFiles);
 // The existing files that a run of the target (into AFolder, or its own folder when empty)
 // would replace, that are not its own and that ARules does not let it replace, the files it is
 // named for included. Its own are the files carrying its mark (the same output of the same
 // project file, whatever its settings were: its kind, named file and output number, or a mark of
 // the previous release with that kind and named file), a companion carrying the mark of another
 // output of the same project file that writes it alike (the atlas picture of the tileset
-// exports, whichever run wrote it), and, without a mark, the files its last run recorded
-// (ExportWrites of the document) or that the destination folder's record lists as its own with
-// the bytes they hold. Protected files are left out: the run refuses them.
+// exports, whichever run wrote it), and, without a mark, the files its runs wrote so (ExportWrites
+// of the document) or that the destination folder's record lists as its own, while they hold
+// the bytes written. A file that another output of the document writes too, otherwise or named
+// for it (as ARules.Alongside has it), is never its own, whichever wrote it last. Protected files
+// are left out: the run refuses them.
 std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                                   const std::string& AFolder = "", const TExportWriteRules& ARules = {});
 

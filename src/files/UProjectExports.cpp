@@ -127,7 +127,8 @@ TJson ExportTargetsToJson(const TExportTargets& ATargets, const std::string& ABa
         if (AWrites)
             if (const auto found = AWrites->find(ExportOutputKey(target)); found != AWrites->end() && !found->second.empty()) {
                 TJson written = TJson::array();
-                for (const std::string& file : found->second) written.push_back(PathToStoredText(MakeRelativePath(file, ABaseFolder)));
+                for (const auto& [file, digest] : found->second)
+                    written.push_back(TJson{{"path", PathToStoredText(MakeRelativePath(file, ABaseFolder))}, {"sha256", digest}});
                 item["written"] = std::move(written);
             }
         result.push_back(std::move(item));
@@ -139,16 +140,25 @@ void ExportTargetsFromJson(const TJson& AArray, TExportTargets& ATargets, const 
                            TExportWrites* AWrites)
 {
     ATargets.Clear();
-    std::vector<std::vector<std::string>> written;
+    std::vector<TWrittenFiles> written;
     for (const TJson& element : AArray) {
         const TJson& item = AsObject(element);
         TExportKind kind = TExportKind::Png;
         if (!TryParseExportKind(ReadString(item, "kind"), kind)) continue;
         ATargets.Add(TargetFromJson(kind, item, ABaseFolder));
-        std::vector<std::string>& files = written.emplace_back();
+        TWrittenFiles& files = written.emplace_back();
+        // Only a path with the digest of its bytes vouches for a file: a bare path (an earlier
+        // release's list) says nothing of what the file holds now.
         if (const TJson* list = AWrites ? FindArray(item, "written") : nullptr)
-            for (const TJson& file : *list)
-                if (file.is_string()) files.push_back(ResolvePath(PathFromStoredText(file.get<std::string>()), ABaseFolder));
+            for (const TJson& file : *list) {
+                if (!file.is_object()) continue;
+                const auto path = file.find("path");
+                const auto digest = file.find("sha256");
+                if (path == file.end() || !path->is_string() || path->get<std::string>().empty() || digest == file.end() ||
+                    !digest->is_string() || !IsFileDigestText(digest->get<std::string>()))
+                    continue;
+                files.emplace(ResolvePath(PathFromStoredText(path->get<std::string>()), ABaseFolder), digest->get<std::string>());
+            }
     }
     // The written lists belong to the outputs as they stand once told apart.
     ATargets.DistinguishOutputs();

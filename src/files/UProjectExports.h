@@ -10,14 +10,14 @@
 
 namespace qm {
 
-// A target with files in AWrites gets them as "written", the last key of its element (readers
-// that do not know the key pass it by).
+// A target with files in AWrites gets them as "written", the last key of its element: an array
+// of {"path", "sha256"} objects (readers that do not know the key pass it by).
 TJson ExportTargetsToJson(const TExportTargets& ATargets, const std::string& ABaseFolder,
                           const TExportWrites* AWrites = nullptr);
 // Empties ATargets, then appends every element of a known kind; elements of another kind are
 // dropped silently, an element that is not an object fails with EJsonValue. AWrites, when
-// given, gets the "written" files of each target that has them (texts only; anything else in
-// the array is passed by).
+// given, gets the "written" files of each target that has them (objects with a path and a
+// SHA-256 text only; anything else in the array, a bare path included, is passed by).
 void ExportTargetsFromJson(const TJson& AArray, TExportTargets& ATargets, const std::string& ABaseFolder,
                            TExportWrites* AWrites = nullptr);
 

@@ -94,6 +94,12 @@ std::string ExportOutputKey(const TExportTarget& ATarget)
     return ATarget.Output > 1 ? ExportTargetKey(ATarget) + "#" + std::to_string(ATarget.Output) : ExportTargetKey(ATarget);
 }
 
+bool IsFileDigestText(std::string_view AText)
+{
+    return AText.size() == 64 &&
+           std::all_of(AText.begin(), AText.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // --- TExportTargets ---
 
 void TExportTargets::Assign(const TExportTargets* ASource)

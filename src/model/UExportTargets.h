@@ -122,9 +122,14 @@ std::string ExportTargetKey(const TExportTarget& ATarget);
 // is above 1, so two targets of one kind and path that differ in other settings stay apart.
 std::string ExportOutputKey(const TExportTarget& ATarget);
 
-// The files each target's last run wrote, by its output's key (ExportOutputKey): what a later
-// run of the same target may replace without asking.
-using TExportWrites = std::map<std::string, std::vector<std::string>>;
+// The files an output's runs wrote without a mark (full path -> the SHA-256 of the bytes the run
+// put there, 64 lower-case hexadecimal digits): a later run of the same output may replace such
+// a file without asking while it still holds those bytes, never by its path alone.
+using TWrittenFiles = std::map<std::string, std::string>;
+// The written files of each output, by its key (ExportOutputKey).
+using TExportWrites = std::map<std::string, TWrittenFiles>;
+// Whether the text is a SHA-256 as TWrittenFiles keeps it.
+bool IsFileDigestText(std::string_view AText);
 
 class TExportTargets {
 public:

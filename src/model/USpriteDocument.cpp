@@ -239,13 +239,13 @@ void TSpriteDocument::SetExportTargets(const TExportTargets& ASource)
     Raise(TDocumentChangeKind::ExportTargets);
 }
 
-std::vector<std::string> TSpriteDocument::ExportWritesOf(const TExportTarget& ATarget) const
+TWrittenFiles TSpriteDocument::ExportWritesOf(const TExportTarget& ATarget) const
 {
     const auto found = FExportWrites.find(ExportOutputKey(ATarget));
-    return found == FExportWrites.end() ? std::vector<std::string>() : found->second;
+    return found == FExportWrites.end() ? TWrittenFiles() : found->second;
 }
 
-void TSpriteDocument::SetExportWritesOf(const TExportTarget& ATarget, std::vector<std::string> AFiles)
+void TSpriteDocument::SetExportWritesOf(const TExportTarget& ATarget, TWrittenFiles AFiles)
 {
     FExportWrites[ExportOutputKey(ATarget)] = std::move(AFiles);
 }

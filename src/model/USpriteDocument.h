@@ -74,8 +74,8 @@ public:
     // What the targets' last runs wrote (kept with the targets in the project file). Bookkeeping
     // of the exports, not a change of the document: no undo step, no change event.
     const TExportWrites& ExportWrites() const { return FExportWrites; }
-    std::vector<std::string> ExportWritesOf(const TExportTarget& ATarget) const;
-    void SetExportWritesOf(const TExportTarget& ATarget, std::vector<std::string> AFiles);
+    TWrittenFiles ExportWritesOf(const TExportTarget& ATarget) const;
+    void SetExportWritesOf(const TExportTarget& ATarget, TWrittenFiles AFiles);
     void SetExportWrites(TExportWrites AWrites) { FExportWrites = std::move(AWrites); }
     int32_t LayerCount() const { return static_cast<int32_t>(FLayers.size()); }
     int32_t FrameCount() const { return static_cast<int32_t>(FFrames.size()); }

@@ -42,7 +42,6 @@ protected:
         arguments.insert(arguments.end(), AMore.begin(), AMore.end());
         return Scratch.Run(arguments);
     }
-
     TCliScratch Scratch;
 };
 

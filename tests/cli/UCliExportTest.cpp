@@ -12,6 +12,7 @@
 #include "algorithms/UPngReader.h"
 #include "cli/UCliExport.h"
 #include "cli/UCliOptions.h"
+#include "export/UExportRecord.h"
 #include "export/UExportRunner.h"
 #include "model/ULocalization.h"
 #include "scripting/UScriptExporter.h"
@@ -254,7 +255,7 @@ TEST_F(CliExport, ATargetReplacesBesideItsFileOnlyWhatItsLastRunWrote)
     EXPECT_EQ(run.Code, 0) << run.Err;
 
     auto document = MakeDocument(TDocumentKind::Animation, 4, 2, 2);
-    document->SetExportWritesOf(sheet, {Out("hero.json"), Out("hero.png")});
+    document->SetExportWritesOf(sheet, {{Out("hero.json"), FileDigest(Out("hero.json"))}, {Out("hero.png"), FileDigest(Out("hero.png"))}});
     SaveHero({sheet}, std::move(document));
     run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
     EXPECT_EQ(run.Code, 0) << run.Err;
@@ -282,21 +283,15 @@ TEST_F(CliExport, ExportingInPlaceRunsAgainAndAgainWithTheSameBytes)
               MakeTarget(TExportKind::GodotPalette, Out("palette.tres")), MakeTarget(TExportKind::Gif, Out("anim.gif"))},
              std::move(document));
     const std::string project = ReadText(Scratch / "hero.quillmere");
-    const auto folderBytes = [](const fs::path& AFolder) {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(AFolder))
-            if (entry.is_regular_file()) files[fs::relative(entry.path(), AFolder).string()] = ReadText(entry.path());
-        return files;
-    };
     std::map<std::string, std::string> second;
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE(run);
         const TCliRun result = Scratch.Run({"export", "hero.quillmere", "--lang=it"});
         EXPECT_EQ(result.Code, 0) << result.Err;
         EXPECT_EQ(result.Err, "");
-        if (run == 2) second = folderBytes(Scratch / "out");
+        if (run == 2) second = FolderBytes(Scratch / "out");
     }
-    EXPECT_EQ(folderBytes(Scratch / "out"), second);
+    EXPECT_EQ(FolderBytes(Scratch / "out"), second);
     EXPECT_GE(second.size(), 12u);
     EXPECT_EQ(ReadText(Scratch / "hero.quillmere"), project);
     for (const auto& [name, bytes] : second) {
@@ -314,7 +309,7 @@ TEST_F(CliExport, ExportingInPlaceRunsAgainAndAgainWithTheSameBytes)
     fs::copy(Scratch / "out", Scratch / "clone" / "out", fs::copy_options::recursive);
     const TCliRun clone = Scratch.Run({"export", "clone/hero.quillmere"});
     EXPECT_EQ(clone.Code, 0) << clone.Err;
-    EXPECT_EQ(folderBytes(Scratch / "clone" / "out"), second);
+    EXPECT_EQ(FolderBytes(Scratch / "clone" / "out"), second);
 }
 
 // No export writes over a project file, the document's own or another, whatever the option;

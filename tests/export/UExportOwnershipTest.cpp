@@ -7,7 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <latch>
+#include <thread>
 #include <map>
 
 #include "export/ExportTestSupport.h"
@@ -161,6 +165,19 @@ TEST_F(ExportOwnership, OutputsThatDifferOnlyInTheirSettingsAreToldApart)
         EXPECT_EQ(held.Error, PathList(shared) + (shared.size() == 1 ? " lo" : " li") +
                                   " scrive in un altro modo un'altra uscita di questo documento");
         EXPECT_EQ(folderBytes(), written);
+        // The first is held too while the second is on: the second writes those files
+        // otherwise, whichever ran last. With the second off, the files are the first's own.
+        const TExportOutcome firstAgain = ConsoleRun(*document, document->ExportTargets().GetItem(0));
+        std::vector<std::string> clashing = firstAgain.Clashing;
+        std::sort(clashing.begin(), clashing.end());
+        std::sort(shared.begin(), shared.end());
+        EXPECT_EQ(clashing, shared);
+        EXPECT_EQ(folderBytes(), written);
+        const auto alone = document->ExportTargets().Clone();
+        TExportTarget off = alone->GetItem(1);
+        off.Enabled = false;
+        alone->SetItem(1, off);
+        document->SetExportTargets(*alone);
         EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
     }
 }
@@ -279,6 +296,102 @@ TEST_F(ExportOwnership, TheFoldersRecordKnowsAScriptsFilesAndNotTheUsers)
     outcome = RunExportTarget(*document, script, fresh.string());
     EXPECT_EQ(outcome.Kept, std::vector<std::string>{(fresh / "hero.txt").string()});
     EXPECT_EQ(ReadBytes(fresh / "hero.txt"), "mine");
+}
+
+// A file that a target's runs wrote is its own only while it holds what they wrote: its mark,
+// or, without one, the bytes written, which the document's list of what the target wrote and
+// the folder's record keep alike. The user's own file put in the place of one, the next run
+// holds it, with a project file or without one, in a run with the document's list (the
+// window's) as after the list went through the project file; a file that still holds the bytes
+// written stays its own, at any scale.
+TEST_F(ExportOwnership, AListedFileIsItsOwnOnlyWhileItHoldsTheBytesWritten)
+{
+    struct TCase {
+        const char* Name;
+        TExportKind Kind;
+        const char* Named;
+        const char* Replaced;
+        bool Saved;
+    };
+    const TCase cases[] = {
+        {"sheet, saved", TExportKind::Sheet, "hero.png", "hero.json", true},
+        {"sheet, unsaved", TExportKind::Sheet, "hero.png", "hero.json", false},
+        {"script, saved", TExportKind::Script, "hero.txt", "sub/more.bin", true},
+        {"script, unsaved", TExportKind::Script, "hero.txt", "sub/more.bin", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(FOut);
+        fs::create_directory(FOut);
+        auto document = Animation();
+        if (!c.Saved) document->SetFileName("");
+        ScriptWrites("ours");
+        TExportTarget target = Target(c.Kind, c.Named);
+        ASSERT_TRUE(RunExportTarget(*document, target).Ok());
+        target.Scale = 2;
+        TExportOutcome outcome = RunExportTarget(*document, target);
+        EXPECT_TRUE(outcome.Ok()) << outcome.Error;
+        WriteBytes(Out(c.Replaced), ToBytes("the user's"));
+        target.Scale = 1;
+        outcome = RunExportTarget(*document, target);
+        EXPECT_EQ(outcome.Kept, std::vector<std::string>{Out(c.Replaced)});
+        EXPECT_EQ(ReadBytes(Out(c.Replaced)), "the user's");
+        if (!c.Saved) continue;
+        SaveProjectFile(*document, Project());
+        auto read = LoadProjectFile(Project());
+        outcome = RunExportTarget(*read, target);
+        EXPECT_EQ(outcome.Kept, std::vector<std::string>{Out(c.Replaced)});
+        EXPECT_EQ(ReadBytes(Out(c.Replaced)), "the user's");
+    }
+}
+
+// Two runs into one folder at the same moment, each on a thread of its own, their writers
+// started together once both have looked at what they may replace: two runs of one script output
+// (two copies of one project's document, as two console runs have) each replace what the other
+// put there; of two documents writing one file, one writes it and the other finds a file it did
+// not write and is held, never both.
+TEST_F(ExportOwnership, RunsIntoOneFolderAtOnceJudgeEachOthersFilesWhole)
+{
+    const auto together = [&](TSpriteDocument& A, const TExportTarget& ATargetA, TSpriteDocument& B,
+                              const TExportTarget& ATargetB) {
+        // Each run writes bytes of its own, large enough that the runs' looks and moves overlap.
+        std::latch started(2);
+        std::atomic<int> runs = 0;
+        ScriptExportHook = [&](TSpriteDocument& ADocument, const TExportTarget&, const std::string& AOutput) {
+            started.arrive_and_wait();
+            const std::string bytes = ADocument.FileName() + " " + std::to_string(++runs) + std::string(4 << 20, '.');
+            WriteUtf8Text(AOutput, bytes);
+            fs::create_directories(fs::path(PathFolder(AOutput)) / "more");
+            for (int i = 0; i < 4; ++i) WriteUtf8Text(JoinPath(PathFolder(AOutput), "more/" + std::to_string(i) + ".txt"), bytes);
+        };
+        TExportOutcome first, second;
+        std::thread other([&] { second = RunExportTarget(B, ATargetB); });
+        first = RunExportTarget(A, ATargetA);
+        other.join();
+        return std::make_pair(first, second);
+    };
+    const TExportTarget script = Target(TExportKind::Script, "hero.txt");
+    for (int pair = 0; pair < 20; ++pair) {
+        SCOPED_TRACE(pair);
+        auto a = Animation();
+        auto b = Animation();
+        const auto [first, second] = together(*a, script, *b, script);
+        EXPECT_TRUE(first.Ok()) << first.Error;
+        EXPECT_TRUE(second.Ok()) << second.Error;
+    }
+    for (int pair = 0; pair < 10; ++pair) {
+        SCOPED_TRACE(pair);
+        fs::remove_all(FOut);
+        fs::create_directory(FOut);
+        auto a = Animation();
+        auto b = Animation();
+        b->SetFileName((FFolder / "other.quillmere").string());
+        const auto [first, second] = together(*a, script, *b, script);
+        ASSERT_NE(first.Ok(), second.Ok()) << first.Error << " / " << second.Error;
+        const TExportOutcome& held = first.Ok() ? second : first;
+        EXPECT_FALSE(held.Kept.empty());
+        EXPECT_TRUE(ReadBytes(Out("hero.txt")).starts_with((first.Ok() ? *a : *b).FileName() + " "));
+    }
 }
 
 // The record is outside input: a damaged or foreign one counts as empty, a link in its place is

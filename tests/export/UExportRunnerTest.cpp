@@ -930,9 +930,15 @@ TEST(ExportRunnerKinds, GodotAnimationsKeepTheArtistsFilesThroughTheStagingFolde
     EXPECT_EQ(second.Files, expected);
     EXPECT_EQ(ReadText(folder / "hero.tscn"), "mine");
 
+    // Rewritten on request: the artist's scene holds what the artist wrote, so the run replaces
+    // it only with the artist's word, as any file that no longer holds what a run wrote.
     target.RewriteScene = true;
     EXPECT_EQ(ExportTargetFiles(*document, target).size(), 4u);
-    const TExportOutcome third = RunExportTarget(*document, target);
+    EXPECT_EQ(RunExportTarget(*document, target).Kept, std::vector<std::string>{(folder / "hero.tscn").string()});
+    EXPECT_EQ(ReadText(folder / "hero.tscn"), "mine");
+    TExportWriteRules agreed;
+    agreed.Agreed = {(folder / "hero.tscn").string()};
+    const TExportOutcome third = RunExportTarget(*document, target, "", 0, agreed);
     ASSERT_TRUE(third.Ok()) << third.Error;
     EXPECT_EQ(third.Files.size(), 4u);
     EXPECT_NE(ReadText(folder / "hero.tscn"), "mine");

@@ -91,8 +91,10 @@ TEST(ProjectExports, EachKindWritesItsOwnKeys)
     EXPECT_EQ(read.GetItem(1).Path, "/progetto/godot/p.tres");
 }
 
-// What a target's last run wrote is its element's last key, stored like its path; the reader
-// keeps the texts of the array and passes anything else by, and a target without it has none.
+// What a target's runs wrote without a mark is its element's last key: each file stored like
+// its path, with the digest of the bytes written; the reader keeps the entries with a path and a
+// digest and passes anything else by (a bare path of an earlier release's list vouches for
+// nothing), and a target without it has none.
 TEST(ProjectExports, TheFilesATargetWroteAreKeptAsItsLastKey)
 {
     TExportTargets targets;
@@ -100,13 +102,20 @@ TEST(ProjectExports, TheFilesATargetWroteAreKeptAsItsLastKey)
     sheet.Path = "/progetto/out/hero.png";
     targets.Add(sheet);
     targets.Add(TExportTarget::Default(TExportKind::Ldtk));
-    const TExportWrites writes = {{ExportTargetKey(sheet), {"/progetto/out/hero.json", "/altrove/hero.png"}}};
+    const std::string a(64, 'a');
+    const std::string b = std::string(63, '0') + "f";
+    const TExportWrites writes = {{ExportTargetKey(sheet), {{"/progetto/out/hero.json", a}, {"/altrove/hero.png", b}}}};
     TJson json = ExportTargetsToJson(targets, "/progetto", &writes);
     EXPECT_EQ(json[0].dump(), R"({"kind":"sheet","enabled":true,"path":"out/hero.png","scale":1,"tag":"",)"
                               R"("layout":"horizontal","columns":0,"spacing":0,"border":0,"extrude":0,"trim":false,)"
-                              R"("written":["out/hero.json","../altrove/hero.png"]})");
+                              R"("written":[{"path":"../altrove/hero.png","sha256":")" + b + R"("},)"
+                              R"({"path":"out/hero.json","sha256":")" + a + R"("}]})");
     EXPECT_FALSE(json[1].contains("written"));
     json[0]["written"].push_back(3);
+    json[0]["written"].push_back("out/bare.png");
+    json[0]["written"].push_back(TJson{{"path", "out/short.png"}, {"sha256", "abc"}});
+    json[0]["written"].push_back(TJson{{"path", "out/upper.png"}, {"sha256", std::string(64, 'A')}});
+    json[0]["written"].push_back(TJson{{"sha256", a}});
     json[1]["written"] = "out/x.png";
     TExportTargets read;
     TExportWrites readWrites;

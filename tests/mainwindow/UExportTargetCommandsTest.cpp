@@ -11,6 +11,7 @@
 #include "ModalTestUtils.h"
 
 #include "export/UFrameImages.h"
+#include "export/ui/UFormSheetDocumentExport.h"
 #include "files/UAsepriteWriter.h"
 #include "model/UExportTargets.h"
 #include "model/UNineSlice.h"
@@ -554,10 +555,62 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksBeforeReplacingAJsonItDidNotWrite
     EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + File("cells.png"));
 }
 
+// The JSON "Foglio con JSON…" wrote is its own only while it holds what the export put there:
+// once the user put their own file in its place, the same export at another scale asks first,
+// for a document with a project file (whose exports carry its mark) as for one without (whose
+// runs know their files by the bytes they wrote alone); once it wrote the file again, it is its
+// own again.
+TEST_F(ExportTargetCommands, TheSheetExportAsksAgainOnceTheUsersOwnJsonIsInItsPlace)
+{
+    StartForm(true);
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved" : "unsaved");
+        const std::string name = saved ? "saved" : "unsaved";
+        auto document = MakeDocument(TDocumentKind::Static, 8, 4);
+        document->SetSheet(TSheetLayout::Create(4, 4, 2, 1, 0, 0));
+        document->Cel(0, 0).SetPixel(1, 1, 1);
+        Form->OpenDocument(std::move(document), "");
+        if (saved) {
+            ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File(name + ".quillmere")));
+        }
+        QAction* sheet = FindMenuAction(*Form, "File/Esporta/Foglio con JSON…");
+        ASSERT_TRUE(sheet && sheet->isEnabled());
+        const std::string png = File(name + ".png");
+        const std::string json = File(name + ".json");
+        const auto exportAt = [&](int AScale) {
+            std::vector<std::function<void(QDialog&)>> acts = {
+                [AScale](QDialog& ADialog) {
+                    dynamic_cast<TFormSheetDocumentExport&>(ADialog).ScaleSpin()->setValue(AScale);
+                    Click(ADialog, "Esporta…");
+                },
+                [&](QDialog& ADialog) { AnswerFileDialog(ADialog, png); }};
+            if (fs::exists(png))
+                acts.push_back([](QDialog& ADialog) {
+                    QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
+                });
+            AnswerModals(acts, [&] { sheet->trigger(); });
+        };
+        EXPECT_EQ(QuestionsWhile("Annulla", [&] { exportAt(1); }), 0);
+        ASSERT_EQ(Status(), "Spritesheet e JSON esportati in " + png);
+        WriteBytes(json, std::string_view("{\"mine\": true}"));
+        const std::string picture = ReadBytes(png);
+        EXPECT_EQ(QuestionsWhile("Annulla", [&] { exportAt(2); }), 1);
+        EXPECT_EQ(Listed, std::vector<std::string>{json});
+        EXPECT_EQ(ReadBytes(json), "{\"mine\": true}");
+        EXPECT_EQ(ReadBytes(png), picture);
+        EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
+        EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { exportAt(2); }), 1);
+        EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + png);
+        EXPECT_NE(ReadBytes(json).find(name + ".png"), std::string::npos);
+        EXPECT_EQ(QuestionsWhile("Annulla", [&] { exportAt(1); }), 0);
+        EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + png);
+    }
+}
+
 // A saved target run by "Riesporta tutto" or on save replaces, beside the file it is named for,
 // only what its own last run wrote; any other file there waits for one question, and without a
-// yes the target does not run. The project file keeps what the run wrote, so the next session
-// knows the target's own files too.
+// yes the target does not run. The next session knows the target's own files too, while they
+// hold what it wrote.
 TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWroteInAnySession)
 {
     const std::string path = File("p.quillmere");
@@ -593,8 +646,8 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { reexport->trigger(); }), 0);
     EXPECT_EQ(Status(), "1 export aggiornato");
 
-    // Another session: the files are still the target's own.
-    WriteBytes(File("hero.json"), std::string_view("{}"));
+    // Another session: the files are still the target's own while they hold what it wrote; the
+    // user's own bytes put in the place of one are asked about again.
     Form.reset();
     StartForm(true);
     Form->OpenFile(path);
@@ -602,9 +655,13 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { save->trigger(); }), 0);
     EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
     EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
-    EXPECT_NE(ReadBytes(File("hero.json")), "{}");
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 0);
     EXPECT_EQ(Status(), "1 export aggiornato");
+    WriteBytes(File("hero.json"), std::string_view("{}"));
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 1);
+    EXPECT_EQ(Listed, std::vector<std::string>{File("hero.json")});
+    EXPECT_EQ(Status(), kept);
+    EXPECT_EQ(ReadBytes(File("hero.json")), "{}");
 }
 
 // A target named for the project file itself never writes over it, whatever the answer, and

@@ -1,0 +1,254 @@
+// Files that more than one output writes: two outputs of one document that write one picture
+// into one folder, whichever of them ran last; and console runs started at the same moment into
+// one folder, of one output (each replaces what the other put there) and of two documents (the
+// later finds the earlier's file, which it did not write).
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "CliTestSupport.h"
+#include "algorithms/UPngReader.h"
+#include "export/EveryKindTestSupport.h"
+#include "export/TileExportTestSupport.h"
+#include "export/UExportMarks.h"
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+
+class CliSharedFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Scratch / "out");
+        fs::create_directories(Scratch / "scripts");
+        WriteText(Scratch / "scripts" / "dump.lua", kDumpScript);
+    }
+
+    std::string Out(const std::string& AName) const { return (Scratch / "out" / AName).string(); }
+
+    // tiles.quillmere: a tileset with a Godot tileset target and a Tiled target in out/, which
+    // both write out/tiles.png.
+    void SaveTiles(int32_t AGodotScale, int32_t ATiledScale)
+    {
+        auto document = MakeTileDocument(TTileset());
+        TExportTarget godot = MakeTarget(TExportKind::GodotTileset, Out("tiles.tres"));
+        godot.Scale = AGodotScale;
+        TExportTarget tiled = MakeTarget(TExportKind::Tiled, Out("tiles.tsx"));
+        tiled.Scale = ATiledScale;
+        SetTargets(*document, {godot, tiled});
+        SaveProjectFile(*document, (Scratch / "tiles.quillmere").string());
+    }
+
+    TCliRun Export(const std::string& AProject, std::vector<std::string> AMore = {}) const
+    {
+        std::vector<std::string> arguments = {"export", AProject, "--script-dir=" + (Scratch / "scripts").string(), "--lang=it"};
+        arguments.insert(arguments.end(), AMore.begin(), AMore.end());
+        return Scratch.Run(arguments);
+    }
+
+    // Runs the console program once per argument list, all started at the same moment: each
+    // child waits on one pipe until every child is made, then becomes the program, in the
+    // scratch folder with its own output files. Answers each run as it ended.
+    std::vector<TCliRun> RunTogether(const std::vector<std::vector<std::string>>& ARuns) const
+    {
+        struct TChild {
+            std::vector<std::string> Arguments;
+            std::string Out, Err;
+            pid_t Pid = -1;
+        };
+        std::vector<TChild> children;
+        for (size_t i = 0; i < ARuns.size(); ++i) {
+            TChild child;
+            child.Arguments.push_back(QM_CLI_PROGRAM);
+            child.Arguments.insert(child.Arguments.end(), ARuns[i].begin(), ARuns[i].end());
+            child.Out = (Scratch / (".together-out-" + std::to_string(i))).string();
+            child.Err = (Scratch / (".together-err-" + std::to_string(i))).string();
+            children.push_back(std::move(child));
+        }
+        int gate[2];
+        if (::pipe(gate) != 0) return {};
+        const std::string folder = Scratch.Path.string();
+        for (TChild& child : children) {
+            // Everything the child needs is made before it is: between fork and exec it only
+            // waits, opens and replaces itself.
+            std::vector<char*> argv;
+            for (std::string& argument : child.Arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            child.Pid = ::fork();
+            if (child.Pid == 0) {
+                ::close(gate[1]);
+                char byte = 0;
+                while (::read(gate[0], &byte, 1) > 0) {
+                }
+                ::close(gate[0]);
+                const int in = ::open("/dev/null", O_RDONLY);
+                const int out = ::open(child.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int err = ::open(child.Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+                    ::chdir(folder.c_str()) != 0)
+                    ::_exit(127);
+                ::execv(argv[0], argv.data());
+                ::_exit(127);
+            }
+        }
+        // Every child is waiting: the end of the pipe lets them all go at once.
+        ::close(gate[0]);
+        ::close(gate[1]);
+        std::vector<TCliRun> runs;
+        for (TChild& child : children) {
+            int status = 0;
+            TCliRun run;
+            if (child.Pid > 0 && ::waitpid(child.Pid, &status, 0) == child.Pid)
+                run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.Out = ReadText(child.Out);
+            run.Err = ReadText(child.Err);
+            fs::remove(child.Out);
+            fs::remove(child.Err);
+            runs.push_back(std::move(run));
+        }
+        return runs;
+    }
+
+    TCliScratch Scratch;
+};
+
+std::string ClashText(const std::string& AKind, const std::string& AFile)
+{
+    return "tiles.quillmere: " + AKind + ": " + AFile +
+           " lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: --overwrite)\n";
+}
+
+// The Godot tileset and the Tiled export of one tileset write one picture into one folder. After
+// both ran, in either order, each of them run alone at another scale is a clash found before
+// anything is written, the one that wrote the picture last as much as the other: the other's
+// files cut their tiles from that picture. Run together at one scale, or alone when the
+// project's other target writes the picture at that scale too, they replace it.
+TEST_F(CliSharedFiles, APictureTwoOutputsWriteIsAClashAtAnotherScaleWhicheverRanLast)
+{
+    const std::vector<std::vector<std::string>> orders = {{"godot-tileset", "tiled"}, {"tiled", "godot-tileset"}};
+    for (const std::vector<std::string>& order : orders) {
+        SCOPED_TRACE(order.front() + " then " + order.back());
+        fs::remove_all(Scratch / "out");
+        fs::create_directories(Scratch / "out");
+        SaveTiles(1, 1);
+        for (const std::string& kind : order) {
+            const TCliRun run = Export("tiles.quillmere", {"--target=" + kind});
+            ASSERT_EQ(run.Code, 0) << run.Err;
+        }
+        const auto written = FolderBytes(Scratch / "out");
+        const int32_t width = LoadPngFile(Out("tiles.png")).Width;
+        // The one that ran last, then the other.
+        for (const std::string& kind : {order.back(), order.front()}) {
+            SCOPED_TRACE(kind + " at scale 2");
+            const TCliRun run = Export("tiles.quillmere", {"--target=" + kind, "--scale=2"});
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err, ClashText(kind, Out("tiles.png")));
+            EXPECT_EQ(FolderBytes(Scratch / "out"), written);
+        }
+        // Both at scale 2 in one run write the picture alike; so do both at their own scale.
+        TCliRun run = Export("tiles.quillmere", {"--scale=2"});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(LoadPngFile(Out("tiles.png")).Width, 2 * width);
+        run = Export("tiles.quillmere");
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(LoadPngFile(Out("tiles.png")).Width, width);
+        // The project's Godot target at scale 2: the Tiled export alone at scale 2 writes the
+        // picture as the Godot export does, while the Godot export alone would write it
+        // otherwise than the Tiled target at its scale 1; with both targets at scale 2 each
+        // runs alone.
+        SaveTiles(2, 1);
+        run = Export("tiles.quillmere", {"--target=tiled", "--scale=2"});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(LoadPngFile(Out("tiles.png")).Width, 2 * width);
+        run = Export("tiles.quillmere", {"--target=godot-tileset"});
+        EXPECT_EQ(run.Err, ClashText("godot-tileset", Out("tiles.png")));
+        SaveTiles(2, 2);
+        for (const std::string& kind : order) {
+            run = Export("tiles.quillmere", {"--target=" + kind});
+            EXPECT_EQ(run.Code, 0) << run.Err;
+        }
+    }
+}
+
+// A build pipeline runs the same export twice at once into one folder, a script's (whose files
+// carry no mark: the folder's record stands for them) and a built-in kind's: every run exits 0,
+// each replacing what the other put there without a question.
+TEST_F(CliSharedFiles, TwoRunsOfOneOutputAtOnceBothGoThrough)
+{
+    auto document = EveryKindAnimation();
+    TExportTarget script = MakeTarget(TExportKind::Script, Out("x.txt"));
+    script.Script = "dump";
+    SetTargets(*document, {script, MakeTarget(TExportKind::Sheet, Out("s.png"))});
+    SaveProjectFile(*document, (Scratch / "anim.quillmere").string());
+    const std::vector<std::string> arguments = {"export", "anim.quillmere", "--script-dir=" + (Scratch / "scripts").string(),
+                                                "--lang=it"};
+    for (int pair = 0; pair < 20; ++pair) {
+        SCOPED_TRACE(pair);
+        const std::vector<TCliRun> runs = RunTogether({arguments, arguments});
+        ASSERT_EQ(runs.size(), 2u);
+        for (const TCliRun& run : runs) {
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+        }
+    }
+    EXPECT_TRUE(ReadText(Out("x.txt")).ends_with(" 1"));
+}
+
+// Two documents that write one file, run at once: one of them writes it, the other finds a file
+// it did not write and is not run; never both. A built-in kind (the file carries the mark of the
+// project that wrote it) and a script (the folder's record names it).
+TEST_F(CliSharedFiles, TwoDocumentsWritingOneFileAtOnceNeverBothWriteIt)
+{
+    struct TCase {
+        const char* Name;
+        TExportKind Kind;
+        const char* File;
+    };
+    for (const TCase& c : {TCase{"png", TExportKind::Png, "shared.png"}, TCase{"script", TExportKind::Script, "shared.txt"}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> projects;
+        for (const std::string name : {"a", "b"}) {
+            auto document = MakeCliDocument(name == "a" ? 4 : 6, 2);
+            TExportTarget target = MakeTarget(c.Kind, Out(c.File));
+            target.Script = c.Kind == TExportKind::Script ? "dump" : "";
+            SetTargets(*document, {target});
+            SaveProjectFile(*document, (Scratch / (name + ".quillmere")).string());
+            projects.push_back(name + ".quillmere");
+        }
+        const auto run = [&](const std::string& AProject) {
+            return std::vector<std::string>{"export", AProject, "--script-dir=" + (Scratch / "scripts").string(), "--lang=it"};
+        };
+        for (int pair = 0; pair < 10; ++pair) {
+            SCOPED_TRACE(pair);
+            fs::remove_all(Scratch / "out");
+            fs::create_directories(Scratch / "out");
+            const std::vector<TCliRun> runs = RunTogether({run(projects[0]), run(projects[1])});
+            ASSERT_EQ(runs.size(), 2u);
+            ASSERT_EQ(runs[0].Code + runs[1].Code, 1) << runs[0].Err << runs[1].Err;
+            const size_t winner = runs[0].Code == 0 ? 0 : 1;
+            const TCliRun& held = runs[1 - winner];
+            EXPECT_EQ(held.Out, "");
+            // Named among the files the held run would replace (a script's run may name the
+            // other file it wrote too, when it found the other's files once it had written).
+            EXPECT_TRUE(held.Err.starts_with(projects[1 - winner] + ": " + ExportKindName(c.Kind) +
+                                             ": non eseguito: sostituirebbe file che non ha scritto ("))
+                << held.Err;
+            EXPECT_NE(held.Err.find(Out(c.File)), std::string::npos) << held.Err;
+            EXPECT_TRUE(held.Err.ends_with("; per sostituirli: --overwrite)\n")) << held.Err;
+            // The file is the winner's: a run of it again replaces it, the other is held again.
+            EXPECT_EQ(Export(projects[winner]).Code, 0);
+            EXPECT_EQ(Export(projects[1 - winner]).Code, 1);
+        }
+    }
+}
+
+} // namespace
+} // namespace qm
