@@ -199,6 +199,8 @@ TExportTarget FormatTarget(const std::string& AFileName, const TCliOptions& AOpt
 
 void ApplyVariantOption(TExportTarget& ATarget, const std::string& AVariant)
 {
+    // The colours asked for replace those the target kept, the variant shown by a one-off too.
+    ATarget.ShownVariant.clear();
     if (SameTextAscii(AVariant, "all")) {
         ATarget.Variants = TExportVariants::All;
     } else if (SameTextAscii(AVariant, "base")) {

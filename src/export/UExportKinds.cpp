@@ -118,6 +118,30 @@ bool ExportKindAllowed(const TSpriteDocument& ADocument, TExportKind AKind)
     return false;
 }
 
+TOneOffColours OneOffColours(TExportKind AKind)
+{
+    switch (AKind) {
+    case TExportKind::Sheet:
+    case TExportKind::GodotFrames:
+    case TExportKind::Script:
+    case TExportKind::GodotPalette: return TOneOffColours::Chosen;
+    case TExportKind::Aseprite: return TOneOffColours::Base;
+    default: return TOneOffColours::Shown;
+    }
+}
+
+TExportTarget OneOffTarget(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    TExportTarget target = ATarget;
+    target.ShownVariant.clear();
+    const TPalette& palette = ADocument.Palette();
+    const int32_t shown = palette.ActiveVariant();
+    if (OneOffColours(target.Kind) == TOneOffColours::Shown && target.Variants == TExportVariants::Base &&
+        !target.UsesPaletteShader() && shown >= 0 && shown < palette.VariantCount())
+        target.ShownVariant = palette.GetVariantName(shown);
+    return target;
+}
+
 std::vector<std::string> VariantChoices(const TSpriteDocument& ADocument, TExportVariants AVariants,
                                         const std::string& AName, int32_t& AIndex)
 {

@@ -29,6 +29,20 @@ std::vector<std::string> VariantChoices(const TSpriteDocument& ADocument, TExpor
 void VariantFromChoice(const TSpriteDocument& ADocument, const std::vector<std::string>& AItems, int32_t AIndex,
                        TExportVariants& AVariants, std::string& AName);
 
+// Where the one-off export command of a kind (a command of the File menu) takes the colours it
+// writes from: its dialog's variant choice, which the target holds ("Varianti di palette" of the
+// spritesheet, SpriteFrames and script exports, "Materiali delle varianti" of the Godot palette
+// export); the base palette (an Aseprite file, as the note before its export says); or, where the
+// dialog offers no choice, the colours the palette shows.
+enum class TOneOffColours { Chosen, Base, Shown };
+TOneOffColours OneOffColours(TExportKind AKind);
+// The target a one-off export runs and keeps for the later runs (saves, "Riesporta tutto", the
+// batch, the console), so that they all write the colours the one-off wrote: for a kind whose
+// colours are the ones shown, a target of the base colours keeps the palette variant shown by
+// name (ShownVariant; none for the base colours, or the index view, which is no colouring, and
+// none for a palette shader, whose pictures hold indices); otherwise the target as chosen.
+TExportTarget OneOffTarget(const TSpriteDocument& ADocument, const TExportTarget& ATarget);
+
 // Blanks and control characters trimmed at both ends; every character that is not a Unicode
 // letter, a decimal digit, "-" or "_" becomes "_"; "_" for an empty result.
 std::string SafeFileName(const std::string& AText);

@@ -186,7 +186,9 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
     if (ATarget.NormalMap) shape += ATarget.NormalYDown ? ".ny" : ".n";
     if (ATarget.UsesPaletteShader()) shape += ".p";
     switch (ATarget.Variants) {
-    case TExportVariants::Base: break;
+    case TExportVariants::Base:
+        if (!ATarget.ShownVariant.empty() && !ATarget.UsesPaletteShader()) shape += ".vw=" + ATarget.ShownVariant;
+        break;
     case TExportVariants::All: shape += ".va"; break;
     case TExportVariants::SwapTable: shape += ".vt"; break;
     case TExportVariants::Single: shape += ".vs=" + ATarget.VariantName; break;

@@ -103,28 +103,37 @@ bool PlannedRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return TargetRuns(ADocument, ATarget, APath, ARuns, message);
 }
 
-// Returns what the written pictures lost, over every run. AAsShown: a run of the base colours
-// alone (Variants Base) writes the colours the palette shows.
-TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput,
-                               bool AAsShown)
+// Shows the colours of a run in the document's palette while it lives, and the colours shown
+// before it afterwards, also when a writer raises.
+class TRunColours {
+public:
+    explicit TRunColours(TPalette& APalette) : FPalette(APalette), FRemembered(APalette.ActiveVariant()) {}
+    ~TRunColours() { FPalette.SetActiveVariant(FRemembered); }
+    TRunColours(const TRunColours&) = delete;
+    TRunColours& operator=(const TRunColours&) = delete;
+    void Show(const TVariantRun& ARun) { FPalette.SetActiveVariant(ARun.Variant); }
+
+private:
+    TPalette& FPalette;
+    const int32_t FRemembered;
+};
+
+// Returns what the written pictures lost, over every run: each run writes its own colours,
+// whichever the palette shows.
+TPictureLoss RunTargetVariants(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)
 {
     std::vector<TVariantRun> runs;
     std::string message;
     if (!TargetRuns(ADocument, ATarget, AOutput, runs, message)) throw ESpriteError(message);
     TPalette& palette = ADocument.Palette();
-    const int32_t remembered = palette.ActiveVariant();
-    const bool asShown = AAsShown && ATarget.Variants == TExportVariants::Base;
     TPictureLoss loss;
-    try {
+    {
+        TRunColours colours(palette);
         for (const TVariantRun& run : runs) {
-            if (!asShown) palette.SetActiveVariant(run.Variant);
+            colours.Show(run);
             loss += ExportByKind(ADocument, ATarget, VariantFileName(AOutput, run.Suffix));
         }
-    } catch (...) {
-        palette.SetActiveVariant(remembered);
-        throw;
     }
-    palette.SetActiveVariant(remembered);
     if (ATarget.Variants == TExportVariants::SwapTable) WritePaletteSwapPng(palette, SwapTableFileName(AOutput));
     return loss;
 }
@@ -450,8 +459,19 @@ TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& 
     TExportTarget target = ATarget;
     if (AScaleOverride > 0) target.Scale = AScaleOverride;
     return WriteExport(ADocument, target, AFolder, ARules, [&](const std::string& AStagedOutput) {
-        return RunTargetVariants(ADocument, target, AStagedOutput, ARules.OneOff);
+        return RunTargetVariants(ADocument, target, AStagedOutput);
     });
+}
+
+TPictureLoss WriteInTargetColours(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AStagedOutput,
+                                  const TStagedWriteProc& AWrite)
+{
+    std::vector<TVariantRun> runs;
+    std::string message;
+    if (!VariantRuns(ADocument, ATarget, runs, message)) throw ESpriteError(message);
+    TRunColours colours(ADocument.Palette());
+    colours.Show(runs.front());
+    return AWrite(AStagedOutput);
 }
 
 std::vector<std::string> ExportTargetFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,

@@ -43,11 +43,10 @@ struct TExportWriteRules {
     std::vector<std::string> Agreed;
     // Any existing file but a project file may be replaced (the console's --overwrite).
     bool ReplaceAny = false;
-    // A window command's one-off export, which writes what the command chose for the document
-    // as it is shown: no check that the kind suits the document (the command decided that), and
-    // a run of the base colours alone writes the colours shown (a palette variant the user is
-    // looking at included). Protected files, the replace rules, marks and records hold as for
-    // every run.
+    // A window command's one-off export, which writes what the command chose for the document:
+    // no check that the kind suits the document (the command decided that). Its colours are the
+    // target's, as for every run (OneOffTarget). Protected files, the replace rules, marks and
+    // records hold as for every run.
     bool OneOff = false;
     // The outputs of the document that run with this one, as they run: they stand for the
     // document's targets of the same outputs where the run looks for an existing file that
@@ -81,11 +80,17 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
                            const TExportWriteRules& ARules, const TStagedWriteProc& AWrite);
 
 // Runs one export target through WriteExport with the writers of its kind, once per
-// palette-variant run (for a one-off, ARules.OneOff, a run of the base colours alone keeps the
-// colours shown). AScaleOverride above 0 replaces the target's Scale.
+// palette-variant run, each in the colours of its run (VariantRuns), whichever colours the
+// palette shows. AScaleOverride above 0 replaces the target's Scale.
 TExportOutcome RunExportTarget(TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                const std::string& AFolder = "", int32_t AScaleOverride = 0,
                                const TExportWriteRules& ARules = {});
+
+// Has AWrite, a window command's own writer of a target of one run (Variants Base), write the
+// colours of that run, as a run of the target would: the base colours, or those of the variant
+// the target keeps by name (ShownVariant). The colours shown come back afterwards.
+TPictureLoss WriteInTargetColours(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AStagedOutput,
+                                  const TStagedWriteProc& AWrite);
 
 // The paths the target would write, in the order of the variant runs; empty for an empty
 // Path or variants that cannot run.

@@ -37,8 +37,19 @@ bool VariantRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
         ARuns = {TVariantRun{v, SafeFileName(palette.GetVariantName(v))}};
         return true;
     }
-    default: return true;
+    case TExportVariants::Base: {
+        if (ATarget.ShownVariant.empty()) return true;
+        // The colours of a variant that was shown, under the target's own file names.
+        const int32_t v = palette.IndexOfVariant(ATarget.ShownVariant);
+        if (v < 0) {
+            AMessage = TranslateFmt("La variante «%s» non esiste più", ATarget.ShownVariant);
+            return false;
+        }
+        ARuns = {TVariantRun{v, ""}};
+        return true;
     }
+    }
+    return true;
 }
 
 std::string VariantFileName(const std::string& APath, const std::string& ASuffix)

@@ -69,6 +69,8 @@ TJson TargetToJson(const TExportTarget& ATarget, const std::string& ABaseFolder)
     if (ATarget.Variants != TExportVariants::Base) {
         item["variants"] = ExportVariantsName(ATarget.Variants);
         if (ATarget.Variants == TExportVariants::Single) item["variant"] = ATarget.VariantName;
+    } else if (!ATarget.ShownVariant.empty()) {
+        item["shownVariant"] = ATarget.ShownVariant;
     }
     // Which of the targets of one kind and file name this one is, when it is not the first.
     if (ATarget.Output > 1) item["output"] = ATarget.Output;
@@ -111,6 +113,7 @@ TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::s
     }
     TryParseExportVariants(ReadString(AItem, "variants"), target.Variants);
     target.VariantName = ReadString(AItem, "variant");
+    if (target.Variants == TExportVariants::Base) target.ShownVariant = ReadString(AItem, "shownVariant");
     // Numbers that repeat or are below 1 are made distinct when the list is complete.
     target.Output = ReadInt(AItem, "output", 1);
     return target;

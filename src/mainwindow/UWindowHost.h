@@ -59,7 +59,8 @@ struct TStartOptions {
 // The export entry, served by the export targets' part: runs a one-off export for the active
 // document at once through the export runner's one road (WriteExport: no project file or open
 // document's file is replaced, the files are marked and recorded as every run does, the document
-// is written as shown, without the kind check of a stored target; a failed outcome raises
+// is written in the colours of the target it runs and keeps (OneOffTarget: its dialog's variant
+// choice, or the colours shown), without the kind check of a stored target; a failed outcome raises
 // ESpriteError with its text) and keeps a target with the document as one undoable step. Before
 // writing, the runs ask once about the existing files the export would replace beside the one
 // the user named, unless they are its own; false (and nothing written) when the user keeps them.

@@ -62,6 +62,7 @@ bool TExportTarget::SameAs(const TExportTarget& AOther) const
            NormalYDown == AOther.NormalYDown && Trim == AOther.Trim && Scene == AOther.Scene &&
            Variants == AOther.Variants &&
            (Variants != TExportVariants::Single || SameTextAscii(VariantName, AOther.VariantName)) &&
+           (Variants != TExportVariants::Base || SameTextAscii(ShownVariant, AOther.ShownVariant)) &&
            SameTextAscii(Script, AOther.Script) && ScriptParams == AOther.ScriptParams &&
            PaletteShader == AOther.PaletteShader && SameCycles(Cycles, AOther.Cycles) &&
            AnimBoxes == AOther.AnimBoxes && AnimPoints == AOther.AnimPoints && AnimEvents == AOther.AnimEvents &&

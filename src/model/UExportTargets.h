@@ -49,6 +49,10 @@ struct TExportTarget {
     bool Scene = true;  // also write a test or demo scene or map
     TExportVariants Variants = TExportVariants::Base;
     std::string VariantName;  // for Single
+    // For Base: the palette variant whose colours the base run writes, by name, under the
+    // target's own file names; empty for the base colours. A one-off export without a variant
+    // choice leaves it, made with that variant shown, so that its target writes the same colours.
+    std::string ShownVariant;
     bool NormalMap = false;
     bool NormalYDown = false;
     std::string Script;        // script id of a Script target
@@ -71,7 +75,7 @@ struct TExportTarget {
     // Godot colours go through a palette shader.
     bool UsesPaletteShader() const;
     // Tells whether a list changed: paths and tag names compare exactly, variant names (only
-    // for Single), script ids and cycle groups ignore letter case; RewriteScene is not compared.
+    // for Single; the shown variant only for Base), script ids and cycle groups ignore letter case; RewriteScene is not compared.
     bool SameAs(const TExportTarget& AOther) const;
 };
 

@@ -115,6 +115,18 @@ std::vector<std::string> TargetTagItems(const TSpriteDocument& ADocument, const 
     return items;
 }
 
+std::vector<std::string> TargetVariantItems(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                            int32_t& AIndex, int32_t& AShownItem)
+{
+    std::vector<std::string> items = VariantChoices(ADocument, ATarget.Variants, ATarget.VariantName, AIndex);
+    AShownItem = -1;
+    if (ATarget.Variants == TExportVariants::Base && !ATarget.ShownVariant.empty()) {
+        items.push_back(TranslateFmt("Colori della variante «%s» nei file della base", ATarget.ShownVariant));
+        AShownItem = AIndex = static_cast<int32_t>(items.size()) - 1;
+    }
+    return items;
+}
+
 TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TExportTargetValues& AValues)
 {
     TExportTarget target = TExportTarget::Default(AValues.Entry.Kind);
@@ -134,7 +146,8 @@ TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TEx
     target.Scene = AValues.Scene;
     target.NormalMap = AValues.NormalEnabled && AValues.Normal > 0;
     target.NormalYDown = AValues.Normal == 2;
-    VariantFromChoice(ADocument, AValues.VariantItems, AValues.Variant, target.Variants, target.VariantName);
+    if (AValues.ShownItem >= 0 && AValues.Variant == AValues.ShownItem) target.ShownVariant = AValues.ShownVariant;
+    else VariantFromChoice(ADocument, AValues.VariantItems, AValues.Variant, target.Variants, target.VariantName);
     target.PaletteShader = AValues.ShaderEnabled && AValues.Shader;
     target.AnimBoxes = AValues.AnimDataEnabled && AValues.AnimBoxes;
     target.AnimPoints = AValues.AnimDataEnabled && AValues.AnimPoints;
@@ -175,7 +188,9 @@ std::string ExportTargetSummary(const TExportTarget& ATarget)
     case TExportVariants::All: parts.push_back(Translate("tutte le varianti")); break;
     case TExportVariants::SwapTable: parts.push_back(Translate("tabella per il palette swap")); break;
     case TExportVariants::Single: parts.push_back(TranslateFmt("variante «%s»", ATarget.VariantName)); break;
-    case TExportVariants::Base: break;
+    case TExportVariants::Base:
+        if (!ATarget.ShownVariant.empty()) parts.push_back(TranslateFmt("colori della variante «%s»", ATarget.ShownVariant));
+        break;
     }
     std::string text;
     for (const std::string& part : parts) text += (text.empty() ? "" : " · ") + part;

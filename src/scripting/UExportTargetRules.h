@@ -41,6 +41,12 @@ std::string PathWithExtension(const std::string& APath, const std::string& AExte
 // "Tutti i frame" and the tags' display names; a tag name that matches none is appended and chosen.
 std::vector<std::string> TargetTagItems(const TSpriteDocument& ADocument, const std::string& ATagName, int32_t& AIndex);
 
+// The items of the dialog's palette-variant combo for the target and the selected one: those of
+// VariantChoices, and for a target that writes the colours of the variant shown when a one-off
+// left it (ShownVariant) one more item for that, selected; AShownItem is its index (-1 without).
+std::vector<std::string> TargetVariantItems(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                            int32_t& AIndex, int32_t& AShownItem);
+
 // What the rows of the export target dialog hold when it is confirmed.
 struct TExportTargetValues {
     TExportKindEntry Entry;
@@ -57,6 +63,9 @@ struct TExportTargetValues {
     int32_t Normal = 0;
     std::vector<std::string> VariantItems;
     int32_t Variant = 0;
+    // The item of the colours of a variant shown (TargetVariantItems), and that variant.
+    int32_t ShownItem = -1;
+    std::string ShownVariant;
     bool ShaderEnabled = false, Shader = false;
     bool AnimDataEnabled = false, AnimBoxes = false, AnimPoints = false, AnimEvents = false;
     bool OccludersEnabled = false;

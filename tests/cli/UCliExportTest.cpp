@@ -177,6 +177,35 @@ TEST_F(CliExport, VariantsChooseThePaletteColouring)
     EXPECT_EQ(run.Code, 1);
 }
 
+// A target that keeps the variant a one-off showed writes that variant's colours under its own
+// name in place; --variant=base writes the base colours there, --variant=<name> the variant's
+// file, and --variant=all both.
+TEST_F(CliExport, AKeptShownVariantWritesItsColoursUntilVariantSaysOtherwise)
+{
+    auto document = MakeCliDocument();
+    const int32_t night = document->Palette().AddVariant("night", -1);
+    document->Palette().SetVariantColor(night, 1, 0xFF000080u);
+    const TAlphaColor base = 0xFFFF0000u;
+    TExportTarget png = MakeTarget(TExportKind::Png, Out("hero.png"));
+    png.ShownVariant = "night";
+    SaveHero({png}, std::move(document));
+
+    TCliRun run = Scratch.Run({"export", "hero.quillmere"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, Out("hero.png") + "\n");
+    EXPECT_EQ(LoadPngFile(Out("hero.png")).GetPixel(0, 0), 0xFF000080u);
+    run = Scratch.Run({"export", "hero.quillmere", "--variant=base"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, Out("hero.png") + "\n");
+    EXPECT_EQ(LoadPngFile(Out("hero.png")).GetPixel(0, 0), base);
+    run = Scratch.Run({"export", "hero.quillmere", "--variant=night"});
+    EXPECT_EQ(run.Out, Out("hero_night.png") + "\n");
+    EXPECT_EQ(LoadPngFile(Out("hero_night.png")).GetPixel(0, 0), 0xFF000080u);
+    run = Scratch.Run({"export", "hero.quillmere", "--variant=all"});
+    EXPECT_EQ(run.Out, Out("hero.png") + "\n" + Out("hero_night.png") + "\n");
+    EXPECT_EQ(LoadPngFile(Out("hero.png")).GetPixel(0, 0), base);
+}
+
 TEST_F(CliExport, OutputsLandingOnOneFileAreFoundBeforeAnyWritesAndNeitherRuns)
 {
     // Two projects whose targets land on one file of the --out folder; a third output of the

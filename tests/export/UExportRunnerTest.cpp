@@ -9,6 +9,7 @@
 #include "export/FontTestSupport.h"
 #include "export/TileExportTestSupport.h"
 #include "export/UExportFiles.h"
+#include "export/UFrameImages.h"
 #include "export/UExportMarks.h"
 #include "export/UExportRecord.h"
 #include "export/UExportStaging.h"
@@ -235,6 +236,87 @@ TEST_F(ExportRunner, SingleVariantWritesOnlyItsSuffixedFiles)
     const TExportOutcome outcome = RunExportTarget(*FDocument, gif);
     ASSERT_TRUE(outcome.Ok()) << outcome.Error;
     EXPECT_EQ(outcome.Files, (std::vector<std::string>{Out("anim_Notte_Fonda.gif")}));
+}
+
+// A run writes the colours of its target, whichever the palette shows: the base colours for a
+// target of the base, the colours of the variant it keeps by name (ShownVariant) under its own
+// file names, and "La variante «%s» non esiste più" once that variant is gone; the colours shown
+// come back after the run.
+TEST_F(ExportRunner, ARunWritesTheColoursOfItsTargetWhateverIsShown)
+{
+    const int32_t night = FDocument->Palette().AddVariant("Notte", -1);
+    FDocument->Palette().SetVariantColor(night, 1, kWhite);
+    TExportTarget png = Target(TExportKind::Png, "hero.png");
+    for (const int32_t shown : {-1, night}) {
+        SCOPED_TRACE(shown);
+        FDocument->Palette().SetActiveVariant(shown);
+        png.ShownVariant.clear();
+        // A window's one-off run alike.
+        TExportWriteRules oneOff = ReplacingAny();
+        oneOff.OneOff = true;
+        TExportOutcome outcome = RunExportTarget(*FDocument, png, "", 0, oneOff);
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        EXPECT_EQ(LoadPngFile(Out("hero.png")).Pixels[0], kRed);
+        outcome = RunExportTarget(*FDocument, png, "", 0, ReplacingAny());
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        EXPECT_EQ(LoadPngFile(Out("hero.png")).Pixels[0], kRed);
+        png.ShownVariant = "notte";
+        EXPECT_EQ(ExportTargetFiles(*FDocument, png), std::vector<std::string>{Out("hero.png")});
+        outcome = RunExportTarget(*FDocument, png, "", 0, ReplacingAny());
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        EXPECT_EQ(outcome.Files, std::vector<std::string>{Out("hero.png")});
+        EXPECT_EQ(LoadPngFile(Out("hero.png")).Pixels[0], kWhite);
+        // The window's own writer of such a target writes the same colours.
+        WriteInTargetColours(*FDocument, png, Out("own.png"), [&](const std::string& AOutput) {
+            SaveFramePng(*FDocument, 0, AOutput, 1);
+            return TPictureLoss();
+        });
+        EXPECT_EQ(LoadPngFile(Out("own.png")).Pixels[0], kWhite);
+        png.ShownVariant.clear();
+        WriteInTargetColours(*FDocument, png, Out("own.png"), [&](const std::string& AOutput) {
+            SaveFramePng(*FDocument, 0, AOutput, 1);
+            return TPictureLoss();
+        });
+        EXPECT_EQ(LoadPngFile(Out("own.png")).Pixels[0], kRed);
+        EXPECT_EQ(FDocument->Palette().ActiveVariant(), shown);
+    }
+    png.ShownVariant = "Giorno";
+    const TExportOutcome gone = RunExportTarget(*FDocument, png, "", 0, ReplacingAny());
+    EXPECT_EQ(gone.Error, "La variante «Giorno» non esiste più");
+    EXPECT_TRUE(ExportTargetFiles(*FDocument, png).empty());
+}
+
+// The colours a one-off keeps in its target: the variant shown, by name, for a kind whose
+// command offers no variant choice; nothing for the kinds whose dialog chooses, for the Aseprite
+// file (its base palette), for a palette shader, for the index view and with the base shown.
+TEST_F(ExportRunner, AOneOffKeepsTheVariantShownOnlyWhereItsDialogHasNoChoice)
+{
+    FDocument->Palette().AddVariant("Notte", -1);
+    FDocument->Palette().SetActiveVariant(0);
+    const std::vector<std::pair<TExportKind, bool>> kinds = {
+        {TExportKind::Png, true},          {TExportKind::Gif, true},           {TExportKind::Sequence, true},
+        {TExportKind::SheetDocument, true}, {TExportKind::GodotTileset, true}, {TExportKind::MapPng, true},
+        {TExportKind::Tiled, true},        {TExportKind::Ldtk, true},          {TExportKind::GodotStyleBox, true},
+        {TExportKind::BmFont, true},       {TExportKind::GodotAnimations, true}, {TExportKind::GodotParallax, true},
+        {TExportKind::Sheet, false},       {TExportKind::GodotFrames, false},  {TExportKind::Script, false},
+        {TExportKind::GodotPalette, false}, {TExportKind::Aseprite, false}};
+    for (const auto& [kind, shown] : kinds) {
+        SCOPED_TRACE(ExportKindName(kind));
+        TExportTarget target = Target(kind, "x");
+        target.ShownVariant = "stale";
+        EXPECT_EQ(OneOffTarget(*FDocument, target).ShownVariant, shown ? "Notte" : "");
+    }
+    TExportTarget frames = Target(TExportKind::GodotAnimations, "a.tres");
+    frames.PaletteShader = true;
+    EXPECT_EQ(OneOffTarget(*FDocument, frames).ShownVariant, "");
+    TExportTarget all = Target(TExportKind::Png, "a.png");
+    all.Variants = TExportVariants::All;
+    EXPECT_EQ(OneOffTarget(*FDocument, all).ShownVariant, "");
+    const TExportTarget png = Target(TExportKind::Png, "a.png");
+    FDocument->Palette().SetActiveVariant(TPalette::kIndexView);
+    EXPECT_EQ(OneOffTarget(*FDocument, png).ShownVariant, "");
+    FDocument->Palette().SetActiveVariant(-1);
+    EXPECT_EQ(OneOffTarget(*FDocument, png).ShownVariant, "");
 }
 
 TEST_F(ExportRunner, PaletteShaderTargetsRunOnlyTheBase)

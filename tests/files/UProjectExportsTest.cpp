@@ -91,6 +91,29 @@ TEST(ProjectExports, EachKindWritesItsOwnKeys)
     EXPECT_EQ(read.GetItem(1).Path, "/progetto/godot/p.tres");
 }
 
+// The variant a one-off left its target of the base colours to write is kept by name, and only
+// for such a target; a target that chose its variants reads none.
+TEST(ProjectExports, TheVariantShownIsKeptOnlyForATargetOfTheBase)
+{
+    TExportTargets targets;
+    TExportTarget png = TExportTarget::Default(TExportKind::Png);
+    png.ShownVariant = "Notte";
+    targets.Add(png);
+    TExportTarget gif = TExportTarget::Default(TExportKind::Gif);
+    targets.Add(gif);
+    const TJson json = ExportTargetsToJson(targets, "/progetto");
+    EXPECT_EQ(json[0].dump(), R"({"kind":"png","enabled":true,"path":"","scale":1,"frame":0,"indexed":false,)"
+                              R"("shownVariant":"Notte"})");
+    EXPECT_FALSE(json[1].contains("shownVariant"));
+    TExportTargets read;
+    ExportTargetsFromJson(json, read, "/progetto");
+    EXPECT_EQ(read.GetItem(0).ShownVariant, "Notte");
+    EXPECT_TRUE(read.GetItem(0).SameAs(png));
+    EXPECT_FALSE(read.GetItem(0).SameAs(TExportTarget::Default(TExportKind::Png)));
+    const TExportTargets single = ReadTargets(R"([{"kind": "png", "variants": "single", "variant": "a", "shownVariant": "b"}])");
+    EXPECT_EQ(single.GetItem(0).ShownVariant, "");
+}
+
 // What a target's runs wrote without a mark is its element's last key: each file stored like
 // its path, with the digest of the bytes written; the reader keeps the entries with a path and a
 // digest and passes anything else by (a bare path of an earlier release's list vouches for

@@ -121,6 +121,50 @@ TEST_F(ExportTargetRules, TargetReadBackFromTheRows)
     EXPECT_EQ(target.Path, "");
 }
 
+// A target that writes the colours of the variant shown when a one-off left it: the dialog
+// shows that as an item of its own, selected, gives it back when the user keeps it, and turns
+// it into the chosen variants when the user picks another item; the list says it too.
+TEST_F(ExportTargetRules, TheColoursOfTheVariantShownStayUntilAnotherChoice)
+{
+    auto animation = MakeDocument(TDocumentKind::Animation, 4, 4, 3);
+    animation->Palette().AddVariant("Notte", -1);
+    TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+    sheet.ShownVariant = "Notte";
+    int32_t index = -1, shownItem = -1;
+    const std::vector<std::string> items = TargetVariantItems(*animation, sheet, index, shownItem);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items.back(), "Colori della variante «Notte» nei file della base");
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(shownItem, 4);
+    EXPECT_EQ(ExportTargetSummary(sheet), "scala 1 · riga · colori della variante «Notte»");
+
+    TExportTargetValues values;
+    values.Entry = {TExportKind::Sheet, "", ""};
+    values.Extension = ".png";
+    values.Path = "hero.png";
+    values.VariantItems = items;
+    values.Variant = index;
+    values.ShownItem = shownItem;
+    values.ShownVariant = sheet.ShownVariant;
+    TExportTarget read = ExportTargetFromValues(*animation, values);
+    EXPECT_EQ(read.Variants, TExportVariants::Base);
+    EXPECT_EQ(read.ShownVariant, "Notte");
+    values.Variant = 0;
+    read = ExportTargetFromValues(*animation, values);
+    EXPECT_EQ(read.Variants, TExportVariants::Base);
+    EXPECT_EQ(read.ShownVariant, "");
+    values.Variant = 3;
+    read = ExportTargetFromValues(*animation, values);
+    EXPECT_EQ(read.Variants, TExportVariants::Single);
+    EXPECT_EQ(read.VariantName, "Notte");
+    EXPECT_EQ(read.ShownVariant, "");
+
+    sheet.ShownVariant.clear();
+    EXPECT_EQ(TargetVariantItems(*animation, sheet, index, shownItem).size(), 4u);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(shownItem, -1);
+}
+
 TEST_F(ExportTargetRules, ListDetailAndWarningTexts)
 {
     auto animation = MakeDocument(TDocumentKind::Animation, 4, 4, 2);

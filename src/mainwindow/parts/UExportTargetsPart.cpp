@@ -117,8 +117,9 @@ bool TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
 bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
                                     const std::function<void(const std::string& AStagedOutput)>& AWrite)
 {
-    // The output it would be once kept as a target, so that its files stay its own then.
-    TExportTarget target = ATarget;
+    // The colours it writes are those of the target it leaves; the output it would be once kept
+    // as a target, so that its files stay its own then.
+    TExportTarget target = OneOffTarget(*FHost.Document(), ATarget);
     target.Output = FHost.Document()->ExportTargets().OutputFor(target);
     TExportWriteRules rules = WriteRules();
     if (!ConfirmExport(target, rules)) return false;
@@ -126,8 +127,11 @@ bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
     const TExportOutcome outcome =
         AWrite ? RunAndRecordTarget(target, rules,
                                     [&](const std::string& AStagedOutput) {
-                                        AWrite(AStagedOutput);
-                                        return TPictureLoss();
+                                        return WriteInTargetColours(*FHost.Document(), target, AStagedOutput,
+                                                                    [&](const std::string& AStaged) {
+                                                                        AWrite(AStaged);
+                                                                        return TPictureLoss();
+                                                                    });
                                     })
                : RunExport(target, rules);
     if (!outcome.Ok()) throw ESpriteError(outcome.Error);
@@ -138,7 +142,7 @@ TExportOutcome TExportTargetsPart::RunExport(const TExportTarget& ATarget, const
 {
     TExportWriteRules rules = ARules;
     rules.OneOff = true;
-    return RunAndRecordTarget(ATarget, rules);
+    return RunAndRecordTarget(OneOffTarget(*FHost.Document(), ATarget), rules);
 }
 
 bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
@@ -182,8 +186,9 @@ void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget, TDoc
     TDocumentSession& session = ASession ? *ASession : *FHost.ActiveSession();
     TSpriteDocument& document = session.Document();
     const auto targets = document.ExportTargets().Clone();
-    // The output the export was: the target it replaces keeps its number.
-    TExportTarget target = ATarget;
+    // The colours the one-off wrote; the output the export was: the target it replaces keeps
+    // its number.
+    TExportTarget target = OneOffTarget(document, ATarget);
     target.Output = targets->OutputFor(ATarget);
     const int32_t index = targets->IndexOfSame(target.Kind, target.Path);
     if (index >= 0) targets->SetItem(index, target);

@@ -61,9 +61,11 @@ TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, T
     FNormalMap = builder.AddCombo(Translate("Normal map"), NormalMapItems(),
                                   ATarget.NormalMap ? (ATarget.NormalYDown ? 2 : 1) : 0);
     int32_t variant = 0;
-    FVariantItems = VariantChoices(ADocument, ATarget.Variants, ATarget.VariantName, variant);
+    FVariantItems = TargetVariantItems(ADocument, ATarget, variant, FShownItem);
+    FShownVariant = ATarget.ShownVariant;
     FVariants = builder.AddCombo(Translate("Varianti di palette"), FVariantItems, variant);
-    FVariants->setEnabled(ADocument.Palette().VariantCount() > 0 || ATarget.Variants != TExportVariants::Base);
+    FVariants->setEnabled(ADocument.Palette().VariantCount() > 0 || ATarget.Variants != TExportVariants::Base ||
+                          FShownItem >= 0);
     FPaletteShader = builder.AddCheck(Translate("Colori: palette con shader (indici e materiali)"), ATarget.PaletteShader);
     FCyclesButton = new QPushButton(QString::fromStdString(CyclesButtonCaption(FCycles)), this);
     FCyclesButton->setAutoDefault(false);
@@ -174,6 +176,8 @@ TExportTarget TFormExportTarget::GetTarget() const
     values.Normal = FNormalMap->currentIndex();
     values.VariantItems = FVariantItems;
     values.Variant = FVariants->currentIndex();
+    values.ShownItem = FShownItem;
+    values.ShownVariant = FShownVariant;
     values.ShaderEnabled = FPaletteShader->isEnabled();
     values.Shader = FPaletteShader->isChecked();
     values.AnimDataEnabled = FAnimBoxes->isEnabled();

@@ -63,6 +63,8 @@ private:
     QComboBox* FNormalMap;
     QComboBox* FVariants;
     std::vector<std::string> FVariantItems;
+    int32_t FShownItem = -1;
+    std::string FShownVariant;
     QCheckBox* FPaletteShader;
     QCheckBox *FAnimBoxes, *FAnimPoints, *FAnimEvents;
     QComboBox* FOccluders;
