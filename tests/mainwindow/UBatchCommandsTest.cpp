@@ -519,6 +519,40 @@ TEST_F(BatchCommands, AsepriteExportFromTheMenuReadsBackEqual)
     EXPECT_EQ(j["tags"][0]["to"], 3);
 }
 
+// One file, one document changed: counted in the singular in every language, and in the plural
+// from two on.
+TEST_F(BatchCommands, OneFileAndOneDocumentAreCountedInTheSingular)
+{
+    const std::vector<std::string> files = MakeProjects(2);
+    const struct {
+        const char* Language;
+        const char* OneFile;
+        const char* TwoFiles;
+        const char* OneDone;
+    } rows[] = {{"it", "1 file", "2 file", "Fatto: 1 documento modificato"},
+                {"en", "1 file", "2 files", "Done: 1 document changed"},
+                {"de", "1 Datei", "2 Dateien", "Fertig: 1 Dokument geändert"},
+                {"es", "1 archivo", "2 archivos", "Hecho: 1 documento modificado"},
+                {"fr", "1 fichier", "2 fichiers", "Terminé : 1 document modifié"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Language);
+        SetLanguage(row.Language);
+        TFormBatch form(nullptr, Theme(), nullptr, BatchRootFolder(TPreferences::DefaultFolder()), 0xFF000000u,
+                        "Contorno", {}, {}, {});
+        form.AddPaths({files[0]});
+        EXPECT_EQ(form.Status()->text().toStdString(), row.OneFile);
+        form.AddPaths({files[1]});
+        EXPECT_EQ(form.Status()->text().toStdString(), row.TwoFiles);
+        form.findChild<QPushButton*>("Clear")->click();
+        form.AddPaths({files[0]});
+        ChooseCanvas(form, 6 + static_cast<int>(&row - rows), 6);
+        Click(form, "Run");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Running(); }, 60000));
+        EXPECT_EQ(form.Status()->text().toStdString(), row.OneDone);
+    }
+    SetLanguage("it");
+}
+
 TEST_F(BatchCommands, FilesAreListedOnceAndARunNeedsFilesAndAPalette)
 {
     const std::vector<std::string> files = MakeProjects(3);

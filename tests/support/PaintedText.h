@@ -23,6 +23,8 @@ public:
         if (AState.state() & QPaintEngine::DirtyTransform) FTransform = AState.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawTextItem(const QPointF& AAt, const QTextItem& AItem) override
     {
         const QPointF at = FTransform.map(AAt);
