@@ -113,9 +113,11 @@ TEST_F(ExportTargetDialog, TheRowsScrollWithinAReasonableHeight)
         ++controls;
         const QRect inDialog(control->mapTo(&dialog, QPoint()), control->size());
         if (rows->isAncestorOf(control)) {
-            rows->ensureWidgetVisible(control, 0, 0);
+            // The whole control, not only its text cursor (what ensureWidgetVisible shows of a spin box).
+            const QPoint middle = control->mapTo(rows->widget(), control->rect().center());
+            rows->ensureVisible(middle.x(), middle.y(), 0, control->height() / 2 + 1);
             const QRect shown(control->mapTo(&dialog, QPoint()), control->size());
-            EXPECT_TRUE(rows->geometry().contains(shown)) << control->metaObject()->className();
+            EXPECT_TRUE(rows->geometry().contains(shown)) << control->metaObject()->className() << " at " << shown.y();
             EXPECT_LE(shown.right(), rows->geometry().right() - rows->verticalScrollBar()->width())
                 << "clear of the scroll bar";
         } else {
