@@ -216,7 +216,8 @@ TEST_F(BatchCommands, StopEndsBetweenFilesLeavingEachWholeOrJournalled)
         done = AForm.Progress()->value();
         EXPECT_GE(done, 1);
         EXPECT_LE(done, 2);
-        EXPECT_EQ(AForm.Status()->text().toStdString(), fmt::format("Fermato: {} documenti modificati", done));
+        EXPECT_EQ(AForm.Status()->text().toStdString(),
+                  done == 1 ? "Fermato: 1 documento modificato" : fmt::format("Fermato: {} documenti modificati", done));
         // The lines not reached keep their text.
         EXPECT_EQ(AForm.List()->item(5)->text().toStdString().find("→"), std::string::npos);
         AForm.reject();
