@@ -450,7 +450,12 @@ std::string BatchStatusText(const TBatchResult& AResult)
     case TBatchStatus::OpenModified: text = Translate("aperto: modificato, non salvato"); break;
     case TBatchStatus::Restored: text = Translate("originale rimesso"); break;
     case TBatchStatus::RestoreSkipped: text = Translate("saltato: il file è cambiato dopo l'operazione o è aperto"); break;
-    case TBatchStatus::ChangedInTab: text = Translate("modificato nella sua scheda aperta: la modifica si annulla in quella scheda"); break;
+    case TBatchStatus::ChangedInTab:
+        // The tab still shows the change, its step waiting in the tab's own history: the user
+        // undoes it there, with the command named as the menu names it.
+        text = TranslateFmt("modificato nella sua scheda aperta, dove la modifica resta: per annullarla usa %s in quella scheda",
+                            Translate("Modifica") + " \u2192 " + TranslateWithContext("menu", "Annulla"));
+        break;
     }
     if (AResult.ExportsDone + AResult.ExportsFailed > 0)
         text += " · " + TranslateFmt("%d export aggiornati, %d non riusciti", AResult.ExportsDone, AResult.ExportsFailed);

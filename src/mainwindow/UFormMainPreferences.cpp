@@ -180,8 +180,16 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     std::vector<std::pair<TSidePanel*, std::string>> panels;
     for (TSidePanel* panel : FPanelColumn->SidePanels()) panels.emplace_back(panel, SourceTextOf(panel->GetTitle()));
 
+    // The steps of every document's history are named in the language they were made in: by their
+    // source texts across the switch, so that the Undo and Redo captions follow it.
+    const auto renameSteps = [this](std::string (*ARename)(std::string_view)) {
+        for (const auto& session : FSessions)
+            session->History().RenameSteps([ARename](const std::string& AName) { return ARename(AName); });
+    };
+    renameSteps(&SourceTextOf);
     SetLanguage(ACode);
     LoadQtTranslations(ACode);
+    renameSteps(&Translate);
 
     for (const TRetext& text : texts) {
         const QString translated = Q(Translate(text.Source));

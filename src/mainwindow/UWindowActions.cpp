@@ -17,6 +17,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <set>
 
 namespace qm {
 
@@ -191,6 +192,12 @@ std::vector<std::string> TWindowActions::ActionIds() const { return ActionIdsOf(
 void TWindowActions::ApplyShortcutOverrides()
 {
     const std::map<std::string, uint16_t>& overrides = FHost.Preferences().ActionShortcuts();
+    // A key the user gave a command is that command's alone: a built-in key of another command
+    // (a second key such as Ctrl+Shift+Z) gives way, so that no key is held twice.
+    std::set<TShortCut> given;
+    for (const TActionInfo& info : FActionInfos)
+        if (const auto found = overrides.find(info.Id); found != overrides.end() && found->second != 0)
+            given.insert(EffectiveShortcut(info, overrides));
     for (const TActionInfo& info : FActionInfos) {
         QAction* action = ActionOf(info);
         if (!action) continue;
@@ -201,8 +208,8 @@ void TWindowActions::ApplyShortcutOverrides()
             // The built-in keys, a second one included.
             const TMenuRow& row = MainMenuRows()[static_cast<size_t>(info.Row)];
             QList<QKeySequence> keys;
-            if (row.Shortcut != 0) keys.push_back(ShortcutToKeySequence(row.Shortcut));
-            if (row.SecondShortcut != 0) keys.push_back(ShortcutToKeySequence(row.SecondShortcut));
+            for (const TShortCut key : {row.Shortcut, row.SecondShortcut})
+                if (key != 0 && !given.contains(key)) keys.push_back(ShortcutToKeySequence(key));
             action->setShortcuts(keys);
         } else {
             action->setShortcut(ShortcutToKeySequence(EffectiveShortcut(info, overrides)));
@@ -221,7 +228,7 @@ void TWindowActions::ApplyShortcutOverrides()
 std::vector<TShortcutEntry> TWindowActions::ShortcutRows() const
 {
     std::vector<std::string> captions;
-    std::vector<TShortCut> current;
+    std::vector<TShortCut> current, second;
     for (const TActionInfo& info : FActionInfos) {
         const QAction* action = ActionOf(info);
         // A menu row's action is captioned from its source text; the Undo and Redo captions name
@@ -229,9 +236,11 @@ std::vector<TShortcutEntry> TWindowActions::ShortcutRows() const
         // dynamic menus' entries (scripts, combinations) carry their own names.
         const std::string source = info.Row >= 0 ? SourceText(action) : std::string();
         captions.push_back(source.empty() ? action->text().toStdString() : MenuCaptionText(source));
-        current.push_back(ShortcutFromKeySequence(action->shortcut()));
+        const QList<QKeySequence> keys = action->shortcuts();
+        current.push_back(keys.isEmpty() ? TShortCut(0) : ShortcutFromKeySequence(keys[0]));
+        second.push_back(keys.size() > 1 ? ShortcutFromKeySequence(keys[1]) : TShortCut(0));
     }
-    return ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(FTools));
+    return ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(FTools), second);
 }
 
 void TWindowActions::EditShortcuts()

@@ -174,7 +174,12 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
     // window has no use for them either).
     const QWidget* focus = QApplication::focusWidget();
     const bool arrow = IsArrowKey(AEvent->key());
-    if (arrow && (modifiers & Qt::AltModifier) && (!IsTextField(focus) || IsNumberField(focus))) return FormKeyDown(AEvent);
+    if (arrow && (modifiers & Qt::AltModifier) && (!IsTextField(focus) || IsNumberField(focus))) {
+        // A value typed into a number field and not yet confirmed counts first, as when the keys
+        // leave the field: the frame's duration typed before Alt+arrow moves to another frame.
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget())) box->interpretText();
+        return FormKeyDown(AEvent);
+    }
     if (arrow && IsPlainButton(focus) && FormKeyDown(AEvent)) return true;
     // 5. Everything else reaches the focused control first; what it leaves comes back to the
     // window's key table (FormKeyDown).

@@ -91,12 +91,18 @@ void THistory::MarkUnsaved()
 
 std::string THistory::UndoDescription() const
 {
-    return FUndo.empty() ? std::string() : FUndo.back().Command->Description();
+    return FUndo.empty() ? std::string() : FUndo.back().Description();
 }
 
 std::string THistory::RedoDescription() const
 {
-    return FRedo.empty() ? std::string() : FRedo.back().Command->Description();
+    return FRedo.empty() ? std::string() : FRedo.back().Description();
+}
+
+void THistory::RenameSteps(const std::function<std::string(const std::string&)>& ARename)
+{
+    for (std::vector<TEntry>* list : {&FUndo, &FRedo})
+        for (TEntry& entry : *list) entry.Name = ARename(entry.Description());
 }
 
 void THistory::SetMemoryLimit(int64_t AValue)

@@ -37,6 +37,10 @@ public:
     bool Modified() const { return FSavedPosition != Position(); }
     std::string UndoDescription() const;
     std::string RedoDescription() const;
+    // Every kept step, undo and redo alike, is named from now on by ARename of the name it has
+    // now (its command's description, or the name a previous rename gave it): the interface
+    // language changed after the steps were made. Changes nothing else and fires no event.
+    void RenameSteps(const std::function<std::string(const std::string&)>& ARename);
     // The editor's active layer before and after the last executed command, when whoever ran
     // it moved the active layer; undo goes back to the first, redo to the second. The lists'
     // next steps answer false when nothing was recorded for them.
@@ -59,6 +63,8 @@ private:
         int64_t Size = 0;
         int32_t LayerBefore = -1;
         int32_t LayerAfter = -1;
+        std::string Name;  // empty: the command's own description
+        std::string Description() const { return Name.empty() ? Command->Description() : Name; }
     };
     static bool LayersOf(const std::vector<TEntry>& AList, int32_t& ABefore, int32_t& AAfter);
 

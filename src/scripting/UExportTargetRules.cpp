@@ -235,7 +235,10 @@ std::string ExportTargetDetail(const TSpriteDocument& ADocument, const TExportTa
     std::string outcome;
     if (!AOutcome.Ran) outcome = Translate("Non ancora esportata in questa sessione.");
     else if (AOutcome.Ok())
-        outcome = TranslateFmt("Esportata alle %s: %d file.", ClockText(AOutcome.Time), static_cast<int32_t>(AOutcome.Files.size()));
+        outcome = AOutcome.Files.size() == 1
+                      ? TranslateFmt("Esportata alle %s: 1 file.", ClockText(AOutcome.Time))
+                      : TranslateFmt("Esportata alle %s: %d file.", ClockText(AOutcome.Time),
+                                     static_cast<int32_t>(AOutcome.Files.size()));
     else
         outcome = TranslateFmt("Non riuscita alle %s: %s", ClockText(AOutcome.Time), AOutcome.Error);
     return Translate("File:") + " " + files + "\r\n" + ExportTargetSummary(ATarget) + "\r\n" + outcome;

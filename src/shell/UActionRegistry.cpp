@@ -132,7 +132,7 @@ std::vector<TActionInfo> BuildActionRegistry(const std::vector<TMenuRow>& ARows,
         }
         const std::string command = row.Command;
         if (command.empty() || !AHasHandler(command) || !commands.insert(command).second) continue;
-        infos.push_back(TActionInfo{id, name, static_cast<int32_t>(i), row.Shortcut});
+        infos.push_back(TActionInfo{id, name, static_cast<int32_t>(i), row.Shortcut, row.SecondShortcut});
     }
     return infos;
 }
@@ -154,12 +154,14 @@ TShortCut EffectiveShortcut(const TActionInfo& AInfo, const std::map<std::string
 std::vector<TShortcutEntry> ShortcutEditorRows(const std::vector<TActionInfo>& AInfos,
                                                const std::vector<std::string>& ACaptions,
                                                const std::vector<TShortCut>& ACurrent,
-                                               const std::vector<TToolKey>& ATools)
+                                               const std::vector<TToolKey>& ATools,
+                                               const std::vector<TShortCut>& ASecond)
 {
     std::vector<TShortcutEntry> rows;
     for (size_t i = 0; i < AInfos.size(); ++i)
         rows.push_back(TShortcutEntry{AInfos[i].Id, CommandPathText(AInfos[i], ACaptions[i]), false, ACurrent[i],
-                                      AInfos[i].Default});
+                                      AInfos[i].Default, i < ASecond.size() ? ASecond[i] : TShortCut(0),
+                                      AInfos[i].SecondDefault});
     const std::string tools = Translate("Strumenti") + kPathSeparator;
     const auto letter = [](char16_t AKey) {
         return static_cast<TShortCut>(static_cast<unsigned char>(UpCaseLetter(static_cast<char>(AKey & 0xFF))));
@@ -175,7 +177,7 @@ void StoreShortcutRows(const std::vector<TShortcutEntry>& ARows, std::map<std::s
     AActions.clear();
     ATools.clear();
     for (const TShortcutEntry& row : ARows) {
-        if (row.Current == row.Default) continue;
+        if (row.Current == row.Default && row.Second == row.SecondDefault) continue;
         if (row.IsTool) ATools[row.Id.substr(5)] = static_cast<char>(row.Current & 0xFF);
         else AActions[row.Id] = row.Current;
     }

@@ -21,6 +21,7 @@ struct TActionInfo {
     std::string Name;    // the same joined by " › "
     int32_t Row = -1;    // the menu tree row that made it; -1 for entries of the dynamic menus
     TShortCut Default = 0;
+    TShortCut SecondDefault = 0;  // the built-in second key, 0 for none
 };
 
 // A caption's key: "…" and "&" removed, cut before the first two blanks, trimmed.
@@ -55,13 +56,16 @@ struct TToolKey {
     int32_t Group = 0;  // toolbox group 0..31
 };
 // The editor's rows: actions (their paths ending in ACaptions, one per entry, and their current
-// shortcuts) then tools. An action is listed under a name that stays: its own caption, not one
-// that changes with the state ("Annulla Matita").
+// shortcuts, the second keys in ASecond where given) then tools. An action is listed under a name
+// that stays: its own caption, not one that changes with the state ("Annulla Matita").
 std::vector<TShortcutEntry> ShortcutEditorRows(const std::vector<TActionInfo>& AInfos,
                                                const std::vector<std::string>& ACaptions,
                                                const std::vector<TShortCut>& ACurrent,
-                                               const std::vector<TToolKey>& ATools);
-// The override maps the edited rows leave: only rows that differ from their defaults.
+                                               const std::vector<TToolKey>& ATools,
+                                               const std::vector<TShortCut>& ASecond = {});
+// The override maps the edited rows leave: only rows that differ from their defaults, a second
+// key included. An override is a command's only key: a row that kept its first key and lost its
+// second one is stored with that first key.
 void StoreShortcutRows(const std::vector<TShortcutEntry>& ARows, std::map<std::string, uint16_t>& AActions,
                        std::map<std::string, char>& ATools);
 

@@ -27,7 +27,14 @@ struct TShortcutEntry {
     bool IsTool = false;
     TShortCut Current = 0;  // 0: none
     TShortCut Default = 0;
+    // A command's second key (Ctrl+Shift+Z beside Ctrl+Y), 0 for none: the built-in one is in force
+    // until the user gives the command a key of its own, which is then its only key.
+    TShortCut Second = 0;
+    TShortCut SecondDefault = 0;
 };
+
+// Whether the entry holds the key, as its first or as its second.
+bool HoldsShortcut(const TShortcutEntry& AEntry, TShortCut AShortcut);
 
 // "a".."z" become upper case; every other character comes back unchanged.
 char UpCaseLetter(char AChar);
@@ -42,13 +49,20 @@ TShortCut CaptureShortcut(uint16_t AKey, TShortCut AModifiers);
 // A display text that ends in a quoted single character ("Ctrl+'.'") loses the quotes.
 std::string TidyShortcutText(const std::string& AText);
 
-// Gives AEntries[AIndex] the shortcut, taking it from whichever other entries held it. Returns the
-// status line, translated: a refusal (nothing changes), every key the change takes away with the
-// entry it is taken from (the combination from each entry that held it, then the entry's own
-// key that the new one replaces), or "". AText turns a shortcut into its display text; AChanged
-// receives the index of every entry whose Current changed.
+// Gives AEntries[AIndex] the shortcut as its only key, taking it from whichever other entries held
+// it, as first or second key (an entry that loses its first key keeps its second one as its key).
+// Returns the status line, translated: a refusal (nothing changes), every key the change takes
+// away with the entry it is taken from (the combination from each entry that held it, then the
+// entry's own keys that the new one replaces), or "". AText turns a shortcut into its display
+// text; AChanged receives the index of every entry whose keys changed.
 std::string AssignShortcut(std::vector<TShortcutEntry>& AEntries, size_t AIndex, TShortCut AShortcut,
                            const std::function<std::string(TShortCut)>& AText, std::vector<size_t>& AChanged);
+// The entry's built-in keys again, its second one included, each taken from whichever other entry
+// held it; the same rules and status as AssignShortcut.
+std::string RestoreDefaultShortcut(std::vector<TShortcutEntry>& AEntries, size_t AIndex,
+                                   const std::function<std::string(TShortCut)>& AText, std::vector<size_t>& AChanged);
+// The text of every key of the entry, the first then the second, joined by ", ".
+std::string EntryShortcutsText(const TShortcutEntry& AEntry, const std::function<std::string(TShortCut)>& AText);
 // Every entry back to its default.
 void ResetAllShortcuts(std::vector<TShortcutEntry>& AEntries);
 

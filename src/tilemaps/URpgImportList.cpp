@@ -131,6 +131,7 @@ std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, con
 
 std::string RpgImportEndText(int32_t AWritten, int32_t ASkipped, const std::string& ADestination, bool AStopped)
 {
+    if (AStopped && AWritten == 1) return TranslateFmt("Fermato: 1 tileset scritto in %s", ADestination);
     if (AStopped) return TranslateFmt("Fermato: %d tileset scritti in %s", AWritten, ADestination);
     return TranslateFmt("Fatto: %d tileset scritti in %s, %d file saltati", AWritten, ADestination, ASkipped);
 }

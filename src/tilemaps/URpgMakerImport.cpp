@@ -335,7 +335,7 @@ std::string RpgImportSummary(const TRpgImportResult& AResult)
 {
     switch (AResult.Status) {
     case TRpgImportStatus::Written: {
-        std::string text = AResult.Terrains <= 0 ? TranslateFmt("%d tile", AResult.Tiles)
+        std::string text = AResult.Terrains <= 0 ? (AResult.Tiles == 1 ? Translate("1 tile") : TranslateFmt("%d tile", AResult.Tiles))
                                                  : TranslateFmt("%d tile, %d terreni", AResult.Tiles, AResult.Terrains);
         if (AResult.Quantized) text += " · " + TranslateFmt("%d colori ridotti a 255 nel documento", AResult.Colors);
         if (AResult.SemiTransparent > 0)

@@ -31,10 +31,16 @@ bool GivenByTheUser(Qt::FocusReason AReason)
            AReason == Qt::ShortcutFocusReason;
 }
 
-// The focus goes elsewhere in the window, not away with the window or into a popup of the control.
+// The focus goes elsewhere in the window, not away with the window or into a popup of the control:
+// a combo box's list takes the keys while it is open (with no popup reason), and gives them back
+// as it closes.
 bool TakenAway(Qt::FocusReason AReason)
 {
-    return AReason != Qt::ActiveWindowFocusReason && AReason != Qt::PopupFocusReason;
+    if (AReason == Qt::ActiveWindowFocusReason || AReason == Qt::PopupFocusReason) return false;
+    const QWidget* next = QApplication::focusWidget();
+    const bool intoPopup = QApplication::activePopupWidget() != nullptr ||
+                           (next && next->window()->windowType() == Qt::Popup);
+    return !intoPopup;
 }
 
 // The value control that AWidget is or belongs to (the editor inside a spin box or combo box).

@@ -600,7 +600,7 @@ TEST_F(BatchRunner, WorkerRunsInOrderAndStopsBetweenFiles)
     ASSERT_EQ(undone.size(), 1u);
     EXPECT_EQ(undone[0].Path, files[1]);
     EXPECT_EQ(undone[0].Status, TBatchStatus::ChangedInTab);
-    EXPECT_EQ(BatchStatusText(undone[0]), "modificato nella sua scheda aperta: la modifica si annulla in quella scheda");
+    EXPECT_EQ(BatchStatusText(undone[0]), "modificato nella sua scheda aperta, dove la modifica resta: per annullarla usa Modifica \u2192 Annulla in quella scheda");
     EXPECT_FALSE(fs::exists(run));
 
     // Stop asked while the first file is reported: the run ends after it.

@@ -4,6 +4,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UAnimationPart.h"
@@ -321,6 +322,33 @@ TEST_F(AnimationPanel, DurationSpinSetsTheSelectedFramesInOneStepAndItsRefreshRe
         EXPECT_EQ(Status(), "La durata è un numero intero di millisecondi, almeno 1") << bad;
         EXPECT_EQ(Doc().GetFrame(2).Duration(), 120);
     }
+}
+
+// A duration typed into the box and not confirmed counts when Alt+arrow moves to another frame,
+// as when the keys leave the box: the frame it was typed for gets it, in one step, and the box
+// then shows the new frame's duration. Keys as a keyboard gives them.
+TEST_F(AnimationPanel, ADurationTypedBeforeAltArrowIsKept)
+{
+    Open(3);
+    ClickFrame(0);
+    auto* spin = Child<QSpinBox>("DurationSpin");
+    test::RealClick(spin, QPoint(8, spin->height() / 2));
+    ASSERT_TRUE(spin->hasFocus());
+    const int32_t before = UndoCount();
+    test::RealKey(Form.get(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar digit : QString("250")) test::RealKey(Form.get(), Qt::Key(Qt::Key_0 + digit.digitValue()), {}, digit);
+    ASSERT_EQ(spin->text(), "250");
+    test::RealKey(Form.get(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(Current(), 1);
+    EXPECT_EQ(Durations(), (std::vector<int32_t>{250, 100, 100}));
+    EXPECT_EQ(UndoCount(), before + 1);
+    EXPECT_EQ(Form->History()->UndoDescription(), "Durata del frame");
+    EXPECT_EQ(spin->value(), 100);
+    // Back again: the box shows what the first frame now has, and nothing more is recorded.
+    test::RealKey(Form.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(spin->value(), 250);
+    EXPECT_EQ(UndoCount(), before + 1);
 }
 
 TEST_F(AnimationPanel, FrameCommandsSelectWhatTheyMadeAndGoThere)

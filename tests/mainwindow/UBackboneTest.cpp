@@ -235,6 +235,111 @@ TEST_F(Backbone, TheShortcutEditorListsCommandsByTheirOwnNamesAndNamesEveryKeyIt
     EXPECT_EQ(Form->Registry()->GetEntry(Form->Registry()->IndexOf("lasso")).Shortcut, 0);
 }
 
+// "Ripeti" answers Ctrl+Y and Ctrl+Shift+Z: the editor lists both, and giving Ctrl+Shift+Z to
+// another command takes it from "Ripeti" and says so. A real Ctrl+Shift+Z then runs that command
+// (not the toolkit's ambiguous shortcut, which runs none), now and after a restart; "Predefinita"
+// gives "Ripeti" both keys back.
+TEST_F(Backbone, ASecondKeyGivenToAnotherCommandIsTakenFromItsCommand)
+{
+    Start();
+    const std::string separator = " \xE2\x80\xBA ";
+    QAction* redo = Form->FindAction("Modifica/Ripeti");
+    ASSERT_NE(redo, nullptr);
+    ASSERT_EQ(redo->shortcuts().size(), 2);
+    std::string listedBefore, listedAfter, status, listedRestored;
+    const auto editShortcuts = [&](const std::function<void(TFormShortcuts&)>& AAct) {
+        RunWithDialog("Modifica/Scorciatoie da tastiera", [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TFormShortcuts&>(ADialog);
+            AAct(dialog);
+            QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+        });
+    };
+    const auto rowOf = [](TFormShortcuts& ADialog, const std::string& AId) {
+        for (int row = 0; row < ADialog.List()->count(); ++row)
+            if (ADialog.Entries()[TFormShortcuts::EntryOfRow(ADialog.List(), row)].Id == AId) return row;
+        return -1;
+    };
+    const auto select = [&](TFormShortcuts& ADialog, const std::string& AId) {
+        QListWidget* list = ADialog.List();
+        const int row = rowOf(ADialog, AId);
+        ASSERT_GE(row, 0) << AId;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    };
+    editShortcuts([&](TFormShortcuts& ADialog) {
+        listedBefore = TFormShortcuts::ShortcutOfRow(ADialog.List(), rowOf(ADialog, "Modifica/Ripeti")).toStdString();
+        select(ADialog, "?/Cerca un comando");
+        QTest::mouseClick(ADialog.KeyEdit(), Qt::LeftButton);
+        QTest::keyClick(ADialog.KeyEdit(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mouseClick(ButtonNamed(ADialog, "Assegna"), Qt::LeftButton);
+        status = ADialog.Status()->text().toStdString();
+        listedAfter = TFormShortcuts::ShortcutOfRow(ADialog.List(), rowOf(ADialog, "Modifica/Ripeti")).toStdString();
+    });
+    const std::string ctrlY = QKeySequence(Qt::CTRL | Qt::Key_Y).toString(QKeySequence::NativeText).toStdString();
+    const std::string ctrlShiftZ =
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toString(QKeySequence::NativeText).toStdString();
+    EXPECT_EQ(listedBefore, ctrlY + ", " + ctrlShiftZ) << "the editor lists both keys of the command";
+    EXPECT_NE(status.find(ctrlShiftZ + " tolta da «Modifica" + separator + "Ripeti»"), std::string::npos) << status;
+    EXPECT_EQ(listedAfter, ctrlY);
+
+    const auto checkKeys = [&] {
+        QAction* redoAction = Form->FindAction("Modifica/Ripeti");
+        EXPECT_EQ(redoAction->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y)});
+        // Every key of the window's commands is held once.
+        std::map<QString, int> held;
+        for (const std::string& id : Form->Actions().ActionIds())
+            if (QAction* action = Form->FindAction(id))
+                for (const QKeySequence& key : action->shortcuts()) ++held[key.toString()];
+        for (const auto& [key, count] : held) EXPECT_EQ(count, 1) << key.toStdString();
+        bool opened = false;
+        WithModal([&](QDialog& ADialog) {
+            opened = dynamic_cast<TFormCommandSearch*>(&ADialog) != nullptr;
+            ADialog.reject();
+        }, [&] {
+            QApplication::setActiveWindow(Form.get());
+            Form->CanvasView()->setFocus();
+            test::RealKey(Form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            return 0;
+        });
+        EXPECT_TRUE(opened) << "a real Ctrl+Shift+Z runs the command it was given to";
+    };
+    checkKeys();
+    Restart();
+    checkKeys();
+
+    // "Predefinita" on "Ripeti" takes both its keys back.
+    editShortcuts([&](TFormShortcuts& ADialog) {
+        select(ADialog, "Modifica/Ripeti");
+        QTest::mouseClick(ButtonNamed(ADialog, "Predefinita"), Qt::LeftButton);
+        listedRestored = TFormShortcuts::ShortcutOfRow(ADialog.List(), rowOf(ADialog, "Modifica/Ripeti")).toStdString();
+    });
+    EXPECT_EQ(listedRestored, ctrlY + ", " + ctrlShiftZ);
+    EXPECT_EQ(Form->FindAction("Modifica/Ripeti")->shortcuts().size(), 2);
+    EXPECT_TRUE(Form->FindAction("?/Cerca un comando")->shortcut().isEmpty()) << "the key went back to its command";
+}
+
+// A pencil stroke made in Italian: after each language switch the Undo and Redo captions name the
+// stroke in the new language, and back in Italian they read as they did.
+TEST_F(Backbone, TheUndoCaptionFollowsTheLanguageSwitch)
+{
+    Start();
+    Form->SelectTool(Form->Registry()->Find("pencil"));
+    test::RealClick(Form->CanvasView(), Form->CanvasView()->rect().center());
+    test::RealClick(Form->CanvasView(), Form->CanvasView()->rect().center() + QPoint(20, 0));
+    QAction* undo = Form->FindAction("Modifica/Annulla");
+    QAction* redo = Form->FindAction("Modifica/Ripeti");
+    ASSERT_TRUE(undo && undo->isEnabled());
+    ASSERT_EQ(undo->text().toStdString(), "Annulla Matita");
+    Form->History()->Undo();
+    for (const char* language : {"en", "de", "fr", "es", "it"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        const std::string pencil = Form->Registry()->Find("pencil")->GetName();
+        EXPECT_EQ(undo->text().toStdString(), Translate("Annulla ") + pencil);
+        EXPECT_EQ(redo->text().toStdString(), Translate("Ripeti ") + pencil);
+    }
+    EXPECT_EQ(undo->text().toStdString(), "Annulla Matita");
+}
+
 TEST_F(Backbone, ADamagedOverridesFileIsReportedAndTheDefaultsWork)
 {
     fs::create_directories(fs::path(TPreferences::DefaultFileName()).parent_path());
@@ -368,6 +473,35 @@ TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
         // The whole text is kept and offered as the tooltip of what is cut.
         EXPECT_EQ(Form->StatusBar().Message()->toolTip(), Form->StatusBar().Message()->text());
     }
+}
+
+// At 1280 pixels a long message is drawn cut: the pointer resting on it, as a mouse moves it
+// there, shows the whole message as a tooltip; a message that fits shows none.
+TEST_F(Backbone, ThePointerOnACutMessageShowsItWhole)
+{
+    Start();
+    Form->resize(1280, 800);
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->isActiveWindow(); }, 5000));
+    QLabel* label = Form->StatusBar().Message();
+    const std::string whole = "GIF esportata in /home/artista/Documenti/progetti/foresta/esportazioni/animazioni/"
+                              "personaggi/eroe/versioni-definitive-per-il-gioco/eroe_che_corre_verso_destra.gif; "
+                              "2 pixel semitrasparenti sono diventati pieni o trasparenti e 3 colori sono stati uniti";
+    for (const std::string& message : {whole, Translate("Salvato in ") + std::string(150, 'x') + ".quillmere"}) {
+        SCOPED_TRACE(message);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        Form->SetStatusMessage(message);
+        QApplication::processEvents();
+        ASSERT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << "drawn cut";
+        test::RealMove(Form.get(), QPoint(2, 2));
+        const QPoint on = label->mapTo(Form.get(), QPoint(label->width() / 3, label->height() / 2));
+        test::RealMove(Form.get(), on);
+        test::RealMove(Form.get(), on + QPoint(1, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == label->text(); }, 5000))
+            << "shown: " << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
 }
 
 // Whatever the window's width when a message comes and whatever it becomes after, a message

@@ -3,6 +3,7 @@
 // read back by an independent reader.
 
 #include "MainWindowTestUtils.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UBatchPart.h"
@@ -160,6 +161,43 @@ TEST_F(BatchCommands, FiftyClosedFilesRunWithProgressAndUndoByteForByte)
     EXPECT_EQ(Status(), "Nessuna operazione in blocco da annullare");
 }
 
+// A batch rewrites files: Enter starts it only from "Esegui" itself. Enter right after the folder
+// was added (the keys back on "Aggiungi cartella…") or in the list starts nothing; Enter on
+// "Esegui", reached by Tab, does. Keys and clicks as a keyboard and a mouse give them.
+TEST_F(BatchCommands, EnterStartsTheBatchOnlyFromItsOwnButton)
+{
+    const std::vector<std::string> files = MakeProjects(3);
+    Open();
+    RunBatchWindow([&](TFormBatch& AForm) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&AForm));
+        QApplication::setActiveWindow(&AForm);
+        auto* addFolder = AForm.findChild<QPushButton*>("AddFolder");
+        WithModal([&](QDialog& AFolder) { AnswerFileDialog(AFolder, (Folder / "projects").string()); },
+                  [&] {
+                      RealClick(addFolder, addFolder->rect().center());
+                      return 0;
+                  });
+        ASSERT_EQ(AForm.Files().size(), 3u);
+        ChooseCanvas(AForm, 5, 7);
+        QApplication::setActiveWindow(&AForm);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.isActiveWindow(); }, 5000));
+        for (QWidget* keys : std::initializer_list<QWidget*>{addFolder, AForm.findChild<QListWidget*>("Files")}) {
+            keys->setFocus(Qt::TabFocusReason);
+            for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+                RealKey(&AForm, enter);
+                EXPECT_FALSE(AForm.Running()) << keys->objectName().toStdString();
+            }
+        }
+        EXPECT_TRUE(BatchFolders(BatchRootFolder(TPreferences::DefaultFolder())).empty()) << "no batch ran";
+        auto* run = AForm.findChild<QPushButton*>("Run");
+        run->setFocus(Qt::TabFocusReason);
+        RealKey(&AForm, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running() && !BatchFolders(BatchRootFolder(TPreferences::DefaultFolder())).empty(); }, 60000));
+        AForm.reject();
+    });
+    for (const std::string& file : files) EXPECT_EQ(LoadProjectFile(file)->Width(), 5) << file;
+}
+
 TEST_F(BatchCommands, StopEndsBetweenFilesLeavingEachWholeOrJournalled)
 {
     const std::vector<std::string> files = MakeProjects(10);
@@ -178,7 +216,8 @@ TEST_F(BatchCommands, StopEndsBetweenFilesLeavingEachWholeOrJournalled)
         done = AForm.Progress()->value();
         EXPECT_GE(done, 1);
         EXPECT_LE(done, 2);
-        EXPECT_EQ(AForm.Status()->text().toStdString(), fmt::format("Fermato: {} documenti modificati", done));
+        EXPECT_EQ(AForm.Status()->text().toStdString(),
+                  done == 1 ? "Fermato: 1 documento modificato" : fmt::format("Fermato: {} documenti modificati", done));
         // The lines not reached keep their text.
         EXPECT_EQ(AForm.List()->item(5)->text().toStdString().find("→"), std::string::npos);
         AForm.reject();
@@ -309,7 +348,7 @@ TEST_F(BatchCommands, TheUndoNamesTheFilesTheBatchChangedInTheirTabs)
                  [&] { undo->trigger(); });
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "p01.quillmere: originale rimesso",
-                         "p00.quillmere: modificato nella sua scheda aperta: la modifica si annulla in quella scheda"}));
+                         "p00.quillmere: modificato nella sua scheda aperta, dove la modifica resta: per annullarla usa Modifica \u2192 Annulla in quella scheda"}));
     EXPECT_EQ(ReadBytes(files[1]), Bytes[1]);
     EXPECT_EQ(ReadBytes(files[0]), Bytes[0]);
     EXPECT_EQ(Form->Document()->Width(), 5);
@@ -479,6 +518,40 @@ TEST_F(BatchCommands, AsepriteExportFromTheMenuReadsBackEqual)
     EXPECT_EQ(j["tags"][0]["name"], "corsa");
     EXPECT_EQ(j["tags"][0]["from"], 1);
     EXPECT_EQ(j["tags"][0]["to"], 3);
+}
+
+// One file, one document changed: counted in the singular in every language, and in the plural
+// from two on.
+TEST_F(BatchCommands, OneFileAndOneDocumentAreCountedInTheSingular)
+{
+    const std::vector<std::string> files = MakeProjects(2);
+    const struct {
+        const char* Language;
+        const char* OneFile;
+        const char* TwoFiles;
+        const char* OneDone;
+    } rows[] = {{"it", "1 file", "2 file", "Fatto: 1 documento modificato"},
+                {"en", "1 file", "2 files", "Done: 1 document changed"},
+                {"de", "1 Datei", "2 Dateien", "Fertig: 1 Dokument geändert"},
+                {"es", "1 archivo", "2 archivos", "Hecho: 1 documento modificado"},
+                {"fr", "1 fichier", "2 fichiers", "Terminé : 1 document modifié"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Language);
+        SetLanguage(row.Language);
+        TFormBatch form(nullptr, Theme(), nullptr, BatchRootFolder(TPreferences::DefaultFolder()), 0xFF000000u,
+                        "Contorno", {}, {}, {});
+        form.AddPaths({files[0]});
+        EXPECT_EQ(form.Status()->text().toStdString(), row.OneFile);
+        form.AddPaths({files[1]});
+        EXPECT_EQ(form.Status()->text().toStdString(), row.TwoFiles);
+        form.findChild<QPushButton*>("Clear")->click();
+        form.AddPaths({files[0]});
+        ChooseCanvas(form, 6 + static_cast<int>(&row - rows), 6);
+        Click(form, "Run");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Running(); }, 60000));
+        EXPECT_EQ(form.Status()->text().toStdString(), row.OneDone);
+    }
+    SetLanguage("it");
 }
 
 TEST_F(BatchCommands, FilesAreListedOnceAndARunNeedsFilesAndAPalette)

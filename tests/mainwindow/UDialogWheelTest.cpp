@@ -80,6 +80,7 @@ struct TWheelTally {
     int Passed = 0;   // value controls a wheel passed over
     int Opened = 0;   // of those, the ones the window gave the keys as it opened
     int Clicked = 0;  // controls given the keys by a click that then took the wheel
+    int Combos = 0;   // combo boxes whose list a click opened and that then took the wheel
     std::set<std::string> Titles;
 };
 
@@ -128,6 +129,27 @@ void ExpectPassingWheelChangesNothing(QWidget& AWindow, TWheelTally& ATally)
         if (ValueOf(box) == old) test::RealWheel(box, 1);  // at the bottom of its range
         EXPECT_NE(ValueOf(box), old) << NameOf(box) << " given the keys by a click takes the wheel";
         ++ATally.Clicked;
+        break;
+    }
+    // The first click on a combo box opens its list and gives it the keys as any click does:
+    // after Escape closes the list, the wheel changes its value.
+    for (QWidget* control : controls) {
+        auto* combo = qobject_cast<QComboBox*>(control);
+        if (!combo || combo->isEditable() || combo->count() < 2 || combo->hasFocus()) continue;
+        if (QScrollArea* area = ScrollAreaRound(combo)) area->ensureWidgetVisible(combo, 0, 0);
+        if (!UnderThePointer(AWindow, combo)) continue;
+        const int old = combo->currentIndex();
+        test::RealClick(combo, QPoint(8, combo->height() / 2));
+        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) continue;
+        QWidget* list = QApplication::activePopupWidget();
+        test::RealKey(list, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+        EXPECT_EQ(combo->currentIndex(), old) << NameOf(combo) << ": Escape chose nothing";
+        EXPECT_TRUE(combo->hasFocus()) << NameOf(combo) << ": the click that opened the list gave the keys";
+        test::RealWheel(combo, old + 1 < combo->count() ? -1 : 1);
+        EXPECT_NE(combo->currentIndex(), old) << NameOf(combo) << " given the keys by the click that opened its list takes the wheel";
+        combo->setCurrentIndex(old);
+        ++ATally.Combos;
         break;
     }
 }
@@ -358,6 +380,7 @@ TEST_F(DialogWheel, NoValueControlOfTheWindowsTheMenusOpenChangesUnderAPassingWh
     EXPECT_GE(tally.Passed, 450);
     EXPECT_GE(tally.Opened, 70);
     EXPECT_GE(tally.Clicked, 80);
+    EXPECT_GE(tally.Combos, 30);
 }
 
 } // namespace qm

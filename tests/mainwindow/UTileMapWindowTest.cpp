@@ -3,6 +3,7 @@
 // against the view's own picture, the test-map commands and the coverage report.
 
 #include "MainWindowTestUtils.h"
+#include "support/PaintedText.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -705,8 +706,11 @@ TEST_F(TileMapWindow, TheCoverageReportGivesEachCombinationItsOwnCreateWhereTerr
     ASSERT_EQ(creates.size(), missing.size()) << "one row and one button a combination";
     for (const QLabel* label : report->Rows()->findChildren<QLabel*>())
         EXPECT_FALSE(label->text().contains("volte")) << label->text().toStdString();
-    // Each row reads apart from the others: on screen, in its tooltip, and for assistive
-    // technology (its sketch too), naming the terrains where colours cannot.
+    // Each row reads apart from the others: on screen as painted (the whole text, in as many
+    // lines as the row's width needs), in its tooltip, and for assistive technology (its sketch
+    // too), naming the terrains where colours cannot.
+    report->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report.get()));
     std::set<QString> shown, tips, told, sketches;
     for (const TTileSketch* sketch : report->Rows()->findChildren<TTileSketch*>()) {
         const QLabel* label = sketch->parentWidget()->findChild<QLabel*>();
@@ -716,7 +720,10 @@ TEST_F(TileMapWindow, TheCoverageReportGivesEachCombinationItsOwnCreateWhereTerr
         for (const int32_t value : {sketch->Center, sketch->Bits[0], sketch->Bits[1], sketch->Bits[2], sketch->Bits[3],
                                     sketch->Bits[4], sketch->Bits[5], sketch->Bits[6], sketch->Bits[7]})
             look += value >= 0 ? QString::number(sketch->Colors[static_cast<size_t>(value)], 16) + " " : ". ";
-        shown.insert(look + label->text());
+        const QString painted = test::PaintedText(const_cast<QLabel*>(label));
+        EXPECT_EQ(painted, label->text().simplified()) << "the row is painted whole";
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->width()) << "inside its row";
+        shown.insert(look + painted);
         tips.insert(label->toolTip());
         told.insert(label->accessibleName());
         sketches.insert(sketch->accessibleName());
@@ -739,8 +746,6 @@ TEST_F(TileMapWindow, TheCoverageReportGivesEachCombinationItsOwnCreateWhereTerr
     };
     const auto sea = std::find_if(missing.begin(), missing.end(), onlySea);
     ASSERT_NE(sea, missing.end());
-    report->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(report.get()));
     QPushButton* button = creates[static_cast<size_t>(sea - missing.begin())];
     report->Rows()->ensureWidgetVisible(button);
     QTest::mouseClick(button, Qt::LeftButton);
@@ -748,6 +753,42 @@ TEST_F(TileMapWindow, TheCoverageReportGivesEachCombinationItsOwnCreateWhereTerr
     const std::vector<TTileCombination> left = BuildCoverageView(document, 1).Missing;
     EXPECT_EQ(left.size(), 79u);
     EXPECT_EQ(std::find_if(left.begin(), left.end(), onlySea), left.end()) << "the sea's combination has its tile";
+}
+
+// Corners and sides with two terrains of one colour: hundreds of rows whose texts differ only
+// towards their end each read apart from the others as painted, and each is painted whole.
+TEST_F(TileMapWindow, CoverageRowsOfTerrainsOfOneColourReadApartAsPainted)
+{
+    Open();
+    TSpriteDocument& document = *Form->Document();
+    auto tileset = document.Tileset()->Clone();
+    auto set = TTerrainSet::Create(TTerrainMode::CornersAndSides);
+    set->Terrains().push_back(TTerrain::Create("Acqua profonda", 3));
+    set->Terrains().push_back(TTerrain::Create("Acqua bassa", 3));
+    tileset->TerrainSets().push_back(std::move(set));
+    document.SetTileset(tileset.get());
+    Form->Context()->SetTerrainSet(1);
+    std::unique_ptr<TFormTileReport> report(TileMap().CoverageReport());
+    ASSERT_NE(report, nullptr);
+    report->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report.get()));
+    std::set<QString> painted;
+    int rows = 0;
+    for (const TTileSketch* sketch : report->Rows()->findChildren<TTileSketch*>()) {
+        auto* label = sketch->parentWidget()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const QString text = test::PaintedText(label);
+        EXPECT_EQ(text, label->text().simplified());
+        // The sketch tells the empty cells from the painted ones; the colours tell nothing here.
+        QString look;
+        for (const int32_t value : {sketch->Center, sketch->Bits[0], sketch->Bits[1], sketch->Bits[2], sketch->Bits[3],
+                                    sketch->Bits[4], sketch->Bits[5], sketch->Bits[6], sketch->Bits[7]})
+            look += value >= 0 ? "# " : value == -2 ? "/ " : ". ";
+        painted.insert(look + text);
+        ++rows;
+    }
+    EXPECT_GT(rows, 400);
+    EXPECT_EQ(painted.size(), static_cast<size_t>(rows)) << "rows that read like another as painted";
 }
 
 TEST_F(TileMapWindow, ABlob47TilesetMadeInTheWindowGetsItsTerrainsTilesAndMapBackAfterSaving)

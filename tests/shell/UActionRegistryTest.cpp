@@ -106,6 +106,25 @@ TEST_F(ActionRegistry, EditedRowsStoreOnlyWhatDiffersFromTheDefaults)
     EXPECT_TRUE(actions.empty());
 }
 
+// A command with a second built-in key: rows carry it, and a row that lost it is stored with its
+// first key, which is then the command's only one.
+TEST_F(ActionRegistry, ARowThatLostItsSecondKeyIsStored)
+{
+    constexpr uint16_t Y = 0x4000 | 'Y', Z = 0x6000 | 'Z';
+    const std::vector<TActionInfo> infos = {{"Modifica/Ripeti", "Modifica" + kSep + "Ripeti", 0, Y, Z}};
+    std::vector<TShortcutEntry> rows = ShortcutEditorRows(infos, {"Ripeti"}, {Y}, {}, {Z});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Second, Z);
+    EXPECT_EQ(rows[0].SecondDefault, Z);
+    std::map<std::string, uint16_t> actions;
+    std::map<std::string, char> tools;
+    StoreShortcutRows(rows, actions, tools);
+    EXPECT_TRUE(actions.empty());
+    rows[0].Second = 0;
+    StoreShortcutRows(rows, actions, tools);
+    EXPECT_EQ(actions, (std::map<std::string, uint16_t>{{"Modifica/Ripeti", Y}}));
+}
+
 TEST_F(ActionRegistry, SearchItemsShowTranslatedPathsAndKeepTheSourceSearchable)
 {
     SetLanguage("en");

@@ -137,3 +137,44 @@ TEST_F(ShortcutRules, NoneClearsAndResetRestoresEveryDefault)
     ResetAllShortcuts(Entries);
     for (const TShortcutEntry& entry : Entries) EXPECT_EQ(entry.Current, entry.Default) << entry.Id;
 }
+
+// "Ripeti" holds Ctrl+Y and, as its second key, Ctrl+Shift+Z. Each given to another command is
+// taken from it and named; a command that loses its first key keeps its second one. "Predefinita"
+// gives both back, taking them from whoever held them, and the text of a row shows every key.
+TEST_F(ShortcutRules, ASecondKeyIsTakenAsAFirstOneIs)
+{
+    constexpr TShortCut Y = Ctrl | 'Y', Z = Ctrl | Shift | 'Z';
+    const auto reset = [&] {
+        Entries = {{"Modifica/Ripeti", "Modifica › Ripeti", false, Y, Y, Z, Z},
+                   {"Vista/Prova", "Vista › Prova", false, Ctrl | 'K', Ctrl | 'K'}};
+    };
+    reset();
+    EXPECT_EQ(EntryShortcutsText(Entries[0], Text), "Ctrl+Y, Ctrl+Shift+Z");
+    EXPECT_EQ(Assign(1, Z), "Ctrl+Shift+Z tolta da «Modifica › Ripeti». Ctrl+K tolta da «Vista › Prova».");
+    EXPECT_EQ(Entries[0].Current, Y);
+    EXPECT_EQ(Entries[0].Second, 0);
+    EXPECT_EQ(Entries[1].Current, Z);
+    EXPECT_EQ(Changed, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(EntryShortcutsText(Entries[0], Text), "Ctrl+Y");
+    // Back to its defaults: the second key is taken back, and the other command keeps nothing.
+    Changed.clear();
+    EXPECT_EQ(RestoreDefaultShortcut(Entries, 0, Text, Changed), "Ctrl+Shift+Z tolta da «Vista › Prova».");
+    EXPECT_EQ(Entries[0].Current, Y);
+    EXPECT_EQ(Entries[0].Second, Z);
+    EXPECT_EQ(Entries[1].Current, 0);
+
+    reset();
+    EXPECT_EQ(Assign(1, Y), "Ctrl+Y tolta da «Modifica › Ripeti». Ctrl+K tolta da «Vista › Prova».");
+    EXPECT_EQ(Entries[0].Current, Z) << "the second key stays, as the command's only one";
+    EXPECT_EQ(Entries[0].Second, 0);
+
+    // A key given to the command itself is its only key; the keys it replaces are named.
+    reset();
+    EXPECT_EQ(Assign(0, Ctrl | 'R'), "Ctrl+Y tolta da «Modifica › Ripeti». Ctrl+Shift+Z tolta da «Modifica › Ripeti».");
+    EXPECT_EQ(Entries[0].Second, 0);
+    // "Nessuna" leaves it no key at all; "Tutte predefinite" gives both back.
+    EXPECT_EQ(Assign(0, 0), "");
+    EXPECT_EQ(EntryShortcutsText(Entries[0], Text), "");
+    ResetAllShortcuts(Entries);
+    EXPECT_EQ(Entries[0].Second, Z);
+}

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -162,8 +163,10 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
     FStatus = AddLabel(this, "", QRect(16, 538, 608, 24), true, false);
     FStatus->setObjectName("Status");
     FRun = button(Translate("Esegui"), QRect(296, 570, 120, 30), "Run");
-    FRun->setDefault(true);
-    FRun->setAutoDefault(true);
+    // A batch rewrites files: Enter starts it only while "Esegui" itself has the keys, never from
+    // another control (the button just used to add a folder, the list). No button is the
+    // dialog's default, which the toolkit would press from anywhere (keyPressEvent).
+    FRun->setDefault(false);
     FStop = button(Translate("Ferma"), QRect(424, 570, 96, 30), "Stop");
     FClose = button(Translate("Chiudi"), QRect(528, 570, 96, 30), "Close");
 
@@ -189,6 +192,17 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
     PaletteChange(false);
     SetRunning(false);
     RefreshList();
+}
+
+void TFormBatch::keyPressEvent(QKeyEvent* AEvent)
+{
+    const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    if (!enter || (AEvent->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QDialog::keyPressEvent(AEvent);
+        return;
+    }
+    if (FRun->hasFocus() && FRun->isEnabled()) FRun->click();
+    AEvent->accept();
 }
 
 TFormBatch::~TFormBatch()
@@ -276,7 +290,8 @@ void TFormBatch::RefreshList()
 {
     FList->clear();
     for (const std::string& file : FFiles) FList->addItem(QString::fromStdString(LineOf(file)));
-    FStatus->setText(QString::fromStdString(TranslateFmt("%d file", static_cast<int>(FFiles.size()))));
+    FStatus->setText(QString::fromStdString(FFiles.size() == 1 ? Translate("1 file")
+                                                               : TranslateFmt("%d file", static_cast<int>(FFiles.size()))));
 }
 
 void TFormBatch::OperationChange()
@@ -410,8 +425,11 @@ void TFormBatch::FileDone(int32_t AIndex, const TBatchResult& AResult)
 void TFormBatch::RunFinished(int32_t AChanged, bool AStopped)
 {
     SetRunning(false);
-    FStatus->setText(QString::fromStdString(AStopped ? TranslateFmt("Fermato: %d documenti modificati", AChanged)
-                                                     : TranslateFmt("Fatto: %d documenti modificati", AChanged)));
+    const std::string text = AChanged == 1 ? (AStopped ? Translate("Fermato: 1 documento modificato")
+                                                       : Translate("Fatto: 1 documento modificato"))
+                                           : (AStopped ? TranslateFmt("Fermato: %d documenti modificati", AChanged)
+                                                       : TranslateFmt("Fatto: %d documenti modificati", AChanged));
+    FStatus->setText(QString::fromStdString(text));
     if (FWaitLoop) FWaitLoop->quit();
 }
 

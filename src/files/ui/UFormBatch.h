@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QEventLoop;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -50,6 +51,10 @@ public:
     // Closing while a run goes on asks first; yes stops the run after the file in progress,
     // waits for its end and then closes.
     void reject() override;
+
+protected:
+    // Enter runs the batch only from "Esegui" itself; elsewhere it does nothing.
+    void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
     void RunClick();

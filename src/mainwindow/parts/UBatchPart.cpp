@@ -208,7 +208,8 @@ void TBatchPart::ActImportPngSequence()
     const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
     FHost.OpenImportedDocument(std::move(document), paths.front());
     if (TDocumentSession* session = FHost.ActiveSession()) session->ImportedFiles = paths;
-    FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
+    FHost.SetStatusMessage(frames == 1 ? TranslateFmt("Importato 1 frame di %d × %d pixel", width, height)
+                                       : TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
 }
 
 void TBatchPart::ActExportAseprite()

@@ -450,8 +450,9 @@ void TExportTargetsPart::ActExportSequence()
                     files = ExportPngSequence(document, 0, document.FrameCount() - 1, 1, AStaged, false, false);
                 }))
                 return;
-            FHost.SetStatusMessage(TranslateFmt("%d PNG esportati, da %s", static_cast<int32_t>(files.size()),
-                                                files.empty() ? std::string() : fs::path(files.front()).filename().string()));
+            const std::string first = files.empty() ? std::string() : fs::path(files.front()).filename().string();
+            FHost.SetStatusMessage(files.size() == 1 ? TranslateFmt("1 PNG esportato, da %s", first)
+                                                     : TranslateFmt("%d PNG esportati, da %s", static_cast<int32_t>(files.size()), first));
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la sequenza: ") + e.what());

@@ -225,7 +225,8 @@ void TSheetPart::ActImportSpritesheet()
     }
     const int32_t frames = document->FrameCount(), frameWidth = document->Width(), frameHeight = document->Height();
     FHost.OpenImportedDocument(std::move(document), path);
-    FHost.SetStatusMessage(TranslateFmt("Importati %d frame di %d × %d pixel", frames, frameWidth, frameHeight));
+    FHost.SetStatusMessage(frames == 1 ? TranslateFmt("Importato 1 frame di %d × %d pixel", frameWidth, frameHeight)
+                                       : TranslateFmt("Importati %d frame di %d × %d pixel", frames, frameWidth, frameHeight));
 }
 
 void TSheetPart::ActImportLevel()

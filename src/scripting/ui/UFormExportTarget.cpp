@@ -24,11 +24,18 @@
 
 namespace qm {
 
+namespace {
+
+constexpr int kClientWidth = 520;
+constexpr int kMaxClientHeight = 600;
+
+} // namespace
+
 TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, TSpriteDocument& ADocument,
                                      const std::string& ATitle, const TExportTarget& ATarget)
     : QDialog(AOwner), FDocument(ADocument), FTheme(ATheme), FScriptParams(ATarget.ScriptParams), FCycles(ATarget.Cycles)
 {
-    TDialogBuilder builder(this, ATheme, ATitle, 520, 150);
+    TDialogBuilder builder(this, ATheme, ATitle, kClientWidth, 150);
     int32_t selected = 0;
     FEntries = ExportKindEntries(ADocument, ATarget, ScriptLibrary().OfKind(TScriptKind::Exporter), selected);
     std::vector<std::string> captions;
@@ -81,6 +88,10 @@ TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, T
     builder.Finish("OK");
     // The two buttons stand at fixed places; after a widened caption column they follow it.
     FParams->move(FEnabled->x(), FParams->y());
+    // The rows of every kind are many: past a height that fits any screen they scroll, the
+    // buttons staying at the bottom.
+    ScrollDialogColumn(this, kClientWidth, kClientWidth - 20, std::min(kMaxClientHeight, DialogClientHeightLimit(AOwner)),
+                       "TargetRows");
     connect(FKind, &QComboBox::currentIndexChanged, this, [this] { KindChange(); });
     connect(FPaletteShader, &QCheckBox::toggled, this, [this] { KindChange(); });
     KindChange();

@@ -389,7 +389,9 @@ void TFormScriptEditor::ScriptChecked(const TScriptInfo& AInfo, const std::strin
     const std::string kind = AInfo.Kind == TScriptKind::Exporter ? Translate("export")
                              : AInfo.Kind == TScriptKind::Effect ? Translate("effetto")
                                                                  : Translate("comando");
-    AddOutput(TranslateFmt("Nessun errore: %s «%s», %d parametri.", kind, AInfo.Name, static_cast<int>(AInfo.Params.size())),
+    AddOutput(AInfo.Params.size() == 1
+                  ? TranslateFmt("Nessun errore: %s «%s», 1 parametro.", kind, AInfo.Name)
+                  : TranslateFmt("Nessun errore: %s «%s», %d parametri.", kind, AInfo.Name, static_cast<int>(AInfo.Params.size())),
               0, false);
     SetStatus(Translate("Nessun errore"), false);
 }

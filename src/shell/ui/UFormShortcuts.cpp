@@ -4,6 +4,7 @@
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UThemeRemap.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -21,8 +24,9 @@ constexpr int ClientHeight = 560;
 constexpr int EntryRole = Qt::UserRole;
 constexpr int ShortcutRole = Qt::UserRole + 1;
 
-// Draws each row's shortcut right-aligned in a 150-pixel column 8 pixels from the row's right
-// edge, in the monospaced family at size 11 and the muted colour.
+// Draws each row's shortcuts right-aligned in a column 8 pixels from the row's right edge, in the
+// monospaced family at size 11 and the muted colour: 150 pixels wide, wider where a command's two
+// keys need it, the name then cut before them.
 class TShortcutDelegate : public QStyledItemDelegate {
 public:
     TShortcutDelegate(QObject* AParent, const TThemeTokens& ATokens)
@@ -32,13 +36,17 @@ public:
     }
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
     {
-        QStyledItemDelegate::paint(APainter, AOption, AIndex);
         const QString text = AIndex.data(ShortcutRole).toString();
+        const int width = std::max(150, QFontMetrics(FFont).horizontalAdvance(text));
+        QStyleOptionViewItem option(AOption);
+        // The name ends where the keys begin.
+        if (!text.isEmpty() && width > 150) option.rect.setRight(option.rect.right() - 8 - width);
+        QStyledItemDelegate::paint(APainter, option, AIndex);
         if (text.isEmpty()) return;
         APainter->save();
         APainter->setFont(FFont);
         APainter->setPen(FColor);
-        const QRect column(AOption.rect.right() + 1 - 8 - 150, AOption.rect.top(), 150, AOption.rect.height());
+        const QRect column(AOption.rect.right() + 1 - 8 - width, AOption.rect.top(), width, AOption.rect.height());
         APainter->drawText(column, Qt::AlignRight | Qt::AlignVCenter, text);
         APainter->restore();
     }
@@ -106,7 +114,7 @@ TFormShortcuts::TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::ve
         if (SelectedEntry() >= 0) AssignShortcut(SelectedEntry(), 0);
     });
     connect(predefined, &QPushButton::clicked, this, [this] {
-        if (SelectedEntry() >= 0) AssignShortcut(SelectedEntry(), FEntries[SelectedEntry()].Default);
+        if (SelectedEntry() >= 0) RestoreDefault(SelectedEntry());
     });
     connect(all, &QPushButton::clicked, this, [this] {
         ResetAllShortcuts(FEntries);
@@ -139,7 +147,7 @@ void TFormShortcuts::FillList()
         auto* item = new QListWidgetItem(name, FList);
         item->setData(EntryRole, static_cast<int>(i));
         item->setSizeHint(QSize(0, 22));
-        item->setData(ShortcutRole, QString::fromStdString(ShortcutText(FEntries[i].Current)));
+        item->setData(ShortcutRole, QString::fromStdString(EntryShortcutsText(FEntries[i], ShortcutText)));
     }
     FList->setUpdatesEnabled(true);
 }
@@ -148,7 +156,7 @@ void TFormShortcuts::RefreshRow(size_t AIndex)
 {
     for (int row = 0; row < FList->count(); ++row)
         if (EntryOfRow(FList, row) == static_cast<int>(AIndex))
-            FList->item(row)->setData(ShortcutRole, QString::fromStdString(ShortcutText(FEntries[AIndex].Current)));
+            FList->item(row)->setData(ShortcutRole, QString::fromStdString(EntryShortcutsText(FEntries[AIndex], ShortcutText)));
 }
 
 int TFormShortcuts::SelectedEntry() const
@@ -168,6 +176,15 @@ void TFormShortcuts::AssignShortcut(size_t AIndex, TShortCut AShortcut)
     FStatus->clear();
     std::vector<size_t> changed;
     const std::string status = qm::AssignShortcut(FEntries, AIndex, AShortcut, ShortcutText, changed);
+    for (size_t index : changed) RefreshRow(index);
+    FStatus->setText(QString::fromStdString(status));
+}
+
+void TFormShortcuts::RestoreDefault(size_t AIndex)
+{
+    FStatus->clear();
+    std::vector<size_t> changed;
+    const std::string status = RestoreDefaultShortcut(FEntries, AIndex, ShortcutText, changed);
     for (size_t index : changed) RefreshRow(index);
     FStatus->setText(QString::fromStdString(status));
 }

@@ -30,12 +30,15 @@ public:
     void RefreshRow(size_t AIndex);
     // The rules of UShortcuts for the selected entry, the outcome in the status line.
     void AssignShortcut(size_t AIndex, TShortCut AShortcut);
+    // "Predefinita": the entry's built-in keys again, a second one included.
+    void RestoreDefault(size_t AIndex);
 
     QLineEdit* Filter() const { return FFilter; }
     QListWidget* List() const { return FList; }
     QLineEdit* KeyEdit() const { return FKeyEdit; }
     QLabel* Status() const { return FStatus; }
-    // The index of the entry a list row shows, and the shortcut text it shows at its right.
+    // The index of the entry a list row shows, and the shortcut text it shows at its right (every
+    // key of the entry).
     static int EntryOfRow(const QListWidget* AList, int ARow);
     static QString ShortcutOfRow(const QListWidget* AList, int ARow);
 

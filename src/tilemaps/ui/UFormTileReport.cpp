@@ -1,9 +1,11 @@
 #include "tilemaps/ui/UFormTileReport.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -13,26 +15,6 @@
 #include "shell/ui/UThemeRemap.h"
 
 namespace qm {
-
-namespace {
-
-// A row's text on one line, ended with an ellipsis where the row is too narrow for it (the
-// tooltip holds the whole); the label's text stays whole.
-class TRowLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const QRect area = contentsRect();
-        painter.drawText(area, static_cast<int>(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
-} // namespace
 
 TTileSketch::TTileSketch(QWidget* AParent) : QWidget(AParent)
 {
@@ -87,42 +69,63 @@ TFormTileReport::TFormTileReport(QWidget* AOwner, const IThemePtr& ATheme, const
     FScroll->setFrameShape(QFrame::NoFrame);
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    // The rows are as wide as the view, and each text wraps within its row: rows that differ only
+    // near their end (terrains of one colour named one after another) read apart as shown. A row
+    // of one line is 36 high, the sketch, the text and the button at their places in it.
+    FScroll->setWidgetResizable(true);
     auto* content = new QWidget;
-    content->resize(420, static_cast<int>(ARows.size()) * 36);
-    content->setMinimumHeight(static_cast<int>(ARows.size()) * 36);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     for (size_t i = 0; i < ARows.size(); ++i) {
         const TTileReportRow& row = ARows[i];
         // The row told whole: what the sketch shows too, for the tooltip and assistive technology.
         const QString whole = QString::fromStdString(row.Detail.empty() ? row.Text : row.Detail);
         auto* line = new QWidget(content);
-        line->setGeometry(0, static_cast<int>(i) * 36, 420, 36);
+        line->setMinimumHeight(36);
         line->setAccessibleName(whole);
-        int x = 8;
+        auto* parts = new QHBoxLayout(line);
+        parts->setContentsMargins(8, 3, 8, 3);
+        parts->setSpacing(0);
         if (row.HasSketch) {
             auto* sketch = new TTileSketch(line);
-            sketch->setGeometry(8, 3, 30, 30);
+            sketch->setFixedSize(30, 30);
             sketch->Center = row.Center;
             sketch->Bits = row.Bits;
             sketch->Colors = AColors;
             sketch->Tokens = tokens;
             sketch->setAccessibleName(whole);
-            x = 48;
+            parts->addWidget(sketch, 0, Qt::AlignVCenter);
+            parts->addSpacing(10);
         }
-        auto* text = new TRowLabel(QString::fromStdString(row.Text), line);
-        text->setGeometry(x, 6, 420 - x - 104, 24);
+        auto* text = new QLabel(QString::fromStdString(row.Text), line);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        text->setMinimumHeight(24);
+        // As wide as the row leaves it, whatever the text's length; as high as its lines need.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        text->setSizePolicy(policy);
         text->setToolTip(whole);
         text->setAccessibleName(whole);
+        parts->addWidget(text, 1);
+        parts->addSpacing(8);
         QPushButton* button = nullptr;
         if (!row.ActionCaption.empty()) {
             button = new QPushButton(QString::fromStdString(row.ActionCaption), line);
-            button->setGeometry(324, 5, 88, 26);
+            button->setFixedSize(88, 26);
             button->setAutoDefault(false);
             button->setAccessibleDescription(whole);
             const int32_t tag = row.Tag;
             connect(button, &QPushButton::clicked, this, [this, button, tag] { ActionClick(button, tag); });
+            parts->addWidget(button, 0, Qt::AlignVCenter);
+        } else {
+            parts->addSpacing(88);
         }
+        column->addWidget(line);
         FButtons.push_back(button);
     }
+    column->addStretch(1);
     FScroll->setWidget(content);
     QPushButton* close = AddDialogButton(this, Translate("Chiudi"), QRect(348, ch - 44, 96, 28), true);
     close->setDefault(true);

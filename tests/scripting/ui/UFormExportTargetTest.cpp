@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -87,6 +91,42 @@ TEST_F(ExportTargetDialog, KindChangesMoveTheExtensionAndTheRowsThatApply)
     ChooseItem(dialog.KindCombo(), dialog.KindCombo()->findText("PNG"));
     EXPECT_EQ(dialog.PathEdit()->text(), "");
     EXPECT_EQ(dialog.GetTarget().Path, "");
+}
+
+// The rows of every kind do not make the dialog taller than a reasonable height: they scroll, each
+// one can be brought into view whole, and the buttons stay at the bottom, inside the window.
+TEST_F(ExportTargetDialog, TheRowsScrollWithinAReasonableHeight)
+{
+    auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 1);
+    TFormExportTarget dialog(nullptr, Theme(), *document, "Modifica la destinazione", TExportTarget::Default(TExportKind::Png));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_LE(dialog.height(), 600);
+    auto* rows = dialog.findChild<QScrollArea*>("TargetRows");
+    ASSERT_NE(rows, nullptr);
+    int controls = 0;
+    for (QWidget* control : dialog.findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QAbstractSpinBox*>(control) &&
+            !qobject_cast<QComboBox*>(control) && !qobject_cast<QLineEdit*>(control))
+            continue;
+        if (!control->isVisibleTo(&dialog) || control->parentWidget()->inherits("QAbstractSpinBox")) continue;
+        ++controls;
+        const QRect inDialog(control->mapTo(&dialog, QPoint()), control->size());
+        if (rows->isAncestorOf(control)) {
+            // The whole control, not only its text cursor (what ensureWidgetVisible shows of a spin box).
+            const QPoint middle = control->mapTo(rows->widget(), control->rect().center());
+            rows->ensureVisible(middle.x(), middle.y(), 0, control->height() / 2 + 1);
+            const QRect shown(control->mapTo(&dialog, QPoint()), control->size());
+            EXPECT_TRUE(rows->geometry().contains(shown)) << control->metaObject()->className() << " at " << shown.y();
+            EXPECT_LE(shown.right(), rows->geometry().right() - rows->verticalScrollBar()->width())
+                << "clear of the scroll bar";
+        } else {
+            EXPECT_TRUE(dialog.rect().contains(inDialog)) << control->metaObject()->className();
+        }
+    }
+    EXPECT_GE(controls, 25);
+    EXPECT_NE(ButtonNamed(dialog, "OK"), nullptr);
+    EXPECT_FALSE(rows->isAncestorOf(ButtonNamed(dialog, "OK")));
 }
 
 TEST_F(ExportTargetDialog, CancellingTheCyclesKeepsTheIncomingList)

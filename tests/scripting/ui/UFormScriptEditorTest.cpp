@@ -105,7 +105,7 @@ TEST_F(ScriptEditorWindow, NewWindowShowsTheCommandTemplateThatCompiles)
     EXPECT_EQ(Form->Editor()->ErrorLine(), -1);
     QTest::keyClick(Form->Editor(), Qt::Key_F7);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Checking(); }, 60000));
-    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametri."}));
+    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametro."}));
     EXPECT_EQ(Status(), "Nessun errore");
 }
 
@@ -125,7 +125,7 @@ TEST_F(ScriptEditorWindow, TheCheckReadsTheDescriptorOffTheWindowsThread)
     gate.Release();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Checking(); }, 60000));
     EXPECT_FALSE(gate.ReadOnWindowThread());
-    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametri."}));
+    EXPECT_EQ(OutputLines(), (std::vector<std::string>{"Nessun errore: comando «Il mio comando», 1 parametro."}));
     EXPECT_EQ(Status(), "Nessun errore");
 }
 
