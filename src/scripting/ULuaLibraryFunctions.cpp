@@ -304,14 +304,17 @@ size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
 // with its flags, width and precision) with the arguments its conversions take, and the pieces
 // are joined, with a look at the limits between pieces. An error names the argument's place in
 // the whole call. A "%q" of a long text is a piece of its own, quoted a slice at a time.
-// The common call of string.format: a format shorter than one piece, a few arguments, none of
-// them a long text. The library writes it in one short step.
+// The common call of string.format: a format shorter than one piece, a few arguments, and no
+// "%q" of a long text. The library writes it in one short step. (A number as format becomes its
+// text in its slot, as the library's own reading of it does.)
 bool IsCommonFormat(lua_State* AThread)
 {
     constexpr int kCommonArguments = 64;
     const int top = L_.lua_gettop(AThread);
-    if (top > kCommonArguments + 1 || L_.lua_type(AThread, 1) != LUA_TSTRING || L_.lua_rawlen(AThread, 1) >= kFormatPiece)
-        return false;
+    size_t length = 0;
+    const char* format = top <= kCommonArguments + 1 && top >= 1 ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    if (!format || length >= kFormatPiece) return false;
+    if (!std::memchr(format, 'q', length)) return true;
     for (int i = 2; i <= top; ++i)
         if (L_.lua_type(AThread, i) == LUA_TSTRING && L_.lua_rawlen(AThread, i) >= kRepSlice * 4) return false;
     return true;

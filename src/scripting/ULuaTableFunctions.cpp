@@ -21,6 +21,9 @@ const TLuaApi& L_ = LuaApi;
 // How many elements a slice of table.move, insert, remove and concat holds on a table without
 // element metamethods, and how many comparisons of a sort run between two looks at the clock.
 constexpr lua_Integer kMoveSlice = 65536;
+// How many elements a long table.concat joins between two looks at the limits: numbers are
+// written out one by one, some hundred nanoseconds each.
+constexpr lua_Unsigned kConcatPoll = 4096;
 constexpr uint32_t kComparisonsPerPoll = 4096;
 
 // ---- Proxies
@@ -457,7 +460,8 @@ int GuardedRemove(lua_State* AThread)
 // table.concat(t [, sep [, i [, j]]]): with element metamethods, the library's joining over a
 // proxy. Without them a short range, and every argument error, is the library's own call in
 // place; a long range is joined here into one buffer, as the library joins it (texts as they
-// are, numbers written as Lua writes them), with a look at the limits every slice. An element
+// are, numbers written as Lua writes them), with a look at the limits every few thousand
+// elements. An element
 // that is neither is left to the library, which names it as it always does.
 int GuardedConcat(lua_State* AThread)
 {
@@ -506,7 +510,7 @@ int GuardedConcat(lua_State* AThread)
         L_.luaL_addlstring(&buffer, text, length);
         if (i == last) break;
         L_.luaL_addlstring(&buffer, separatorText, separatorLength);
-        if (((static_cast<lua_Unsigned>(i) - static_cast<lua_Unsigned>(first)) & (kMoveSlice - 1)) == kMoveSlice - 1 &&
+        if (((static_cast<lua_Unsigned>(i) - static_cast<lua_Unsigned>(first)) & (kConcatPoll - 1)) == kConcatPoll - 1 &&
             limits.PollFromNative())
             return RaiseStop(AThread, limits);
     }
