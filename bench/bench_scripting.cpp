@@ -1,8 +1,12 @@
 // Scripts against the same work written in C++: a command that sets every pixel of a 512 x 512
 // cel, an exporter that writes 100 frames, and an effect rendered over 16 frames of 128 x 128.
+// Plain Lua code and the library calls scripts make most, run by the program (as an exporter of
+// the console, and through the runtime) against the same Lua library run bare.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +19,7 @@
 #include "model/UHistory.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
+#include "scripting/ULuaApi.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/UScriptCommand.h"
 #include "scripting/UScriptEffect.h"
@@ -183,5 +188,131 @@ void BM_CppEffect16Frames(benchmark::State& AState)
         }
 }
 BENCHMARK(BM_CppEffect16Frames)->Unit(benchmark::kMillisecond);
+
+// ---- Lua's own speed
+
+// Each case is timed by the script itself with os.clock (the process's time, as a console run
+// is measured), from after its setup to its end.
+struct TSpeedCase {
+    const char* Name;
+    const char* Setup;
+    const char* Timed;
+};
+
+const TSpeedCase kSpeedCases[] = {
+    {"10M additions", "local s = 0", "for i = 1, 10000000 do s = s + i end"},
+    {"table.concat 1M texts", "local t = {} for i = 1, 1000000 do t[i] = 'text' .. i end", "local s = table.concat(t)"},
+    {"table.concat 1M texts, separator", "local t = {} for i = 1, 1000000 do t[i] = 'text' .. i end",
+     "local s = table.concat(t, ', ')"},
+    {"table.insert/remove 1M at the end", "local t = {}",
+     "for i = 1, 1000000 do table.insert(t, i) end for i = 1, 1000000 do table.remove(t) end"},
+    {"string.format 1M", "local f = string.format",
+     "for i = 1, 1000000 do local s = f('%d: %s %5.2f', i, 'item', i / 3) end"},
+    {"string.format 1M, one text", "", "for i = 1, 1000000 do local s = string.format('%s', 'item') end"},
+};
+
+std::string SpeedChunk(const TSpeedCase& ACase)
+{
+    return std::string(ACase.Setup) + "\nlocal c0 = os.clock()\n" + ACase.Timed + "\nreturn os.clock() - c0\n";
+}
+
+// The same Lua library, bare: its standard libraries and a C count hook every 10,000
+// instructions that only looks at a flag, as a host that can stop a script needs at least.
+std::atomic<bool> GBareStop{false};
+
+void BareHook(lua_State* AThread, lua_Debug*)
+{
+    if (!GBareStop.load(std::memory_order_relaxed)) return;
+    qm::LuaApi.lua_pushstring(AThread, "stopped");
+    qm::LuaApi.lua_error(AThread);
+}
+
+void* BareAllocate(void*, void* ABlock, size_t, size_t ANewSize)
+{
+    if (ANewSize == 0) {
+        std::free(ABlock);
+        return nullptr;
+    }
+    return std::realloc(ABlock, ANewSize);
+}
+
+double RunBare(const std::string& AChunk)
+{
+    const qm::TLuaApi& lua = qm::LuaApi;
+    lua_State* state = lua.lua_newstate(BareAllocate, nullptr);
+    const struct {
+        const char* Name;
+        lua_CFunction Open;
+    } libraries[] = {{"_G", lua.luaopen_base},       {"coroutine", lua.luaopen_coroutine}, {"table", lua.luaopen_table},
+                     {"os", lua.luaopen_os},         {"string", lua.luaopen_string},       {"utf8", lua.luaopen_utf8},
+                     {"math", lua.luaopen_math}};
+    for (const auto& library : libraries) {
+        lua.luaL_requiref(state, library.Name, library.Open, 1);
+        lua.lua_settop(state, 0);
+    }
+    lua.lua_sethook(state, BareHook, LUA_MASKCOUNT, 10000);
+    double seconds = -1;
+    if (lua.luaL_loadbufferx(state, AChunk.data(), AChunk.size(), "=speed", "t") == LUA_OK &&
+        lua.lua_pcallk(state, 0, 1, 0, 0, nullptr) == LUA_OK)
+        seconds = lua.lua_tonumberx(state, -1, nullptr);
+    lua.lua_close(state);
+    if (seconds < 0) throw std::runtime_error("the bare run failed");
+    return seconds;
+}
+
+double RunThroughRuntime(const std::string& AChunk)
+{
+    qm::TLuaRuntime runtime;
+    runtime.SetTimeoutMs(60000);
+    return std::stod(runtime.Evaluate(AChunk));
+}
+
+// As the console runs an export target of kind Script: the exporter prints its time.
+double RunAsExporter(const std::string& AChunk)
+{
+    WriteScript("speed.lua", "return { kind = 'exporter', export = function(doc, out) print((function()\n" + AChunk +
+                                 "\nend)()) end }");
+    qm::ScriptLibrary().Configure(Folder(), "", {});
+    qm::TSpriteDocument doc(qm::TDocumentKind::Static, 8, 8);
+    qm::TExportTarget target;
+    target.Kind = qm::TExportKind::Script;
+    target.Script = "speed";
+    const std::string output = (fs::path(Folder()) / "out" / "speed.txt").string();
+    fs::create_directories(fs::path(output).parent_path());
+    const std::vector<std::string> lines = qm::RunScriptExport(doc, target, output);
+    if (lines.empty()) throw std::runtime_error("the exporter printed nothing");
+    return std::stod(lines.back());
+}
+
+// One row per case and way of running it (0 bare, 1 runtime, 2 exporter): the time is the
+// minimum over the runs of the timed part; bare_ms is the bare library's minimum measured in the
+// same rows (the runs alternate), ratio the one over the other. Goal: ratio at most 1.1.
+void BM_LuaSpeed(benchmark::State& AState)
+{
+    std::string missing;
+    if (!qm::EnsureLuaLibrary(missing)) {
+        AState.SkipWithError(missing.c_str());
+        return;
+    }
+    const TSpeedCase& speedCase = kSpeedCases[AState.range(0)];
+    const int64_t way = AState.range(1);
+    const std::string chunk = SpeedChunk(speedCase);
+    double best = 1e9, bestBare = 1e9;
+    for (auto _ : AState) {
+        bestBare = std::min(bestBare, RunBare(chunk));
+        const double seconds = way == 1 ? RunThroughRuntime(chunk) : way == 2 ? RunAsExporter(chunk) : RunBare(chunk);
+        best = std::min(best, seconds);
+        AState.SetIterationTime(seconds);
+    }
+    AState.SetLabel(std::string(speedCase.Name) + (way == 0 ? ", bare" : way == 1 ? ", runtime" : ", exporter"));
+    AState.counters["min_ms"] = best * 1000;
+    AState.counters["bare_ms"] = bestBare * 1000;
+    AState.counters["ratio"] = best / bestBare;
+}
+BENCHMARK(BM_LuaSpeed)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kSpeedCases)) - 1, 1), {0, 1, 2}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

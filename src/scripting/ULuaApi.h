@@ -1,5 +1,5 @@
 #pragma once
-// The binding of the Lua 5.4 shared library: found and loaded once at run time, its 77 entry
+// The binding of the Lua 5.4 shared library: found and loaded once at run time, its 78 entry
 // points bound by name into one process-wide table. Only the scripting sources include this
 // header (it brings Lua's own headers for types and constants; no Lua function is linked).
 
@@ -28,7 +28,7 @@ namespace qm {
     X(luaL_loadbufferx) X(luaL_traceback) X(luaL_where) X(lua_concat) X(luaL_requiref) X(luaL_ref) X(luaL_unref)    \
     X(luaopen_base) X(luaopen_coroutine) X(luaopen_table) X(luaopen_os) X(luaopen_string) X(luaopen_utf8)          \
     X(luaopen_math) X(lua_gethookcount) X(lua_tothread) X(lua_gethookmask) X(lua_compare) X(lua_dump)            \
-    X(luaL_buffinit) X(luaL_addlstring) X(luaL_pushresult) X(lua_getstack) X(lua_getinfo)
+    X(luaL_buffinit) X(luaL_addlstring) X(luaL_pushresult) X(lua_getstack) X(lua_getinfo) X(lua_tocfunction)
 
 struct TLuaApi {
 #define QM_LUA_MEMBER(name) decltype(&::name) name = nullptr;
@@ -39,7 +39,7 @@ struct TLuaApi {
 // The bound table; valid once EnsureLuaLibrary has answered true.
 extern TLuaApi LuaApi;
 
-// The names of the 77 entry points in binding order.
+// The names of the 78 entry points in binding order.
 const std::vector<const char*>& LuaEntryPointNames();
 
 // The folder name of a development tree's Lua build for this platform.

@@ -167,6 +167,12 @@ int CallLibrary(lua_State* AThread, int AResults, bool AOwnErrors)
     return RaiseLibraryError(AThread, status, 0, AOwnErrors);
 }
 
+int RunLibraryHere(lua_State* AThread, int AResults)
+{
+    if (const lua_CFunction library = L_.lua_tocfunction(AThread, lua_upvalueindex(1))) return library(AThread);
+    return CallLibrary(AThread, AResults);
+}
+
 void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*))
 {
     L_.lua_getglobal(AThread, ATable);

@@ -40,6 +40,13 @@ int RaiseAtCaller(lua_State* AThread, int AArgumentOffset, bool AAnyName);
 // answers the count of its results, which replace the arguments.
 int CallLibrary(lua_State* AThread, int AResults, bool AOwnErrors = false);
 
+// Runs the library's function (upvalue 1, a C function) in the frame of the calling one, with the
+// script's arguments where they are: the script's own call of it, so its results, its errors
+// (the calling line, the function's name) and its cost are the library's own. For the calls that
+// run no long loop of their own; answers the count of its results, on top. When upvalue 1 is no
+// C function, CallLibrary with AResults.
+int RunLibraryHere(lua_State* AThread, int AResults);
+
 // Replaces the field AName of the global table ATable by AFunction, a closure with the
 // field's function as upvalue 1.
 void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*));

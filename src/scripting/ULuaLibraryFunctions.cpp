@@ -318,8 +318,25 @@ size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
 // joined into one where there is no room left for another.
 constexpr int kMostPieceArguments = 4096;
 
+// The common call of string.format: a format shorter than one piece, a few arguments, and no
+// "%q" of a long text. The library writes it in one short step. (A number as format becomes its
+// text in its slot, as the library's own reading of it does.)
+bool IsCommonFormat(lua_State* AThread)
+{
+    constexpr int kCommonArguments = 64;
+    const int top = L_.lua_gettop(AThread);
+    size_t length = 0;
+    const char* format = top <= kCommonArguments + 1 && top >= 1 ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    if (!format || length >= kFormatPiece) return false;
+    if (!std::memchr(format, 'q', length)) return true;
+    for (int i = 2; i <= top; ++i)
+        if (L_.lua_type(AThread, i) == LUA_TSTRING && L_.lua_rawlen(AThread, i) >= kRepSlice * 4) return false;
+    return true;
+}
+
 int GuardedFormat(lua_State* AThread)
 {
+    if (IsCommonFormat(AThread)) return RunLibraryHere(AThread, 1);
     size_t length = 0;
     const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
     const int top = L_.lua_gettop(AThread);

@@ -435,9 +435,9 @@ void TLuaRunLimits::BeginClose(uint32_t ATimeoutMs)
     ArmHook();
 }
 
-void TLuaRunLimits::NoteAllocation(size_t ASize)
+void TLuaRunLimits::NoteLargeAllocation()
 {
-    if (FEnforceCap && ASize >= 65536 && FState &&
+    if (FEnforceCap && FState &&
         TickCountMs() - FLastCheck.load(std::memory_order_relaxed) >= kSlowStretchMs)
         ArmHookFromSignal();
 }

@@ -32,12 +32,14 @@ uint64_t TickCountMs();
 
 class TLuaRunLimits {
 public:
-    // The hook's instruction count. Instructions may be slow (joining long texts, comparing
-    // them): after a slow stretch the hook fires at every instruction, after a quick one at
-    // this count again.
+    // The hook's instruction count: while the script is quick the hook fires only at this
+    // count, and each firing reads the clock once. Instructions may be slow (joining long
+    // texts, comparing them): after a slow stretch the hook fires at every instruction, after a
+    // quick one at this count again; a stretch that never reaches the count is the watchdog's
+    // (kWatchMs) and the allocator's (NoteAllocation).
     // The hook is set again only when its count changes: setting it walks the thread's whole
     // call stack.
-    static constexpr int32_t kHookCount = 1000;
+    static constexpr int32_t kHookCount = 10000;
     // A stretch of this many milliseconds without a hook call makes the hook fire at every
     // instruction until the script is quick again.
     static constexpr uint64_t kSlowStretchMs = 10;
@@ -117,7 +119,12 @@ public:
     // texts joined or repeated), so when the limits have not been checked for a while the
     // hook fires at the next instruction (as ArmHookFromSignal arms it). Setting a hook is all Lua allows
     // inside the allocator; it is what a signal handler does too.
-    void NoteAllocation(size_t ASize);
+    // Most blocks are small: they cost one comparison here.
+    void NoteAllocation(size_t ASize)
+    {
+        if (ASize >= kLargeAllocation) NoteLargeAllocation();
+    }
+    static constexpr size_t kLargeAllocation = 65536;
     // A long loop of native code (a library function of Lua's or the host's) calls this as it
     // goes: when the limits have gone kSlowStretchMs unchecked they are checked now (the
     // progress handler may run). True when the run is stopped; the caller then leaves and
@@ -166,6 +173,8 @@ public:
 
 private:
     friend class TStuckRun;
+
+    void NoteLargeAllocation();
 
     lua_State* FState = nullptr;
     // On a small C stack: the address below which no call is made (0: every call is made).

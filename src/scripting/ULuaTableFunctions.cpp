@@ -21,6 +21,9 @@ const TLuaApi& L_ = LuaApi;
 // How many elements a slice of table.move, insert, remove and concat holds on a table without
 // element metamethods, and how many comparisons of a sort run between two looks at the clock.
 constexpr lua_Integer kMoveSlice = 65536;
+// How many elements a long table.concat joins between two looks at the limits: numbers are
+// written out one by one, some hundred nanoseconds each.
+constexpr lua_Unsigned kConcatPoll = 4096;
 constexpr uint32_t kComparisonsPerPoll = 4096;
 
 // ---- Proxies
@@ -438,9 +441,11 @@ bool TableLength(lua_State* AThread, int AIndex, lua_Integer& ALength)
 // table.insert(t, pos, v): with element metamethods, the library's loop over a proxy (under any
 // length __len makes up, negative ones too, whose positions the library's check lets through);
 // far from the end of a long table without them, the library's own loop, with a look at the
-// limits every slice.
+// limits every slice. table.insert(t, v) moves nothing: the library's own call, in place, as is
+// a short shift of a table without them.
 int GuardedInsert(lua_State* AThread)
 {
+    if (L_.lua_gettop(AThread) == 2) return RunLibraryHere(AThread, 0);
     if (L_.lua_gettop(AThread) == 3 && HasElementMetamethods(AThread, 1))
         return CallOverProxy(AThread, 0, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
@@ -452,7 +457,7 @@ int GuardedInsert(lua_State* AThread)
     const lua_Integer end = length + 1;
     // Positions out of bounds, and short shifts, are the library's.
     if (static_cast<lua_Unsigned>(position) - 1u >= static_cast<lua_Unsigned>(end) || end - position < kMoveSlice)
-        return CallLibrary(AThread, 0);
+        return RunLibraryHere(AThread, 0);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (lua_Integer i = end; i > position; --i) {
         L_.lua_geti(AThread, 1, i - 1);
@@ -464,10 +469,12 @@ int GuardedInsert(lua_State* AThread)
     return 0;
 }
 
-// table.remove(t, pos), as GuardedInsert.
+// table.remove(t, pos), as GuardedInsert; table.remove(t) takes the last element, the library's
+// own call in place.
 int GuardedRemove(lua_State* AThread)
 {
-    if (L_.lua_type(AThread, 2) > LUA_TNIL && HasElementMetamethods(AThread, 1))
+    if (L_.lua_type(AThread, 2) <= LUA_TNIL) return RunLibraryHere(AThread, 1);
+    if (HasElementMetamethods(AThread, 1))
         return CallOverProxy(AThread, 1, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
     lua_Integer position = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
@@ -475,7 +482,7 @@ int GuardedRemove(lua_State* AThread)
     if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, size) || size < 0)
         return CallLibrary(AThread, 1);
     if (static_cast<lua_Unsigned>(position) - 1u > static_cast<lua_Unsigned>(size) || size - position < kMoveSlice)
-        return CallLibrary(AThread, 1);
+        return RunLibraryHere(AThread, 1);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     L_.lua_geti(AThread, 1, position);
     for (lua_Integer done = 0; position < size; ++position, ++done) {
@@ -489,13 +496,17 @@ int GuardedRemove(lua_State* AThread)
 }
 
 // table.concat(t [, sep [, i [, j]]]): with element metamethods, the library's joining over a
-// proxy; a long range of a table without them is joined in slices by the library (elements that
-// are numbers are written out one by one), with a look at the limits between slices, and the
-// slices are joined at the end.
+// proxy. Without them a short range, and every argument error, is the library's own call in
+// place; a long range is joined here into one buffer, as the library joins it (texts as they
+// are, numbers written as Lua writes them), with a look at the limits every few thousand
+// elements. An element
+// that is neither is left to the library, which names it as it always does.
 int GuardedConcat(lua_State* AThread)
 {
     if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, 1, kTableRead | kTableLength);
-    if (L_.lua_type(AThread, 1) != LUA_TTABLE || L_.lua_gettop(AThread) > 4) return CallLibrary(AThread, 1);
+    if (L_.lua_type(AThread, 1) != LUA_TTABLE) return RunLibraryHere(AThread, 1);
+    // The library reads four arguments at most, and an absent one as nil.
+    L_.lua_settop(AThread, 4);
     const int separator = L_.lua_type(AThread, 2);
     int valid[2] = {1, 1};
     const lua_Integer first = L_.lua_type(AThread, 3) > LUA_TNIL ? L_.lua_tointegerx(AThread, 3, &valid[0]) : 1;
@@ -504,31 +515,44 @@ int GuardedConcat(lua_State* AThread)
     // Short ranges, and every argument error, are the library's.
     if ((separator > LUA_TNIL && separator != LUA_TSTRING && separator != LUA_TNUMBER) || !valid[0] || !valid[1] ||
         first > last || static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) < kMoveSlice)
-        return CallLibrary(AThread, 1);
-    L_.lua_settop(AThread, 2);
-    L_.lua_createtable(AThread, 0, 0);
+        return RunLibraryHere(AThread, 1);
+    // A number as separator becomes its text in its own slot, which keeps it.
+    size_t separatorLength = 0;
+    const char* separatorText = separator > LUA_TNIL ? L_.lua_tolstring(AThread, 2, &separatorLength) : "";
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
-    lua_Integer pieces = 0;
-    for (lua_Integer from = first;;) {
-        const bool final = static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(from) < kMoveSlice;
-        const lua_Integer to = final ? last : from + (kMoveSlice - 1);
-        L_.lua_pushvalue(AThread, lua_upvalueindex(1));
-        L_.lua_pushvalue(AThread, 1);
-        L_.lua_pushvalue(AThread, 2);
-        L_.lua_pushinteger(AThread, from);
-        L_.lua_pushinteger(AThread, to);
-        const int status = L_.lua_pcallk(AThread, 4, 1, 0, 0, nullptr);
-        if (status != LUA_OK) return RaiseLibraryError(AThread, status);
-        L_.lua_rawseti(AThread, 3, ++pieces);
-        if (final) break;
-        from = to + 1;
-        if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+    luaL_Buffer buffer;
+    L_.luaL_buffinit(AThread, &buffer);
+    for (lua_Integer i = first;; ++i) {
+        // The buffer grows only from the top of the stack: each element leaves the stack before it
+        // is added. A text stays alive in the table, which nothing changes meanwhile; a number's
+        // text is copied first.
+        char number[64];
+        size_t length = 0;
+        const int type = L_.lua_rawgeti(AThread, 1, i);
+        const char* text = type == LUA_TSTRING || type == LUA_TNUMBER ? L_.lua_tolstring(AThread, -1, &length) : nullptr;
+        if (type == LUA_TNUMBER) {
+            length = std::min(length, sizeof(number));
+            std::memcpy(number, text, length);
+            text = number;
+        }
+        L_.lua_settop(AThread, -2);
+        if (!text) {
+            // The library's own message for the element: its call over that element alone.
+            L_.lua_settop(AThread, 4);
+            L_.lua_pushinteger(AThread, i);
+            L_.lua_copy(AThread, -1, 3);
+            L_.lua_copy(AThread, -1, 4);
+            L_.lua_settop(AThread, 4);
+            return RunLibraryHere(AThread, 1);
+        }
+        L_.luaL_addlstring(&buffer, text, length);
+        if (i == last) break;
+        L_.luaL_addlstring(&buffer, separatorText, separatorLength);
+        if (((static_cast<lua_Unsigned>(i) - static_cast<lua_Unsigned>(first)) & (kConcatPoll - 1)) == kConcatPoll - 1 &&
+            limits.PollFromNative())
+            return RaiseStop(AThread, limits);
     }
-    L_.lua_pushvalue(AThread, lua_upvalueindex(1));
-    L_.lua_pushvalue(AThread, 3);
-    L_.lua_pushvalue(AThread, 2);
-    const int status = L_.lua_pcallk(AThread, 2, 1, 0, 0, nullptr);
-    if (status != LUA_OK) return RaiseLibraryError(AThread, status);
+    L_.luaL_pushresult(&buffer);
     return 1;
 }
 

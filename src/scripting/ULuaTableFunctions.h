@@ -12,8 +12,10 @@
 // order, with the table itself; no script ever sees a proxy.
 //
 // Without such metamethods each element is a read of the table itself: table.move moves long
-// ranges in slices, insert and remove shift long ranges a slice at a time, concat joins long
-// ranges in slices, each with a look at the limits between slices. table.sort sorts a table of
+// ranges in slices, insert and remove shift long ranges a slice at a time, concat joins a long
+// range into one buffer, each with a look at the limits as it goes. What runs no long loop
+// (insert and remove at the end, short shifts and joins) is the library's own call, made in the
+// frame the script called, at the library's own cost. table.sort sorts a table of
 // numbers or of texts itself; any other sort calls an order function at every comparison (the
 // script's, or one of ours that compares as Lua does), which the hook hears.
 //

@@ -9,14 +9,14 @@
 namespace qm::test {
 namespace {
 
-TEST(LuaApi, EntryPointsAreTheSeventySevenInBindingOrder)
+TEST(LuaApi, EntryPointsAreTheSeventyEightInBindingOrder)
 {
     const auto& names = LuaEntryPointNames();
-    ASSERT_EQ(names.size(), 77u);
+    ASSERT_EQ(names.size(), 78u);
     EXPECT_STREQ(names.front(), "lua_newstate");
     EXPECT_STREQ(names[53], "luaL_loadbufferx");
     EXPECT_STREQ(names[66], "luaopen_math");
-    EXPECT_STREQ(names.back(), "lua_getinfo");
+    EXPECT_STREQ(names.back(), "lua_tocfunction");
     for (const char* name : names) {
         const std::string text = name;
         EXPECT_TRUE(text != "luaopen_io" && text != "luaopen_debug" && text != "luaopen_package") << text;
@@ -43,7 +43,7 @@ TEST(LuaApi, BindingNamesTheFirstMissingEntryPointAndLooksUpEveryName)
     asked = 0;
     EXPECT_FALSE(BindLuaApi(without({"luaopen_math", "lua_copy"}), table, missing));
     EXPECT_EQ(missing, "lua_copy");
-    EXPECT_EQ(asked, 77);
+    EXPECT_EQ(asked, 78);
     EXPECT_TRUE(BindLuaApi(without({}), table, missing));
     EXPECT_TRUE(missing.empty());
     EXPECT_NE(table.luaopen_math, nullptr);

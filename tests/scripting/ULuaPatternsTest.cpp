@@ -15,11 +15,10 @@
 
 #include "scripting/ULuaApi.h"
 #include "scripting/ULuaRuntime.h"
+#include "BareLua.h"
 
 namespace qm::test {
 namespace {
-
-const TLuaApi& L_ = LuaApi;
 
 // Every result of a call as "type:value|...", or "error:" and the message; the table an error
 // may carry shows as "error:table".
@@ -40,50 +39,6 @@ list = function(...)
   return table.concat(out, ";")
 end
 )LUA";
-
-void* BareAllocate(void*, void* ABlock, size_t, size_t ANewSize)
-{
-    if (ANewSize == 0) {
-        std::free(ABlock);
-        return nullptr;
-    }
-    return std::realloc(ABlock, ANewSize);
-}
-
-// A Lua state with the base, table and string libraries untouched.
-class TBareLua {
-public:
-    TBareLua()
-    {
-        FState = L_.lua_newstate(BareAllocate, nullptr);
-        L_.luaL_requiref(FState, "_G", L_.luaopen_base, 1);
-        L_.luaL_requiref(FState, "table", L_.luaopen_table, 1);
-        L_.luaL_requiref(FState, "string", L_.luaopen_string, 1);
-        L_.lua_settop(FState, 0);
-        Run(kShow);
-    }
-    ~TBareLua() { L_.lua_close(FState); }
-    TBareLua(const TBareLua&) = delete;
-    TBareLua& operator=(const TBareLua&) = delete;
-
-    std::string Run(const std::string& ACode)
-    {
-        if (L_.luaL_loadbufferx(FState, ACode.data(), ACode.size(), "=evaluate", "t") != LUA_OK ||
-            L_.lua_pcallk(FState, 0, 1, 0, 0, nullptr) != LUA_OK) {
-            std::string message = L_.lua_tolstring(FState, -1, nullptr);
-            L_.lua_settop(FState, 0);
-            return "failed: " + message;
-        }
-        size_t length = 0;
-        const char* text = L_.lua_tolstring(FState, -1, &length);
-        std::string result = text ? std::string(text, length) : std::string("nil");
-        L_.lua_settop(FState, 0);
-        return result;
-    }
-
-private:
-    lua_State* FState = nullptr;
-};
 
 struct TCase {
     const char* Code;
@@ -185,7 +140,7 @@ TEST(LuaPatterns, AnswerAsTheStringLibraryDoes)
     TLuaRuntime runtime;
     runtime.SetTimeoutMs(20000);
     runtime.Run(kShow, "evaluate", 0);
-    TBareLua bare;
+    TBareLua bare(kShow);
     for (const TCase& test : kCases) {
         SCOPED_TRACE(test.Code);
         const std::string code = std::string("return show(function() ") + test.Code + " end)";
