@@ -17,7 +17,7 @@ void THistory::Execute(std::unique_ptr<ICommand> ACommand)
     FRedo.clear();
     if (FSavedPosition > Position()) FSavedPosition = -1;
     const int64_t size = ACommand->MemorySize();
-    FUndo.push_back({std::move(ACommand), size});
+    FUndo.push_back({std::move(ACommand), size, -1, -1, {}});
     FMemoryUsed += size;
     Trim();
     Changed();
