@@ -537,7 +537,10 @@ int GuardedConcat(lua_State* AThread)
         }
         L_.lua_settop(AThread, -2);
         if (!text) {
-            // The library's own message for the element: its call over that element alone.
+            // The library's own message for the element: its call over that element alone. The
+            // buffer's box is closed by its own call first: cutting the stack below a slot still
+            // to be closed may leave Lua 5.4.4 a stale pointer once the closing moved the stack.
+            L_.luaL_pushresult(&buffer);
             L_.lua_settop(AThread, 4);
             L_.lua_pushinteger(AThread, i);
             L_.lua_copy(AThread, -1, 3);
