@@ -299,8 +299,9 @@ void BM_LuaSpeed(benchmark::State& AState)
     const std::string chunk = SpeedChunk(speedCase);
     double best = 1e9, bestBare = 1e9;
     for (auto _ : AState) {
-        bestBare = std::min(bestBare, RunBare(chunk));
-        const double seconds = way == 1 ? RunThroughRuntime(chunk) : way == 2 ? RunAsExporter(chunk) : RunBare(chunk);
+        const double bare = RunBare(chunk);
+        bestBare = std::min(bestBare, bare);
+        const double seconds = way == 1 ? RunThroughRuntime(chunk) : way == 2 ? RunAsExporter(chunk) : bare;
         best = std::min(best, seconds);
         AState.SetIterationTime(seconds);
     }

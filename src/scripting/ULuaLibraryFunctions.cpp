@@ -330,7 +330,7 @@ bool IsCommonFormat(lua_State* AThread)
     if (!format || length >= kFormatPiece) return false;
     if (!std::memchr(format, 'q', length)) return true;
     for (int i = 2; i <= top; ++i)
-        if (L_.lua_type(AThread, i) == LUA_TSTRING && L_.lua_rawlen(AThread, i) >= kRepSlice * 4) return false;
+        if (IsLongText(AThread, i)) return false;
     return true;
 }
 

@@ -477,7 +477,7 @@ int GuardedRemove(lua_State* AThread)
     if (HasElementMetamethods(AThread, 1))
         return CallOverProxy(AThread, 1, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
-    lua_Integer position = L_.lua_type(AThread, 2) > LUA_TNIL ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
+    lua_Integer position = L_.lua_tointegerx(AThread, 2, &valid);
     lua_Integer size = 0;
     if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, size) || size < 0)
         return CallLibrary(AThread, 1);
