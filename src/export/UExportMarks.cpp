@@ -172,10 +172,15 @@ bool InsertJsonMark(std::string& AText, const std::string& AMark)
 
 } // namespace
 
-bool SameExportOutput(const TExportMark& A, const TExportMark& B)
+bool SameExportOutput(const TExportMark& AFound, const TExportMark& AOutput)
 {
-    return A.Document == B.Document && A.Kind == B.Kind && A.Named == B.Named &&
-           (A.Output == B.Output || !A.Numbered || !B.Numbered);
+    if (AFound.Document != AOutput.Document || AFound.Kind != AOutput.Kind || AFound.Named != AOutput.Named) return false;
+    // The earliest form says nothing of the output.
+    if (AFound.Shape.empty()) return true;
+    if (AFound.Numbered) return AFound.Output == AOutput.Output;
+    // A shape without a number is the first output's, or any output's of the release that
+    // numbered none, which wrote it in that shape.
+    return AOutput.Output == 1 || AFound.Shape == AOutput.Shape;
 }
 
 std::string ExportWriteShape(const TExportTarget& ATarget)
@@ -220,7 +225,9 @@ std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget&
     std::string mark = std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
                        EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
                        EscapedField(relative.generic_string());
-    return mark + " " + std::to_string(std::max<int32_t>(1, ATarget.Output));
+    // The first output goes without its number, as the releases that began numbering wrote it.
+    if (ATarget.Output > 1) mark += " " + std::to_string(ATarget.Output);
+    return mark;
 }
 
 std::optional<TExportMark> ParseExportMark(const std::string& AMark)

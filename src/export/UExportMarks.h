@@ -25,13 +25,18 @@
 // file name) say which output wrote the file, whatever its settings; the shape is
 // ExportWriteShape of the output, which tells whether another output writes a companion they
 // share alike; the project file is a path relative to the marked file's folder, so the mark
-// stays the same wherever the folders are copied together. Earlier releases wrote, and are read:
-//   "Quillmere <kind> <named file> <project file>"                     no shape, no output number
-//   "Quillmere <kind> <named file> <shape> <project file>"             no output number
-//   "Quillmere <kind> <named file> <shape> <project file> <output>"    only for outputs 2 and on
-// A mark without an output number was written by the output of its kind, named file and project
-// file whichever its number is now: the release that wrote it numbered no outputs, or the first
-// output alone went without one. So the first output writes its number too, from this release on.
+// stays the same wherever the folders are copied together. The first output leaves out its
+// number, so that the releases that began numbering, which read a number from 2 on alone, know
+// its files too. The forms ever written, all read:
+//   "Quillmere <kind> <named file> <project file>"                     any output
+//   "Quillmere <kind> <named file> <shape> <project file>"             the first output, or any
+//                                                                      output of the release that
+//                                                                      numbered none
+//   "Quillmere <kind> <named file> <shape> <project file> <output>"    output 2 and on (one
+//                                                                      release wrote 1 too)
+// So a mark with a shape and no number names the first output whatever its settings, and
+// another output only where that output writes in the same shape: a file the first output
+// wrote otherwise is never taken for another output's own.
 // Every field is printable ASCII without blanks: a byte that would break one of the formats
 // above (a blank, a control or non-ASCII byte, '%', '"', '\', a '-' after a '-') is written as
 // "%XX".
@@ -54,10 +59,11 @@ struct TExportMark {
     bool Numbered = false;  // whether the mark carries its output number
 };
 
-// Whether two marks name one output (kind, named file, output number) of one project file; a
-// mark without an output number (an earlier release's) names any output of its kind and named
-// file.
-bool SameExportOutput(const TExportMark& A, const TExportMark& B);
+// Whether AFound, a mark found on a file or in a folder's record, names the output that this
+// release marks with AOutput (kind, named file, output number) of one project file: a mark of
+// the earliest form names any output of its kind and named file, one with a shape and no number
+// the first output, or another one that writes in the same shape.
+bool SameExportOutput(const TExportMark& AFound, const TExportMark& AOutput);
 
 // The settings of an output that shape its files (scale, frame, indexed colours, normal map,
 // palette shader, palette variants and, for the kinds that read them, the tag and the sheet's

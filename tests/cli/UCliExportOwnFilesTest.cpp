@@ -127,10 +127,10 @@ TEST_F(CliExportOwnFiles, MarksOfEveryEarlierFormAreTheOutputsOwn)
     SetTargets(*document, targets);
     for (int32_t output = 1; output <= 3; ++output) ASSERT_EQ(document->ExportTargets().GetItem(output - 1).Output, output);
     SaveProjectFile(*document, (Scratch / "p.quillmere").string());
-    for (size_t form = 0; form < EarlierSheetMarks("../p.quillmere", 3).size(); ++form) {
+    for (size_t form = 0; form < EarlierSheetMarks("../p.quillmere", 1).size(); ++form) {
         for (int32_t output = 1; output <= 3; ++output) {
             const std::vector<TEarlierMark> marks = EarlierSheetMarks("../p.quillmere", output);
-            // The numbered form was written from the second output on: the first keeps the one before.
+            // The first output's own forms are more: the others keep their last one.
             const TEarlierMark& mark = marks[std::min(form, marks.size() - 1)];
             SCOPED_TRACE(mark.Form);
             WriteMarkedSheetFiles(*document, Scratch / ("o" + std::to_string(output)), mark.Text);
@@ -145,6 +145,29 @@ TEST_F(CliExportOwnFiles, MarksOfEveryEarlierFormAreTheOutputsOwn)
                           CurrentSheetMark("../p.quillmere", output));
             }
     }
+}
+
+// A mark with a shape and no number is what the first output writes, so that a release that
+// reads numbers from 2 on alone knows its files: in another shape than the second output writes
+// it can be the first output's file, which the second run refuses, while the first output takes
+// it for its own whatever its settings were.
+TEST_F(CliExportOwnFiles, AnUnnumberedMarkOfAnotherShapeIsTheFirstOutputsAlone)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    SetTargets(*document, {MakeTarget(TExportKind::Sheet, (Scratch / "o1" / "hero.png").string()),
+                           MakeTarget(TExportKind::Sheet, (Scratch / "o2" / "hero.png").string())});
+    SaveProjectFile(*document, (Scratch / "p.quillmere").string());
+    const std::string mark = "Quillmere sheet hero.png x3.i ../p.quillmere";
+    for (const char* folder : {"o1", "o2"}) WriteMarkedSheetFiles(*document, Scratch / folder, mark);
+    const std::string held = ReadText(Scratch / "o2" / "hero.png");
+    const TCliRun run = Scratch.Run({"export", "p.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_NE(run.Err.find((Scratch / "o2" / "hero.png").string()), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find((Scratch / "o1" / "hero.png").string()), std::string::npos) << run.Err;
+    EXPECT_EQ(ReadText(Scratch / "o2" / "hero.png"), held);
+    EXPECT_EQ(ReadExportMark((Scratch / "o1" / "hero.png").string()), CurrentSheetMark("../p.quillmere", 1));
 }
 
 // A project file saved under a picture's name, where a target, a --format run or a script

@@ -22,24 +22,29 @@ struct TEarlierMark {
 };
 
 // Every form of mark an earlier release wrote on the files of output AOutput of the sheet target
-// "hero.png" of the project file AProject (relative to the files' folder): without shape and
-// output number, with a shape (the target's settings then, or others) and no output number, and
-// with the output number, which they wrote from the second output on.
+// "hero.png" of the project file AProject (relative to the files' folder), that the output
+// takes for its own: without shape and output number; with a shape and no number (the first
+// output's, or any output's of the release that numbered none, in the shape it writes now);
+// with the output number, in its shape now and in another (its settings then). Another shape
+// without a number is the first output's own alone: for the others it may be the first
+// output's file.
 inline std::vector<TEarlierMark> EarlierSheetMarks(const std::string& AProject, int32_t AOutput)
 {
     const std::string head = "Quillmere sheet hero.png ";
+    const std::string number = " " + std::to_string(AOutput);
     std::vector<TEarlierMark> marks = {{"kind, file, project", head + AProject},
                                        {"kind, file, shape, project", head + "x1 " + AProject},
-                                       {"kind, file, another shape, project", head + "x3.i " + AProject}};
-    if (AOutput > 1)
-        marks.push_back({"kind, file, shape, project, output", head + "x1 " + AProject + " " + std::to_string(AOutput)});
+                                       {"kind, file, shape, project, output", head + "x1 " + AProject + number},
+                                       {"kind, file, another shape, project, output", head + "x3.i " + AProject + number}};
+    if (AOutput == 1) marks.push_back({"kind, file, another shape, project", head + "x3.i " + AProject});
     return marks;
 }
 
-// The mark this release writes on those files.
+// The mark this release writes on those files: the first output's without its number, as the
+// releases that began numbering read it.
 inline std::string CurrentSheetMark(const std::string& AProject, int32_t AOutput)
 {
-    return "Quillmere sheet hero.png x1 " + AProject + " " + std::to_string(AOutput);
+    return "Quillmere sheet hero.png x1 " + AProject + (AOutput > 1 ? " " + std::to_string(AOutput) : std::string());
 }
 
 // Writes hero.png (the document's first frame) and hero.json into AFolder, both carrying AMark.

@@ -1,5 +1,5 @@
-// The forms of the mark: every output writes its number, and a mark without one (an earlier
-// release's) names any output of its kind, named file and project file.
+// The forms of the mark: the first output writes the form the earlier releases read, the others
+// their number, and a mark names another output only in a form that said nothing of it.
 
 #include <gtest/gtest.h>
 
@@ -9,29 +9,33 @@
 namespace qm {
 namespace {
 
-TEST(ExportMarks, EveryOutputWritesItsNumber)
+// The first output writes the form that the releases which began numbering read as its own,
+// without a number; the others write theirs.
+TEST(ExportMarks, TheFirstOutputLeavesOutItsNumber)
 {
     TExportTarget target = TExportTarget::Default(TExportKind::Sheet);
     target.Path = "/p/out/hero.png";
     for (const int32_t output : {1, 2, 3}) {
         target.Output = output;
         EXPECT_EQ(ExportMarkText("/p/game.quillmere", target, "/p/out"),
-                  "Quillmere sheet hero.png x1 ../game.quillmere " + std::to_string(output));
+                  "Quillmere sheet hero.png x1 ../game.quillmere" + (output > 1 ? " " + std::to_string(output) : std::string()));
     }
     EXPECT_EQ(ExportMarkText("", target, "/p/out"), "");
 }
 
-// Which marks name output AOutput of the sheet target "hero.png" of ../p.quillmere.
-TEST(ExportMarks, AMarkWithoutAnOutputNumberNamesAnyOutput)
+// Which outputs among 1 to 3 of the sheet target "hero.png" of ../p.quillmere, as they run now
+// in the shape x1, take a file with the mark for their own.
+TEST(ExportMarks, AMarkNamesItsOutputAndOnlyAnEarlierFormNamesOthers)
 {
     const struct {
         const char* Mark;
         bool Parsed;
-        std::vector<int32_t> Names;  // the outputs among 1 to 3 it names
+        std::vector<int32_t> Names;
     } rows[] = {
         {"Quillmere sheet hero.png ../p.quillmere", true, {1, 2, 3}},
+        // The first output's, or any output's of a release that numbered none.
         {"Quillmere sheet hero.png x1 ../p.quillmere", true, {1, 2, 3}},
-        {"Quillmere sheet hero.png x4.i ../p.quillmere", true, {1, 2, 3}},
+        {"Quillmere sheet hero.png x4.i ../p.quillmere", true, {1}},
         {"Quillmere sheet hero.png x1 ../p.quillmere 1", true, {1}},
         {"Quillmere sheet hero.png x1 ../p.quillmere 2", true, {2}},
         {"Quillmere sheet hero.png x4 ../p.quillmere 3", true, {3}},
@@ -43,6 +47,8 @@ TEST(ExportMarks, AMarkWithoutAnOutputNumberNamesAnyOutput)
         {"Quillmere sheet hero.png x1 ../p.quillmere +2", false, {}},
         {"Quillmere sheet hero.png", false, {}},
     };
+    TExportTarget target = TExportTarget::Default(TExportKind::Sheet);
+    target.Path = "/p/out/hero.png";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Mark);
         const std::optional<TExportMark> mark = ParseExportMark(row.Mark);
@@ -50,10 +56,9 @@ TEST(ExportMarks, AMarkWithoutAnOutputNumberNamesAnyOutput)
         if (!mark) continue;
         std::vector<int32_t> names;
         for (const int32_t output : {1, 2, 3}) {
-            const std::optional<TExportMark> own =
-                ParseExportMark("Quillmere sheet hero.png x1 ../p.quillmere " + std::to_string(output));
+            target.Output = output;
+            const std::optional<TExportMark> own = ParseExportMark(ExportMarkText("/p/p.quillmere", target, "/p/out"));
             ASSERT_TRUE(own);
-            EXPECT_EQ(SameExportOutput(*mark, *own), SameExportOutput(*own, *mark));
             if (SameExportOutput(*mark, *own)) names.push_back(output);
         }
         EXPECT_EQ(names, row.Names);

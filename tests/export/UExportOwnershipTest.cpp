@@ -280,7 +280,7 @@ TEST_F(ExportOwnership, TheFoldersRecordKnowsAScriptsFilesAndNotTheUsers)
         "import json,sys; r=json.load(open(sys.argv[1])); o=r['outputs'][0]; "
         "print(r['quillmereExports'], o['mark'], sorted(f['path'] for f in o['files']))",
         {Out(kExportRecordName)});
-    EXPECT_EQ(read.Output, "1 Quillmere script hero.txt x1 ../p.quillmere 1 ['hero.txt', 'sub/more.bin']\n");
+    EXPECT_EQ(read.Output, "1 Quillmere script hero.txt x1 ../p.quillmere ['hero.txt', 'sub/more.bin']\n");
 
     // The user's bytes in a file the script wrote: the user's file now.
     WriteBytes(Out("sub/more.bin"), ToBytes("the user's"));

@@ -919,7 +919,7 @@ TEST(ExportRunnerKinds, EachKindMarksItsFilesWhereOutsideReadersAcceptThemAndKno
         const TExportOutcome outcome = RunExportTarget(*c.Document, target);
         ASSERT_TRUE(outcome.Ok()) << outcome.Error;
         const std::string mark = "Quillmere " + ExportKindName(target.Kind) + " " + c.Name + " " +
-                                 (target.PaletteShader ? "x1.p" : "x1") + " ../game.quillmere 1";
+                                 (target.PaletteShader ? "x1.p" : "x1") + " ../game.quillmere";
         for (const std::string& file : outcome.Files) {
             SCOPED_TRACE(file);
             if (!file.ends_with(".gd")) {

@@ -120,7 +120,7 @@ TEST_F(WindowConsoleExports, MarksOfEveryEarlierFormAreReplacedWithoutAQuestion)
     const auto marked = [&](size_t AForm) {
         for (int32_t output = 1; output <= 3; ++output) {
             const std::vector<TEarlierMark> marks = EarlierSheetMarks("../p.quillmere", output);
-            // The numbered form was written from the second output on: the first keeps the one before.
+            // The first output's own forms are more: the others keep their last one.
             WriteMarkedSheetFiles(*document, Folder / ("o" + std::to_string(output)), marks[std::min(AForm, marks.size() - 1)].Text);
         }
     };
@@ -131,8 +131,8 @@ TEST_F(WindowConsoleExports, MarksOfEveryEarlierFormAreReplacedWithoutAQuestion)
                           CurrentSheetMark("../p.quillmere", output))
                     << output << " " << file;
     };
-    for (size_t form = 0; form < EarlierSheetMarks("../p.quillmere", 3).size(); ++form) {
-        SCOPED_TRACE(EarlierSheetMarks("../p.quillmere", 3)[form].Form);
+    for (size_t form = 0; form < EarlierSheetMarks("../p.quillmere", 1).size(); ++form) {
+        SCOPED_TRACE(EarlierSheetMarks("../p.quillmere", 1)[form].Form);
         marked(form);
         EXPECT_EQ(DialogsWhile([&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 0);
         EXPECT_EQ(Status(), ExportSummaryText(3, 0));
