@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 
 #include "algorithms/UPngFormat.h"
 #include "algorithms/UPngWriter.h"
@@ -78,6 +77,45 @@ std::string ReadBytes(const std::string& APath, size_t ALimit = std::string::npo
     in.read(bytes.data(), static_cast<std::streamsize>(ALimit));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
+}
+
+// The last ALimit bytes of the file (all of a shorter one).
+std::string ReadTail(const std::string& APath, size_t ALimit)
+{
+    std::ifstream in(APath, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    const std::streamoff start = size > static_cast<std::streamoff>(ALimit) ? size - static_cast<std::streamoff>(ALimit) : 0;
+    in.seekg(start);
+    std::string bytes(static_cast<size_t>(size - start), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+// How much of a file's head or tail is read for its mark: the mark stands at the start (at the
+// end of a BMFont text), and a file of any size is judged without reading it whole.
+constexpr size_t kMarkReadLimit = size_t{1} << 16;
+
+// The value of the first key of a JSON object when that key is the mark's, as InsertJsonMark
+// puts it (a mark's fields hold neither quotes nor backslashes); "" otherwise.
+std::string LeadingJsonMark(std::string_view AText)
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    size_t at = AText.find_first_not_of(kBlanks);
+    if (at == std::string_view::npos || AText[at] != '{') return {};
+    at = AText.find_first_not_of(kBlanks, at + 1);
+    const std::string key = "\"" + std::string(kJsonKey) + "\"";
+    if (at == std::string_view::npos || AText.compare(at, key.size(), key) != 0) return {};
+    at = AText.find_first_not_of(kBlanks, at + key.size());
+    if (at == std::string_view::npos || AText[at] != ':') return {};
+    at = AText.find_first_not_of(kBlanks, at + 1);
+    if (at == std::string_view::npos || AText[at] != '"') return {};
+    const size_t end = AText.find_first_of("\"\\", at + 1);
+    if (end == std::string_view::npos || AText[end] != '"') return {};
+    const size_t after = AText.find_first_not_of(kBlanks, end + 1);
+    if (after == std::string_view::npos || (AText[after] != ',' && AText[after] != '}')) return {};
+    return std::string(AText.substr(at + 1, end - at - 1));
 }
 
 void WriteBytes(const std::string& APath, const std::string& ABytes)
@@ -383,15 +421,11 @@ std::string ReadExportMark(const std::string& APath)
         }
         break;
     }
-    case TMarkPlace::Json: {
-        const nlohmann::json root = nlohmann::json::parse(ReadBytes(APath), nullptr, false);
-        if (!root.is_object()) return {};
-        const auto found = root.find(std::string(kJsonKey));
-        if (found != root.end() && found->is_string()) mark = found->get<std::string>();
+    case TMarkPlace::Json:
+        mark = LeadingJsonMark(ReadBytes(APath, kMarkReadLimit));
         break;
-    }
     case TMarkPlace::Aseprite: {
-        const std::string bytes = ReadBytes(APath, 1 << 16);
+        const std::string bytes = ReadBytes(APath, kMarkReadLimit);
         const size_t at = AsepriteMarkOffset(bytes);
         if (at == 0 || at + 12 > bytes.size() || Le16(bytes, at + 4) != 0x2020 || (Le32(bytes, at + 6) & 1) == 0)
             return {};
@@ -401,7 +435,7 @@ std::string ReadExportMark(const std::string& APath)
         break;
     }
     case TMarkPlace::FntLine: {
-        std::string bytes = ReadBytes(APath);
+        std::string bytes = ReadTail(APath, kMarkReadLimit);
         if (!bytes.ends_with("\"\n")) return {};
         bytes.pop_back();
         const size_t start = bytes.rfind('\n');

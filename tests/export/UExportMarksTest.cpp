@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "algorithms/UPngTestSupport.h"
 #include "export/UExportMarks.h"
 #include "model/UExportTargets.h"
 
@@ -62,6 +65,39 @@ TEST(ExportMarks, AMarkNamesItsOutputAndOnlyAnEarlierFormNamesOthers)
             if (SameExportOutput(*mark, *own)) names.push_back(output);
         }
         EXPECT_EQ(names, row.Names);
+    }
+}
+
+// A mark is read from the head of a file (the tail of a BMFont text), whatever the file's size
+// and whatever follows it: a JSON text of any length with the mark as its first key, one whose
+// end was cut, a long BMFont text; a JSON text whose mark is not its first key has none.
+TEST(ExportMarks, AMarkIsReadAtItsPlaceWithoutReadingTheWholeFile)
+{
+    const test::TTempDir folder;
+    const std::string mark = "Quillmere sheet hero.png x1 ../p.quillmere";
+    const std::string filler(3u << 20, ' ');
+    const auto write = [&](const std::string& AName, const std::string& AText) {
+        std::ofstream((folder / AName).string(), std::ios::binary | std::ios::trunc) << AText;
+        return (folder / AName).string();
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Marked;
+    } rows[] = {
+        {"long.json", "{\"frames\": [" + filler + "]}", true},
+        {"cut.json", "{\"frames\": [" + filler, true},
+        {"pretty.json", "{\n  \"meta\": 1\n}\n", true},
+        {"second.json", "{\"meta\": 1, \"quillmereExport\": \"" + mark + "\"}", false},
+        {"long.fnt", "info face=\"x\"\n" + filler + "\n", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::string path = write(row.Name, row.Text);
+        if (row.Marked) {
+            ASSERT_TRUE(AddExportMark(path, mark));
+        }
+        EXPECT_EQ(ReadExportMark(path), row.Marked ? mark : "");
     }
 }
 
