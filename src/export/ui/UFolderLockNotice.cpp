@@ -1,0 +1,77 @@
+#include "export/ui/UFolderLockNotice.h"
+
+#include "model/UCoreTypes.h"
+#include "model/ULocalization.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <memory>
+
+namespace qm {
+
+namespace {
+
+std::string GivenUpText(const std::string& AFolder)
+{
+    return TranslateFmt("Export annullato: un altro export nella cartella %s era in corso", AFolder);
+}
+
+} // namespace
+
+std::unique_ptr<QProgressDialog> FolderLockNotice(QWidget* AOwner, const std::string& AFolder)
+{
+    auto notice = std::make_unique<QProgressDialog>(
+        QString::fromStdString(TranslateFmt("Un altro export nella cartella %s è in corso: questo export attende che finisca.", AFolder)),
+        QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
+    notice->setObjectName("FolderLockNotice");
+    notice->setWindowTitle(QString::fromStdString(Translate("Export in attesa")));
+    notice->setWindowModality(Qt::ApplicationModal);
+    notice->setAutoClose(false);
+    notice->setAutoReset(false);
+    notice->setMinimumDuration(0);
+    return notice;
+}
+
+TWindowFolderLockWait::TWindowFolderLockWait(std::function<QWidget*()> AOwner)
+    : FOwner(std::move(AOwner)),
+      FWaiter([this](const std::string& AFolder, const TFolderLockTryProc& ATry) { Wait(AFolder, ATry); })
+{
+}
+
+void TWindowFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTryProc& ATry)
+{
+    if (FGivenUp->contains(AFolder)) throw ESpriteError(GivenUpText(AFolder));
+    const std::unique_ptr<QProgressDialog> shown = FolderLockNotice(FOwner ? FOwner() : nullptr, AFolder);
+    QProgressDialog& notice = *shown;
+    QEventLoop loop;
+    bool had = false;
+    // "Annulla", Esc and the close box end the wait; the notice goes when the wait has ended.
+    QObject::disconnect(&notice, SIGNAL(canceled()), &notice, SLOT(cancel()));
+    QObject::connect(&notice, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    QObject::connect(&notice, &QDialog::rejected, &loop, &QEventLoop::quit);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ATry()) {
+            had = true;
+            loop.quit();
+        }
+    });
+    notice.show();
+    poll.start();
+    loop.exec();
+    poll.stop();
+    notice.hide();
+    if (had) return;
+    // The command's other exports into this folder give up without asking again; the window's
+    // next command asks anew.
+    FGivenUp->insert(AFolder);
+    QTimer::singleShot(0, [givenUp = std::weak_ptr(FGivenUp), AFolder] {
+        if (const auto folders = givenUp.lock()) folders->erase(AFolder);
+    });
+    throw ESpriteError(GivenUpText(AFolder));
+}
+
+} // namespace qm
