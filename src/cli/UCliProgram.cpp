@@ -165,9 +165,10 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
         AOutput.Add(UsageText());
         return options.Command == "help" ? 0 : 2;
     }
-    // A run that finds its destination folder taken by another run says so at once and waits,
-    // up to the limit.
+    // A run that finds its destination folder taken by another run for longer than a moment says
+    // so and waits, up to the limit.
     const TFolderLockWaiter folderWait([&AErrors](const std::string& AFolder, const TFolderLockTryProc& ATry) {
+        if (TryFolderLockFor(ATry, kFolderLockQuietWait)) return;
         AErrors.Add(TranslateFmt("Un altro export nella cartella %s è in corso: attendo fino a %d secondi che finisca",
                                  EscapedText(AFolder), static_cast<int>(kFolderLockWaitLimit.count() / 1000)));
         WaitForFolderLockUpTo(AFolder, ATry, kFolderLockWaitLimit);

@@ -26,15 +26,21 @@ std::string ShownFolder(const std::string& AFolder)
 
 } // namespace
 
+bool TryFolderLockFor(const TFolderLockTryProc& ATry, std::chrono::milliseconds AFor)
+{
+    const auto deadline = std::chrono::steady_clock::now() + AFor;
+    while (!ATry()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 void WaitForFolderLockUpTo(const std::string& AFolder, const TFolderLockTryProc& ATry, std::chrono::milliseconds ALimit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + ALimit;
-    while (!ATry()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw ESpriteError(TranslateFmt("Un altro export nella cartella %s è in corso da oltre %d secondi: questo export rinuncia",
-                                            AFolder, static_cast<int>((ALimit.count() + 999) / 1000)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (!TryFolderLockFor(ATry, ALimit))
+        throw ESpriteError(TranslateFmt("Un altro export nella cartella %s è in corso da oltre %d secondi: questo export rinuncia",
+                                        AFolder, static_cast<int>((ALimit.count() + 999) / 1000)));
 }
 
 TFolderLockWaiter::TFolderLockWaiter(TFolderLockWaitProc AWait) : FWait(std::move(AWait)), FOuter(GWaiter)

@@ -2,8 +2,9 @@
 // The exclusive lock of an export destination folder (a flock on the folder itself) and the way
 // a run waits for it while another run, of this process or another, holds it. Nothing waits on
 // it without a word or without an end: the thread that takes the lock says how it waits
-// (TFolderLockWaiter); the window shows that it waits and offers to give up, the console says so
-// on standard error, and a thread that said nothing gives up after kFolderLockWaitLimit.
+// (TFolderLockWaiter); past a moment the window shows that it waits and offers to give up, the
+// console says so on standard error, and a thread that said nothing gives up after
+// kFolderLockWaitLimit.
 
 #include <chrono>
 #include <functional>
@@ -25,6 +26,12 @@ using TFolderLockWaitProc = std::function<void(const std::string& AFolder, const
 // its looks at the folder, its moves into place and its record.
 inline constexpr std::chrono::milliseconds kFolderLockWaitLimit{60000};
 
+// How long a wait goes without a word: runs started together into one folder (parallel build
+// jobs) take their turns within it.
+inline constexpr std::chrono::milliseconds kFolderLockQuietWait{500};
+
+// Tries ATry every few milliseconds for up to AFor: whether it answered true.
+bool TryFolderLockFor(const TFolderLockTryProc& ATry, std::chrono::milliseconds AFor);
 // Tries ATry every few milliseconds until it answers true; when ALimit passes first, throws
 // ESpriteError ("Un altro export nella cartella … è in corso da oltre … secondi").
 void WaitForFolderLockUpTo(const std::string& AFolder, const TFolderLockTryProc& ATry, std::chrono::milliseconds ALimit);

@@ -43,10 +43,27 @@ TWindowFolderLockWait::TWindowFolderLockWait(std::function<QWidget*()> AOwner)
 void TWindowFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTryProc& ATry)
 {
     if (FGivenUp->contains(AFolder)) throw ESpriteError(GivenUpText(AFolder));
+    // A turn that another run holds for a moment passes without the notice: the window keeps
+    // painting and its timers run meanwhile, and the user's input waits for the end of that moment.
+    bool had = false;
+    {
+        QEventLoop moment;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &moment, [&] {
+            if (ATry()) {
+                had = true;
+                moment.quit();
+            }
+        });
+        QTimer::singleShot(kFolderLockQuietWait, &moment, &QEventLoop::quit);
+        poll.start();
+        moment.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (had) return;
     const std::unique_ptr<QProgressDialog> shown = FolderLockNotice(FOwner ? FOwner() : nullptr, AFolder);
     QProgressDialog& notice = *shown;
     QEventLoop loop;
-    bool had = false;
     // "Annulla", Esc and the close box end the wait; the notice goes when the wait has ended.
     QObject::disconnect(&notice, SIGNAL(canceled()), &notice, SLOT(cancel()));
     QObject::connect(&notice, &QProgressDialog::canceled, &loop, &QEventLoop::quit);

@@ -1,11 +1,11 @@
 #pragma once
 // The window's wait for a destination folder that another export, of this editor or another
-// program, holds: the window's thread never blocks on it. A notice modal to the whole
-// application says that another export into that folder is running, with "Annulla"; the window
-// keeps painting and its timers run while the lock is tried again every few milliseconds, and
-// the export goes on once the lock is had. "Annulla" abandons that export (its failure text says
-// why) and, until the window is idle again, the other exports of the same command into that
-// folder, which would only ask again.
+// program, holds: the window's thread never blocks on it. After a moment (kFolderLockQuietWait),
+// a notice modal to the whole application says that another export into that folder is running,
+// with "Annulla"; the window keeps painting and its timers run while the lock is tried again
+// every few milliseconds, and the export goes on once the lock is had. "Annulla" abandons that
+// export (its failure text says why) and, until the window is idle again, the other exports of
+// the same command into that folder, which would only ask again.
 
 #include <functional>
 #include <memory>
