@@ -1,6 +1,6 @@
 // A console run into a folder that another process holds (as another export run does from its
-// look at the folder until its files are in place): it says so on standard error at once, waits
-// without writing, and goes on once the other lets go.
+// look at the folder until its files are in place): it says so on standard error within a
+// second, waits without writing, and goes on once the other lets go.
 
 #include <gtest/gtest.h>
 

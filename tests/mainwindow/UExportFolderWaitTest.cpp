@@ -66,6 +66,8 @@ TEST_F(ExportFolderWait, TheWindowSaysItWaitsForAnotherExportsFolderAndCanGiveUp
     EXPECT_EQ(PartOf<TExportTargetsPart>(*Form).LastExportOutcome(Form->Document()->ExportTargets().GetItem(0)).Error,
               "Export annullato: un altro export nella cartella " + folder + " era in corso");
     EXPECT_TRUE(fs::is_empty(folder));
+    // The window is idle between two commands, as between a user's two clicks.
+    QApplication::processEvents();
     AnswerModals({[&](QDialog& ADialog) {
                      ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog));
                      other.Release();
