@@ -25,20 +25,24 @@ using namespace qm::test;
 class ExportFolderWait : public TMainWindowTest {};
 
 // Another process holds the folder of the document's target (as another export run does from its
-// look at the folder until its files are in place). "Riesporta tutto" never blocks the window's
-// thread: a notice says that another export into that folder is running while the window's
-// timers keep firing, and "Annulla" abandons the export, which says why and writes nothing. Run
-// again, the export waits the same way and goes through by itself once the other lets go.
+// look at the folder until its files are in place). "Riesporta tutto" of two targets into it never
+// blocks the window's thread: one notice says that another export into that folder is running
+// while the window's timers keep firing, and "Annulla" abandons both exports, which say why and
+// write nothing. Run again, the exports wait the same way and go through by themselves once the
+// other lets go.
 TEST_F(ExportFolderWait, TheWindowSaysItWaitsForAnotherExportsFolderAndCanGiveUp)
 {
     StartForm(true);
     Form->OpenDocument(MakeDocument(TDocumentKind::Static, 4, 4), "");
     const std::string folder = File("out");
     fs::create_directories(folder);
-    TExportTarget target = TExportTarget::Default(TExportKind::Png);
-    target.Path = folder + "/hero.png";
     TExportTargets targets;
-    targets.Add(target);
+    for (const char* name : {"/hero.png", "/hero-2x.png"}) {
+        TExportTarget target = TExportTarget::Default(TExportKind::Png);
+        target.Path = folder + name;
+        target.Scale = name == std::string("/hero.png") ? 1 : 2;
+        targets.Add(target);
+    }
     Form->Document()->SetExportTargets(targets);
     THeldFolderLock other(folder);
     ASSERT_TRUE(other.Held());
@@ -62,9 +66,10 @@ TEST_F(ExportFolderWait, TheWindowSaysItWaitsForAnotherExportsFolderAndCanGiveUp
                  }},
                  [&] { reexport->trigger(); });
     EXPECT_EQ(said, "Un altro export nella cartella " + folder + " è in corso: questo export attende che finisca.");
-    EXPECT_EQ(Status(), ExportSummaryText(0, 1));
-    EXPECT_EQ(PartOf<TExportTargetsPart>(*Form).LastExportOutcome(Form->Document()->ExportTargets().GetItem(0)).Error,
-              "Export annullato: un altro export nella cartella " + folder + " era in corso");
+    EXPECT_EQ(Status(), ExportSummaryText(0, 2));
+    for (int32_t t = 0; t < 2; ++t)
+        EXPECT_EQ(PartOf<TExportTargetsPart>(*Form).LastExportOutcome(Form->Document()->ExportTargets().GetItem(t)).Error,
+                  "Export annullato: un altro export nella cartella " + folder + " era in corso");
     EXPECT_TRUE(fs::is_empty(folder));
     // The window is idle between two commands, as between a user's two clicks.
     QApplication::processEvents();
@@ -73,8 +78,9 @@ TEST_F(ExportFolderWait, TheWindowSaysItWaitsForAnotherExportsFolderAndCanGiveUp
                      other.Release();
                  }},
                  [&] { reexport->trigger(); });
-    EXPECT_EQ(Status(), ExportSummaryText(1, 0));
+    EXPECT_EQ(Status(), ExportSummaryText(2, 0));
     EXPECT_TRUE(fs::exists(folder + "/hero.png"));
+    EXPECT_TRUE(fs::exists(folder + "/hero-2x.png"));
 }
 
 } // namespace
