@@ -43,44 +43,38 @@ TWindowFolderLockWait::TWindowFolderLockWait(std::function<QWidget*()> AOwner)
 void TWindowFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTryProc& ATry)
 {
     if (FGivenUp->contains(AFolder)) throw ESpriteError(GivenUpText(AFolder));
-    // A turn that another run holds for a moment passes without the notice: the window keeps
-    // painting and its timers run meanwhile, and the user's input waits for the end of that moment.
-    bool had = false;
-    {
-        QEventLoop moment;
+    // Runs ALoop with AFlags while the lock is tried every AInterval milliseconds: whether it was
+    // had (which ends the loop).
+    const auto tryWhile = [&ATry](QEventLoop& ALoop, int AInterval, QEventLoop::ProcessEventsFlags AFlags) {
+        bool had = false;
         QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, &moment, [&] {
+        poll.setInterval(AInterval);
+        QObject::connect(&poll, &QTimer::timeout, &ALoop, [&] {
             if (ATry()) {
                 had = true;
-                moment.quit();
+                ALoop.quit();
             }
         });
-        QTimer::singleShot(kFolderLockQuietWait, &moment, &QEventLoop::quit);
         poll.start();
-        moment.exec(QEventLoop::ExcludeUserInputEvents);
+        ALoop.exec(AFlags);
+        return had;
+    };
+    // A turn that another run holds for a moment passes without the notice: the window keeps
+    // painting and its timers run meanwhile, and the user's input waits for the end of that moment.
+    {
+        QEventLoop moment;
+        QTimer::singleShot(kFolderLockQuietWait, &moment, &QEventLoop::quit);
+        if (tryWhile(moment, 10, QEventLoop::ExcludeUserInputEvents)) return;
     }
-    if (had) return;
-    const std::unique_ptr<QProgressDialog> shown = FolderLockNotice(FOwner ? FOwner() : nullptr, AFolder);
-    QProgressDialog& notice = *shown;
+    const std::unique_ptr<QProgressDialog> notice = FolderLockNotice(FOwner ? FOwner() : nullptr, AFolder);
     QEventLoop loop;
     // "Annulla", Esc and the close box end the wait; the notice goes when the wait has ended.
-    QObject::disconnect(&notice, SIGNAL(canceled()), &notice, SLOT(cancel()));
-    QObject::connect(&notice, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-    QObject::connect(&notice, &QDialog::rejected, &loop, &QEventLoop::quit);
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ATry()) {
-            had = true;
-            loop.quit();
-        }
-    });
-    notice.show();
-    poll.start();
-    loop.exec();
-    poll.stop();
-    notice.hide();
+    QObject::disconnect(notice.get(), SIGNAL(canceled()), notice.get(), SLOT(cancel()));
+    QObject::connect(notice.get(), &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+    QObject::connect(notice.get(), &QDialog::rejected, &loop, &QEventLoop::quit);
+    notice->show();
+    const bool had = tryWhile(loop, 50, QEventLoop::AllEvents);
+    notice->hide();
     if (had) return;
     // The command's other exports into this folder give up without asking again; the window's
     // next command asks anew.
