@@ -1,15 +1,19 @@
 // Saving and loading a 64-frame, 8-layer, 512 x 512 project: the cels are compressed at zlib
 // level 9 in parallel, so the save is timed with one thread and with every core; the load
-// inflates on the calling thread. The file size is reported as a counter.
+// inflates on the calling thread. The file size is reported as a counter. Also the question
+// every export asks of a file in an output's place, whether it holds a project, of a 256 MiB
+// JSON file that holds none.
 
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "BenchFolder.h"
 #include "files/UProjectFile.h"
 #include "model/USpriteDocument.h"
 
@@ -78,7 +82,30 @@ void LoadProject(benchmark::State& AState)
     AState.counters["fileMB"] = static_cast<double>(text.size()) / (1024.0 * 1024.0);
 }
 
+// A 256 MiB JSON object of numbers with no project header (a game's data file).
+const std::string& LargeJsonFile()
+{
+    static const std::string path = [] {
+        const std::string file = bench::BenchFolder() + "/data.json";
+        std::ofstream out(file, std::ios::binary);
+        const std::string row = "[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16],\n";
+        out << "{\"rows\": [\n";
+        for (size_t written = 0; written < (size_t{256} << 20); written += row.size()) out << row;
+        out << "[0]], \"name\": \"data\"}\n";
+        return file;
+    }();
+    return path;
+}
+
+void FileHoldsProjectOnLargeJson(benchmark::State& AState)
+{
+    const std::string& file = LargeJsonFile();
+    for (auto _ : AState) benchmark::DoNotOptimize(FileHoldsProject(file));
+}
+
 } // namespace
+
+BENCHMARK(FileHoldsProjectOnLargeJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Argument 0: every core the thread pool sees.
 BENCHMARK(SaveProject)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

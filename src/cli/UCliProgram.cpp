@@ -14,6 +14,7 @@
 #include "cli/UCliOptions.h"
 #include "cli/UConsoleLines.h"
 #include "effects/UEffectsBuiltin.h"
+#include "export/UExportFolderLock.h"
 #include "export/UExportStaging.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
@@ -164,6 +165,14 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
         AOutput.Add(UsageText());
         return options.Command == "help" ? 0 : 2;
     }
+    // A run that finds its destination folder taken by another run for longer than a moment says
+    // so and waits, up to the limit.
+    const TFolderLockWaiter folderWait([&AErrors](const std::string& AFolder, const TFolderLockTryProc& ATry) {
+        if (TryFolderLockFor(ATry, kFolderLockQuietWait)) return;
+        AErrors.Add(TranslateFmt("Un altro export nella cartella %s è in corso: attendo fino a %d secondi che finisca",
+                                 EscapedText(AFolder), static_cast<int>(kFolderLockWaitLimit.count() / 1000)));
+        WaitForFolderLockUpTo(AFolder, ATry, kFolderLockWaitLimit);
+    });
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
                               (fs::path(TPreferences::DefaultFolder()) / "scripts").string(), options.ScriptDirs);
     SyncScriptEffects(ScriptLibrary());

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,16 +232,6 @@ std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelati
         if (!now->second.empty() && now->second == recorded->second) marks.push_back(output.Mark);
     }
     return marks;
-}
-
-TExportFolderLock::TExportFolderLock(const std::string& AFolder) : FFolder(OpenFolder(AFolder))
-{
-    if (!FFolder.Valid()) return;
-    int result = 0;
-    do {
-        result = ::flock(FFolder.Get(), LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    FHeld = result == 0;
 }
 
 void RecordUnmarkedWrites(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles)

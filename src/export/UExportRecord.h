@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "export/UExportFolderLock.h"
 #include "model/UAtomicFile.h"
 
 namespace qm {
@@ -55,26 +56,6 @@ private:
 // The SHA-256 of a regular file's bytes as 64 lower-case hexadecimal digits, the file opened
 // without following a link; "" when it cannot be read.
 std::string FileDigest(const std::string& APath);
-
-// The exclusive lock of an export destination folder (a flock on the folder itself), waited for
-// as it is made and let go when the object goes (or the program ends in any way). Runs into one
-// folder, in this process or another, take their turns under it: their looks at what they may
-// replace, their moves into place and their records. Without a folder to open the object holds
-// nothing (Held false): the run fails further on, where it writes.
-class TExportFolderLock {
-public:
-    explicit TExportFolderLock(const std::string& AFolder);
-    TExportFolderLock(const TExportFolderLock&) = delete;
-    TExportFolderLock& operator=(const TExportFolderLock&) = delete;
-
-    bool Held() const { return FHeld; }
-    // The folder's open descriptor.
-    int Folder() const { return FFolder.Get(); }
-
-private:
-    TFileDescriptor FFolder;
-    bool FHeld = false;
-};
 
 // After a run into the folder ALock holds: the output whose mark is AMark (relative to that
 // folder) wrote AFiles there without a mark. Its entry becomes those files and the files of its

@@ -58,8 +58,11 @@ std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, c
                                                  TProjectLoadReport* AReport = nullptr);
 
 // Whether the file at APath holds a project, whatever its name: a JSON object (after a byte
-// order mark) whose "format" member is "quillmere", as the reader asks of it; read up to that
-// member only. False for anything else, a file that cannot be read included.
+// order mark) with the top-level members the reader asks of every project before anything else
+// ("format" "quillmere", "version" from 1, a document "kind", a picture's "width" and "height"),
+// in any order, all of them within the first 64 KiB (the writer puts them first, a few hundred
+// bytes in); nothing further is read. False for anything else, a file that cannot be read
+// included.
 bool FileHoldsProject(const std::string& APath);
 
 // A deep copy through the format: new identifiers, references remapped, format version 9.

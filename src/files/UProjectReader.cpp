@@ -1,6 +1,10 @@
 // The project reader: LoadProjectStream and the file wrapper around it.
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -20,6 +24,8 @@
 #include "files/UProjectNames.h"
 #include "files/UProjectSections.h"
 #include "files/UProjectTileset.h"
+#include "model/UAtomicFile.h"
+#include "model/UPixelBuffer.h"
 #include "model/UStoredPath.h"
 #include "model/UTextUtils.h"
 #include "model/ULocalization.h"
@@ -463,43 +469,77 @@ bool NestedTooDeep(std::string_view AText)
     throw ESpriteError(Translate("Il file del progetto non è valido: ") + AMessage);
 }
 
-// Reads the JSON events of a file up to its object's first "format" member: a project, for the
-// reader, is an object whose "format" is "quillmere".
+// How far into a file its project header is looked for: the writer puts the header members
+// first, a few hundred bytes in.
+constexpr off_t kProjectHeaderBytes = 64 * 1024;
+
+// Reads the JSON events of the start of a file until its object's header members are read: a
+// project, for the reader, is an object whose "format" is "quillmere", whose "version" is a whole
+// number from 1, whose "kind" names a document kind and whose "width" and "height" are whole
+// numbers of a picture's size. Any of them of another type or value ends the reading: no project.
 class TProjectHeaderProbe : public nlohmann::json_sax<TJson> {
 public:
     bool Project = false;
 
-    bool null() override { return Value(false); }
-    bool boolean(bool) override { return Value(false); }
-    bool number_integer(number_integer_t) override { return Value(false); }
-    bool number_unsigned(number_unsigned_t) override { return Value(false); }
-    bool number_float(number_float_t, const string_t&) override { return Value(false); }
-    bool string(string_t& AValue) override { return Value(AValue == "quillmere"); }
-    bool binary(binary_t&) override { return Value(false); }
+    bool null() override { return Value(TValue{}); }
+    bool boolean(bool) override { return Value(TValue{}); }
+    bool number_integer(number_integer_t AValue) override { return Value(TValue{.Whole = true, .Number = AValue}); }
+    bool number_unsigned(number_unsigned_t AValue) override
+    {
+        return Value(TValue{.Whole = true, .Number = static_cast<int64_t>(std::min<number_unsigned_t>(AValue, INT64_MAX))});
+    }
+    bool number_float(number_float_t AValue, const string_t&) override
+    {
+        // Whole numbers written with an exponent or a fraction of zero count, as for the reader.
+        const bool whole = std::isfinite(AValue) && AValue == std::floor(AValue);
+        return Value(TValue{.Whole = whole, .Number = whole ? static_cast<int64_t>(std::clamp(AValue, -9.0e18, 9.0e18)) : 0});
+    }
+    bool string(string_t& AValue) override { return Value(TValue{.Text = &AValue}); }
+    bool binary(binary_t&) override { return Value(TValue{}); }
     bool start_object(std::size_t) override { return Open(true); }
     bool end_object() override { return Close(); }
     bool start_array(std::size_t) override { return Open(false); }
     bool end_array() override { return Close(); }
     bool key(string_t& AKey) override
     {
-        FFormatNext = FDepth == 1 && AKey == "format";
+        FMember = -1;
+        if (FDepth == 1)
+            for (size_t i = 0; i < std::size(kHeader); ++i)
+                if (AKey == kHeader[i]) FMember = static_cast<int32_t>(i);
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
-    // The value of the member named "format" ends the reading; a top level that is no object too.
-    bool Value(bool AProject)
+    static constexpr const char* kHeader[] = {"format", "version", "kind", "width", "height"};
+    struct TValue {
+        const std::string* Text = nullptr;
+        bool Whole = false;
+        int64_t Number = 0;
+    };
+
+    bool Value(const TValue& AValue)
     {
         if (FDepth == 0) return false;
-        if (!FFormatNext) return true;
-        Project = AProject;
-        return false;
+        if (FDepth > 1 || FMember < 0) return true;
+        bool valid = false;
+        switch (FMember) {
+        case 0: valid = AValue.Text && *AValue.Text == "quillmere"; break;
+        case 1: valid = AValue.Whole && AValue.Number >= 1; break;
+        case 2:
+            valid = AValue.Text && std::find(kDocumentKinds.begin(), kDocumentKinds.end(), *AValue.Text) != kDocumentKinds.end();
+            break;
+        default: valid = AValue.Whole && AValue.Number >= 1 && AValue.Number <= TPixelBuffer::kMaxSide; break;
+        }
+        if (!valid) return false;
+        FSeen |= 1u << FMember;
+        Project = FSeen == (1u << std::size(kHeader)) - 1;
+        return !Project;
     }
     bool Open(bool AObject)
     {
         if (FDepth == 0 && !AObject) return false;
-        if (FFormatNext) return false;  // an object or an array as the format: no project
+        if (FDepth == 1 && FMember >= 0) return false;  // an object or an array as a header member: no project
         ++FDepth;
         return true;
     }
@@ -510,7 +550,8 @@ private:
     }
 
     int32_t FDepth = 0;
-    bool FFormatNext = false;
+    int32_t FMember = -1;
+    uint32_t FSeen = 0;
 };
 
 } // namespace
@@ -518,25 +559,27 @@ private:
 bool FileHoldsProject(const std::string& APath)
 {
     // Not blocking on a named pipe; a folder or a device is no project.
-    const int handle = ::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0) return false;
+    const TFileDescriptor file(::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.Valid()) return false;
     struct stat info {};
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(handle);
-        return false;
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    // Only the start of the file is read, whatever its size: the header that makes a project of it
+    // stands there in every file the program writes.
+    std::string head(static_cast<size_t>(std::min<off_t>(info.st_size, kProjectHeaderBytes)), '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t read = ::pread(file.Get(), head.data() + got, head.size() - got, static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) break;
+        got += static_cast<size_t>(read);
     }
-    std::FILE* file = ::fdopen(handle, "rb");
-    if (!file) {
-        ::close(handle);
-        return false;
-    }
+    head.resize(got);
     TProjectHeaderProbe probe;
     try {
-        TJson::sax_parse(file, &probe);
+        TJson::sax_parse(head.begin(), head.end(), &probe);
     } catch (const std::exception&) {
         // What could be read decided.
     }
-    std::fclose(file);
     return probe.Project;
 }
 

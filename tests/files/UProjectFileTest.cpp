@@ -547,28 +547,51 @@ TEST(ProjectFile, NestingBeyondAnyRealProjectIsRefused)
 namespace qm::test {
 namespace {
 
-// A project is known by what the file holds, whatever its name: an object whose "format" member
-// is "quillmere", wherever that member stands among the others, after a byte order mark too; a
-// file cut after that member still is one. Nothing else is: another format text, the member
-// deeper down, an array, a picture, a folder, a named pipe (which is not waited on).
+// A project is known by what the file holds, whatever its name: an object with the header the
+// reader asks of every project ("format" "quillmere", "version", a document "kind", "width",
+// "height"), in any order among the other members, after a byte order mark too; a file cut after
+// the header still is one, and so is any file the program writes, however large. Nothing else
+// is: a script's JSON that only says "quillmere", another format text or kind, the header deeper
+// down or only past the first 64 KiB (nothing further is read), an array, a
+// picture, a folder, a named pipe (which is not waited on).
 TEST(ProjectFile, AProjectIsKnownByWhatTheFileHolds)
 {
     TScratchFolder scratch;
     const std::string saved = ProjectText(*MakeAnimation(2, 2, 4, 4));
+    // Pictures that do not compress, and a full palette: a file far larger than the bound.
+    const auto big = MakeAnimation(4, 4, 128, 128);
+    for (int32_t i = 0; i < 255; ++i) big->Palette().Add(0xFF000000u | static_cast<uint32_t>(i * 65793), "c" + std::to_string(i));
+    uint32_t noise = 1;
+    for (int32_t l = 0; l < 4; ++l)
+        for (int32_t f = 0; f < 4; ++f)
+            for (int32_t y = 0; y < 128; ++y)
+                for (int32_t x = 0; x < 128; ++x) {
+                    noise = noise * 1664525u + 1013904223u;
+                    big->Cel(l, f).SetPixel(x, y, static_cast<uint8_t>(1 + (noise >> 24) % 255));
+                }
+    const std::string large = ProjectText(*big);
+    ASSERT_GT(large.size(), size_t{256} << 10);
+    const std::string header = "\"kind\": \"static\", \"width\": 4, \"height\": 2.0, \"version\": 1e0";
+    const std::string filler(size_t{1} << 20, 'x');
     const struct {
         const char* Name;
         std::string Bytes;
         bool Project;
     } rows[] = {
         {"hero.png", saved, true},
+        {"large.json", large, true},
         {"bom.json", "\xEF\xBB\xBF" + saved, true},
-        {"late.txt", "{\"version\": 9, \"layers\": [{\"format\": \"x\"}], \"format\": \"quillmere\"}", true},
-        {"cut.bin", saved.substr(0, saved.find("quillmere") + 12), true},
-        {"other.quillmere", "{\"format\": \"Quillmere\", \"version\": 9}", false},
-        {"deep.json", "{\"meta\": {\"format\": \"quillmere\"}, \"frames\": []}", false},
-        {"array.json", "[{\"format\": \"quillmere\"}]", false},
-        {"number.json", "{\"format\": 9}", false},
-        {"object.json", "{\"format\": {\"quillmere\": true}}", false},
+        {"late.txt", "{\"layers\": [{\"format\": \"x\"}], " + header + ", \"format\": \"quillmere\"}", true},
+        {"cut.bin", saved.substr(0, saved.find("\"palette\"")), true},
+        {"script.json", "{\"format\": \"quillmere\", \"frames\": [{\"x\": 0}]}", false},
+        {"far.json", "{\"notes\": \"" + filler + "\", \"format\": \"quillmere\", " + header + "}", false},
+        {"kind.json", "{\"format\": \"quillmere\", \"kind\": \"tilemap\", \"width\": 4, \"height\": 2, \"version\": 1}", false},
+        {"size.json", "{\"format\": \"quillmere\", \"kind\": \"static\", \"width\": 0, \"height\": 2, \"version\": 1}", false},
+        {"other.quillmere", "{\"format\": \"Quillmere\", " + header + "}", false},
+        {"deep.json", "{\"meta\": {\"format\": \"quillmere\", " + header + "}, \"frames\": []}", false},
+        {"array.json", "[{\"format\": \"quillmere\", " + header + "}]", false},
+        {"number.json", "{\"format\": 9, " + header + "}", false},
+        {"object.json", "{\"format\": {\"quillmere\": true}, " + header + "}", false},
         {"empty.json", "", false},
         {"text.txt", "format: quillmere", false},
         {"png.png", "\x89PNG\r\n\x1A\n", false},

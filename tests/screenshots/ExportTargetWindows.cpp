@@ -1,8 +1,10 @@
 // The export target and export targets dialogs, the spritesheet export dialog in both modes,
-// the colour-cycles dialog and the script parameter dialog.
+// the colour-cycles dialog, the script parameter dialog and the notice of an export waiting for
+// another export's folder.
 
 #include "tests/screenshots/ScreenshotWindows.h"
 
+#include "export/ui/UFolderLockNotice.h"
 #include "export/ui/UFormPaletteCycles.h"
 #include "export/ui/UFormSheetExport.h"
 #include "mainwindow/UFormMain.h"
@@ -16,6 +18,7 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QProgressDialog>
 
 #include <cerrno>
 
@@ -79,6 +82,8 @@ static const TScreenshotRegistrar registrar({
          return std::make_unique<TFormExportTargets>(nullptr, AMain.Theme(), *AMain.Document(), TExportTargets(), "",
                                                      nullptr, nullptr);
      }},
+    {"export-folder-wait",
+     [](TFormMain&) -> std::unique_ptr<QWidget> { return FolderLockNotice(nullptr, "/home/artista/giochi/eroe/sprites"); }},
     {"sheet-export",
      [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
          return std::make_unique<TFormSheetExport>(nullptr, AMain.Theme(), *AMain.Document(), false);

@@ -6,6 +6,7 @@
 
 #include "mainwindow/UWindowPart.h"
 
+#include "export/ui/UFolderLockNotice.h"
 #include "files/UFileCommands.h"
 #include "model/UExportTargets.h"
 
@@ -18,7 +19,10 @@ namespace qm {
 
 class TExportTargetsPart final : public TWindowPart, public IExportEntry {
 public:
-    explicit TExportTargetsPart(IWindowHost& AHost) : TWindowPart(AHost) {}
+    explicit TExportTargetsPart(IWindowHost& AHost)
+        : TWindowPart(AHost), FFolderWait([this] { return FHost.DialogOwner(); })
+    {
+    }
 
     void AddMenuCommands(TMenuCommands& ACommands) override;
     void MenusBuilt() override;
@@ -68,6 +72,9 @@ private:
     // The export targets each session (by key) read as writing outside its project's folder.
     std::map<int32_t, TExportTargetTrust> FExportTrust;
     bool FExportFailed = false;
+    // Every export of the window's thread that finds its folder taken by another run waits here,
+    // with a word and "Annulla", never blocking the thread.
+    TWindowFolderLockWait FFolderWait;
 };
 
 } // namespace qm

@@ -1,0 +1,130 @@
+// A console run into a folder that another process holds (as another export run does from its
+// look at the folder until its files are in place): it says so on standard error within a
+// second, waits without writing, and goes on once the other lets go.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "CliTestSupport.h"
+#include "algorithms/UPngReader.h"
+#include "support/HeldFolderLock.h"
+
+extern char** environ;
+
+namespace qm {
+namespace {
+
+using namespace qm::test;
+
+// The console program running with its standard error on a pipe the test reads as it comes.
+class TWatchedRun {
+public:
+    TWatchedRun(const std::vector<std::string>& AArguments, const fs::path& AOut)
+    {
+        int errors[2];
+        if (::pipe2(errors, O_CLOEXEC) != 0) return;
+        std::vector<std::string> words = {QM_CLI_PROGRAM};
+        words.insert(words.end(), AArguments.begin(), AArguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, AOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+        if (::posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) FPid = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(errors[1]);
+        FErrors = errors[0];
+    }
+    ~TWatchedRun()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        if (FErrors >= 0) ::close(FErrors);
+    }
+
+    // The first line of standard error, waited for up to a minute ("" without one).
+    std::string FirstErrorLine()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (FRead.find('\n') == std::string::npos && ReadSome(deadline)) {
+        }
+        const size_t end = FRead.find('\n');
+        if (end == std::string::npos) return {};
+        std::string line = FRead.substr(0, end);
+        FRead.erase(0, end + 1);
+        return line;
+    }
+    // The exit code, waited for up to a minute (-1 when the program did not end: it is killed);
+    // ARest gets what it wrote on standard error after the lines read.
+    int Wait(std::string& ARest)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (ReadSome(deadline)) {
+        }
+        ARest = FRead;
+        int status = 0;
+        while (::waitpid(FPid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        FPid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    // False at the end of the stream or past the deadline.
+    bool ReadSome(std::chrono::steady_clock::time_point ADeadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ADeadline - std::chrono::steady_clock::now());
+        pollfd wait{FErrors, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) != 1) return false;
+        char buffer[4096];
+        const ssize_t got = ::read(FErrors, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        FRead.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+
+    pid_t FPid = -1;
+    int FErrors = -1;
+    std::string FRead;
+};
+
+TEST(CliFolderLock, ARunIntoAFolderAnotherRunHoldsSaysSoWaitsAndGoesOnOnceItIsFree)
+{
+    TCliScratch scratch;
+    fs::create_directories(scratch / "out");
+    const std::string folder = (scratch / "out").string();
+    auto document = MakeCliDocument();
+    SetTargets(*document, {MakeTarget(TExportKind::Png, folder + "/hero.png")});
+    SaveProjectFile(*document, (scratch / "hero.quillmere").string());
+    THeldFolderLock other(folder);
+    ASSERT_TRUE(other.Held());
+    TWatchedRun run({"export", (scratch / "hero.quillmere").string(), "--lang=it"}, scratch / ".out");
+    EXPECT_EQ(run.FirstErrorLine(),
+              "Un altro export nella cartella " + folder + " è in corso: attendo fino a 60 secondi che finisca");
+    EXPECT_FALSE(fs::exists(folder + "/hero.png"));
+    other.Release();
+    std::string errors;
+    EXPECT_EQ(run.Wait(errors), 0);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(ReadText(scratch / ".out"), folder + "/hero.png\n");
+    EXPECT_EQ(LoadPngFile(folder + "/hero.png").Width, 4);
+}
+
+} // namespace
+} // namespace qm
