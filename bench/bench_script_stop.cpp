@@ -342,13 +342,12 @@ TLatency LongestProgressGap(const TKind& AKind)
     return longest;
 }
 
-void BM_ProgressGap(benchmark::State& AState)
+void MeasureGap(benchmark::State& AState, const TKind& AKind)
 {
-    const TKind& kind = kKinds[AState.range(0)];
-    AState.SetLabel(kind.Name);
+    AState.SetLabel(AKind.Name);
     TLatency worst;
     for (auto _ : AState) {
-        const TLatency gap = LongestProgressGap(kind);
+        const TLatency gap = LongestProgressGap(AKind);
         worst.Wall = std::max(worst.Wall, gap.Wall);
         worst.Cpu = std::max(worst.Cpu, gap.Cpu);
         AState.SetIterationTime(gap.Cpu);
@@ -356,6 +355,34 @@ void BM_ProgressGap(benchmark::State& AState)
     AState.counters["worst_gap_cpu_ms"] = worst.Cpu * 1000;
     AState.counters["worst_gap_wall_ms"] = worst.Wall * 1000;
 }
+
+void BM_ProgressGap(benchmark::State& AState) { MeasureGap(AState, kKinds[AState.range(0)]); }
+
+// Loops at the bottom of a recursion 190,000 calls deep: arming the hook marks every frame of
+// the stack, at the stop and at every progress report. Stop latency and progress gaps as above.
+const TKind kDeepKinds[] = {
+    {"empty loop 190000 calls deep",
+     "local function g(n) if n == 0 then while true do end end return g(n - 1) + 1 end", "g(190000)", 1000},
+    {"additions 190000 calls deep",
+     "local function g(n) if n == 0 then local s = 0 while true do s = s + 1 end end return g(n - 1) + 1 end",
+     "g(190000)", 1000},
+};
+
+void BM_StopDeepInRecursion(benchmark::State& AState) { MeasureStop(AState, kDeepKinds[AState.range(0)], false); }
+
+void BM_ProgressGapDeepInRecursion(benchmark::State& AState) { MeasureGap(AState, kDeepKinds[AState.range(0)]); }
+
+BENCHMARK(BM_StopDeepInRecursion)
+    ->DenseRange(0, static_cast<int>(std::size(kDeepKinds)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ProgressGapDeepInRecursion)
+    ->DenseRange(0, static_cast<int>(std::size(kDeepKinds)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // A recursion: an endless one until Lua's "stack overflow" ends the run (under a limit of 10 s,
 // which it must never reach), and one of 190,000 levels with the runtime's hook and without any

@@ -209,6 +209,11 @@ const TSpeedCase kSpeedCases[] = {
     {"string.format 1M", "local f = string.format",
      "for i = 1, 1000000 do local s = f('%d: %s %5.2f', i, 'item', i / 3) end"},
     {"string.format 1M, one text", "", "for i = 1, 1000000 do local s = string.format('%s', 'item') end"},
+    // The additions at the bottom of a recursion 190,000 calls deep: setting a hook marks every
+    // frame of the stack.
+    {"10M additions 190000 calls deep",
+     "local function deep(n, f) if n == 0 then return f() end return deep(n - 1, f) + 0 end",
+     "deep(190000, function() local s = 0 for i = 1, 10000000 do s = s + i end return s end)"},
 };
 
 std::string SpeedChunk(const TSpeedCase& ACase)
@@ -216,8 +221,9 @@ std::string SpeedChunk(const TSpeedCase& ACase)
     return std::string(ACase.Setup) + "\nlocal c0 = os.clock()\n" + ACase.Timed + "\nreturn os.clock() - c0\n";
 }
 
-// The same Lua library, bare: its standard libraries and a C count hook every 10,000
-// instructions that only looks at a flag, as a host that can stop a script needs at least.
+// The same Lua library, bare: its standard libraries, with no hook at all (the yardstick), or with a
+// C count hook every 10,000 instructions that only looks at a flag, as a host that keeps a hook
+// set to stop a script would need at least.
 std::atomic<bool> GBareStop{false};
 
 void BareHook(lua_State* AThread, lua_Debug*)
@@ -236,7 +242,7 @@ void* BareAllocate(void*, void* ABlock, size_t, size_t ANewSize)
     return std::realloc(ABlock, ANewSize);
 }
 
-double RunBare(const std::string& AChunk)
+double RunBare(const std::string& AChunk, bool AHooked)
 {
     const qm::TLuaApi& lua = qm::LuaApi;
     lua_State* state = lua.lua_newstate(BareAllocate, nullptr);
@@ -250,7 +256,7 @@ double RunBare(const std::string& AChunk)
         lua.luaL_requiref(state, library.Name, library.Open, 1);
         lua.lua_settop(state, 0);
     }
-    lua.lua_sethook(state, BareHook, LUA_MASKCOUNT, 10000);
+    if (AHooked) lua.lua_sethook(state, BareHook, LUA_MASKCOUNT, 10000);
     double seconds = -1;
     if (lua.luaL_loadbufferx(state, AChunk.data(), AChunk.size(), "=speed", "t") == LUA_OK &&
         lua.lua_pcallk(state, 0, 1, 0, 0, nullptr) == LUA_OK)
@@ -260,10 +266,13 @@ double RunBare(const std::string& AChunk)
     return seconds;
 }
 
-double RunThroughRuntime(const std::string& AChunk)
+// AProgress: with a progress handler that does nothing, as the window's runs have one (it is
+// called every 50 ms).
+double RunThroughRuntime(const std::string& AChunk, bool AProgress)
 {
     qm::TLuaRuntime runtime;
     runtime.SetTimeoutMs(60000);
+    if (AProgress) runtime.SetOnProgress([](qm::TLuaRuntime&, bool&) {});
     return std::stod(runtime.Evaluate(AChunk));
 }
 
@@ -284,9 +293,23 @@ double RunAsExporter(const std::string& AChunk)
     return std::stod(lines.back());
 }
 
-// One row per case and way of running it (0 bare, 1 runtime, 2 exporter): the time is the
-// minimum over the runs of the timed part; bare_ms is the bare library's minimum measured in the
-// same rows (the runs alternate), ratio the one over the other. Goal: ratio at most 1.1.
+enum TWay : int64_t { BareHooked, Runtime, Exporter, Bare, RuntimeWithProgress };
+
+const char* WayName(int64_t AWay)
+{
+    switch (AWay) {
+    case BareHooked: return "bare with a count hook";
+    case Runtime: return "runtime";
+    case Exporter: return "exporter";
+    case Bare: return "bare";
+    default: return "runtime with progress reports";
+    }
+}
+
+// One row per case and way of running it: the time is the minimum over the runs of the timed
+// part; bare_ms is the minimum of the bare library without any hook, measured in the same rows
+// (the runs alternate), ratio the one over the other. Goal: ratio at most 1.1 for the runtime
+// and the exporter.
 void BM_LuaSpeed(benchmark::State& AState)
 {
     std::string missing;
@@ -299,19 +322,27 @@ void BM_LuaSpeed(benchmark::State& AState)
     const std::string chunk = SpeedChunk(speedCase);
     double best = 1e9, bestBare = 1e9;
     for (auto _ : AState) {
-        const double bare = RunBare(chunk);
+        const double bare = RunBare(chunk, false);
         bestBare = std::min(bestBare, bare);
-        const double seconds = way == 1 ? RunThroughRuntime(chunk) : way == 2 ? RunAsExporter(chunk) : bare;
+        double seconds = bare;
+        switch (way) {
+        case BareHooked: seconds = RunBare(chunk, true); break;
+        case Runtime: seconds = RunThroughRuntime(chunk, false); break;
+        case Exporter: seconds = RunAsExporter(chunk); break;
+        case RuntimeWithProgress: seconds = RunThroughRuntime(chunk, true); break;
+        default: break;
+        }
         best = std::min(best, seconds);
         AState.SetIterationTime(seconds);
     }
-    AState.SetLabel(std::string(speedCase.Name) + (way == 0 ? ", bare" : way == 1 ? ", runtime" : ", exporter"));
+    AState.SetLabel(std::string(speedCase.Name) + ", " + WayName(way));
     AState.counters["min_ms"] = best * 1000;
     AState.counters["bare_ms"] = bestBare * 1000;
     AState.counters["ratio"] = best / bestBare;
 }
 BENCHMARK(BM_LuaSpeed)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kSpeedCases)) - 1, 1), {0, 1, 2}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kSpeedCases)) - 1, 1),
+                   {Bare, BareHooked, Runtime, Exporter, RuntimeWithProgress}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -21,8 +21,9 @@ const TLuaApi& L_ = LuaApi;
 // Holds no C++ object: the Lua error it raises unwinds nothing of ours. Once a run is stopped
 // the hook fires at every instruction and every call of the threads that reach it, so a
 // protected call that catches the stop is stopped again at its next instruction or call and the
-// stop unwinds to the job. On a thread with a small C stack it also hears every call while it
-// is not armed, for the stack left (see TLuaRunLimits::Attach).
+// stop unwinds to the job; a check that does not stop the run takes the hook off again. On a
+// thread with a small C stack it also hears every call while it is not armed, for the stack left
+// (see TLuaRunLimits::Attach).
 void LuaHook(lua_State* AThread, lua_Debug* ADebug)
 {
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
@@ -37,7 +38,7 @@ void LuaHook(lua_State* AThread, lua_Debug* ADebug)
         if (L_.lua_gethookcount(AThread) != 1) return;
     }
     if (!limits.CheckStop()) {
-        limits.AdaptHook(AThread);
+        limits.Heard(AThread);
         return;
     }
     limits.TightenHook(AThread);
@@ -46,23 +47,29 @@ void LuaHook(lua_State* AThread, lua_Debug* ADebug)
     L_.lua_error(AThread);
 }
 
-// What the hook hears at ACount. Armed at every instruction, it also hears every call of a
-// function, a C function's too: a loop inside the library's C code (a sort, a concatenation, a
-// reader of load) that calls only C functions (a comparator, a metamethod, a host object's
-// index handler) runs no instruction the count could see, but each of its calls is heard.
-int HookMask(int ACount) { return ACount == 1 ? (LUA_MASKCOUNT | LUA_MASKCALL) : LUA_MASKCOUNT; }
+// What the hook hears at ACount (0: off). Armed at every instruction, it also hears every call
+// of a function, a C function's too: a loop inside the library's C code (a sort, a
+// concatenation, a reader of load) that calls only C functions (a comparator, a metamethod, a
+// host object's index handler) runs no instruction the count could see, but each of its calls is
+// heard.
+int HookMask(int ACount)
+{
+    if (ACount == 1) return LUA_MASKCOUNT | LUA_MASKCALL;
+    return ACount > 0 ? LUA_MASKCOUNT : 0;
+}
 
-// Arms AThread's hook at ACount unless it runs at that count already, and answers whether it
-// did: setting a hook marks every Lua frame of the thread's call stack, so what it costs grows
-// with the depth of the stack (hundreds of thousands of frames in a deep recursion). Reading the
-// count and the mask only reads the thread, so a signal handler may call this too. Every
-// thread's hook is this one once armed, with the same events (a coroutine takes it from the
-// thread that creates it), and a thread whose hook is off reads a count of 0.
+// Sets AThread's hook to run at ACount (0: off) unless it runs so already, and answers whether
+// it did: setting a hook marks every Lua frame of the thread's call stack, so what it costs
+// grows with the depth of the stack (hundreds of thousands of frames in a deep recursion);
+// taking it off marks nothing. Reading the count and the mask only reads the thread, so a
+// signal handler may call this too. Every thread's hook is this one while set, with the same
+// events (a coroutine takes it from the thread that creates it), and a thread whose hook is off
+// reads a count of 0.
 bool SetHookCount(lua_State* AThread, int ACount)
 {
     const int mask = HookMask(ACount) | (TLuaRunLimits::Of(AThread).HearsCalls() ? LUA_MASKCALL : 0);
     if (L_.lua_gethookcount(AThread) == ACount && L_.lua_gethookmask(AThread) == mask) return false;
-    L_.lua_sethook(AThread, LuaHook, mask, ACount);
+    L_.lua_sethook(AThread, mask != 0 ? LuaHook : nullptr, mask, ACount);
     return true;
 }
 
@@ -324,11 +331,27 @@ bool TLuaRunLimits::BackstopTurn(uint64_t ANow, int32_t& AWhy, int32_t& ASeconds
     return true;
 }
 
+bool TLuaRunLimits::HasNews(uint64_t ANow) const
+{
+    if (FInterrupt.load(std::memory_order_relaxed)) return true;
+    if (const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed); flag && flag->load()) return true;
+    // The run's thread may have read the clock after ANow.
+    const uint32_t timeout = FTimeoutMs.load(std::memory_order_relaxed);
+    if (timeout > 0 && ANow > FStartTick.load(std::memory_order_relaxed) + timeout) return true;
+    if (FHasProgress.load(std::memory_order_relaxed) && ANow >= FLastProgress.load(std::memory_order_relaxed) + kProgressMs)
+        return true;
+    return FInteractive && ANow >= FLastCheck.load(std::memory_order_relaxed) + kHeartbeatMs;
+}
+
 bool TLuaRunLimits::WatchdogShouldKick(uint64_t ANow)
 {
     if (FInProgress.load(std::memory_order_relaxed)) return false;
-    const uint64_t last = FLastCheck.load(std::memory_order_relaxed);
-    if (ANow < last + kWatchMs || ANow < FLastKick + kWatchMs) return false;
+    if (ANow < FLastKick + kWatchMs) return false;
+    // A stopped run keeps its hook armed: it is armed again only on a thread that has not heard
+    // it for a while (a coroutine entered since, a loop of the library).
+    if (FStopped.load(std::memory_order_relaxed) ? ANow < FLastCheck.load(std::memory_order_relaxed) + kWatchMs
+                                                 : !HasNews(ANow))
+        return false;
     FLastKick = ANow;
     return true;
 }
@@ -405,41 +428,64 @@ bool TLuaRunLimits::CStackNearlySpent() const
     return FCallsFloor != 0 && reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < FCallsFloor;
 }
 
-void TLuaRunLimits::ArmHook() { SetHookCount(FState, kHookCount); }
+void TLuaRunLimits::DisarmHook() { SetHookCount(FState, 0); }
 
 void TLuaRunLimits::BeginRun()
 {
     FStopped.store(false, std::memory_order_relaxed);
     FThreads.clear();
     FRunningThread.store(nullptr, std::memory_order_relaxed);
-    ArmHook();
     const uint64_t now = TickCountMs();
-    FLastProgress = FPreviousCheck = now;
+    FPreviousCheck = now;
+    FLastProgress.store(now, std::memory_order_relaxed);
     FStartTick.store(now, std::memory_order_relaxed);
     FLastCheck.store(now, std::memory_order_relaxed);
+    // Stopped before it began: heard at the hook's count, so a run too short to reach it
+    // still ends as it would have without the stop.
     if (Interrupt()) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped.store(true, std::memory_order_relaxed);
+        SetHookCount(FState, kHookCount);
+    } else {
+        DisarmHook();
     }
 }
 
 void TLuaRunLimits::BeginClose(uint32_t ATimeoutMs)
 {
-    FOnProgress = nullptr;
+    SetOnProgress(nullptr);
     SetTimeoutMs(ATimeoutMs);
     FStopped.store(false, std::memory_order_relaxed);
     const uint64_t now = TickCountMs();
-    FLastProgress = now;
+    FLastProgress.store(now, std::memory_order_relaxed);
     FStartTick.store(now, std::memory_order_relaxed);
+    FLastCheck.store(now, std::memory_order_relaxed);
     FEnforceCap = true;
-    ArmHook();
+    FResident = true;
+    SetHookCount(FState, kHookCount);
 }
 
 void TLuaRunLimits::NoteLargeAllocation()
 {
-    if (FEnforceCap && FState &&
-        TickCountMs() - FLastCheck.load(std::memory_order_relaxed) >= kSlowStretchMs)
+    if (!FEnforceCap || !FState) return;
+    const uint64_t now = TickCountMs();
+    if (FResident ? now - FLastCheck.load(std::memory_order_relaxed) >= kSlowStretchMs
+                  : FWatchDepth > 0 && !Stopped() && HasNews(now))
         ArmHookFromSignal();
+}
+
+void TLuaRunLimits::Heard(lua_State* AThread)
+{
+    if (FResident) {
+        AdaptHook(AThread);
+        return;
+    }
+    // Off on every thread the watchdog arms; another coroutine that the hook reached (one made
+    // while it was armed) takes it off when it fires there.
+    SetHookCount(AThread, 0);
+    if (AThread != FState) SetHookCount(FState, 0);
+    if (lua_State* running = FRunningThread.load(std::memory_order_relaxed); running && running != AThread)
+        SetHookCount(running, 0);
 }
 
 void TLuaRunLimits::TightenHook(lua_State* AThread)
@@ -482,8 +528,14 @@ bool TLuaRunLimits::CheckStop()
         FStopped.store(true, std::memory_order_relaxed);
         return true;
     }
-    if (FOnProgress && tick - FLastProgress >= kProgressMs) {
-        FLastProgress = tick;
+    // The caller's own Stop, which its progress handler would read at its next report.
+    if (const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed); flag && flag->load()) {
+        FStop = TLuaErrorKind::Interrupted;
+        FStopped.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    if (FOnProgress && tick - FLastProgress.load(std::memory_order_relaxed) >= kProgressMs) {
+        FLastProgress.store(tick, std::memory_order_relaxed);
         bool stop = false;
         // The handler is the host's code (the window's events): never once a backstop has
         // claimed a run, for the program is ending and its state is the backstop's.

@@ -1,9 +1,15 @@
 #pragma once
 // The limits one Lua state runs under and the checks that hold a run to them: the memory
 // budget and whether its cap is enforced, the stop request, the time limit and progress
-// reports, and the instruction-count hook that checks them. The state's extra space points
-// here, so that every C callback of the state (the runtime's, and the guarded pattern
-// functions of ULuaPatterns.h) finds the limits of the state it runs in.
+// reports, and the hook that checks them. The state's extra space points here, so that every
+// C callback of the state (the runtime's, and the guarded pattern functions of ULuaPatterns.h)
+// finds the limits of the state it runs in.
+//
+// While a run goes well no hook is set: Lua traces every instruction for as long as a count
+// hook is set, whatever its count. The watchdog thread arms the hook from outside when the run
+// has something to hear (a stop asked, the time limit passed, a progress report due), the hook
+// fires at the next instruction or call, checks the limits and is taken off again unless the
+// run is stopped. A stopped run keeps it armed at every instruction and call.
 //
 // Only the scripting sources include this header.
 
@@ -32,24 +38,27 @@ uint64_t TickCountMs();
 
 class TLuaRunLimits {
 public:
-    // The hook's instruction count: while the script is quick the hook fires only at this
-    // count, and each firing reads the clock once. Instructions may be slow (joining long
-    // texts, comparing them): after a slow stretch the hook fires at every instruction, after a
-    // quick one at this count again; a stretch that never reaches the count is the watchdog's
-    // (kWatchMs) and the allocator's (NoteAllocation).
-    // The hook is set again only when its count changes: setting it walks the thread's whole
-    // call stack.
+    // The count of the hook that stays set while the state closes (its finalisers and closing
+    // handlers run outside any run the watchdog looks at), and of a run that begins already
+    // stopped: the hook fires only at this count, and each firing reads the clock once. While
+    // the state closes, after a slow stretch (joining long texts, comparing them) it fires at
+    // every instruction, after a quick one at this count again.
+    // A hook is set again only when it changes: setting one walks the thread's whole call stack.
     static constexpr int32_t kHookCount = 10000;
-    // A stretch of this many milliseconds without a hook call makes the hook fire at every
-    // instruction until the script is quick again.
+    // A stretch of this many milliseconds without a check makes the resident hook fire at every
+    // instruction until the script is quick again; native loops check at most this often.
     static constexpr uint64_t kSlowStretchMs = 10;
     static constexpr uint64_t kProgressMs = 50;
-    // While Lua code runs, a watchdog thread arms the hook at the next instruction and the next
-    // call of any function once the limits have gone this long unchecked: a loop over library
-    // calls that run no instruction the hook counts (a sort, a long text's comparison), and a
-    // loop inside one library call that calls only C functions (a comparator, a metamethod),
+    // While Lua code runs, a watchdog thread looks at the run every kWatchMs / 2 and arms the
+    // hook at the next instruction and the next call of any function when the run has
+    // something to hear; it arms it again every kWatchMs for as long as that stays unheard: a
+    // loop over library calls that run few instructions (a sort, a long text's comparison), and
+    // a loop inside one library call that calls only C functions (a comparator, a metamethod),
     // still hear the stop and the limit.
     static constexpr uint64_t kWatchMs = 20;
+    // On a thread a user waits on, the hook is armed at least this often, so that the backstop
+    // (TStuckRun::kUnheardMs) does not take a quiet run for one that cannot hear.
+    static constexpr uint64_t kHeartbeatMs = 1000;
     // The error value of a stop: the byte 1 and "quillmere-stop".
     static const std::string& StopMarker();
     // A thread whose C stack is smaller than this hears every call of its scripts, and a call
@@ -87,10 +96,14 @@ public:
     uint32_t TimeoutMs() const { return FTimeoutMs.load(std::memory_order_relaxed); }
     void SetTimeoutMs(uint32_t AValue) { FTimeoutMs.store(AValue, std::memory_order_relaxed); }
     // Called from CheckStop at most every kProgressMs; setting AStop stops the run.
-    void SetOnProgress(std::function<void(bool& AStop)> AValue) { FOnProgress = std::move(AValue); }
+    void SetOnProgress(std::function<void(bool& AStop)> AValue)
+    {
+        FOnProgress = std::move(AValue);
+        FHasProgress.store(static_cast<bool>(FOnProgress), std::memory_order_relaxed);
+    }
     // The Stop of whoever started the run, when it keeps one of its own (the progress handler
-    // reads it too): the watchdog reads it to know that a run which hears nothing was asked to
-    // stop. Set before the run; the flag outlives it.
+    // reads it too): the watchdog reads it to know that the run was asked to stop, and a check
+    // of the limits takes it for an interrupt. Set before the run; the flag outlives it.
     void SetStopFlag(const std::atomic<bool>* AFlag) { FStopFlag.store(AFlag, std::memory_order_relaxed); }
     // The script the run loaded (its file name), for the backstop's message. Set outside runs.
     void SetRunName(std::string AName) { FRunName = std::move(AName); }
@@ -99,26 +112,28 @@ public:
     // Interrupted or Timeout, once Stopped.
     TLuaErrorKind StopKind() const { return FStop; }
 
-    // A run starts: the stop is cleared (an interrupt asked before still holds), the clocks
-    // start and the hook runs at its count.
+    // A run starts: the stop is cleared (an interrupt asked before still holds: the hook is
+    // then set at its count), the clocks start, and otherwise no hook is set.
     void BeginRun();
-    // The state closes: finalisers are script code and run with the hook armed at its count,
+    // The state closes: finalisers are script code and run with the hook set at its count,
     // under the cap and a short limit of their own, without progress reports.
     void BeginClose(uint32_t ATimeoutMs);
-    // Arms the main thread's hook at its count.
-    void ArmHook();
+    // Takes the hook off the main thread (on a small C stack it goes on hearing every call).
+    void DisarmHook();
     // True when the run is stopped (asked, timed out, or stopped by the progress handler);
     // may call the progress handler.
     bool CheckStop();
-    // The hook's next count for AThread after a check that did not stop the run.
-    void AdaptHook(lua_State* AThread);
+    // After a check of the hook on AThread that did not stop the run: the hook is taken off
+    // the threads the watchdog arms, or, while the state closes, runs at its next count.
+    void Heard(lua_State* AThread);
     // Arms the hook of AThread (and of the main thread) to fire at every instruction and every
     // call, so a stopped run cannot go on inside a protected call or a library loop.
     void TightenHook(lua_State* AThread);
     // After the allocator handed out ASize bytes: large blocks mean slow instructions (long
-    // texts joined or repeated), so when the limits have not been checked for a while the
-    // hook fires at the next instruction (as ArmHookFromSignal arms it). Setting a hook is all Lua allows
-    // inside the allocator; it is what a signal handler does too.
+    // texts joined or repeated), so when the run has something to hear (or, while the state
+    // closes, when the limits have not been checked for a while) the hook fires at the next
+    // instruction (as ArmHookFromSignal arms it), before the watchdog's next look. Setting a
+    // hook is all Lua allows inside the allocator; it is what a signal handler does too.
     // Most blocks are small: they cost one comparison here.
     void NoteAllocation(size_t ASize)
     {
@@ -152,7 +167,7 @@ public:
     };
 
     // The watchdog's side (its own thread): true when the thread running this state should be
-    // signalled now.
+    // signalled now, for its hook to be armed.
     bool WatchdogShouldKick(uint64_t ANow);
     // The watchdog's side: true when the backstop is to be called for this run now (see
     // TStuckRun), with the reason (a TStuckRun::TWhy), the seconds since the stop, the limit or
@@ -175,6 +190,10 @@ private:
     friend class TStuckRun;
 
     void NoteLargeAllocation();
+    void AdaptHook(lua_State* AThread);
+    // Something for the hook to hear now: a stop asked, the limit passed, a progress report
+    // due, or on a thread a user waits on a long silence. Any thread may ask.
+    bool HasNews(uint64_t ANow) const;
 
     lua_State* FState = nullptr;
     // On a small C stack: the address below which no call is made (0: every call is made).
@@ -190,8 +209,11 @@ private:
     std::atomic<uint64_t> FStartTick{0};
     std::atomic<const std::atomic<bool>*> FStopFlag{nullptr};
     std::string FRunName;
-    uint64_t FLastProgress = 0;
+    std::atomic<uint64_t> FLastProgress{0};
     std::function<void(bool&)> FOnProgress;
+    std::atomic<bool> FHasProgress{false};
+    // The hook stays set (while the state closes).
+    bool FResident = false;
     // When the hook or a native call last checked the limits, and the count the hook runs at.
     // The watchdog reads the last check, and knows whether the progress handler runs (the
     // window's events, perhaps a message box: not a stall).

@@ -218,7 +218,7 @@ TLuaRuntime::TLuaRuntime()
         // every limit: metatables that carry one are refused.
         Register("setmetatable", [](TLuaRuntime& ARuntime) { return ARuntime.GuardedSetMetatable(); });
         if (RuntimeSetup()) RuntimeSetup()(*this);
-        FLimits.ArmHook();
+        FLimits.DisarmHook();
     } catch (...) {
         L_.lua_close(FState);
         throw;

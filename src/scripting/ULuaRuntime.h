@@ -1,9 +1,9 @@
 #pragma once
 // One Lua 5.4 state in which one script job runs: the sandbox (base, coroutine, table, string,
 // utf8, math and a reduced os; no io, debug or package), a memory cap counted by its own
-// allocator, an instruction-count hook that enforces a time limit, a stop request and progress
-// reports, loading and calling with errors that name the script file and line, and the
-// boundary through which native functions, values and objects reach scripts.
+// allocator, a hook armed when needed that enforces a time limit, a stop request and progress
+// reports (see ULuaRunLimits.h), loading and calling with errors that name the script file and
+// line, and the boundary through which native functions, values and objects reach scripts.
 //
 // No C++ exception ever crosses a Lua frame: native functions run behind a trampoline that
 // turns their exceptions into Lua errors after the native frames have returned. A runtime and

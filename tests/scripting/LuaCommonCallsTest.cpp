@@ -95,14 +95,13 @@ TEST(LuaCommonCalls, AnswerAsLuasOwnLibrary)
     }
 }
 
-// The hook fires every 10,000 instructions: a run arms it at that count, with no other event,
-// and quick plain code leaves it there.
-TEST(LuaCommonCalls, TheHookCountsTenThousandInstructions)
+// A run that goes well leaves no hook set.
+TEST(LuaCommonCalls, ARunThatGoesWellLeavesNoHook)
 {
     TLuaRuntime runtime;
     runtime.Run("local n = 1", "short.lua", 0);
-    EXPECT_EQ(L_.lua_gethookcount(runtime.State()), 10000);
-    EXPECT_EQ(L_.lua_gethookmask(runtime.State()), LUA_MASKCOUNT);
+    EXPECT_EQ(L_.lua_gethookcount(runtime.State()), 0);
+    EXPECT_EQ(L_.lua_gethookmask(runtime.State()), 0);
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "scripting/ULuaApi.h"
 #include "scripting/ULuaRuntime.h"
+#include "scripting/URunBackstop.h"
 #include "ScriptTestSupport.h"
 
 namespace qm::test {
@@ -134,6 +140,82 @@ TEST(LuaRuntime, StopRequestsAndProgressHandlers)
     EXPECT_EQ(RunIn(second, "local n = 0 for i = 1, 100000 do n = n + i end").Kind, TLuaErrorKind::Interrupted);
     // A short run that never reaches the hook is not stopped.
     EXPECT_FALSE(RunIn(second, "local n = 1").Failed);
+}
+
+// While a run goes well no hook is set, on the main thread or in a coroutine (Lua traces every
+// instruction while one is set): a native function that the script calls looks. What the run
+// must hear is still heard inside a coroutine: progress reports, a stop asked from another
+// thread (through the runtime or through the caller's own flag, which no progress handler reads
+// here), the time limit and the memory cap.
+TEST(LuaRuntime, NoHookIsSetWhileARunGoesWellYetItsLimitsAreHeard)
+{
+    const TLuaApi& lua = LuaApi;
+    TLuaRuntime runtime;
+    runtime.SetTimeoutMs(20000);
+    int32_t samples = 0, hooked = 0;
+    std::atomic<bool> started{false};
+    runtime.Register("sample", [&](TLuaRuntime& ARuntime) {
+        ++samples;
+        if (lua.lua_gethookmask(ARuntime.Current()) != 0 || lua.lua_gethookmask(ARuntime.State()) != 0) ++hooked;
+        return 0;
+    });
+    runtime.Register("started", [&](TLuaRuntime&) {
+        started = true;
+        return 0;
+    });
+    const std::string loop = "local s = 0 for i = 1, 3000000 do s = s + i if i % 1000 == 0 then sample() end end ";
+    ASSERT_FALSE(RunIn(runtime, loop + "coroutine.wrap(function() " + loop + " end)()").Failed);
+    EXPECT_EQ(samples, 6000);
+    EXPECT_EQ(hooked, 0);
+
+    const std::string endless = "coroutine.wrap(function() started() while true do end end)()";
+    int32_t reports = 0;
+    runtime.SetOnProgress([&](TLuaRuntime&, bool& AStop) { AStop = ++reports == 3; });
+    EXPECT_EQ(RunIn(runtime, endless).Kind, TLuaErrorKind::Interrupted);
+    EXPECT_EQ(reports, 3);
+    runtime.SetOnProgress(nullptr);
+
+    std::atomic<bool> flag{false};
+    runtime.SetStopFlag(&flag);
+    for (const bool byFlag : {false, true}) {
+        SCOPED_TRACE(byFlag ? "the caller's flag" : "the runtime's interrupt");
+        started = false;
+        std::thread asker([&] {
+            for (int32_t i = 0; i < 20000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (byFlag) flag = true;
+            else runtime.SetInterrupt(true);
+        });
+        const TOutcome outcome = RunIn(runtime, endless);
+        asker.join();
+        EXPECT_EQ(outcome.Kind, TLuaErrorKind::Interrupted) << outcome.Message;
+        runtime.SetInterrupt(false);
+        flag = false;
+    }
+
+    runtime.SetTimeoutMs(100);
+    EXPECT_EQ(RunIn(runtime, endless).Kind, TLuaErrorKind::Timeout);
+    runtime.SetTimeoutMs(20000);
+    runtime.SetMemoryLimit(runtime.MemoryUsed() + (8 << 20));
+    EXPECT_EQ(RunIn(runtime, "coroutine.wrap(function() local t = {} while true do t[#t + 1] = {} end end)()").Kind,
+              TLuaErrorKind::Memory);
+}
+
+// On a thread a user waits on, a run that goes well for longer than the backstop's silence is
+// not taken for one that cannot hear, though it needs no hook for any limit meanwhile.
+TEST(LuaRuntime, AQuietRunOnAWaitedThreadIsNotTakenForAStuckOne)
+{
+    std::atomic<int32_t> unheard{0};
+    SetRunBackstop([&](TStuckRun& ARun) {
+        if (ARun.Why() == TStuckRun::TWhy::Unheard) ++unheard;
+    });
+    WatchInteractiveThread([] {}, [] {});
+    TLuaRuntime runtime;
+    runtime.SetTimeoutMs(TStuckRun::kUnheardMs + 1500);
+    const TOutcome outcome = RunIn(runtime, "while true do end");
+    WatchInteractiveThread(nullptr, nullptr);
+    SetRunBackstop(nullptr);
+    EXPECT_EQ(outcome.Kind, TLuaErrorKind::Timeout);
+    EXPECT_EQ(unheard.load(), 0);
 }
 
 TEST(LuaRuntime, MemoryCapHoldsPerRuntime)
