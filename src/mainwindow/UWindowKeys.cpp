@@ -1,6 +1,6 @@
 // The window's own keys (panning, snap suspension, colour steps, zoom, swap, frame moves, tool
-// keys and tool letters, the focus moving between areas): the key events are translated for the
-// window's key table and its decisions carried out. A value typed into a field
+// keys and tool letters, the focus moving between areas, F10 for the menus): the key events are
+// translated for the window's key table and its decisions carried out. A value typed into a field
 // of the window and not yet confirmed is confirmed before anything else acts: before Tab chooses
 // the next control, a click elsewhere in the window, a shortcut or menu key, the window's keys.
 
@@ -15,6 +15,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -190,7 +192,18 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
         // enables (the durations of a tile's frames) is there when Tab chooses where to go.
         if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) ConfirmTypedValue(QApplication::focusWidget());
     }
-    // 3. Floating content hears Enter and Esc before anything else does.
+    // 3. F10 opens the menus from any control, unless the user gave it to a command (a command's
+    // shortcut fires before the key reaches the window).
+    if (AEvent->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) {
+        if (auto* bar = FWindow.findChild<QMenuBar*>())
+            for (QAction* top : bar->actions())
+                if (top->menu() && top->isVisible() && top->isEnabled()) {
+                    ConfirmTypedValue(QApplication::focusWidget());
+                    bar->setActiveAction(top);
+                    return true;
+                }
+    }
+    // 4. Floating content hears Enter and Esc before anything else does.
     TToolContext* context = FHost.Context();
     TPixelCanvasView* canvas = FHost.CanvasView();
     if (context && context->IsFloating() && (code == WindowKeys::Enter || code == WindowKeys::Escape) &&
@@ -198,7 +211,7 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
         canvas->ToolKey(code, modifiers);
         return true;
     }
-    // 4. The window's keys that its table gives every control but a text field come before the
+    // 5. The window's keys that its table gives every control but a text field come before the
     // control, whichever control took the keys by a click: Alt with an arrow (frame moves and
     // shifts), which a button would spend on moving the keys to its neighbour, a combo box on
     // opening its list and a spin box on ten steps of its value; and the arrows of a plain
@@ -210,7 +223,7 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
         return FormKeyDown(AEvent);
     }
     if (arrow && IsPlainButton(focus) && FormKeyDown(AEvent)) return true;
-    // 5. Everything else reaches the focused control first; what it leaves comes back to the
+    // 6. Everything else reaches the focused control first; what it leaves comes back to the
     // window's key table (FormKeyDown).
     return false;
 }
