@@ -430,7 +430,8 @@ TEST_F(TileMapWindow, CommandSearchInMapModeListsAndPicksTheMapTools)
 }
 
 // The map view shows the whole map, fitted to its size on screen, whenever a map is opened or
-// changes size; what does not fit at the smallest zoom can still be reached.
+// changes size; a map that does not fit at the smallest zoom shows its first rows and columns,
+// and the rest can be reached.
 TEST_F(TileMapWindow, TheMapViewFitsOnOpeningAndAfterAMapSizeChange)
 {
     Open();
@@ -481,6 +482,7 @@ TEST_F(TileMapWindow, TheMapViewFitsOnOpeningAndAfterAMapSizeChange)
         TTilesetOps(*Form->Document(), *Form->History()).Edit("size", [](TTileset& ATileset) { ATileset.Map().Resize(200, 150); });
     });
     fitted("a map larger than the view");
+    EXPECT_TRUE(View->rect().contains(View->CellCentre(0, 0).toPoint())) << "its first row and column show";
     for (const QPoint corner : {QPoint(0, 0), QPoint(199, 149), QPoint(0, 149)}) {
         const QRect inside = View->rect().adjusted(8, 8, -8, -8);
         QPointF target = View->CellCentre(corner.x(), corner.y());
