@@ -26,9 +26,9 @@ namespace {
 
 // The menu bar's titles captioned again with an access key each, so that Alt with the letter
 // opens the menu in every language: a letter of its title (a to z, which every keyboard has) that
-// no other title and no command's Alt+letter key uses, the earliest one that leaves a letter for
-// every title; an "&" of the text itself stays a character, and a title without a free letter
-// has no key.
+// no other title and no command's Alt+letter key uses, the earliest free one, or one another title
+// gives up for a letter of its own; an "&" of the text itself stays a character, and a title
+// without a letter left has no key.
 void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const std::vector<QAction*>& AActions,
                     const std::map<std::string, QAction*>& ADynamicActions)
 {
@@ -61,16 +61,18 @@ void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const
     std::map<char16_t, size_t> holder;
     std::vector<qsizetype> chosen(menus.size(), -1);
     std::function<bool(size_t, std::set<char16_t>&)> place = [&](size_t ATitle, std::set<char16_t>& ATried) {
-        for (qsizetype i = 0; i < titles[ATitle].size(); ++i) {
-            const char16_t letter = letterAt(titles[ATitle], i);
-            if (letter == 0 || commandKeys.contains(letter) || !ATried.insert(letter).second) continue;
-            const auto held = holder.find(letter);
-            if (held == holder.end() || place(held->second, ATried)) {
-                holder[letter] = ATitle;
-                chosen[ATitle] = i;
-                return true;
+        // A free letter first; only then one whose title can move on.
+        for (const bool free : {true, false})
+            for (qsizetype i = 0; i < titles[ATitle].size(); ++i) {
+                const char16_t letter = letterAt(titles[ATitle], i);
+                if (letter == 0 || commandKeys.contains(letter) || holder.contains(letter) != !free) continue;
+                if (!ATried.insert(letter).second) continue;
+                if (free || place(holder[letter], ATried)) {
+                    holder[letter] = ATitle;
+                    chosen[ATitle] = i;
+                    return true;
+                }
             }
-        }
         return false;
     };
     for (size_t i = 0; i < menus.size(); ++i) {
