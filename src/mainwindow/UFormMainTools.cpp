@@ -28,6 +28,7 @@
 #include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
+#include "tilemaps/UMapViewRules.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "views/UColorPairView.h"
 #include "views/UFilmStrip.h"
@@ -307,17 +308,42 @@ void TFormMain::StepHistory(bool ARedo)
     SetStatusMessage(ARedo ? TranslateFmt("Ripetuto: %s", description) : TranslateFmt("Annullato: %s", description));
 }
 
+namespace {
+
+// One step of the map view's zoom about its middle, as a notch of the wheel there.
+void StepMapZoom(TTileMapView& AView, bool AIn)
+{
+    int32_t zoom = 0;
+    TPointF origin;
+    AView.GetViewport(zoom, origin);
+    if (!AView.ShownMap() || zoom <= 0) return;
+    TMapViewport viewport{zoom, origin.X, origin.Y};
+    const double s = std::max(1.0, AView.devicePixelRatioF());
+    ZoomMapAround(viewport, MapWheelZoom(zoom, AIn), AView.width() * s / 2, AView.height() * s / 2);
+    if (viewport.Zoom != zoom)
+        AView.SetViewport(viewport.Zoom, TPointF{static_cast<float>(viewport.OriginX), static_cast<float>(viewport.OriginY)});
+}
+
+} // namespace
+
+// The zoom commands act on the view shown: the map view in map mode, the canvas elsewhere.
 void TFormMain::ActZoomIn()
 {
-    if (FCanvasView) FCanvasView->ZoomIn();
+    if (TTileMapView* mapView = MapMode() ? MapView() : nullptr) StepMapZoom(*mapView, true);
+    else if (FCanvasView) FCanvasView->ZoomIn();
 }
 
 void TFormMain::ActZoomOut()
 {
-    if (FCanvasView) FCanvasView->ZoomOut();
+    if (TTileMapView* mapView = MapMode() ? MapView() : nullptr) StepMapZoom(*mapView, false);
+    else if (FCanvasView) FCanvasView->ZoomOut();
 }
 
-void TFormMain::ActFitToWindow() { FitCanvasToView(); }
+void TFormMain::ActFitToWindow()
+{
+    if (TTileMapView* mapView = MapMode() ? MapView() : nullptr) mapView->FitToView();
+    else FitCanvasToView();
+}
 
 void TFormMain::ActPixelGrid()
 {

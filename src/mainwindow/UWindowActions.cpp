@@ -17,9 +17,78 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace qm {
+
+namespace {
+
+// The menu bar's titles captioned again with an access key each, so that Alt with the letter
+// opens the menu in every language: a letter of its title (a to z, which every keyboard has) that
+// no other title and no command's Alt+letter key uses, the earliest free one, or one another title
+// gives up for a letter of its own; an "&" of the text itself stays a character, and a title
+// without a letter left has no key.
+void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const std::vector<QAction*>& AActions,
+                    const std::map<std::string, QAction*>& ADynamicActions)
+{
+    QMenuBar* bar = nullptr;
+    for (const auto& [object, source] : ASources)
+        if (auto* menu = qobject_cast<const QMenu*>(object); menu && !bar) bar = qobject_cast<QMenuBar*>(menu->parent());
+    if (!bar) return;
+    std::set<char16_t> commandKeys;
+    std::vector<QAction*> commands = AActions;
+    for (const auto& [id, action] : ADynamicActions) commands.push_back(action);
+    for (const QAction* action : commands)
+        for (const QKeySequence& key : action->shortcuts())
+            if (key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier && key[0].key() >= Qt::Key_A &&
+                key[0].key() <= Qt::Key_Z)
+                commandKeys.insert(static_cast<char16_t>(key[0].key() - Qt::Key_A + 'a'));
+    std::vector<QMenu*> menus;
+    std::vector<QString> titles;
+    for (QAction* top : bar->actions()) {
+        const auto found = top->menu() ? ASources.find(top->menu()) : ASources.end();
+        if (found == ASources.end()) continue;
+        menus.push_back(top->menu());
+        titles.push_back(QString::fromStdString(Translate(found->second)));
+    }
+    // Each title's letters in order, then a matching of titles to letters: a title whose letter
+    // another title holds moves that title on to another of its letters when it can.
+    const auto letterAt = [](const QString& ATitle, qsizetype AIndex) {
+        const char16_t letter = ATitle[AIndex].toLower().unicode();
+        return letter >= u'a' && letter <= u'z' ? letter : char16_t(0);
+    };
+    std::map<char16_t, size_t> holder;
+    std::vector<qsizetype> chosen(menus.size(), -1);
+    std::function<bool(size_t, std::set<char16_t>&)> place = [&](size_t ATitle, std::set<char16_t>& ATried) {
+        // A free letter first; only then one whose title can move on.
+        for (const bool free : {true, false})
+            for (qsizetype i = 0; i < titles[ATitle].size(); ++i) {
+                const char16_t letter = letterAt(titles[ATitle], i);
+                if (letter == 0 || commandKeys.contains(letter) || holder.contains(letter) != !free) continue;
+                if (!ATried.insert(letter).second) continue;
+                if (free || place(holder[letter], ATried)) {
+                    holder[letter] = ATitle;
+                    chosen[ATitle] = i;
+                    return true;
+                }
+            }
+        return false;
+    };
+    for (size_t i = 0; i < menus.size(); ++i) {
+        std::set<char16_t> tried;
+        place(i, tried);
+    }
+    for (size_t i = 0; i < menus.size(); ++i) {
+        QString title = titles[i];
+        const qsizetype at = chosen[i];
+        title.replace('&', "&&");
+        if (at >= 0) title.insert(at + titles[i].left(at).count('&'), '&');
+        menus[i]->setTitle(title);
+    }
+}
+
+} // namespace
 
 TWindowActions::TWindowActions(QObject& AOwner, IWindowHost& AHost, TToolRegistry& ATools, TWindowActionHooks AHooks)
     : FOwner(AOwner), FHost(AHost), FTools(ATools), FHooks(std::move(AHooks))
@@ -82,6 +151,7 @@ void TWindowActions::Retranslate() const
         if (auto* action = qobject_cast<QAction*>(target)) action->setText(QString::fromStdString(Translate(source)));
         else if (auto* menu = qobject_cast<QMenu*>(target)) menu->setTitle(QString::fromStdString(Translate(source)));
     }
+    GiveAccessKeys(FSources, FActions, FDynamicActions);
 }
 
 void TWindowActions::BuildMenuTree(QMenuBar& ABar, const TMenuCommands& ACommands,
@@ -125,6 +195,7 @@ void TWindowActions::BuildMenuTree(QMenuBar& ABar, const TMenuCommands& ACommand
         AMade(row, nullptr, action);
         parent->addAction(action);
     }
+    GiveAccessKeys(FSources, FActions, FDynamicActions);
 }
 
 bool TWindowActions::ActionListExecute(QAction* AAction)
@@ -222,6 +293,7 @@ void TWindowActions::ApplyShortcutOverrides()
     };
     const std::vector<char16_t> before = toolKeys();
     ApplyToolOverrides(FTools, FHost.Preferences().ToolShortcuts());
+    GiveAccessKeys(FSources, FActions, FDynamicActions);
     FHooks.KeysApplied(toolKeys() != before);
 }
 

@@ -1,6 +1,8 @@
 // The window's own keys (panning, snap suspension, colour steps, zoom, swap, frame moves, tool
-// keys and tool letters, the focus moving between areas): the key events are translated for the
-// window's key table and its decisions carried out.
+// keys and tool letters, the focus moving between areas, F10 for the menus): the key events are
+// translated for the window's key table and its decisions carried out. A value typed into a field
+// of the window and not yet confirmed is confirmed before anything else acts: before Tab chooses
+// the next control, a click elsewhere in the window, a shortcut or menu key, the window's keys.
 
 #include "mainwindow/UWindowKeys.h"
 
@@ -13,6 +15,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -94,6 +98,22 @@ bool FocusArea(QWidget* AArea)
     return false;
 }
 
+// Confirms a value typed into AField and not yet confirmed, as leaving the field would: a spin box
+// takes its text, a one-line field that confirms by leaving reports its edited text finished.
+void ConfirmTypedValue(QWidget* AField)
+{
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(AField)) {
+        box->interpretText();
+        return;
+    }
+    auto* edit = qobject_cast<QLineEdit*>(AField);
+    if (!edit || !edit->isModified() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) ||
+        qobject_cast<QComboBox*>(edit->parentWidget()))
+        return;
+    edit->setModified(false);
+    if (edit->hasAcceptableInput()) emit edit->editingFinished();
+}
+
 } // namespace
 
 TWindowKeys::TWindowKeys(IWindowHost& AHost, QWidget& AWindow, TWindowKeyTargets ATargets)
@@ -107,6 +127,17 @@ bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
     if (type == QEvent::FocusIn) {
         auto* widget = qobject_cast<QWidget*>(AWatched);
         if (widget && widget->window() == &FWindow && widget != &FWindow && !IsTextField(widget)) FKeysHome = widget;
+        return false;
+    }
+    // A value typed into a field of the window counts before whatever acts next: a click
+    // anywhere else in the window (the canvas and the buttons keep the focus where it is) and
+    // a shortcut or menu key.
+    if (type == QEvent::MouseButtonPress || type == QEvent::Shortcut) {
+        QWidget* field = QApplication::focusWidget();
+        if (!field || field->window() != &FWindow) return false;
+        auto* pressed = qobject_cast<QWidget*>(AWatched);
+        if (type == QEvent::Shortcut || (pressed && pressed != field && !field->isAncestorOf(pressed)))
+            ConfirmTypedValue(field);
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
@@ -157,8 +188,22 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
             FTargets.StepTab(false);
             return true;
         }
+        // Plain Tab leaves the field with its value counted first, so that the control the value
+        // enables (the durations of a tile's frames) is there when Tab chooses where to go.
+        if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) ConfirmTypedValue(QApplication::focusWidget());
     }
-    // 3. Floating content hears Enter and Esc before anything else does.
+    // 3. F10 opens the menus from any control, unless the user gave it to a command (a command's
+    // shortcut fires before the key reaches the window).
+    if (AEvent->key() == Qt::Key_F10 && modifiers == Qt::NoModifier) {
+        if (auto* bar = FWindow.findChild<QMenuBar*>())
+            for (QAction* top : bar->actions())
+                if (top->menu() && top->isVisible() && top->isEnabled()) {
+                    ConfirmTypedValue(QApplication::focusWidget());
+                    bar->setActiveAction(top);
+                    return true;
+                }
+    }
+    // 4. Floating content hears Enter and Esc before anything else does.
     TToolContext* context = FHost.Context();
     TPixelCanvasView* canvas = FHost.CanvasView();
     if (context && context->IsFloating() && (code == WindowKeys::Enter || code == WindowKeys::Escape) &&
@@ -166,7 +211,7 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
         canvas->ToolKey(code, modifiers);
         return true;
     }
-    // 4. The window's keys that its table gives every control but a text field come before the
+    // 5. The window's keys that its table gives every control but a text field come before the
     // control, whichever control took the keys by a click: Alt with an arrow (frame moves and
     // shifts), which a button would spend on moving the keys to its neighbour, a combo box on
     // opening its list and a spin box on ten steps of its value; and the arrows of a plain
@@ -175,13 +220,10 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
     const QWidget* focus = QApplication::focusWidget();
     const bool arrow = IsArrowKey(AEvent->key());
     if (arrow && (modifiers & Qt::AltModifier) && (!IsTextField(focus) || IsNumberField(focus))) {
-        // A value typed into a number field and not yet confirmed counts first, as when the keys
-        // leave the field: the frame's duration typed before Alt+arrow moves to another frame.
-        if (auto* box = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget())) box->interpretText();
         return FormKeyDown(AEvent);
     }
     if (arrow && IsPlainButton(focus) && FormKeyDown(AEvent)) return true;
-    // 5. Everything else reaches the focused control first; what it leaves comes back to the
+    // 6. Everything else reaches the focused control first; what it leaves comes back to the
     // window's key table (FormKeyDown).
     return false;
 }
@@ -209,6 +251,11 @@ bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
     const TSpriteDocument* document = context ? context->Document() : nullptr;
     state.IsoGrid = document && document->Grids().IsoEnabled;
     const TWindowKeyDecision decision = DecideWindowKeyDown(code, typed, shift, state);
+    // A value typed into a field and not yet confirmed counts before the window's key acts, as
+    // when the keys leave the field: the frame's duration typed before Alt+arrow moves to another
+    // frame stays with the frame it was typed for.
+    if (decision.Command != TWindowKeyCommand::None && decision.Command != TWindowKeyCommand::Swallow)
+        ConfirmTypedValue(QApplication::focusWidget());
     switch (decision.Command) {
     case TWindowKeyCommand::None: return false;
     case TWindowKeyCommand::FocusArea: FocusNextArea(decision.Step > 0); return true;

@@ -20,8 +20,14 @@ bool FitMapViewport(double AWidth, double AHeight, int32_t ATileWidth, int32_t A
     const double mapHeight = static_cast<double>(std::max(1, ATileHeight)) * ARows;
     const double fit = std::floor(std::min((AWidth - 32) / mapWidth, (AHeight - 32) / mapHeight));
     AViewport.Zoom = static_cast<int32_t>(std::clamp(fit, static_cast<double>(kMapMinZoom), static_cast<double>(kMapMaxZoom)));
-    AViewport.OriginX = RoundHalfEven((AWidth - mapWidth * AViewport.Zoom) / 2);
-    AViewport.OriginY = RoundHalfEven((AHeight - mapHeight * AViewport.Zoom) / 2);
+    // Centred on each axis where it shows whole; where even the smallest zoom cannot show it
+    // whole, its first columns or rows show at the margin a fitted map keeps, the rest reached
+    // by panning.
+    const auto origin = [](double AView, double AMap) {
+        return AMap <= AView ? static_cast<double>(RoundHalfEven((AView - AMap) / 2)) : 16.0;
+    };
+    AViewport.OriginX = origin(AWidth, mapWidth * AViewport.Zoom);
+    AViewport.OriginY = origin(AHeight, mapHeight * AViewport.Zoom);
     return true;
 }
 

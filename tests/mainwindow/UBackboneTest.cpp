@@ -381,7 +381,7 @@ TEST_F(Backbone, EveryTextFollowsTheLanguageSwitch)
             if (top->menu()) CollectActions(top->menu(), actions);
         }
         for (QAction* action : actions)
-            if (action->isVisible()) texts.emplace_back("menu", action->text().toStdString());
+            if (action->isVisible()) texts.emplace_back("menu", action->text().remove('&').toStdString());
         for (QAction* action : editor->NewMenu()->actions()) texts.emplace_back("script menu", action->text().toStdString());
         return texts;
     };

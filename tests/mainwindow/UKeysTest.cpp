@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -330,6 +333,45 @@ TEST_F(FormKeys, CtrlAltArrowsShiftTheFrameAfterAClickOnAnyControlOfTheAnimation
         EXPECT_EQ(Context->FrameIndex(), frame);
     }
     EXPECT_EQ(Document->FrameCount(), frames + 2);
+}
+
+// F10 opens the first menu and Alt with a title's marked letter opens that menu, from a keyboard,
+// in every language: each title of the bar has a letter of its own that no command's Alt key uses.
+TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const auto closeMenus = [&] {
+        for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) test::RealKey(Form.get(), Qt::Key_Escape);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    };
+    QMenu* file = Form->Actions().TopMenu("File");
+    ASSERT_NE(file, nullptr);
+    test::RealKey(Form.get(), Qt::Key_F10);
+    EXPECT_EQ(QApplication::activePopupWidget(), file);
+    closeMenus();
+
+    std::set<int> commandKeys;
+    for (const QAction* action : Form->Actions().All())
+        for (const QKeySequence& key : action->shortcuts()) commandKeys.insert(key[0].toCombined());
+    for (const std::string code : {"it", "en", "de", "es", "fr"}) {
+        SCOPED_TRACE(code);
+        Form->RetranslateTo(code);
+        std::set<int> taken;
+        for (QAction* top : Form->MenuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu || !top->isVisible() || Form->Actions().SourceText(menu) == "?") continue;
+            SCOPED_TRACE(menu->title().toStdString());
+            const QKeySequence mnemonic = QKeySequence::mnemonic(menu->title());
+            ASSERT_EQ(mnemonic.count(), 1);
+            const QKeyCombination key = mnemonic[0];
+            EXPECT_TRUE(taken.insert(key.toCombined()).second) << "one letter, one menu";
+            EXPECT_FALSE(commandKeys.contains(key.toCombined())) << "no command's key";
+            test::RealKey(Form.get(), key.key(), Qt::AltModifier, QString(QChar(key.key())).toLower());
+            EXPECT_EQ(QApplication::activePopupWidget(), menu);
+            closeMenus();
+        }
+    }
+    Form->RetranslateTo("it");
 }
 
 TEST_F(FormKeys, AClickOnALayerRowGivesThePanelItsKeys)

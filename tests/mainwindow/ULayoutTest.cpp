@@ -1,6 +1,8 @@
 // The main window's control tree and the side-panel column, driven with real mouse and key events.
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UAnimationPart.h"
+#include "support/WindowParts.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,44 @@ TEST_F(LayoutTest, ANewAnimationOpensAtTheZoomThatFitsAboveTheAnimationPanel)
         const TPointF bottom = canvas->DocToLocal(32, 32);
         EXPECT_LE(bottom.Y, canvas->height());
     }
+}
+
+// An animation of five layers opened at 16x and not fitted (as a recovered document keeps its
+// view): the canvas ends above the animation panel, and its last row can be panned into view
+// and is painted there, not under a panel.
+TEST_F(LayoutTest, TheCanvasEndsAboveTheAnimationPanelAndItsLastRowCanBeReached)
+{
+    Open(true);
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 48, 48);
+    const uint8_t green = document->Palette().Add(0xFF00FF00u, "");
+    for (int32_t i = 1; i < 5; ++i) document->AddLayer("livello", -1);
+    document->Cel(0, 0).FillRect({0, 47, 48, 48}, green);
+    Form->OpenDocument(std::move(document), "");
+    Settle();
+    TPixelCanvasView* canvas = Form->CanvasView();
+    canvas->SetViewport(16, TPointF{0, 0});
+    Settle();
+    const QWidget* panel = test::PartOf<TAnimationPart>(*Form).AnimPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_FALSE(InForm(canvas).intersects(InForm(panel))) << "canvas " << InForm(canvas).bottom() << ", panel from "
+                                                          << InForm(panel).top();
+
+    // Middle-button drags upwards until the last row lies inside the canvas.
+    const auto lastRow = [&] {
+        const TPointF at = canvas->DocToLocal(24.5, 47.5);
+        return QPointF(at.X, at.Y).toPoint();
+    };
+    for (int i = 0; i < 40 && !canvas->rect().adjusted(0, 0, 0, -4).contains(lastRow()); ++i) {
+        const QPoint from = canvas->rect().center();
+        const QPoint to = from - QPoint(0, std::min(from.y() - 4, lastRow().y() - from.y()));
+        QTest::mousePress(canvas, Qt::MiddleButton, {}, from);
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::MiddleButton, {}, to);
+    }
+    ASSERT_TRUE(canvas->rect().contains(lastRow()));
+    const QImage picture = Form->grab().toImage();
+    const QPoint shown = canvas->mapTo(Form.get(), lastRow()) * picture.devicePixelRatio();
+    EXPECT_EQ(picture.pixel(shown), 0xFF00FF00u) << "the last row is painted where it lies";
 }
 
 TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)

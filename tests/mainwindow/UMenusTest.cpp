@@ -114,9 +114,11 @@ TEST_F(Menus, CaptionsAreTranslated)
     for (const auto& c : cases) {
         const QAction* action = Find(c.Path);
         ASSERT_TRUE(action) << c.Path;
-        EXPECT_EQ(action->text().toStdString(), c.Caption) << c.Path;
+        // A title of the menu bar marks its access key.
+        const std::string text = action->text().remove('&').toStdString();
+        EXPECT_EQ(text, c.Caption) << c.Path;
         if (CurrentLanguage() == "en") {
-            EXPECT_EQ(action->text().toStdString(), c.English) << c.Path;
+            EXPECT_EQ(text, c.English) << c.Path;
         }
     }
     // The languages keep their own names.

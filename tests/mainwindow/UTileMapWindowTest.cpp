@@ -4,6 +4,7 @@
 
 #include "MainWindowTestUtils.h"
 #include "support/PaintedText.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -45,6 +46,7 @@
 #include <QToolButton>
 
 #include <set>
+#include <tuple>
 
 namespace qm {
 namespace {
@@ -428,7 +430,8 @@ TEST_F(TileMapWindow, CommandSearchInMapModeListsAndPicksTheMapTools)
 }
 
 // The map view shows the whole map, fitted to its size on screen, whenever a map is opened or
-// changes size; what does not fit at the smallest zoom can still be reached.
+// changes size; a map that does not fit at the smallest zoom shows its first rows and columns,
+// and the rest can be reached.
 TEST_F(TileMapWindow, TheMapViewFitsOnOpeningAndAfterAMapSizeChange)
 {
     Open();
@@ -479,6 +482,7 @@ TEST_F(TileMapWindow, TheMapViewFitsOnOpeningAndAfterAMapSizeChange)
         TTilesetOps(*Form->Document(), *Form->History()).Edit("size", [](TTileset& ATileset) { ATileset.Map().Resize(200, 150); });
     });
     fitted("a map larger than the view");
+    EXPECT_TRUE(View->rect().contains(View->CellCentre(0, 0).toPoint())) << "its first row and column show";
     for (const QPoint corner : {QPoint(0, 0), QPoint(199, 149), QPoint(0, 149)}) {
         const QRect inside = View->rect().adjusted(8, 8, -8, -8);
         QPointF target = View->CellCentre(corner.x(), corner.y());
@@ -493,6 +497,41 @@ TEST_F(TileMapWindow, TheMapViewFitsOnOpeningAndAfterAMapSizeChange)
         }
         EXPECT_TRUE(inside.contains(target.toPoint())) << corner.x() << ", " << corner.y();
     }
+}
+
+// The view commands act on the view shown: in map mode Ctrl+0 fits the map, and the zoom
+// commands zoom the map about its middle; the canvas behind stays as it was.
+TEST_F(TileMapWindow, CtrlZeroAndTheZoomCommandsActOnTheMapView)
+{
+    Open();
+    QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
+    ASSERT_TRUE(Form->MapMode());
+    QApplication::processEvents();
+    int32_t canvasZoom = 0;
+    TPointF canvasOrigin;
+    Form->CanvasView()->GetViewport(canvasZoom, canvasOrigin);
+    const auto viewport = [&] {
+        int32_t zoom = 0;
+        TPointF origin;
+        View->GetViewport(zoom, origin);
+        return std::tuple(zoom, origin.X, origin.Y);
+    };
+    const auto fitted = viewport();
+
+    View->SetViewport(1, TPointF{-40, -70});
+    test::RealKey(Form.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(viewport(), fitted) << "Ctrl+0 fits the map again";
+
+    const int32_t before = std::get<0>(viewport());
+    test::FindMenuAction(*Form, "Vista/Ingrandisci  (+)")->trigger();
+    EXPECT_GT(std::get<0>(viewport()), before);
+    test::FindMenuAction(*Form, "Vista/Riduci  (−)")->trigger();
+    EXPECT_EQ(std::get<0>(viewport()), before);
+    int32_t zoom = 0;
+    TPointF origin;
+    Form->CanvasView()->GetViewport(zoom, origin);
+    EXPECT_EQ(zoom, canvasZoom);
+    EXPECT_EQ(origin, canvasOrigin);
 }
 
 // The toolbox keeps its columns and width between the pixel tools and the fewer map tools, in a

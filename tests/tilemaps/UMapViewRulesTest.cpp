@@ -18,7 +18,7 @@ namespace {
 
 using test::TTilesetDocFixture;
 
-TEST(MapViewRules, FittingCentresTheMapAndKeepsTheZoomWithin1To64)
+TEST(MapViewRules, FittingCentresTheMapKeepsItsFirstRowsInViewAndTheZoomWithin1To64)
 {
     struct TCase {
         double Width, Height;
@@ -26,7 +26,8 @@ TEST(MapViewRules, FittingCentresTheMapAndKeepsTheZoomWithin1To64)
         double X, Y;
     };
     const TCase cases[] = {
-        {400, 300, 100, 100, 1, -600, -650},  // too large: zoom 1, centred
+        {400, 300, 100, 100, 1, 16, 16},      // too large: zoom 1, its first rows and columns shown
+        {2000, 300, 100, 100, 1, 200, 16},    // too tall only: centred across
         {800, 600, 10, 8, 4, 80, 44},          // 768/160 = 4.8, 568/128 = 4.4375
         {100000, 100000, 1, 1, 64, 49488, 49488},
     };
