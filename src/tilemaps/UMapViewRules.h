@@ -26,7 +26,9 @@ struct TMapViewport {
 
 // The zoom and origin that show a map of AColumns x ARows tiles of ATileWidth x ATileHeight
 // whole and centred in a control of AWidth x AHeight device pixels, 16 pixels kept free on
-// each side where the zoom allows; false when the map or the control is empty.
+// each side where the zoom allows; on an axis where even the smallest zoom cannot show it
+// whole, its first columns or rows start 16 pixels from the edge. False when the map or the
+// control is empty.
 bool FitMapViewport(double AWidth, double AHeight, int32_t ATileWidth, int32_t ATileHeight, int32_t AColumns,
                     int32_t ARows, TMapViewport& AViewport);
 // One wheel step in (APositive) or out, within 1..64.
