@@ -9,6 +9,7 @@
 #include "AnswerEveryDialog.h"
 #include "ExportColourKinds.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
 #include "support/RealInput.h"
 #include "support/WindowParts.h"
 
@@ -198,6 +199,18 @@ protected:
             });
         return row;
     }
+    // The window shown, with the exporter script AText as scripts/AName the only one there.
+    void StartWithScript(const char* AName, const char* AText)
+    {
+        fs::create_directories(File("scripts"));
+        WriteBytes(File("scripts") + "/" + AName, AText);
+        StartForm(true);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ScriptLibrary().Configure(File("scripts"), "", {});
+        ScriptLibrary().Refresh();
+        InstallScriptExportHook();
+    }
     TCommandResult Console(const std::string& AProject, const std::string& AMore = "")
     {
         return RunCommand(ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli") + " export " + ShellQuote(AProject) + " " +
@@ -219,14 +232,8 @@ TEST_F(ExportColours, EveryRoadWritesTheColoursOfItsChoiceOnceAndOnEveryLaterRun
     QM_REQUIRE_TOOL("convert");
     const bool aseParser = HasTool("node") && fs::exists(fs::path(QM_BINARY_DIR) / "npm/node_modules/ase-parser/package.json");
     if (!aseParser) GTEST_SKIP() << "ase-parser is missing: run scripts/setup";
-    fs::create_directories(File("scripts"));
-    WriteBytes(File("scripts/shown.lua"), kShownScript);
-    StartForm(true);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    ScriptLibrary().Configure(File("scripts"), "", {});
-    ScriptLibrary().Refresh();
-    InstallScriptExportHook();
+    StartWithScript("shown.lua", kShownScript);
+    if (HasFailure()) return;
     QAction* save = FindMenuAction(*Form, "File/Salva");
     QAction* reexport = FindMenuAction(*Form, "File/Riesporta tutto");
     ASSERT_TRUE(save && reexport);
@@ -352,14 +359,8 @@ return { kind = "exporter", name = "Two", extension = "txt",
 // question of its own that names it), the console and the script's run name the other output.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
-    fs::create_directories(File("scripts"));
-    WriteBytes(File("scripts/two.lua"), kTwoFilesScript);
-    StartForm(true);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    ScriptLibrary().Configure(File("scripts"), "", {});
-    ScriptLibrary().Refresh();
-    InstallScriptExportHook();
+    StartWithScript("two.lua", kTwoFilesScript);
+    if (HasFailure()) return;
     enum class TRoad { WindowOneOff, ConsoleOneOff, Save, ReexportAll, Batch, Script };
     struct TRoadRow {
         const char* Name;
@@ -377,7 +378,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
     enum class TStands { UsersFile, EditedFile, OtherOutputsFile };
     const char* const clashTitle = "File usati da un'altra uscita";
     TRgbaImage users(3, 3);
-    users.SetPixel(1, 1, 0xFF00FF00u);
+    users.Pixels[4] = 0xFF00FF00u;
     for (const TRoadRow& road : roads)
         for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile}) {
             const std::string name = std::string(road.Name) + (stands == TStands::UsersFile    ? ", a user's file"
@@ -410,7 +411,9 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 SaveRgbaPng(users, picture);
             }
             if (stands == TStands::OtherOutputsFile) {
-                const TCommandResult wrote = Console(project, " --format=godot-tileset --out=" + ShellQuote(out));
+                // Written on the user's word where the project's Tiled target at scale 2 is there
+                // already: that target writes the picture otherwise.
+                const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(out));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
             }
             const std::string bytes = ReadBytes(picture);

@@ -75,6 +75,16 @@ protected:
         return action;
     }
     int32_t Targets() const { return Form->Document()->ExportTargets().Count(); }
+    // "Tileset per Tiled…" at AScale, confirmed with "Esporta"; AMore answers the dialogs after it.
+    void ExportTiled(int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore)
+    {
+        std::vector<std::function<void(QDialog&)>> acts = {[AScale](QDialog& ADialog) {
+            TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
+            Click(ADialog, "Esporta");
+        }};
+        acts.insert(acts.end(), AMore.begin(), AMore.end());
+        AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
+    }
 };
 
 TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTargets)
@@ -179,14 +189,7 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     StartForm(true);
     Form->OpenFile(project);
     ASSERT_EQ(Form->FileName(), project);
-    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
-        std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
-            TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
-            Click(ADialog, "Esporta");
-        }};
-        acts.insert(acts.end(), AMore.begin(), AMore.end());
-        AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
-    };
+    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) { ExportTiled(AScale, std::move(AMore)); };
     const auto sheet = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
         std::vector<std::function<void(QDialog&)>> acts = {
             [&](QDialog& ADialog) {
@@ -243,14 +246,7 @@ TEST_F(TilesetExportCommands, AOneOffAsksBeforeAPictureAnotherOutputUsesAndEnter
     StartForm(true);
     OpenTileset();
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("t.quillmere")));
-    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
-        std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
-            TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
-            Click(ADialog, "Esporta");
-        }};
-        acts.insert(acts.end(), AMore.begin(), AMore.end());
-        AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
-    };
+    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) { ExportTiled(AScale, std::move(AMore)); };
     AnswerModals({[&](QDialog& ADialog) { Click(ADialog, "Esporta"); }},
                  [&] { Menu("File/Esporta per Godot/Tileset…")->trigger(); });
     tiled(1, {});
@@ -275,7 +271,7 @@ TEST_F(TilesetExportCommands, AOneOffAsksBeforeAPictureAnotherOutputUsesAndEnter
     }
     const TCommandResult image = RunCommand("xmllint --xpath 'concat(/tileset/image/@width, \" \", /tileset/image/@height)' " +
                                             ShellQuote(OutFile("tiles.tsx")));
-    EXPECT_EQ(image.Output, picture);
+    EXPECT_EQ(image.Output, picture + "\n");
 }
 
 // A tileset whose 256 x 256 map takes the exports a while.
