@@ -160,7 +160,7 @@ bool TExportTargetsPart::AskWritingShared(const std::vector<TOutputClash>& AClas
         lines.push_back(TranslateFmt("%s: lo usa anche %s", PathFileName(clash.File), ClashingOutputText(clash, true)));
     TFormImportReport form(FHost.DialogOwner(), FHost.Theme(), Translate("File usati da un'altra uscita"),
                            Translate("Un'altra uscita del documento usa questi file come li scrive lei: scriverli in un altro modo la rompe. Scriverli lo stesso?"),
-                           lines, true, TrNoop("Scrivi lo stesso"));
+                           lines, true, TrNoop("Scrivi"));
     for (int row = 0; row < form.List()->count() && row < static_cast<int>(AClashes.size()); ++row)
         form.List()->item(row)->setToolTip(QString::fromStdString(
             TranslateFmt("%s: lo usa anche %s", AClashes[static_cast<size_t>(row)].File,
