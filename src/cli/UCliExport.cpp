@@ -301,12 +301,20 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
             if (!outcome.Kept.empty())
                 AErrors.Add(prefix + TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)",
                                                   EscapedText(PathList(outcome.Kept))));
-            if (outcome.Clashing.size() == 1)
-                AErrors.Add(prefix + TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: --overwrite)",
-                                                  EscapedText(PathList(outcome.Clashing))));
-            else if (!outcome.Clashing.empty())
-                AErrors.Add(prefix + TranslateFmt("%s li scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirli: --overwrite)",
-                                                  EscapedText(PathList(outcome.Clashing))));
+            // Which other output writes each file, as the run found it.
+            const std::vector<std::vector<TOutputClash>> groups =
+                ClashesByOutput(ExportTargetClashes(*output.Document, output.Target, AOptions.OutDir, rules));
+            if (groups.empty() && !outcome.Clashing.empty()) AErrors.Add(prefix + EscapedText(outcome.Error));
+            for (const std::vector<TOutputClash>& group : groups) {
+                std::vector<std::string> files;
+                for (const TOutputClash& clash : group) files.push_back(clash.File);
+                const std::string other = EscapedText(group.front().OtherKind + " " + group.front().OtherNamed);
+                AErrors.Add(prefix + (files.size() == 1
+                                          ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirlo: --overwrite)",
+                                                         EscapedText(PathList(files)), other)
+                                          : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirli: --overwrite)",
+                                                         EscapedText(PathList(files)), other)));
+            }
             code = 1;
             continue;
         }

@@ -221,20 +221,24 @@ TExportFolderRecord TExportFolderRecord::Read(const std::string& AFolder)
     return record;
 }
 
+bool TExportFolderRecord::Holds(const std::string& ARelative, const std::string& ADigest) const
+{
+    auto [now, added] = FDigests.try_emplace(ARelative);
+    if (added) now->second = DigestInsideFolder(FFolder, ARelative);
+    return !now->second.empty() && now->second == ADigest;
+}
+
 std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelative) const
 {
     std::vector<std::string> marks;
     for (const TOutput& output : FOutputs) {
         const auto recorded = output.Files.find(ARelative);
-        if (recorded == output.Files.end()) continue;
-        auto [now, added] = FDigests.try_emplace(ARelative);
-        if (added) now->second = DigestInsideFolder(FFolder, ARelative);
-        if (!now->second.empty() && now->second == recorded->second) marks.push_back(output.Mark);
+        if (recorded != output.Files.end() && Holds(ARelative, recorded->second)) marks.push_back(output.Mark);
     }
     return marks;
 }
 
-void RecordUnmarkedWrites(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles)
+void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles)
 {
     const std::optional<TExportMark> own = ParseExportMark(AMark);
     // Runs into one folder take their turns, so that none loses another's entry.

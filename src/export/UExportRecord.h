@@ -1,11 +1,14 @@
 #pragma once
-// The record that export runs keep in a destination folder of the files they wrote there
-// without a mark (a script's files, which stay as the script wrote them; a file whose format
-// had no room for one): ".quillmere-exports.json", one entry per output of a document with
-// that output's mark text (UExportMarks.h, its project file relative to the folder) and each
-// file's path relative to the folder with the SHA-256 of the bytes written. A later run, of the
-// console too, which writes no project file, knows those files again while they hold those
-// bytes; a file the user put in their place is the user's.
+// The record that export runs keep in a destination folder of the files they wrote there:
+// ".quillmere-exports.json", one entry per output of a document with that output's mark text
+// (UExportMarks.h, its project file relative to the folder) and each file's path relative to
+// the folder with the SHA-256 of the bytes written. A later run, of the console too, which
+// writes no project file, knows the files that carry no mark (a script's files, which stay as
+// the script wrote them; a file whose format had no room for one) again while they hold those
+// bytes; a file the user put in their place is the user's. The entries also say which files
+// each output wrote there, marked or not, so that a run of another output of the document
+// knows what they need, whether or not that output is still among the document's targets
+// (a one-off export's, another console run's).
 //
 // The record is outside input. It is read through the folder's own handle without following a
 // link, up to a size limit; an entry or a path it cannot vouch for (no mark, an absolute path,
@@ -42,11 +45,16 @@ public:
     std::vector<std::string> MarksOf(const std::string& ARelative) const;
     bool Empty() const { return FOutputs.empty(); }
 
-private:
     struct TOutput {
         std::string Mark;
         TRecordedFiles Files;
     };
+    // The entries, in the record's order.
+    const std::vector<TOutput>& Outputs() const { return FOutputs; }
+    // Whether the file at ARelative still holds the bytes whose digest is ADigest.
+    bool Holds(const std::string& ARelative, const std::string& ADigest) const;
+
+private:
     std::string FFolder;
     std::vector<TOutput> FOutputs;
     // Digests of the files as they are now, read once each.
@@ -58,10 +66,10 @@ private:
 std::string FileDigest(const std::string& APath);
 
 // After a run into the folder ALock holds: the output whose mark is AMark (relative to that
-// folder) wrote AFiles there without a mark. Its entry becomes those files and the files of its
+// folder) wrote AFiles there. Its entry becomes those files and the files of its
 // earlier entry that still hold their recorded bytes (a frame of a longer animation); the other
 // entries stay. Nothing is recorded for an empty mark or a lock not held. Failures are ignored:
 // the files are in place, and the next run merely holds them.
-void RecordUnmarkedWrites(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles);
+void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles);
 
 } // namespace qm

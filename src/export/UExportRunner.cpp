@@ -175,6 +175,19 @@ std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument
 
 enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
 
+// Whether the output a mark names, another output of the document, writes AFile alike with the
+// output whose own mark is AOwn, as far as the marks tell: by their shapes
+// (ExportTargetsWriteAlike), never for a script on either side (a mark does not say which
+// script); a mark of the previous release says nothing of the shape: its output wrote the file
+// as that release judged alike.
+bool MarkWritesAlike(const TExportMark& AMark, const TExportMark& AOwn, const std::string& AFile)
+{
+    if (HasExtension(AFile, ".gdshader")) return true;
+    const std::string script = ExportKindName(TExportKind::Script);
+    if (AMark.Kind == script || AOwn.Kind == script) return false;
+    return AMark.Shape.empty() || AMark.Shape == AOwn.Shape;
+}
+
 // Whether the output a mark names (of the document's project file, the mark written for
 // AMarkFolder) is one of the document's other outputs that, as they run now, write the file in
 // question alike with the output about to write it.
@@ -199,10 +212,7 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
     if (AWritesAlikeNow && AWritesAlikeNow(AMark, AMarkFolder)) return TMarkOwner::Own;
     const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
                            !ExportMarkNamesFile(AMark, AFile);
-    // A mark of the previous release says nothing of the shape: its output wrote the file as
-    // that release judged alike.
-    const bool alike = AMark.Shape.empty() || AMark.Shape == own->Shape || HasExtension(AFile, ".gdshader");
-    return companion && alike ? TMarkOwner::Own : TMarkOwner::OtherOutput;
+    return companion && MarkWritesAlike(AMark, *own, AFile) ? TMarkOwner::Own : TMarkOwner::OtherOutput;
 }
 
 // The path of AFile relative to AFolder (both full paths), "" when it does not lie inside.
@@ -213,18 +223,27 @@ std::string RelativeInside(const std::string& AFile, const std::string& AFolder)
     return relative.empty() || relative == "." || relative.starts_with("../") || relative == ".." ? std::string() : relative;
 }
 
+// The mark that tells of another output, and the folder it was written for.
+struct TOtherMark {
+    TExportMark Mark;
+    std::string Folder;
+};
+
 // How the existing file AFile stands to the target about to write it into AFolder: by the mark
 // in the file; without one, its own when its runs in its own folder wrote it without a mark and
 // it still holds the bytes they put there (AWritten: where the file lands -> their digest), or
 // by the marks of the outputs that the folder's record lists it for, while it holds the bytes
-// they wrote (its own among them first). A path alone vouches for nothing.
+// they wrote (its own among them first). A path alone vouches for nothing. For another output's
+// file, AOther gets the mark that says so.
 TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                    const std::string& AFile, const std::unordered_map<std::string, std::string>& AWritten,
-                   const TExportFolderRecord& ARecord, const TMarkWritesAlikeProc& AWritesAlikeNow)
+                   const TExportFolderRecord& ARecord, const TMarkWritesAlikeProc& AWritesAlikeNow, TOtherMark& AOther)
 {
     const std::string file = AbsolutePath(AFile);
-    if (const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(file)))
+    if (const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(file))) {
+        AOther = {*mark, PathFolder(file)};
         return OwnerByMark(ADocument, ATarget, AFolder, file, *mark, PathFolder(file), AWritesAlikeNow);
+    }
     if (const auto written = AWritten.find(ResolvedDestination(file));
         written != AWritten.end() && FileDigest(file) == written->second)
         return TMarkOwner::Own;
@@ -237,125 +256,212 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
         if (!mark) continue;
         const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, *mark, folder, AWritesAlikeNow);
         if (byMark == TMarkOwner::Own) return byMark;
+        if (byMark == TMarkOwner::OtherOutput && owner != TMarkOwner::OtherOutput) AOther = {*mark, folder};
         if (byMark == TMarkOwner::OtherOutput || owner == TMarkOwner::Unmarked) owner = byMark;
     }
     return owner;
 }
 
-// What the document's other outputs write of the files a run of the target writes: the other
-// outputs are the document's enabled targets as they run into their own folders, but for those
-// of ARules.Alongside, which stand for them as they run with this one; the target's own output
-// is none of them, whatever its settings.
+// Another output of the document as a run of the target sees it: a planned one (an enabled
+// target of the document, or one of ARules.Alongside) by its target as it runs; a recorded one
+// (an output the destination folder's record lists, that is neither) by what it wrote there.
+struct TOtherOutput {
+    std::string Kind;   // ExportKindName, or the kind a mark gives
+    std::string Named;  // the file it is named for
+    std::vector<std::string> Files;
+    std::vector<std::string> NamedFiles;
+    std::optional<TPlannedOutput> Planned;
+    TExportMark Mark;  // a recorded one's
+};
+
+// What the document's other outputs write of the files a run of the target writes.
 struct TOtherOutputWrites {
-    std::vector<TPlannedOutput> Outputs;
-    // Where the writes land: the files one of them writes too, where one of the two is named
-    // for the file or they do not write it alike.
-    std::unordered_set<std::string> Clashing;
+    std::vector<TOtherOutput> Outputs;
+    // Where the writes land -> the first output that writes the file too, where one of the two
+    // is named for the file or they do not write it alike.
+    std::unordered_map<std::string, size_t> Clashing;
     // Where the writes land -> the outputs (indices into Outputs) that write the file alike.
     std::unordered_map<std::string, std::vector<size_t>> Alike;
 };
 
+// The document's other outputs that ARecord (of the destination folder AFolder, a full path)
+// lists, that the run of the target does not know otherwise (APlanned): each while its file
+// named for it is still there as it wrote it or still carries its mark (or, for an output that
+// named no file there, such as a script's, while one of its files holds what it wrote).
+void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
+                        const TExportFolderRecord& ARecord, std::vector<TOtherOutput>& AOutputs)
+{
+    const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AFolder));
+    if (!own) return;
+    std::vector<TExportMark> known = {*own};
+    for (const TOtherOutput& other : AOutputs)
+        if (const std::optional<TExportMark> mark =
+                ParseExportMark(ExportMarkText(ADocument.FileName(), other.Planned->Target, AFolder)))
+            known.push_back(*mark);
+    for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
+        const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
+        if (!mark || mark->Document != own->Document) continue;
+        if (std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(*mark, AKnown); }))
+            continue;
+        TOtherOutput other;
+        other.Kind = mark->Kind;
+        other.Mark = *mark;
+        bool stands = false;
+        for (const auto& [relative, digest] : entry.Files) {
+            const std::string file = JoinPath(AFolder, relative);
+            other.Files.push_back(file);
+            if (!ExportMarkNamesFile(*mark, relative) || PathFolder(relative) != "") continue;
+            other.NamedFiles.push_back(file);
+            if (stands) continue;
+            const std::optional<TExportMark> in = ParseExportMark(ReadExportMark(file));
+            stands = (in && SameExportOutput(*in, *mark)) || ARecord.Holds(relative, digest);
+        }
+        if (other.NamedFiles.empty())
+            for (auto file = entry.Files.begin(); file != entry.Files.end() && !stands; ++file)
+                stands = ARecord.Holds(file->first, file->second);
+        if (!stands) continue;
+        other.Named = other.NamedFiles.empty() ? JoinPath(AFolder, mark->Named) : other.NamedFiles.front();
+        known.push_back(*mark);
+        AOutputs.push_back(std::move(other));
+    }
+}
+
+// The other outputs are the document's enabled targets as they run into their own folders, but
+// for those of ARules.Alongside, which stand for them as they run with this one, and the other
+// outputs that the destination folder's record lists; the target's own output is none of them,
+// whatever its settings.
 TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                      const std::string& AFolder, const std::vector<std::string>& AFiles,
-                                     const TExportWriteRules& ARules)
+                                     const TExportWriteRules& ARules, const TExportFolderRecord& ARecord)
 {
     TOtherOutputWrites writes;
     const std::string own = ExportOutputKey(ATarget);
     std::unordered_set<std::string> alongside;
+    const auto addPlanned = [&](const TPlannedOutput& AOther) {
+        TOtherOutput other;
+        other.Kind = ExportKindName(AOther.Target.Kind);
+        other.Files = ExportTargetFiles(ADocument, AOther.Target, AOther.Folder);
+        other.NamedFiles = ExportTargetOutputs(ADocument, AOther.Target, AOther.Folder);
+        other.Named = AOther.Folder.empty() ? AOther.Target.Path : JoinPath(AOther.Folder, PathFileName(AOther.Target.Path));
+        other.Planned = AOther;
+        writes.Outputs.push_back(std::move(other));
+    };
     for (const TPlannedOutput& other : ARules.Alongside)
-        if (const std::string key = ExportOutputKey(other.Target); key != own && alongside.insert(key).second)
-            writes.Outputs.push_back(other);
+        if (const std::string key = ExportOutputKey(other.Target); key != own && alongside.insert(key).second) addPlanned(other);
     const TExportTargets& targets = ADocument.ExportTargets();
     for (int32_t i = 0; i < targets.Count(); ++i) {
         const TExportTarget other = targets.GetItem(i);
         if (const std::string key = ExportOutputKey(other); other.Enabled && key != own && !alongside.contains(key))
-            writes.Outputs.push_back({other, std::string()});
+            addPlanned({other, std::string()});
     }
+    const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
+    AddRecordedOutputs(ADocument, ATarget, folder, ARecord, writes.Outputs);
+    // Recorded outputs are there only for a document with a project file, whose mark this is.
+    const TExportMark ownMark = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, folder)).value_or(TExportMark());
     if (writes.Outputs.empty()) return writes;
     std::unordered_set<std::string> files;
     for (const std::string& file : AFiles) files.insert(ResolvedDestination(file));
     const std::vector<std::string> named = ExportTargetOutputs(ADocument, ATarget, AFolder);
     for (size_t i = 0; i < writes.Outputs.size(); ++i) {
-        const TPlannedOutput& other = writes.Outputs[i];
-        const std::vector<std::string> otherFiles = ExportTargetFiles(ADocument, other.Target, other.Folder);
+        const TOtherOutput& other = writes.Outputs[i];
         const auto alike = [&](int32_t, int32_t, const std::string& AFile) {
-            return ExportTargetsWriteAlike(ATarget, other.Target, AFile);
+            return other.Planned ? ExportTargetsWriteAlike(ATarget, other.Planned->Target, AFile)
+                                 : MarkWritesAlike(other.Mark, ownMark, AFile);
         };
         std::unordered_set<std::string> clashing;
-        for (const TSharedOutputFile& file :
-             SharedOutputFiles({AFiles, otherFiles}, {named, ExportTargetOutputs(ADocument, other.Target, other.Folder)}, alike))
+        for (const TSharedOutputFile& file : SharedOutputFiles({AFiles, other.Files}, {named, other.NamedFiles}, alike))
             clashing.insert(ResolvedDestination(file.Path));
-        for (const std::string& file : otherFiles) {
+        for (const std::string& file : other.Files) {
             const std::string destination = ResolvedDestination(file);
             if (!files.contains(destination)) continue;
-            if (clashing.contains(destination)) writes.Clashing.insert(destination);
+            if (clashing.contains(destination)) writes.Clashing.try_emplace(destination, i);
             else writes.Alike[destination].push_back(i);
         }
     }
     return writes;
 }
 
-// The existing files among AFiles, which a run of the target into AFolder writes, that it may
-// not replace under ARules: those another output of the document writes too, otherwise or named
-// for them (OtherOutputWrites), whichever wrote them last, and those written otherwise by
-// another output of the document, into AClashing; the others that are not its own into AKept. A
-// marked file is judged by its mark; the files its runs wrote without one (ExportWrites of the
-// document) and the folder's record stand for those without one while they hold the bytes
-// written. Protected files are left out: the run refuses them.
+// The files among AFiles, which a run of the target into AFolder writes, that it may not write
+// under ARules: into AClashes those another output of the document writes too, otherwise or
+// named for them (OtherOutputWrites), whether they exist or not, and the existing ones written
+// otherwise by another output of the document; into AKept the other existing files that are not
+// its own. A marked file is judged by its mark; the files its runs wrote without one
+// (ExportWrites of the document) and the folder's record stand for those without one while they
+// hold the bytes written. Protected files are left out: the run refuses them.
 void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                const std::vector<std::string>& AFiles, const TExportWriteRules& ARules, std::vector<std::string>& AKept,
-               std::vector<std::string>& AClashing)
+               std::vector<TOutputClash>& AClashes)
 {
     if (ARules.ReplaceAny) return;
+    const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
+    const TExportFolderRecord record = TExportFolderRecord::Read(AbsolutePath(folder));
+    const TOtherOutputWrites others = OtherOutputWrites(ADocument, ATarget, AFolder, AFiles, ARules, record);
+    const auto resolved = [](const std::vector<std::string>& AList) {
+        std::unordered_set<std::string> set;
+        for (const std::string& file : AList) set.insert(ResolvedDestination(file));
+        return set;
+    };
+    const std::unordered_set<std::string> sharedAgreed = resolved(ARules.SharedAgreed);
+    const std::unordered_set<std::string> agreed = resolved(ARules.Agreed);
+    const auto refused = [&](const std::string& AFile) {
+        return !ProtectedExportFile(ADocument, {AFile}, ARules.OpenDocumentFiles).empty() ||
+               !UnreplaceableExportFile(folder, {AFile}).empty();
+    };
+    std::unordered_set<std::string> clashed;
+    for (const std::string& file : AFiles) {
+        const std::string destination = ResolvedDestination(file);
+        const auto clash = others.Clashing.find(destination);
+        if (clash == others.Clashing.end() || sharedAgreed.contains(destination) || refused(file) ||
+            !clashed.insert(destination).second)
+            continue;
+        const TOtherOutput& other = others.Outputs[clash->second];
+        AClashes.push_back({file, other.Kind, other.Named});
+    }
     std::unordered_map<std::string, std::string> written;
     for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
-    const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
-    std::optional<TExportFolderRecord> record;
-    std::optional<TOtherOutputWrites> others;
-    for (std::string& file : ForeignFilesToReplace(AFiles, ARules.Agreed, {})) {
-        if (!ProtectedExportFile(ADocument, {file}, ARules.OpenDocumentFiles).empty()) continue;
-        if (!UnreplaceableExportFile(folder, {file}).empty()) continue;
-        if (!others) others = OtherOutputWrites(ADocument, ATarget, AFolder, AFiles, ARules);
+    for (std::string& file : ForeignFilesToReplace(AFiles, {}, {})) {
         const std::string destination = ResolvedDestination(file);
-        if (others->Clashing.contains(destination)) {
-            AClashing.push_back(std::move(file));
-            continue;
-        }
+        if (clashed.contains(destination) || sharedAgreed.contains(destination) || refused(file)) continue;
         const auto writesAlikeNow = [&](const TExportMark& AMark, const std::string& AMarkFolder) {
-            const auto alike = others->Alike.find(destination);
-            if (alike == others->Alike.end()) return false;
+            const auto alike = others.Alike.find(destination);
+            if (alike == others.Alike.end()) return false;
             return std::any_of(alike->second.begin(), alike->second.end(), [&](size_t AOther) {
+                const TOtherOutput& other = others.Outputs[AOther];
+                if (!other.Planned) {
+                    // Recorded for the destination folder: the same project file was checked there.
+                    TExportMark mark = other.Mark;
+                    mark.Document = AMark.Document;
+                    return SameExportOutput(AMark, mark);
+                }
                 const std::optional<TExportMark> mark =
-                    ParseExportMark(ExportMarkText(ADocument.FileName(), others->Outputs[AOther].Target, AMarkFolder));
+                    ParseExportMark(ExportMarkText(ADocument.FileName(), other.Planned->Target, AMarkFolder));
                 return mark && SameExportOutput(AMark, *mark);
             });
         };
-        if (!record) record = TExportFolderRecord::Read(AbsolutePath(folder));
-        switch (OwnerOf(ADocument, ATarget, AFolder, file, written, *record, writesAlikeNow)) {
+        TOtherMark by;
+        switch (OwnerOf(ADocument, ATarget, AFolder, file, written, record, writesAlikeNow, by)) {
         case TMarkOwner::Own: break;
         case TMarkOwner::Unmarked:
-        case TMarkOwner::Foreign: AKept.push_back(std::move(file)); break;
-        case TMarkOwner::OtherOutput: AClashing.push_back(std::move(file)); break;
+        case TMarkOwner::Foreign:
+            if (!agreed.contains(destination)) AKept.push_back(std::move(file));
+            break;
+        case TMarkOwner::OtherOutput:
+            clashed.insert(destination);
+            AClashes.push_back({std::move(file), by.Mark.Kind, JoinPath(by.Folder, by.Mark.Named)});
+            break;
         }
     }
 }
 
-// "<file> lo scrive in un altro modo …", "<files> li scrive …" for several.
-std::string ClashingFilesText(const std::vector<std::string>& AClashing)
+// Fills the outcome of a run held for AKept and AClashes; false when there is nothing to hold.
+bool HoldRun(TExportOutcome& AOutcome, std::vector<std::string>& AKept, std::vector<TOutputClash>& AClashes)
 {
-    return AClashing.size() == 1
-               ? TranslateFmt("%s lo scrive in un altro modo un'altra uscita di questo documento", PathList(AClashing))
-               : TranslateFmt("%s li scrive in un altro modo un'altra uscita di questo documento", PathList(AClashing));
-}
-
-// Fills the outcome of a run held for AKept and AClashing; false when there is nothing to hold.
-bool HoldRun(TExportOutcome& AOutcome, std::vector<std::string>& AKept, std::vector<std::string>& AClashing)
-{
-    if (AKept.empty() && AClashing.empty()) return false;
-    AOutcome.Error = !AClashing.empty() ? ClashingFilesText(AClashing)
-                                        : TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AKept));
+    if (AKept.empty() && AClashes.empty()) return false;
+    AOutcome.Error = !AClashes.empty() ? OutputClashesText(AClashes)
+                                       : TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AKept));
     AOutcome.Kept = std::move(AKept);
-    AOutcome.Clashing = std::move(AClashing);
+    AOutcome.Clashing.clear();
+    for (TOutputClash& clash : AClashes) AOutcome.Clashing.push_back(std::move(clash.File));
     return true;
 }
 
@@ -388,7 +494,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget, destination);
         RefuseProtectedFiles(ADocument, predicted, ARules);
         RefuseUnreplaceableExportFiles(destination, predicted);
-        std::vector<std::string> kept, clashing;
+        std::vector<std::string> kept;
+        std::vector<TOutputClash> clashing;
         {
             // Another run into the folder is never seen half way: its files are in place and
             // recorded, or not there yet.
@@ -420,12 +527,14 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         RefuseProtectedFiles(ADocument, finals, ARules);
         const std::unordered_set<std::string> marked =
             MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
-        // What stands for the files that took no mark: the bytes written.
-        TRecordedFiles unmarked;
+        // The bytes written: what the folder's record keeps of every file, and what stands for
+        // the files that took no mark.
+        TRecordedFiles digests, unmarked;
         for (const std::string& relative : staged)
-            if (!marked.contains(relative))
-                if (std::string digest = FileDigest(JoinPath(staging.Path(), relative)); !digest.empty())
-                    unmarked.emplace(relative, std::move(digest));
+            if (std::string digest = FileDigest(JoinPath(staging.Path(), relative)); !digest.empty()) {
+                if (!marked.contains(relative)) unmarked.emplace(relative, digest);
+                digests.emplace(relative, std::move(digest));
+            }
         std::vector<std::string> files;
         {
             // From the look at what the run replaces until its files are in place and recorded,
@@ -435,7 +544,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
             if (HoldRun(outcome, kept, clashing)) return outcome;
             files = staging.MoveIntoDestination();
-            RecordUnmarkedWrites(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), unmarked);
+            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), digests);
         }
         outcome.Loss = loss;
         SortByUtf16(files);
@@ -556,7 +665,12 @@ void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile)
 {
     // The palette shader's text is the same for every target that writes it.
-    return HasExtension(AFile, ".gdshader") || ExportWriteShape(A) == ExportWriteShape(B);
+    if (HasExtension(AFile, ".gdshader")) return true;
+    // A script writes what it likes: only the same script with the same parameters writes alike.
+    if ((A.Kind == TExportKind::Script || B.Kind == TExportKind::Script) &&
+        (A.Kind != B.Kind || A.Script != B.Script || A.ScriptParams != B.ScriptParams))
+        return false;
+    return ExportWriteShape(A) == ExportWriteShape(B);
 }
 
 std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
@@ -575,15 +689,59 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
 std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                                   const std::string& AFolder, const TExportWriteRules& ARules)
 {
-    std::vector<std::string> foreign, clashing;
+    std::vector<std::string> foreign;
+    std::vector<TOutputClash> clashing;
     HeldFiles(ADocument, ATarget, AFolder, ExportTargetFiles(ADocument, ATarget, AFolder), ARules, foreign, clashing);
-    foreign.insert(foreign.end(), clashing.begin(), clashing.end());
     return foreign;
+}
+
+std::vector<TOutputClash> ExportTargetClashes(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                              const std::string& AFolder, const TExportWriteRules& ARules)
+{
+    std::vector<std::string> foreign;
+    std::vector<TOutputClash> clashing;
+    HeldFiles(ADocument, ATarget, AFolder, ExportTargetFiles(ADocument, ATarget, AFolder), ARules, foreign, clashing);
+    return clashing;
+}
+
+std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)
+{
+    TExportKind kind = TExportKind::Png;
+    const std::string caption = TryParseExportKind(AClash.OtherKind, kind) ? ExportKindCaption(kind) : AClash.OtherKind;
+    return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AClash.OtherNamed) : AClash.OtherNamed);
+}
+
+std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutputClash>& AClashes)
+{
+    std::vector<std::vector<TOutputClash>> groups;
+    for (const TOutputClash& clash : AClashes) {
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<TOutputClash>& AGroup) {
+            return AGroup.front().OtherKind == clash.OtherKind && AGroup.front().OtherNamed == clash.OtherNamed;
+        });
+        if (group == groups.end()) groups.push_back({clash});
+        else group->push_back(clash);
+    }
+    return groups;
+}
+
+std::string OutputClashesText(const std::vector<TOutputClash>& AClashes)
+{
+    std::string text;
+    for (const std::vector<TOutputClash>& group : ClashesByOutput(AClashes)) {
+        std::vector<std::string> files;
+        for (const TOutputClash& clash : group) files.push_back(clash.File);
+        const std::string other = ClashingOutputText(group.front());
+        text += (text.empty() ? "" : "; ") +
+                (files.size() == 1
+                     ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento", PathList(files), other)
+                     : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento", PathList(files), other));
+    }
+    return text;
 }
 
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
                                     const TTargetRunProc& ARun, const TReplaceFilesProc& AReplace,
-                                    const TExportWriteRules& ARules)
+                                    const TExportWriteRules& ARules, const TWriteSharedFilesProc& AWriteShared)
 {
     TTargetRunReport report;
     std::vector<int32_t> candidates;
@@ -610,23 +768,42 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         report.CollidingFiles.push_back(shared.Path);
         for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
     }
+    // A run that will be refused (a project file, a folder or a link where a file goes) asks
+    // nothing.
+    const auto refused = [&](const TExportTarget& ATarget) {
+        const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget);
+        return !ProtectedExportFile(ADocument, predicted, ARules.OpenDocumentFiles).empty() ||
+               !UnreplaceableExportFile(PathFolder(ATarget.Path), predicted).empty();
+    };
+    TExportWriteRules rules = ARules;
+    // Files that other outputs of the document write otherwise: written only on a word for them.
+    std::vector<int32_t> sharing;
+    std::vector<TOutputClash> clashes;
+    for (const int32_t index : candidates) {
+        const TExportTarget target = ADocument.ExportTargets().GetItem(index);
+        if (colliding.contains(index) || refused(target)) continue;
+        const std::vector<TOutputClash> found = ExportTargetClashes(ADocument, target, "", ARules);
+        if (found.empty()) continue;
+        sharing.push_back(index);
+        clashes.insert(clashes.end(), found.begin(), found.end());
+    }
+    if (!clashes.empty() && AWriteShared && AWriteShared(clashes)) {
+        for (const TOutputClash& clash : clashes) rules.SharedAgreed.push_back(clash.File);
+    } else {
+        for (const TOutputClash& clash : clashes) report.CollidingFiles.push_back(clash.File);
+        report.CollidingFiles = UniquePaths(report.CollidingFiles);
+        colliding.insert(sharing.begin(), sharing.end());
+    }
     std::vector<int32_t> replacing;
     for (const int32_t index : candidates) {
-        if (colliding.contains(index)) continue;
-        // A run that will be refused (a project file, a folder or a link where a file goes)
-        // asks nothing.
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
-        const std::vector<std::string> predicted = ExportTargetFiles(ADocument, target);
-        if (!ProtectedExportFile(ADocument, predicted, ARules.OpenDocumentFiles).empty() ||
-            !UnreplaceableExportFile(PathFolder(target.Path), predicted).empty())
-            continue;
-        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target, "", ARules);
+        if (colliding.contains(index) || refused(target)) continue;
+        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target, "", rules);
         if (foreign.empty()) continue;
         replacing.push_back(index);
         report.KeptFiles.insert(report.KeptFiles.end(), foreign.begin(), foreign.end());
     }
     report.KeptFiles = UniquePaths(report.KeptFiles);
-    TExportWriteRules rules = ARules;
     if (!replacing.empty() && AReplace && AReplace(report.KeptFiles)) {
         replacing.clear();
         rules.Agreed.insert(rules.Agreed.end(), report.KeptFiles.begin(), report.KeptFiles.end());

@@ -41,7 +41,12 @@ struct TExportWriteRules {
     // Existing files that may be replaced all the same: those the user named in a save dialog
     // or was asked about and agreed to.
     std::vector<std::string> Agreed;
-    // Any existing file but a project file may be replaced (the console's --overwrite).
+    // Files that another output of the document writes otherwise (TOutputClash) and that the
+    // user, told which output that is, agreed to have written all the same. Agreed alone never
+    // lets a run write such a file.
+    std::vector<std::string> SharedAgreed;
+    // Any existing file but a project file may be replaced, and a file another output writes
+    // otherwise may be written (the console's --overwrite).
     bool ReplaceAny = false;
     // A window command's one-off export, which writes what the command chose for the document:
     // no check that the kind suits the document (the command decided that). Its colours are the
@@ -49,10 +54,11 @@ struct TExportWriteRules {
     // records hold as for every run.
     bool OneOff = false;
     // The outputs of the document that run with this one, as they run: they stand for the
-    // document's targets of the same outputs where the run looks for an existing file that
-    // another output of the document writes too (otherwise, or named for it), which it never
-    // replaces. Every other enabled target of the document counts as it runs into its own
-    // folder.
+    // document's targets of the same outputs where the run looks for a file that another output
+    // of the document writes too (otherwise, or named for it), which it never writes. Every
+    // other enabled target of the document counts as it runs into its own folder, and every
+    // other output of the document that the destination folder's record lists (a one-off
+    // export's, another console run's) as it wrote its files there.
     std::vector<TPlannedOutput> Alongside;
 };
 
@@ -134,9 +140,36 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
 // mark, with the digests of the bytes written: they, and what it wrote so before that still
 // holds those bytes (a frame of a longer animation), are its own while they hold them.
 void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const TWrittenFiles& AFiles);
+// A file that a run would write and that another output of the document writes otherwise, or
+// is named for: that output's kind (ExportKindName) and the file it is named for (a full path,
+// or the name its mark gives when only a mark tells of it).
+struct TOutputClash {
+    std::string File;
+    std::string OtherKind;
+    std::string OtherNamed;
+};
+// The files a run of the target (into AFolder, or its own folder when empty) would write that
+// another output of the document writes otherwise or is named for, whether or not they exist
+// yet, and the existing ones whose mark (or the folder's record) says another output of the
+// document wrote them otherwise; the other outputs are the enabled targets of the document, the
+// outputs of ARules.Alongside and those the destination folder's record lists (TExportWriteRules).
+// Files ARules lets it write (SharedAgreed, ReplaceAny) and protected files (refused anyway) are
+// left out. In the order of the target's files.
+std::vector<TOutputClash> ExportTargetClashes(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                              const std::string& AFolder = "", const TExportWriteRules& ARules = {});
+// The other output of a clash as the window names it: "«Godot TileSet» /out/t.tres", or with
+// the name of its file alone.
+std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly = false);
+// AClashes grouped by the other output, in the order first met.
+std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutputClash>& AClashes);
+// What a run held for AClashes says: for each other output, the files it writes otherwise and
+// which output that is ("… lo scrive in un altro modo anche l'uscita «…» … di questo
+// documento", "li scrive" for several), joined by "; ".
+std::string OutputClashesText(const std::vector<TOutputClash>& AClashes);
+
 // The existing files that a run of the target (into AFolder, or its own folder when empty)
 // would replace, that are not its own and that ARules does not let it replace, the files it is
-// named for included. Its own are the files carrying its mark (the same output of the same
+// named for included, but for those of ExportTargetClashes. Its own are the files carrying its mark (the same output of the same
 // project file, whatever its settings were: its kind, named file and output number, or a mark of
 // the previous release with that kind and named file), a companion carrying the mark of another
 // output of the same project file that writes it alike (the atlas picture of the tileset
@@ -153,19 +186,25 @@ std::vector<std::string> ExportTargetForeignFiles(const TSpriteDocument& ADocume
 using TTargetRunProc = std::function<TExportOutcome(const TExportTarget& ATarget, const TExportWriteRules& ARules)>;
 // Asks whether these existing files, which targets about to run did not write, may be replaced.
 using TReplaceFilesProc = std::function<bool(const std::vector<std::string>& AFiles)>;
+// Asks whether files that other outputs of the document write otherwise may be written all the
+// same.
+using TWriteSharedFilesProc = std::function<bool(const std::vector<TOutputClash>& AClashes)>;
 
 // The one road of every run of a document's export targets (the save, "Riesporta tutto", the
 // project panel's re-export of a file, open or not, and the batch): each enabled target that
 // ATrust holds outside the project's folder is left out; the files of the others are predicted
 // before anything is written, and targets that would write the same file (named by one of
 // them, or written differently) are left out, all of them, so no output of the run replaces
-// another; targets that would replace existing files
-// they did not write (ExportTargetForeignFiles under ARules) run only when AReplace, asked once
-// with all those files, says yes, and never without AReplace (nobody to ask); the rest run in
-// list order through ARun (RunExportTarget with the target's own folder and scale when empty)
-// under ARules, with the files agreed to.
+// another; targets that would write files another output of the document writes otherwise
+// (ExportTargetClashes: a one-off's that the folder's record lists, a held target's) run only
+// when AWriteShared, asked once with all those files, says yes, and are left out among the
+// colliding ones otherwise (always without AWriteShared); targets that would replace existing
+// files they did not write (ExportTargetForeignFiles under ARules) run only when AReplace, asked
+// once with all those files, says yes, and never without AReplace (nobody to ask); the rest run
+// in list order through ARun (RunExportTarget with the target's own folder and scale when
+// empty) under ARules, with the files agreed to.
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
                                     const TTargetRunProc& ARun = {}, const TReplaceFilesProc& AReplace = {},
-                                    const TExportWriteRules& ARules = {});
+                                    const TExportWriteRules& ARules = {}, const TWriteSharedFilesProc& AWriteShared = {});
 
 } // namespace qm

@@ -150,8 +150,10 @@ TEST_F(CliExport, WithOutOnlyTheFileNameOfATargetPathIsUsed)
     EXPECT_EQ(run.Err, "hero.quillmere: png: La destinazione non ha un file d'uscita\n");
     EXPECT_FALSE(fs::exists(Scratch.Path.parent_path() / "escape.png"));
     EXPECT_FALSE(fs::exists(Scratch / "escape.png"));
+    // Nothing but the file and the runs' record of what they wrote there.
     std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(Scratch / "safe")) left.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Scratch / "safe"))
+        if (entry.path().filename() != kExportRecordName) left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<fs::path>{"escape.png"});
 }
 
@@ -653,9 +655,8 @@ TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
     EXPECT_EQ(width(), 4);
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
     EXPECT_EQ(run.Code, 1);
-    EXPECT_EQ(run.Err, "hero.quillmere: png: " + file +
-                           " lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: "
-                           "--overwrite)\n");
+    EXPECT_EQ(run.Err, "hero.quillmere: png: " + file + " lo scrive in un altro modo anche l'uscita png " + file +
+                           " di questo documento: non eseguito (per sostituirlo: --overwrite)\n");
     EXPECT_EQ(width(), 4);
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--overwrite"});
     EXPECT_EQ(run.Code, 0) << run.Err;
@@ -686,9 +687,8 @@ TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "hero.quillmere: sequence: " + (Scratch / "F" / "s_000.png").string() + ", " +
-                           (Scratch / "F" / "s_001.png").string() +
-                           " li scrive in un altro modo un'altra uscita di questo documento: non eseguito (per "
-                           "sostituirli: --overwrite)\n");
+                           (Scratch / "F" / "s_001.png").string() + " li scrive in un altro modo anche l'uscita sequence " +
+                           (Scratch / "F" / "s.png").string() + " di questo documento: non eseguito (per sostituirli: --overwrite)\n");
 }
 
 // An output folder where the run's staging folder cannot be made (nobody, the superuser

@@ -13,6 +13,7 @@
 
 #include "CliTestSupport.h"
 #include "algorithms/UPngReader.h"
+#include "algorithms/UPngTestSupport.h"
 #include "export/EveryKindTestSupport.h"
 #include "export/TileExportTestSupport.h"
 #include "export/UExportMarks.h"
@@ -119,10 +120,13 @@ protected:
     TCliScratch Scratch;
 };
 
-std::string ClashText(const std::string& AKind, const std::string& AFile)
+// The line of a run held because another output of the document writes AFile otherwise: both
+// outputs named.
+std::string ClashText(const std::string& AKind, const std::string& AFile, const std::string& AOther,
+                      const std::string& AProject = "tiles.quillmere")
 {
-    return "tiles.quillmere: " + AKind + ": " + AFile +
-           " lo scrive in un altro modo un'altra uscita di questo documento: non eseguito (per sostituirlo: --overwrite)\n";
+    return AProject + ": " + AKind + ": " + AFile + " lo scrive in un altro modo anche l'uscita " + AOther +
+           " di questo documento: non eseguito (per sostituirlo: --overwrite)\n";
 }
 
 // The Godot tileset and the Tiled export of one tileset write one picture into one folder. After
@@ -150,7 +154,8 @@ TEST_F(CliSharedFiles, APictureTwoOutputsWriteIsAClashAtAnotherScaleWhicheverRan
             const TCliRun run = Export("tiles.quillmere", {"--target=" + kind, "--scale=2"});
             EXPECT_EQ(run.Code, 1);
             EXPECT_EQ(run.Out, "");
-            EXPECT_EQ(run.Err, ClashText(kind, Out("tiles.png")));
+            const std::string other = kind == "tiled" ? "godot-tileset " + Out("tiles.tres") : "tiled " + Out("tiles.tsx");
+            EXPECT_EQ(run.Err, ClashText(kind, Out("tiles.png"), other));
             EXPECT_EQ(FolderBytes(Scratch / "out"), written);
         }
         // Both at scale 2 in one run write the picture alike; so do both at their own scale.
@@ -169,12 +174,47 @@ TEST_F(CliSharedFiles, APictureTwoOutputsWriteIsAClashAtAnotherScaleWhicheverRan
         EXPECT_EQ(run.Code, 0) << run.Err;
         EXPECT_EQ(LoadPngFile(Out("tiles.png")).Width, 2 * width);
         run = Export("tiles.quillmere", {"--target=godot-tileset"});
-        EXPECT_EQ(run.Err, ClashText("godot-tileset", Out("tiles.png")));
+        EXPECT_EQ(run.Err, ClashText("godot-tileset", Out("tiles.png"), "tiled " + Out("tiles.tsx")));
         SaveTiles(2, 2);
         for (const std::string& kind : order) {
             run = Export("tiles.quillmere", {"--target=" + kind});
             EXPECT_EQ(run.Code, 0) << run.Err;
         }
+    }
+}
+
+// One-off runs of the console (--format: no target of the project) into one folder: the Godot
+// tileset, then the Tiled export at the same scale (the same picture: nothing to hold), then the
+// Tiled export at scale 2, which would put a picture twice as large under the Godot tileset's
+// tiles: held, the Godot output named, and the picture as it was (ImageMagick reads its size).
+// A stored target run alone at another scale than the project's other target that shares its
+// picture is held alike on the first run, into an empty folder, and on every later one.
+TEST_F(CliSharedFiles, AOneOffSeesEveryOtherOutputOnTheFirstRunAsOnEveryLater)
+{
+    QM_REQUIRE_TOOL("identify");
+    SaveProjectFile(*MakeTileDocument(TTileset()), (Scratch / "plain.quillmere").string());
+    const auto size = [&] {
+        return RunCommand("identify -format '%w %h' " + ShellQuote(Out("plain.png"))).Output;
+    };
+    for (const std::string format : {"godot-tileset", "tiled"}) {
+        const TCliRun run = Export("plain.quillmere", {"--format=" + format, "--out=out"});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+    }
+    const std::string picture = size();
+    const auto written = FolderBytes(Scratch / "out");
+    const TCliRun run = Export("plain.quillmere", {"--format=tiled", "--scale=2", "--out=out"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, ClashText("tiled", Out("plain.png"), "godot-tileset " + Out("plain.tres"), "plain.quillmere"));
+    EXPECT_EQ(FolderBytes(Scratch / "out"), written);
+    EXPECT_EQ(size(), picture);
+
+    SaveTiles(1, 1);
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        const TCliRun alone = Export("tiles.quillmere", {"--target=godot-tileset", "--scale=2"});
+        EXPECT_EQ(alone.Code, 1);
+        EXPECT_EQ(alone.Err, ClashText("godot-tileset", Out("tiles.png"), "tiled " + Out("tiles.tsx")));
+        EXPECT_FALSE(fs::exists(Out("tiles.png")));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "CliTestSupport.h"
+#include "export/UExportRecord.h"
 
 namespace qm {
 namespace {
@@ -45,7 +46,8 @@ return { kind = "exporter", extension = "txt",
     EXPECT_EQ(run.Out, (scratch / "out" / "hero.png").string() + "\n");
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(scratch / "out")) left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, std::set<std::string>{"hero.png"}) << "no file of the stuck run, no staging folder";
+    // The picture and the record of the run that wrote it.
+    EXPECT_EQ(left, (std::set<std::string>{kExportRecordName, "hero.png"})) << "no file of the stuck run, no staging folder";
 }
 
 } // namespace

@@ -124,8 +124,9 @@ TEST_F(ExportOwnership, ATargetsFilesStayItsOwnWhateverItsSettingsBecome)
 }
 
 // Two targets of one kind that write one file and differ in one setting only are two outputs:
-// each run alone, the second is held as another output's, also once the list went through a
-// project file; the first stays free to run again.
+// each run alone is held as the other's clash, on the first run into an empty folder as on every
+// later one, also once the list went through a project file; with the second off, the first's
+// files are its own.
 TEST_F(ExportOwnership, OutputsThatDifferOnlyInTheirSettingsAreToldApart)
 {
     for (const TSettingChange& change : SettingChanges()) {
@@ -148,36 +149,51 @@ TEST_F(ExportOwnership, OutputsThatDifferOnlyInTheirSettingsAreToldApart)
             for (const auto& entry : fs::recursive_directory_iterator(FOut)) files[entry.path().string()] = ReadBytes(entry.path());
             return files;
         };
-        ASSERT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
-        const auto written = folderBytes();
-        const TExportOutcome held = ConsoleRun(*document, document->ExportTargets().GetItem(1));
+        const auto enable = [&](int32_t AIndex, bool AOn) {
+            const auto list = document->ExportTargets().Clone();
+            TExportTarget target = list->GetItem(AIndex);
+            target.Enabled = AOn;
+            list->SetItem(AIndex, target);
+            document->SetExportTargets(*list);
+        };
         // Each file of the first that the second writes too: the named one, or every frame of a
         // sequence.
         std::vector<std::string> shared;
+        const std::vector<std::string> firstFiles = ExportTargetFiles(*document, document->ExportTargets().GetItem(0));
         for (const std::string& file : ExportTargetFiles(*document, document->ExportTargets().GetItem(1)))
-            if (written.contains(file)) shared.push_back(file);
+            if (std::find(firstFiles.begin(), firstFiles.end(), file) != firstFiles.end()) shared.push_back(file);
+        std::sort(shared.begin(), shared.end());
         if (shared.empty()) {
             // A variant alone writes files of its own name: nothing to tell apart.
-            EXPECT_TRUE(held.Ok()) << held.Error;
+            EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
+            EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(1)).Ok());
             continue;
         }
-        EXPECT_EQ(held.Clashing, shared);
-        EXPECT_EQ(held.Error, PathList(shared) + (shared.size() == 1 ? " lo" : " li") +
-                                  " scrive in un altro modo un'altra uscita di questo documento");
-        EXPECT_EQ(folderBytes(), written);
-        // The first is held too while the second is on: the second writes those files
-        // otherwise, whichever ran last. With the second off, the files are the first's own.
-        const TExportOutcome firstAgain = ConsoleRun(*document, document->ExportTargets().GetItem(0));
-        std::vector<std::string> clashing = firstAgain.Clashing;
-        std::sort(clashing.begin(), clashing.end());
-        std::sort(shared.begin(), shared.end());
-        EXPECT_EQ(clashing, shared);
-        EXPECT_EQ(folderBytes(), written);
-        const auto alone = document->ExportTargets().Clone();
-        TExportTarget off = alone->GetItem(1);
-        off.Enabled = false;
-        alone->SetItem(1, off);
-        document->SetExportTargets(*alone);
+        const auto expectHeld = [&](int32_t AIndex) {
+            SCOPED_TRACE(AIndex);
+            const auto before = folderBytes();
+            const TExportOutcome held = ConsoleRun(*document, document->ExportTargets().GetItem(AIndex));
+            std::vector<std::string> clashing = held.Clashing;
+            std::sort(clashing.begin(), clashing.end());
+            EXPECT_EQ(clashing, shared);
+            const TExportTarget other = document->ExportTargets().GetItem(1 - AIndex);
+            EXPECT_EQ(held.Error, PathList(held.Clashing) + (shared.size() == 1 ? " lo" : " li") +
+                                      " scrive in un altro modo anche l'uscita «" + ExportKindCaption(other.Kind) + "» " +
+                                      other.Path + " di questo documento");
+            EXPECT_EQ(folderBytes(), before);
+        };
+        // The first run into the empty folder is held as every later one: nothing written.
+        expectHeld(0);
+        EXPECT_TRUE(folderBytes().empty());
+        // With the second off, the files are the first's own, run after run.
+        enable(1, false);
+        ASSERT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
+        EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
+        // The second on again: each is held, whichever ran last.
+        enable(1, true);
+        expectHeld(1);
+        expectHeld(0);
+        enable(1, false);
         EXPECT_TRUE(ConsoleRun(*document, document->ExportTargets().GetItem(0)).Ok());
     }
 }

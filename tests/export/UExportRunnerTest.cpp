@@ -500,7 +500,8 @@ TEST_F(ExportRunner, AClashOverSeveralFilesNamesThemAll)
     ASSERT_TRUE(RunExportTarget(*document, small).Ok());
     const TExportOutcome held = RunExportTarget(*document, large);
     EXPECT_EQ(held.Error, Out("s_000.png") + ", " + Out("s_001.png") + ", " + Out("s_002.png") +
-                              " li scrive in un altro modo un'altra uscita di questo documento");
+                              " li scrive in un altro modo anche l'uscita «Sequenza di PNG» " + Out("s.png") +
+                              " di questo documento");
     EXPECT_EQ(held.Clashing.size(), 3u);
 }
 

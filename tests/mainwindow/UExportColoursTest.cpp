@@ -3,12 +3,20 @@
 // without a choice, the colours shown (the Aseprite file: its base palette, as its note says);
 // the target it leaves writes the same colours again on every later run (a save, "Riesporta
 // tutto", the batch, the console in place), whichever colours the window shows then, until a
-// choice changes (the console's --variant).
+// choice changes (the console's --variant). And what every road that writes export files leaves
+// alone: a file it did not write, and one another output of the document uses.
 
 #include "AnswerEveryDialog.h"
 #include "ExportColourKinds.h"
 #include "MainWindowTestUtils.h"
+#include "ModalTestUtils.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
+
+#include "export/TileExportTestSupport.h"
+#include "export/UExportFiles.h"
+#include "export/ui/UFormGodotExport.h"
+#include "shell/ui/UFormImportReport.h"
 
 #include "files/UBatchRunner.h"
 #include "files/ui/UFormBatch.h"
@@ -21,6 +29,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <nlohmann/json.hpp>
 
@@ -190,6 +199,18 @@ protected:
             });
         return row;
     }
+    // The window shown, with the exporter script AText as scripts/AName the only one there.
+    void StartWithScript(const char* AName, const char* AText)
+    {
+        fs::create_directories(File("scripts"));
+        WriteBytes(File("scripts") + "/" + AName, AText);
+        StartForm(true);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ScriptLibrary().Configure(File("scripts"), "", {});
+        ScriptLibrary().Refresh();
+        InstallScriptExportHook();
+    }
     TCommandResult Console(const std::string& AProject, const std::string& AMore = "")
     {
         return RunCommand(ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli") + " export " + ShellQuote(AProject) + " " +
@@ -211,14 +232,8 @@ TEST_F(ExportColours, EveryRoadWritesTheColoursOfItsChoiceOnceAndOnEveryLaterRun
     QM_REQUIRE_TOOL("convert");
     const bool aseParser = HasTool("node") && fs::exists(fs::path(QM_BINARY_DIR) / "npm/node_modules/ase-parser/package.json");
     if (!aseParser) GTEST_SKIP() << "ase-parser is missing: run scripts/setup";
-    fs::create_directories(File("scripts"));
-    WriteBytes(File("scripts/shown.lua"), kShownScript);
-    StartForm(true);
-    Form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-    ScriptLibrary().Configure(File("scripts"), "", {});
-    ScriptLibrary().Refresh();
-    InstallScriptExportHook();
+    StartWithScript("shown.lua", kShownScript);
+    if (HasFailure()) return;
     QAction* save = FindMenuAction(*Form, "File/Salva");
     QAction* reexport = FindMenuAction(*Form, "File/Riesporta tutto");
     ASSERT_TRUE(save && reexport);
@@ -320,6 +335,141 @@ TEST_F(ExportColours, EveryRoadWritesTheColoursOfItsChoiceOnceAndOnEveryLaterRun
                 EXPECT_GT(named, 0) << run.Output;
             }
     }
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+}
+
+// An exporter script that writes the file named for it and a picture beside it.
+constexpr const char* kTwoFilesScript = R"lua(
+return { kind = "exporter", name = "Two", extension = "txt",
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", "two")
+    out:png(params.baseName .. ".png", doc:compose(1))
+  end }
+)lua";
+
+// The table of the roads that write export files (a one-off "Tileset per Tiled…" at scale 2 in
+// the window, the console's one-off --format=tiled --scale=2, a Tiled target at scale 2 run by
+// the save, "Riesporta tutto" and the batch, and a script's one-off in the window that writes
+// the picture beside its own file) against what stands where they write the picture tiles.png:
+// a user's picture; the picture the same road wrote before, saved again by the user's editor
+// (the mark is gone); the picture of the Godot tileset that a one-off of the console wrote, which
+// that tileset's tiles are cut from. Each question is answered as a user who presses Enter on a
+// question about another output's file and Escape on the others. The picture stays as it was on
+// every road, and every road says so: the window asks (about another output's file with a
+// question of its own that names it), the console and the script's run name the other output.
+TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
+{
+    StartWithScript("two.lua", kTwoFilesScript);
+    if (HasFailure()) return;
+    enum class TRoad { WindowOneOff, ConsoleOneOff, Save, ReexportAll, Batch, Script };
+    struct TRoadRow {
+        const char* Name;
+        TRoad Road;
+        const char* Wrote;  // the console run that writes the road's own output
+    };
+    const TRoadRow roads[] = {
+        {"window one-off", TRoad::WindowOneOff, " --format=tiled --scale=2"},
+        {"console one-off", TRoad::ConsoleOneOff, " --format=tiled --scale=2"},
+        {"save", TRoad::Save, " --format=tiled --scale=2"},
+        {"Riesporta tutto", TRoad::ReexportAll, " --format=tiled --scale=2"},
+        {"batch", TRoad::Batch, " --format=tiled --scale=2"},
+        {"script", TRoad::Script, " --format=script:two"},
+    };
+    enum class TStands { UsersFile, EditedFile, OtherOutputsFile };
+    const char* const clashTitle = "File usati da un'altra uscita";
+    TRgbaImage users(3, 3);
+    users.Pixels[4] = 0xFF00FF00u;
+    for (const TRoadRow& road : roads)
+        for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile}) {
+            const std::string name = std::string(road.Name) + (stands == TStands::UsersFile    ? ", a user's file"
+                                                               : stands == TStands::EditedFile ? ", an edited file"
+                                                                                               : ", another output's file");
+            SCOPED_TRACE(name);
+            const fs::path folder = Folder / ("roads-" + std::to_string(static_cast<int>(road.Road)) + "-" +
+                                              std::to_string(static_cast<int>(stands)));
+            const std::string out = (folder / "out").string();
+            fs::create_directories(out);
+            TTileset tileset;
+            tileset.GodotExport = TileExportSettings(out, "tiles");
+            auto document = MakeTileDocument(tileset);
+            const bool stored = road.Road == TRoad::Save || road.Road == TRoad::ReexportAll || road.Road == TRoad::Batch;
+            if (stored) {
+                TExportTargets targets;
+                TExportTarget target = TExportTarget::Default(TExportKind::Tiled);
+                target.Path = out + "/tiles.tsx";
+                target.Scale = 2;
+                targets.Add(target);
+                document->SetExportTargets(targets);
+            }
+            const std::string project = (folder / "tiles.quillmere").string();
+            SaveProjectFile(*document, project);
+            const std::string picture = out + "/tiles.png";
+            if (stands == TStands::UsersFile) SaveRgbaPng(users, picture);
+            if (stands == TStands::EditedFile) {
+                const TCommandResult wrote = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
+                ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+                SaveRgbaPng(users, picture);
+            }
+            if (stands == TStands::OtherOutputsFile) {
+                // Written on the user's word where the project's Tiled target at scale 2 is there
+                // already: that target writes the picture otherwise.
+                const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(out));
+                ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+            }
+            const std::string bytes = ReadBytes(picture);
+            Form->OpenFile(project);
+            ASSERT_EQ(Form->FileName(), project);
+            Form->StatusBar().Message()->clear();
+            std::vector<std::string> said;
+            const auto answer = [&](const std::function<void()>& ARun) {
+                AnswerEveryModal(
+                    [&](QDialog& ADialog) {
+                        if (auto* report = dynamic_cast<TFormImportReport*>(&ADialog)) {
+                            const std::string title = report->windowTitle().toStdString();
+                            said.push_back(title);
+                            for (int row = 0; row < report->List()->count(); ++row)
+                                said.push_back(report->List()->item(row)->text().toStdString());
+                            RealKey(report, title == clashTitle ? Qt::Key_Return : Qt::Key_Escape);
+                        } else if (qobject_cast<QFileDialog*>(&ADialog)) {
+                            AnswerFileDialog(ADialog, out + "/tiles.txt");
+                        } else if (auto* box = qobject_cast<QMessageBox*>(&ADialog); box && box->button(QMessageBox::Yes)) {
+                            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                        } else if (dynamic_cast<TFormGodotExport*>(&ADialog)) {
+                            TypeValue(ADialog.findChild<QSpinBox*>(), 2);
+                            Click(ADialog, "Esporta");
+                        } else {
+                            ADialog.accept();
+                        }
+                    },
+                    ARun, [](QDialog& ADialog) { return !qobject_cast<QProgressDialog*>(&ADialog); });
+                said.push_back(Status());
+            };
+            switch (road.Road) {
+            case TRoad::WindowOneOff: answer([&] { Form->CommandAction("ActExportTiled")->trigger(); }); break;
+            case TRoad::Script: answer([&] { Form->CommandAction("ActExportWithScript")->trigger(); }); break;
+            case TRoad::Save: answer([&] { Form->CommandAction("ActSave")->trigger(); }); break;
+            case TRoad::ReexportAll: answer([&] { Form->CommandAction("ActReexportAll")->trigger(); }); break;
+            case TRoad::Batch: said.push_back(RunBatch(project)); break;
+            case TRoad::ConsoleOneOff: {
+                const TCommandResult run = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
+                EXPECT_NE(run.Status, 0);
+                said.push_back(run.Output);
+                break;
+            }
+            }
+            EXPECT_EQ(ReadBytes(picture), bytes) << "replaced";
+            std::string words;
+            for (const std::string& text : said) words += text + "\n";
+            const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
+            if (stands != TStands::OtherOutputsFile)
+                EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
+            else if (road.Road == TRoad::Batch)
+                EXPECT_TRUE(says("0 export aggiornati, 1 non riusciti")) << words;
+            else if (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script)
+                EXPECT_TRUE(says("godot-tileset " + out + "/tiles.tres") || says("«Godot TileSet» " + out + "/tiles.tres")) << words;
+            else
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Godot TileSet» tiles.tres\n")) << words;
+        }
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
 }
 

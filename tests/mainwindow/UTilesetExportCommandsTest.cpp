@@ -7,6 +7,7 @@
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
 #include "ProgressHold.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -74,6 +75,16 @@ protected:
         return action;
     }
     int32_t Targets() const { return Form->Document()->ExportTargets().Count(); }
+    // "Tileset per Tiled…" at AScale, confirmed with "Esporta"; AMore answers the dialogs after it.
+    void ExportTiled(int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore)
+    {
+        std::vector<std::function<void(QDialog&)>> acts = {[AScale](QDialog& ADialog) {
+            TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
+            Click(ADialog, "Esporta");
+        }};
+        acts.insert(acts.end(), AMore.begin(), AMore.end());
+        AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
+    }
 };
 
 TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTargets)
@@ -178,14 +189,7 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     StartForm(true);
     Form->OpenFile(project);
     ASSERT_EQ(Form->FileName(), project);
-    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
-        std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) {
-            TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
-            Click(ADialog, "Esporta");
-        }};
-        acts.insert(acts.end(), AMore.begin(), AMore.end());
-        AnswerModals(acts, [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
-    };
+    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) { ExportTiled(AScale, std::move(AMore)); };
     const auto sheet = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) {
         std::vector<std::function<void(QDialog&)>> acts = {
             [&](QDialog& ADialog) {
@@ -207,7 +211,8 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     const TCommandResult second = console();
     EXPECT_EQ(second.Status, 0) << second.Output;
 
-    // Otherwise the tileset asks about the files it finds there, and keeps them on Annulla.
+    // Otherwise the tileset asks about the picture, which the Godot target writes at its own
+    // scale, naming that output, and keeps the files on Annulla.
     std::map<std::string, std::string> before;
     for (const auto& entry : fs::directory_iterator(Out())) before[entry.path().string()] = ReadBytes(entry.path().string());
     std::vector<std::string> asked;
@@ -217,7 +222,7 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
         Click(ADialog, "Annulla");
     };
     tiled(2, {keep});
-    EXPECT_NE(std::find(asked.begin(), asked.end(), OutFile("tiles.png")), asked.end());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "tiles.png: lo usa anche «Godot TileSet» tiles.tres"), asked.end());
     for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
     // The sheet's own files stay its own at another scale: the save dialog asked about the
     // picture, and its JSON is replaced with it.
@@ -226,6 +231,47 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     EXPECT_NE(ReadBytes(OutFile("hero.json")), before[OutFile("hero.json")]);
     const TCommandResult third = console();
     EXPECT_EQ(third.Status, 0) << third.Output;
+}
+
+// One-off exports of a saved tileset that leave no target: "Tileset…" for Godot, then "Tileset per
+// Tiled…" at the same scale, which writes the Godot tileset's picture alike and asks nothing,
+// then "Tileset per Tiled…" at scale 2, which would put a picture twice as large under the Godot
+// tileset's tiles. That asks on its own, naming the picture and the Godot output, and Enter, as
+// Escape, pressed as a keyboard does, keeps the files: the picture keeps its size (ImageMagick)
+// and the Tiled tileset still says so.
+TEST_F(TilesetExportCommands, AOneOffAsksBeforeAPictureAnotherOutputUsesAndEnterKeepsIt)
+{
+    QM_REQUIRE_TOOL("identify");
+    QM_REQUIRE_TOOL("xmllint");
+    StartForm(true);
+    OpenTileset();
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("t.quillmere")));
+    const auto tiled = [&](int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore) { ExportTiled(AScale, std::move(AMore)); };
+    AnswerModals({[&](QDialog& ADialog) { Click(ADialog, "Esporta"); }},
+                 [&] { Menu("File/Esporta per Godot/Tileset…")->trigger(); });
+    tiled(1, {});
+    EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + OutFile("tiles.tsx"));
+    ASSERT_EQ(Targets(), 0);
+    const auto size = [&] { return RunCommand("identify -format '%w %h' " + ShellQuote(OutFile("tiles.png"))).Output; };
+    const std::string picture = size();
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(Out())) before[entry.path().string()] = ReadBytes(entry.path().string());
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Escape");
+        tiled(2, {[&](QDialog& ADialog) {
+            auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+            EXPECT_EQ(report.windowTitle().toStdString(), "File usati da un'altra uscita");
+            ASSERT_EQ(report.List()->count(), 1);
+            EXPECT_EQ(report.List()->item(0)->text().toStdString(), "tiles.png: lo usa anche «Godot TileSet» tiles.tres");
+            RealKey(&report, key);
+        }});
+        EXPECT_EQ(Status(), "Export annullato: i file delle altre uscite restano come sono");
+        EXPECT_EQ(size(), picture);
+        for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
+    }
+    const TCommandResult image = RunCommand("xmllint --xpath 'concat(/tileset/image/@width, \" \", /tileset/image/@height)' " +
+                                            ShellQuote(OutFile("tiles.tsx")));
+    EXPECT_EQ(image.Output, picture + "\n");
 }
 
 // A tileset whose 256 x 256 map takes the exports a while.

@@ -15,6 +15,8 @@
 #include "scripting/ui/UFormExportTarget.h"
 #include "scripting/ui/UFormExportTargets.h"
 #include "scripting/ui/UScriptParamsEditor.h"
+#include "shell/ui/UFormImportReport.h"
+#include "model/ULocalization.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -97,6 +99,14 @@ static const TScreenshotRegistrar registrar({
          static std::unique_ptr<TPalette> palette;
          palette = CyclePalette(*AMain.Document());
          return BuildPaletteCyclesDialog(nullptr, AMain.Theme(), *palette, {{"Acqua", 150}});
+     }},
+    {"shared-files-question",
+     [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+         return std::make_unique<TFormImportReport>(
+             nullptr, AMain.Theme(), Translate("File usati da un'altra uscita"),
+             Translate("Un'altra uscita del documento usa questi file come li scrive lei: scriverli in un altro modo la rompe. Scriverli lo stesso?"),
+             std::vector<std::string>{TranslateFmt("%s: lo usa anche %s", "tiles.png", "«Godot TileSet» tiles.tres")}, true,
+             "Scrivi");
      }},
     {"script-params",
      [](TFormMain& AMain) -> std::unique_ptr<QWidget> {

@@ -28,6 +28,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMouseEvent>
@@ -151,6 +153,32 @@ bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, co
                             true, TrNoop("Sostituisci"));
 }
 
+bool TExportTargetsPart::AskWritingShared(const std::vector<TOutputClash>& AClashes)
+{
+    std::vector<std::string> lines;
+    for (const TOutputClash& clash : AClashes)
+        lines.push_back(TranslateFmt("%s: lo usa anche %s", PathFileName(clash.File), ClashingOutputText(clash, true)));
+    TFormImportReport form(FHost.DialogOwner(), FHost.Theme(), Translate("File usati da un'altra uscita"),
+                           Translate("Un'altra uscita del documento usa questi file come li scrive lei: scriverli in un altro modo la rompe. Scriverli lo stesso?"),
+                           lines, true, TrNoop("Scrivi"));
+    for (int row = 0; row < form.List()->count() && row < static_cast<int>(AClashes.size()); ++row)
+        form.List()->item(row)->setToolTip(QString::fromStdString(
+            TranslateFmt("%s: lo usa anche %s", AClashes[static_cast<size_t>(row)].File,
+                         ClashingOutputText(AClashes[static_cast<size_t>(row)]))));
+    // Enter keeps the files, as Escape does: writing them is never the default answer.
+    const QString keep = QString::fromStdString(Translate("Annulla"));
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        button->setAutoDefault(button->text() == keep);
+        button->setDefault(button->text() == keep);
+    }
+    return form.exec() == QDialog::Accepted;
+}
+
+std::function<bool(const std::vector<TOutputClash>& AClashes)> TExportTargetsPart::WriteSharedQuestion()
+{
+    return [this](const std::vector<TOutputClash>& AClashes) { return AskWritingShared(AClashes); };
+}
+
 std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::ReplaceQuestion()
 {
     return [this](const std::vector<std::string>& AFiles) {
@@ -170,9 +198,20 @@ bool TExportTargetsPart::ConfirmExport(const TExportTarget& ATarget, TExportWrit
     // The user named one file in the save dialog, which asked about it: every other file that
     // is there already and is not this export's own, a palette variant's included, is asked about.
     ARules.Agreed.push_back(ATarget.Path);
-    const std::vector<std::string> foreign = ExportTargetForeignFiles(document, ATarget, "", ARules);
-    if (foreign.empty()) return true;
     const uint64_t identity = ActiveIdentity();
+    // A file another output of the document writes otherwise, there already or not, the named
+    // one too: asked about on its own, and kept unless the user says otherwise.
+    if (const std::vector<TOutputClash> clashes = ExportTargetClashes(document, ATarget, "", ARules); !clashes.empty()) {
+        if (!AskWritingShared(clashes)) {
+            if (StillActive(identity))
+                FHost.SetStatusMessage(Translate("Export annullato: i file delle altre uscite restano come sono"));
+            return false;
+        }
+        if (!StillActive(identity)) return false;
+        for (const TOutputClash& clash : clashes) ARules.SharedAgreed.push_back(clash.File);
+    }
+    const std::vector<std::string> foreign = ExportTargetForeignFiles(*FHost.Document(), ATarget, "", ARules);
+    if (foreign.empty()) return true;
     if (AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?"))) {
         ARules.Agreed.insert(ARules.Agreed.end(), foreign.begin(), foreign.end());
         return StillActive(identity);
@@ -214,7 +253,7 @@ TTargetRunReport TExportTargetsPart::ReexportAll()
     const TTargetRunReport report = RunDocumentTargets(
         document, FExportTrust[FHost.ActiveSession()->Key()],
         [this](const TExportTarget& ATarget, const TExportWriteRules& ARules) { return RunAndRecordTarget(ATarget, ARules); },
-        ReplaceQuestion(), WriteRules());
+        ReplaceQuestion(), WriteRules(), WriteSharedQuestion());
     FExportFailed = report.Failed > 0 || !report.Colliding.empty();
     return report;
 }
@@ -304,7 +343,7 @@ void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
     trust.MarkOutside(*document, loaded.OutsideExportTargets);
     ConfirmHeldExports(*document, trust,
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export?"));
-    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion(), WriteRules());
+    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion(), WriteRules(), WriteSharedQuestion());
     const std::string name = fs::path(AFileName).filename().string();
     std::string text = report.Succeeded + report.Failed > 0
                            ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, report.Succeeded, report.Failed)

@@ -17,6 +17,8 @@
 
 namespace qm {
 
+struct TOutputClash;
+
 class TExportTargetsPart final : public TWindowPart, public IExportEntry {
 public:
     explicit TExportTargetsPart(IWindowHost& AHost)
@@ -63,6 +65,10 @@ private:
     bool AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt);
     // The question of a run of a document's targets (the save, "Riesporta tutto", the project panel).
     std::function<bool(const std::vector<std::string>& AFiles)> ReplaceQuestion();
+    // The one question before files that other outputs of the document write otherwise are
+    // written: it names each file and the output that uses it, and its default answer keeps them.
+    bool AskWritingShared(const std::vector<TOutputClash>& AClashes);
+    std::function<bool(const std::vector<TOutputClash>& AClashes)> WriteSharedQuestion();
     void ActExportTargets();
     void ActExportSheet();
     void ActExportGodotFrames();
