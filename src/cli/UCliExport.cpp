@@ -139,6 +139,9 @@ int ListFile(const std::string& AFileName, const TSpriteDocument& ADocument, TCo
         const TExportTarget target = targets.GetItem(i);
         AOutput.Add("  " + std::to_string(i + 1) + "  " + ExportKindName(target.Kind) + "  " +
                     (target.Enabled ? "on" : "off") + "  " + target.Path);
+        // The colours a one-off left it, which its file names do not tell.
+        if (target.Variants == TExportVariants::Base && !target.ShownVariant.empty())
+            AOutput.Add("     " + TranslateFmt("colori della variante «%s»", target.ShownVariant));
         for (const std::string& file : ExportTargetFiles(ADocument, target)) AOutput.Add("       " + file);
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "cli/UCliCommands.h"
 #include "cli/UCliOptions.h"
 #include "cli/UConsoleLines.h"
+#include "export/UExportFiles.h"
 #include "model/ULocalization.h"
 #include "model/UTextUtils.h"
 #include "tilemaps/URpgMakerImport.h"
@@ -72,6 +73,8 @@ int RunImportCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConso
     options.WriteQuillmere = !AOptions.NoQuillmere;
     options.WriteScene = AOptions.Scene;
     options.SkipDuplicates = !AOptions.KeepDuplicates;
+    // Files the import did not write, or that changed since, are replaced only when asked for.
+    options.ReplaceAny = AOptions.Overwrite;
 
     const std::string destination = fs::absolute(AOptions.OutDir).lexically_normal().string();
     const std::vector<TSheetEntry> sheets = CollectSheets(AOptions, destination);
@@ -88,7 +91,9 @@ int RunImportCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConso
         std::string line = fmt::format("{}: {} {} px", sheet.Path, RpgTileTypeName(result.Recognition.FileType),
                                        result.Recognition.Cell);
         if (result.Recognition.Scale > 1) line += fmt::format(" ×{}", result.Recognition.Scale);
-        line += " · " + RpgImportSummary(result);
+        line += " · " + (result.Kept.empty() ? RpgImportSummary(result)
+                                             : TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)",
+                                                            PathList(result.Kept)));
         if (result.Status == TRpgImportStatus::Written || result.Status == TRpgImportStatus::Duplicate) {
             AOutput.Add(line);
         } else {

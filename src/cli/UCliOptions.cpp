@@ -176,7 +176,7 @@ std::string UsageText()
         "                    [--method=auto|nearest|mmpx|scale2x|scale3x|blocks|grid] [--out=<file.quillmere>]",
         "QuillmereCli import-rpgmaker <file|folder>... --out=<folder> [--recursive] [--format=auto|48|32|16]",
         "                    [--type=A1..A5|B..E] [--size=art|cell] [--no-godot] [--no-quillmere] [--scene]",
-        "                    [--keep-duplicates]",
+        "                    [--keep-duplicates] [--overwrite]",
         "",
         "kind: png, sheet, gif, sequence, sheet-doc, godot-frames, godot-tileset, map-png, aseprite, tiled, ldtk,",
         "      godot-stylebox, bmfont, script:<id>",
@@ -194,6 +194,8 @@ std::string UsageText()
     text += Translate("1 almeno un export non riuscito, 2 argomenti sbagliati o file non leggibile.");
     text += '\n';
     text += Translate("Con --overwrite si sostituiscono anche i file esistenti che l'export non ha scritto; mai un file di progetto.");
+    text += '\n';
+    text += Translate("import-rpgmaker sostituisce da sé solo i file che ha scritto e che nessuno ha cambiato dopo; con --overwrite anche gli altri.");
     return text;
 }
 

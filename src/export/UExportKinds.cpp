@@ -136,8 +136,8 @@ TExportTarget OneOffTarget(const TSpriteDocument& ADocument, const TExportTarget
     target.ShownVariant.clear();
     const TPalette& palette = ADocument.Palette();
     const int32_t shown = palette.ActiveVariant();
-    if (OneOffColours(target.Kind) == TOneOffColours::Shown && target.Variants == TExportVariants::Base &&
-        !target.UsesPaletteShader() && shown >= 0 && shown < palette.VariantCount())
+    if (OneOffColours(target.Kind) == TOneOffColours::Shown && target.Variants == TExportVariants::Base && shown >= 0 &&
+        shown < palette.VariantCount())
         target.ShownVariant = palette.GetVariantName(shown);
     return target;
 }

@@ -39,8 +39,9 @@ TOneOffColours OneOffColours(TExportKind AKind);
 // The target a one-off export runs and keeps for the later runs (saves, "Riesporta tutto", the
 // batch, the console), so that they all write the colours the one-off wrote: for a kind whose
 // colours are the ones shown, a target of the base colours keeps the palette variant shown by
-// name (ShownVariant; none for the base colours, or the index view, which is no colouring, and
-// none for a palette shader, whose pictures hold indices); otherwise the target as chosen.
+// name (ShownVariant; none for the base colours, or the index view, which is no colouring; with
+// a palette shader, whose pictures hold indices, its base material shows that variant's row);
+// otherwise the target as chosen.
 TExportTarget OneOffTarget(const TSpriteDocument& ADocument, const TExportTarget& ATarget);
 
 // Blanks and control characters trimmed at both ends; every character that is not a Unicode

@@ -16,8 +16,17 @@ bool VariantRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                  std::string& AMessage)
 {
     ARuns = {TVariantRun{}};
-    if (ATarget.UsesPaletteShader()) return true;
     const TPalette& palette = ADocument.Palette();
+    // A palette shader's pictures hold indices: one run, whose base material shows the variant
+    // kept (TargetBaseRow), which must still be there.
+    if (ATarget.UsesPaletteShader()) {
+        if (ATarget.Variants == TExportVariants::Base && !ATarget.ShownVariant.empty() &&
+            palette.IndexOfVariant(ATarget.ShownVariant) < 0) {
+            AMessage = TranslateFmt("La variante «%s» non esiste più", ATarget.ShownVariant);
+            return false;
+        }
+        return true;
+    }
     switch (ATarget.Variants) {
     case TExportVariants::All: {
         // Variants whose names clean to one suffix ("Fire!" and "Fire?") must not share outputs.

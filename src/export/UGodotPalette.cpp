@@ -1,5 +1,6 @@
 #include "export/UGodotPalette.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/printf.h>
@@ -208,7 +209,8 @@ std::string PaletteMaterialText(const std::string& APaletteName, const std::stri
 
 TGodotPaletteFiles GodotPaletteFiles(const TSpriteDocument& ADocument, const std::string& ABase,
                                      const std::string& AMaterialBase, TExportVariants AVariants,
-                                     const std::string& AVariantName, const std::vector<TPaletteCycle>& ACycles)
+                                     const std::string& AVariantName, const std::vector<TPaletteCycle>& ACycles,
+                                     int32_t ABaseRow)
 {
     const TPalette& palette = ADocument.Palette();
     TGodotPaletteFiles files;
@@ -216,7 +218,7 @@ TGodotPaletteFiles GodotPaletteFiles(const TSpriteDocument& ADocument, const std
     if (!ValidCycles(palette, ACycles).empty()) files.Cycles = ABase + "_cycles.png";
     files.Shader = JoinPath(PathFolder(ABase), kPaletteShaderName);
     files.Materials.push_back(AMaterialBase + ".tres");
-    files.MaterialRows.push_back(0);
+    files.MaterialRows.push_back(ABaseRow);
     std::vector<int32_t> variants;
     if (AVariants == TExportVariants::All || AVariants == TExportVariants::SwapTable) {
         for (int32_t v = 0; v < palette.VariantCount(); ++v) variants.push_back(v);
@@ -238,10 +240,11 @@ TGodotPaletteFiles GodotPaletteFiles(const TSpriteDocument& ADocument, const std
 std::vector<std::string> WriteGodotPaletteFiles(const TSpriteDocument& ADocument, const std::string& ABase,
                                                 const std::string& AMaterialBase, TExportVariants AVariants,
                                                 const std::string& AVariantName,
-                                                const std::vector<TPaletteCycle>& ACycles)
+                                                const std::vector<TPaletteCycle>& ACycles, int32_t ABaseRow)
 {
     const TPalette& palette = ADocument.Palette();
-    const TGodotPaletteFiles files = GodotPaletteFiles(ADocument, ABase, AMaterialBase, AVariants, AVariantName, ACycles);
+    const TGodotPaletteFiles files =
+        GodotPaletteFiles(ADocument, ABase, AMaterialBase, AVariants, AVariantName, ACycles, ABaseRow);
     const std::vector<TPaletteCycle> valid = ValidCycles(palette, ACycles);
     std::vector<std::string> written;
     SaveRgbaPng(PaletteTexture(palette), files.Palette);
@@ -356,12 +359,18 @@ std::vector<std::string> ExportGodotPalette(const TSpriteDocument& ADocument, co
     return written;
 }
 
+int32_t TargetBaseRow(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    if (ATarget.Variants != TExportVariants::Base || ATarget.ShownVariant.empty()) return 0;
+    return std::max(0, ADocument.Palette().IndexOfVariant(ATarget.ShownVariant) + 1);
+}
+
 std::vector<std::string> TargetPaletteFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                             const std::string& APath)
 {
     const std::string base = PathWithoutExtension(APath);
-    const TGodotPaletteFiles files =
-        GodotPaletteFiles(ADocument, base, base + "_material", ATarget.Variants, ATarget.VariantName, ATarget.Cycles);
+    const TGodotPaletteFiles files = GodotPaletteFiles(ADocument, base, base + "_material", ATarget.Variants,
+                                                       ATarget.VariantName, ATarget.Cycles, TargetBaseRow(ADocument, ATarget));
     std::vector<std::string> list = {files.Palette};
     if (!files.Cycles.empty()) list.push_back(files.Cycles);
     list.push_back(files.Shader);
@@ -374,7 +383,7 @@ std::vector<std::string> WriteTargetPaletteFiles(const TSpriteDocument& ADocumen
 {
     const std::string base = PathWithoutExtension(APath);
     return WriteGodotPaletteFiles(ADocument, base, base + "_material", ATarget.Variants, ATarget.VariantName,
-                                  ATarget.Cycles);
+                                  ATarget.Cycles, TargetBaseRow(ADocument, ATarget));
 }
 
 std::string TargetMaterialName(const std::string& APath) { return PathBaseName(APath) + "_material.tres"; }

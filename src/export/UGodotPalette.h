@@ -59,16 +59,18 @@ std::string PaletteMaterialText(const std::string& APaletteName, const std::stri
 // base_palette.png, base_cycles.png (with a valid cycle), the shader beside them, and
 // AMaterialBase.tres followed by AMaterialBase_<variant>.tres for the variants AVariants asks
 // for (All and SwapTable: every variant; Single: the named one when it exists). Variant
-// parts that clean to one file name are made distinct by UniqueFileNames.
+// parts that clean to one file name are made distinct by UniqueFileNames. The base material
+// shows palette row ABaseRow (0, the base colours, unless the target shows a variant there).
 TGodotPaletteFiles GodotPaletteFiles(const TSpriteDocument& ADocument, const std::string& ABase,
                                      const std::string& AMaterialBase, TExportVariants AVariants,
-                                     const std::string& AVariantName, const std::vector<TPaletteCycle>& ACycles);
+                                     const std::string& AVariantName, const std::vector<TPaletteCycle>& ACycles,
+                                     int32_t ABaseRow = 0);
 // Writes the files of GodotPaletteFiles from the document's own palette; returns them in
 // writing order.
 std::vector<std::string> WriteGodotPaletteFiles(const TSpriteDocument& ADocument, const std::string& ABase,
                                                 const std::string& AMaterialBase, TExportVariants AVariants,
                                                 const std::string& AVariantName,
-                                                const std::vector<TPaletteCycle>& ACycles);
+                                                const std::vector<TPaletteCycle>& ACycles, int32_t ABaseRow = 0);
 
 // The demo scene: the first frame (ARegion of the indices image) once per material side by
 // side, and below a copy whose flash pulses every second.
@@ -86,8 +88,12 @@ std::vector<std::string> ExportGodotPalette(const TSpriteDocument& ADocument, co
                                             const std::string& AVariantName,
                                             const std::vector<TPaletteCycle>& ACycles, bool AScene);
 
+// The palette row a target's base material shows: that of the variant whose colours a target
+// of the base colours keeps (ShownVariant), else 0, the base colours.
+int32_t TargetBaseRow(const TSpriteDocument& ADocument, const TExportTarget& ATarget);
 // The palette files of a SpriteFrames, tileset or animations target that uses the palette
-// shader, for the output path APath: base = APath without extension, materials base_material*.
+// shader, for the output path APath: base = APath without extension, materials base_material*,
+// the base material showing TargetBaseRow.
 // Prediction in the order Palette, Cycles, Shader, Materials; the writer returns what it wrote.
 std::vector<std::string> TargetPaletteFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                             const std::string& APath);

@@ -105,8 +105,10 @@ TLinkSaveStep DecideLinkSave(const TDocumentSession& ASession, const TPaletteFil
 {
     if (!ASession.Document().Palette().Linked() || !AStamp.Exists) return TLinkSaveStep::Nothing;
     if (AFromFile && AFromFile->SameContent(&ASession.Document().Palette())) return TLinkSaveStep::InStep;
-    if (AFromFile && !AStamp.SameAs(ASession.PaletteStamp) && !ASession.PaletteLinkBroken) return TLinkSaveStep::Ask;
-    return TLinkSaveStep::Write;
+    // The link writes by itself only over the palette it last read or wrote: a file it cannot
+    // read, or one found while the link was broken, is someone else's.
+    if (!AFromFile || ASession.PaletteLinkBroken) return TLinkSaveStep::Foreign;
+    return AStamp.SameAs(ASession.PaletteStamp) ? TLinkSaveStep::Write : TLinkSaveStep::Ask;
 }
 
 } // namespace qm

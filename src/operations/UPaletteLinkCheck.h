@@ -38,7 +38,9 @@ enum class TLinkSaveStep {
     Nothing,     // not linked, or the file is gone: the file is not recreated by saving
     InStep,      // the file already holds the document's colours
     Ask,         // both the file and the document changed since they last agreed
-    Write,       // the document's colours go into the file
+    Write,       // the document's colours go into the file, which is as the link last left it
+    Foreign,     // the file is not what the link last read or wrote: no palette can be read from
+                 // it, or it is there again (another's) while the link was broken; asked first
 };
 // AFromFile is the file's palette, null when it could not be read.
 TLinkSaveStep DecideLinkSave(const TDocumentSession& ASession, const TPaletteFileStamp& AStamp,

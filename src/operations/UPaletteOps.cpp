@@ -1,6 +1,9 @@
 #include "operations/UPaletteOps.h"
 
+#include <filesystem>
+
 #include "algorithms/UPaletteMapping.h"
+#include "model/UExportTargets.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -8,6 +11,85 @@
 #include "operations/UPaletteFiles.h"
 
 namespace qm {
+
+namespace {
+
+// The export targets' fields that name a palette variant: a Single target's VariantName and the
+// shown variant a Base target keeps. Each is passed to AVisit, which may change it.
+template <typename TVisit>
+void ForEachVariantReference(TExportTarget& ATarget, TVisit&& AVisit)
+{
+    AVisit(ATarget.VariantName);
+    AVisit(ATarget.ShownVariant);
+}
+
+// A variant's rename with every export target's reference to it, as one step: targets keep a
+// variant by name, so the names they hold follow the variant, and an undo puts both back.
+class TVariantRenameCommand final : public ICommand {
+public:
+    TVariantRenameCommand(TSpriteDocument& ADocument, int32_t AIndex, std::string AName, std::string ADescription)
+        : FDocument(ADocument), FIndex(AIndex), FDescription(ADescription),
+          FPalette(ADocument, std::move(ADescription),
+                   [&ADocument, AIndex, AName = std::move(AName)] { ADocument.Palette().RenameVariant(AIndex, AName); },
+                   false)
+    {
+    }
+
+    void Execute() override
+    {
+        if (FAfter) {
+            FPalette.Execute();
+            FDocument.SetExportTargets(*FAfter);
+            return;
+        }
+        // Which references name the variant is read before its name changes.
+        std::unique_ptr<TExportTargets> before = FDocument.ExportTargets().Clone();
+        std::vector<std::pair<int32_t, int32_t>> references;  // target, field
+        const TPalette& palette = FDocument.Palette();
+        for (int32_t i = 0; i < before->Count(); ++i) {
+            TExportTarget target = before->GetItem(i);
+            int32_t field = 0;
+            ForEachVariantReference(target, [&](std::string& AName) {
+                if (!AName.empty() && palette.IndexOfVariant(AName) == FIndex) references.emplace_back(i, field);
+                ++field;
+            });
+        }
+        FPalette.Execute();
+        const std::string name = FDocument.Palette().GetVariantName(FIndex);
+        std::unique_ptr<TExportTargets> after = before->Clone();
+        for (const auto& [index, named] : references) {
+            TExportTarget target = after->GetItem(index);
+            int32_t field = 0;
+            ForEachVariantReference(target, [&](std::string& AName) {
+                if (field++ == named) AName = name;
+            });
+            after->SetItem(index, target);
+        }
+        FDocument.SetExportTargets(*after);
+        FBefore = std::move(before);
+        FAfter = std::move(after);
+    }
+    void Undo() override
+    {
+        if (FBefore) FDocument.SetExportTargets(*FBefore);
+        FPalette.Undo();
+    }
+    std::string Description() const override { return FDescription; }
+    int64_t MemorySize() const override
+    {
+        return FPalette.MemorySize() + (FBefore ? 256 * static_cast<int64_t>(FBefore->Count()) * 2 : 0);
+    }
+
+private:
+    TSpriteDocument& FDocument;
+    int32_t FIndex;
+    std::string FDescription;
+    TPaletteCommand FPalette;
+    std::unique_ptr<TExportTargets> FBefore;
+    std::unique_ptr<TExportTargets> FAfter;
+};
+
+} // namespace
 
 std::unique_ptr<TPalette> CloneWithLinkAndLock(const TPalette& ACurrent, const TPalette& ANew)
 {
@@ -168,10 +250,25 @@ void TPaletteOps::DeleteVariant(int32_t AIndex)
     Run(Translate("Elimina la variante"), [this, AIndex] { Palette().DeleteVariant(AIndex); }, false);
 }
 
+std::vector<std::string> TPaletteOps::VariantTargetFiles(int32_t AIndex) const
+{
+    std::vector<std::string> files;
+    const TExportTargets& targets = FDocument.ExportTargets();
+    for (int32_t i = 0; i < targets.Count(); ++i) {
+        TExportTarget target = targets.GetItem(i);
+        bool named = false;
+        ForEachVariantReference(target, [&](std::string& AName) {
+            named = named || (!AName.empty() && Palette().IndexOfVariant(AName) == AIndex);
+        });
+        if (named) files.push_back(std::filesystem::path(target.Path).filename().string());
+    }
+    return files;
+}
+
 void TPaletteOps::RenameVariant(int32_t AIndex, const std::string& AName)
 {
     if (Palette().GetVariantName(AIndex) == TrimBlanks(AName)) return;
-    Run(Translate("Rinomina la variante"), [this, AIndex, AName] { Palette().RenameVariant(AIndex, AName); }, false);
+    FHistory.Execute(std::make_unique<TVariantRenameCommand>(FDocument, AIndex, AName, Translate("Rinomina la variante")));
 }
 
 void TPaletteOps::SetVariantColor(int32_t AVariant, uint8_t AIndex, TAlphaColor AColor)

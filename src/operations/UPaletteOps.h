@@ -54,7 +54,13 @@ public:
     // A negative ASource starts from the base colours.
     int32_t AddVariant(const std::string& AName, int32_t ASource);
     void DeleteVariant(int32_t AIndex);
+    // Also renames every export target's reference to the variant (they keep it by name), in the
+    // same step.
     void RenameVariant(int32_t AIndex, const std::string& AName);
+    // The output file names of the export targets that keep variant AIndex by name (a target of
+    // that variant alone, or one that writes its colours in the base's files): once it is
+    // deleted they fail until they are given other colours.
+    std::vector<std::string> VariantTargetFiles(int32_t AIndex) const;
     void SetVariantColor(int32_t AVariant, uint8_t AIndex, TAlphaColor AColor);
 
     // ANew (kept by the caller) replaces the palette, lock and link included; pixels are

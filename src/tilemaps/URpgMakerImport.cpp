@@ -1,9 +1,15 @@
 #include "tilemaps/URpgMakerImport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <unordered_set>
+
+#include <sys/stat.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <fmt/format.h>
@@ -14,10 +20,14 @@
 #include "algorithms/UPaletteMapping.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngWriter.h"
+#include "export/UExportFiles.h"
+#include "export/UExportMarks.h"
+#include "export/UExportRecord.h"
 #include "export/UGodotTileset.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/UAtomicFile.h"
+#include "model/UExportMark.h"
 #include "model/ULocalization.h"
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
@@ -94,7 +104,124 @@ void PaintTestPatch(TTileset& ATileset, int32_t ASet, int32_t ATerrain, int32_t 
             if (AutotileRandom(x, y, 7) < 0.8) PaintMapTerrain(map, &ATileset, ASet, ATerrain, {{x, y}}, false);
 }
 
+// The kind under which the folder's export record keeps what the import wrote; no export kind
+// is named so.
+constexpr std::string_view kImportRecordKind = "rpgmaker-import";
+
+// The mark of the record entry of one output base's files: its kind, the base's file name
+// (every byte but letters, digits, "." and "_" as "%XX"), and in place of a project file "%00",
+// which no path escapes to: no export takes the entry for its own or for another output of its
+// document.
+std::string ImportRecordMark(const std::vector<TRpgPlannedFile>& AFiles)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string name = AFiles.empty() ? std::string("-") : fs::path(AFiles.front().Path).stem().string();
+    std::string named;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '.' || c == '_') {
+            named += c;
+        } else {
+            named += '%';
+            named += kHex[byte >> 4];
+            named += kHex[byte & 15];
+        }
+    }
+    return std::string(kExportMarkWord) + " " + std::string(kImportRecordKind) + " " + named + " x1 %00";
+}
+
+// Whether the path holds a regular file (no link) of exactly these bytes.
+bool HoldsBytes(const std::string& APath, const std::string& ABytes)
+{
+    struct stat info {};
+    if (::lstat(APath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != ABytes.size())
+        return false;
+    std::ifstream in(APath, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return in.good() || in.eof() ? bytes == ABytes : false;
+}
+
+std::string PngBytes(const TRgbaImage& AImage)
+{
+    std::ostringstream stream;
+    WritePngRgba(stream, AImage.Width, AImage.Height, AImage.Pixels);
+    return std::move(stream).str();
+}
+
+// Writes one sheet's files into the folder ALock holds and records them as the import's, each
+// file replaced atomically; what was written before a failure is recorded too.
+void WriteRecordedFiles(const TExportFolderLock& ALock, const std::vector<TRpgPlannedFile>& AFiles,
+                        TRpgImportResult& AResult)
+{
+    TRecordedFiles written;
+    const auto record = [&] { RecordWrittenFiles(ALock, ImportRecordMark(AFiles), written); };
+    try {
+        for (const TRpgPlannedFile& file : AFiles) {
+            WriteFileAtomic(file.Path, file.Bytes);
+            AResult.Files.push_back(file.Path);
+            if (std::string digest = FileDigest(file.Path); !digest.empty())
+                written.emplace(fs::path(file.Path).filename().string(), std::move(digest));
+        }
+    } catch (...) {
+        record();
+        throw;
+    }
+    record();
+}
+
+// Writes the files of one sheet (all in one folder) unless that replaces files the import may
+// not replace by itself and nobody agreed. The user is asked with no lock held, so that no other
+// run into the folder waits on an answer; what is held then is looked at again under the lock,
+// and a file that became held meanwhile is kept, never replaced unseen.
+void WriteSheetFiles(const std::vector<TRpgPlannedFile>& AFiles, const TRpgImportOptions& AOptions,
+                     TRpgImportResult& AResult)
+{
+    if (AFiles.empty()) return;
+    const std::string folder = fs::path(AFiles.front().Path).parent_path().string();
+    const auto refuse = [&](std::vector<std::string> AHeld) {
+        AResult.Kept = std::move(AHeld);
+        throw ESpriteError(TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AResult.Kept)));
+    };
+    std::vector<std::string> held;
+    {
+        const TExportFolderLock lock(folder);
+        held = RpgImportHeldFiles(AFiles);
+        if (held.empty()) {
+            WriteRecordedFiles(lock, AFiles, AResult);
+            return;
+        }
+    }
+    if (!AOptions.ReplaceAny && !(AOptions.ReplaceFiles && AOptions.ReplaceFiles(held))) refuse(held);
+    const TExportFolderLock lock(folder);
+    std::vector<std::string> unseen;
+    for (std::string& file : RpgImportHeldFiles(AFiles))
+        if (std::find(held.begin(), held.end(), file) == held.end()) unseen.push_back(std::move(file));
+    if (!unseen.empty()) refuse(unseen);
+    WriteRecordedFiles(lock, AFiles, AResult);
+}
+
 } // namespace
+
+std::vector<std::string> RpgImportHeldFiles(const std::vector<TRpgPlannedFile>& AFiles)
+{
+    std::vector<std::string> held;
+    std::optional<TExportFolderRecord> record;
+    for (const TRpgPlannedFile& file : AFiles) {
+        struct stat info {};
+        if (::lstat(file.Path.c_str(), &info) != 0) continue;  // nothing there to lose
+        if (HoldsBytes(file.Path, file.Bytes)) continue;
+        const fs::path path(file.Path);
+        if (!record) record = TExportFolderRecord::Read(path.parent_path().string());
+        const std::vector<std::string> marks = record->MarksOf(path.filename().string());
+        const bool own = std::any_of(marks.begin(), marks.end(), [](const std::string& AMark) {
+            const std::optional<TExportMark> mark = ParseExportMark(AMark);
+            return mark && mark->Kind == kImportRecordKind;
+        });
+        if (!own) held.push_back(file.Path);
+    }
+    return held;
+}
 
 std::string RpgTileTypeName(TRpgTileType AType)
 {
@@ -299,29 +426,24 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
         const std::string scene = AOutputBase + "-map.tscn";
         const std::string project = AOutputBase + ".quillmere";
         const bool writesScene = AOptions.WriteGodot && AOptions.WriteScene && !document->Tileset()->TerrainSets().empty();
-        std::vector<std::string> outputs;
-        if (AOptions.WriteGodot) outputs.insert(outputs.end(), {png, tres});
-        if (writesScene) outputs.push_back(scene);
-        if (AOptions.WriteQuillmere) outputs.push_back(project);
-        if (const std::string open = OpenTabFileAmong(outputs, AOptions.OpenFiles); !open.empty())
-            throw ESpriteError(OpenTabRefusalText(open));
-        if (base.has_parent_path()) fs::create_directories(base.parent_path());
+        std::vector<TRpgPlannedFile> planned;
         if (AOptions.WriteGodot) {
-            WritePngFileSafely(png, converted.Atlas);
-            result.Files.push_back(png);
-            WriteTextFileSafely(tres, GodotTileSetText(*document, 1, fs::path(png).filename().string(), "",
-                                                       TOccluderSource::None, 0));
-            result.Files.push_back(tres);
-            if (writesScene) {
-                WriteTextFileSafely(scene, GodotTileMapSceneText(*document, fs::path(tres).filename().string(), ""));
-                result.Files.push_back(scene);
-            }
+            planned.push_back({png, PngBytes(converted.Atlas)});
+            planned.push_back({tres, GodotTileSetText(*document, 1, fs::path(png).filename().string(), "",
+                                                      TOccluderSource::None, 0)});
+            if (writesScene)
+                planned.push_back({scene, GodotTileMapSceneText(*document, fs::path(tres).filename().string(), "")});
         }
         if (AOptions.WriteQuillmere) {
             const std::string folder = base.has_parent_path() ? base.parent_path().string() : std::string();
-            WriteFileAtomic(project, TProjectSerializer::SaveToText(*document, folder));
-            result.Files.push_back(project);
+            planned.push_back({project, TProjectSerializer::SaveToText(*document, folder)});
         }
+        std::vector<std::string> outputs;
+        for (const TRpgPlannedFile& file : planned) outputs.push_back(file.Path);
+        if (const std::string open = OpenTabFileAmong(outputs, AOptions.OpenFiles); !open.empty())
+            throw ESpriteError(OpenTabRefusalText(open));
+        if (base.has_parent_path()) fs::create_directories(base.parent_path());
+        WriteSheetFiles(planned, AOptions, result);
         if (ARegister) (*ARegister)[key] = AOutputBase;
         result.Status = TRpgImportStatus::Written;
     } catch (const std::exception& error) {
@@ -408,9 +530,7 @@ void WriteTextFileSafely(const std::string& APath, const std::string& AText)
 
 void WritePngFileSafely(const std::string& APath, const TRgbaImage& AImage)
 {
-    std::ostringstream stream;
-    WritePngRgba(stream, AImage.Width, AImage.Height, AImage.Pixels);
-    WriteFileAtomic(APath, stream.view());
+    WriteFileAtomic(APath, PngBytes(AImage));
 }
 
 } // namespace qm

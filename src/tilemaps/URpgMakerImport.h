@@ -4,10 +4,13 @@
 // skipped, the sheet converted and wrapped in a tileset document with palette and test map, and
 // the chosen outputs written side by side under one base path (atlas PNG with a Godot TileSet,
 // a Godot test scene, our own project file). Each file's result comes back as a record with a
-// one-line summary, never as an exception. Also the path helpers of the callers that import
+// one-line summary, never as an exception. An existing file in an output's place is replaced
+// by itself only when the import wrote it there and it still holds those bytes; about any other
+// the caller is asked (RpgImportHeldFiles). Also the path helpers of the callers that import
 // whole folders.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -48,6 +51,12 @@ struct TRpgImportOptions {
     // The files the editor's open tabs stand for: a sheet whose outputs would replace one of
     // them fails before it writes anything.
     std::vector<std::string> OpenFiles;
+    // Asked, on the thread that runs the import, with the existing files among a sheet's outputs
+    // that the import may not replace by itself (RpgImportHeldFiles); true replaces them. Without
+    // it, and when it answers false, the sheet fails and they keep their bytes.
+    std::function<bool(const std::vector<std::string>& AFiles)> ReplaceFiles;
+    // Those files are replaced without a question (the console's --overwrite).
+    bool ReplaceAny = false;
 
     static TRpgImportOptions Default() { return {}; }
 };
@@ -65,6 +74,7 @@ struct TRpgImportResult {
     int32_t SemiTransparent = 0;
     bool Quantized = false;
     std::vector<std::string> Files;  // full paths written, in writing order
+    std::vector<std::string> Kept;   // existing files the sheet would have replaced and did not
 };
 
 // Sheet key to output base path, for one run over many files; only this module reads and
@@ -90,6 +100,17 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
                                      const TRpgImportOptions& AOptions, const std::string& AOutputBase,
                                      TRpgDuplicateRegister* ARegister);
 std::string RpgImportSummary(const TRpgImportResult& AResult);
+
+// The existing files among AFiles (full paths of one sheet's outputs in one folder, each with
+// the bytes the import writes there) that the import may not replace by itself: every one but
+// those that the folder's export record (UExportRecord.h) lists as written by the import and
+// that still hold the bytes it wrote, and those that already hold the very bytes it writes now.
+// A file the user made or changed since is the user's, whatever its name.
+struct TRpgPlannedFile {
+    std::string Path;
+    std::string Bytes;
+};
+std::vector<std::string> RpgImportHeldFiles(const std::vector<TRpgPlannedFile>& AFiles);
 
 // The destination joined with the file's folder relative to ARoot (none when ARoot is empty)
 // and the file name without extension.

@@ -453,14 +453,19 @@ TEST_F(CliExport, ListShowsTargetsWithTheirFilesUntranslatedOnOff)
 {
     TExportTarget all = MakeTarget(TExportKind::Png, Out("hero.png"), false);
     all.Variants = TExportVariants::All;
+    // A one-off made with the variant shown left its colours: said on a line of their own.
+    TExportTarget shown = MakeTarget(TExportKind::Png, Out("a.png"));
+    shown.ShownVariant = "night";
     auto document = MakeCliDocument();
     document->Palette().AddVariant("night", -1);
-    SaveHero({MakeTarget(TExportKind::Png, Out("a.png")), all}, std::move(document));
-    const TCliRun run = Scratch.Run({"list", "hero.quillmere", "--lang=it", "--variant=night", "--scale=4"});
+    SaveHero({shown, all}, std::move(document));
+    TCliRun run = Scratch.Run({"list", "hero.quillmere", "--lang=it", "--variant=night", "--scale=4"});
     EXPECT_EQ(run.Code, 0);
-    EXPECT_EQ(run.Out, "hero.quillmere\n  1  png  on  " + Out("a.png") + "\n       " + Out("a.png") +
-                           "\n  2  png  off  " + Out("hero.png") + "\n       " + Out("hero.png") + "\n       " +
-                           Out("hero_night.png") + "\n");
+    EXPECT_EQ(run.Out, "hero.quillmere\n  1  png  on  " + Out("a.png") + "\n     colori della variante «night»\n       " +
+                           Out("a.png") + "\n  2  png  off  " + Out("hero.png") + "\n       " + Out("hero.png") +
+                           "\n       " + Out("hero_night.png") + "\n");
+    run = Scratch.Run({"list", "hero.quillmere", "--lang=en"});
+    EXPECT_NE(run.Out.find("\n     colours of the variant «night»\n"), std::string::npos) << run.Out;
     EXPECT_FALSE(fs::exists(Out("a.png")));
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "CliTestSupport.h"
 #include "tilemaps/RpgSheetSupport.h"
 #include "tilemaps/URpgMakerImport.h"
@@ -59,7 +62,9 @@ TEST_F(CliImport, ByDefaultTheGodotFilesAndTheProjectAreWritten)
         EXPECT_TRUE(fs::exists(Scratch / "o" / name)) << name;
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Scratch / "o")) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names.size(), 4u);
+    // Beside them the folder's record of what the import wrote.
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_TRUE(fs::exists(Scratch / "o" / ".quillmere-exports.json"));
     EXPECT_FALSE(fs::exists(Scratch / "o" / "Dungeon_A4.quillmere.tmp"));
 }
 
@@ -105,6 +110,48 @@ TEST_F(CliImport, ForcedTypesAndFormats)
     run = Import({"in/Square.png", "--out=o", "--no-godot", "--format=32"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "in/Square.png: ? 0 px · saltato: disposizione non riconosciuta\n");
+}
+
+// Importing again replaces what the import wrote and nobody changed since; a user's file in an
+// output's place, or one the user changed since, fails the sheet without a write, unless
+// --overwrite says otherwise.
+TEST_F(CliImport, ImportingAgainRefusesTheUsersFiles)
+{
+    TRgbaImage art = FullSheet(TRpgTileType::BE, 16);
+    const fs::path out = Scratch / "out";
+    const struct {
+        const char* name;
+        const char* held;  // "" for none
+        std::function<void()> prepare;
+    } rows[] = {
+        {"a user's file", "Set_B.png", [&] { WriteText(out / "Set_B.png", "a project the user saved there"); }},
+        {"a file the import wrote, edited since", "Set_B.quillmere",
+         [&] { WriteText(out / "Set_B.quillmere", ReadText(out / "Set_B.quillmere") + " "); }},
+        {"its own files, unchanged", "", [] {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sheet("in/Set_B.png", art);
+        ASSERT_EQ(Import({"in/Set_B.png", "--out=out"}).Code, 0);
+        row.prepare();
+        const std::map<std::string, std::string> before = FolderBytes(out);
+        art.Row(0)[0] += 1;  // the sheet changed: the ordinary reason to import again
+        Sheet("in/Set_B.png", art);
+        TCliRun run = Import({"in/Set_B.png", "--out=out"});
+        if (*row.held == 0) {
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_NE(ReadText(out / "Set_B.png"), before.at("Set_B.png"));
+        } else {
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Err, "in/Set_B.png: B–E 16 px · non eseguito: sostituirebbe file che non ha scritto (" +
+                                   (out / row.held).string() + "; per sostituirli: --overwrite)\n");
+            EXPECT_EQ(FolderBytes(out), before);
+            run = Import({"in/Set_B.png", "--out=out", "--overwrite"});
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_NE(ReadText(out / row.held), before.at(row.held));
+        }
+        fs::remove_all(out);
+    }
 }
 
 TEST_F(CliImport, UsageErrorsAreReportedAloneBeforeAnythingIsWritten)

@@ -110,18 +110,21 @@ TEST_F(CliOptions, UsageTextHasItsFixedLinesAndTheTranslatedEnd)
 {
     const std::string text = UsageText();
     EXPECT_TRUE(text.starts_with("QuillmereCli export <file.quillmere>... [--target=<n|kind>[,...]]"));
-    EXPECT_NE(text.find("\n                    [--keep-duplicates]\n\nkind: png, sheet,"), std::string::npos);
+    EXPECT_NE(text.find("\n                    [--keep-duplicates] [--overwrite]\n\nkind: png, sheet,"), std::string::npos);
     EXPECT_NE(text.find("\n      godot-stylebox, bmfont, script:<id>\n"), std::string::npos);
     EXPECT_NE(text.find("[--variant=<name>|all|base] [--overwrite]\nQuillmereCli export <file.quillmere> --format="),
               std::string::npos);
     EXPECT_TRUE(text.ends_with("--lang=en|it|fr|es|de\n\nSenza --target si eseguono le destinazioni attive del "
                                "documento. Codici d'uscita: 0 riuscito, 1 almeno un export non riuscito, 2 "
                                "argomenti sbagliati o file non leggibile.\nCon --overwrite si sostituiscono anche i "
-                               "file esistenti che l'export non ha scritto; mai un file di progetto."));
+                               "file esistenti che l'export non ha scritto; mai un file di progetto.\nimport-rpgmaker sostituisce "
+                               "da sé solo i file che ha scritto e che nessuno ha cambiato dopo; con --overwrite anche "
+                               "gli altri."));
     SetLanguage("en");
     EXPECT_TRUE(UsageText().ends_with("Exit codes: 0 success, 1 at least one export failed, 2 wrong arguments or "
                                       "unreadable file.\nWith --overwrite, existing files the export did not write "
-                                      "are replaced too; never a project file."));
+                                      "are replaced too; never a project file.\nimport-rpgmaker replaces on its own only "
+                                      "the files it wrote and nobody changed since; with --overwrite the others too."));
     EXPECT_EQ(UsageText().find('\r'), std::string::npos);
 }
 

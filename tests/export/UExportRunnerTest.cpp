@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "FailingWrite.h"
 #include "algorithms/UPngReader.h"
 #include "export/ExportTestSupport.h"
@@ -287,8 +289,9 @@ TEST_F(ExportRunner, ARunWritesTheColoursOfItsTargetWhateverIsShown)
 }
 
 // The colours a one-off keeps in its target: the variant shown, by name, for a kind whose
-// command offers no variant choice; nothing for the kinds whose dialog chooses, for the Aseprite
-// file (its base palette), for a palette shader, for the index view and with the base shown.
+// command offers no variant choice (with a palette shader too, whose base material shows it);
+// nothing for the kinds whose dialog chooses, for the Aseprite file (its base palette), for the
+// index view and with the base shown.
 TEST_F(ExportRunner, AOneOffKeepsTheVariantShownOnlyWhereItsDialogHasNoChoice)
 {
     FDocument->Palette().AddVariant("Notte", -1);
@@ -308,7 +311,7 @@ TEST_F(ExportRunner, AOneOffKeepsTheVariantShownOnlyWhereItsDialogHasNoChoice)
     }
     TExportTarget frames = Target(TExportKind::GodotAnimations, "a.tres");
     frames.PaletteShader = true;
-    EXPECT_EQ(OneOffTarget(*FDocument, frames).ShownVariant, "");
+    EXPECT_EQ(OneOffTarget(*FDocument, frames).ShownVariant, "Notte");
     TExportTarget all = Target(TExportKind::Png, "a.png");
     all.Variants = TExportVariants::All;
     EXPECT_EQ(OneOffTarget(*FDocument, all).ShownVariant, "");
@@ -334,6 +337,45 @@ TEST_F(ExportRunner, PaletteShaderTargetsRunOnlyTheBase)
     const auto files = ExportTargetFiles(*FDocument, frames);
     ASSERT_FALSE(files.empty());
     EXPECT_EQ(files.back(), Out("hero_palette.png"));
+}
+
+// A palette-shader export without a variant choice, made with a variant shown, writes that
+// variant's palette row into the material its scene or tileset uses, on every later run too
+// (the base shown then); the row comes from the variant the target keeps, and a target whose
+// variant is gone fails as the others do.
+TEST_F(ExportRunner, APaletteShaderOneOffShowsTheVariantShownInGodot)
+{
+    const auto tiles = MakeTileDocument(TTileset());
+    const struct {
+        TSpriteDocument* Document;
+        TExportKind Kind;
+        const char* Name;
+    } rows[] = {
+        {FDocument.get(), TExportKind::GodotAnimations, "hero.tres"},
+        {tiles.get(), TExportKind::GodotTileset, "tiles.tres"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TPalette& palette = row.Document->Palette();
+        palette.AddVariant("Alba", -1);
+        palette.AddVariant("Notte", -1);
+        palette.SetActiveVariant(1);
+        TExportTarget shader = Target(row.Kind, row.Name);
+        shader.PaletteShader = true;
+        const TExportTarget target = OneOffTarget(*row.Document, shader);
+        palette.SetActiveVariant(-1);
+        const TExportOutcome outcome = RunExportTarget(*row.Document, target, "", 0, ReplacingAny());
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        const std::string material = PathBaseName(row.Name) + "_material.tres";
+        EXPECT_NE(ReadText(FOut / material).find("\nshader_parameter/palette_row = 2\n"), std::string::npos)
+            << ReadText(FOut / material);
+        // The scene or resource that Godot shows uses that material.
+        EXPECT_TRUE(std::any_of(outcome.Files.begin(), outcome.Files.end(), [&](const std::string& AFile) {
+            return AFile.ends_with(".tscn") && ReadText(AFile).find("path=\"" + material + "\"") != std::string::npos;
+        }));
+        palette.DeleteVariant(1);
+        EXPECT_EQ(RunExportTarget(*row.Document, target, "", 0, ReplacingAny()).Error, "La variante «Notte» non esiste più");
+    }
 }
 
 TEST_F(ExportRunner, ReplacesOutputsAndLeavesOtherFilesAlone)

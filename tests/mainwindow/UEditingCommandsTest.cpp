@@ -42,6 +42,7 @@ namespace {
 
 using test::TMainWindowTest;
 using test::WithModal;
+using test::AnswerModals;
 namespace fs = std::filesystem;
 
 class EditingCommands : public TMainWindowTest {
@@ -512,8 +513,21 @@ TEST_F(LinkedPalettes, ADamagedFileKeepsThePaletteAndSaysWhy)
     EXPECT_EQ(Status().rfind("Palette collegata non leggibile: ", 0), 0u) << Status();
     EXPECT_EQ(test::ColorsOf(Doc().Palette()), before);
     EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl — interrotto");
-    // Saving replaces the damaged file with the document's colours and mends the link.
-    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")));
+    // Saving asks before it replaces a file that is no palette: Enter keeps it and still saves the
+    // document; choosing to overwrite writes the document's colours and mends the link.
+    std::string question;
+    ASSERT_TRUE(WithModal(
+        [&](QDialog& ADialog) {
+            for (const QLabel* label : ADialog.findChildren<QLabel*>())
+                if (label->text().contains("bosco.gpl")) question = label->text().toStdString();
+            QTest::keyClick(ADialog.focusWidget() ? ADialog.focusWidget() : &ADialog, Qt::Key_Return);
+        },
+        [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")); }));
+    EXPECT_NE(question.find("Il file bosco.gpl non è la palette che questo documento ha letto o scritto"), std::string::npos)
+        << question;
+    EXPECT_EQ(test::ReadBytes(Gpl), "rovinato\n");
+    EXPECT_TRUE(fs::exists(File("bosco.quillmere")));
+    ASSERT_TRUE(WithModal(Choose(1), [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")); }));
     EXPECT_EQ(test::ColorsOf(*LoadLinkedPalette(Gpl)), before);
     EXPECT_EQ(Palette().LinkLabel()->text().toStdString(), "bosco.gpl");
 }
@@ -529,11 +543,13 @@ TEST_F(LinkedPalettes, TheWriteBackNeverFollowsALinkOutOfTheChosenFile)
     fs::create_symlink(target, Gpl);
     Doc().Palette().SetLinkPath(Gpl);
     std::string error;
-    const bool saved = WithModal(
-        [&](QDialog& ADialog) {
-            error = static_cast<QMessageBox&>(ADialog).text().toStdString();
-            ADialog.accept();
-        },
+    // What the link leads to is no palette: asked first, then the write refuses the link.
+    const bool saved = AnswerModals(
+        {Choose(1),
+         [&](QDialog& ADialog) {
+             error = static_cast<QMessageBox&>(ADialog).text().toStdString();
+             ADialog.accept();
+         }},
         [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")); });
     EXPECT_TRUE(saved);
     EXPECT_EQ(test::ReadBytes(target), "non toccare\n");

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -471,6 +472,66 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Godot TileSet» tiles.tres\n")) << words;
         }
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+
+// A one-off made with "Notte" shown leaves a target that keeps the variant; "Rinomina la
+// variante…" carries it along in the same step, so the save and the console in place go on
+// writing that variant's colours (changed since), and an undo takes back both names.
+TEST_F(ExportColours, ARenamedVariantStaysTheColoursOfTheTargetThatKeepsIt)
+{
+    QM_REQUIRE_TOOL("convert");
+    constexpr TAlphaColor kEvening = 0xFF00FFFFu;
+    StartForm(true);
+    const fs::path folder = Folder / "renamed";
+    fs::create_directories(folder);
+    const std::string project = (folder / "p.quillmere").string();
+    SaveProjectFile(*MakeKind('A', folder), project);
+    Form->OpenFile(project);
+    Form->Document()->SetActiveVariant(0);
+    AnswerKeepingTheExport((folder / "anims.tres").string(), nullptr,
+                           [&] { Form->CommandAction("ActExportGodotAnimations")->trigger(); });
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1) << Status();
+    const auto shown = [&] { return Form->Document()->ExportTargets().GetItem(0).ShownVariant; };
+    ASSERT_EQ(shown(), "Notte");
+
+    WithModal(
+        [](QDialog& ADialog) {
+            auto* edit = ADialog.findChild<QLineEdit*>("Answer0");
+            ASSERT_NE(edit, nullptr);
+            edit->selectAll();
+            QTest::keyClicks(edit, "Sera");
+            QTest::keyClick(ADialog.focusWidget(), Qt::Key_Return);
+        },
+        [&] {
+            Form->CommandAction("ActRenameVariant")->trigger();
+            return 0;
+        });
+    EXPECT_EQ(Form->Document()->Palette().GetVariantName(0), "Sera");
+    EXPECT_EQ(shown(), "Sera");
+    Form->Document()->Palette().SetVariantColor(0, 1, kEvening);
+    Form->Document()->SetActiveVariant(-1);
+    const auto pictures = [&] {
+        std::set<TAlphaColor> colours;
+        for (const auto& [file, identity] : FolderFiles(folder))
+            if (file.ends_with(".png")) colours.merge(ColoursOf(file));
+        return colours;
+    };
+    FindMenuAction(*Form, "File/Salva")->trigger();
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_TRUE(pictures().contains(kEvening));
+    EXPECT_FALSE(pictures().contains(kNight));
+    const TCommandResult run = Console(project);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_TRUE(pictures().contains(kEvening));
+
+    Form->History()->Undo();
+    EXPECT_EQ(Form->Document()->Palette().GetVariantName(0), "Notte");
+    EXPECT_EQ(shown(), "Notte");
+
+    // Deleted, the variant leaves the target failing: the status line names it.
+    Form->Document()->SetActiveVariant(0);
+    Form->CommandAction("ActDeleteVariant")->trigger();
+    EXPECT_EQ(Status(), "Variante «Notte» eliminata: la usavano le destinazioni d'export anims.tres, che non "
+                        "riusciranno finché non scegli altri colori");
 }
 
 } // namespace

@@ -333,11 +333,38 @@ TEST_F(LinkRules, AFileBrokenAtOpeningAsksWhenItComesBackUnderOwnEdits)
     }
 }
 
-TEST_F(LinkRules, SavingWritesOwnEditsUnlessTheFileChangedToo)
+// Saving writes the document's edits by itself only over the palette file the link last read
+// or wrote, unchanged; a file the user changed since is asked about (the three choices), and so
+// is a user's file in its place: one that is no palette, or one found while the link was broken.
+TEST_F(LinkRules, SavingWritesOwnEditsOnlyOverItsOwnUnchangedFile)
 {
-    TPaletteOps(Session->Document(), Session->History()).SetColor(2, 0xFFAA0000u, "c2");
-    EXPECT_EQ(DecideLinkSave(*Session, ReadFileStamp(Path), LoadLinkedPalette(Path).get()), TLinkSaveStep::Write);
-    EXPECT_EQ(DecideLinkSave(*Session, ReadFileStamp(Path), nullptr), TLinkSaveStep::Write) << "unreadable file";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool readable;
+        TLinkSaveStep step;
+    } rows[] = {
+        {"its own file, unchanged", [] {}, true, TLinkSaveStep::Write},
+        {"edited by the user since", [this] { ChangeFile(0xFF0000FFu); }, true, TLinkSaveStep::Ask},
+        {"edited while the link was broken", [this] {
+             std::filesystem::remove(Path);
+             Check(false, false);
+             ChangeFile(0xFF0000FFu);
+         }, true, TLinkSaveStep::Foreign},
+        {"a user's file that is no palette", [this] {
+             test::WriteText(Path, "{\"format\": \"quillmere\"}\n");
+             MoveTimeOn();
+         }, false, TLinkSaveStep::Foreign},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteLinkedPalette(Path, MakeDocument()->Palette());
+        Open();
+        TPaletteOps(Session->Document(), Session->History()).SetColor(2, 0xFFAA0000u, "c2");
+        row.prepare();
+        EXPECT_EQ(DecideLinkSave(*Session, ReadFileStamp(Path), row.readable ? LoadLinkedPalette(Path).get() : nullptr),
+                  row.step);
+    }
     std::filesystem::remove(Path);
     EXPECT_EQ(DecideLinkSave(*Session, ReadFileStamp(Path), nullptr), TLinkSaveStep::Nothing);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/UExportTargets.h"
 #include "model/ULocalization.h"
 #include "operations/PaletteTestUtils.h"
 #include "operations/UPaletteCommand.h"
@@ -310,4 +311,52 @@ TEST(PaletteCommand, CommandWithoutPixelsCountsFixedSize)
     EXPECT_EQ(command.MemorySize(), 8192);
     command.Undo();
     EXPECT_EQ(document.Palette().Count(), 0);
+}
+
+// Targets keep a variant by name: a rename carries every reference to it (a target of that
+// variant alone, the variant a base target shows) in the same step, whatever its letter case,
+// and leaves the references to other variants; undo and redo take both back and forth. A delete
+// names the targets that keep the variant.
+TEST_F(PaletteOpsTest, RenamingAVariantCarriesTheTargetsThatKeepItInTheSameStep)
+{
+    Document->Palette().AddVariant("Alba", -1);
+    Document->Palette().AddVariant("Notte", -1);
+    const auto target = [](const char* APath, TExportVariants AVariants, const char* AVariant, const char* AShown) {
+        TExportTarget result = TExportTarget::Default(TExportKind::Png);
+        result.Path = APath;
+        result.Variants = AVariants;
+        result.VariantName = AVariant;
+        result.ShownVariant = AShown;
+        return result;
+    };
+    TExportTargets targets;
+    targets.Add(target("/out/shown.png", TExportVariants::Base, "", "notte"));
+    targets.Add(target("/out/single.png", TExportVariants::Single, "Notte", ""));
+    targets.Add(target("/out/other.png", TExportVariants::Single, "Alba", ""));
+    Document->SetExportTargets(targets);
+    const auto names = [&] {
+        std::vector<std::string> result;
+        for (int32_t i = 0; i < Document->ExportTargets().Count(); ++i) {
+            const TExportTarget t = Document->ExportTargets().GetItem(i);
+            result.push_back(t.ShownVariant + "|" + t.VariantName);
+        }
+        return result;
+    };
+    EXPECT_EQ(Ops->VariantTargetFiles(1), (std::vector<std::string>{"shown.png", "single.png"}));
+
+    const int32_t steps = Counter.Changes;
+    Ops->RenameVariant(1, " Sera ");
+    EXPECT_EQ(Counter.Changes, steps + 1) << "one step";
+    EXPECT_EQ(Document->Palette().GetVariantName(1), "Sera");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Sera|", "|Sera", "|Alba"}));
+    Counter.History.Undo();
+    EXPECT_EQ(Document->Palette().GetVariantName(1), "Notte");
+    EXPECT_EQ(names(), (std::vector<std::string>{"notte|", "|Notte", "|Alba"}));
+    Counter.History.Redo();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Sera|", "|Sera", "|Alba"}));
+
+    // A refused rename changes neither side.
+    ExpectRefused<ESpriteError>([&] { Ops->RenameVariant(1, "alba"); }, "C'è già una variante «alba»");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Sera|", "|Sera", "|Alba"}));
+    EXPECT_EQ(Ops->VariantTargetFiles(0), std::vector<std::string>{"other.png"});
 }

@@ -99,6 +99,16 @@ std::vector<TScreenshotWindow> EditingCommandWindows()
                                           Translate("Scollega il documento dal file")},
                  0, Translate("Continua"), Translate("Annulla"));
          }},
+        {"choice-linked-foreign",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFormChoice>(
+                 nullptr, AMain.Theme(), Translate("Palette collegata"),
+                 TranslateFmt("Il file %s non è la palette che questo documento ha letto o scritto l'ultima volta: non si legge come palette, o è comparso mentre il collegamento era interrotto.",
+                              std::string("Bosco autunnale.gpl")),
+                 std::vector<std::string>{Translate("Lascia il file com'è"),
+                                          Translate("Sovrascrivi il file con la palette del documento")},
+                 0, Translate("Continua"), Translate("Annulla"));
+         }},
         {"choice-linked-conflict",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
              return std::make_unique<TFormChoice>(

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "mainwindow/UFormMain.h"
+#include "shell/ui/UFormImportReport.h"
 #include "tilemaps/URpgMakerImport.h"
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 
@@ -64,6 +65,12 @@ std::unique_ptr<QWidget> RpgImportWindow(TFormMain& AMain, bool ARun)
 const TScreenshotRegistrar registrar({
     {"window-rpgmaker-import", [](TFormMain& AMain) { return RpgImportWindow(AMain, false); }},
     {"window-rpgmaker-import-done", [](TFormMain& AMain) { return RpgImportWindow(AMain, true); }},
+    {"question-rpgmaker-replace",
+     [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+         return RpgImportReplaceQuestion(nullptr, AMain.Theme(),
+                                         {"/home/anna/Progetto RPG-godot/Outside_A2.png",
+                                          "/home/anna/Progetto RPG-godot/Outside_A2.quillmere"});
+     }},
 });
 
 } // namespace

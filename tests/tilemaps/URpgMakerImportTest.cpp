@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "RpgSheetSupport.h"
 #include "algorithms/UPngReader.h"
@@ -330,6 +332,81 @@ TEST_F(RpgImport, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(result.Status, TRpgImportStatus::Failed);
     EXPECT_TRUE(RpgImportSummary(result).starts_with("errore: ")) << RpgImportSummary(result);
     EXPECT_TRUE(test::TemporaryNames(Folder / "out").empty());
+}
+
+std::string FileBytes(const std::string& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Importing again after the sheet changed replaces what the import wrote and nobody touched
+// since; a file the user put in an output's place, or changed since the import wrote it, is
+// held: the sheet fails without writing anything, unless the question says yes.
+TEST_F(RpgImport, ImportingAgainReplacesOnlyItsOwnUnchangedFiles)
+{
+    const std::string out = (Folder / "out").string();
+    const struct {
+        const char* name;
+        std::function<void(const std::string& ABase)> prepare;  // after a first import of another sheet
+        const char* held;                                        // the extension held, "" for none
+    } rows[] = {
+        {"a user's file", [](const std::string& ABase) {
+             fs::remove(ABase + ".png");
+             std::ofstream(ABase + ".png") << "{\"format\": \"quillmere\"} a project saved under the atlas's name";
+         }, ".png"},
+        {"a file of the import that the user edited since", [](const std::string& ABase) {
+             std::ofstream(ABase + ".quillmere", std::ios::app) << " ";
+         }, ".quillmere"},
+        {"its own files, unchanged", [](const std::string&) {}, ""},
+    };
+    TRgbaImage first = FullSheet(TRpgTileType::BE, 16);
+    TRgbaImage second = first;
+    second.Row(0)[0] = MakeAlphaColor(1, 2, 3, 255);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string base = Base(std::string("Set_B"));
+        const std::string sheet = Sheet("src/Set_B.png", first);
+        ASSERT_EQ(ImportRpgMakerSheet(sheet, TRpgTileType::Unknown, {}, base, nullptr).Status, TRpgImportStatus::Written);
+        row.prepare(base);
+        std::map<std::string, std::string> before;
+        for (const char* extension : {".png", ".tres", ".quillmere"}) before[extension] = FileBytes(base + extension);
+        Sheet("src/Set_B.png", second);
+
+        std::vector<std::vector<std::string>> asked;
+        TRpgImportOptions options;
+        options.ReplaceFiles = [&](const std::vector<std::string>& AFiles) {
+            asked.push_back(AFiles);
+            return false;
+        };
+        TRpgImportResult result = ImportRpgMakerSheet(sheet, TRpgTileType::Unknown, options, base, nullptr);
+        if (*row.held == 0) {
+            EXPECT_EQ(result.Status, TRpgImportStatus::Written) << RpgImportSummary(result);
+            EXPECT_TRUE(asked.empty());
+            EXPECT_NE(FileBytes(base + ".png"), before[".png"]) << "the new atlas is in place";
+        } else {
+            const std::string held = base + row.held;
+            EXPECT_EQ(result.Status, TRpgImportStatus::Failed);
+            EXPECT_EQ(RpgImportSummary(result), "errore: Sostituirebbe file che non ha scritto: " + held);
+            EXPECT_EQ(asked, std::vector<std::vector<std::string>>{{held}});
+            EXPECT_EQ(result.Kept, std::vector<std::string>{held});
+            for (const auto& [extension, bytes] : before) EXPECT_EQ(FileBytes(base + extension), bytes) << extension;
+            // Without anybody to ask (the console) the same; agreed to, the sheet is written.
+            result = ImportRpgMakerSheet(sheet, TRpgTileType::Unknown, {}, base, nullptr);
+            EXPECT_EQ(result.Kept, std::vector<std::string>{held});
+            EXPECT_EQ(FileBytes(held), before[row.held]);
+            options.ReplaceFiles = [](const std::vector<std::string>&) { return true; };
+            result = ImportRpgMakerSheet(sheet, TRpgTileType::Unknown, options, base, nullptr);
+            EXPECT_EQ(result.Status, TRpgImportStatus::Written) << RpgImportSummary(result);
+            EXPECT_NE(FileBytes(held), before[row.held]);
+        }
+        // What it wrote is its own again.
+        Sheet("src/Set_B.png", first);
+        options.ReplaceFiles = {};
+        EXPECT_EQ(ImportRpgMakerSheet(sheet, TRpgTileType::Unknown, options, base, nullptr).Status,
+                  TRpgImportStatus::Written);
+        fs::remove_all(out);
+    }
 }
 
 TEST(RpgPaths, InsideCanonicalAndCaseSensitive)

@@ -641,8 +641,22 @@ void TPalettePart::ActDeleteVariant()
     if (!ops) return;
     const int32_t active = ChosenVariant();
     if (active < 0) return;
-    if (FHost.RunPaletteCommand([&] { ops->DeleteVariant(active); })) FHost.Document()->SetActiveVariant(-1);
+    const std::string name = FHost.Document()->Palette().GetVariantName(active);
+    const std::vector<std::string> users = ops->VariantTargetFiles(active);
+    if (!FHost.RunPaletteCommand([&] { ops->DeleteVariant(active); })) {
+        UpdatePaletteInfo();
+        return;
+    }
+    FHost.Document()->SetActiveVariant(-1);
     UpdatePaletteInfo();
+    // The targets that kept it by name now fail with "no longer exists": said here, where it began.
+    if (!users.empty()) {
+        std::string list;
+        for (const std::string& file : users) list += (list.empty() ? "" : ", ") + file;
+        FHost.SetStatusMessage(
+            TranslateFmt("Variante «%s» eliminata: la usavano le destinazioni d'export %s, che non riusciranno finché non scegli altri colori",
+                         name, list));
+    }
 }
 
 } // namespace qm

@@ -229,7 +229,8 @@ bool TPalettePart::SaveLinkedPalette()
             fromFile.reset();  // an unreadable file is replaced by the document's colours
         }
     }
-    switch (DecideLinkSave(*FHost.ActiveSession(), stamp, fromFile.get())) {
+    const TLinkSaveStep step = DecideLinkSave(*FHost.ActiveSession(), stamp, fromFile.get());
+    switch (step) {
     case TLinkSaveStep::Nothing: return true;
     case TLinkSaveStep::InStep:
         MarkPaletteInStep(*FHost.ActiveSession(), stamp);
@@ -263,12 +264,24 @@ bool TPalettePart::SaveLinkedPalette()
         }
         break;
     }
-    case TLinkSaveStep::Write: break;
+    case TLinkSaveStep::Write:
+    case TLinkSaveStep::Foreign: break;
     }
     // The file may have become one an open tab stands for (a project saved under its name): it
     // keeps its bytes, and the document is saved all the same.
     if (const std::string open = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions())); !open.empty()) {
         FHost.ShowError(Translate("Impossibile scrivere la palette collegata: ") + OpenTabRefusalText(open));
+        UpdatePaletteInfo();
+        return true;
+    }
+    // A file that is not the palette the link last read or wrote is replaced only when the user
+    // says so; kept by default (the user's answer), and the document is saved all the same.
+    if (step == TLinkSaveStep::Foreign &&
+        ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Palette collegata"),
+                   TranslateFmt("Il file %s non è la palette che questo documento ha letto o scritto l'ultima volta: non si legge come palette, o è comparso mentre il collegamento era interrotto.",
+                                FileNameOf(path)),
+                   {Translate("Lascia il file com'è"), Translate("Sovrascrivi il file con la palette del documento")}, 0,
+                   Translate("Continua")) != 1) {
         UpdatePaletteInfo();
         return true;
     }

@@ -3,6 +3,7 @@
 #include "model/ULocalization.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UFormImportReport.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -29,6 +30,23 @@ QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 constexpr int kTypeCount = 7;
 
 } // namespace
+
+std::unique_ptr<TFormImportReport> RpgImportReplaceQuestion(QWidget* AOwner, const IThemePtr& ATheme,
+                                                            const std::vector<std::string>& AFiles)
+{
+    auto form = std::make_unique<TFormImportReport>(
+        AOwner, ATheme, Translate("Sostituire i file esistenti?"),
+        Translate("Questi file esistono già: non li ha scritti l'import, o sono cambiati da quando li ha scritti. Sostituirli?"),
+        AFiles, true, TrNoop("Sostituisci"));
+    // The user's files are kept unless the user chooses otherwise.
+    for (QPushButton* button : form->findChildren<QPushButton*>()) {
+        const bool keep = button->text() == Q(Translate("Annulla"));
+        button->setAutoDefault(keep);
+        button->setDefault(keep);
+        if (keep) button->setFocus();
+    }
+    return form;
+}
 
 TFormRpgMakerImport::TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& ATheme,
                                          const std::string& AInitialDestination)
@@ -126,6 +144,7 @@ TFormRpgMakerImport::~TFormRpgMakerImport()
     // The worker hands its results to this window: it must end before the window does, and
     // until its last hand-over is taken it needs this thread's events.
     if (FRun) {
+        FClosing = true;
         FRun->Stop();
         WaitForRun();
     }
@@ -281,6 +300,12 @@ void TFormRpgMakerImport::ImportClick()
     options.SkipDuplicates = FSkipDuplicates->isChecked();
     options.Names = TranslatedRpgNames();
     options.OpenFiles = FOpenFiles;
+    // Asked here, on the interface thread, while the worker waits for the answer.
+    options.ReplaceFiles = [this](const std::vector<std::string>& AFiles) {
+        bool replace = false;
+        QMetaObject::invokeMethod(this, [&] { replace = !FClosing && AskReplacing(AFiles); }, Qt::BlockingQueuedConnection);
+        return replace;
+    };
 
     const int32_t count = static_cast<int32_t>(FItems.size());
     SetRunning(true);
@@ -319,6 +344,11 @@ void TFormRpgMakerImport::RunFinished(int32_t AWritten, int32_t ASkipped, bool A
     SetRunning(false);
     FStatus->setText(Q(RpgImportEndText(AWritten, ASkipped, FRunDestination, AStopped)));
     if (FWaitLoop) FWaitLoop->quit();
+}
+
+bool TFormRpgMakerImport::AskReplacing(const std::vector<std::string>& AFiles)
+{
+    return RpgImportReplaceQuestion(this, FTheme, AFiles)->exec() == QDialog::Accepted;
 }
 
 void TFormRpgMakerImport::StopClick()

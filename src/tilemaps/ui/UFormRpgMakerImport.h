@@ -24,6 +24,13 @@ class QPushButton;
 
 namespace qm {
 
+class TFormImportReport;
+
+// The question a run asks before it replaces AFiles, existing files among a sheet's outputs that
+// the import did not write or that changed since: Enter and Escape keep them.
+std::unique_ptr<TFormImportReport> RpgImportReplaceQuestion(QWidget* AOwner, const IThemePtr& ATheme,
+                                                            const std::vector<std::string>& AFiles);
+
 class TFormRpgMakerImport : public QDialog {
 public:
     TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& ATheme, const std::string& AInitialDestination);
@@ -63,6 +70,8 @@ private:
     void FileDone(int32_t AIndex, const TRpgImportResult& AResult, int32_t ACount);
     void RunFinished(int32_t AWritten, int32_t ASkipped, bool AStopped);
     void WaitForRun();
+    // RpgImportReplaceQuestion, answered.
+    bool AskReplacing(const std::vector<std::string>& AFiles);
     void Message(const std::string& AText);
     QLabel* AddLabel(const std::string& AText, const QRect& ABounds, bool AMuted, bool AWrap);
     QPushButton* AddButton(const std::string& AText, const QRect& ABounds, const char* AName);
@@ -89,6 +98,8 @@ private:
     std::vector<std::string> FOpenFiles;
     std::unique_ptr<TRpgImportRun> FRun;
     QEventLoop* FWaitLoop = nullptr;
+    // Set as the window goes: a run's last question is answered "keep" without showing.
+    bool FClosing = false;
 };
 
 } // namespace qm

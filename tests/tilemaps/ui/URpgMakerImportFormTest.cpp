@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "RpgSheetSupport.h"
 #include "algorithms/UPngTestSupport.h"
@@ -24,6 +25,7 @@
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "shell/ui/ModalAnswers.h"
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 
 namespace qm {
@@ -31,6 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::WithModal;
+
+std::string FileText(const std::string& APath)
+{
+    std::ifstream in(APath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class RpgMakerImportForm : public test::TItalianUiTest {
 protected:
@@ -212,6 +220,61 @@ TEST_F(RpgMakerImportForm, ImportsIntoTheDestinationAndReportsEachFile)
     EXPECT_FALSE(fs::exists(fs::path(out) / "Town_B-map.tscn"));
     EXPECT_FALSE(fs::exists(fs::path(out) / "sub" / "Copy_B.png"));
     EXPECT_EQ(test::MagickPixels(fs::path(out) / "Town_B.png").size(), 256u * 256u);
+}
+
+// A run that would replace a file the user changed since the import wrote it asks first, on the
+// window's thread while the worker waits; Enter keeps the file, "Sostituisci" replaces it, and
+// the import's own unchanged files are replaced without a question.
+TEST_F(RpgMakerImportForm, AskedBeforeReplacingTheUsersFilesAndEnterKeepsThem)
+{
+    Sheet("src/Set_B.png", TRpgTileType::BE, 1);
+    Form->AddPath(Path("src"), false);
+    const std::string project = Path("src-godot/Set_B.quillmere");
+    const auto run = [&](test::TModalAct AAnswer) {
+        return test::AnswerEveryModal(AAnswer, [&] {
+            Click("Import");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 120000));
+        });
+    };
+    ASSERT_EQ(run([](QDialog&) {}), 0u);
+    ASSERT_TRUE(fs::exists(project));
+    std::ofstream(project, std::ios::app) << " ";  // the user's edit
+    const std::string edited = FileText(project);
+
+    const struct {
+        const char* name;
+        test::TModalAct answer;
+        bool replaced;
+    } rows[] = {
+        {"Enter", [](QDialog& ADialog) { test::TypeKey(ADialog, Qt::Key_Return); }, false},
+        {"Sostituisci", [](QDialog& ADialog) {
+             QPushButton* button = test::ButtonNamed(ADialog, "Sostituisci");
+             ASSERT_TRUE(button);
+             QTest::mouseClick(button, Qt::LeftButton);
+         }, true},
+    };
+    int variant = 2;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sheet("src/Set_B.png", TRpgTileType::BE, variant++);
+        std::vector<std::string> listed;
+        const size_t asked = run([&](QDialog& ADialog) {
+            if (auto* list = ADialog.findChild<QListWidget*>())
+                for (int i = 0; i < list->count(); ++i) listed.push_back(list->item(i)->text().toStdString());
+            row.answer(ADialog);
+        });
+        EXPECT_EQ(asked, 1u);
+        EXPECT_EQ(listed, std::vector<std::string>{project});
+        EXPECT_EQ(FileText(project) != edited, row.replaced);
+        EXPECT_EQ(Line(0).find("errore: Sostituirebbe file che non ha scritto: " + project) != std::string::npos,
+                  !row.replaced)
+            << Line(0);
+    }
+    // Now the import's own again: a changed sheet replaces them without a question.
+    Sheet("src/Set_B.png", TRpgTileType::BE, variant);
+    const std::string atlas = FileText(Path("src-godot/Set_B.png"));
+    EXPECT_EQ(run([](QDialog& ADialog) { ADialog.reject(); }), 0u);
+    EXPECT_NE(FileText(Path("src-godot/Set_B.png")), atlas);
 }
 
 TEST_F(RpgMakerImportForm, StopEndsTheRunAfterTheFileInProgress)
