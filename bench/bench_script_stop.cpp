@@ -204,6 +204,27 @@ const TKind kKinds[] = {
      "collectgarbage() local f = assert(load('return {' .. s .. '}')) s = nil", "string.dump(f)", 6000},
 };
 
+// Calls that write one long text, where a single step of the library would be long: slow
+// conversions of string.format (fixed-point numbers of 300 digits, numbers with an exponent and
+// 99 digits), control bytes that "%q" writes as numbers (short texts in many arguments, long
+// ones in a call of a few), and long repetitions and mappings.
+const TKind kWritingKinds[] = {
+    {"string.format %f of 1e308, 99,000", "local f = ('%f'):rep(99000) local t = {} for i = 1, 99000 do t[i] = 1e308 end",
+     "string.format(f, table.unpack(t))", 1000},
+    {"string.format %.99f of -1.8e308, 60,000",
+     "local f = ('%.99f'):rep(60000) local t = {} for i = 1, 60000 do t[i] = -1.7976931348623157e308 end",
+     "string.format(f, table.unpack(t))", 1000},
+    {"string.format %.99e of 1e308, 50,000", "local f = ('%.99e'):rep(50000) local t = {} for i = 1, 50000 do t[i] = 1e308 end",
+     "string.format(f, table.unpack(t))", 1000},
+    {"string.format %q of 4,096 control texts of 8 KiB",
+     "local s = ('\\1'):rep(8192) local f = ('%q'):rep(4096) local t = {} for i = 1, 4096 do t[i] = s end",
+     "string.format(f, table.unpack(t))", 1000},
+    {"string.format %q of 8 control texts of 4 MiB", "local s = ('\\1'):rep((4 << 20) - 1)",
+     "string.format('%q%q%q%q%q%q%q%q', s, s, s, s, s, s, s, s)", 1000},
+    {"string.rep of a 1 MiB text", "local s = ('ab'):rep(1 << 19)", "string.rep(s, 80)", 1000},
+    {"string.upper of a 3 MiB text", "local s = ('ab'):rep(3 << 19)", "s:upper()", 1000},
+};
+
 // Run as exporters: out is the output folder.
 const TKind kExportKinds[] = {
     {"out:text", "local s = ('x'):rep(100000000)", "out:text('big.txt', s)", 1000},
@@ -288,6 +309,7 @@ void MeasureStop(benchmark::State& AState, const TKind& AKind, bool AExporter)
 
 void BM_StopDuringHostCall(benchmark::State& AState) { MeasureStop(AState, kKinds[AState.range(0)], false); }
 void BM_StopDuringExport(benchmark::State& AState) { MeasureStop(AState, kExportKinds[AState.range(0)], true); }
+void BM_StopDuringWriting(benchmark::State& AState) { MeasureStop(AState, kWritingKinds[AState.range(0)], false); }
 
 double ThreadSeconds()
 {
@@ -431,6 +453,12 @@ BENCHMARK(BM_StopDuringHostCall)
 
 BENCHMARK(BM_StopDuringExport)
     ->DenseRange(0, static_cast<int>(std::size(kExportKinds)) - 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_StopDuringWriting)
+    ->DenseRange(0, static_cast<int>(std::size(kWritingKinds)) - 1)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

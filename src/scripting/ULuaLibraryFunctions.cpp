@@ -26,17 +26,19 @@ namespace {
 
 const TLuaApi& L_ = LuaApi;
 
-// string.rep leaves results shorter than this, and texts repeated at least this long, to the
-// library; longer results are written in slices of four times it.
+// string.rep leaves results shorter than this to the library; longer results are written in
+// slices of four times it. string.upper, lower and reverse map texts from this long on in
+// slices of it.
 constexpr size_t kRepSlice = size_t{1} << 20;
 
 // The stack a call of the library's function needs beside its arguments: the function, a piece
 // of a text, and the room Lua gives every C function (LUA_MINSTACK).
 constexpr int kCallRoom = 2 + LUA_MINSTACK;
 
-// string.rep(s, n [, sep]) of a long result from a short text: the library copies the text
-// once per repetition; here the result's buffer is filled by doubling what is already written,
-// a slice at a time, with a look at the limits between slices.
+// string.rep(s, n [, sep]) of a long result: the library copies the text once per repetition
+// in one step; here the result's buffer is filled by doubling what is already written, a slice
+// at a time (whole repetitions of 4 MiB at most, or one of a longer text), with a look at the
+// limits between slices.
 int GuardedRep(lua_State* AThread)
 {
     int valid = 0;
@@ -55,10 +57,8 @@ int GuardedRep(lua_State* AThread)
         L_.lua_pushstring(AThread, "");
         return 1;
     }
-    // Long texts are copied quickly by the library, and a result too long is its refusal (Lua
-    // 5.4 refuses results over INT_MAX bytes).
-    if (period >= kRepSlice || period > static_cast<size_t>(INT_MAX) / static_cast<size_t>(count))
-        return CallLibrary(AThread, 1);
+    // A result too long is the library's refusal (Lua 5.4 refuses results over INT_MAX bytes).
+    if (period > static_cast<size_t>(INT_MAX) / static_cast<size_t>(count)) return CallLibrary(AThread, 1);
     const size_t total = period * static_cast<size_t>(count) - separatorLength;
     if (total < kRepSlice) return CallLibrary(AThread, 1);
     char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, total + separatorLength, 0));
@@ -66,8 +66,8 @@ int GuardedRep(lua_State* AThread)
     std::memcpy(buffer + length, separator, separatorLength);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     // The buffer holds whole periods up to "written": copying whole periods from its start
-    // keeps them, until the last slice.
-    const size_t slice = kRepSlice * 4 / period * period;
+    // keeps them, until the last slice. A long text is copied a period at a time.
+    const size_t slice = std::max(period, kRepSlice * 4 / period * period);
     for (size_t written = period; written < total;) {
         const size_t step = std::min({written, total - written, slice});
         std::memcpy(buffer + written, buffer, step);
@@ -210,7 +210,7 @@ int MapText(lua_State* AThread, TMap AMap)
     if (L_.lua_type(AThread, 1) != LUA_TSTRING) return CallLibrary(AThread, 1);
     size_t length = 0;
     const char* text = L_.lua_tolstring(AThread, 1, &length);
-    if (length < kRepSlice * 4) return CallLibrary(AThread, 1);
+    if (length < kRepSlice) return CallLibrary(AThread, 1);
     char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, length, 0));
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (size_t done = 0; done < length;) {
@@ -244,10 +244,28 @@ int GuardedReverse(lua_State* AThread)
     });
 }
 
-// A long text quoted by string.format's "%q" (the text at AText): the library quotes it a piece
-// at a time (each piece's quotes dropped) and the pieces are joined, with a look at the limits
-// between pieces; the quoted text is pushed. A piece never ends on a control character before a
-// digit: the library writes such a character with three digits, and the end of a piece hides
+// What string.format's items cost to write, in units of about a nanosecond of the library's
+// work: a piece of a format is written in one step of the library, so a piece holds items worth
+// kPieceWork at most (a few milliseconds), whatever they are. Literal text and texts written as
+// they are cost a unit a byte; "%q" writes a control byte with a formatted number, about a
+// hundred units; any other item a few hundred units, more for a number written with many digits: a
+// fixed-point number of d digits before the point costs about d * d / 2 (the exact decimal of
+// 1e308 takes tens of microseconds), one with an exponent up to 30 * d. What converts an
+// argument is counted without calling anything of the script (no metamethod).
+constexpr uint64_t kPieceWork = 4000000;
+constexpr uint64_t kItemWork = 300;
+constexpr uint64_t kQuotedByteWork = 100;
+
+// The slices "%q" quotes a long text in: kPieceWork of the most costly bytes.
+constexpr size_t kQuoteSlice = kPieceWork / kQuotedByteWork;
+
+// The pieces string.format writes a long format in, at most: the piece's text is copied first.
+constexpr size_t kFormatPiece = 65536;
+
+// A long text quoted by string.format's "%q" (the text at AText): the library quotes it a slice
+// at a time (each slice's quotes dropped) and the slices are joined, with a look at the limits
+// between slices; the quoted text is pushed. A slice never ends on a control character before a
+// digit: the library writes such a character with three digits, and the end of a slice hides
 // the digit that follows it.
 int PushQuotedText(lua_State* AThread, int AText)
 {
@@ -256,7 +274,7 @@ int PushQuotedText(lua_State* AThread, int AText)
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     int pieces = 0;
     for (size_t from = 0; from < length;) {
-        size_t to = std::min(length, from + kRepSlice);
+        size_t to = std::min(length, from + kQuoteSlice);
         if (to < length && std::iscntrl(static_cast<unsigned char>(text[to - 1])) &&
             std::isdigit(static_cast<unsigned char>(text[to])))
             ++to;
@@ -289,15 +307,6 @@ int PushQuotedText(lua_State* AThread, int AText)
     return 1;
 }
 
-// The pieces string.format writes of a long format, and the texts "%q" quotes a slice at a time.
-constexpr size_t kFormatPiece = 65536;
-
-bool IsLongText(lua_State* AThread, int AIndex)
-{
-    return AIndex <= L_.lua_gettop(AThread) && L_.lua_type(AThread, AIndex) == LUA_TSTRING &&
-           L_.lua_rawlen(AThread, AIndex) >= kRepSlice * 4;
-}
-
 // Where the conversion that starts with the '%' at AFrom of a format ends: its flags, width and
 // precision, then the one character that names it, as the library reads them.
 size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
@@ -308,19 +317,42 @@ size_t ConversionEnd(const char* AFormat, size_t ALength, size_t AFrom)
     return std::min(ALength, end + 1);
 }
 
-// string.format(f, ...) of a long format, or with "%q" of a long text: the library writes it a
-// piece at a time, each piece whole items of the format (literal text, "%%", or one conversion
-// with its flags, width and precision) with the arguments its conversions take, and the pieces
-// are joined, with a look at the limits between pieces. An error names the argument's place in
-// the whole call. A "%q" of a long text is a piece of its own, quoted a slice at a time.
-// Lua's stack holds a million values, and a script may pass nearly as many: a piece takes at
-// most as many arguments as the stack has room for beside them, and the pieces made so far are
-// joined into one where there is no room left for another.
+// What the conversion AItem (from its '%' to the character that names it) costs written with the
+// argument at AArgument (0: none is given).
+uint64_t ConversionWork(lua_State* AThread, std::string_view AItem, int AArgument)
+{
+    if (AArgument == 0) return kItemWork;
+    const char conversion = AItem.back();
+    uint64_t work = kItemWork;
+    if (L_.lua_type(AThread, AArgument) == LUA_TSTRING)
+        work += L_.lua_rawlen(AThread, AArgument) * (conversion == 'q' ? kQuotedByteWork : 1);
+    if (!std::strchr("eEfFgG", conversion) || conversion == '\0') return work;
+    int valid = 0;
+    const double value = static_cast<double>(L_.lua_tonumberx(AThread, AArgument, &valid));
+    if (!valid || !std::isfinite(value) || value == 0) return work;
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    // Decimal digits from binary ones: log10(2) is nearly 77 / 256.
+    const uint64_t digits = static_cast<uint64_t>(std::abs(exponent)) * 77 / 256 + 1;
+    if (conversion == 'f' || conversion == 'F') return exponent > 0 ? work + digits * digits / 2 : work;
+    return work + digits * 30;
+}
+
+// string.format(f, ...) beyond the common call: the library writes it a piece at a time, each
+// piece whole items of the format (literal text, "%%", or one conversion with its flags, width
+// and precision) worth kPieceWork at most with the arguments its conversions take, and the
+// pieces are joined, with a look at the limits between pieces. An error names the argument's
+// place in the whole call. A "%q" of a text worth more than a piece is a piece of its own,
+// quoted a slice at a time; any other item worth more is a piece of its own (a text written as
+// it is: a copy, as long as the text). Lua's stack holds a million values, and a script may pass
+// nearly as many: a piece takes at most as many arguments as the stack has room for beside them,
+// and the pieces made so far are joined into one where there is no room left for another.
 constexpr int kMostPieceArguments = 4096;
 
-// The common call of string.format: a format shorter than one piece, a few arguments, and no
-// "%q" of a long text. The library writes it in one short step. (A number as format becomes its
-// text in its slot, as the library's own reading of it does.)
+// The common call of string.format: a format shorter than one piece, a few arguments, and texts
+// among them worth a piece at most. The library writes it in one short step: each of the few
+// numbers costs some microseconds at worst. (A number as format becomes its text in its slot, as
+// the library's own reading of it does.)
 bool IsCommonFormat(lua_State* AThread)
 {
     constexpr int kCommonArguments = 64;
@@ -328,10 +360,11 @@ bool IsCommonFormat(lua_State* AThread)
     size_t length = 0;
     const char* format = top <= kCommonArguments + 1 && top >= 1 ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
     if (!format || length >= kFormatPiece) return false;
-    if (!std::memchr(format, 'q', length)) return true;
+    uint64_t texts = 0;
     for (int i = 2; i <= top; ++i)
-        if (IsLongText(AThread, i)) return false;
-    return true;
+        if (L_.lua_type(AThread, i) == LUA_TSTRING) texts += L_.lua_rawlen(AThread, i);
+    if (texts <= kPieceWork / kQuotedByteWork) return true;
+    return texts <= kPieceWork && !std::memchr(format, 'q', length);
 }
 
 int GuardedFormat(lua_State* AThread)
@@ -339,11 +372,10 @@ int GuardedFormat(lua_State* AThread)
     if (IsCommonFormat(AThread)) return RunLibraryHere(AThread, 1);
     size_t length = 0;
     const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
+    // A format that is no text has no conversion, or is the library's to refuse.
+    if (!format) return CallLibrary(AThread, 1);
+    // The arguments end here: whatever is pushed above them is this function's own.
     const int top = L_.lua_gettop(AThread);
-    bool quotes = false;
-    if (format && length < kFormatPiece * 4 && ::memmem(format, length, "%q", 2))
-        for (int i = 2; i <= top && !quotes; ++i) quotes = IsLongText(AThread, i);
-    if (!format || (length < kFormatPiece * 4 && !quotes)) return CallLibrary(AThread, 1);
     int most = kMostPieceArguments;
     while (most > 8 && !L_.lua_checkstack(AThread, most + kCallRoom + 1)) most /= 2;
     // Arguments up to the stack's very end are the library's to format in one step.
@@ -355,20 +387,23 @@ int GuardedFormat(lua_State* AThread)
         const size_t soft = std::min(length, from + kFormatPiece);
         size_t to = from;
         int taken = 0;
+        uint64_t work = 0;
         bool quote = false;
-        while (to < soft && taken < most) {
+        while (to < soft && taken < most && work < kPieceWork) {
             const void* percent = std::memchr(format + to, '%', soft - to);
-            if (!percent) {
-                to = soft;
-                break;
-            }
-            to = static_cast<size_t>(static_cast<const char*>(percent) - format);
+            const size_t at = percent ? static_cast<size_t>(static_cast<const char*>(percent) - format) : soft;
+            work += at - to;
+            to = at;
+            if (!percent) break;
             if (to + 1 < length && format[to + 1] == '%') {
                 to += 2;
                 continue;
             }
             const size_t end = ConversionEnd(format, length, to);
-            if (end - to == 2 && format[to + 1] == 'q' && IsLongText(AThread, next + taken)) {
+            const int argument = next + taken;
+            const uint64_t cost = ConversionWork(AThread, std::string_view(format + to, end - to), argument <= top ? argument : 0);
+            if (end - to == 2 && format[to + 1] == 'q' && cost > kPieceWork && argument <= top &&
+                L_.lua_type(AThread, argument) == LUA_TSTRING) {
                 // Alone in its piece: what comes before it is a piece of its own.
                 if (to == from) {
                     to = end;
@@ -377,6 +412,9 @@ int GuardedFormat(lua_State* AThread)
                 }
                 break;
             }
+            // An item that would take the piece past its work begins the next one.
+            if (to > from && work + cost > kPieceWork) break;
+            work += cost;
             to = end;
             ++taken;
         }
@@ -403,7 +441,8 @@ int GuardedFormat(lua_State* AThread)
         from = to;
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
-    L_.lua_concat(AThread, pieces);
+    if (pieces == 0) L_.lua_pushstring(AThread, "");
+    else L_.lua_concat(AThread, pieces);
     return 1;
 }
 

@@ -4,12 +4,13 @@
 // go (ULuaRunLimits.h), so a stop or the time limit ends them within a few milliseconds.
 // The table library's are in ULuaTableFunctions.h. string.rep builds long texts in slices;
 // utf8.len counts long texts in slices; string.upper, lower and reverse map long texts in
-// slices; string.format writes a long format a piece at a time and quotes a long text a piece
-// at a time; os.date writes a long format a piece at a time; load compiles a long text, or what
-// a reader function answers, read a piece at a time; string.dump writes a long function's dump
-// a piece at a time; collectgarbage collects a large heap in steps and keeps each step of the
-// collector short; string.pack, packsize and unpack of a long format and tonumber of a long
-// text in a given base run in the pattern functions' sandbox (ULuaPatterns.h).
+// slices; string.format writes a format a piece at a time, each piece a few milliseconds of work
+// whatever its conversions and texts, and quotes a long text a slice at a time; os.date writes a
+// long format a piece at a time; load compiles a long text, or what a reader function answers,
+// read a piece at a time; string.dump writes a long function's dump a piece at a time;
+// collectgarbage collects a large heap in steps and keeps each step of the collector short;
+// string.pack, packsize and unpack of a long format and tonumber of a long text in a given base
+// run in the pattern functions' sandbox (ULuaPatterns.h).
 // coroutine.create, wrap and yield follow which coroutine runs, so that the watchdog arms its
 // hook. Everything else, and every error, is the library's own.
 //

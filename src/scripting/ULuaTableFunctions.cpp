@@ -22,8 +22,9 @@ const TLuaApi& L_ = LuaApi;
 // element metamethods, and how many comparisons of a sort run between two looks at the clock.
 constexpr lua_Integer kMoveSlice = 65536;
 // How many elements a long table.concat joins between two looks at the limits: numbers are
-// written out one by one, some hundred nanoseconds each.
+// written out one by one, some hundred nanoseconds each; and how many bytes of long texts.
 constexpr lua_Unsigned kConcatPoll = 4096;
+constexpr size_t kConcatPollBytes = size_t{4} << 20;
 constexpr uint32_t kComparisonsPerPoll = 4096;
 
 // ---- Proxies
@@ -499,8 +500,8 @@ int GuardedRemove(lua_State* AThread)
 // proxy. Without them a short range, and every argument error, is the library's own call in
 // place; a long range is joined here into one buffer, as the library joins it (texts as they
 // are, numbers written as Lua writes them), with a look at the limits every few thousand
-// elements. An element
-// that is neither is left to the library, which names it as it always does.
+// elements and every few MiB. An element that is neither is left to the library, which names it
+// as it always does.
 int GuardedConcat(lua_State* AThread)
 {
     if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, 1, kTableRead | kTableLength);
@@ -522,6 +523,7 @@ int GuardedConcat(lua_State* AThread)
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     luaL_Buffer buffer;
     L_.luaL_buffinit(AThread, &buffer);
+    size_t joined = 0;  // bytes since the last look at the limits
     for (lua_Integer i = first;; ++i) {
         // The buffer grows only from the top of the stack: each element leaves the stack before it
         // is added. A text stays alive in the table, which nothing changes meanwhile; a number's
@@ -551,9 +553,12 @@ int GuardedConcat(lua_State* AThread)
         L_.luaL_addlstring(&buffer, text, length);
         if (i == last) break;
         L_.luaL_addlstring(&buffer, separatorText, separatorLength);
-        if (((static_cast<lua_Unsigned>(i) - static_cast<lua_Unsigned>(first)) & (kConcatPoll - 1)) == kConcatPoll - 1 &&
-            limits.PollFromNative())
-            return RaiseStop(AThread, limits);
+        joined += length + separatorLength;
+        if ((((static_cast<lua_Unsigned>(i) - static_cast<lua_Unsigned>(first)) & (kConcatPoll - 1)) == kConcatPoll - 1 ||
+             joined >= kConcatPollBytes)) {
+            joined = 0;
+            if (limits.PollFromNative()) return RaiseStop(AThread, limits);
+        }
     }
     L_.luaL_pushresult(&buffer);
     return 1;

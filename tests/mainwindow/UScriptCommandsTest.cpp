@@ -197,7 +197,17 @@ TEST_F(ScriptCommands, EndlessAndMemoryHungryScriptsStopWhileTheWindowAnswers)
                             "    t[i % 60000 + 1] = string.rep('x', 1000) .. i\n"
                             "  end\n"
                             "end }\n");
-    for (const char* name : {"Giro", "Fame"}) {
+    // One call of the library that writes its text in one step of many seconds (numbers of 300
+    // digits and quoted control bytes) would hold the window past its backstop, which ends the
+    // editor: it hears the Stop while it runs.
+    WriteScript("formato.lua", "return { name = 'Formato', kind = 'command', run = function(doc)\n"
+                               "  doc:setPixel(1, 1, 0, 0, 2)\n"
+                               "  local s, t = ('\\1'):rep(8192), {}\n"
+                               "  for i = 1, 130000 do t[i] = i <= 6000 and s or -1.7976931348623157e308 end\n"
+                               "  local f = ('%q'):rep(6000) .. ('%f'):rep(124000)\n"
+                               "  while true do local _ = string.format(f, table.unpack(t)) end\n"
+                               "end }\n");
+    for (const char* name : {"Giro", "Fame", "Formato"}) {
         SCOPED_TRACE(name);
         // The running window waits a second; the loop must not wait with it.
         EXPECT_GE(RunAndStop(name), 2);

@@ -3,12 +3,14 @@
 // script runtime and through a plain state of the same shared library with its standard
 // functions (and the sandbox's prelude, so that both see the same load and os), and both give
 // the same results and the same error messages, over ordinary arguments and the borders of the
-// pieces the replacements work in.
+// pieces the replacements work in. Calls that the library would write in one step of seconds
+// hear a stop while they run.
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -143,9 +145,20 @@ private:
 };
 
 // Texts that make the borders of the pieces: kRepSlice is 1 MiB, a long text 4 MiB, a long
-// format 256 KiB (pieces of 64 KiB), a long date format 64 KiB (pieces of 16 KiB), a long
-// chunk 256 KiB (read in pieces of 64 KiB), slices of tables 65,536 elements.
+// date format 64 KiB (pieces of 16 KiB), a long chunk 256 KiB (read in pieces of 64 KiB),
+// slices of tables 65,536 elements. string.format writes pieces of 4,000,000 units of work
+// (a byte of text a unit, a quoted byte 100, a conversion 300 and more for many digits) and of
+// 64 KiB of format at most; its common call takes texts of 4,000,000 bytes in all (40,000 where
+// the format has a 'q'); "%q" quotes a longer text in slices of 40,000 bytes.
 #define QM_MIB "(1 << 20)"
+// f and t: a format of 1,500 items of fifteen kinds in a shuffled order, and its arguments, so
+// that the pieces end after every kind of item: literal text, "%%", cheap conversions, numbers
+// of 300 digits, quoted texts of 12,000 control bytes (a third of a piece each).
+#define QM_MIXED_FORMAT \
+    "local items = {'%f', '%%', 'ab', '%.3e', '%q', '%s', '%5.1f', '%d', '%g', '%x', '%c', '%a', '%q', '%-8s', '%.99f'} " \
+    "local values = {1e308, false, false, 2.5, ('\\1'):rep(12000), 's', -1e300, 7, 1e-300, 255, 65, 0.5, 3, 'x', " \
+    "-1.5e308} local f, t = {}, {} for i = 1, 1500 do local k = (i * 7) % #items + 1 f[i] = items[k] " \
+    "if values[k] ~= false then t[#t + 1] = values[k] end end f = table.concat(f) "
 
 struct TCase {
     const char* Name;
@@ -188,6 +201,8 @@ const TCase kCases[] = {
     {"lower on a bad self", "local t = {lower = string.lower} return t:lower()"},
     {"upper, lower, reverse long",
      "local s = ('aB\\xe9'):rep((4 << 20) // 3 + 1) return s:upper(), s:lower(), s:reverse(), #s"},
+    {"upper, lower, reverse of a text of a few slices",
+     "local s = ('aB\\xe9'):rep(" QM_MIB " // 3 + 1) .. ('xY'):rep(" QM_MIB ") return s:upper(), s:lower(), s:reverse(), #s"},
     // string.format
     {"format", "return string.format('%d %5.2f %s %q %x %g %c %%', 7, 2.5, 'x', 'a\\nb\\0', 255, 1e300, 65), "
                "('%s'):format(nil), string.format('%q', 1/0), string.format('%q', math.mininteger)"},
@@ -222,6 +237,27 @@ const TCase kCases[] = {
      "local s = ('a'):rep(" QM_MIB " - 1) .. '\\0' .. '7' .. ('b'):rep(4 << 20) return string.format('%q', s)"},
     {"format, %q of a long text among others",
      "local s = ('x'):rep(4 << 20) return string.format('%d%q%s%q', 1, s, 'y', s)"},
+    // Formats written in pieces by the work of their items.
+    {"format of many kinds of items", QM_MIXED_FORMAT "return string.format(f, table.unpack(t))"},
+    {"format of many kinds of items, an argument missing at the end", QM_MIXED_FORMAT "return string.format(f .. '%d', table.unpack(t))"},
+    {"format of many kinds of items, arguments missing far in", QM_MIXED_FORMAT "return string.format(f, table.unpack(t, 1, 700))"},
+    {"format of many kinds of items, extra arguments",
+     QM_MIXED_FORMAT "t[#t + 1] = {} t[#t + 1] = 'more' return string.format(f, table.unpack(t))"},
+    {"format of many kinds of items, a wrong argument far in", QM_MIXED_FORMAT "t[900] = 'no' return string.format(f, table.unpack(t))"},
+    {"format of many kinds of items as a method, a wrong argument far in",
+     QM_MIXED_FORMAT "t[1100] = {} return f:format(table.unpack(t))"},
+    {"format, %q of a long text and a missing one", "local s = ('x'):rep(4 << 20) return string.format('%q%q', s)"},
+    {"format, %q of a long text, a missing one after a bar", "local s = ('\\1'):rep(4 << 20) return string.format('%q|%q', s)"},
+    {"format, %q of a text worth a piece and a missing one", "return string.format('%q%q', ('\\1'):rep(50000))"},
+    {"format, %q of a long text with modifiers", "return string.format('%5q', ('x'):rep(50000))"},
+    {"format, long texts among short ones",
+     "local s = 'xx' .. ('a\\0001'):rep(30000) return string.format('%s|%q|%d|%q|%s|%q', ('z'):rep(5000000), s, 5, "
+     "'b\\n', 'short', s .. '\\2')"},
+    {"format, texts at the common call's borders",
+     "local a, b = ('a'):rep(2000000), ('b'):rep(2000001) local c, d = ('\\1'):rep(20000), ('\\2'):rep(20001) "
+     "return string.format('%s%s', a, a), string.format('%s%s', a, b), string.format('%q%s', c, c), "
+     "string.format('%q%s', c, d)"},
+    {"format, a long text written as a number", "return string.format('%d|%.3f', ('1'):rep(4000001), '0x' .. ('0'):rep(5000000) .. '1')"},
     // os.date
     {"os.date", "return os.date('!%Y-%m-%d %H:%M:%S', 0), os.date('%H:%M', 0), os.date('!*t', 86400), "
                 "os.date('*t', 3600), os.date('!%c', '7'), os.date(1, 0), os.date('!', 0), os.date('', 0)"},
@@ -415,6 +451,65 @@ TEST(LuaLibraryFunctions, AnswerAsLuasOwn)
         const std::string expected = stock.Run(code);
         const std::string actual = RunInRuntime(code);
         EXPECT_TRUE(expected == actual) << Difference(expected, actual);
+    }
+}
+
+
+// When the script came to its long call: entered() sets it (light userdata upvalue 1).
+struct TEntered {
+    bool Entered = false;
+    std::chrono::steady_clock::time_point At;
+};
+
+int MarkEntered(lua_State* AThread)
+{
+    auto& entered = *static_cast<TEntered*>(LuaApi.lua_touserdata(AThread, lua_upvalueindex(1)));
+    entered.Entered = true;
+    entered.At = std::chrono::steady_clock::now();
+    return 0;
+}
+
+// One call of string.format that the library writes in one step of several seconds: many slow
+// conversions in a format under 256 KiB, short texts of control bytes quoted in many arguments,
+// long ones in a call of a few. The script makes the arguments, says it has come to the call,
+// and calls it in an endless loop; the stop is asked as the window's Stop asks it, at the first
+// progress report after that, which only a look at the limits while the call runs makes. The run
+// ends far within the few seconds one such step of the library lasts.
+TEST(LuaLibraryFunctions, SlowFormatsHearStopWhileTheyRun)
+{
+    const struct {
+        const char* Name;
+        const char* Setup;
+        const char* Arguments;
+    } cases[] = {
+        {"%f of 1e308, 99,000 in a format of 198,000 bytes",
+         "local f = ('%f'):rep(99000) local t = {} for i = 1, 99000 do t[i] = 1e308 end", "f, table.unpack(t)"},
+        {"%q of 6,144 texts of 8 KiB of control bytes",
+         "local s = ('\\1'):rep(8192) local f = ('%q'):rep(6144) local t = {} for i = 1, 6144 do t[i] = s end",
+         "f, table.unpack(t)"},
+        {"%q of 12 texts of 4 MiB of control bytes", "local s = ('\\1'):rep((4 << 20) - 1)",
+         "('%q'):rep(12), s, s, s, s, s, s, s, s, s, s, s, s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEntered entered;
+        TLuaRuntime runtime;
+        runtime.SetOnProgress([&entered](TLuaRuntime&, bool& AStop) { AStop = entered.Entered; });
+        LuaApi.lua_pushlightuserdata(runtime.State(), &entered);
+        LuaApi.lua_pushcclosure(runtime.State(), MarkEntered, 1);
+        LuaApi.lua_setglobal(runtime.State(), "entered");
+        std::string outcome = "ended";
+        try {
+            runtime.Run(std::string(c.Setup) + " local function call(...) entered() return string.format(...) end "
+                        "while true do call(" + c.Arguments + ") end",
+                        "stop.lua", 0);
+        } catch (const std::exception& E) {
+            outcome = E.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - entered.At).count();
+        EXPECT_TRUE(entered.Entered);
+        EXPECT_EQ(outcome, "Script interrotto");
+        EXPECT_LT(seconds, 2.0);
     }
 }
 
