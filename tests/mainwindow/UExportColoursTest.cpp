@@ -472,6 +472,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Godot TileSet» tiles.tres\n")) << words;
         }
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
+}
 
 // A one-off made with "Notte" shown leaves a target that keeps the variant; "Rinomina la
 // variante…" carries it along in the same step, so the save and the console in place go on
