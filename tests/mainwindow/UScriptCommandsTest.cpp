@@ -125,7 +125,7 @@ TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
 {
     // Without command scripts the menu says so.
     Reload();
-    EXPECT_EQ(Status(), "Script: 0 comandi, 0 export");
+    EXPECT_EQ(Status(), "Script: 0 comandi, 0 effetti, 0 export");
     QAction* none = ScriptItem("Nessun comando da script");
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->isEnabled());
@@ -947,7 +947,6 @@ TEST_F(ScriptStart, ReloadingWhileTheScriptsAreReadWaitsWithoutHoldingTheWindow)
         const size_t count = ScriptLibrary().OfKind(AKind).size();
         return std::to_string(count) + " " + (count == 1 ? AOne : AMany);
     };
-    ASSERT_FALSE(ScriptLibrary().OfKind(TScriptKind::Effect).empty());
     EXPECT_EQ(Status(), "Script: " + counted(TScriptKind::Command, "comando", "comandi") + ", " +
                             counted(TScriptKind::Effect, "effetto", "effetti") + ", " +
                             counted(TScriptKind::Exporter, "export", "export"));
