@@ -131,7 +131,8 @@ std::vector<std::string> LdtkExportWarnings(const TSpriteDocument& ADocument)
     for (const TMapCell& cell : tileset->Map().CellData())
         if (!cell.IsEmpty() && (cell.Flags & TMapCell::kTranspose) != 0) ++transposed;
     if (transposed > 0)
-        warnings.push_back(TranslateFmt(
+        warnings.push_back(TranslatePlural(
+            "%d cella trasposta nella mappa: LDtk ha solo i ribaltamenti, si scrive senza trasposta",
             "%d celle trasposte nella mappa: LDtk ha solo i ribaltamenti, si scrivono senza trasposta", transposed));
     return warnings;
 }

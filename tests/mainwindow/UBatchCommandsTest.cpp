@@ -440,7 +440,7 @@ TEST_F(BatchCommands, ReexportHoldsTargetsOutsideTheProjectFolderOpenOrClosed)
     });
     ASSERT_EQ(rows.size(), 2u);
     for (const std::string& row : rows)
-        EXPECT_NE(row.find("1 export aggiornati, 0 non riusciti · 1 export fuori dalla cartella del progetto non eseguito"),
+        EXPECT_NE(row.find("1 export aggiornato, 0 non riusciti · 1 export fuori dalla cartella del progetto non eseguito"),
                   std::string::npos)
             << row;
     EXPECT_EQ(ReadBytes(victim), "the user's own file");

@@ -215,7 +215,7 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
                         [&](QDialog& AReport) { AReport.accept(); }},
                        [&] { Terrains().ActCheckSeams(); });
     EXPECT_EQ(Form->CanvasView()->GetSeamMarks(), std::vector<TRect>{(TRect{19, 0, 20, 4})});
-    EXPECT_EQ(Status(), "1 bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.");
+    EXPECT_EQ(Status(), "1 bordo diverso da quelli delle altre tile con gli stessi bit, segnato in rosso sul canvas.");
 }
 
 // Frames are the cells to the tile's right: cells the test map shows, or with records of their
@@ -336,8 +336,8 @@ TEST_F(TerrainCommands, ThePropertyBrushAsksBeforeItsAnimationHidesCellsInUse)
                            }},
                            [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); });
     };
-    const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 celle della "
-                                 "mappa di prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?";
+    const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 cella della "
+                                 "mappa di prova le mostra e 1 ha proprietà proprie, che non saranno più tile. Continuare?";
     paint(QMessageBox::No);
     EXPECT_EQ(question, expected);
     EXPECT_EQ(Document->Tileset()->Tile(3, 1), nullptr);
