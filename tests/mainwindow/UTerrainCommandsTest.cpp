@@ -245,7 +245,7 @@ TEST_F(TerrainCommands, AnimationFramesAskBeforeHidingCellsInUse)
 
     WithModal(answer(QMessageBox::Yes), [&] { Terrains().FramesSpin()->setValue(3); return 0; });
     EXPECT_EQ(question, "Con 3 frame la tile nasconde le celle a destra fino alla colonna 4: 2 celle della mappa di "
-                        "prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?");
+                        "prova le mostrano e 1 ha proprietà proprie, che non saranno più tile. Continuare?");
     ASSERT_NE(Document->Tileset()->Tile(2, 1), nullptr);
     EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
 }
