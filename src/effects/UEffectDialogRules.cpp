@@ -9,6 +9,7 @@
 #include "effects/UEffectOps.h"
 #include "effects/UEffectSettingsText.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
@@ -288,8 +289,9 @@ TCombinationSources NewCombinationSources(const std::string& ALastEffect, const 
     }
     TEffectCombination fromDocument = CombinationFromDocument(ADocument, "");
     if (!fromDocument.Items.empty()) {
-        sources.Options.push_back(TranslateFmt("Dai livelli-effetto del documento (%d effetti)",
-                                               static_cast<int32_t>(fromDocument.Items.size())));
+        sources.Options.push_back(TranslatePlural("Dai livelli-effetto del documento (%d effetto)",
+                                                  "Dai livelli-effetto del documento (%d effetti)",
+                                                  static_cast<int64_t>(fromDocument.Items.size())));
         fromDocument.Builtin = false;
         sources.Starts.push_back(std::move(fromDocument));
     }

@@ -6,6 +6,7 @@
 #include "algorithms/UCompositor.h"
 #include "algorithms/URgbaImage.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USnapshotCommand.h"
 #include "model/USpriteDocument.h"
 
@@ -197,12 +198,14 @@ std::string PlanSummary(const TEffectPlan& APlan)
     if (APlan.Existing && APlan.Added == 0)
         return TranslateFmt("Scrive sui frame %d–%d.", APlan.First + 1, APlan.First + APlan.Count);
     if (APlan.Existing && APlan.Count - APlan.Added == 1)
-        return TranslateFmt("Scrive sul frame %d e aggiunge %d frame.", APlan.First + 1, APlan.Added);
+        return TranslatePlural("Scrive sul frame %d e aggiunge %d frame.", "Scrive sul frame %d e aggiunge %d frame.",
+                               APlan.Added, APlan.First + 1, APlan.Added);
     if (APlan.Existing)
-        return TranslateFmt("Scrive sui frame %d–%d e aggiunge %d frame.", APlan.First + 1,
-                            APlan.First + APlan.Count - APlan.Added, APlan.Added);
+        return TranslatePlural("Scrive sui frame %d–%d e aggiunge %d frame.", "Scrive sui frame %d–%d e aggiunge %d frame.",
+                               APlan.Added, APlan.First + 1, APlan.First + APlan.Count - APlan.Added, APlan.Added);
     if (APlan.Added > 0)
-        return TranslateFmt("Scrive sul frame %d e aggiunge %d frame dopo.", APlan.First + 1, APlan.Added);
+        return TranslatePlural("Scrive sul frame %d e aggiunge %d frame dopo.", "Scrive sul frame %d e aggiunge %d frame dopo.",
+                               APlan.Added, APlan.First + 1, APlan.Added);
     return {};
 }
 

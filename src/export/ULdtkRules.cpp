@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
@@ -124,12 +125,14 @@ std::vector<std::string> LdtkExportWarnings(const TSpriteDocument& ADocument)
     if (animated > 0)
         warnings.push_back(TranslateFmt("Tile animate (%d): LDtk non ha animazioni, resta il primo frame", animated));
     if (colliding > 0)
-        warnings.push_back(TranslateFmt("Collisioni (%d tile): LDtk non ha collisioni delle tile", colliding));
+        warnings.push_back(TranslatePlural("Collisioni (%d tile): LDtk non ha collisioni delle tile",
+                                           "Collisioni (%d tile): LDtk non ha collisioni delle tile", colliding));
     int32_t transposed = 0;
     for (const TMapCell& cell : tileset->Map().CellData())
         if (!cell.IsEmpty() && (cell.Flags & TMapCell::kTranspose) != 0) ++transposed;
     if (transposed > 0)
-        warnings.push_back(TranslateFmt(
+        warnings.push_back(TranslatePlural(
+            "%d cella trasposta nella mappa: LDtk ha solo i ribaltamenti, si scrive senza trasposta",
             "%d celle trasposte nella mappa: LDtk ha solo i ribaltamenti, si scrivono senza trasposta", transposed));
     return warnings;
 }

@@ -2,6 +2,7 @@
 
 #include "export/UGodotParallax.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
 
@@ -54,8 +55,9 @@ std::string ParallaxPreviewInfo(const std::vector<TParallaxPreviewLayer>& ALayer
         if (!names.empty()) names += ", ";
         names += layer.Name;
     }
-    return TranslateFmt("Giunture: %d pixel di bordo non si attaccano (%s), segnati in giallo. Disegna con Vista → Disegno avvolto per chiuderli.",
-                        total, names);
+    return TranslatePlural("Giunture: %d pixel di bordo non si attacca (%s), segnato in giallo. Disegna con Vista → Disegno avvolto per chiuderlo.",
+                           "Giunture: %d pixel di bordo non si attaccano (%s), segnati in giallo. Disegna con Vista → Disegno avvolto per chiuderli.",
+                           total, total, names);
 }
 
 int32_t ParallaxPreviewZoom(double ABoxHeight, double ADeviceScale, int32_t ADocumentHeight)

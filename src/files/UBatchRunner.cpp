@@ -1,5 +1,6 @@
 #include "files/UBatchRunner.h"
 
+#include "files/UExportCounts.h"
 #include "model/UTextUtils.h"
 #include "model/UGuid.h"
 
@@ -458,7 +459,7 @@ std::string BatchStatusText(const TBatchResult& AResult)
         break;
     }
     if (AResult.ExportsDone + AResult.ExportsFailed > 0)
-        text += " · " + TranslateFmt("%d export aggiornati, %d non riusciti", AResult.ExportsDone, AResult.ExportsFailed);
+        text += " · " + ExportCountsText(AResult.ExportsDone, AResult.ExportsFailed);
     if (AResult.ExportsHeld > 0) text += " · " + HeldTargetsText(AResult.ExportsHeld);
     if (AResult.ExportsKept > 0) text += " · " + KeptTargetsText(AResult.ExportsKept);
     return text;

@@ -10,8 +10,10 @@
 
 #include "algorithms/UPngFormat.h"
 #include "files/UAsepriteReader.h"
+#include "files/UExportCounts.h"
 #include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 
@@ -70,11 +72,16 @@ std::vector<std::string> UniquePaths(const std::vector<std::string>& APaths)
 std::string ExportSummaryText(int32_t ASucceeded, int32_t AFailed)
 {
     if (AFailed > 0)
-        return AFailed == 1 ? Translate("1 export non riuscito (clic per i dettagli)")
-                            : TranslateFmt("%d export non riusciti (clic per i dettagli)", AFailed);
+        return TranslatePlural("%d export non riuscito (clic per i dettagli)", "%d export non riusciti (clic per i dettagli)", AFailed);
     if (ASucceeded > 0)
-        return ASucceeded == 1 ? Translate("1 export aggiornato") : TranslateFmt("%d export aggiornati", ASucceeded);
+        return TranslatePlural("%d export aggiornato", "%d export aggiornati", ASucceeded);
     return {};
+}
+
+std::string ExportCountsText(int32_t ASucceeded, int32_t AFailed)
+{
+    return TranslatePlural("%d export aggiornato", "%d export aggiornati", ASucceeded) + ", " +
+           TranslatePlural("%d non riuscito", "%d non riusciti", AFailed);
 }
 
 void TExportTargetTrust::MarkOutside(const TSpriteDocument& ADocument, const std::vector<int32_t>& AIndices)
@@ -121,25 +128,27 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
 std::string HeldTargetsText(int32_t AHeld)
 {
     if (AHeld <= 0) return {};
-    return AHeld == 1 ? TranslateFmt("%d export fuori dalla cartella del progetto non eseguito", AHeld)
-                      : TranslateFmt("%d export fuori dalla cartella del progetto non eseguiti", AHeld);
+    return TranslatePlural("%d export fuori dalla cartella del progetto non eseguito",
+                           "%d export fuori dalla cartella del progetto non eseguiti", AHeld);
 }
 
 std::string KeptTargetsText(int32_t AKept)
 {
     if (AKept <= 0) return {};
-    return AKept == 1 ? TranslateFmt("%d export non eseguito per non sostituire file che non ha scritto", AKept)
-                      : TranslateFmt("%d export non eseguiti per non sostituire file che non hanno scritto", AKept);
+    return TranslatePlural("%d export non eseguito per non sostituire file che non ha scritto",
+                           "%d export non eseguiti per non sostituire file che non hanno scritto", AKept);
 }
 
 std::string PictureLossText(const TPictureLoss& ALoss)
 {
     std::string text;
     if (ALoss.ChangedPixels > 0)
-        text = TranslateFmt("oltre 255 colori: %d pixel portati al colore più vicino della palette", ALoss.ChangedPixels);
+        text = TranslatePlural("oltre 255 colori: %d pixel portato al colore più vicino della palette",
+                               "oltre 255 colori: %d pixel portati al colore più vicino della palette", ALoss.ChangedPixels);
     if (ALoss.FlattenedPixels > 0)
         text += (text.empty() ? "" : "; ") +
-                TranslateFmt("%d pixel semitrasparenti sono diventati pieni o trasparenti", ALoss.FlattenedPixels);
+                TranslatePlural("%d pixel semitrasparente è diventato pieno o trasparente",
+                                "%d pixel semitrasparenti sono diventati pieni o trasparenti", ALoss.FlattenedPixels);
     return text;
 }
 

@@ -50,6 +50,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLocale>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -355,6 +356,9 @@ void TFormMain::ApplyTheme(ITheme& ATheme)
 {
     const TThemeTokens tokens = ATheme.GetTokens();
     ApplyThemedStyle(tokens);
+    // On a change of style the menu bar takes the height it would choose itself; it keeps the
+    // theme's, as the window was built with, so the bars below it stay where a start puts them.
+    if (FMenuBar) FMenuBar->resize(FMenuBar->width(), static_cast<int>(tokens.Metrics.MenuBarHeight));
     EnableWindowChrome(tokens);
     ArrangeTabOrder(this);
 }

@@ -1,7 +1,10 @@
 // The status bar's two free texts share its room: the message on the left of the free space and
-// the key hints at the right edge never overlap. The message keeps at least half of the free room
-// (all it needs when it is shorter); each text that does not fit is drawn cut with an ellipsis (the
-// message at a word) and shown whole in its tooltip (the label's text stays whole).
+// the key hints at the right edge never overlap. A message is shown whole whenever it can be: on
+// one line beside the key hints when both fit, else on one line with the key hints cut or set
+// aside, else on two lines (the bar grows to hold them) beside the key hints or in their place.
+// Only a message too long even for that is drawn cut with an ellipsis after its last word that
+// fits, and shown whole in its tooltip (the label's text stays whole); the key hints, when cut,
+// are whole in theirs.
 
 #include "mainwindow/UWindowStatusBar.h"
 
@@ -12,6 +15,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +24,12 @@
 namespace qm {
 
 namespace {
+
+// The most lines the message takes.
+constexpr int kMessageLines = 2;
+// The least width worth giving the key hints beside a message that needs the room: less would
+// show little more than an ellipsis.
+constexpr int kLeastKeysWidth = 60;
 
 // The text as it fits in AWidth: whole when it fits, else its longest run of whole words that
 // fits with "…" after it; a first word too long on its own is cut where it must be.
@@ -36,16 +46,62 @@ QString ElidedAtWord(const QString& AText, const QFontMetrics& AMetrics, int AWi
     return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
 
-// The label's whole text as its tooltip while it is drawn cut, none while it fits.
-void SetCutHint(QLabel* ALabel)
+// AText in at most AMost lines of AWidth, broken where lines may break (between words, after a
+// slash of a path) and inside a word only when it is longer than a line; what does not fit is cut
+// on the last line as ElidedAtWord cuts. AWhole tells whether nothing was cut.
+QStringList WrappedLines(const QString& AText, const QFont& AFont, int AWidth, int AMost, bool* AWhole = nullptr)
 {
-    const bool cut = ALabel->fontMetrics().horizontalAdvance(ALabel->text()) > ALabel->contentsRect().width();
-    ALabel->setToolTip(cut ? ALabel->text() : QString());
+    QStringList lines;
+    QTextLayout layout(AText, AFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qsizetype rest = 0;
+    bool whole = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, AWidth));
+        if (lines.size() == AMost - 1) {
+            // The last line takes the rest, cut when it is longer.
+            const QString tail = AText.mid(line.textStart());
+            const QString shown = ElidedAtWord(tail, QFontMetrics(AFont), AWidth);
+            whole = shown == tail;
+            lines << shown;
+            rest = AText.size();
+            break;
+        }
+        lines << AText.mid(line.textStart(), line.textLength()).trimmed();
+        rest = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (rest < AText.size()) whole = false;
+    if (AWhole) *AWhole = whole;
+    return lines;
 }
 
+// How many lines of its own font fit in ALabel's height, at least one.
+int LinesThatFit(const QLabel* ALabel)
+{
+    return std::clamp(ALabel->contentsRect().height() / std::max(1, ALabel->fontMetrics().lineSpacing()), 1, kMessageLines);
+}
+
+// Whether ALabel draws its text cut: the key hints on their one line, the message in the lines its
+// height holds.
+bool DrawnCut(const QLabel* ALabel)
+{
+    if (ALabel->alignment() & Qt::AlignRight)
+        return ALabel->fontMetrics().horizontalAdvance(ALabel->text()) > ALabel->contentsRect().width();
+    bool whole = true;
+    WrappedLines(ALabel->text(), ALabel->font(), ALabel->contentsRect().width(), LinesThatFit(ALabel), &whole);
+    return !whole;
+}
+
+// The label's whole text as its tooltip while it is drawn cut, none while it is whole.
+void SetCutHint(QLabel* ALabel) { ALabel->setToolTip(DrawnCut(ALabel) ? ALabel->text() : QString()); }
+
 // Refits when the room of the two free texts changes: the bar resized, a field on the left resized,
-// shown or hidden (a longer size text, say). Paints the two labels cut to their widths: the key
-// hints (right-aligned) at their end, the message after its last word that fits. Each of the two
+// shown or hidden (a longer size text, say). Paints the two labels to their sizes: the key hints
+// (right-aligned) cut at their end, the message in the lines its height holds. Each of the two
 // gives its tooltip again whenever it gets its size: the bar's own layout sizes them after the
 // refit (a window shown for the first time lays its bar out only then).
 class TStatusWatch : public QObject {
@@ -69,10 +125,19 @@ protected:
             painter.setPen(label->palette().color(label->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                                   QPalette::WindowText));
             const QRect area = label->contentsRect();
-            const QString shown = label->alignment() & Qt::AlignRight
-                                      ? label->fontMetrics().elidedText(label->text(), Qt::ElideRight, area.width())
-                                      : ElidedAtWord(label->text(), label->fontMetrics(), area.width());
-            painter.drawText(area, static_cast<int>(label->alignment()), shown);
+            if (label->alignment() & Qt::AlignRight) {
+                painter.drawText(area, static_cast<int>(label->alignment()),
+                                 label->fontMetrics().elidedText(label->text(), Qt::ElideRight, area.width()));
+                return true;
+            }
+            // The lines as one block, centred in the height.
+            const QStringList lines = WrappedLines(label->text(), label->font(), area.width(), LinesThatFit(label));
+            const int step = label->fontMetrics().lineSpacing();
+            int top = area.top() + (area.height() - step * static_cast<int>(lines.size())) / 2;
+            for (const QString& line : lines) {
+                painter.drawText(QRect(area.left(), top, area.width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
+                top += step;
+            }
             return true;
         }
         return QObject::eventFilter(AWatched, AEvent);
@@ -100,6 +165,8 @@ void TWindowStatusBar::Build(QWidget* ARoot, const TThemeTokens& ATokens)
 {
     FBar = NewBar(ARoot, ATokens, TDockAlign::Bottom, static_cast<int32_t>(ATokens.Metrics.StatusBarHeight),
                   TFillRect::SideTop);
+    // The bar's height with a message of one line; it grows while a message takes two.
+    FBar->setMinimumHeight(FBar->height());
     FBar->SetFill(ATokens.Colors.BgApp);
     FPos = AddStatusLabel(FBar, ATokens, 250);
     StyleLabel(FPos, ATokens.Fonts.MonoFamily, 11, ATokens.Colors.Text);
@@ -113,7 +180,8 @@ void TWindowStatusBar::Build(QWidget* ARoot, const TThemeTokens& ATokens)
     FKeys->setWordWrap(false);
     FKeys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FMessage = AddStatusLabel(FBar, ATokens, 600);
-    Dock(FMessage, TDockAlign::Client, QMargins(12, 0, 0, 0));
+    // The right margin is the gap between the message and the key hints.
+    Dock(FMessage, TDockAlign::Client, QMargins(12, 0, 12, 0));
     StyleLabel(FMessage, ATokens.Fonts.UIFamily, 11, ATokens.Colors.TextMuted);
     StackInOrder({FPos, FSize, FZoom, FFrame, FIsolated});
 }
@@ -212,10 +280,30 @@ void TWindowStatusBar::FitTexts()
     if (FFitted && inputs == *FFitted) return;
     FFitted = std::move(inputs);
     const int room = std::max(0, FBar->width() - left - 3 * kMargin);
-    const int messageWidth = FMessage->fontMetrics().horizontalAdvance(FMessage->text());
+    const QString message = FMessage->text();
+    // Both widths with a pixel to spare each side of the rounding of their measure.
+    const int messageWidth = FMessage->fontMetrics().horizontalAdvance(message) + 2;
     const int keysWidth = FKeys->fontMetrics().horizontalAdvance(FKeys->text()) + 2;
-    const int keys = std::min(keysWidth, std::max(room / 2, room - messageWidth));
+    const auto fitsInTwoLines = [&](int AWidth) {
+        bool whole = true;
+        WrappedLines(message, FMessage->font(), AWidth, kMessageLines, &whole);
+        return whole;
+    };
+    int keys = keysWidth, lines = 1;
+    if (message.isEmpty() || messageWidth + keysWidth <= room) {
+        keys = std::min(keysWidth, room);
+    } else if (messageWidth + kLeastKeysWidth <= room) {
+        keys = room - messageWidth;  // cut, whole in their tooltip
+    } else if (messageWidth <= room) {
+        keys = 0;
+    } else {
+        lines = kMessageLines;
+        keys = fitsInTwoLines(room - keysWidth) ? keysWidth : 0;
+    }
     FKeys->resize(std::max(0, keys), FKeys->height());
+    const int height = std::max(FBar->minimumHeight(), lines == 1 ? 0 : lines * FMessage->fontMetrics().lineSpacing() + 6);
+    if (FBar->height() != height) FBar->resize(FBar->width(), height);
+    if (auto* parent = FBar->parentWidget(); parent && parent->layout()) parent->layout()->activate();
     if (auto* layout = FBar->layout()) layout->activate();
     SetCutHint(FKeys);
     SetCutHint(FMessage);

@@ -4,6 +4,7 @@
 
 #include "model/UBitmapFont.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "tilegen/UTileTemplates.h"
 
 namespace qm {
@@ -93,12 +94,14 @@ std::string NewDocumentSummary(const TNewDocumentSetup& ASetup)
         return TranslateFmt("Foglio di %d × %d px: troppo grande (massimo %d)", w, h, kNewDocumentMaxSheetSide);
     switch (ASetup.Type) {
     case TNewDocumentType::Tileset:
-        return TranslateFmt("Atlante di %d × %d px · %d tile", w, h, layout.Count());
+        return TranslatePlural("Atlante di %d × %d px · %d tile", "Atlante di %d × %d px · %d tile", layout.Count(), w, h, layout.Count());
     case TNewDocumentType::Font:
-        return TranslateFmt("Foglio di %d × %d px · %d caratteri", w, h,
-                            static_cast<int32_t>(NewDocumentCodePoints(ASetup).size()));
+    {
+        const auto glyphs = static_cast<int64_t>(NewDocumentCodePoints(ASetup).size());
+        return TranslatePlural("Foglio di %d × %d px · %d carattere", "Foglio di %d × %d px · %d caratteri", glyphs, w, h, glyphs);
+    }
     default:
-        return TranslateFmt("Foglio di %d × %d px · %d celle", w, h, layout.Count());
+        return TranslatePlural("Foglio di %d × %d px · %d cella", "Foglio di %d × %d px · %d celle", layout.Count(), w, h, layout.Count());
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "operations/UPaletteFiles.h"
 
@@ -83,7 +84,8 @@ bool LinkedPaletteFits(const TSpriteDocument& ADocument, const TPalette& APalett
             break;
         }
     if (APalette.Count() >= highest) return true;
-    AMessage = TranslateFmt("Il file ha %d colori, ma il disegno usa il colore %d", APalette.Count(), highest);
+    AMessage = TranslatePlural("Il file ha %d colore, ma il disegno usa il colore %d",
+                               "Il file ha %d colori, ma il disegno usa il colore %d", APalette.Count(), APalette.Count(), highest);
     return false;
 }
 

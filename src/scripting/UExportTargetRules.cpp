@@ -3,6 +3,7 @@
 #include "export/UExportRunner.h"
 #include "files/UFileCommands.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 #include "scripting/UScriptApi.h"
@@ -235,10 +236,9 @@ std::string ExportTargetDetail(const TSpriteDocument& ADocument, const TExportTa
     std::string outcome;
     if (!AOutcome.Ran) outcome = Translate("Non ancora esportata in questa sessione.");
     else if (AOutcome.Ok())
-        outcome = AOutcome.Files.size() == 1
-                      ? TranslateFmt("Esportata alle %s: 1 file.", ClockText(AOutcome.Time))
-                      : TranslateFmt("Esportata alle %s: %d file.", ClockText(AOutcome.Time),
-                                     static_cast<int32_t>(AOutcome.Files.size()));
+        outcome = TranslatePlural("Esportata alle %s: %d file.", "Esportata alle %s: %d file.",
+                                  static_cast<int64_t>(AOutcome.Files.size()), ClockText(AOutcome.Time),
+                                  static_cast<int64_t>(AOutcome.Files.size()));
     else
         outcome = TranslateFmt("Non riuscita alle %s: %s", ClockText(AOutcome.Time), AOutcome.Error);
     return Translate("File:") + " " + files + "\r\n" + ExportTargetSummary(ATarget) + "\r\n" + outcome;

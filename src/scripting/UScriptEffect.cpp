@@ -9,6 +9,7 @@
 
 #include "algorithms/UTerrainNoise.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/UTextUtils.h"
@@ -168,7 +169,7 @@ std::vector<TLuaMethod> InputMethods()
                              const int64_t i = R.ArgInteger(2);
                              const auto count = static_cast<int64_t>(f.Input->Ink.size());
                              if (i < 1 || i > count)
-                                 throw std::runtime_error(TranslateFmt("ink(%d): l'effetto ha chiesto %d colori", i, count));
+                                 throw std::runtime_error(TranslatePlural("ink(%d): l'effetto ha chiesto %d colore", "ink(%d): l'effetto ha chiesto %d colori", count, i, count));
                              R.PushInteger(f.Input->Ink[static_cast<size_t>(i - 1)]);
                              return 1;
                          }),

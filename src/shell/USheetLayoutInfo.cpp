@@ -1,12 +1,13 @@
 #include "shell/USheetLayoutInfo.h"
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 
 #include <algorithm>
 
 namespace qm {
 
-TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount)
+TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount, bool ATiles)
 {
     int32_t rows = AFields.Rows;
     if (AFrameCount >= 1) {
@@ -23,8 +24,13 @@ TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AF
         return result;
     }
     const int32_t count = result.Layout.Count();
-    result.Info = TranslateFmt("Foglio di %d × %d px · %d celle", width, height, count);
-    if (AFrameCount < 1 && count < AOldCount) result.Info += "\n" + TranslateFmt("Le celle oltre la %d si perdono", count);
+    result.Info = ATiles ? TranslatePlural("Atlante di %d × %d px · %d tile", "Atlante di %d × %d px · %d tile", count, width,
+                                           height, count)
+                         : TranslatePlural("Foglio di %d × %d px · %d cella", "Foglio di %d × %d px · %d celle", count,
+                                           width, height, count);
+    if (AFrameCount < 1 && count < AOldCount)
+        result.Info += "\n" + (ATiles ? TranslateFmt("Le tile oltre la %d si perdono", count)
+                                      : TranslateFmt("Le celle oltre la %d si perdono", count));
     return result;
 }
 

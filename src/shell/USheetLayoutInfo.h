@@ -25,6 +25,8 @@ constexpr int32_t MaxSheetSide = 4096;
 
 // AFrameCount >= 1 arranges that many frames: the rows become ceiling(frames / columns). Without
 // frames (0) a layout of fewer cells than AOldCount adds the line about the cells that are lost.
-TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount);
+// ATiles speaks of the cells of a tileset's atlas as tiles.
+TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount,
+                                   bool ATiles = false);
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include "algorithms/UCompositor.h"
 #include "algorithms/UPngReader.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/UTextUtils.h"
 #include "model/USpriteDocument.h"
@@ -184,12 +185,15 @@ std::string SampleInfoText(const TSampleAnalysis* AAnalysis, const TSpriteDocume
     const std::string pitch = clean.UsedPitch > 1 ? TranslateFmt("passo dei pixel %.2f", clean.UsedPitch)
                                                   : Translate("nessuna griglia di pixel");
     const auto kind = static_cast<size_t>(AAnalysis->Reading->Kind);
-    std::string text = TranslateFmt("Campione: %d × %d px (%s), %d colori, letto come: %s.", clean.Width(), clean.Height(),
-                                    pitch, static_cast<int32_t>(clean.Colors.size()),
+    const auto colors = static_cast<int64_t>(clean.Colors.size());
+    std::string text = TranslatePlural("Campione: %d × %d px (%s), %d colore, letto come: %s.",
+                                       "Campione: %d × %d px (%s), %d colori, letto come: %s.", colors, clean.Width(),
+                                       clean.Height(), pitch, colors,
                                     Translate(SampleKindNames()[std::min(kind, SampleKindNames().size() - 1)]));
     if (ADocument)
-        text += " " + TranslateFmt("Tileset: %d × %d tile, %d colori.", ADocument->Sheet().Columns, ADocument->Sheet().Rows,
-                                   ADocument->Palette().Count());
+        text += " " + TranslatePlural("Tileset: %d × %d tile, %d colore.", "Tileset: %d × %d tile, %d colori.",
+                                      ADocument->Palette().Count(), ADocument->Sheet().Columns, ADocument->Sheet().Rows,
+                                      ADocument->Palette().Count());
     else if (!ALastError.empty())
         text += " " + ALastError;
     return text;

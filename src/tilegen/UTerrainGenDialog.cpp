@@ -7,6 +7,7 @@
 #include <tbb/parallel_for.h>
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/USheetLayout.h"
@@ -195,7 +196,7 @@ std::string TerrainPreviewInfo(bool AReplaced, bool AUseExisting, int32_t AEntri
 {
     std::string text;
     if (AReplaced)
-        text = TranslateFmt("La palette riparte da zero: %d colori.", AEntries);
+        text = TranslatePlural("La palette riparte da zero: %d colore.", "La palette riparte da zero: %d colori.", AEntries);
     else if (AUseExisting || AAdded == 0)
         text = Translate("Nessun colore nuovo: ogni tono usa il colore più vicino della palette.");
     else

@@ -6,6 +6,7 @@
 #include "algorithms/UCompositor.h"
 #include "export/UTiledExport.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileMap.h"
 #include "model/UTileset.h"
@@ -152,8 +153,9 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet)
     for (const TPoint& cell : TilesWithoutTerrain(ADocument))
         view.Rows.push_back(TTileReportRow::Create(TranslateFmt("Tile %d, %d disegnata senza terreno", cell.X, cell.Y), -1));
     GroupRowsByWhatTheyCreate(view.Rows, view.Missing);
-    view.Summary = TranslateFmt("Set %d: %d combinazioni richieste, %d senza tile.", ASet, report.Required,
-                                static_cast<int32_t>(report.Missing.size()));
+    view.Summary = TranslateFmt("Set %d: %s, %s.", ASet,
+                                TranslatePlural("%d combinazione richiesta", "%d combinazioni richieste", report.Required),
+                                TranslateFmt("%d senza tile", static_cast<int32_t>(report.Missing.size())));
     if (report.Truncated)
         view.Summary += " " + TranslateFmt("Troppi terreni: controllate solo le prime %d.", kMaxCoverageCombinations);
     return view;

@@ -6,6 +6,7 @@
 
 #include "algorithms/UPngReader.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
@@ -106,7 +107,8 @@ int32_t RpgImportReadyCount(const std::vector<TRpgImportItem>& AItems)
 
 std::string RpgImportCountText(const std::vector<TRpgImportItem>& AItems)
 {
-    return TranslateFmt("%d file, %d da importare", static_cast<int32_t>(AItems.size()), RpgImportReadyCount(AItems));
+    return TranslatePlural("%d file", "%d file", static_cast<int64_t>(AItems.size())) + ", " +
+           TranslateFmt("%d da importare", RpgImportReadyCount(AItems));
 }
 
 std::string RpgImportDestination(const std::string& AText) { return TrimBlanks(AText); }
@@ -131,9 +133,11 @@ std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, con
 
 std::string RpgImportEndText(int32_t AWritten, int32_t ASkipped, const std::string& ADestination, bool AStopped)
 {
-    if (AStopped && AWritten == 1) return TranslateFmt("Fermato: 1 tileset scritto in %s", ADestination);
-    if (AStopped) return TranslateFmt("Fermato: %d tileset scritti in %s", AWritten, ADestination);
-    return TranslateFmt("Fatto: %d tileset scritti in %s, %d file saltati", AWritten, ADestination, ASkipped);
+    if (AStopped)
+        return TranslatePlural("Fermato: %d tileset scritto in %s", "Fermato: %d tileset scritti in %s", AWritten, AWritten,
+                               ADestination);
+    return TranslateFmt("Fatto: %s in %s, %s", TranslatePlural("%d tileset scritto", "%d tileset scritti", AWritten),
+                        ADestination, TranslatePlural("%d file saltato", "%d file saltati", ASkipped));
 }
 
 // ---- The run ----------------------------------------------------------------------------------

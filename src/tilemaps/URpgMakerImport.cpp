@@ -29,6 +29,7 @@
 #include "model/UAtomicFile.h"
 #include "model/UExportMark.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -457,11 +458,12 @@ std::string RpgImportSummary(const TRpgImportResult& AResult)
 {
     switch (AResult.Status) {
     case TRpgImportStatus::Written: {
-        std::string text = AResult.Terrains <= 0 ? (AResult.Tiles == 1 ? Translate("1 tile") : TranslateFmt("%d tile", AResult.Tiles))
-                                                 : TranslateFmt("%d tile, %d terreni", AResult.Tiles, AResult.Terrains);
+        std::string text = TranslatePlural("%d tile", "%d tile", AResult.Tiles);
+        if (AResult.Terrains > 0) text += ", " + TranslatePlural("%d terreno", "%d terreni", AResult.Terrains);
         if (AResult.Quantized) text += " · " + TranslateFmt("%d colori ridotti a 255 nel documento", AResult.Colors);
         if (AResult.SemiTransparent > 0)
-            text += " · " + TranslateFmt("%d pixel semitrasparenti (pieni o trasparenti nel documento)",
+            text += " · " + TranslatePlural("%d pixel semitrasparente (pieno o trasparente nel documento)",
+                                            "%d pixel semitrasparenti (pieni o trasparenti nel documento)",
                                          AResult.SemiTransparent);
         return text;
     }

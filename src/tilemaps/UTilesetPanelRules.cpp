@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 #include "shell/UTerrainNames.h"
@@ -108,8 +109,9 @@ std::string SeamIssueText(const TSeamIssue& AIssue)
 
 std::string SeamSummary(size_t ACount)
 {
-    return TranslateFmt("%d bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.",
-                        static_cast<int32_t>(ACount));
+    return TranslatePlural("%d bordo diverso da quelli delle altre tile con gli stessi bit, segnato in rosso sul canvas.",
+                           "%d bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.",
+                           static_cast<int64_t>(ACount));
 }
 
 int32_t FrameDataRowCount(const TSpriteDocument* ADocument)

@@ -6,6 +6,7 @@
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -170,11 +171,14 @@ std::string FramesSwallowQuestion(const TTileset& ATileset, const std::vector<TF
         lost = growth;
     }
     if (losing == 0) return {};
+    const std::string shownCells =
+        TranslatePlural("%d cella della mappa di prova le mostra", "%d celle della mappa di prova le mostrano", mapCells);
+    const std::string ownProperties = TranslatePlural("%d ha proprietà proprie", "%d hanno proprietà proprie", records);
     if (losing == 1)
-        return TranslateFmt("Con %d frame la tile nasconde le celle a destra fino alla colonna %d: %d celle della mappa di prova le mostrano e %d hanno proprietà proprie, che non saranno più tile. Continuare?",
-                            lost.Frames, lost.Tile.X + lost.Frames - 1, mapCells, records);
-    return TranslateFmt("Con l'animazione copiata %d tile nascondono le celle alla loro destra: %d celle della mappa di prova le mostrano e %d hanno proprietà proprie, che non saranno più tile. Continuare?",
-                        losing, mapCells, records);
+        return TranslateFmt("Con %d frame la tile nasconde le celle a destra fino alla colonna %d: %s e %s, che non saranno più tile. Continuare?",
+                            lost.Frames, lost.Tile.X + lost.Frames - 1, shownCells, ownProperties);
+    return TranslateFmt("Con l'animazione copiata %d tile nascondono le celle alla loro destra: %s e %s, che non saranno più tile. Continuare?",
+                        losing, shownCells, ownProperties);
 }
 
 } // namespace qm

@@ -249,7 +249,7 @@ TEST_F(EffectDialogRules, SourcesOfANewCombination)
     const TCombinationSources sources = NewCombinationSources("glow", R"({"seed":5})", *document);
     ASSERT_EQ(sources.Options.size(), 2u);
     EXPECT_EQ(sources.Options[0], "Dall'ultimo effetto applicato (" + Translate(glow.Name()) + ")");
-    EXPECT_EQ(sources.Options[1], "Dai livelli-effetto del documento (1 effetti)");
+    EXPECT_EQ(sources.Options[1], "Dai livelli-effetto del documento (1 effetto)");
     EXPECT_EQ(sources.Starts[0].Items[0].EffectId, "glow");
     EXPECT_EQ(sources.Starts[0].Items[0].Values, R"({"seed":5})");
     EXPECT_EQ(sources.Starts[1].Items.size(), 1u);

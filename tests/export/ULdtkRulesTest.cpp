@@ -140,7 +140,7 @@ TEST(LdtkRules, WarningsListWhatTheProjectLoses)
               (std::vector<std::string>{
                   "Set 0: i terreni ad angoli stanno sui vertici, che LDtk non ha; si esportano le tile senza regole",
                   "Tile animate (2): LDtk non ha animazioni, resta il primo frame",
-                  "1 celle trasposte nella mappa: LDtk ha solo i ribaltamenti, si scrivono senza trasposta"}));
+                  "1 cella trasposta nella mappa: LDtk ha solo i ribaltamenti, si scrive senza trasposta"}));
 
     TTileset other;
     other.EnsureTile(1, 1).Collisions = {{0, {{0, 0}}}};

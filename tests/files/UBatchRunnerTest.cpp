@@ -332,7 +332,7 @@ TEST_F(BatchRunner, ReexportCountsAndLeavesTheFile)
     EXPECT_EQ(result.ExportsDone, 1);
     EXPECT_EQ(result.ExportsFailed, 1);
     EXPECT_FALSE(result.Detail.empty());
-    EXPECT_EQ(BatchStatusText(result), "nessuna modifica · 1 export aggiornati, 1 non riusciti");
+    EXPECT_EQ(BatchStatusText(result), "nessuna modifica · 1 export aggiornato, 1 non riuscito");
     EXPECT_EQ(ReadWholeFile(path), bytes);
     EXPECT_TRUE(fs::exists(Scratch / "out.png"));
     EXPECT_FALSE(fs::exists(Scratch / "off.png"));

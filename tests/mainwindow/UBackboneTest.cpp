@@ -2,6 +2,7 @@
 // preferences, recent files, autosave with the recovery offer, command search, guide and About box.
 
 #include "MainWindowTestUtils.h"
+#include "support/PaintedText.h"
 #include "support/RealInput.h"
 #include "support/WindowParts.h"
 
@@ -517,7 +518,7 @@ TEST_F(Backbone, AMessageCutAtAnyWidthIsWholeInItsTooltip)
         SCOPED_TRACE(AWhen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !label->text().isEmpty(); }, 1000));
         QApplication::processEvents();
-        const bool cut = label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+        const bool cut = test::PaintedText(label).remove(' ') != QString(label->text()).remove(' ');
         EXPECT_EQ(label->toolTip(), cut ? label->text() : QString()) << label->width();
     };
     for (const int width : {1280, 900, 700}) {
@@ -610,11 +611,58 @@ TEST_F(Backbone, AMessageSetWhileTheEditorStartsFitsTheShownBar)
         // (In the system's language: this window reads the user's settings.)
         ASSERT_NE(label->text().toStdString().find(name), std::string::npos) << label->text().toStdString();
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
-        const bool cut = needed > label->contentsRect().width();
+        const bool cut = test::PaintedText(label).remove(' ') != QString(label->text()).remove(' ');
         EXPECT_EQ(label->toolTip(), cut ? label->text() : QString()) << label->width();
         // The message keeps at least half of the room the key hints leave it, all it needs when less.
         const int room = label->width() + Form->StatusBar().Keys()->width();
         EXPECT_GE(label->contentsRect().width(), std::min(needed, room / 2 - 12)) << room;
+    }
+}
+
+// At 1280 pixels, beside a tool's key hints, the messages a user needs are painted whole, in
+// every language: on one line beside the key hints, with the key hints set aside, or on two lines
+// in a bar grown to hold them; the message never runs into the key hints.
+TEST_F(Backbone, TheMessagesAUserNeedsArePaintedWholeAt1280)
+{
+    Start();
+    Form->resize(1280, 800);
+    QApplication::processEvents();
+    TWindowStatusBar& bar = Form->StatusBar();
+    const int height = bar.Message()->parentWidget()->height();
+    for (const char* language : {"it", "de", "fr"}) {
+        Form->SetInterfaceLanguage(language);
+        Form->SelectTool(Form->Registry()->Find("gradient"));
+        const std::string messages[] = {
+            TranslateFmt("Effetto applicato: %s", std::string("Hit flash")) + " \u00B7 " +
+                TranslateFmt("Nei frame %d–%d i cel degli altri livelli restano collegati: un ritocco su uno si vede su tutti (\"Scollega\" nella timeline li separa).", 1, 4),
+            Translate("Variante creata: i colori che modifichi ora cambiano solo in questa variante"),
+            TranslateFmt("Importato da %s: Salva crea un progetto Quillmere", std::string("eroe-che-corre.aseprite")),
+            Translate("SpriteFrames e PNG esportati in ") + "/home/artista/Documenti/progetti/foresta/godot/personaggi/eroe",
+            TranslateFmt("Script «%s» interrotto: il documento non è cambiato", std::string("Contorno morbido")),
+            Translate("Spritesheet e JSON esportati in ") + "/home/artista/Documenti/progetti/foresta/fogli/eroe.png",
+        };
+        for (const std::string& message : messages) {
+            SCOPED_TRACE(std::string(language) + ": " + message);
+            Form->SetStatusMessage(message);
+            QApplication::processEvents();
+            const QString painted = test::PaintedText(bar.Message());
+            EXPECT_EQ(QString(painted).remove(' ').toStdString(), QString::fromStdString(message).remove(' ').toStdString());
+            EXPECT_TRUE(bar.Message()->toolTip().isEmpty());
+            // Clear of the key hints by a gap.
+            if (bar.Keys()->width() > 0)
+                EXPECT_GE(bar.Keys()->x() - bar.Message()->geometry().right(), 8);
+            // The bar holds the lines painted, inside the window.
+            EXPECT_GE(bar.Message()->height(), bar.Message()->fontMetrics().lineSpacing() *
+                                                   (bar.Message()->fontMetrics().horizontalAdvance(bar.Message()->text()) >
+                                                            bar.Message()->contentsRect().width()
+                                                        ? 2
+                                                        : 1));
+            EXPECT_EQ(bar.Message()->parentWidget()->geometry().bottom(), Form->centralWidget()->height() - 1);
+        }
+        // A short message gives the bar its own height back.
+        Form->SetStatusMessage("Salvato");
+        QApplication::processEvents();
+        EXPECT_EQ(bar.Message()->parentWidget()->height(), height);
     }
 }
 
@@ -693,6 +741,29 @@ TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
     EXPECT_FALSE(fs::exists(TPreferences::DefaultFileName() + ".tmp"));
     Restart();
     check();
+}
+
+// A theme chosen while the editor runs lays the bars out as a start in that theme does.
+TEST_F(Backbone, ALiveThemeSwitchPlacesTheBarsAsARestartDoes)
+{
+    Start();
+    const auto placed = [&] {
+        QApplication::processEvents();
+        return std::vector<int>{Form->OptionsBar()->mapTo(Form.get(), QPoint()).y(),
+                                Form->CanvasView()->mapTo(Form.get(), QPoint()).y()};
+    };
+    const std::vector<int> atStart = placed();
+    const std::string first = Form->Theme()->GetTokens().Name;
+    Form->Preferences().Theme = "light";
+    Form->ApplyPreferences();
+    const std::string chosen = Form->Theme()->GetTokens().Name;
+    ASSERT_NE(chosen, first);
+    const std::vector<int> live = placed();
+    Form->SavePreferences();
+    Restart();
+    ASSERT_EQ(Form->Theme()->GetTokens().Name, chosen);
+    EXPECT_EQ(live, placed());
+    EXPECT_EQ(live, atStart);
 }
 
 TEST_F(Backbone, TheStartSwitchesWinForTheRunAndAreNeverStored)

@@ -3,6 +3,7 @@
 // read back by an independent reader.
 
 #include "MainWindowTestUtils.h"
+#include "support/PaintedText.h"
 #include "support/RealInput.h"
 #include "support/WindowParts.h"
 
@@ -341,8 +342,13 @@ TEST_F(BatchCommands, TheUndoNamesTheFilesTheBatchChangedInTheirTabs)
     std::vector<std::string> lines;
     AnswerModals({[](QDialog& AChoice) { AChoice.accept(); },
                   [&](QDialog& AReport) {
-                      const auto* list = AReport.findChild<QListWidget*>();
+                      auto* list = AReport.findChild<QListWidget*>();
                       for (int i = 0; list && i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+                      // Every row is painted whole, the long one in lines of its own.
+                      ASSERT_NE(list, nullptr);
+                      const QString painted = PaintedText(list).remove(' ');
+                      for (int i = 0; i < list->count(); ++i)
+                          EXPECT_TRUE(painted.contains(list->item(i)->text().remove(' '))) << painted.toStdString();
                       AReport.accept();
                   }},
                  [&] { undo->trigger(); });
@@ -434,7 +440,7 @@ TEST_F(BatchCommands, ReexportHoldsTargetsOutsideTheProjectFolderOpenOrClosed)
     });
     ASSERT_EQ(rows.size(), 2u);
     for (const std::string& row : rows)
-        EXPECT_NE(row.find("1 export aggiornati, 0 non riusciti · 1 export fuori dalla cartella del progetto non eseguito"),
+        EXPECT_NE(row.find("1 export aggiornato, 0 non riusciti · 1 export fuori dalla cartella del progetto non eseguito"),
                   std::string::npos)
             << row;
     EXPECT_EQ(ReadBytes(victim), "the user's own file");

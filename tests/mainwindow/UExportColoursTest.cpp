@@ -301,7 +301,7 @@ TEST_F(ExportColours, EveryRoadWritesTheColoursOfItsChoiceOnceAndOnEveryLaterRun
                 EXPECT_EQ(Status(), "1 export aggiornato");
                 expectSame("Riesporta tutto");
                 const std::string batch = RunBatch(project);
-                EXPECT_NE(batch.find("1 export aggiornati, 0 non riusciti"), std::string::npos) << batch;
+                EXPECT_NE(batch.find("1 export aggiornato, 0 non riusciti"), std::string::npos) << batch;
                 expectSame("batch");
                 TCommandResult run = Console(project);
                 EXPECT_EQ(run.Status, 0) << run.Output;

@@ -207,8 +207,8 @@ TEST_F(GameDataCommands, ThePreviewMovesLayersByTheirFactorsAndMarksSeams)
             auto& preview = dynamic_cast<TFormParallaxPreview&>(ADialog);
             EXPECT_EQ(preview.SeamCount(), 1);
             EXPECT_EQ(preview.Info()->text().toStdString(),
-                      "Giunture: 1 pixel di bordo non si attaccano (Nuvole), segnati in giallo. Disegna con Vista → "
-                      "Disegno avvolto per chiuderli.");
+                      "Giunture: 1 pixel di bordo non si attacca (Nuvole), segnato in giallo. Disegna con Vista → "
+                      "Disegno avvolto per chiuderlo.");
             // Paused, the picture stands still; a drag of the pointer moves the camera.
             QTest::mouseClick(preview.PlayButton(), Qt::LeftButton);
             EXPECT_EQ(preview.PlayButton()->text().toStdString(), "Riproduci");

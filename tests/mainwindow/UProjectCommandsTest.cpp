@@ -239,7 +239,7 @@ TEST_F(ProjectCommands, ReexportRunsTheProjectsOfTheSelectionAndSkipsOtherKinds)
     ContextAction({"a.quillmere", "b.quillmere", "c.png"}, TProjectAction::Reexport);
     EXPECT_TRUE(fs::exists(Folder / "out" / "a.png"));
     EXPECT_TRUE(fs::exists(Folder / "out" / "b.png"));
-    EXPECT_EQ(Status(), "b.quillmere: 1 export aggiornati, 0 non riusciti");
+    EXPECT_EQ(Status(), "b.quillmere: 1 export aggiornato, 0 non riusciti");
     EXPECT_EQ(Form->Sessions().size(), 1u);  // re-exported without opening
     // The listing was refreshed: the output folder shows up.
     EXPECT_GE(IndexOf("out"), 0);
@@ -260,7 +260,7 @@ TEST_F(ProjectCommands, ReexportHoldsTargetsOutsideTheProjectFolderWhetherTheFil
     ContextAction({"closed.quillmere"}, TProjectAction::Reexport);
     EXPECT_TRUE(fs::exists(Folder / "project" / "inside.png"));
     EXPECT_EQ(test::ReadBytes(victim), "the user's own file");
-    EXPECT_EQ(Status(), "closed.quillmere: 1 export aggiornati, 0 non riusciti · "
+    EXPECT_EQ(Status(), "closed.quillmere: 1 export aggiornato, 0 non riusciti · "
                         "1 export fuori dalla cartella del progetto non eseguito");
 
     // Open in a tab, with nothing but the held target: only the note, from the panel and the menu.

@@ -125,7 +125,7 @@ TEST_F(ScriptCommands, ACommandWrittenInTheEditorRunsFromTheMenuAsOneStep)
 {
     // Without command scripts the menu says so.
     Reload();
-    EXPECT_EQ(Status(), "Script: 0 comandi, 0 export");
+    EXPECT_EQ(Status(), "Script: 0 comandi, 0 effetti, 0 export");
     QAction* none = ScriptItem("Nessun comando da script");
     ASSERT_NE(none, nullptr);
     EXPECT_FALSE(none->isEnabled());
@@ -952,9 +952,14 @@ TEST_F(ScriptStart, ReloadingWhileTheScriptsAreReadWaitsWithoutHoldingTheWindow)
     EXPECT_TRUE(ScriptLibrary().Refreshing()) << "the lookup waited for the read";
     EXPECT_TRUE(QTest::qWaitFor([&] { return reload->isEnabled(); }, 120000));
     EXPECT_FALSE(ScriptLibrary().Refreshing());
-    EXPECT_EQ(Status(), TranslateFmt("Script: %d comandi, %d export",
-                                     static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Command).size()),
-                                     static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Exporter).size())));
+    // Every kind counted, each in its number.
+    const auto counted = [](TScriptKind AKind, const char* AOne, const char* AMany) {
+        const size_t count = ScriptLibrary().OfKind(AKind).size();
+        return std::to_string(count) + " " + (count == 1 ? AOne : AMany);
+    };
+    EXPECT_EQ(Status(), "Script: " + counted(TScriptKind::Command, "comando", "comandi") + ", " +
+                            counted(TScriptKind::Effect, "effetto", "effetti") + ", " +
+                            counted(TScriptKind::Exporter, "export", "export"));
     const QList<QAction*> items = test::PartOf<TEffectsPart>(*Form).ScriptMenu()->actions();
     EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](QAction* A) { return A->text() == "Punto"; }));
 }

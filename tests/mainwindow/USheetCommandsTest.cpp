@@ -16,6 +16,7 @@
 #include "views/UPixelCanvasView.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -381,6 +382,32 @@ TEST_F(SheetCommands, ALevelPictureBecomesATilesetWithItsTestMap)
     EXPECT_EQ(Status(), "Livello importato: 2 tile diverse");
     EXPECT_TRUE(Form->MapMode());
     EXPECT_EQ(Form->Document()->Tileset()->Map().Width(), 3);
+}
+
+// A level of one tile says so in the singular, and the atlas's layout dialog names its cells as
+// the tiles they are.
+TEST_F(SheetCommands, ALevelOfOneTileAndItsAtlasLayoutSpeakOfTiles)
+{
+    Open();
+    TRgbaImage level(32, 16);
+    for (uint32_t& pixel : level.Pixels) pixel = 0xFF20A040u;
+    SavePng(File("level.png"), level);
+    RunWithFile("File/Importa/Livello come tileset…", File("level.png"), [&](QDialog& ADialog) { Press(ADialog, "Importa"); });
+    ASSERT_TRUE(Form->Document()->IsTileset());
+    EXPECT_EQ(Status(), "Livello importato: 1 tile");
+    Form->SetMapMode(false);
+    bool shown = false;
+    RunDialog("Foglio/Disposizione del foglio…", [&](QDialog& ADialog) {
+        shown = true;
+        QStringList texts;
+        for (const QLabel* label : ADialog.findChildren<QLabel*>()) texts << label->text();
+        const QString all = texts.join('|');
+        EXPECT_TRUE(all.contains("Larghezza della tile") && all.contains("Altezza della tile")) << all.toStdString();
+        EXPECT_FALSE(all.contains("sprite")) << all.toStdString();
+        EXPECT_TRUE(static_cast<TFormSheetLayout&>(ADialog).Info()->text().startsWith("Atlante di "));
+        ADialog.reject();
+    });
+    EXPECT_TRUE(shown);
 }
 
 } // namespace

@@ -215,7 +215,7 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
                         [&](QDialog& AReport) { AReport.accept(); }},
                        [&] { Terrains().ActCheckSeams(); });
     EXPECT_EQ(Form->CanvasView()->GetSeamMarks(), std::vector<TRect>{(TRect{19, 0, 20, 4})});
-    EXPECT_EQ(Status(), "1 bordi diversi da quelli delle altre tile con gli stessi bit, segnati in rosso sul canvas.");
+    EXPECT_EQ(Status(), "1 bordo diverso da quelli delle altre tile con gli stessi bit, segnato in rosso sul canvas.");
 }
 
 // Frames are the cells to the tile's right: cells the test map shows, or with records of their
@@ -245,7 +245,7 @@ TEST_F(TerrainCommands, AnimationFramesAskBeforeHidingCellsInUse)
 
     WithModal(answer(QMessageBox::Yes), [&] { Terrains().FramesSpin()->setValue(3); return 0; });
     EXPECT_EQ(question, "Con 3 frame la tile nasconde le celle a destra fino alla colonna 4: 2 celle della mappa di "
-                        "prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?");
+                        "prova le mostrano e 1 ha proprietà proprie, che non saranno più tile. Continuare?");
     ASSERT_NE(Document->Tileset()->Tile(2, 1), nullptr);
     EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
 }
@@ -336,8 +336,8 @@ TEST_F(TerrainCommands, ThePropertyBrushAsksBeforeItsAnimationHidesCellsInUse)
                            }},
                            [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); });
     };
-    const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 celle della "
-                                 "mappa di prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?";
+    const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 cella della "
+                                 "mappa di prova le mostra e 1 ha proprietà proprie, che non saranno più tile. Continuare?";
     paint(QMessageBox::No);
     EXPECT_EQ(question, expected);
     EXPECT_EQ(Document->Tileset()->Tile(3, 1), nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 
 using namespace qm;
 
@@ -137,4 +138,41 @@ TEST_F(LocalizationTest, TranslateFmtFormatsAndFallsBackWhenTheTranslationDoesNo
     ApplyTranslations("en", R"({"Riga %d": "Row %1$0222222222d", "Colonna %d": "Column %1$4d"})");
     EXPECT_EQ(TranslateFmt("Riga %d", 4), "Riga 4");
     EXPECT_EQ(TranslateFmt("Colonna %d", 7), "Column    7");
+}
+
+// A count picks its form by the rule of the interface language, in the embedded tables: one thing
+// in the singular (in French none as well), other counts in the plural, with a noun that Italian
+// writes alike in both numbers still told apart in the other languages; the count may stand after
+// other values.
+TEST_F(LocalizationTest, CountsTakeTheNumberTheirLanguageGivesThem)
+{
+    const struct {
+        const char* Language;
+        int64_t Count;
+        const char* Colours;
+        const char* Files;
+        const char* Palette;
+    } rows[] = {
+        {"it", 0, "0 colori", "0 file", "Palette Bosco: 0 colori"},
+        {"it", 1, "1 colore", "1 file", "Palette Bosco: 1 colore"},
+        {"it", 2, "2 colori", "2 file", "Palette Bosco: 2 colori"},
+        {"en", 1, "1 colour", "1 file", "Palette Bosco: 1 colour"},
+        {"en", 0, "0 colours", "0 files", "Palette Bosco: 0 colours"},
+        {"en", 21, "21 colours", "21 files", "Palette Bosco: 21 colours"},
+        {"de", 1, "1 Farbe", "1 Datei", "Palette Bosco: 1 Farbe"},
+        {"de", 3, "3 Farben", "3 Dateien", "Palette Bosco: 3 Farben"},
+        {"es", 1, "1 color", "1 archivo", "Paleta Bosco: 1 color"},
+        {"es", 2, "2 colores", "2 archivos", "Paleta Bosco: 2 colores"},
+        {"fr", 0, "0 couleur", "0 fichier", "Palette Bosco : 0 couleur"},
+        {"fr", 1, "1 couleur", "1 fichier", "Palette Bosco : 1 couleur"},
+        {"fr", 2, "2 couleurs", "2 fichiers", "Palette Bosco : 2 couleurs"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.Language) + " " + std::to_string(row.Count));
+        SetLanguage(row.Language);
+        EXPECT_EQ(TranslatePlural("%d colore", "%d colori", row.Count), row.Colours);
+        EXPECT_EQ(TranslatePlural("%d file", "%d file", row.Count), row.Files);
+        EXPECT_EQ(TranslatePlural("Palette %s: %d colore", "Palette %s: %d colori", row.Count, std::string("Bosco"), row.Count),
+                  row.Palette);
+    }
 }

@@ -410,11 +410,20 @@ TEST(ProjectRules, EveryTranslatedLiteralIsInEveryTable)
     static const std::regex plain(R"re(\b(?:Translate|TranslateFmt|TrNoop)\s*\(\s*"((?:[^"\\]|\\.)*)")re");
     static const std::regex withContext(
         R"re(\bTranslateWithContext\s*\(\s*"((?:[^"\\]|\\.)*)"\s*,\s*"((?:[^"\\]|\\.)*)")re");
+    // Both forms of a count's text, which must name the same values; the singular is looked up in
+    // its context.
+    static const std::regex plural(R"re(\bTranslatePlural\s*\(\s*"((?:[^"\\]|\\.)*)"\s*,\s*"((?:[^"\\]|\\.)*)")re");
     std::set<std::string> keys;
     for (const auto& file : SourceFiles()) {
         const std::string text = ReadFile(file);
         for (auto it = std::sregex_iterator(text.begin(), text.end(), plain); it != std::sregex_iterator(); ++it)
             keys.insert(Unescape((*it)[1].str()));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), plural); it != std::sregex_iterator(); ++it) {
+            const std::string one = Unescape((*it)[1].str()), many = Unescape((*it)[2].str());
+            EXPECT_EQ(Placeholders(one), Placeholders(many)) << file << ": " << one;
+            keys.insert(std::string("singolare") + '\x04' + one);
+            keys.insert(many);
+        }
         for (auto it = std::sregex_iterator(text.begin(), text.end(), withContext); it != std::sregex_iterator(); ++it)
             keys.insert(Unescape((*it)[1].str()) + '\x04' + Unescape((*it)[2].str()));
     }

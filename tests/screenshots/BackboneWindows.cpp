@@ -108,6 +108,18 @@ std::vector<TScreenshotWindow> BackboneWindows()
              AMain.SetStatusMessage(old.toStdString());
              return std::make_unique<TPicture>(picture);
          }},
+        {"status-two-lines",
+         [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
+             const QString old = AMain.StatusBar().Message()->text();
+             AMain.SetStatusMessage(
+                 TranslateFmt("Effetto applicato: %s", std::string("Hit flash")) + " \u00B7 " +
+                 TranslateFmt("Nei frame %d–%d i cel degli altri livelli restano collegati: un ritocco su uno si vede su tutti (\"Scollega\" nella timeline li separa).", 1, 4));
+             QApplication::processEvents();
+             QPixmap picture = AMain.StatusBar().Message()->parentWidget()->grab();
+             AMain.SetStatusMessage(old.toStdString());
+             QApplication::processEvents();
+             return std::make_unique<TPicture>(picture);
+         }},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "mainwindow/parts/UPalettePart.h"
 #include "tests/support/WindowParts.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "model/USpriteLayer.h"
@@ -82,8 +83,9 @@ std::vector<TScreenshotWindow> EditingCommandWindows()
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
              return std::make_unique<TFormChoice>(
                  nullptr, AMain.Theme(), Translate("Collega a un file di palette"),
-                 TranslateFmt("Il file %s ha %d colori e la palette del documento %d. Quali colori valgono?",
-                              std::string("Bosco autunnale.gpl"), 24, 12),
+                 TranslateFmt("Il file %s ha %s e la palette del documento %s. Quali colori valgono?",
+                              std::string("Bosco autunnale.gpl"), TranslatePlural("%d colore", "%d colori", 24),
+                              TranslatePlural("%d colore", "%d colori", 12)),
                  std::vector<std::string>{Translate("Usa il file (i colori del documento diventano quelli del file)"),
                                           Translate("Scrivi nel file (il file diventa la palette del documento)")},
                  0, Translate("Collega"), Translate("Annulla"));

@@ -206,7 +206,7 @@ TEST_F(RpgImportList, ARunStopsAfterTheFileInProgressAndCountsDuplicatesApart)
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_EQ(outcomes[1], "doppione di Set0_B");
     EXPECT_EQ(outcomes[2], "saltato: non è un PNG leggibile");
-    EXPECT_EQ(RpgImportEndText(written, skipped, Path("out2"), stopped), "Fatto: 1 tileset scritti in " + Path("out2") + ", 1 file saltati");
+    EXPECT_EQ(RpgImportEndText(written, skipped, Path("out2"), stopped), "Fatto: 1 tileset scritto in " + Path("out2") + ", 1 file saltato");
 
     // An empty list ends at once with the completion text.
     TRpgImportRun({}, options, Path("out3"), events).Execute();

@@ -201,8 +201,8 @@ TEST_F(TilePropsTool, FramesThatHideCellsInUseAreAskedAbout)
     Paint(Animation, {{1, 0}});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], FramesSwallowQuestion(Tileset(), {TFramesGrowth{{1, 0}, 3}}));
-    EXPECT_EQ(asked[0], "Con 3 frame la tile nasconde le celle a destra fino alla colonna 3: 1 celle della mappa di "
-                        "prova le mostrano e 1 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(asked[0], "Con 3 frame la tile nasconde le celle a destra fino alla colonna 3: 1 cella della mappa di "
+                        "prova le mostra e 1 ha proprietà proprie, che non saranno più tile. Continuare?");
     EXPECT_EQ(Tileset().Tile(1, 0), nullptr);
     EXPECT_EQ(Context.PreviewTileset(), nullptr);
     EXPECT_FALSE(History.CanUndo());
@@ -212,8 +212,8 @@ TEST_F(TilePropsTool, FramesThatHideCellsInUseAreAskedAbout)
     answer = true;
     Paint(Animation, {{1, 0}, {1, 2}});
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Con l'animazione copiata 2 tile nascondono le celle alla loro destra: 1 celle della mappa di "
-                        "prova le mostrano e 2 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(asked[0], "Con l'animazione copiata 2 tile nascondono le celle alla loro destra: 1 cella della mappa di "
+                        "prova le mostra e 2 hanno proprietà proprie, che non saranno più tile. Continuare?");
     EXPECT_EQ(Tileset().Tile(1, 0)->Frames, 3);
     EXPECT_EQ(Tileset().Tile(1, 2)->Frames, 3);
     EXPECT_EQ(UndoSteps(History), 1);

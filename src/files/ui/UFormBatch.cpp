@@ -1,6 +1,7 @@
 #include "files/ui/UFormBatch.h"
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "operations/UOutline.h"
 #include "operations/UPaletteLibrary.h"
@@ -290,8 +291,7 @@ void TFormBatch::RefreshList()
 {
     FList->clear();
     for (const std::string& file : FFiles) FList->addItem(QString::fromStdString(LineOf(file)));
-    FStatus->setText(QString::fromStdString(FFiles.size() == 1 ? Translate("1 file")
-                                                               : TranslateFmt("%d file", static_cast<int>(FFiles.size()))));
+    FStatus->setText(QString::fromStdString(TranslatePlural("%d file", "%d file", static_cast<int64_t>(FFiles.size()))));
 }
 
 void TFormBatch::OperationChange()
@@ -425,10 +425,8 @@ void TFormBatch::FileDone(int32_t AIndex, const TBatchResult& AResult)
 void TFormBatch::RunFinished(int32_t AChanged, bool AStopped)
 {
     SetRunning(false);
-    const std::string text = AChanged == 1 ? (AStopped ? Translate("Fermato: 1 documento modificato")
-                                                       : Translate("Fatto: 1 documento modificato"))
-                                           : (AStopped ? TranslateFmt("Fermato: %d documenti modificati", AChanged)
-                                                       : TranslateFmt("Fatto: %d documenti modificati", AChanged));
+    const std::string text = AStopped ? TranslatePlural("Fermato: %d documento modificato", "Fermato: %d documenti modificati", AChanged)
+                                      : TranslatePlural("Fatto: %d documento modificato", "Fatto: %d documenti modificati", AChanged);
     FStatus->setText(QString::fromStdString(text));
     if (FWaitLoop) FWaitLoop->quit();
 }

@@ -20,6 +20,7 @@
 #include "model/UDirectionTags.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/USpriteFrame.h"
@@ -178,7 +179,7 @@ void TAnimationPart::ActCopyFrames()
     SelectedFrames(first, last);
     FFrameClipboard.clear();
     for (int32_t frame = first; frame <= last; ++frame) FFrameClipboard.push_back(document->GetFrame(frame).Clone());
-    FHost.SetStatusMessage(last == first ? Translate("Copiato 1 frame") : TranslateFmt("Copiati %d frame", last - first + 1));
+    FHost.SetStatusMessage(TranslatePlural("Copiato %d frame", "Copiati %d frame", last - first + 1));
 }
 
 void TAnimationPart::ActPasteFrames()
@@ -352,8 +353,7 @@ void TAnimationPart::ActRecognizeDirections()
     if (!FHost.Document()) return;
     int32_t count = 0;
     if (!FHost.RunDocumentCommand([&] { count = Ops().RecognizeDirections(); })) return;
-    FHost.SetStatusMessage(count == 1 ? Translate("Direzioni riconosciute in 1 tag")
-                           : count > 0 ? TranslateFmt("Direzioni riconosciute in %d tag", count)
+    FHost.SetStatusMessage(count > 0 ? TranslatePlural("Direzioni riconosciute in %d tag", "Direzioni riconosciute in %d tag", count)
                                      : Translate("Nessun tag con un nome di direzione (per esempio cammina_se o walk_down)"));
 }
 

@@ -12,6 +12,7 @@
 #include "files/ui/UFormBatch.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "model/UStructureCommand.h"
@@ -192,7 +193,9 @@ void TBatchPart::ActImportPngSequence()
     std::sort(paths.begin(), paths.end());  // by character code, capitals first
     const int choice = ShowChoice(
         FHost.DialogOwner(), FHost.Theme(), Translate("Importa sequenza di PNG"),
-        TranslateFmt("%d immagini, una per frame, in ordine di nome. Da dove vengono i colori?", static_cast<int>(paths.size())),
+        TranslatePlural("%d immagine per un frame. Da dove vengono i colori?",
+                        "%d immagini, una per frame, in ordine di nome. Da dove vengono i colori?",
+                        static_cast<int64_t>(paths.size())),
         {Translate("Una palette nuova con i colori delle immagini"), Translate("La palette attuale (colore più vicino)")}, 0,
         Translate("Importa"));
     if (choice < 0) return;
@@ -208,8 +211,8 @@ void TBatchPart::ActImportPngSequence()
     const int32_t frames = document->FrameCount(), width = document->Width(), height = document->Height();
     FHost.OpenImportedDocument(std::move(document), paths.front());
     if (TDocumentSession* session = FHost.ActiveSession()) session->ImportedFiles = paths;
-    FHost.SetStatusMessage(frames == 1 ? TranslateFmt("Importato 1 frame di %d × %d pixel", width, height)
-                                       : TranslateFmt("Importati %d frame di %d × %d pixel", frames, width, height));
+    FHost.SetStatusMessage(TranslatePlural("Importato %d frame di %d × %d pixel", "Importati %d frame di %d × %d pixel",
+                                           frames, frames, width, height));
 }
 
 void TBatchPart::ActExportAseprite()

@@ -11,6 +11,7 @@
 #include "model/UTextUtils.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "scripting/UScriptApi.h"
 #include "scripting/UScriptCommand.h"
@@ -643,9 +644,11 @@ void TEffectsPart::ActReloadScripts()
 
 void TEffectsPart::ReportScriptCount()
 {
-    FHost.SetStatusMessage(TranslateFmt("Script: %d comandi, %d export",
-                                  static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Command).size()),
-                                  static_cast<int>(ScriptLibrary().OfKind(TScriptKind::Exporter).size())));
+    const auto count = [](TScriptKind AKind) { return static_cast<int64_t>(ScriptLibrary().OfKind(AKind).size()); };
+    FHost.SetStatusMessage(TranslateFmt("Script: %s, %s, %s",
+                                        TranslatePlural("%d comando", "%d comandi", count(TScriptKind::Command)),
+                                        TranslatePlural("%d effetto", "%d effetti", count(TScriptKind::Effect)),
+                                        TranslatePlural("%d export", "%d export", count(TScriptKind::Exporter))));
 }
 
 void TEffectsPart::ActExportWithScript()

@@ -13,9 +13,11 @@
 #include "export/UGodotSpriteFrames.h"
 #include "export/USpriteSheet.h"
 #include "export/ui/UFormSheetExport.h"
+#include "files/UExportCounts.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 #include "scripting/ui/UFormExportTargets.h"
@@ -346,7 +348,7 @@ void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
     const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion(), WriteRules(), WriteSharedQuestion());
     const std::string name = fs::path(AFileName).filename().string();
     std::string text = report.Succeeded + report.Failed > 0
-                           ? TranslateFmt("%s: %d export aggiornati, %d non riusciti", name, report.Succeeded, report.Failed)
+                           ? TranslateFmt("%s: %s", name, ExportCountsText(report.Succeeded, report.Failed))
                            : name + ":";
     for (const std::string& more : {CollidingTargetsText(report), KeptTargetsText(static_cast<int32_t>(report.Kept.size())),
                                     HeldTargetsText(static_cast<int32_t>(report.Held.size()))})
@@ -490,8 +492,8 @@ void TExportTargetsPart::ActExportSequence()
                 }))
                 return;
             const std::string first = files.empty() ? std::string() : fs::path(files.front()).filename().string();
-            FHost.SetStatusMessage(files.size() == 1 ? TranslateFmt("1 PNG esportato, da %s", first)
-                                                     : TranslateFmt("%d PNG esportati, da %s", static_cast<int32_t>(files.size()), first));
+            FHost.SetStatusMessage(TranslatePlural("%d PNG esportato, da %s", "%d PNG esportati, da %s",
+                                                   static_cast<int64_t>(files.size()), static_cast<int64_t>(files.size()), first));
         }
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare la sequenza: ") + e.what());

@@ -13,6 +13,7 @@
 #include "model/UExportTargets.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "operations/UNewDocument.h"
@@ -304,7 +305,7 @@ void TFilesPart::ImportPngAs(const std::string& APath, TImageImportMode AMode)
     }
     const int32_t colors = document->Palette().Count();
     FHost.OpenImportedDocument(std::move(document), APath);
-    FHost.SetStatusMessage(TranslateFmt("Importata %s: %d colori in palette", FileNameOnly(APath), colors));
+    FHost.SetStatusMessage(TranslatePlural("Importata %s: %d colore in palette", "Importata %s: %d colori in palette", colors, FileNameOnly(APath), colors));
 }
 
 void TFilesPart::ActExportPng()

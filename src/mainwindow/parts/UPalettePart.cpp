@@ -10,6 +10,7 @@
 #include "files/UProjectFile.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -288,8 +289,9 @@ void TPalettePart::ActAddColor()
         return;
     }
     if (palette.Count() >= palette.MaxColors()) {
-        FHost.ShowError(TranslateFmt("La palette ha già %d colori, il suo limite. Il limite si cambia nelle proprietà della palette.",
-                               palette.Count()));
+        FHost.ShowError(TranslatePlural("La palette ha già %d colore, il suo limite. Il limite si cambia nelle proprietà della palette.",
+                                  "La palette ha già %d colori, il suo limite. Il limite si cambia nelle proprietà della palette.",
+                                  palette.Count()));
         return;
     }
     const uint8_t primary = FHost.Context()->PrimaryIndex();
@@ -489,7 +491,7 @@ void TPalettePart::ApplyPaletteFile(const std::string& APath, const std::string&
     const TPaletteApplyMode mode = choice == 0 ? TPaletteApplyMode::NearestColor : TPaletteApplyMode::KeepIndices;
     const bool wasLinked = FHost.Document()->Palette().Linked();
     if (!FHost.RunPaletteCommand([&] { ops->ApplyPalette(*loaded, mode, ATitle); })) return;
-    FHost.SetStatusMessage(WithLinkNote(TranslateFmt("Palette %s: %d colori", name, loaded->Count()), wasLinked));
+    FHost.SetStatusMessage(WithLinkNote(TranslatePlural("Palette %s: %d colore", "Palette %s: %d colori", loaded->Count(), name, loaded->Count()), wasLinked));
     UpdatePaletteInfo();
 }
 

@@ -6,6 +6,7 @@
 
 #include "files/UFileCommands.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "operations/UEditingCommandRules.h"
@@ -112,8 +113,9 @@ void TPalettePart::LinkPaletteFile(const std::string& APath)
             const uint64_t identity = ActiveIdentity();
             const int choice = ShowChoice(
                 FHost.DialogOwner(), FHost.Theme(), Translate("Collega a un file di palette"),
-                TranslateFmt("Il file %s ha %d colori e la palette del documento %d. Quali colori valgono?", name,
-                             fromFile->Count(), palette.Count()),
+                TranslateFmt("Il file %s ha %s e la palette del documento %s. Quali colori valgono?", name,
+                             TranslatePlural("%d colore", "%d colori", fromFile->Count()),
+                             TranslatePlural("%d colore", "%d colori", palette.Count())),
                 {Translate("Usa il file (i colori del documento diventano quelli del file)"),
                  Translate("Scrivi nel file (il file diventa la palette del documento)")},
                 0, Translate("Collega"));

@@ -14,6 +14,7 @@
 #include "model/UExportTargets.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "operations/UEditOps.h"
@@ -93,7 +94,7 @@ void TSheetPart::ActSheetLayout()
     FHost.PrepareCommand();
     TSheetLayout layout = TSheetOps(*FHost.Document(), *FHost.History()).CurrentLayout();
     {
-        TFormSheetLayout dialog(FHost.DialogOwner(), FHost.Theme(), layout, 0);
+        TFormSheetLayout dialog(FHost.DialogOwner(), FHost.Theme(), layout, 0, FHost.Document()->IsTileset());
         const uint64_t identity = ActiveIdentity();
         if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
         layout = dialog.Layout();
@@ -126,7 +127,8 @@ void TSheetPart::ActSheetToAnimation()
     FHost.PrepareCommand();
     if (!FHost.RunDocumentCommand([this] { TSheetOps(*FHost.Document(), *FHost.History()).SheetToAnimation(); })) return;
     FHost.FitCanvasToView();
-    FHost.SetStatusMessage(TranslateFmt("Il foglio è diventato un'animazione di %d frame", FHost.Document()->FrameCount()));
+    FHost.SetStatusMessage(TranslatePlural("Il foglio è diventato un'animazione di %d frame",
+                                           "Il foglio è diventato un'animazione di %d frame", FHost.Document()->FrameCount()));
 }
 
 void TSheetPart::ActFramesToSheet()
@@ -225,8 +227,8 @@ void TSheetPart::ActImportSpritesheet()
     }
     const int32_t frames = document->FrameCount(), frameWidth = document->Width(), frameHeight = document->Height();
     FHost.OpenImportedDocument(std::move(document), path);
-    FHost.SetStatusMessage(frames == 1 ? TranslateFmt("Importato 1 frame di %d × %d pixel", frameWidth, frameHeight)
-                                       : TranslateFmt("Importati %d frame di %d × %d pixel", frames, frameWidth, frameHeight));
+    FHost.SetStatusMessage(TranslatePlural("Importato %d frame di %d × %d pixel", "Importati %d frame di %d × %d pixel",
+                                           frames, frames, frameWidth, frameHeight));
 }
 
 void TSheetPart::ActImportLevel()
@@ -247,7 +249,7 @@ void TSheetPart::ActImportLevel()
     const auto tiles = static_cast<int32_t>(TTileOps(*FHost.Document(), *FHost.History()).DrawnTiles().size());
     // The test map first: switching to it clears the status line.
     FHost.SetMapMode(true);
-    FHost.SetStatusMessage(TranslateFmt("Livello importato: %d tile diverse", tiles));
+    FHost.SetStatusMessage(TranslatePlural("Livello importato: %d tile", "Livello importato: %d tile diverse", tiles));
 }
 
 } // namespace qm

@@ -9,6 +9,7 @@
 #include "algorithms/UCompositor.h"
 #include "model/UGridSettings.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "operations/ULayerOps.h"
 #include "operations/ui/UFormOnionSettings.h"
@@ -284,7 +285,7 @@ void TViewPart::ActFillFlat()
     int32_t count = 0;
     const int32_t layer = context->LayerIndex();
     if (FHost.RunDocumentCommand([&] { count = TLayerOps(*document, *history).FillFlatNormals(layer); }))
-        FHost.SetStatusMessage(TranslateFmt("Normale piatta in %d pixel", count));
+        FHost.SetStatusMessage(TranslatePlural("Normale piatta in %d pixel", "Normale piatta in %d pixel", count));
 }
 
 // ---- Overlays and wrapped drawing ----------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "operations/ui/UFormPaletteProperties.h"
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/UPalette.h"
 #include "model/UTextUtils.h"
 #include "operations/UPaletteLibrary.h"
@@ -39,7 +40,7 @@ TFormPaletteProperties::TFormPaletteProperties(QWidget* AOwner, const IThemePtr&
     MakeLabel(this, Translate("Limite di colori"), QRect(16, y, 140, 24), tokens, true);
     FLimit = MakeSpin(this, QRect(160, y, 92, 24), std::max(APalette.Count(), 1), 255, APalette.MaxColors());
     FLimit->setObjectName("Limit");
-    MakeLabel(this, TranslateFmt("ora %d voci", APalette.Count()), note.translated(0, y), tokens, true);
+    MakeLabel(this, TranslatePlural("ora %d voce", "ora %d voci", APalette.Count()), note.translated(0, y), tokens, true);
     y += 36;
     MakeLabel(this, Translate("Bit per canale"), QRect(16, y, 140, 24), tokens, true);
     FBits = MakeSpin(this, QRect(160, y, 92, 24), 1, 8, APalette.ChannelBits());
@@ -166,8 +167,9 @@ void TFormPalettePresets::SelectionChanged()
     const std::string bits = palette.ChannelBits() == 8 ? Translate("colori liberi")
                                                          : TranslateFmt("%d bit per canale", palette.ChannelBits());
     FInfo->setText(QString::fromStdString(preset->IsTemplate()
-                                              ? TranslateFmt("modello · fino a %d voci · %s", palette.MaxColors(), bits)
-                                              : TranslateFmt("%d colori · %s", palette.Count(), bits)));
+                                              ? TranslatePlural("modello · fino a %d voce · %s", "modello · fino a %d voci · %s",
+                                                                palette.MaxColors(), palette.MaxColors(), bits)
+                                              : TranslatePlural("%d colore · %s", "%d colori · %s", palette.Count(), palette.Count(), bits)));
     (preset->IsTemplate() ? FKeep : FNearest)->setChecked(true);
     FPreview->update();
 }

@@ -3,6 +3,7 @@
 #include "files/UFileCommands.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "shell/UAppInfo.h"
@@ -389,9 +390,9 @@ void TFormScriptEditor::ScriptChecked(const TScriptInfo& AInfo, const std::strin
     const std::string kind = AInfo.Kind == TScriptKind::Exporter ? Translate("export")
                              : AInfo.Kind == TScriptKind::Effect ? Translate("effetto")
                                                                  : Translate("comando");
-    AddOutput(AInfo.Params.size() == 1
-                  ? TranslateFmt("Nessun errore: %s «%s», 1 parametro.", kind, AInfo.Name)
-                  : TranslateFmt("Nessun errore: %s «%s», %d parametri.", kind, AInfo.Name, static_cast<int>(AInfo.Params.size())),
+    const auto params = static_cast<int64_t>(AInfo.Params.size());
+    AddOutput(TranslatePlural("Nessun errore: %s «%s», %d parametro.", "Nessun errore: %s «%s», %d parametri.", params, kind,
+                              AInfo.Name, params),
               0, false);
     SetStatus(Translate("Nessun errore"), false);
 }

@@ -1,6 +1,7 @@
 #include "scripting/ui/UFormScripts.h"
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "scripting/UScriptWindows.h"
 #include "shell/UAppInfo.h"
 #include "shell/ui/UDialogBuilder.h"
@@ -79,8 +80,7 @@ TFormScripts::TFormScripts(QWidget* AOwner, IThemePtr ATheme) : QDialog(AOwner),
         FillList();
         FReload->setEnabled(true);
         const int count = static_cast<int>(FScripts.size());
-        FReloadLabel->setText(QString::fromStdString(count == 1 ? Translate("Ricaricato 1 script")
-                                                                : TranslateFmt("Ricaricati %d script", count)));
+        FReloadLabel->setText(QString::fromStdString(TranslatePlural("Ricaricato %d script", "Ricaricati %d script", count)));
     });
     auto* close = new QPushButton(QString::fromStdString(Translate("Chiudi")), this);
     close->setGeometry(w - 126, h - 44, 110, 28);

@@ -5,6 +5,9 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -25,13 +28,17 @@ TFormImportReport::TFormImportReport(QWidget* AOwner, const IThemePtr& ATheme, c
     FList->setSelectionMode(QAbstractItemView::NoSelection);
     FList->setFocusPolicy(Qt::NoFocus);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FList->setTextElideMode(Qt::ElideRight);
-    FList->setUniformItemSizes(true);
+    // A long line wraps in a row as high as its lines: every finding is read whole.
+    FList->setWordWrap(true);
+    FList->setTextElideMode(Qt::ElideNone);
+    FList->ensurePolished();
+    const int textWidth = FList->width() - 2 * FList->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 12;
     for (const std::string& line : ALines) {
         auto* item = new QListWidgetItem(QString::fromStdString(line), FList);
         item->setToolTip(item->text());
         item->setFlags(Qt::ItemIsEnabled);
-        item->setSizeHint(QSize(0, 24));
+        const QRect text = FList->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, item->text());
+        item->setSizeHint(QSize(0, std::max(24, text.height() + 8)));
     }
     if (AAsk) AddDialogButton(this, Translate("Annulla"), QRect(cw - 216, 300, 96, 28), false);
     AddDialogButton(this, Translate(AOkCaption), QRect(cw - 112, 300, 96, 28), true);

@@ -14,15 +14,17 @@
 namespace qm {
 
 TFormSheetLayout::TFormSheetLayout(QWidget* AOwner, const IThemePtr& ATheme, const TSheetLayout& ALayout,
-                                   int AFrameCount)
-    : QDialog(AOwner), FOldCount(ALayout.Count()), FFrameCount(std::max(0, AFrameCount))
+                                   int AFrameCount, bool ATiles)
+    : QDialog(AOwner), FOldCount(ALayout.Count()), FFrameCount(std::max(0, AFrameCount)), FTiles(ATiles)
 {
     const bool frames = FFrameCount >= 1;
     TDialogBuilder builder(this, ATheme,
                            frames ? Translate("Disponi i frame in un foglio") : Translate("Disposizione del foglio"), 440,
                            200);
-    FCellW = builder.AddSpin(Translate("Larghezza dello sprite"), 1, MaxSheetSide, ALayout.CellWidth);
-    FCellH = builder.AddSpin(Translate("Altezza dello sprite"), 1, MaxSheetSide, ALayout.CellHeight);
+    FCellW = builder.AddSpin(FTiles ? Translate("Larghezza della tile") : Translate("Larghezza dello sprite"), 1, MaxSheetSide,
+                             ALayout.CellWidth);
+    FCellH = builder.AddSpin(FTiles ? Translate("Altezza della tile") : Translate("Altezza dello sprite"), 1, MaxSheetSide,
+                             ALayout.CellHeight);
     FColumns = builder.AddSpin(Translate("Colonne"), 1, frames ? FFrameCount : 512, ALayout.Columns);
     // Arranged frames may need more rows than a sheet is given by hand.
     FRows = builder.AddSpin(Translate("Righe"), 1, std::max(512, FFrameCount), ALayout.Rows);
@@ -58,7 +60,7 @@ void TFormSheetLayout::UpdateInfo()
 {
     const TSheetLayoutCheck check = CheckSheetLayout({FCellW->value(), FCellH->value(), FColumns->value(),
                                                       FRows->value(), FSpacing->value(), FMargin->value()},
-                                                     FFrameCount, FOldCount);
+                                                     FFrameCount, FOldCount, FTiles);
     if (FFrameCount >= 1) {
         const QSignalBlocker quiet(FRows);
         FRows->setValue(check.Layout.Rows);

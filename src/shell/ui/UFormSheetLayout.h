@@ -16,8 +16,10 @@ namespace qm {
 class TFormSheetLayout : public QDialog {
 public:
     // AFrameCount >= 1 arranges that many frames: the cell size and the rows are then fixed and
-    // the columns go up to the frame count. ALayout gives the first values.
-    TFormSheetLayout(QWidget* AOwner, const IThemePtr& ATheme, const TSheetLayout& ALayout, int AFrameCount);
+    // the columns go up to the frame count. ALayout gives the first values. ATiles names the cells
+    // of a tileset's atlas as its tiles.
+    TFormSheetLayout(QWidget* AOwner, const IThemePtr& ATheme, const TSheetLayout& ALayout, int AFrameCount,
+                     bool ATiles = false);
 
     // The layout of the fields; in frames mode the rows follow from the frame count. Raises
     // ESpriteError for a sheet larger than the largest canvas, which OK never lets through.
@@ -40,6 +42,7 @@ private:
     QPushButton* FOk = nullptr;
     int FOldCount;
     int FFrameCount;
+    bool FTiles;
 };
 
 } // namespace qm

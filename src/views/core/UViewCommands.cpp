@@ -1,6 +1,7 @@
 #include "views/core/UViewCommands.h"
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 
@@ -19,8 +20,7 @@ TCheckView ChosenCheckView(TCheckView ACurrent, TCheckView AChosen)
 std::string IsolatedStatusText(bool AShown, int32_t ACount)
 {
     if (!AShown) return {};
-    if (ACount == 1) return Translate("1 pixel isolato");
-    return TranslateFmt("%d pixel isolati", ACount);
+    return TranslatePlural("%d pixel isolato", "%d pixel isolati", ACount);
 }
 
 std::string FormatAxisPosition(int32_t AAxis2)

@@ -198,7 +198,7 @@ TEST_F(RpgMakerImportForm, ImportsIntoTheDestinationAndReportsEachFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 120000));
 
     const std::string out = Path("src") + "-godot";
-    EXPECT_EQ(Status(), "Fatto: 2 tileset scritti in " + out + ", 1 file saltati");
+    EXPECT_EQ(Status(), "Fatto: 2 tileset scritti in " + out + ", 1 file saltato");
     EXPECT_EQ(Form->Progress()->value(), 4);
     EXPECT_TRUE(Child<QPushButton>("Close")->isEnabled());
     EXPECT_EQ(Line(0).rfind("src/Town_B.png  —  B–E · 16 px  →  256 tile", 0), 0u) << Line(0);
