@@ -649,8 +649,9 @@ TEST_F(Backbone, TheMessagesAUserNeedsArePaintedWholeAt1280)
             EXPECT_EQ(QString(painted).remove(' ').toStdString(), QString::fromStdString(message).remove(' ').toStdString());
             EXPECT_TRUE(bar.Message()->toolTip().isEmpty());
             // Clear of the key hints by a gap.
-            if (bar.Keys()->width() > 0)
+            if (bar.Keys()->width() > 0) {
                 EXPECT_GE(bar.Keys()->x() - bar.Message()->geometry().right(), 8);
+            }
             // The bar holds the lines painted, inside the window.
             EXPECT_GE(bar.Message()->height(), bar.Message()->fontMetrics().lineSpacing() *
                                                    (bar.Message()->fontMetrics().horizontalAdvance(bar.Message()->text()) >
