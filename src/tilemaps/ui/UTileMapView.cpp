@@ -467,9 +467,9 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
 
     // Each rectangle of the region walks only the cells under it: a repaint of a few animated
     // cells draws those cells and nothing of the rest of the map.
-    // Everything drawn for a rectangle stays inside it without a clip of its own (a clip
-    // against a region of many rectangles costs more than the drawing): the cells at its edges
-    // are drawn in part, the grid lines and marks cut to it.
+    // Everything drawn for a rectangle of many stays inside it without a clip of its own (a
+    // clip against a region of many rectangles costs more than the drawing): the cells at its
+    // edges are drawn in part, the grid lines and marks cut to it.
     const QColor gridColor = ToQColor(colors.GridCell), markColor = ToQColor(overlay.Warning);
     for (const QRect& area : ARegion) {
         const QRectF box = QRectF(area.left() * s, area.top() * s, area.width() * s, area.height() * s)
@@ -517,8 +517,23 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
                 }
             }
         if (visible.IsEmpty()) continue;
-        // Grid lines one device pixel wide, each on the pixel column or row it lies in.
-        if (grid) {
+        // Grid lines one device pixel wide. A region of one rectangle (the whole view, a few
+        // cells) clips them to it; the many small rectangles of an animation step get them
+        // as fills of their own pixels (short ones: a tall fill goes to Qt's threads).
+        if (grid && ARegion.rectCount() == 1) {
+            APainter.save();
+            APainter.setClipRect(clip, Qt::IntersectClip);
+            APainter.setPen(QPen(gridColor, 1));
+            for (int32_t c = visible.Left; c <= visible.Right; ++c) {
+                const double x = ox + c * cw + (c == map->Width() ? -0.5 : 0.5);
+                APainter.drawLine(QPointF(x, oy + visible.Top * ch), QPointF(x, oy + visible.Bottom * ch));
+            }
+            for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
+                const double y = oy + r * ch + (r == map->Height() ? -0.5 : 0.5);
+                APainter.drawLine(QPointF(ox + visible.Left * cw, y), QPointF(ox + visible.Right * cw, y));
+            }
+            APainter.restore();
+        } else if (grid) {
             const double top = std::max(oy + visible.Top * ch, clip.top()), bottom = std::min(oy + visible.Bottom * ch, clip.bottom());
             for (int32_t c = visible.Left; c <= visible.Right; ++c) {
                 const double x = std::floor(ox + c * cw + (c == map->Width() ? -0.5 : 0.5));
