@@ -5,7 +5,8 @@
 // first event until every repaint and deferred redraw the edit set off has run (a quarter of a
 // second of event loop after it, idle time not counted), so the figure holds on a loaded
 // machine; "idle_ms" is the same quarter second with no edit, the floor the window's own
-// timers set. "undo_kb" is the undo memory of one edit.
+// timers set. "undo_kb" is the undo memory of one edit. The idle row: the window left alone in
+// map mode while one animated tile, spread over the map, plays.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,13 @@ QApplication& MapBenchApplication();
 std::unique_ptr<TSpriteDocument> MapBenchDocument();
 
 namespace {
+
+double ClockMs(clockid_t AClock)
+{
+    timespec now{};
+    clock_gettime(AClock, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 double ThreadMs()
 {
@@ -72,13 +80,20 @@ struct TWindowBench {
     std::unique_ptr<TFormMain> Form;
     TTileMapView* View = nullptr;
 
-    TWindowBench()
+    // AAnimated: tile (0, 0) of the map plays 4 frames of 100 ms (1 cell in 64 holds it).
+    explicit TWindowBench(bool AAnimated = false)
     {
         MapBenchApplication();
         Form = std::make_unique<TFormMain>(&Args);
         Form->resize(1600, 1000);
         Form->show();
-        Form->OpenDocument(WindowMapDocument(), "");
+        std::unique_ptr<TSpriteDocument> document = WindowMapDocument();
+        if (AAnimated) {
+            auto tileset = document->Tileset()->Clone();
+            tileset->EnsureTile(0, 0).SetFrames(4, 100);
+            document->SetTileset(tileset.get());
+        }
+        Form->OpenDocument(std::move(document), "");
         Form->SetMapMode(true);
         View = test::PartOf<TTileMapPart>(*Form).MapView();
         RunWindow();
@@ -245,8 +260,34 @@ void BM_MapWindowStrokeMove(benchmark::State& AState)
     AState.counters["max_ms"] = worst;
 }
 
+// The window idle in map mode for two seconds of event loop while an animated tile spread over
+// the map plays: "cpu_pct" is the process's processor time (every thread) over the wall time, in
+// percent of one core; "ui_thread_pct" the interface thread's alone.
+void BM_MapWindowIdleAnimated(benchmark::State& AState)
+{
+    TWindowBench bench(true);
+    RunWindow();
+    double cpu = 0, wall = 0, ui = 0;
+    for (auto _ : AState) {
+        const double cpuStart = ClockMs(CLOCK_PROCESS_CPUTIME_ID), wallStart = ClockMs(CLOCK_MONOTONIC);
+        const double uiStart = ThreadMs();
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ui += ThreadMs() - uiStart;
+        cpu += ClockMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        const double took = ClockMs(CLOCK_MONOTONIC) - wallStart;
+        wall += took;
+        AState.SetIterationTime(took / 1e3);
+    }
+    AState.counters["cpu_pct"] = wall > 0 ? 100 * cpu / wall : 0;
+    AState.counters["ui_thread_pct"] = wall > 0 ? 100 * ui / wall : 0;
+    AState.counters["animating"] = bench.View->Animating() ? 1 : 0;
+}
+
 } // namespace
 
+BENCHMARK(BM_MapWindowIdleAnimated)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWindowPixelEdit)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWindowStrokeMove)
     ->DenseRange(0, 2)

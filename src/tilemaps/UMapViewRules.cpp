@@ -78,6 +78,25 @@ uint64_t MapTileKey(const TMapCell& ACell)
            (static_cast<uint64_t>(static_cast<uint16_t>(ACell.Y)) << 32);
 }
 
+int64_t NextTileFrameChange(const TTileInfo& ATile, int64_t ATime)
+{
+    if (ATile.Frames < 2) return -1;
+    // Durations as FrameAt counts them: at least 1 ms, 1 ms for a frame without one.
+    const auto duration = [&ATile](int32_t AFrame) -> int64_t {
+        const size_t index = static_cast<size_t>(AFrame);
+        return index < ATile.Durations.size() ? std::max<int64_t>(ATile.Durations[index], 1) : 1;
+    };
+    int64_t cycle = 0;
+    for (int32_t k = 0; k < ATile.Frames; ++k) cycle += duration(k);
+    const int64_t into = ATime % cycle;
+    int64_t end = 0;
+    for (int32_t k = 0; k < ATile.Frames; ++k) {
+        end += duration(k);
+        if (into < end) return ATime - into + end;
+    }
+    return ATime - into + cycle;
+}
+
 bool MapGridVisible(int32_t ATileWidth, int32_t ATileHeight, int32_t AZoom)
 {
     return static_cast<int64_t>(std::min(ATileWidth, ATileHeight)) * AZoom > 7;

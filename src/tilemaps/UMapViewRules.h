@@ -14,6 +14,7 @@
 namespace qm {
 
 class TSpriteDocument;
+class TTileInfo;
 
 inline constexpr int32_t kMapMinZoom = 1;
 inline constexpr int32_t kMapMaxZoom = 64;
@@ -44,6 +45,9 @@ TRect VisibleMapCells(const TMapViewport& AViewport, double AWidth, double AHeig
 TPoint MapDocumentPixel(const TMapViewport& AViewport, double AX, double AY);
 // Flags in bits 0..15, the tile's column in bits 16..31, its row in bits 32..47.
 uint64_t MapTileKey(const TMapCell& ACell);
+// The first time after ATime (milliseconds, not negative) at which the frame an animated tile
+// shows changes (TTileInfo::FrameAt); -1 for a tile of one frame.
+int64_t NextTileFrameChange(const TTileInfo& ATile, int64_t ATime);
 // Whether the view draws the cell grid at this zoom.
 bool MapGridVisible(int32_t ATileWidth, int32_t ATileHeight, int32_t AZoom);
 

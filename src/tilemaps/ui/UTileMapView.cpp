@@ -1,7 +1,9 @@
 #include "tilemaps/ui/UTileMapView.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -26,9 +28,11 @@ TTileMapView::TTileMapView(QWidget* AParent) : TBoundView(AParent), FStart(std::
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Armed for the next frame change of a visible animated tile, never ticking in between.
     FTimer = new QTimer(this);
-    FTimer->setInterval(40);
-    connect(FTimer, &QTimer::timeout, this, [this] { update(); });
+    FTimer->setSingleShot(true);
+    FTimer->setTimerType(Qt::PreciseTimer);
+    connect(FTimer, &QTimer::timeout, this, [this] { AnimationTick(ElapsedMs()); });
     ThemeChanged();
 }
 
@@ -45,7 +49,11 @@ void TTileMapView::SetMapContext(TMapToolContext* AValue)
     if (AValue == FMapContext) return;
     if (FMapContext) FMapContext->Unsubscribe(this);
     FMapContext = AValue;
-    if (FMapContext) FMapContext->Subscribe(this, [this](TMapToolContext&) { update(); });
+    if (FMapContext)
+        FMapContext->Subscribe(this, [this](TMapToolContext&) {
+            FAnimValid = false;
+            update();
+        });
     update();
 }
 
@@ -67,6 +75,7 @@ void TTileMapView::SetShowMissing(bool AValue)
 void TTileMapView::SetPlayAnimations(bool AValue)
 {
     FPlayAnimations = AValue;
+    FAnimValid = false;
     update();
 }
 
@@ -96,6 +105,7 @@ const TTileMap* TTileMapView::ShownMap() const
 
 void TTileMapView::InvalidateAll()
 {
+    FAnimValid = false;
     FAtlasValid = false;
     FMissingValid = false;
     FMissingDirty = {};
@@ -126,6 +136,7 @@ void TTileMapView::DocumentChanged(const TDocumentChange& AChange)
         return;
     }
     if (AChange.Kind == TDocumentChangeKind::Tileset) {
+        FAnimValid = false;
         if (AChange.Area.IsEmpty()) {
             FMissingValid = false;
             update();
@@ -144,6 +155,7 @@ void TTileMapView::DocumentChanged(const TDocumentChange& AChange)
 void TTileMapView::ContextChanged(const TToolContextEvent& AEvent)
 {
     if (AEvent.Kind != TToolContextEventKind::Overlay) return;
+    FAnimValid = false;  // a stroke's copy of the tileset shown or taken off
     // A map stroke's copy shown or taken off: the cells it changed, and the brush at the pointer
     // (hidden during a stroke).
     if (FMapContext && FMapContext->AnnouncingPreview()) {
@@ -387,7 +399,7 @@ QRect TTileMapView::CellsArea(const TRect& ACells) const
 void TTileMapView::paintEvent(QPaintEvent* AEvent)
 {
     QPainter painter(this);
-    PaintMap(painter, AEvent->rect());
+    PaintMap(painter, AEvent->region());
 }
 
 QImage TTileMapView::Render()
@@ -397,11 +409,11 @@ QImage TTileMapView::Render()
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(s);
     QPainter painter(&image);
-    PaintMap(painter, rect());
+    PaintMap(painter, QRegion(rect()));
     return image;
 }
 
-void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
+void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
 {
     const TThemeTokens tokens = Tokens();
     const TThemeColors& colors = tokens.Colors;
@@ -410,15 +422,22 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
     const double controlWidth = width() * s, controlHeight = height() * s;
     APainter.save();
     APainter.scale(1.0 / s, 1.0 / s);  // device pixels from here on
-    APainter.fillRect(QRectF(0, 0, controlWidth, controlHeight), ToQColor(colors.CanvasSurround));
     const TTileset* tileset = ShownTileset();
     const TTileMap* map = tileset ? &tileset->Map() : nullptr;
     if (!map || map->Width() <= 0 || map->Height() <= 0) {
+        APainter.fillRect(QRectF(0, 0, controlWidth, controlHeight), ToQColor(colors.CanvasSurround));
         FTimer->stop();
+        FAnimValid = false;
         APainter.restore();
         return;
     }
     if (!FFitted) FitToSize();
+    // The animated tiles are found again when what the view shows changed; a repaint of the
+    // whole control shows them from now on.
+    if (!AnimatedCellsCurrent()) {
+        FindAnimatedCells((QRegion(rect()) - ARegion).isEmpty());
+        ArmAnimationTimer();
+    }
     const TSpriteDocument& document = *GetDocument();
     const TSheetLayout& sheet = document.Sheet();
     const int32_t tw = std::max(1, sheet.CellWidth), th = std::max(1, sheet.CellHeight);
@@ -426,46 +445,115 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
     const double ox = FViewport.OriginX, oy = FViewport.OriginY;
     const double cw = tw * zoom, ch = th * zoom;
     const QRectF mapRect(ox, oy, cw * map->Width(), ch * map->Height());
-    const QRectF clip = mapRect.intersected(QRectF(0, 0, controlWidth, controlHeight));
-
-    // Checkerboard under the whole map, anchored at its corner.
-    APainter.setBrushOrigin(QPointF(ox, oy));
-    FillTexturedBands(APainter, clip, FChecker);
-
-    // The cells under the area to paint: a repaint of a few cells walks only those.
-    TRect visible = VisibleMapCells(FViewport, controlWidth, controlHeight, tw, th, map->Width(), map->Height());
-    if (AArea != rect()) {
-        const auto cellAt = [](double AValue, double ASize) { return static_cast<int32_t>(std::floor(AValue / ASize)); };
-        visible = visible.Intersect({cellAt(AArea.left() * s - ox, cw), cellAt(AArea.top() * s - oy, ch),
-                                     cellAt((AArea.right() + 1) * s - ox, cw) + 1,
-                                     cellAt((AArea.bottom() + 1) * s - oy, ch) + 1});
-    }
-    const int64_t now = ElapsedMs();
-    bool animated = false;
-    APainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const TRect shown = VisibleMapCells(FViewport, controlWidth, controlHeight, tw, th, map->Width(), map->Height());
     const QPen warningPen(ToQColor(overlay.Warning), 1);
-    for (int32_t r = visible.Top; r < visible.Bottom; ++r)
-        for (int32_t c = visible.Left; c < visible.Right; ++c) {
-            TMapCell cell = map->GetCell(c, r);
-            if (cell.IsEmpty()) continue;
-            const QRectF target(ox + c * cw, oy + r * ch, cw, ch);
-            if (cell.X >= sheet.Columns || cell.Y >= sheet.Rows) {
-                APainter.setPen(warningPen);
-                APainter.drawLine(target.topLeft(), target.bottomRight());
-                APainter.drawLine(target.topRight(), target.bottomLeft());
-                continue;
+    const bool grid = MapGridVisible(tw, th, FViewport.Zoom);
+    if (FShowMissing) {
+        const TToolContext* context = GetContext();
+        if (!(context && context->PreviewTileset())) {
+            if (!FMissingValid) {
+                FMissing = MissingTileCells(*map, tileset);
+                FMissingValid = true;
+            } else if (!FMissingDirty.IsEmpty()) {
+                UpdateMissingTileCells(*map, tileset, FMissingDirty, FMissing);
             }
-            if (const TTileInfo* info = tileset->Tile(cell.X, cell.Y); info && info->Frames > 1) {
-                animated = true;
-                if (FPlayAnimations)
-                    cell.X = static_cast<int16_t>(std::min(sheet.Columns - 1, cell.X + info->FrameAt(now)));
-            }
-            if (const QImage* image = TileImage(cell, tileset)) APainter.drawImage(target, *image);
+            FMissingDirty = {};
         }
-    if (animated && FPlayAnimations) {
-        if (!FTimer->isActive()) FTimer->start();
-    } else if (AArea == rect()) {
-        FTimer->stop();  // a repaint of some cells does not see every animated tile
+    }
+    const bool marks =
+        FShowMissing && FMissing.size() == static_cast<size_t>(map->Width()) * static_cast<size_t>(map->Height());
+    const double markWidth = std::max(3.0, cw / s / 4) * s, markHeight = std::max(3.0, ch / s / 4) * s;
+    APainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+    // Each rectangle of the region walks only the cells under it: a repaint of a few animated
+    // cells draws those cells and nothing of the rest of the map.
+    // Everything drawn for a rectangle of many stays inside it without a clip of its own (a
+    // clip against a region of many rectangles costs more than the drawing): the cells at its
+    // edges are drawn in part, the grid lines and marks cut to it.
+    const QColor gridColor = ToQColor(colors.GridCell), markColor = ToQColor(overlay.Warning);
+    for (const QRect& area : ARegion) {
+        const QRectF box = QRectF(area.left() * s, area.top() * s, area.width() * s, area.height() * s)
+                               .intersected(QRectF(0, 0, controlWidth, controlHeight));
+        APainter.fillRect(box, ToQColor(colors.CanvasSurround));
+        // Checkerboard under the map, anchored at its corner.
+        const QRectF clip = mapRect.intersected(box);
+        if (clip.isEmpty()) continue;
+        APainter.setBrushOrigin(QPointF(ox, oy));
+        FillTexturedBands(APainter, clip, FChecker);
+        const auto cellAt = [](double AValue, double ASize) { return static_cast<int32_t>(std::floor(AValue / ASize)); };
+        const TRect visible = shown.Intersect({cellAt(clip.left() - ox, cw), cellAt(clip.top() - oy, ch),
+                                               cellAt(clip.right() - ox, cw) + 1, cellAt(clip.bottom() - oy, ch) + 1});
+        for (int32_t r = visible.Top; r < visible.Bottom; ++r)
+            for (int32_t c = visible.Left; c < visible.Right; ++c) {
+                TMapCell cell = map->GetCell(c, r);
+                if (cell.IsEmpty()) continue;
+                const QRectF target(ox + c * cw, oy + r * ch, cw, ch);
+                const QRectF part = target.intersected(clip);
+                if (part.isEmpty()) continue;
+                if (cell.X >= sheet.Columns || cell.Y >= sheet.Rows) {
+                    const bool whole = part == target;
+                    if (!whole) {
+                        APainter.save();
+                        APainter.setClipRect(part, Qt::IntersectClip);
+                    }
+                    APainter.setPen(warningPen);
+                    APainter.drawLine(target.topLeft(), target.bottomRight());
+                    APainter.drawLine(target.topRight(), target.bottomLeft());
+                    if (!whole) APainter.restore();
+                    continue;
+                }
+                if (FPlayAnimations)
+                    if (const TTileInfo* info = tileset->Tile(cell.X, cell.Y); info && info->Frames > 1)
+                        cell.X = static_cast<int16_t>(std::min(sheet.Columns - 1, cell.X + info->FrameAt(FAnimTime)));
+                const QImage* image = TileImage(cell, tileset);
+                if (!image) continue;
+                if (part == target) {
+                    APainter.drawImage(target, *image);
+                } else {
+                    const double kx = image->width() / cw, ky = image->height() / ch;
+                    APainter.drawImage(part, *image,
+                                       QRectF((part.left() - target.left()) * kx, (part.top() - target.top()) * ky,
+                                              part.width() * kx, part.height() * ky));
+                }
+            }
+        if (visible.IsEmpty()) continue;
+        // Grid lines one device pixel wide. A region of one rectangle (the whole view, a few
+        // cells) clips them to it; the many small rectangles of an animation step get them
+        // as fills of their own pixels (short ones: a tall fill goes to Qt's threads).
+        if (grid && ARegion.rectCount() == 1) {
+            APainter.save();
+            APainter.setClipRect(clip, Qt::IntersectClip);
+            APainter.setPen(QPen(gridColor, 1));
+            for (int32_t c = visible.Left; c <= visible.Right; ++c) {
+                const double x = ox + c * cw + (c == map->Width() ? -0.5 : 0.5);
+                APainter.drawLine(QPointF(x, oy + visible.Top * ch), QPointF(x, oy + visible.Bottom * ch));
+            }
+            for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
+                const double y = oy + r * ch + (r == map->Height() ? -0.5 : 0.5);
+                APainter.drawLine(QPointF(ox + visible.Left * cw, y), QPointF(ox + visible.Right * cw, y));
+            }
+            APainter.restore();
+        } else if (grid) {
+            const double top = std::max(oy + visible.Top * ch, clip.top()), bottom = std::min(oy + visible.Bottom * ch, clip.bottom());
+            for (int32_t c = visible.Left; c <= visible.Right; ++c) {
+                const double x = std::floor(ox + c * cw + (c == map->Width() ? -0.5 : 0.5));
+                if (x >= clip.left() && x < clip.right() && bottom > top)
+                    APainter.fillRect(QRectF(x, top, 1, bottom - top), gridColor);
+            }
+            const double left = std::max(ox + visible.Left * cw, clip.left()), right = std::min(ox + visible.Right * cw, clip.right());
+            for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
+                const double y = std::floor(oy + r * ch + (r == map->Height() ? -0.5 : 0.5));
+                if (y >= clip.top() && y < clip.bottom() && right > left)
+                    APainter.fillRect(QRectF(left, y, right - left, 1), gridColor);
+            }
+        }
+        // Marks of cells whose tile does not fit the painted terrain.
+        if (marks)
+            for (int32_t r = visible.Top; r < visible.Bottom; ++r)
+                for (int32_t c = visible.Left; c < visible.Right; ++c)
+                    if (FMissing[static_cast<size_t>(r) * static_cast<size_t>(map->Width()) + static_cast<size_t>(c)])
+                        APainter.fillRect(QRectF(ox + c * cw + 2 * s, oy + r * ch + 2 * s, markWidth, markHeight).intersected(clip),
+                                          markColor);
     }
 
     // The brush at the pointer.
@@ -482,44 +570,6 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
                     APainter.drawImage(QRectF(ox + x * cw, oy + y * ch, cw, ch), *image);
             }
         APainter.setOpacity(1.0);
-    }
-
-    // Grid.
-    if (MapGridVisible(tw, th, FViewport.Zoom) && !visible.IsEmpty()) {
-        APainter.save();
-        APainter.setClipRect(clip);
-        APainter.setPen(QPen(ToQColor(colors.GridCell), 1));
-        for (int32_t c = visible.Left; c <= visible.Right; ++c) {
-            const double x = ox + c * cw + (c == map->Width() ? -0.5 : 0.5);
-            APainter.drawLine(QPointF(x, oy + visible.Top * ch), QPointF(x, oy + visible.Bottom * ch));
-        }
-        for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
-            const double y = oy + r * ch + (r == map->Height() ? -0.5 : 0.5);
-            APainter.drawLine(QPointF(ox + visible.Left * cw, y), QPointF(ox + visible.Right * cw, y));
-        }
-        APainter.restore();
-    }
-
-    // Marks of cells whose tile does not fit the painted terrain.
-    if (FShowMissing) {
-        const TToolContext* context = GetContext();
-        if (!(context && context->PreviewTileset())) {
-            if (!FMissingValid) {
-                FMissing = MissingTileCells(*map, tileset);
-                FMissingValid = true;
-            } else if (!FMissingDirty.IsEmpty()) {
-                UpdateMissingTileCells(*map, tileset, FMissingDirty, FMissing);
-            }
-            FMissingDirty = {};
-        }
-        if (FMissing.size() == static_cast<size_t>(map->Width()) * static_cast<size_t>(map->Height())) {
-            const double markWidth = std::max(3.0, cw / s / 4) * s, markHeight = std::max(3.0, ch / s / 4) * s;
-            for (int32_t r = visible.Top; r < visible.Bottom; ++r)
-                for (int32_t c = visible.Left; c < visible.Right; ++c)
-                    if (FMissing[static_cast<size_t>(r) * static_cast<size_t>(map->Width()) + static_cast<size_t>(c)])
-                        APainter.fillRect(QRectF(ox + c * cw + 2 * s, oy + r * ch + 2 * s, markWidth, markHeight),
-                                          ToQColor(overlay.Warning));
-        }
     }
 
     // Outlines: one device pixel thick, half a pixel inside.
@@ -550,6 +600,124 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRect& AArea)
     APainter.setPen(QPen(ToQColor(colors.Line), 1));
     APainter.drawRect(mapRect.adjusted(-0.5, -0.5, 0.5, 0.5));
     APainter.restore();
+}
+
+// ---- Animated tiles ------------------------------------------------------------------------
+
+bool TTileMapView::AnimatedCellsCurrent() const
+{
+    return FAnimValid && FAnimMap == ShownMap() && FAnimSize == size() && FAnimViewport.Zoom == FViewport.Zoom &&
+           FAnimViewport.OriginX == FViewport.OriginX && FAnimViewport.OriginY == FViewport.OriginY;
+}
+
+void TTileMapView::FindAnimatedCells(bool ARestart)
+{
+    FAnimTiles.clear();
+    FAnimCells.clear();
+    FAnimValid = true;
+    FAnimMap = ShownMap();
+    FAnimSize = size();
+    FAnimViewport = FViewport;
+    if (ARestart) FAnimTime = ElapsedMs();
+    const TTileset* tileset = ShownTileset();
+    const TSpriteDocument* document = GetDocument();
+    if (!FPlayAnimations || !tileset || !document) return;
+    const TTileMap& map = tileset->Map();
+    const TSheetLayout& sheet = document->Sheet();
+    const double s = Scale();
+    const TRect visible = VisibleMapCells(FViewport, width() * s, height() * s, std::max(1, sheet.CellWidth),
+                                          std::max(1, sheet.CellHeight), map.Width(), map.Height());
+    // The tiles' own cells of the sheet, few, looked up once for the many map cells holding them.
+    std::unordered_map<uint32_t, int32_t> tileOf;
+    for (int32_t r = visible.Top; r < visible.Bottom; ++r)
+        for (int32_t c = visible.Left; c < visible.Right; ++c) {
+            const TMapCell cell = map.GetCell(c, r);
+            if (cell.IsEmpty() || cell.X >= sheet.Columns || cell.Y >= sheet.Rows) continue;
+            const uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(cell.X)) << 16) | static_cast<uint16_t>(cell.Y);
+            auto found = tileOf.find(key);
+            if (found == tileOf.end()) {
+                const TTileInfo* info = tileset->Tile(cell.X, cell.Y);
+                const int32_t index = info && info->Frames > 1 ? static_cast<int32_t>(FAnimTiles.size()) : -1;
+                if (index >= 0) FAnimTiles.push_back({TPoint{cell.X, cell.Y}, info->FrameAt(FAnimTime)});
+                found = tileOf.emplace(key, index).first;
+            }
+            if (found->second >= 0) FAnimCells.push_back({c, r, found->second});
+        }
+}
+
+void TTileMapView::ArmAnimationTimer()
+{
+    const TTileset* tileset = ShownTileset();
+    int64_t next = -1;
+    if (tileset)
+        for (const TAnimatedTile& tile : FAnimTiles)
+            if (const TTileInfo* info = tileset->Tile(tile.Sheet.X, tile.Sheet.Y)) {
+                const int64_t change = NextTileFrameChange(*info, FAnimTime);
+                if (change >= 0 && (next < 0 || change < next)) next = change;
+            }
+    if (next < 0) {
+        FTimer->stop();
+        return;
+    }
+    FTimer->start(static_cast<int>(std::clamp<int64_t>(next - ElapsedMs(), 1, 24 * 3600 * 1000)));
+}
+
+QRect TTileMapView::CellPictureArea(int32_t AColumn, int32_t ARow) const
+{
+    const TSheetLayout& sheet = GetDocument()->Sheet();
+    const double s = Scale();
+    const double cw = std::max(1, sheet.CellWidth) * FViewport.Zoom, ch = std::max(1, sheet.CellHeight) * FViewport.Zoom;
+    const double left = FViewport.OriginX + AColumn * cw, top = FViewport.OriginY + ARow * ch;
+    return QRectF(left / s, top / s, cw / s, ch / s).toAlignedRect();
+}
+
+void TTileMapView::AnimationTick(int64_t ANow)
+{
+    // A hidden view is found again when it is next painted.
+    if (!isVisible() || !AnimatedCellsCurrent()) {
+        FAnimValid = false;
+        FTimer->stop();
+        if (isVisible()) update();
+        return;
+    }
+    const TTileset* tileset = ShownTileset();
+    FAnimTime = ANow;
+    std::vector<bool> changed(FAnimTiles.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < FAnimTiles.size(); ++i) {
+        const TTileInfo* info = tileset ? tileset->Tile(FAnimTiles[i].Sheet.X, FAnimTiles[i].Sheet.Y) : nullptr;
+        if (!info) {
+            FAnimValid = false;
+            update();
+            return;
+        }
+        const int32_t frame = info->FrameAt(ANow);
+        if (frame == FAnimTiles[i].Frame) continue;
+        FAnimTiles[i].Frame = frame;
+        changed[i] = true;
+        any = true;
+    }
+    if (any) {
+        // The cells in row order, a run of neighbours in a row as one rectangle.
+        QRegion region;
+        QRect run;
+        int32_t runRow = -1, runEnd = -1;
+        for (const TAnimatedCell& cell : FAnimCells) {
+            if (!changed[static_cast<size_t>(cell.Tile)]) continue;
+            const QRect area = CellPictureArea(cell.Column, cell.Row);
+            if (cell.Row == runRow && cell.Column == runEnd) {
+                run = run.united(area);
+            } else {
+                if (!run.isEmpty()) region += run;
+                run = area;
+                runRow = cell.Row;
+            }
+            runEnd = cell.Column + 1;
+        }
+        if (!run.isEmpty()) region += run;
+        update(region.intersected(rect()));
+    }
+    ArmAnimationTimer();
 }
 
 } // namespace qm

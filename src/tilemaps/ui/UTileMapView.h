@@ -21,6 +21,7 @@
 #include "tools/UToolTypes.h"
 #include "views/UBoundView.h"
 
+class QRegion;
 class QTimer;
 
 namespace qm {
@@ -69,8 +70,15 @@ public:
     bool HoverInside() const { return FHoverInside; }
     // The device-pixel centre of a map cell, in the control's logical coordinates.
     QPointF CellCentre(int32_t AColumn, int32_t ARow) const;
-    // Whether the animation timer runs.
+    // Whether the animation timer is armed: a visible animated tile is to change its frame.
     bool Animating() const;
+    // The animation clock's time (milliseconds since the view was made) that the animated tiles
+    // are shown at.
+    int64_t AnimationTime() const { return FAnimTime; }
+    // Moves the animated tiles to time ANow (the timer passes the clock's time): repaints the
+    // visible cells whose tile changed its frame, those cells only, and arms the timer for the
+    // next change of a visible animated tile.
+    void AnimationTick(int64_t ANow);
     // Paints the view as it is into an image of the control's size (device pixels).
     QImage Render();
 
@@ -92,8 +100,16 @@ protected:
 private:
     // The fit at the size the control has now, shown or not (a paint into an image).
     void FitToSize();
-    // AArea: the part of the control to paint, in logical units.
-    void PaintMap(class QPainter& APainter, const QRect& AArea);
+    // ARegion: the part of the control to paint, in logical units.
+    void PaintMap(class QPainter& APainter, const QRegion& ARegion);
+    // The visible cells holding animated tiles and those tiles' frames, found again after a
+    // change of the map, the tileset shown, the viewport or the size (ARestart: shown from now).
+    void FindAnimatedCells(bool ARestart);
+    // The timer armed for the next frame change among the visible animated tiles, or stopped.
+    void ArmAnimationTimer();
+    // The control's area of one map cell's picture, in logical units.
+    QRect CellPictureArea(int32_t AColumn, int32_t ARow) const;
+    bool AnimatedCellsCurrent() const;
     // The control's area covering a rectangle of map cells, in logical units.
     QRect CellsArea(const TRect& ACells) const;
     QRect HoverArea() const;
@@ -130,6 +146,25 @@ private:
     QTimer* FTimer = nullptr;
     std::chrono::steady_clock::time_point FStart;
     bool FPlayAnimations = true;
+    // The animated tiles that show in the view (their sheet cell and the frame shown) and the
+    // visible map cells holding each, row by row; FAnimTime is the time they are shown at. The
+    // lists hold for the map, viewport and size they were found for.
+    struct TAnimatedTile {
+        TPoint Sheet;
+        int32_t Frame = 0;
+    };
+    struct TAnimatedCell {
+        int32_t Column = 0;
+        int32_t Row = 0;
+        int32_t Tile = 0;
+    };
+    std::vector<TAnimatedTile> FAnimTiles;
+    std::vector<TAnimatedCell> FAnimCells;
+    bool FAnimValid = false;
+    const TTileMap* FAnimMap = nullptr;
+    TMapViewport FAnimViewport;
+    QSize FAnimSize;
+    int64_t FAnimTime = 0;
 };
 
 } // namespace qm

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
@@ -157,6 +158,82 @@ TEST_F(MapViews, OutOfSheetCellsAreCrossedAndAnimatedTilesRunTheTimer)
     view.SetPlayAnimations(false);
     view.Render();
     EXPECT_FALSE(view.Animating());
+}
+
+// An idle map costs nothing: the view's timer waits for the next frame change of a visible
+// animated tile, a tick that changes no frame paints nothing, and one that does repaints the
+// cells of the tiles that changed and no other cell.
+TEST_F(MapViews, AnimatedTilesRepaintTheirOwnCellsOnlyWhenTheirFrameChanges)
+{
+    // Tile (0, 0) shows sheet columns 0 and 1 for 30 s each, tile (2, 2) columns 2 and 3 for 45 s.
+    Docs.Prepare([](TTileset& ATileset) {
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 10; ++x) ATileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>(x % 2), 1, 0));
+        for (const auto& [x, y] : {std::pair{2, 3}, {3, 3}, {7, 5}}) ATileset.Map().SetCell(x, y, TMapCell::Create(0, 0, 0));
+        ATileset.Map().SetCell(5, 1, TMapCell::Create(2, 2, 0));
+        ATileset.EnsureTile(0, 0).SetFrames(2, 30000);
+        ATileset.EnsureTile(0, 0).Durations = {30000, 30000};
+        ATileset.EnsureTile(2, 2).SetFrames(2, 45000);
+        ATileset.EnsureTile(2, 2).Durations = {45000, 45000};
+    });
+    TTileMapView view;
+    view.resize(800, 600);
+    view.SetContext(&Context);
+    view.SetMapContext(&Map);
+    view.SetDocument(&Docs.Document);
+    view.SetShowMissing(false);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.FitToView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Animating(); }));
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    ASSERT_EQ(view.GetZoom(), 4);
+    const int64_t start = view.AnimationTime();
+    ASSERT_LT(start, 29000) << "the view was shown at the start of the first frame";
+    // Armed once for the first change, 30 s from the start: no ticks between.
+    auto* timer = view.findChild<QTimer*>();
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_GT(timer->remainingTime(), 1000);
+
+    struct TPaintSpy : QObject {
+        std::vector<QRegion> Paints;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            if (AEvent->type() == QEvent::Paint) Paints.push_back(static_cast<QPaintEvent*>(AEvent)->region());
+            return false;
+        }
+    } spy;
+    view.installEventFilter(&spy);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    };
+    const auto cells = [&](std::initializer_list<std::pair<int32_t, int32_t>> ACells) {
+        QRegion region;
+        for (const auto& [x, y] : ACells) region += QRect(view.CellCentre(x, y).toPoint() - QPoint(32, 32), QSize(64, 64));
+        return region;
+    };
+    view.AnimationTick(start + 1);
+    view.AnimationTick(29999);
+    settle();
+    EXPECT_TRUE(spy.Paints.empty()) << "ticks that change no frame paint nothing";
+
+    view.AnimationTick(30000);
+    settle();
+    ASSERT_EQ(spy.Paints.size(), 1u);
+    EXPECT_EQ(spy.Paints[0], cells({{2, 3}, {3, 3}, {7, 5}}));
+    const QPoint animated = view.CellCentre(3, 3).toPoint() + QPoint(3, 3);
+    EXPECT_EQ(view.Render().pixelColor(animated).rgb(), QColor::fromRgba(0xFF000000u | 0x101010 * 2).rgb());
+
+    spy.Paints.clear();
+    view.AnimationTick(45000);
+    settle();
+    ASSERT_EQ(spy.Paints.size(), 1u);
+    EXPECT_EQ(spy.Paints[0], cells({{5, 1}}));
+    view.removeEventFilter(&spy);
 }
 
 TEST_F(MapViews, TheMapPreviewShowsTheWholeMapAndRebuildsOnlyOnChangesThatMatter)
