@@ -1,5 +1,4 @@
 #include "model/ULocalization.h"
-#include "model/UPlural.h"
 
 #include <algorithm>
 #include <cctype>
@@ -221,8 +220,6 @@ void SetLanguage(std::string_view ACode)
 }
 
 std::string CurrentLanguage() { return State().Language; }
-
-bool IsSingularCount(int64_t ACount) { return ACount == 1 || (ACount == 0 && State().Language == "fr"); }
 
 std::string LoadLanguageResource(std::string_view ACode) { return std::string(LanguageResourceText(ACode)); }
 

@@ -54,8 +54,8 @@ TEST(ParallaxPreview, LayersCarryTheirSpeedsAndTheSeamsOfRepeatingEdges)
     EXPECT_TRUE(layers[2].SeamColumns.empty());
     EXPECT_EQ(ParallaxSeamCount(layers), 1);
     EXPECT_EQ(ParallaxPreviewInfo(layers),
-              "Giunture: 1 pixel di bordo non si attaccano (Clouds), segnati in giallo. Disegna con Vista → Disegno "
-              "avvolto per chiuderli.");
+              "Giunture: 1 pixel di bordo non si attacca (Clouds), segnato in giallo. Disegna con Vista → Disegno "
+              "avvolto per chiuderlo.");
 
     // Closing the edge at row 5 leaves nothing to mark.
     document->Cel(2, 0).SetPixel(15, 5, 1);

@@ -465,7 +465,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             if (stands != TStands::OtherOutputsFile)
                 EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
             else if (road.Road == TRoad::Batch)
-                EXPECT_TRUE(says("0 export aggiornati, 1 non riusciti")) << words;
+                EXPECT_TRUE(says("0 export aggiornati, 1 non riuscito")) << words;
             else if (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script)
                 EXPECT_TRUE(says("godot-tileset " + out + "/tiles.tres") || says("«Godot TileSet» " + out + "/tiles.tres")) << words;
             else
