@@ -57,13 +57,13 @@ public:
         FPalette.Execute();
         const std::string name = FDocument.Palette().GetVariantName(FIndex);
         std::unique_ptr<TExportTargets> after = before->Clone();
-        for (const auto& [index, named] : references) {
-            TExportTarget target = after->GetItem(index);
+        for (const std::pair<int32_t, int32_t>& reference : references) {
+            TExportTarget target = after->GetItem(reference.first);
             int32_t field = 0;
             ForEachVariantReference(target, [&](std::string& AName) {
-                if (field++ == named) AName = name;
+                if (field++ == reference.second) AName = name;
             });
-            after->SetItem(index, target);
+            after->SetItem(reference.first, target);
         }
         FDocument.SetExportTargets(*after);
         FBefore = std::move(before);
