@@ -333,17 +333,20 @@ TEST_F(ScriptHostile, DeeplyNestedClosingsFailWithACStackOverflow)
     ASSERT_EQ(Script("ex", "return { kind = 'exporter', export = " + body + " }").Error, "");
     ASSERT_EQ(Script("cmd", "return { kind = 'command', run = " + body + " }").Error, "");
     ASSERT_EQ(Script("fx", "return { kind = 'effect', render = function(...) " + NestedClosings(3000) + " end }").Error, "");
+    // The effect runs once the two long runs are over, so that its own limit measures its work
+    // and not theirs as well (under the address sanitizer the three together outlast it).
+    const auto expectOverflow = [](const std::string& AWhere, const TPending& APending) {
+        SCOPED_TRACE(AWhere);
+        const TChild child = Finish(APending);
+        ASSERT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
+        EXPECT_NE(child.Message.find("C stack overflow"), std::string::npos) << child.Message;
+    };
     const std::vector<std::pair<std::string, TPending>> runs = {
         {"exporter", StartJob({"exporter", scripts, "ex", "30000", out + "/hero.txt"})},
         {"command", StartJob({"command", scripts, "cmd", "30000", "never", "8", "0"})},
-        {"effect", StartJob({"effect", scripts, "fx"}, kSmallerStackKib)},
     };
-    for (const auto& [where, pending] : runs) {
-        SCOPED_TRACE(where);
-        const TChild child = Finish(pending);
-        ASSERT_TRUE(child.Finished) << "still running after " << kChildDeadlineSeconds << " s";
-        EXPECT_NE(child.Message.find("C stack overflow"), std::string::npos) << child.Message;
-    }
+    for (const auto& [where, pending] : runs) expectOverflow(where, pending);
+    expectOverflow("effect", StartJob({"effect", scripts, "fx"}, kSmallerStackKib));
     const std::string folder = FFolder / "top";
     fs::create_directories(fs::path(folder) / "scripts");
     fs::create_directories(fs::path(folder) / "out");
