@@ -578,7 +578,7 @@ TEST_F(ScriptHostile, EveryLibraryLoopHearsStopWhileItRuns)
         {"concat of numbers", "t = {} for i = 1, 1 << 22 do t[i] = i + 0.5 end", "table.concat(t)"},
         {"unpack through a chain", "local base = {} for i = 1, 400000 do base[i] = i end " QM_CHAIN("base"),
          "table.unpack(top, 1, 400000)"},
-        {"unpack, Lua function", QM_MADE_UP("400000", ", __index = function(_, i) for _ = 1, 20 do end return i end"),
+        {"unpack, Lua function", QM_MADE_UP("400000", ", __index = function(_, i) for _ = 1, 100 do end return i end"),
          "table.unpack(t)"},
         {"sort, C functions", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS), "table.sort(t)"},
         {"sort, C functions and a C order", QM_MADE_UP("(1 << 31) - 2", QM_C_ELEMENTS), "table.sort(t, math.ult)"},
