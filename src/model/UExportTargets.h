@@ -102,9 +102,9 @@ struct TExportOutcome {
     std::string Error;               // empty on success
     // What the written pictures lost; nothing for most formats.
     TPictureLoss Loss;
-    // A run held before it moved anything into place: the existing files it would have replaced
-    // that are not its own, those that another output of the same document wrote otherwise
-    // in Clashing, the others in Kept.
+    // A run held before it moved anything into place: in Clashing the files it writes that
+    // another output of the same document writes otherwise, whether they exist yet or not; in
+    // Kept the other existing files it would have replaced that are not its own.
     std::vector<std::string> Kept;
     std::vector<std::string> Clashing;
 
