@@ -92,15 +92,20 @@ TFormScripts::TFormScripts(QWidget* AOwner, IThemePtr ATheme) : QDialog(AOwner),
 
 void TFormScripts::Reload()
 {
-    // Off the window's thread; the list fills again once the read has ended (WaitForRead).
+    // Off the window's thread. The read may end before this handler looks again, so the watch
+    // starts whatever Refreshing() says now: its first turn finds the read over and reports it.
     ScriptLibrary().RefreshInBackground(nullptr);
     FillList();
-    WaitForRead();
+    ShowReading();
 }
 
 void TFormScripts::WaitForRead()
 {
-    if (!ScriptLibrary().Refreshing()) return;
+    if (ScriptLibrary().Refreshing()) ShowReading();
+}
+
+void TFormScripts::ShowReading()
+{
     FReload->setEnabled(false);
     FReloadLabel->setText(QString::fromStdString(Translate("Lettura degli script…")));
     FReadWatch->start();

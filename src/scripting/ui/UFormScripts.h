@@ -52,6 +52,7 @@ private:
     // shows what has been read so far and "Ricarica" waits, disabled, for the read to end.
     void Reload();
     void WaitForRead();
+    void ShowReading();
 
     IThemePtr FTheme;
     QListWidget* FList = nullptr;

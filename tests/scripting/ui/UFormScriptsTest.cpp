@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "model/ULocalization.h"
+#include "model/UPlural.h"
 #include "scripting/UScriptLibrary.h"
 #include "scripting/ui/UFormScripts.h"
 #include "shell/ui/DialogTestUtils.h"
@@ -75,6 +76,24 @@ TEST_F(ScriptsWindow, WithoutScriptsShowsTheHelpTextAndThePersonalFolder)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.ReloadLabel()->text().toStdString() == "Ricaricato 1 script"; }, 60000))
         << form.ReloadLabel()->text().toStdString();
     EXPECT_EQ(form.List()->count(), 1);
+}
+
+// However soon the read ends, even before the click's handler has looked, each reload says what it
+// found and fills the list: a quick read is no reason to skip the report.
+TEST_F(ScriptsWindow, EveryReloadReportsWhatItReadHoweverSoonTheReadEnds)
+{
+    TFormScripts form(nullptr, Theme());
+    fs::create_directories(Personal);
+    for (int i = 1; i <= 60; ++i) {
+        Write(Personal / ("s" + std::to_string(i) + ".lua"), "return { name = 'S', kind = 'command', run = function() end }");
+        QTest::mouseClick(form.ReloadButton(), Qt::LeftButton);
+        EXPECT_FALSE(form.ReloadButton()->isEnabled()) << "reload " << i;
+        const std::string expected = TranslatePlural("Ricaricato %d script", "Ricaricati %d script", i);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.ReloadLabel()->text().toStdString() == expected; }, 60000))
+            << "reload " << i << ": " << form.ReloadLabel()->text().toStdString();
+        ASSERT_EQ(form.List()->count(), i);
+        EXPECT_TRUE(form.ReloadButton()->isEnabled());
+    }
 }
 
 TEST_F(ScriptsWindow, RowsErrorsReloadAndTheEditChoice)
