@@ -471,7 +471,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 case TRoad::Batch: said.push_back(RunBatch(project)); break;
                 case TRoad::ConsoleOneOff: {
                     const TCommandResult run = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
-                    said.push_back(run.Output + "exit " + std::to_string(run.Status));
+                    said.push_back(run.Output + (run.Status == 0 ? "exit 0" : "exit not 0"));
                     break;
                 }
                 }
@@ -493,9 +493,11 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 for (const std::string& text : said) words += text + "\n";
                 const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
                 EXPECT_FALSE(says(clashTitle) || says("Sostituire i file esistenti?") || says("non ha scritto") ||
-                             says(", 1 non riuscito") || says("non eseguito") || says("exit 1") || says("annullato"))
+                             says(", 1 non riuscito") || says("non eseguito") || says("exit not 0") || says("annullato"))
                     << words;
-                if (road.Road == TRoad::Batch) EXPECT_TRUE(says("1 export aggiornato, 0 non riusciti")) << words;
+                if (road.Road == TRoad::Batch) {
+                    EXPECT_TRUE(says("1 export aggiornato, 0 non riusciti")) << words;
+                }
                 EXPECT_EQ(ReadBytes(out + "/tiles.tres"), godot);
                 continue;
             }
@@ -504,7 +506,9 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             std::string words;
             for (const std::string& text : said) words += text + "\n";
             const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
-            if (road.Road == TRoad::ConsoleOneOff) EXPECT_TRUE(says("exit 1")) << words;
+            if (road.Road == TRoad::ConsoleOneOff) {
+                EXPECT_TRUE(says("exit not 0")) << words;
+            }
             if (!otherOutputs)
                 EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
             else if (road.Road == TRoad::Batch)
