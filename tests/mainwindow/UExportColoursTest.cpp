@@ -354,8 +354,9 @@ return { kind = "exporter", name = "Two", extension = "txt",
 // the picture beside its own file) against what stands where they write the picture tiles.png:
 // a user's picture; the picture the same road wrote before, saved again by the user's editor
 // (the mark is gone); the picture of the Godot tileset that a one-off of the console wrote, which
-// that tileset's tiles are cut from; that picture where the project also keeps a Godot tileset
-// target of the same file name in another folder (it stands for nothing written here). Each
+// that tileset's tiles are cut from; that picture, written again alike by the Tiled export at
+// scale 1, where the project also keeps a Godot tileset target of the same file name in another
+// folder (it stands for nothing written here). Each
 // question is answered as a user who presses Enter on a question about another output's file
 // and Escape on the others. The picture stays as it was on every road, and every road says so:
 // the window asks (about another output's file with a question of its own that names it), the
@@ -431,6 +432,12 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 // already: that target writes the picture otherwise.
                 const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(out));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+                // Then the Tiled export at the Godot tileset's scale, which writes the picture
+                // alike: only the folder's record still tells of the Godot one-off.
+                if (stands == TStands::BesideAStoredTargetOfItsKind) {
+                    const TCommandResult alike = Console(project, " --format=tiled --out=" + ShellQuote(out));
+                    ASSERT_EQ(alike.Status, 0) << alike.Output;
+                }
             }
             const std::string bytes = ReadBytes(picture);
             Form->OpenFile(project);
@@ -493,7 +500,8 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 for (const std::string& text : said) words += text + "\n";
                 const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
                 EXPECT_FALSE(says(clashTitle) || says("Sostituire i file esistenti?") || says("non ha scritto") ||
-                             says(", 1 non riuscito") || says("non eseguito") || says("exit not 0") || says("annullato"))
+                             says(", 1 non riuscito") || says("non eseguito") || says("exit not 0") || says("annullato") || says("in un altro modo") ||
+                             says("lo usa anche"))
                     << words;
                 if (road.Road == TRoad::Batch) {
                     EXPECT_TRUE(says("1 export aggiornato, 0 non riusciti")) << words;
