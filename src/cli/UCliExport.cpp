@@ -312,11 +312,19 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
                 std::vector<std::string> files;
                 for (const TOutputClash& clash : group) files.push_back(clash.File);
                 const std::string other = EscapedText(group.front().OtherKind + " " + group.front().OtherNamed);
-                AErrors.Add(prefix + (files.size() == 1
-                                          ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirlo: --overwrite)",
-                                                         EscapedText(PathList(files)), other)
-                                          : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirli: --overwrite)",
-                                                         EscapedText(PathList(files)), other)));
+                const bool one = files.size() == 1;
+                // An output known by what it wrote gives way for good once written over on the
+                // user's word, or once its files are gone; a planned one writes them again.
+                if (!group.front().OtherPlanned)
+                    AErrors.Add(prefix + (one ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (con --overwrite, una volta, lo si sostituisce e resta a questa uscita; oppure si spostano o si eliminano i file di quell'uscita)",
+                                                             EscapedText(PathList(files)), other)
+                                              : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (con --overwrite, una volta, li si sostituisce e restano a questa uscita; oppure si spostano o si eliminano i file di quell'uscita)",
+                                                             EscapedText(PathList(files)), other)));
+                else
+                    AErrors.Add(prefix + (one ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirlo: --overwrite)",
+                                                             EscapedText(PathList(files)), other)
+                                              : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirli: --overwrite)",
+                                                             EscapedText(PathList(files)), other)));
             }
             code = 1;
             continue;

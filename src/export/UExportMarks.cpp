@@ -221,7 +221,10 @@ bool SameExportOutput(const TExportMark& AFound, const TExportMark& AOutput)
     return AOutput.Output == 1 || AFound.Shape == AOutput.Shape;
 }
 
-std::string ExportWriteShape(const TExportTarget& ATarget)
+namespace {
+
+// The shape as the release that numbered no output gave it: the settings it wrote down then.
+std::string ShapeBeforeNumbering(const TExportTarget& ATarget)
 {
     std::string shape = "x" + std::to_string(EffectiveScale(ATarget.Scale));
     if (ATarget.Frame != 0) shape += ".f" + std::to_string(ATarget.Frame);
@@ -229,13 +232,27 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
     if (ATarget.NormalMap) shape += ATarget.NormalYDown ? ".ny" : ".n";
     if (ATarget.UsesPaletteShader()) shape += ".p";
     switch (ATarget.Variants) {
-    case TExportVariants::Base:
-        if (!ATarget.ShownVariant.empty() && !ATarget.UsesPaletteShader()) shape += ".vw=" + ATarget.ShownVariant;
-        break;
+    case TExportVariants::Base: break;
     case TExportVariants::All: shape += ".va"; break;
     case TExportVariants::SwapTable: shape += ".vt"; break;
     case TExportVariants::Single: shape += ".vs=" + ATarget.VariantName; break;
     }
+    return shape;
+}
+
+} // namespace
+
+bool MarkBeforeNumberingOf(const TExportMark& AFound, const TExportTarget& ATarget)
+{
+    return !AFound.Numbered && !AFound.Shape.empty() && AFound.Kind == EscapedField(ExportKindName(ATarget.Kind)) &&
+           AFound.Named == EscapedField(PathFileName(ATarget.Path)) && AFound.Shape == EscapedField(ShapeBeforeNumbering(ATarget));
+}
+
+std::string ExportWriteShape(const TExportTarget& ATarget)
+{
+    std::string shape = ShapeBeforeNumbering(ATarget);
+    if (ATarget.Variants == TExportVariants::Base && !ATarget.ShownVariant.empty() && !ATarget.UsesPaletteShader())
+        shape += ".vw=" + ATarget.ShownVariant;
     const TExportKind kind = ATarget.Kind;
     if (kind == TExportKind::Sheet || kind == TExportKind::GodotFrames || kind == TExportKind::GodotPalette ||
         kind == TExportKind::GodotAnimations) {

@@ -64,6 +64,11 @@ struct TExportMark {
 // the earliest form names any output of its kind and named file, one with a shape and no number
 // the first output, or another one that writes in the same shape.
 bool SameExportOutput(const TExportMark& AFound, const TExportMark& AOutput);
+// Whether AFound, a mark with a shape and no output number, is the one that the release that
+// numbered no output wrote for ATarget's output as it is now: its kind and named file, and the
+// shape as that release gave it (the tag, the sheet's layout and the colours a one-off left
+// took no part in it then).
+bool MarkBeforeNumberingOf(const TExportMark& AFound, const TExportTarget& ATarget);
 
 // The settings of an output that shape its files (scale, frame, indexed colours, normal map,
 // palette shader, palette variants and, for the kinds that read them, the tag and the sheet's

@@ -238,7 +238,8 @@ std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelati
     return marks;
 }
 
-void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles)
+void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles,
+                        const std::vector<std::string>& AOverruled)
 {
     const std::optional<TExportMark> own = ParseExportMark(AMark);
     // Runs into one folder take their turns, so that none loses another's entry.
@@ -249,6 +250,10 @@ void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark
     std::vector<TRecordEntry> kept;
     bool changed = false;
     for (TRecordEntry& earlier : entries) {
+        if (std::find(AOverruled.begin(), AOverruled.end(), earlier.Mark) != AOverruled.end()) {
+            changed = true;
+            continue;
+        }
         const std::optional<TExportMark> mark = ParseExportMark(earlier.Mark);
         // An entry without an output number was the first output's: the release that began the
         // record numbered the others alone.

@@ -67,9 +67,12 @@ std::string FileDigest(const std::string& APath);
 
 // After a run into the folder ALock holds: the output whose mark is AMark (relative to that
 // folder) wrote AFiles there. Its entry becomes those files and the files of its
-// earlier entry that still hold their recorded bytes (a frame of a longer animation); the other
-// entries stay. Nothing is recorded for an empty mark or a lock not held. Failures are ignored:
-// the files are in place, and the next run merely holds them.
-void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles);
+// earlier entry that still hold their recorded bytes (a frame of a longer animation); the
+// entries whose mark is one of AOverruled (other outputs whose files the run wrote on the
+// user's word) leave the record, their files staying where they are; the other entries stay.
+// Nothing is recorded for an empty mark or a lock not held. Failures are ignored: the files are
+// in place, and the next run merely holds them.
+void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles,
+                        const std::vector<std::string>& AOverruled = {});
 
 } // namespace qm

@@ -212,7 +212,17 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
     if (AWritesAlikeNow && AWritesAlikeNow(AMark, AMarkFolder)) return TMarkOwner::Own;
     const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
                            !ExportMarkNamesFile(AMark, AFile);
-    return companion && MarkWritesAlike(AMark, *own, AFile) ? TMarkOwner::Own : TMarkOwner::OtherOutput;
+    if (companion && MarkWritesAlike(AMark, *own, AFile)) return TMarkOwner::Own;
+    // An output is never its own other output. A mark of this output's kind and named file,
+    // written where this output writes that file, is its own as the release that numbered no
+    // output marked it; in another shape it may be the first output's from when that wrote
+    // here, or this one's under other settings: a file it cannot tell it wrote, held as such.
+    // (Another output that writes that file now is a clash before any mark is read.)
+    const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
+    if (AMark.Kind == own->Kind && AMark.Named == own->Named &&
+        ResolvedDestination(AbsolutePath(AMarkFolder)) == ResolvedDestination(AbsolutePath(folder)))
+        return MarkBeforeNumberingOf(AMark, ATarget) ? TMarkOwner::Own : TMarkOwner::Unmarked;
+    return TMarkOwner::OtherOutput;
 }
 
 // The path of AFile relative to AFolder (both full paths), "" when it does not lie inside.
@@ -223,10 +233,12 @@ std::string RelativeInside(const std::string& AFile, const std::string& AFolder)
     return relative.empty() || relative == "." || relative.starts_with("../") || relative == ".." ? std::string() : relative;
 }
 
-// The mark that tells of another output, and the folder it was written for.
+// The mark that tells of another output, and the folder it was written for; the entry of the
+// destination folder's record, when that is where it was found.
 struct TOtherMark {
     TExportMark Mark;
     std::string Folder;
+    std::string RecordEntry;
 };
 
 // How the existing file AFile stands to the target about to write it into AFolder: by the mark
@@ -241,7 +253,7 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
 {
     const std::string file = AbsolutePath(AFile);
     if (const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(file))) {
-        AOther = {*mark, PathFolder(file)};
+        AOther = {*mark, PathFolder(file), std::string()};
         return OwnerByMark(ADocument, ATarget, AFolder, file, *mark, PathFolder(file), AWritesAlikeNow);
     }
     if (const auto written = AWritten.find(ResolvedDestination(file));
@@ -256,7 +268,7 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
         if (!mark) continue;
         const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, *mark, folder, AWritesAlikeNow);
         if (byMark == TMarkOwner::Own) return byMark;
-        if (byMark == TMarkOwner::OtherOutput && owner != TMarkOwner::OtherOutput) AOther = {*mark, folder};
+        if (byMark == TMarkOwner::OtherOutput && owner != TMarkOwner::OtherOutput) AOther = {*mark, folder, text};
         if (byMark == TMarkOwner::OtherOutput || owner == TMarkOwner::Unmarked) owner = byMark;
     }
     return owner;
@@ -271,7 +283,8 @@ struct TOtherOutput {
     std::vector<std::string> Files;
     std::vector<std::string> NamedFiles;
     std::optional<TPlannedOutput> Planned;
-    TExportMark Mark;  // a recorded one's
+    TExportMark Mark;         // a recorded one's
+    std::string RecordEntry;  // a recorded one's mark as its entry has it
 };
 
 // What the document's other outputs write of the files a run of the target writes.
@@ -284,28 +297,49 @@ struct TOtherOutputWrites {
     std::unordered_map<std::string, std::vector<size_t>> Alike;
 };
 
+// The marks (written for AFolder, a full path) of the outputs that a run of the target into
+// AFolder knows by their plan there: its own, and those of APlanned that write into AFolder. A
+// planned output that writes elsewhere stands for nothing the folder's record lists: an output
+// of the same kind and file name there (a one-off's, another console run's) is another one.
+std::vector<TExportMark> PlannedHere(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                     const std::string& AFolder, const std::vector<TOtherOutput>& APlanned)
+{
+    std::vector<TExportMark> known;
+    const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AFolder));
+    if (!own) return known;
+    known.push_back(*own);
+    const std::string here = ResolvedDestination(AFolder);
+    for (const TOtherOutput& other : APlanned) {
+        if (!other.Planned) continue;
+        const std::string folder =
+            other.Planned->Folder.empty() ? PathFolder(other.Planned->Target.Path) : other.Planned->Folder;
+        if (ResolvedDestination(AbsolutePath(folder)) != here) continue;
+        if (const std::optional<TExportMark> mark =
+                ParseExportMark(ExportMarkText(ADocument.FileName(), other.Planned->Target, AFolder)))
+            known.push_back(*mark);
+    }
+    return known;
+}
+
 // The document's other outputs that ARecord (of the destination folder AFolder, a full path)
-// lists, that the run of the target does not know otherwise (APlanned): each while its file
+// lists, that the run of the target does not know otherwise (PlannedHere): each while its file
 // named for it is still there as it wrote it or still carries its mark (or, for an output that
 // named no file there, such as a script's, while one of its files holds what it wrote).
 void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                         const TExportFolderRecord& ARecord, std::vector<TOtherOutput>& AOutputs)
 {
-    const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AFolder));
-    if (!own) return;
-    std::vector<TExportMark> known = {*own};
-    for (const TOtherOutput& other : AOutputs)
-        if (const std::optional<TExportMark> mark =
-                ParseExportMark(ExportMarkText(ADocument.FileName(), other.Planned->Target, AFolder)))
-            known.push_back(*mark);
+    std::vector<TExportMark> known = PlannedHere(ADocument, ATarget, AFolder, AOutputs);
+    if (known.empty()) return;
+    const TExportMark own = known.front();
     for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
         const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
-        if (!mark || mark->Document != own->Document) continue;
+        if (!mark || mark->Document != own.Document) continue;
         if (std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(*mark, AKnown); }))
             continue;
         TOtherOutput other;
         other.Kind = mark->Kind;
         other.Mark = *mark;
+        other.RecordEntry = entry.Mark;
         bool stands = false;
         for (const auto& [relative, digest] : entry.Files) {
             const std::string file = JoinPath(AFolder, relative);
@@ -387,15 +421,21 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
 // otherwise by another output of the document; into AKept the other existing files that are not
 // its own. A marked file is judged by its mark; the files its runs wrote without one
 // (ExportWrites of the document) and the folder's record stand for those without one while they
-// hold the bytes written. Protected files are left out: the run refuses them.
+// hold the bytes written. Protected files are left out: the run refuses them. AOverruled, when
+// given, gets the entries of the destination folder's record that name the other outputs of
+// AClashes known by that record alone (not by their plan there).
 void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                const std::vector<std::string>& AFiles, const TExportWriteRules& ARules, std::vector<std::string>& AKept,
-               std::vector<TOutputClash>& AClashes)
+               std::vector<TOutputClash>& AClashes, std::vector<std::string>* AOverruled = nullptr)
 {
     if (ARules.ReplaceAny) return;
     const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
     const TExportFolderRecord record = TExportFolderRecord::Read(AbsolutePath(folder));
     const TOtherOutputWrites others = OtherOutputWrites(ADocument, ATarget, AFolder, AFiles, ARules, record);
+    const auto plannedHere = [&](const TExportMark& AMark) {
+        const std::vector<TExportMark> known = PlannedHere(ADocument, ATarget, AbsolutePath(folder), others.Outputs);
+        return std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(AMark, AKnown); });
+    };
     const auto resolved = [](const std::vector<std::string>& AList) {
         std::unordered_set<std::string> set;
         for (const std::string& file : AList) set.insert(ResolvedDestination(file));
@@ -415,7 +455,8 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             !clashed.insert(destination).second)
             continue;
         const TOtherOutput& other = others.Outputs[clash->second];
-        AClashes.push_back({file, other.Kind, other.Named});
+        AClashes.push_back({file, other.Kind, other.Named, other.Planned.has_value()});
+        if (AOverruled && !other.Planned) AOverruled->push_back(other.RecordEntry);
     }
     std::unordered_map<std::string, std::string> written;
     for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
@@ -447,10 +488,30 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             break;
         case TMarkOwner::OtherOutput:
             clashed.insert(destination);
-            AClashes.push_back({std::move(file), by.Mark.Kind, JoinPath(by.Folder, by.Mark.Named)});
+            AClashes.push_back({std::move(file), by.Mark.Kind, JoinPath(by.Folder, by.Mark.Named), false});
+            if (AOverruled && !by.RecordEntry.empty() && !plannedHere(by.Mark)) AOverruled->push_back(by.RecordEntry);
             break;
         }
     }
+}
+
+// The entries of the destination folder's record (AFolder, a full path) that name other outputs
+// whose files the run writes on the user's word (ARules: files agreed to that another output
+// writes otherwise, or --overwrite): the user chose this output's files over theirs, so they
+// leave the record, and the next run, of this output or another, finds the files this one wrote.
+std::vector<std::string> OverruledOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                          const std::string& AFolder, const std::vector<std::string>& AFiles,
+                                          const TExportWriteRules& ARules)
+{
+    std::vector<std::string> overruled;
+    if (!ARules.ReplaceAny && ARules.SharedAgreed.empty()) return overruled;
+    TExportWriteRules unasked = ARules;
+    unasked.ReplaceAny = false;
+    unasked.SharedAgreed.clear();
+    std::vector<std::string> kept;
+    std::vector<TOutputClash> clashes;
+    HeldFiles(ADocument, ATarget, AFolder, AFiles, unasked, kept, clashes, &overruled);
+    return overruled;
 }
 
 // Fills the outcome of a run held for AKept and AClashes; false when there is nothing to hold.
@@ -543,8 +604,9 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             const TExportFolderLock lock(destination);
             HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
             if (HoldRun(outcome, kept, clashing)) return outcome;
+            const std::vector<std::string> overruled = OverruledOutputs(ADocument, ATarget, destination, finals, ARules);
             files = staging.MoveIntoDestination();
-            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), digests);
+            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), digests, overruled);
         }
         outcome.Loss = loss;
         SortByUtf16(files);

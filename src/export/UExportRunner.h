@@ -147,6 +147,11 @@ struct TOutputClash {
     std::string File;
     std::string OtherKind;
     std::string OtherNamed;
+    // Whether the other output is planned (an enabled target of the document, or an output that
+    // runs with this one), which writes the file again on its next run whatever this run does;
+    // otherwise it is known by what it wrote (the folder's record, a mark), and a run written on
+    // the user's word, or the other output's files moved away, ends the clash.
+    bool OtherPlanned = false;
 };
 // The files a run of the target (into AFolder, or its own folder when empty) would write that
 // another output of the document writes otherwise or is named for, whether or not they exist

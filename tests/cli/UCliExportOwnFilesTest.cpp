@@ -166,8 +166,42 @@ TEST_F(CliExportOwnFiles, AnUnnumberedMarkOfAnotherShapeIsTheFirstOutputsAlone)
     EXPECT_EQ(run.Code, 1);
     EXPECT_NE(run.Err.find((Scratch / "o2" / "hero.png").string()), std::string::npos) << run.Err;
     EXPECT_EQ(run.Err.find((Scratch / "o1" / "hero.png").string()), std::string::npos) << run.Err;
+    // Held as a file it cannot tell it wrote, never as written by "the output sheet o2/hero.png":
+    // that is the output itself.
+    EXPECT_EQ(run.Err, "p.quillmere: sheet: non eseguito: sostituirebbe file che non ha scritto (" +
+                           (Scratch / "o2" / "hero.png").string() + ", " + (Scratch / "o2" / "hero.json").string() +
+                           "; per sostituirli: --overwrite)\n");
     EXPECT_EQ(ReadText(Scratch / "o2" / "hero.png"), held);
     EXPECT_EQ(ReadExportMark((Scratch / "o1" / "hero.png").string()), CurrentSheetMark("../p.quillmere", 1));
+}
+
+// Two sheet targets of one file name, each with a tag, as the release that numbered no output
+// left their folders: it gave every output the shape of its scale alone ("x1"), the tag no part
+// in it. Each output finds its files its own in place, the second as much as the first: never
+// written by "the output sheet o2/hero.png", which is itself. Each file then carries its mark.
+TEST_F(CliExportOwnFiles, AnOutputIsNeverItsOwnOtherOutput)
+{
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->AddFrame(-1, 100);
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    document->AddTag("a", 0, 0, TAnimDirection::Forward);
+    document->AddTag("b", 1, 1, TAnimDirection::Forward);
+    TExportTarget first = MakeTarget(TExportKind::Sheet, (Scratch / "o1" / "hero.png").string());
+    first.TagName = "a";
+    TExportTarget second = MakeTarget(TExportKind::Sheet, (Scratch / "o2" / "hero.png").string());
+    second.TagName = "b";
+    SetTargets(*document, {first, second});
+    ASSERT_EQ(document->ExportTargets().GetItem(1).Output, 2);
+    SaveProjectFile(*document, (Scratch / "p.quillmere").string());
+    for (const char* folder : {"o1", "o2"}) WriteMarkedSheetFiles(*document, Scratch / folder, "Quillmere sheet hero.png x1 ../p.quillmere");
+    const TCliRun run = Scratch.Run({"export", "p.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    for (const char* file : {"hero.png", "hero.json"}) {
+        EXPECT_EQ(ReadExportMark((Scratch / "o1" / file).string()), "Quillmere sheet hero.png x1.g=a ../p.quillmere");
+        EXPECT_EQ(ReadExportMark((Scratch / "o2" / file).string()), "Quillmere sheet hero.png x1.g=b ../p.quillmere 2");
+    }
 }
 
 // A project file saved under a picture's name, where a target, a --format run or a script

@@ -661,7 +661,8 @@ TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "hero.quillmere: png: " + file + " lo scrive in un altro modo anche l'uscita png " + file +
-                           " di questo documento: non eseguito (per sostituirlo: --overwrite)\n");
+                           " di questo documento: non eseguito (con --overwrite, una volta, lo si sostituisce e resta a "
+                           "questa uscita; oppure si spostano o si eliminano i file di quell'uscita)\n");
     EXPECT_EQ(width(), 4);
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--overwrite"});
     EXPECT_EQ(run.Code, 0) << run.Err;
@@ -693,7 +694,8 @@ TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "hero.quillmere: sequence: " + (Scratch / "F" / "s_000.png").string() + ", " +
                            (Scratch / "F" / "s_001.png").string() + " li scrive in un altro modo anche l'uscita sequence " +
-                           (Scratch / "F" / "s.png").string() + " di questo documento: non eseguito (per sostituirli: --overwrite)\n");
+                           (Scratch / "F" / "s.png").string() + " di questo documento: non eseguito (con --overwrite, una volta, li si "
+                           "sostituisce e restano a questa uscita; oppure si spostano o si eliminano i file di quell'uscita)\n");
 }
 
 // An output folder where the run's staging folder cannot be made (nobody, the superuser

@@ -17,6 +17,7 @@
 #include "export/EveryKindTestSupport.h"
 #include "export/TileExportTestSupport.h"
 #include "export/UExportMarks.h"
+#include "export/UExportRecord.h"
 
 namespace qm {
 namespace {
@@ -121,12 +122,25 @@ protected:
 };
 
 // The line of a run held because another output of the document writes AFile otherwise: both
-// outputs named.
+// outputs named, and what ends the clash: for a target of the project, nothing the run does;
+// for an output known by what it wrote (ARecorded), --overwrite once or its files moved away.
 std::string ClashText(const std::string& AKind, const std::string& AFile, const std::string& AOther,
-                      const std::string& AProject = "tiles.quillmere")
+                      const std::string& AProject = "tiles.quillmere", bool ARecorded = false)
 {
     return AProject + ": " + AKind + ": " + AFile + " lo scrive in un altro modo anche l'uscita " + AOther +
-           " di questo documento: non eseguito (per sostituirlo: --overwrite)\n";
+           " di questo documento: non eseguito " +
+           (ARecorded ? "(con --overwrite, una volta, lo si sostituisce e resta a questa uscita; oppure si spostano o si "
+                        "eliminano i file di quell'uscita)\n"
+                      : "(per sostituirlo: --overwrite)\n");
+}
+
+// The record of the folder: the mark of each output it lists.
+std::vector<std::string> RecordedMarks(const fs::path& AFolder)
+{
+    std::vector<std::string> marks;
+    const TExportFolderRecord record = TExportFolderRecord::Read(AFolder.string());
+    for (const TExportFolderRecord::TOutput& output : record.Outputs()) marks.push_back(output.Mark);
+    return marks;
 }
 
 // The Godot tileset and the Tiled export of one tileset write one picture into one folder. After
@@ -204,7 +218,7 @@ TEST_F(CliSharedFiles, AOneOffSeesEveryOtherOutputOnTheFirstRunAsOnEveryLater)
     const auto written = FolderBytes(Scratch / "out");
     const TCliRun run = Export("plain.quillmere", {"--format=tiled", "--scale=2", "--out=out"});
     EXPECT_EQ(run.Code, 1);
-    EXPECT_EQ(run.Err, ClashText("tiled", Out("plain.png"), "godot-tileset " + Out("plain.tres"), "plain.quillmere"));
+    EXPECT_EQ(run.Err, ClashText("tiled", Out("plain.png"), "godot-tileset " + Out("plain.tres"), "plain.quillmere", true));
     EXPECT_EQ(FolderBytes(Scratch / "out"), written);
     EXPECT_EQ(size(), picture);
 
@@ -215,6 +229,118 @@ TEST_F(CliSharedFiles, AOneOffSeesEveryOtherOutputOnTheFirstRunAsOnEveryLater)
         EXPECT_EQ(alone.Code, 1);
         EXPECT_EQ(alone.Err, ClashText("godot-tileset", Out("tiles.png"), "tiled " + Out("tiles.tsx")));
         EXPECT_FALSE(fs::exists(Out("tiles.png")));
+    }
+}
+
+// The project keeps Godot tileset, Tiled and LDtk targets in its own out/, as usual; one-off
+// runs go into o/: the Godot tileset, the Tiled export at the same scale, then the Tiled export
+// at scale 2, which is held as it is without stored targets (the Godot one-off of o/ named, the
+// picture as it was: its tiles are cut from it). The stored targets of the same kinds and file
+// names write into out/: they stand for nothing o/'s record lists. The mirror order alike.
+TEST_F(CliSharedFiles, AStoredTargetStandsForARecordedOutputOnlyWhereItWrites)
+{
+    QM_REQUIRE_TOOL("identify");
+    auto document = MakeTileDocument(TTileset());
+    SetTargets(*document, {MakeTarget(TExportKind::GodotTileset, Out("tiles.tres")), MakeTarget(TExportKind::Tiled, Out("tiles.tsx")),
+                           MakeTarget(TExportKind::Ldtk, Out("tiles.ldtk"))});
+    SaveProjectFile(*document, (Scratch / "tiles.quillmere").string());
+    const fs::path o = Scratch / "o";
+    const auto size = [&] { return RunCommand("identify -format '%w %h' " + ShellQuote((o / "tiles.png").string())).Output; };
+    const std::map<std::string, std::string> named = {{"godot-tileset", "tiles.tres"}, {"tiled", "tiles.tsx"}};
+    for (const auto& [first, second] : {std::pair<std::string, std::string>{"godot-tileset", "tiled"}, {"tiled", "godot-tileset"}}) {
+        SCOPED_TRACE(first + ", " + second + ", " + second + " at scale 2");
+        fs::remove_all(o);
+        fs::create_directories(o);
+        for (const std::string& format : {first, second}) {
+            const TCliRun run = Export("tiles.quillmere", {"--format=" + format, "--out=o"});
+            ASSERT_EQ(run.Code, 0) << run.Err;
+        }
+        const std::string picture = size();
+        const auto written = FolderBytes(o);
+        const TCliRun run = Export("tiles.quillmere", {"--format=" + second, "--scale=2", "--out=o"});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_EQ(run.Err, ClashText(second, (o / "tiles.png").string(), first + " " + (o / named.at(first)).string(),
+                                     "tiles.quillmere", true));
+        EXPECT_EQ(FolderBytes(o), written);
+        EXPECT_EQ(size(), picture);
+        EXPECT_FALSE(fs::exists(Out("tiles.png")));
+    }
+}
+
+// A one-off Godot tileset in o/, then the Tiled export at scale 2: held, the refusal naming the
+// Godot output and both ways to end the clash. Either way taken once, --overwrite or the Godot
+// output's files (its tileset, map scene and picture) moved away, ends it: the Tiled export runs again and again without a word,
+// the Godot output's files staying as they are (out of o/'s record after --overwrite). The Godot one-off,
+// run again, is the newcomer: it would cut the Tiled export's picture, and is held naming it.
+TEST_F(CliSharedFiles, AClashTheUserEndedStaysEnded)
+{
+    SaveProjectFile(*MakeTileDocument(TTileset()), (Scratch / "tiles.quillmere").string());
+    const fs::path o = Scratch / "o";
+    const std::string picture = (o / "tiles.png").string();
+    const std::string tres = (o / "tiles.tres").string();
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "--overwrite once" : "the Godot output's files moved away");
+        fs::remove_all(o);
+        fs::remove_all(Scratch / "moved");
+        fs::create_directories(o);
+        TCliRun run = Export("tiles.quillmere", {"--format=godot-tileset", "--out=o"});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        const std::string godot = ReadText(tres);
+        for (int again = 0; again < 2; ++again) {
+            run = Export("tiles.quillmere", {"--format=tiled", "--scale=2", "--out=o"});
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Err, ClashText("tiled", picture, "godot-tileset " + tres, "tiles.quillmere", true));
+        }
+        if (overwrite) {
+            run = Export("tiles.quillmere", {"--format=tiled", "--scale=2", "--out=o", "--overwrite"});
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_EQ(ReadText(tres), godot);
+            for (const std::string& mark : RecordedMarks(o)) EXPECT_EQ(mark.find("godot-tileset"), std::string::npos) << mark;
+        } else {
+            fs::create_directories(Scratch / "moved");
+            for (const char* file : {"tiles.tres", "tiles-map.tscn", "tiles.png"}) fs::rename(o / file, Scratch / "moved" / file);
+        }
+        for (int again = 0; again < 2; ++again) {
+            run = Export("tiles.quillmere", {"--format=tiled", "--scale=2", "--out=o"});
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+        }
+        const auto written = FolderBytes(o);
+        run = Export("tiles.quillmere", {"--format=godot-tileset", "--out=o"});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_EQ(run.Err, ClashText("godot-tileset", picture, "tiled " + (o / "tiles.tsx").string(), "tiles.quillmere", true));
+        EXPECT_EQ(FolderBytes(o), written);
+    }
+}
+
+// out/ copied from another project saved under the same relative name: its record lists that
+// project's Godot tileset as this document's. The project's own Tiled target at scale 2 is held
+// in place, naming it, until the user writes over it once; then every run goes through.
+TEST_F(CliSharedFiles, AFolderCopiedFromAProjectOfTheSameNameBlocksOnlyUntilWrittenOver)
+{
+    fs::create_directories(Scratch / "a");
+    auto other = MakeTileDocument(TTileset());
+    SetTargets(*other, {MakeTarget(TExportKind::GodotTileset, (Scratch / "a" / "out" / "tiles.tres").string())});
+    fs::create_directories(Scratch / "a" / "out");
+    SaveProjectFile(*other, (Scratch / "a" / "tiles.quillmere").string());
+    TCliRun run = Export("a/tiles.quillmere");
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    fs::remove_all(Scratch / "out");
+    fs::copy(Scratch / "a" / "out", Scratch / "out", fs::copy_options::recursive);
+    auto document = MakeTileDocument(TTileset(), 3, 3);
+    TExportTarget tiled = MakeTarget(TExportKind::Tiled, Out("tiles.tsx"));
+    tiled.Scale = 2;
+    SetTargets(*document, {tiled});
+    SaveProjectFile(*document, (Scratch / "tiles.quillmere").string());
+    run = Export("tiles.quillmere");
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, ClashText("tiled", Out("tiles.png"), "godot-tileset " + Out("tiles.tres"), "tiles.quillmere", true));
+    run = Export("tiles.quillmere", {"--overwrite"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    for (int again = 0; again < 2; ++again) {
+        run = Export("tiles.quillmere");
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
     }
 }
 

@@ -354,10 +354,15 @@ return { kind = "exporter", name = "Two", extension = "txt",
 // the picture beside its own file) against what stands where they write the picture tiles.png:
 // a user's picture; the picture the same road wrote before, saved again by the user's editor
 // (the mark is gone); the picture of the Godot tileset that a one-off of the console wrote, which
-// that tileset's tiles are cut from. Each question is answered as a user who presses Enter on a
-// question about another output's file and Escape on the others. The picture stays as it was on
-// every road, and every road says so: the window asks (about another output's file with a
-// question of its own that names it), the console and the script's run name the other output.
+// that tileset's tiles are cut from; that picture, written again alike by the Tiled export at
+// scale 1, where the project also keeps a Godot tileset target of the same file name in another
+// folder (it stands for nothing written here). Each
+// question is answered as a user who presses Enter on a question about another output's file
+// and Escape on the others. The picture stays as it was on every road, and every road says so:
+// the window asks (about another output's file with a question of its own that names it), the
+// console and the script's run name the other output. And the other output's picture once the
+// user let the road write over it ("Scrivi" in the window, --overwrite on the console, where
+// the road itself asks nothing): the road's later runs write without a word.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
     StartWithScript("two.lua", kTwoFilesScript);
@@ -376,15 +381,20 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
         {"batch", TRoad::Batch, " --format=tiled --scale=2"},
         {"script", TRoad::Script, " --format=script:two"},
     };
-    enum class TStands { UsersFile, EditedFile, OtherOutputsFile };
+    enum class TStands { UsersFile, EditedFile, OtherOutputsFile, BesideAStoredTargetOfItsKind, WrittenOverOnTheUsersWord };
     const char* const clashTitle = "File usati da un'altra uscita";
     TRgbaImage users(3, 3);
     users.Pixels[4] = 0xFF00FF00u;
     for (const TRoadRow& road : roads)
-        for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile}) {
-            const std::string name = std::string(road.Name) + (stands == TStands::UsersFile    ? ", a user's file"
-                                                               : stands == TStands::EditedFile ? ", an edited file"
-                                                                                               : ", another output's file");
+        for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile,
+                                     TStands::BesideAStoredTargetOfItsKind, TStands::WrittenOverOnTheUsersWord}) {
+            const std::string name =
+                std::string(road.Name) + (stands == TStands::UsersFile                      ? ", a user's file"
+                                          : stands == TStands::EditedFile                   ? ", an edited file"
+                                          : stands == TStands::OtherOutputsFile             ? ", another output's file"
+                                          : stands == TStands::BesideAStoredTargetOfItsKind ? ", another output's file beside a stored target of its kind"
+                                                                                            : ", another output's file written over on the user's word");
+            const bool otherOutputs = stands != TStands::UsersFile && stands != TStands::EditedFile;
             SCOPED_TRACE(name);
             const fs::path folder = Folder / ("roads-" + std::to_string(static_cast<int>(road.Road)) + "-" +
                                               std::to_string(static_cast<int>(stands)));
@@ -394,14 +404,20 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             tileset.GodotExport = TileExportSettings(out, "tiles");
             auto document = MakeTileDocument(tileset);
             const bool stored = road.Road == TRoad::Save || road.Road == TRoad::ReexportAll || road.Road == TRoad::Batch;
+            TExportTargets targets;
             if (stored) {
-                TExportTargets targets;
                 TExportTarget target = TExportTarget::Default(TExportKind::Tiled);
                 target.Path = out + "/tiles.tsx";
                 target.Scale = 2;
                 targets.Add(target);
-                document->SetExportTargets(targets);
             }
+            if (stands == TStands::BesideAStoredTargetOfItsKind) {
+                TExportTarget godot = TExportTarget::Default(TExportKind::GodotTileset);
+                godot.Path = (folder / "elsewhere" / "tiles.tres").string();
+                fs::create_directories(folder / "elsewhere");
+                targets.Add(godot);
+            }
+            document->SetExportTargets(targets);
             const std::string project = (folder / "tiles.quillmere").string();
             SaveProjectFile(*document, project);
             const std::string picture = out + "/tiles.png";
@@ -411,18 +427,25 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
                 SaveRgbaPng(users, picture);
             }
-            if (stands == TStands::OtherOutputsFile) {
+            if (otherOutputs) {
                 // Written on the user's word where the project's Tiled target at scale 2 is there
                 // already: that target writes the picture otherwise.
                 const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(out));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+                // Then the Tiled export at the Godot tileset's scale, which writes the picture
+                // alike: only the folder's record still tells of the Godot one-off.
+                if (stands == TStands::BesideAStoredTargetOfItsKind) {
+                    const TCommandResult alike = Console(project, " --format=tiled --out=" + ShellQuote(out));
+                    ASSERT_EQ(alike.Status, 0) << alike.Output;
+                }
             }
             const std::string bytes = ReadBytes(picture);
             Form->OpenFile(project);
             ASSERT_EQ(Form->FileName(), project);
             Form->StatusBar().Message()->clear();
             std::vector<std::string> said;
-            const auto answer = [&](const std::function<void()>& ARun) {
+            // AWrite: "Scrivi" on the question about another output's file.
+            const auto answer = [&](const std::function<void()>& ARun, bool AWrite = false) {
                 AnswerEveryModal(
                     [&](QDialog& ADialog) {
                         if (auto* report = dynamic_cast<TFormImportReport*>(&ADialog)) {
@@ -430,7 +453,8 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                             said.push_back(title);
                             for (int row = 0; row < report->List()->count(); ++row)
                                 said.push_back(report->List()->item(row)->text().toStdString());
-                            RealKey(report, title == clashTitle ? Qt::Key_Return : Qt::Key_Escape);
+                            if (AWrite && title == clashTitle) Click(*report, "Scrivi");
+                            else RealKey(report, title == clashTitle ? Qt::Key_Return : Qt::Key_Escape);
                         } else if (qobject_cast<QFileDialog*>(&ADialog)) {
                             AnswerFileDialog(ADialog, out + "/tiles.txt");
                         } else if (auto* box = qobject_cast<QMessageBox*>(&ADialog); box && box->button(QMessageBox::Yes)) {
@@ -445,27 +469,60 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                     ARun, [](QDialog& ADialog) { return !qobject_cast<QProgressDialog*>(&ADialog); });
                 said.push_back(Status());
             };
-            switch (road.Road) {
-            case TRoad::WindowOneOff: answer([&] { Form->CommandAction("ActExportTiled")->trigger(); }); break;
-            case TRoad::Script: answer([&] { Form->CommandAction("ActExportWithScript")->trigger(); }); break;
-            case TRoad::Save: answer([&] { Form->CommandAction("ActSave")->trigger(); }); break;
-            case TRoad::ReexportAll: answer([&] { Form->CommandAction("ActReexportAll")->trigger(); }); break;
-            case TRoad::Batch: said.push_back(RunBatch(project)); break;
-            case TRoad::ConsoleOneOff: {
-                const TCommandResult run = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
-                EXPECT_NE(run.Status, 0);
-                said.push_back(run.Output);
-                break;
+            const auto runRoad = [&](bool AWrite) {
+                switch (road.Road) {
+                case TRoad::WindowOneOff: answer([&] { Form->CommandAction("ActExportTiled")->trigger(); }, AWrite); break;
+                case TRoad::Script: answer([&] { Form->CommandAction("ActExportWithScript")->trigger(); }, AWrite); break;
+                case TRoad::Save: answer([&] { Form->CommandAction("ActSave")->trigger(); }, AWrite); break;
+                case TRoad::ReexportAll: answer([&] { Form->CommandAction("ActReexportAll")->trigger(); }, AWrite); break;
+                case TRoad::Batch: said.push_back(RunBatch(project)); break;
+                case TRoad::ConsoleOneOff: {
+                    const TCommandResult run = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
+                    said.push_back(run.Output + (run.Status == 0 ? "exit 0" : "exit not 0"));
+                    break;
+                }
+                }
+            };
+            if (stands == TStands::WrittenOverOnTheUsersWord) {
+                // The user's word: "Scrivi" where the road asks, --overwrite where it cannot.
+                const bool asks = road.Road == TRoad::WindowOneOff || road.Road == TRoad::Save || road.Road == TRoad::ReexportAll;
+                if (asks) {
+                    runRoad(true);
+                } else {
+                    const TCommandResult wrote = Console(project, std::string(road.Wrote) + " --overwrite --out=" + ShellQuote(out));
+                    ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+                }
+                EXPECT_NE(ReadBytes(picture), bytes) << "not written on the user's word";
+                const std::string godot = ReadBytes(out + "/tiles.tres");
+                said.clear();
+                for (int again = 0; again < 2; ++again) runRoad(false);
+                std::string words;
+                for (const std::string& text : said) words += text + "\n";
+                const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
+                EXPECT_FALSE(says(clashTitle) || says("Sostituire i file esistenti?") || says("non ha scritto") ||
+                             says(", 1 non riuscito") || says("non eseguito") || says("exit not 0") || says("annullato") || says("in un altro modo") ||
+                             says("lo usa anche"))
+                    << words;
+                if (road.Road == TRoad::Batch) {
+                    EXPECT_TRUE(says("1 export aggiornato, 0 non riusciti")) << words;
+                }
+                EXPECT_EQ(ReadBytes(out + "/tiles.tres"), godot);
+                continue;
             }
-            }
+            runRoad(false);
             EXPECT_EQ(ReadBytes(picture), bytes) << "replaced";
             std::string words;
             for (const std::string& text : said) words += text + "\n";
             const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
-            if (stands != TStands::OtherOutputsFile)
+            if (road.Road == TRoad::ConsoleOneOff) {
+                EXPECT_TRUE(says("exit not 0")) << words;
+            }
+            if (!otherOutputs)
                 EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
             else if (road.Road == TRoad::Batch)
-                EXPECT_TRUE(says("0 export aggiornati, 1 non riuscito")) << words;
+                EXPECT_TRUE(says(stands == TStands::OtherOutputsFile ? "0 export aggiornati, 1 non riuscito"
+                                                                     : "1 export aggiornato, 1 non riuscito"))
+                    << words;
             else if (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script)
                 EXPECT_TRUE(says("godot-tileset " + out + "/tiles.tres") || says("«Godot TileSet» " + out + "/tiles.tres")) << words;
             else
