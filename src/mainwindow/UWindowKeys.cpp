@@ -179,7 +179,8 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
     // Escape in a field drops the value typed there: the field shows the document's value again
     // and keeps nothing of the edit for the next click or key to confirm. The key goes on to
     // whatever heard it before (floating content, the control).
-    if (AEvent->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) DropTypedValue(QApplication::focusWidget());
+    if (AEvent->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && DropTypedValue(QApplication::focusWidget()))
+        SelectFieldText(QApplication::focusWidget());
     // 2. Tab with the modifiers held, compared with the tab actions' current shortcuts; plain
     // Tab goes on and moves the focus.
     if (code == WindowKeys::Tab) {

@@ -355,4 +355,61 @@ TEST_F(TypedValues, TheTilePanelLeavesTheDurationsBeingTypedUnlessTheTileChanges
     EXPECT_EQ(Tile()->Durations, (std::vector<int32_t>{50, 60, 70}));
 }
 
+// A panel that shows something else by itself (playback moves to the next frame, the tile panel
+// follows the pointer over the canvas when no tile is chosen) drops what was typed for what it
+// showed before, even where the new one holds the same value: no road out of the field applies
+// it to the new one.
+TEST_F(TypedValues, APanelThatShowsSomethingElseDropsWhatWasTypedForTheOneBefore)
+{
+    // Two frames of 150 ms each.
+    const auto twinFrames = [] {
+        auto document = AnimationDocument();
+        document->GetFrame(1).SetDuration(150);
+        return document;
+    };
+    const struct {
+        const char* Name;
+        std::function<std::unique_ptr<TSpriteDocument>()> Make;
+        std::function<QWidget*(TypedValues&)> Field;
+        // Shows something else in the field's panel, as the program does by itself.
+        std::function<void(TypedValues&)> ShowOther;
+        std::function<bool(TypedValues&)> Untouched;
+    } cases[] = {
+        {"frame duration", twinFrames, [](TypedValues& T) -> QWidget* { return T.Form->findChild<QSpinBox*>("DurationSpin"); },
+         [](TypedValues& T) { T.Context->SetFrameIndex(1); },
+         [](TypedValues& T) { return T.Document->GetFrame(0).Duration() == 150 && T.Document->GetFrame(1).Duration() == 150; }},
+        {"tile probability", TilesetDocument, [](TypedValues& T) -> QWidget* { return T.Terrains().ProbSpin(); },
+         [](TypedValues& T) {
+             const TPointF other = T.Form->CanvasView()->DocToLocal(5 * 4 + 1.5, 1 * 4 + 1.5);
+             test::RealMove(T.Form->CanvasView(), QPointF(other.X, other.Y).toPoint());
+             ASSERT_EQ(T.Terrains().PanelTile(), (TPoint{5, 1}));
+         },
+         [](TypedValues& T) { return T.Document->Tileset()->Tile(kTile.X, kTile.Y) == nullptr && T.Document->Tileset()->Tile(5, 1) == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start(c.Make());
+        Form->SelectTool(Form->Registry()->Find("hand"));
+        if (Document->IsTileset()) {
+            const TPointF tile = Form->CanvasView()->DocToLocal(kTile.X * 4 + 1.5, kTile.Y * 4 + 1.5);
+            test::RealMove(Form->CanvasView(), QPointF(tile.X, tile.Y).toPoint());
+            ASSERT_EQ(Terrains().PanelTile(), kTile);
+        }
+        QWidget* field = c.Field(*this);
+        Form->PanelColumn().PanelScroll()->ensureWidgetVisible(field);
+        QApplication::processEvents();
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        const QString shown = FieldText(field);
+        test::RealKey(Form.get(), Qt::Key_7, {}, "7");
+        ASSERT_EQ(FieldText(field), "7");
+        c.ShowOther(*this);
+        ASSERT_TRUE(field->isVisible() && field->hasFocus());
+        EXPECT_EQ(FieldText(field), shown);
+        test::RealKey(Form.get(), Qt::Key_Tab);
+        EXPECT_TRUE(c.Untouched(*this));
+        Form.reset();
+    }
+}
+
 } // namespace qm

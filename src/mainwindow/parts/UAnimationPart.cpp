@@ -382,6 +382,11 @@ void TAnimationPart::UpdateFrameControls()
     if (current < FFilmStrip->GetRangeFrom() || current > FFilmStrip->GetRangeTo()) FFilmStrip->SetRange(current, current);
     if (current < 0 || current >= document->FrameCount()) return;
     FUpdatingAnimation = true;
+    // A duration typed for the frame shown before (playback moves on by itself) is not this one's.
+    if (current != FDurationFrame) {
+        FDurationFrame = current;
+        DropTypedValue(FDurationSpin);
+    }
     ShowFieldValue(*FDurationSpin, document->GetFrame(current).Duration());
     FUpdatingAnimation = false;
 }

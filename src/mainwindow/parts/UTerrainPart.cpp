@@ -406,6 +406,13 @@ void TTerrainPart::RefreshTileProps()
     const TTileInfo& info = stored ? *stored : defaults;
     FTileProps->setEnabled(shown);
     if (FDataRows) FDataRows->setEnabled(shown);
+    // A text typed for the tile shown before (the panel follows the pointer) is not this one's.
+    if (!(cell == FFieldsTile)) {
+        FFieldsTile = cell;
+        for (QWidget* field : FTileProps->findChildren<QWidget*>()) DropTypedValue(field);
+        if (FDataRows)
+            for (QWidget* field : FDataRows->findChildren<QWidget*>()) DropTypedValue(field);
+    }
     ShowFieldValue(*FProbSpin, info.Probability);
     ShowFieldValue(*FFramesSpin, info.Frames);
     ShowFieldText(*FDurationsEdit, Q(DurationsText(info)));

@@ -58,8 +58,7 @@ bool DropTypedValue(QWidget* AField)
     else if (auto* edit = qobject_cast<QLineEdit*>(AField); edit && edit->property(kShownText).isValid())
         edit->setText(edit->property(kShownText).toString());
     else return false;
-    // Ready to be typed over again.
-    return SelectFieldText(AField);
+    return true;
 }
 
 } // namespace qm

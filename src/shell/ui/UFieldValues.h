@@ -24,7 +24,8 @@ void ShowFieldText(QLineEdit& AEdit, const QString& AText);
 // another control.
 bool SelectFieldText(QWidget* AField);
 // Drops a text typed into AField and not confirmed: a number box shows its value again, a field
-// written by ShowFieldText its last text. True when AField is such a field.
+// written by ShowFieldText its last text. True when AField is such a field. A panel drops what
+// was typed for what it showed before it shows something else (another tile, another frame).
 bool DropTypedValue(QWidget* AField);
 
 } // namespace qm
