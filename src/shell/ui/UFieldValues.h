@@ -13,7 +13,8 @@ class QWidget;
 namespace qm {
 
 // Shows AValue, unless the box holds it already: a text typed over the value and its selection
-// stay. A value the document changed is shown, whatever was typed.
+// stay. A value the document changed is shown, whatever was typed. For boxes whose typed value
+// counts once confirmed (no keyboard tracking), which Escape can then drop whole.
 void ShowFieldValue(QSpinBox& ABox, int AValue);
 void ShowFieldValue(QDoubleSpinBox& ABox, double AValue);
 // Shows AText and keeps it as the value that Escape puts back. A field that shows it already is
