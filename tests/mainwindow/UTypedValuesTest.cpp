@@ -22,6 +22,7 @@
 #include "operations/UEditingCommandRules.h"
 #include "operations/ULayerOps.h"
 #include "shell/ui/ModalAnswers.h"
+#include "shell/ui/UFieldValues.h"
 #include "tools/UTilesetOps.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
@@ -358,7 +359,7 @@ TEST_F(TypedValues, TheTilePanelLeavesTheDurationsBeingTypedUnlessTheTileChanges
 // A panel that shows something else by itself (playback moves to the next frame, the tile panel
 // follows the pointer over the canvas when no tile is chosen) drops what was typed for what it
 // showed before, even where the new one holds the same value: no road out of the field applies
-// it to the new one.
+// it to the new one. Ctrl+Tab to another document counts it for the one it was typed for.
 TEST_F(TypedValues, APanelThatShowsSomethingElseDropsWhatWasTypedForTheOneBefore)
 {
     // Two frames of 150 ms each.
@@ -389,6 +390,22 @@ TEST_F(TypedValues, APanelThatShowsSomethingElseDropsWhatWasTypedForTheOneBefore
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Start(c.Make());
+        // Ctrl+Tab goes to another document: what was typed counts for this one, and the
+        // panel shows the other one's value.
+        if (std::string(c.Name) == "frame duration") {
+            Form->OpenDocument(twinFrames(), "/x/a.quillmere");
+            Form->OpenDocument(twinFrames(), "/x/b.quillmere");
+            Document = Form->Document();
+            QWidget* duration = c.Field(*this);
+            duration->setFocus(Qt::TabFocusReason);
+            test::RealKey(Form.get(), Qt::Key_4, {}, "4");
+            test::RealKey(Form.get(), Qt::Key_Tab, Qt::ControlModifier);
+            EXPECT_EQ(Document->GetFrame(0).Duration(), 4);
+            ASSERT_NE(Form->Document(), Document);
+            Document = Form->Document();
+            EXPECT_EQ(Document->GetFrame(0).Duration(), 150);
+            EXPECT_EQ(FieldText(duration), "150");
+        }
         Form->SelectTool(Form->Registry()->Find("hand"));
         if (Document->IsTileset()) {
             const TPointF tile = Form->CanvasView()->DocToLocal(kTile.X * 4 + 1.5, kTile.Y * 4 + 1.5);
@@ -400,6 +417,7 @@ TEST_F(TypedValues, APanelThatShowsSomethingElseDropsWhatWasTypedForTheOneBefore
         QApplication::processEvents();
         field->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), field);
+        SelectFieldText(field);
         const QString shown = FieldText(field);
         test::RealKey(Form.get(), Qt::Key_7, {}, "7");
         ASSERT_EQ(FieldText(field), "7");
