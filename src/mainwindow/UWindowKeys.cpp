@@ -3,6 +3,7 @@
 // translated for the window's key table and its decisions carried out. A value typed into a field
 // of the window and not yet confirmed is confirmed before anything else acts: before Tab chooses
 // the next control, a click elsewhere in the window, a shortcut or menu key, the window's keys.
+// Escape drops it instead, so that none of those applies it.
 
 #include "mainwindow/UWindowKeys.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -26,6 +28,7 @@
 #include "model/USpriteDocument.h"
 #include "operations/UFrameOps.h"
 #include "shell/UWindowKeys.h"
+#include "shell/ui/UFieldValues.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "tilemaps/ui/UTileMapView.h"
@@ -126,7 +129,14 @@ bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
     const QEvent::Type type = AEvent->type();
     if (type == QEvent::FocusIn) {
         auto* widget = qobject_cast<QWidget*>(AWatched);
-        if (widget && widget->window() == &FWindow && widget != &FWindow && !IsTextField(widget)) FKeysHome = widget;
+        if (!widget || widget->window() != &FWindow || widget == &FWindow) return false;
+        // The control that Tab chose while a question had the window's activation hears of the
+        // keys only when the window has it back, as a return to the window: it gets what Tab
+        // gives, its text selected to be typed over.
+        if (FTabbedAway && static_cast<QFocusEvent*>(AEvent)->reason() == Qt::ActiveWindowFocusReason)
+            SelectFieldText(widget);
+        FTabbedAway = false;
+        if (!IsTextField(widget)) FKeysHome = widget;
         return false;
     }
     // A value typed into a field of the window counts before whatever acts next: a click
@@ -166,6 +176,11 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
     if (FTargets.ScriptRunning()) return true;
     const uint16_t code = KeyCode(*AEvent);
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
+    // Escape in a field drops the value typed there: the field shows the document's value again
+    // and keeps nothing of the edit for the next click or key to confirm. The key goes on to
+    // whatever heard it before (floating content, the control).
+    if (AEvent->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && DropTypedValue(QApplication::focusWidget()))
+        SelectFieldText(QApplication::focusWidget());
     // 2. Tab with the modifiers held, compared with the tab actions' current shortcuts; plain
     // Tab goes on and moves the focus.
     if (code == WindowKeys::Tab) {
@@ -190,7 +205,10 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
         }
         // Plain Tab leaves the field with its value counted first, so that the control the value
         // enables (the durations of a tile's frames) is there when Tab chooses where to go.
-        if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) ConfirmTypedValue(QApplication::focusWidget());
+        if ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            ConfirmTypedValue(QApplication::focusWidget());
+            FTabbedAway = !FWindow.isActiveWindow();
+        }
     }
     // 3. F10 opens the menus from any control, unless the user gave it to a command (a command's
     // shortcut fires before the key reaches the window).

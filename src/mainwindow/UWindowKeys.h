@@ -80,6 +80,9 @@ private:
     TWindowKeyTargets FTargets;
     // The last control of the window that took the focus and is no text field.
     QPointer<QWidget> FKeysHome;
+    // Tab moved the keys while a question about the value it confirmed had the window's
+    // activation: the control it reached takes them when the window is active again.
+    bool FTabbedAway = false;
 };
 
 } // namespace qm

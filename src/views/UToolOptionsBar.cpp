@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "model/ULocalization.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
@@ -149,6 +150,8 @@ void TToolOptionsBar::Rebuild()
             spin->setGeometry(cw + 8, controlY, 72, ch);
             spin->setRange(opt->MinValue(), opt->MaxValue());
             spin->setValue(opt->Value());
+            // A number typed counts once confirmed, so that Escape drops it whole.
+            spin->setKeyboardTracking(false);
             KeepOption(spin, opt);
             connect(spin, &QSpinBox::valueChanged, this, [this, opt](int AValue) {
                 if (!FRefreshing) opt->SetValue(AValue);
@@ -231,7 +234,7 @@ void TToolOptionsBar::RefreshValues()
                 continue;
             }
             if (auto* spin = qobject_cast<QSpinBox*>(child)) {
-                if (spin->value() != opt->Value()) spin->setValue(opt->Value());
+                ShowFieldValue(*spin, opt->Value());
             } else if (auto* check = qobject_cast<QCheckBox*>(child)) {
                 if (check->isChecked() != opt->AsBoolean()) check->setChecked(opt->AsBoolean());
             } else if (auto* button = qobject_cast<QToolButton*>(child)) {

@@ -7,6 +7,7 @@
 
 #include "mainwindow/parts/UPartWidgets.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UFieldValues.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -380,12 +381,13 @@ void TAnimationPart::UpdateFrameControls()
     FHost.StatusBar().SetFrame(FramePositionText(document, current));
     if (current < FFilmStrip->GetRangeFrom() || current > FFilmStrip->GetRangeTo()) FFilmStrip->SetRange(current, current);
     if (current < 0 || current >= document->FrameCount()) return;
-    const int32_t duration = document->GetFrame(current).Duration();
-    // Setting the value it holds would only format and lay out the same text again (a text being
-    // typed is still put back).
-    if (FDurationSpin->value() == duration && FDurationSpin->cleanText() == QString::number(duration)) return;
     FUpdatingAnimation = true;
-    FDurationSpin->setValue(duration);
+    // A duration typed for the frame shown before (playback moves on by itself) is not this one's.
+    if (current != FDurationFrame) {
+        FDurationFrame = current;
+        DropTypedValue(FDurationSpin);
+    }
+    ShowFieldValue(*FDurationSpin, document->GetFrame(current).Duration());
     FUpdatingAnimation = false;
 }
 

@@ -142,6 +142,8 @@ private:
     QCheckBox* FCopyPrevious = nullptr;
     std::vector<std::unique_ptr<TSpriteFrame>> FFrameClipboard;
     bool FUpdatingAnimation = false;
+    // The frame whose duration the duration box shows.
+    int32_t FDurationFrame = -1;
     bool FMirrorPlaying = false;
     bool FRecording = false;
     int32_t FRecordPrevId = -1;

@@ -26,6 +26,7 @@
 #include "model/USpriteDocument.h"
 #include "operations/UFontOps.h"
 #include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolContext.h"
@@ -312,18 +313,18 @@ void TFontPart::RefreshFontPanel()
     const TFontPanelState state = FontPanelState(*FHost.Document(), FFontCell, FFontKernChar->text().toStdString());
     SetFontCell(state.Cell);
     FFontBaseline->setMaximum(state.BaselineMax);
-    FFontBaseline->setValue(state.Baseline);
-    FFontLineHeight->setValue(state.LineHeight);
-    FFontSpacing->setValue(state.Spacing);
-    FFontSpaceWidth->setValue(state.SpaceWidth);
+    ShowFieldValue(*FFontBaseline, state.Baseline);
+    ShowFieldValue(*FFontLineHeight, state.LineHeight);
+    ShowFieldValue(*FFontSpacing, state.Spacing);
+    ShowFieldValue(*FFontSpaceWidth, state.SpaceWidth);
     FFontMono->setChecked(state.Monospace);
     FFontCharLabel->setText(Q(state.GlyphLabel));
     if (state.HasGlyph) {
-        FFontAdvance->setValue(state.Advance);
+        ShowFieldValue(*FFontAdvance, state.Advance);
         FFontAutoAdvance->setChecked(state.AutoAdvance);
         FFontAdvance->setEnabled(state.AdvanceEnabled);
         FFontAutoAdvance->setEnabled(state.AutoAdvanceEnabled);
-        FFontKern->setValue(state.Kerning);
+        ShowFieldValue(*FFontKern, state.Kerning);
         FFontKern->setEnabled(state.KerningEnabled);
         FFontKernList->setText(Q(state.KerningList));
     }

@@ -15,6 +15,7 @@
 #include "model/UTileset.h"
 #include "operations/ULayerOps.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/UFormFrameDataType.h"
 #include "tilegen/UTileOps.h"
@@ -169,10 +170,10 @@ void TGameDataPart::RefreshDataEditor()
     FDataW->setMaximum(document->Width());
     FDataY->setMaximum(document->Height());
     FDataH->setMaximum(document->Height());
-    FDataX->setValue(state.Rect.Left);
-    FDataY->setValue(state.Rect.Top);
-    FDataW->setValue(state.Rect.Width());
-    FDataH->setValue(state.Rect.Height());
+    ShowFieldValue(*FDataX, state.Rect.Left);
+    ShowFieldValue(*FDataY, state.Rect.Top);
+    ShowFieldValue(*FDataW, state.Rect.Width());
+    ShowFieldValue(*FDataH, state.Rect.Height());
 }
 
 void TGameDataPart::DataEditorChange()

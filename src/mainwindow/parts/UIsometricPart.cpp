@@ -12,6 +12,7 @@
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFormGrids.h"
 #include "shell/ui/UFormIsoSettings.h"
 #include "shell/ui/UFormTilingPreview.h"
@@ -249,6 +250,8 @@ void TIsometricPart::EnsureWidgets()
     order.push_back(addLabel(2));
     FIsoLevelSpin = new QSpinBox(FIsoPanel);
     FIsoLevelSpin->setRange(-64, 64);
+    // A level typed counts once confirmed, so that Escape drops it whole.
+    FIsoLevelSpin->setKeyboardTracking(false);
     addControl(FIsoLevelSpin, 80, controlMargins);
     order.push_back(FIsoLevelSpin);
     order.push_back(addLabel(3));
@@ -349,7 +352,7 @@ void TIsometricPart::UpdateIsoPanel()
     // The swatch hints follow the language as the plane box reads.
     SetFaceSwatchHints();
     FIsoPlaneCombo->setCurrentIndex(static_cast<int>(context->IsoPlane()));
-    FIsoLevelSpin->setValue(context->IsoLevel());
+    ShowFieldValue(*FIsoLevelSpin, context->IsoLevel());
     FIsoLightCombo->setCurrentIndex(static_cast<int>(grids.Light));
     const TThemeTokens tokens = FHost.Theme()->GetTokens();
     for (size_t i = 0; i < FFaceSwatches.size(); ++i) {

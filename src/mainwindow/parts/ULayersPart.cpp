@@ -16,6 +16,7 @@
 #include "operations/ui/UFormCanvasSize.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UInputQuery.h"
 #include "tools/UToolContext.h"
 #include "views/UDockLayout.h"
@@ -132,7 +133,7 @@ void TLayersPart::UpdateLayerControls()
     const TSpriteLayer& layer = document->GetLayer(index);
     // The controls' change handlers ignore what the part fills in itself.
     FUpdatingLayerControls = true;
-    FLayerOpacity->setValue(LayerOpacityPercent(layer.Opacity()));
+    ShowFieldValue(*FLayerOpacity, LayerOpacityPercent(layer.Opacity()));
     FLayerBlend->setCurrentIndex(static_cast<int>(layer.BlendMode()));
     FUpdatingLayerControls = false;
 }

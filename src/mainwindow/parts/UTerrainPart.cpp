@@ -9,6 +9,7 @@
 #include "model/USpriteDocument.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UElidedComboBox.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tilemaps/USeamCheck.h"
 #include "tilemaps/UTilesetPanelRules.h"
@@ -405,9 +406,16 @@ void TTerrainPart::RefreshTileProps()
     const TTileInfo& info = stored ? *stored : defaults;
     FTileProps->setEnabled(shown);
     if (FDataRows) FDataRows->setEnabled(shown);
-    FProbSpin->setValue(info.Probability);
-    FFramesSpin->setValue(info.Frames);
-    FDurationsEdit->setText(Q(DurationsText(info)));
+    // A text typed for the tile shown before (the panel follows the pointer) is not this one's.
+    if (!(cell == FFieldsTile)) {
+        FFieldsTile = cell;
+        for (QWidget* field : FTileProps->findChildren<QWidget*>()) DropTypedValue(field);
+        if (FDataRows)
+            for (QWidget* field : FDataRows->findChildren<QWidget*>()) DropTypedValue(field);
+    }
+    ShowFieldValue(*FProbSpin, info.Probability);
+    ShowFieldValue(*FFramesSpin, info.Frames);
+    ShowFieldText(*FDurationsEdit, Q(DurationsText(info)));
     FDurationsEdit->setEnabled(info.Frames > 1);
     FCollisionsLabel->setText(Q(TranslateFmt("Collisioni: %d", static_cast<int32_t>(info.Collisions.size()))));
     if (!FDataRows) return;
@@ -415,7 +423,7 @@ void TTerrainPart::RefreshTileProps()
         const QVariant tag = child->property(kDataLayerProperty);
         if (!tag.isValid()) continue;
         const std::string value = info.DataValue(tag.toInt());
-        if (auto* edit = qobject_cast<QLineEdit*>(child)) edit->setText(Q(value));
+        if (auto* edit = qobject_cast<QLineEdit*>(child)) ShowFieldText(*edit, Q(value));
         else if (auto* check = qobject_cast<QCheckBox*>(child))
             check->setChecked(Q(value).compare("true", Qt::CaseInsensitive) == 0);
     }
@@ -493,6 +501,8 @@ void TTerrainPart::FramesChange()
 
 void TTerrainPart::DurationsExit()
 {
+    // The edit is confirmed: the refresh that follows shows what the tile keeps of it.
+    FDurationsEdit->setModified(false);
     const std::vector<int32_t> values = ParseDurations(FDurationsEdit->text().toStdString());
     EditCurrentTile(Translate("Durate dei frame"), [&values](TTileInfo& AInfo) { ApplyDurations(AInfo, values); });
 }
@@ -505,8 +515,10 @@ void TTerrainPart::DataValueChange(QObject* ASender)
     if (index < 0 || index >= static_cast<int32_t>(layers.size())) return;
     std::string value;
     if (auto* check = qobject_cast<QCheckBox*>(ASender)) value = check->isChecked() ? "true" : "";
-    else if (auto* edit = qobject_cast<QLineEdit*>(ASender))
+    else if (auto* edit = qobject_cast<QLineEdit*>(ASender)) {
+        edit->setModified(false);
         value = DataValueFromText(layers[static_cast<size_t>(index)].Kind, edit->text().toStdString());
+    }
     EditCurrentTile(Translate("Dati della tile"), [index, &value](TTileInfo& AInfo) { AInfo.SetDataValue(index, value); });
 }
 

@@ -103,6 +103,8 @@ private:
     std::string FDataSignature;
     int32_t FSeamDepth = 0;
     TPoint FPanelTile{-1, -1};
+    // The tile whose properties the fields show.
+    TPoint FFieldsTile{-1, -1};
 };
 
 } // namespace qm

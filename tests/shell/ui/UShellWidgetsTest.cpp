@@ -1,6 +1,7 @@
 #include "mainwindow/UFormMain.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFirstPaint.h"
 #include "shell/ui/UTabOrder.h"
 #include "shell/ui/UThemeRemap.h"
@@ -10,12 +11,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -142,6 +145,61 @@ TEST(TabOrder, CodeThatFocusedAControlKeepsItsFocus)
     EXPECT_EQ(dialog.focusWidget(), b);
     EXPECT_EQ(a->nextInFocusChain(), b);
     DisableDialogTabOrder();
+}
+
+// A value shown again over a text being typed leaves the text, also where the box holds the
+// value only after its rounding or its range; a new value, or Escape's drop, writes the text.
+// A line edit keeps the text last shown for the drop, and leaves one being typed over it.
+TEST(FieldValues, ATextBeingTypedStaysUntilTheValueShownChangesOrItIsDropped)
+{
+    QWidget window;
+    auto* count = new QSpinBox(&window);
+    count->setRange(1, 16);
+    auto* share = new QDoubleSpinBox(&window);
+    share->setDecimals(2);
+    // As the panels' boxes: a value typed counts once confirmed.
+    count->setKeyboardTracking(false);
+    share->setKeyboardTracking(false);
+    auto* list = new QLineEdit(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShowFieldValue(*count, 3);
+    ShowFieldValue(*share, 0.25);
+    ShowFieldText(*list, "100, 100");
+    const auto typeOver = [](QWidget* AField, const char* AText) {
+        AField->setFocus();
+        QTest::keyClick(AField, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(AField, AText);
+    };
+    typeOver(count, "7");
+    ShowFieldValue(*count, 3);
+    EXPECT_EQ(count->text(), "7");
+    ShowFieldValue(*count, 40);  // held as 16
+    ShowFieldValue(*count, 16);
+    EXPECT_EQ(count->text(), "16") << "a new value is shown";
+    typeOver(count, "9");
+    ShowFieldValue(*count, 99);  // still 16 in the box
+    EXPECT_EQ(count->text(), "9");
+    EXPECT_TRUE(DropTypedValue(count));
+    EXPECT_EQ(count->text(), "16");
+
+    typeOver(share, "5");
+    ShowFieldValue(*share, 0.2500001);
+    EXPECT_EQ(share->cleanText(), "5");
+    EXPECT_TRUE(DropTypedValue(share));
+    EXPECT_EQ(share->value(), 0.25);
+    EXPECT_NE(share->cleanText(), "5");
+
+    typeOver(list, "250");
+    ShowFieldText(*list, "100, 100");
+    EXPECT_EQ(list->text(), "250");
+    ShowFieldText(*list, "50, 50");
+    EXPECT_EQ(list->text(), "50, 50") << "what the document holds now";
+    typeOver(list, "7");
+    EXPECT_TRUE(DropTypedValue(list));
+    EXPECT_EQ(list->text(), "50, 50");
+    QLineEdit plain(&window);
+    EXPECT_FALSE(DropTypedValue(&plain)) << "a field no panel writes has nothing to put back";
 }
 
 TEST(WindowPlacement, SavedRectanglesOnMissingMonitorsAreNotApplied)
