@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 
@@ -126,28 +127,49 @@ void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSett
         throw ESpriteError(Translate("Indica la cartella e il nome dei file"));
 }
 
-std::vector<TPoint> HiddenFrameMapCells(const TTileset& ATileset)
+THiddenFrameCells HiddenFrameMapCells(const TTileset& ATileset)
 {
     const TTileMap& map = ATileset.Map();
-    std::vector<TPoint> cells;
+    THiddenFrameCells result;
+    // Sheet cells ordered by row, then column: the order the refusal names the tiles in.
+    const auto rowMajor = [](const TPoint& A, const TPoint& B) { return A.Y != B.Y ? A.Y < B.Y : A.X < B.X; };
+    std::map<TPoint, std::vector<TPoint>, decltype(rowMajor)> tiles(rowMajor);
     for (int32_t y = 0; y < map.Height(); ++y)
         for (int32_t x = 0; x < map.Width(); ++x) {
             const TMapCell cell = map.GetCell(x, y);
-            if (!cell.IsEmpty() && ATileset.FrameOwner(cell.X, cell.Y).X >= 0) cells.push_back({x, y});
+            if (cell.IsEmpty()) continue;
+            const TPoint owner = ATileset.FrameOwner(cell.X, cell.Y);
+            if (owner.X < 0) continue;
+            result.MapCells.push_back({x, y});
+            std::vector<TPoint>& frames = tiles[owner];
+            const TPoint frame{cell.X, cell.Y};
+            if (std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
         }
-    return cells;
+    for (auto& [tile, frames] : tiles) {
+        std::sort(frames.begin(), frames.end(), [](const TPoint& A, const TPoint& B) { return A.X < B.X; });
+        result.Tiles.push_back({tile, std::move(frames)});
+    }
+    return result;
 }
 
-void RefuseHiddenFrameMapCells(const std::vector<TPoint>& ACells)
+void RefuseHiddenFrameMapCells(const THiddenFrameCells& ACells)
 {
-    if (ACells.empty()) return;
+    if (ACells.Empty()) return;
     constexpr size_t kNamed = 8;
+    const auto cellText = [](const TPoint& ACell) { return std::to_string(ACell.X) + ", " + std::to_string(ACell.Y); };
+    std::string tiles;
+    for (size_t i = 0; i < std::min(ACells.Tiles.size(), kNamed); ++i) {
+        const THiddenFrameCells::TAnimatedTile& tile = ACells.Tiles[i];
+        std::string frames;
+        for (const TPoint& frame : tile.Frames) frames += (frames.empty() ? "" : " · ") + cellText(frame);
+        tiles += (i > 0 ? "; " : "") + TranslateFmt("%s (frame in %s)", cellText(tile.Tile), frames);
+    }
+    if (ACells.Tiles.size() > kNamed) tiles += "; …";
     std::string names;
-    for (size_t i = 0; i < std::min(ACells.size(), kNamed); ++i)
-        names += (i > 0 ? "; " : "") + std::to_string(ACells[i].X) + ", " + std::to_string(ACells[i].Y);
-    if (ACells.size() > kNamed) names += "; …";
-    throw ESpriteError(TranslateFmt("Celle della mappa di prova che mostrano un frame di un tile animato, che l'export non definisce come tile: %s (%d in tutto)",
-                                    names, static_cast<int32_t>(ACells.size())));
+    for (size_t i = 0; i < std::min(ACells.MapCells.size(), kNamed); ++i) names += (i > 0 ? "; " : "") + cellText(ACells.MapCells[i]);
+    if (ACells.MapCells.size() > kNamed) names += "; …";
+    throw ESpriteError(TranslateFmt("La mappa di prova mostra frame di tile animati, che l'export non definisce come tile. Tile animati e frame mostrati: %s. Celle della mappa: %s (%d in tutto)",
+                                    tiles, names, static_cast<int32_t>(ACells.MapCells.size())));
 }
 
 void CheckMapTilesDefined(const TSpriteDocument& ADocument)

@@ -71,11 +71,23 @@ struct TGodotExportSettings;
 const TTileset& TilesetOrRaise(const TSpriteDocument& ADocument);
 // What every tileset exporter checks first: a tileset document, and a folder and a name.
 void CheckTilesetExport(const TSpriteDocument& ADocument, const TGodotExportSettings& ASettings);
-// The test map's cells (column, row of the map) that show a later frame of an animated tile, a
-// tile no export defines, row by row.
-std::vector<TPoint> HiddenFrameMapCells(const TTileset& ATileset);
-// Raises ESpriteError naming such cells (the first eight, and how many in all); nothing for none.
-void RefuseHiddenFrameMapCells(const std::vector<TPoint>& ACells);
+// The test map's cells that show a later frame of an animated tile, a tile no export defines.
+struct THiddenFrameCells {
+    // An animated tile whose later frames the map shows: its sheet cell, and those frame cells
+    // of the sheet (column, row) in column order.
+    struct TAnimatedTile {
+        TPoint Tile;
+        std::vector<TPoint> Frames;
+    };
+    std::vector<TPoint> MapCells;  // column, row of the map, row by row
+    std::vector<TAnimatedTile> Tiles;  // by row, then by column of the sheet
+
+    bool Empty() const { return MapCells.empty(); }
+};
+THiddenFrameCells HiddenFrameMapCells(const TTileset& ATileset);
+// Raises ESpriteError naming the animated tiles with their frame cells that the map shows, and
+// the first map cells with how many in all; nothing for none.
+void RefuseHiddenFrameMapCells(const THiddenFrameCells& ACells);
 // Before an export writes the test map: raises ESpriteError naming the map cells that show a
 // later frame of an animated tile (and for a document without a tileset).
 void CheckMapTilesDefined(const TSpriteDocument& ADocument);

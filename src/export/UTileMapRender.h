@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algorithms/URgbaImage.h"
+#include "export/UExportFiles.h"
 #include "model/UCoreTypes.h"
 #include "model/UTileMap.h"
 
@@ -28,7 +29,7 @@ struct TTileMapSource {
     TTileMap Map{1, 1};
     // The map cells that show a later frame of an animated tile (HiddenFrameMapCells): the
     // picture draws them, an export refuses them.
-    std::vector<TPoint> HiddenFrameCells;
+    THiddenFrameCells HiddenFrameCells;
 };
 // Raises ESpriteError for a document without a tileset, and for a picture beyond the export
 // image limits (checked before anything is copied).

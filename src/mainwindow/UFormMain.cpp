@@ -120,8 +120,10 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
     FContextHolder = std::make_unique<TToolContext>(nullptr);
     FContext = FContextHolder.get();
     // What the tools and the tile panel ask before they give something up, asked over the window.
+    // Keeping is the safe answer: Enter and Escape both take it, giving up takes a choice.
     FContext->SetQuestion([this](const std::string& ATitle, const std::string& AText) {
-        return QMessageBox::question(this, QString::fromStdString(ATitle), QString::fromStdString(AText)) == QMessageBox::Yes;
+        return QMessageBox::question(this, QString::fromStdString(ATitle), QString::fromStdString(AText),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     });
     FRegistry = TToolRegistry::Create(*FContext);
     FMapContext = std::make_unique<TMapToolContext>(*FContext);

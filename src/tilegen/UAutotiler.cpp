@@ -66,6 +66,9 @@ TAutotiler::TAutotiler(const TTileset* ATileset, int32_t ASet)
     for (const TPoint& position : ATileset->TilePositions()) {
         const TTileInfo* info = ATileset->Tile(position.X, position.Y);
         if (!info || info->TerrainSet != ASet) continue;
+        // A later frame of an animated tile is no tile of its own: placing it would show one
+        // frame standing still, and the exports define no such tile.
+        if (ATileset->FrameOwner(position.X, position.Y).X >= 0) continue;
         bool terrain = info->Terrain >= 0;
         for (size_t i = 0; i < 8 && !terrain; ++i)
             terrain = TerrainModeUsesBit(FMode, static_cast<TPeeringBit>(i)) && info->Bits[i] >= 0;

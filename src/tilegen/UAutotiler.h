@@ -51,7 +51,8 @@ public:
     TAutotiler(const TTileset* ATileset, int32_t ASet);
 
     TTerrainMode Mode() const { return FMode; }
-    // The set's terrain tiles in row-then-column order.
+    // The set's terrain tiles in row-then-column order; a later frame of an animated tile is
+    // never one.
     const std::vector<TAutotileCandidate>& Candidates() const { return FCandidates; }
 
     // 0 is a perfect match; a wrong centre (outside corner mode) costs 100, each differing

@@ -38,21 +38,6 @@ struct TDestination {
 
 } // namespace
 
-bool CellIsBlank(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow)
-{
-    const TRect rect = ADocument.Sheet().CellRect(AColumn, ARow).Intersect(ADocument.Bounds());
-    if (rect.Width() <= 0 || rect.Height() <= 0) return true;
-    for (int32_t layer = 0; layer < ADocument.LayerCount(); ++layer) {
-        const TPixelBuffer& cel = ADocument.Cel(layer, 0);
-        for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
-            const uint8_t* row = cel.RowData(y);
-            if (std::any_of(row + rect.Left, row + rect.Right, [](uint8_t AIndex) { return AIndex != 0; }))
-                return false;
-        }
-    }
-    return true;
-}
-
 std::vector<TPoint> TTileOps::DrawnTiles() const
 {
     std::vector<TPoint> cells;

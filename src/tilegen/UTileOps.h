@@ -16,9 +16,6 @@ namespace qm {
 class THistory;
 class TSpriteDocument;
 
-// True when every layer's frame-0 cel holds index 0 over the whole cell.
-bool CellIsBlank(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow);
-
 class TTileOps {
 public:
     // Both are borrowed and must outlive the object.

@@ -169,7 +169,7 @@ bool FindFreeTileCell(const TSpriteDocument& ADocument, TPoint& ACell)
     const TTileset* tileset = ADocument.Tileset();
     for (int32_t r = 0; r < sheet.Rows; ++r)
         for (int32_t c = 0; c < sheet.Columns; ++c) {
-            if (tileset && tileset->Tile(c, r)) continue;
+            if (tileset && (tileset->Tile(c, r) || tileset->FrameOwner(c, r).X >= 0)) continue;
             bool drawn = false;
             CellPixelKey(picture, sheet.CellRect(c, r), drawn);
             if (drawn) continue;

@@ -5,6 +5,7 @@
 
 #include "model/ULocalization.h"
 #include "model/UTileMap.h"
+#include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
 #include "tilemaps/UMapToolContext.h"
 
@@ -85,6 +86,10 @@ void TMapToolBase::Stamp(int32_t X, int32_t Y, const TPoint& AAnchor, bool AEras
             }
         }
         if (cell.IsEmpty()) return;
+        // A brush picked before its tile became a later frame of an animated tile no longer
+        // names a tile of its own.
+        const TTileset* tileset = FMap.WorkingTileset();
+        if (tileset && tileset->FrameOwner(cell.X, cell.Y).X >= 0) return;
         if (IsOn(FFlipH)) cell.Flags ^= TMapCell::kFlipHorizontal;
         if (IsOn(FFlipV)) cell.Flags ^= TMapCell::kFlipVertical;
         if (IsOn(FTranspose)) cell.Flags ^= TMapCell::kTranspose;

@@ -1,5 +1,6 @@
 #include "tools/UTilesetOps.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <unordered_set>
@@ -7,6 +8,7 @@
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
+#include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -140,45 +142,106 @@ int64_t CellKey(int32_t AColumn, int32_t ARow)
     return (static_cast<int64_t>(ARow) << 32) | static_cast<uint32_t>(AColumn);
 }
 
+bool HasTerrain(const TTileInfo& AInfo)
+{
+    return AInfo.TerrainSet >= 0 || AInfo.Terrain >= 0 ||
+           std::any_of(AInfo.Bits.begin(), AInfo.Bits.end(), [](int32_t ABit) { return ABit >= 0; });
+}
+
+// Whether the record holds more than its terrain fields.
+bool HasOtherProperties(const TTileInfo& AInfo)
+{
+    TTileInfo rest;
+    rest.Assign(AInfo);
+    rest.TerrainSet = -1;
+    rest.Terrain = -1;
+    rest.Bits = EmptyPeeringBits();
+    return !rest.IsDefault();
+}
+
+// "27, 1 (pixel, terreno, 2 celle della mappa di prova)".
+std::string CoveredTileText(const TCoveredTile& ATile)
+{
+    std::vector<std::string> parts;
+    if (ATile.Pixels) parts.push_back(Translate("pixel"));
+    if (ATile.Terrain) parts.push_back(Translate("terreno"));
+    if (ATile.Properties) parts.push_back(Translate("proprietà"));
+    if (ATile.MapCells > 0)
+        parts.push_back(TranslatePlural("%d cella della mappa di prova", "%d celle della mappa di prova", ATile.MapCells));
+    std::string what;
+    for (const std::string& part : parts) what += (what.empty() ? "" : ", ") + part;
+    return std::to_string(ATile.Cell.X) + ", " + std::to_string(ATile.Cell.Y) + " (" + what + ")";
+}
+
 } // namespace
 
-std::string FramesSwallowQuestion(const TTileset& ATileset, const std::vector<TFramesGrowth>& AGrowths)
+bool CellIsBlank(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow)
 {
+    const TRect rect = ADocument.Sheet().CellRect(AColumn, ARow).Intersect(ADocument.Bounds());
+    if (rect.Width() <= 0 || rect.Height() <= 0) return true;
+    for (int32_t layer = 0; layer < ADocument.LayerCount(); ++layer) {
+        const TPixelBuffer& cel = ADocument.Cel(layer, 0);
+        for (int32_t y = rect.Top; y < rect.Bottom; ++y) {
+            const uint8_t* row = cel.RowData(y);
+            if (std::any_of(row + rect.Left, row + rect.Right, [](uint8_t AIndex) { return AIndex != 0; }))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<TCoveredTile> TilesCoveredByFrames(const TSpriteDocument& ADocument, const std::vector<TFramesGrowth>& AGrowths)
+{
+    const TTileset* tileset = ADocument.Tileset();
+    if (!tileset) return {};
     std::unordered_map<int64_t, int32_t> shown;  // map cells by the sheet cell they show
-    for (const TMapCell& cell : ATileset.Map().CellData())
+    for (const TMapCell& cell : tileset->Map().CellData())
         if (!cell.IsEmpty()) ++shown[CellKey(cell.X, cell.Y)];
-    std::unordered_set<int64_t> hidden;
-    int32_t mapCells = 0, records = 0, losing = 0;
-    TFramesGrowth lost;
+    std::unordered_set<int64_t> seen;
+    std::vector<TCoveredTile> covered;
     for (const TFramesGrowth& growth : AGrowths) {
-        const TTileInfo* info = ATileset.Tile(growth.Tile.X, growth.Tile.Y);
+        const TTileInfo* info = tileset->Tile(growth.Tile.X, growth.Tile.Y);
         // The cells right of the frames the tile has now, up to its new last frame.
         const int32_t first = growth.Tile.X + (info ? info->Frames : 1);
         const int32_t last = growth.Tile.X + growth.Frames - 1;
-        bool loses = false;
         for (int32_t column = first; column <= last; ++column) {
-            const int64_t key = CellKey(column, growth.Tile.Y);
-            const bool record = ATileset.Tile(column, growth.Tile.Y) != nullptr;
-            const auto found = shown.find(key);
-            const int32_t showing = found == shown.end() ? 0 : found->second;
-            loses = loses || record || showing > 0;
-            if (!hidden.insert(key).second) continue;
-            records += record ? 1 : 0;
-            mapCells += showing;
+            if (!seen.insert(CellKey(column, growth.Tile.Y)).second) continue;
+            TCoveredTile tile;
+            tile.Cell = {column, growth.Tile.Y};
+            tile.Owner = growth.Tile;
+            tile.Pixels = !CellIsBlank(ADocument, column, growth.Tile.Y);
+            if (const TTileInfo* record = tileset->Tile(column, growth.Tile.Y)) {
+                tile.Terrain = HasTerrain(*record);
+                tile.Properties = HasOtherProperties(*record);
+            }
+            const auto found = shown.find(CellKey(column, growth.Tile.Y));
+            tile.MapCells = found == shown.end() ? 0 : found->second;
+            if (tile.InUse()) covered.push_back(tile);
         }
-        if (!loses) continue;
-        ++losing;
-        lost = growth;
     }
-    if (losing == 0) return {};
-    const std::string shownCells =
-        TranslatePlural("%d cella della mappa di prova le mostra", "%d celle della mappa di prova le mostrano", mapCells);
-    const std::string ownProperties = TranslatePlural("%d ha proprietà proprie", "%d hanno proprietà proprie", records);
-    if (losing == 1)
-        return TranslateFmt("Con %d frame la tile nasconde le celle a destra fino alla colonna %d: %s e %s, che non saranno più tile. Continuare?",
-                            lost.Frames, lost.Tile.X + lost.Frames - 1, shownCells, ownProperties);
-    return TranslateFmt("Con l'animazione copiata %d tile nascondono le celle alla loro destra: %s e %s, che non saranno più tile. Continuare?",
-                        losing, shownCells, ownProperties);
+    return covered;
+}
+
+std::string FramesSwallowQuestion(const TSpriteDocument& ADocument, const std::vector<TFramesGrowth>& AGrowths)
+{
+    const std::vector<TCoveredTile> covered = TilesCoveredByFrames(ADocument, AGrowths);
+    if (covered.empty()) return {};
+    // A drag of the property brush may cover many tiles: the first few are named.
+    constexpr size_t kNamed = 8;
+    std::string names;
+    for (size_t i = 0; i < std::min(covered.size(), kNamed); ++i) names += (i > 0 ? "; " : "") + CoveredTileText(covered[i]);
+    if (covered.size() > kNamed) names += "; …";
+    std::vector<TPoint> owners;
+    for (const TCoveredTile& tile : covered)
+        if (std::find(owners.begin(), owners.end(), tile.Owner) == owners.end()) owners.push_back(tile.Owner);
+    if (owners.size() == 1) {
+        const auto growth = std::find_if(AGrowths.begin(), AGrowths.end(),
+                                         [&](const TFramesGrowth& AGrowth) { return AGrowth.Tile == owners.front(); });
+        return TranslateFmt("Con %d frame la tile %d, %d copre le tile alla sua destra fino alla colonna %d, che diventano suoi frame e non saranno più tile: %s. Continuare?",
+                            growth->Frames, growth->Tile.X, growth->Tile.Y, growth->Tile.X + growth->Frames - 1, names);
+    }
+    return TranslateFmt("Con l'animazione copiata %d tile coprono le tile alla loro destra, che diventano loro frame e non saranno più tile: %s. Continuare?",
+                        static_cast<int32_t>(owners.size()), names);
 }
 
 } // namespace qm

@@ -75,16 +75,33 @@ private:
 std::unique_ptr<ICommand> MakeTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset>& AAfter,
                                              std::string ADescription);
 
+// True when every layer's frame-0 cel holds index 0 over the whole cell.
+bool CellIsBlank(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow);
+
 // A tile given more animation frames by an edit: its cell (column, row) and its new frame count.
 struct TFramesGrowth {
     TPoint Tile;
     int32_t Frames = 1;
 };
-// The question to ask before tiles get more animation frames, when sheet cells they would newly
-// hide as frames are shown by test-map cells or have tile records of their own in ATileset (the
-// tileset before the edit); empty when nothing is lost. One such tile names its frame count and
-// its last column; several are counted together, each hidden cell once.
-std::string FramesSwallowQuestion(const TTileset& ATileset, const std::vector<TFramesGrowth>& AGrowths);
+// A sheet cell that tiles given more frames would newly cover as a later frame, and what of it
+// is in use: such a cell stops being a tile of its own.
+struct TCoveredTile {
+    TPoint Cell;
+    TPoint Owner;             // the growing tile whose frames cover it
+    bool Pixels = false;      // a layer's frame-0 cel has a pixel in it (CellIsBlank)
+    bool Terrain = false;     // its record names a terrain set, a centre terrain or peering bits
+    bool Properties = false;  // its record holds anything else: weight, collisions, data, animation
+    int32_t MapCells = 0;     // test-map cells showing it
+
+    bool InUse() const { return Pixels || Terrain || Properties || MapCells > 0; }
+};
+// The cells in use that AGrowths would newly cover, each once, in the order of the growths and
+// then of the columns; ADocument's tileset is the one before the edit (none: nothing covered).
+std::vector<TCoveredTile> TilesCoveredByFrames(const TSpriteDocument& ADocument, const std::vector<TFramesGrowth>& AGrowths);
+// The question to ask before tiles get more animation frames, naming the covered cells in use
+// and what each holds; empty when nothing is in use. One such tile names its frame count and
+// its last column, several are counted together.
+std::string FramesSwallowQuestion(const TSpriteDocument& ADocument, const std::vector<TFramesGrowth>& AGrowths);
 
 // The terrain edits of the user interface. Both references are borrowed and must outlive the
 // object.

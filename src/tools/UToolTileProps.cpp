@@ -116,7 +116,7 @@ std::string TTilePropsTool::HiddenCellsQuestion() const
         const int32_t frames = now ? now->Frames : 1;
         if (frames > (was ? was->Frames : 1)) growths.push_back({cell, frames});
     }
-    return FramesSwallowQuestion(before, growths);
+    return FramesSwallowQuestion(*document, growths);
 }
 
 void TTilePropsTool::Finish(bool ACommit) { FWorking.Finish(ACommit, Translate("Pennello delle proprietà")); }

@@ -64,14 +64,18 @@ TEST(ExportFiles, LinksAreReplacedNotWrittenThroughAndFoldersAreRefused)
 }
 
 // A test map cell on a later frame of an animated tile names a tile no export defines: every
-// export that writes the map refuses before writing, naming the cells.
+// export that writes the map refuses before writing, naming the animated tiles with the frame
+// cells the map shows (the tiles to fix), then the map cells.
 TEST(ExportFiles, TheTestMapOnALaterAnimationFrameIsRefusedByEveryMapExport)
 {
     TTileset tileset;
     tileset.EnsureTile(0, 0).SetFrames(2, 100);
+    tileset.EnsureTile(0, 1).SetFrames(4, 100);
     tileset.Map().SetCell(5, 3, TMapCell::Create(1, 0, 0));
     tileset.Map().SetCell(6, 3, TMapCell::Create(0, 0, 0));
     tileset.Map().SetCell(2, 7, TMapCell::Create(1, 0, 0));
+    tileset.Map().SetCell(1, 1, TMapCell::Create(3, 1, 0));
+    tileset.Map().SetCell(0, 0, TMapCell::Create(2, 1, 0));
     const auto document = MakeTileDocument(tileset);
     TTempDir folder;
     TGodotExportSettings settings = TileExportSettings((folder / "out").string(), "tiles");
@@ -92,8 +96,10 @@ TEST(ExportFiles, TheTestMapOnALaterAnimationFrameIsRefusedByEveryMapExport)
             e.Export();
             ADD_FAILURE() << "exported";
         } catch (const ESpriteError& error) {
-            EXPECT_EQ(std::string(error.what()), "Celle della mappa di prova che mostrano un frame di un tile animato, "
-                                                 "che l'export non definisce come tile: 5, 3; 2, 7 (2 in tutto)");
+            EXPECT_EQ(std::string(error.what()),
+                      "La mappa di prova mostra frame di tile animati, che l'export non definisce come tile. Tile animati e "
+                      "frame mostrati: 0, 0 (frame in 1, 0); 0, 1 (frame in 2, 1 · 3, 1). Celle della mappa: 0, 0; 1, 1; "
+                      "5, 3; 2, 7 (4 in tutto)");
         }
         EXPECT_FALSE(fs::exists(folder / "out"));
     }

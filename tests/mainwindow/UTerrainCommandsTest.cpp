@@ -4,6 +4,7 @@
 
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UAnimationPart.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
@@ -13,6 +14,7 @@
 #include "mainwindow/parts/UGameDataPart.h"
 #include "mainwindow/parts/UTerrainPart.h"
 
+#include "export/UGodotTileset.h"
 #include "model/UHistory.h"
 #include "operations/UResize.h"
 #include "operations/USheetOps.h"
@@ -43,6 +45,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+
+#include <filesystem>
 
 namespace qm {
 namespace {
@@ -218,8 +222,8 @@ TEST_F(TerrainCommands, SeamCheckMarksTheOddEdgesAndRemembersTheDepth)
     EXPECT_EQ(Status(), "1 bordo diverso da quelli delle altre tile con gli stessi bit, segnato in rosso sul canvas.");
 }
 
-// Frames are the cells to the tile's right: cells the test map shows, or with records of their
-// own, are hidden only after a question that says how many.
+// Frames are the cells to the tile's right: cells with pixels, the test map shows, or with records
+// of their own, are covered only after a question that names them.
 TEST_F(TerrainCommands, AnimationFramesAskBeforeHidingCellsInUse)
 {
     StartTileset();
@@ -238,14 +242,15 @@ TEST_F(TerrainCommands, AnimationFramesAskBeforeHidingCellsInUse)
         };
     };
     WithModal(answer(QMessageBox::No), [&] { Terrains().FramesSpin()->setValue(2); return 0; });
-    EXPECT_EQ(question, "Con 2 frame la tile nasconde le celle a destra fino alla colonna 3: 2 celle della mappa di "
-                        "prova le mostrano e 0 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(question, "Con 2 frame la tile 2, 1 copre le tile alla sua destra fino alla colonna 3, che diventano suoi "
+                        "frame e non saranno più tile: 3, 1 (pixel, 2 celle della mappa di prova). Continuare?");
     EXPECT_EQ(Document->Tileset()->Tile(2, 1), nullptr);
     EXPECT_EQ(Terrains().FramesSpin()->value(), 1);
 
     WithModal(answer(QMessageBox::Yes), [&] { Terrains().FramesSpin()->setValue(3); return 0; });
-    EXPECT_EQ(question, "Con 3 frame la tile nasconde le celle a destra fino alla colonna 4: 2 celle della mappa di "
-                        "prova le mostrano e 1 ha proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(question, "Con 3 frame la tile 2, 1 copre le tile alla sua destra fino alla colonna 4, che diventano suoi "
+                        "frame e non saranno più tile: 3, 1 (pixel, 2 celle della mappa di prova); 4, 1 (pixel, proprietà). "
+                        "Continuare?");
     ASSERT_NE(Document->Tileset()->Tile(2, 1), nullptr);
     EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
 }
@@ -307,8 +312,134 @@ TEST_F(TerrainCommands, EnterAfterTheFramesQuestionKeepsThePanelOpenAndGivesTheK
     EXPECT_EQ(Document->Tileset()->Tile(2, 1)->Frames, 3);
 }
 
-// The tile-properties brush copies an animation only after the same question, with the same
-// counts, when its frames would hide cells the test map shows or that have records of their own.
+// As a user meets it: a terrain tile and a hand-drawn tile lie right of a tile given 3 frames,
+// with keys through the window system. The question names both and what they hold; Enter and
+// Escape keep the count (keeping is preselected), Tab and Enter give the frames. A map filled
+// before then is refused by the Godot tileset export naming the animated tile and its frame; the
+// random fill after it places no frame, and the export takes the map.
+TEST_F(TerrainCommands, FramesOverATerrainTileAndADrawnTileAreAskedWithKeysAndNeverFilledIn)
+{
+    StartTileset();
+    TTilesetOps(*Document, *Form->History()).Edit("terreno", [](TTileset& ATileset) {
+        auto set = TTerrainSet::Create(TTerrainMode::CornersAndSides);
+        set->Terrains() = {TTerrain::Create("Erba", 0)};
+        ATileset.TerrainSets().push_back(std::move(set));
+        for (const TPoint tile : {TPoint{3, 1}, TPoint{7, 1}}) {
+            TTileInfo& info = ATileset.EnsureTile(tile.X, tile.Y);
+            info.TerrainSet = 0;
+            info.Terrain = 0;
+            info.Bits.fill(0);
+        }
+        ATileset.Map().Resize(12, 8);
+    });
+    Context->SetTerrainSet(0);
+    Context->SetTerrain(0);
+    const auto shown = [&](TPoint ATile) {
+        int32_t count = 0;
+        for (const TMapCell& cell : Document->Tileset()->Map().CellData()) count += cell.X == ATile.X && cell.Y == ATile.Y;
+        return count;
+    };
+    Form->CommandAction("ActMapRandom")->trigger();
+    Form->CommandAction("ActShowMap")->trigger();  // back to the sheet
+    const int32_t onTerrainTile = shown({3, 1});
+    ASSERT_GT(onTerrainTile, 0);
+
+    PressCell(2, 1);
+    QSpinBox* frames = Terrains().FramesSpin();
+    const std::string expected = "Con 3 frame la tile 2, 1 copre le tile alla sua destra fino alla colonna 4, che diventano "
+                                 "suoi frame e non saranno più tile: 3, 1 (pixel, terreno, " +
+                                 std::to_string(onTerrainTile) + " celle della mappa di prova); 4, 1 (pixel). Continuare?";
+    const struct {
+        const char* Name;
+        std::vector<Qt::Key> Answer;
+        int32_t Frames;
+    } answers[] = {{"Enter", {Qt::Key_Return}, 1}, {"Escape", {Qt::Key_Escape}, 1}, {"Tab, Enter", {Qt::Key_Tab, Qt::Key_Return}, 3}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.Name);
+        frames->setFocus(Qt::TabFocusReason);
+        frames->selectAll();
+        test::RealKey(Form.get(), Qt::Key_3, {}, "3");
+        std::string question, title;
+        WithModal(
+            [&](QDialog& ABox) {
+                auto& box = dynamic_cast<QMessageBox&>(ABox);
+                title = box.windowTitle().toStdString();
+                question = box.text().toStdString();
+                EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+                for (const Qt::Key key : answer.Answer) test::RealKey(&box, key);
+            },
+            [&] {
+                test::RealKey(Form.get(), Qt::Key_Return);
+                return 0;
+            });
+        EXPECT_EQ(title, "Frame dell'animazione");
+        EXPECT_EQ(question, expected);
+        const TTileInfo* tile = Document->Tileset()->Tile(2, 1);
+        EXPECT_EQ(tile ? tile->Frames : 1, answer.Frames);
+        EXPECT_EQ(frames->value(), answer.Frames);
+    }
+
+    TGodotExportSettings settings;
+    settings.Folder = (test::MakeTestFolder("qm-frames-godot") / "out").string();
+    settings.Name = "tiles";
+    settings.Scene = true;
+    try {
+        ExportGodotTileset(*Document, settings);
+        ADD_FAILURE() << "a map showing a frame was exported";
+    } catch (const ESpriteError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("La mappa di prova mostra frame di tile animati, che l'export non definisce "
+                                                  "come tile. Tile animati e frame mostrati: 2, 1 (frame in 3, 1). Celle della "
+                                                  "mappa: ",
+                                                  0),
+                  0u)
+            << error.what();
+    }
+
+    Form->CommandAction("ActMapRandom")->trigger();
+    EXPECT_EQ(shown({3, 1}) + shown({4, 1}), 0);
+    EXPECT_GT(shown({7, 1}), 0);
+    EXPECT_NO_THROW(ExportGodotTileset(*Document, settings));
+    EXPECT_TRUE(std::filesystem::exists(settings.Folder + "/tiles-map.tscn"));
+    std::filesystem::remove_all(std::filesystem::path(settings.Folder).parent_path());
+}
+
+// The reverse side: frames over blank cells without records, which no map cell shows, are given
+// at once, with no question.
+TEST_F(TerrainCommands, FramesOverEmptyCellsAreGivenWithoutAQuestion)
+{
+    StartTileset();
+    Document->Cel(0, 0).FillRect({12, 8, 24, 12}, 0);  // cells 3, 2 to 5, 2
+    PressCell(2, 2);
+    QSpinBox* frames = Terrains().FramesSpin();
+    frames->setFocus(Qt::TabFocusReason);
+    frames->selectAll();
+    test::RealKey(Form.get(), Qt::Key_4, {}, "4");
+    const size_t asked = test::AnswerEveryModal([](QDialog& ADialog) { ADialog.reject(); },
+                                                [&] { test::RealKey(Form.get(), Qt::Key_Return); });
+    EXPECT_EQ(asked, 0u);
+    ASSERT_NE(Document->Tileset()->Tile(2, 2), nullptr);
+    EXPECT_EQ(Document->Tileset()->Tile(2, 2)->Frames, 4);
+    // One more frame reaches the drawn cell 6, 2: that one asks.
+    frames->setFocus(Qt::TabFocusReason);
+    frames->selectAll();
+    test::RealKey(Form.get(), Qt::Key_5, {}, "5");
+    std::string question;
+    WithModal(
+        [&](QDialog& ABox) {
+            question = dynamic_cast<QMessageBox&>(ABox).text().toStdString();
+            test::RealKey(&ABox, Qt::Key_Escape);
+        },
+        [&] {
+            test::RealKey(Form.get(), Qt::Key_Return);
+            return 0;
+        });
+    EXPECT_EQ(question, "Con 5 frame la tile 2, 2 copre le tile alla sua destra fino alla colonna 6, che diventano suoi "
+                        "frame e non saranno più tile: 6, 2 (pixel). Continuare?");
+    EXPECT_EQ(Document->Tileset()->Tile(2, 2)->Frames, 4);
+}
+
+// The tile-properties brush copies an animation only after the same question, naming the same
+// tiles, when its frames would cover cells in use.
 TEST_F(TerrainCommands, ThePropertyBrushAsksBeforeItsAnimationHidesCellsInUse)
 {
     StartTileset();
@@ -336,8 +467,9 @@ TEST_F(TerrainCommands, ThePropertyBrushAsksBeforeItsAnimationHidesCellsInUse)
                            }},
                            [&] { QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, cell(3, 1)); });
     };
-    const std::string expected = "Con 3 frame la tile nasconde le celle a destra fino alla colonna 5: 1 cella della "
-                                 "mappa di prova le mostra e 1 ha proprietà proprie, che non saranno più tile. Continuare?";
+    const std::string expected = "Con 3 frame la tile 3, 1 copre le tile alla sua destra fino alla colonna 5, che diventano "
+                                 "suoi frame e non saranno più tile: 4, 1 (pixel, 1 cella della mappa di prova); 5, 1 "
+                                 "(pixel, proprietà). Continuare?";
     paint(QMessageBox::No);
     EXPECT_EQ(question, expected);
     EXPECT_EQ(Document->Tileset()->Tile(3, 1), nullptr);
@@ -368,8 +500,13 @@ TEST_F(TerrainCommands, TheTilePanelEditsThePressedTile)
     Terrains().ProbSpin()->setValue(1);
     EXPECT_EQ(Document->Tileset()->Tile(8, 1), nullptr);
 
-    // 16 frames in the second-to-last column give 2; the durations follow what is typed.
-    Terrains().FramesSpin()->setValue(16);
+    // 16 frames in the second-to-last column give 2 (over the drawn last cell, after its question);
+    // the durations follow what is typed.
+    WithModal([](QDialog& ABox) { QTest::mouseClick(dynamic_cast<QMessageBox&>(ABox).button(QMessageBox::Yes), Qt::LeftButton); },
+              [&] {
+                  Terrains().FramesSpin()->setValue(16);
+                  return 0;
+              });
     EXPECT_EQ(Document->Tileset()->Tile(8, 1)->Frames, 2);
     EXPECT_EQ(Terrains().FramesSpin()->value(), 2);
     QLineEdit* durations = Terrains().DurationsEdit();

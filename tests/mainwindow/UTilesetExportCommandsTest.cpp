@@ -441,7 +441,10 @@ TEST_F(TilesetExportCommands, ARefusedTilesetExportLeavesNoFolderAndAsksNothing)
     for (const char* command : {"File/Esporta per Godot/Tileset…", "File/Esporta/Tileset per Tiled…", "File/Esporta/Tileset per LDtk…"}) {
         SCOPED_TRACE(command);
         EXPECT_GE(AnswerEveryModal(answer, [&] { Menu(command)->trigger(); }, notProgress), 1u);
-        EXPECT_NE(Status().find("Celle della mappa di prova che mostrano un frame"), std::string::npos) << Status();
+        EXPECT_NE(Status().find("La mappa di prova mostra frame di tile animati, che l'export non definisce come tile. "
+                                "Tile animati e frame mostrati: 0, 0 (frame in 1, 0). Celle della mappa: 1, 0 (1 in tutto)"),
+                  std::string::npos)
+            << Status();
         EXPECT_FALSE(fs::exists(Out())) << "no folder is left";
     }
 
@@ -551,8 +554,9 @@ TEST_F(TilesetExportCommands, TheMapPngRefusesCellsThatShowAHiddenAnimationFrame
     std::vector<std::function<void(QDialog&)>> acts = {[&](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
                                                        [&](QDialog& AFiles) { AnswerFileDialog(AFiles, path); }};
     AnswerModals(acts, [&] { Menu("File/Esporta/Mappa di prova in PNG…")->trigger(); });
-    EXPECT_EQ(Status(), "Impossibile esportare la mappa: Celle della mappa di prova che mostrano un frame di un tile "
-                        "animato, che l'export non definisce come tile: 1, 0 (1 in tutto)");
+    EXPECT_EQ(Status(), "Impossibile esportare la mappa: La mappa di prova mostra frame di tile animati, che l'export non "
+                        "definisce come tile. Tile animati e frame mostrati: 0, 0 (frame in 1, 0). Celle della mappa: 1, 0 (1 "
+                        "in tutto)");
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(Targets(), 0);
 }

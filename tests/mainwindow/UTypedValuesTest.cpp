@@ -83,13 +83,15 @@ std::unique_ptr<TSpriteDocument> AnimationDocument()
     return document;
 }
 
-// A tileset of 10 x 4 cells of 4 x 4 pixels with an Int data layer.
+// A tileset of 10 x 4 cells of 4 x 4 pixels with an Int data layer. The cells right of tile 2, 1
+// are blank, so that its frames cover nothing in use and ask nothing.
 std::unique_ptr<TSpriteDocument> TilesetDocument()
 {
     auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 40, 16);
     document->Palette().Add(0xFF336699u, "");
     document->SetSheet(TSheetLayout::Create(4, 4, 10, 4, 0, 0));
     document->Cel(0, 0).FillRect({0, 0, 40, 16}, 1);
+    document->Cel(0, 0).FillRect({12, 4, 40, 8}, 0);
     auto tileset = TTileset::Create();
     tileset->DataLayers().push_back(TDataLayer::Create("peso", TDataKind::Int));
     document->SetTileset(tileset.get());

@@ -89,6 +89,26 @@ TEST(TAutotiler, CollectsTheSetsTerrainTilesInReadingOrder)
     EXPECT_TRUE(TAutotiler(tileset.get(), -1).Candidates().empty());
 }
 
+// A later frame of an animated tile is no tile of its own, whatever its record says: the
+// autotiler never chooses it, even where it would fit best.
+TEST(TAutotiler, ALaterFrameOfAnAnimatedTileIsNeverChosen)
+{
+    auto tileset = MakeTerrainTileset({TTerrainMode::CornersAndSides});
+    AddTile(*tileset, 0, 0, 0, 0, AllBits(-1));
+    tileset->Tile(0, 0)->SetFrames(3, 100);
+    AddTile(*tileset, 1, 0, 0, 0, AllBits(0));  // frame 1: the only exact tile for a full centre
+    AddTile(*tileset, 2, 0, 0, 1, AllBits(1));  // frame 2
+    AddTile(*tileset, 3, 0, 0, 1, AllBits(-1));  // past the frames: a tile again
+    TAutotiler autotiler(tileset.get(), 0);
+    std::vector<TPoint> tiles;
+    for (const TAutotileCandidate& candidate : autotiler.Candidates()) tiles.push_back(candidate.Tile);
+    EXPECT_EQ(tiles, (std::vector<TPoint>{{0, 0}, {3, 0}}));
+    EXPECT_FALSE(autotiler.HasExact(0, AllBits(0)));
+    const TAutotileChoice choice = autotiler.Choose(0, AllBits(0), 5, 5, 1);
+    EXPECT_EQ(choice.Tile, (TPoint{0, 0}));
+    EXPECT_FALSE(choice.Exact);
+}
+
 TEST(TAutotiler, ASetWithoutTilesChoosesNothing)
 {
     auto tileset = MakeTerrainTileset({TTerrainMode::CornersAndSides});

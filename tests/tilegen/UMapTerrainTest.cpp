@@ -246,6 +246,35 @@ TEST(MapTerrain, FillIsSmoothRandomAndDependsOnlyOnSeedAndSize)
     EXPECT_TRUE(b.SameAs(&untouched));
 }
 
+// Once a tile's frames cover the terrain tiles to its right, neither the random fill nor terrain
+// painting places those cells: each would show one frame of the animation standing still.
+TEST(MapTerrain, FillAndPaintNeverPlaceALaterAnimationFrame)
+{
+    auto tileset = MakeTerrainTileset({TTerrainMode::CornersAndSides}, 2);
+    AddEveryCombination(*tileset, 0, 2);
+    const auto shows = [](const TTileMap& AMap, const std::vector<TPoint>& ATiles) {
+        int32_t count = 0;
+        for (const TMapCell& cell : AMap.CellData())
+            if (!cell.IsEmpty() && std::find(ATiles.begin(), ATiles.end(), TPoint{cell.X, cell.Y}) != ATiles.end()) ++count;
+        return count;
+    };
+    const std::vector<TPoint> frames = {{5, 0}, {6, 0}};
+    TTileMap before(32, 24);
+    FillMapWithTerrains(before, tileset.get(), 0, 77);
+    ASSERT_GT(shows(before, frames), 0) << "the fill must use the two tiles while they are tiles";
+
+    tileset->Tile(4, 0)->SetFrames(3, 100);
+    TTileMap filled(32, 24);
+    FillMapWithTerrains(filled, tileset.get(), 0, 77);
+    EXPECT_EQ(shows(filled, frames), 0);
+    for (int32_t terrain : {0, 1}) {
+        TTileMap painted(12, 12);
+        PaintMapTerrain(painted, tileset.get(), 0, terrain, Block(0, 0, 12, 12), false);
+        PaintMapTerrain(painted, tileset.get(), 0, 1 - terrain, Block(3, 3, 6, 9), false);
+        EXPECT_EQ(shows(painted, frames), 0) << terrain;
+    }
+}
+
 TEST(FillNoise, InterpolatesTheLatticeValues)
 {
     for (int32_t y = -8; y <= 8; y += 4)

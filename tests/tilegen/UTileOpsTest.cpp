@@ -4,6 +4,7 @@
 #include "tilegen/TileGenTestDocs.h"
 #include "tilegen/UTileGenerator.h"
 #include "tilegen/UTileOps.h"
+#include "tools/UTilesetOps.h"
 #include "tools/TilesetTestDocs.h"
 
 namespace qm {

@@ -62,6 +62,23 @@ TEST_F(MapBrushToolTest, ADragLaysThePatternFromTheFirstCell)
     EXPECT_EQ(Steps(), 1);
 }
 
+// A brush picked before its second tile became a later frame of the first, animated one lays
+// the animated tile and leaves the frame's cells as they were.
+TEST_F(MapBrushToolTest, ALaterAnimationFrameInTheBrushIsNotLaid)
+{
+    TMapPattern pattern;
+    pattern.Width = 2;
+    pattern.Height = 1;
+    pattern.Cells = {Tile(0, 0), Tile(1, 0)};
+    Map.SetBrush(pattern);
+    Docs.Prepare([](TTileset& ATileset) { ATileset.EnsureTile(0, 0).SetFrames(2, 100); });
+    Drag(Brush, {{3, 4}, {6, 4}});
+    for (int32_t x = 3; x <= 6; ++x) {
+        if (x % 2 == 1) EXPECT_EQ(DocMap().GetCell(x, 4), Tile(0, 0)) << x;
+        else EXPECT_TRUE(DocMap().GetCell(x, 4).IsEmpty()) << x;
+    }
+}
+
 TEST_F(MapBrushToolTest, ScatterLeavesOutCellsTheSameWayWithinAStroke)
 {
     Map.SetBrush(TMapPattern::Single(Tile(2, 2)));

@@ -203,6 +203,11 @@ TEST(MapCommands, CoverageRowsSummaryAndFreeCells)
     TPoint cell;
     ASSERT_TRUE(FindFreeTileCell(docs.Document, cell));
     EXPECT_EQ(cell, (TPoint{3, 0}));
+    // Nor a later frame of an animated tile: a combination given to it would never be placed.
+    docs.Prepare([](TTileset& ATileset) { ATileset.Tile(2, 0)->SetFrames(2, 100); });
+    ASSERT_TRUE(FindFreeTileCell(docs.Document, cell));
+    EXPECT_EQ(cell, (TPoint{0, 1}));
+    docs.Prepare([](TTileset& ATileset) { ATileset.Tile(2, 0)->SetFrames(1, 100); });
 
     // Two terrains of one colour and one name, and a third of that colour: the rows name them (by
     // index too where names are shared) in the order the sketch's cells read, top left to bottom

@@ -157,3 +157,62 @@ TEST(TilesetCommand, UndoingTheFirstTilesetMakesTheDocumentPlainAgain)
     command.Undo();
     EXPECT_FALSE(document.IsTileset());
 }
+
+// Frames are the cells to a tile's right: each cell they newly cover that holds pixels, terrain,
+// other properties or test-map cells is named with what it holds; empty cells, cells the tile
+// covers already and growths that add no frame go through unasked.
+TEST_F(TilesetOps, TheFramesQuestionNamesEachCoveredTileInUseAndWhatItHolds)
+{
+    Document.Cel(0, 0).SetPixel(20, 5, 1);  // drawn by hand: cell (1, 0)
+    Prepare([](TTileset& t) {
+        t.EnsureTile(2, 0).TerrainSet = 0;  // terrain bits only
+        t.Tile(2, 0)->Bits[0] = 1;
+        t.EnsureTile(3, 0).Probability = 2;
+        t.Map().SetCell(0, 0, TMapCell::Create(3, 0, 0));
+        t.Map().SetCell(4, 2, TMapCell::Create(3, 0, 0));
+        t.EnsureTile(0, 2).SetFrames(2, 100);  // already covers (1, 2)
+        t.Map().SetCell(1, 1, TMapCell::Create(1, 2, 0));
+    });
+    Document.Cel(0, 0).SetPixel(40, 40, 1);  // cell (2, 2): past the frames asked for below
+    const std::vector<TCoveredTile> covered = TilesCoveredByFrames(Document, {TFramesGrowth{{0, 0}, 4}});
+    ASSERT_EQ(covered.size(), 3u);
+    const struct {
+        TPoint Cell;
+        bool Pixels, Terrain, Properties;
+        int32_t MapCells;
+    } expected[] = {{{1, 0}, true, false, false, 0}, {{2, 0}, false, true, false, 0}, {{3, 0}, false, false, true, 2}};
+    for (size_t i = 0; i < covered.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(covered[i].Cell, expected[i].Cell);
+        EXPECT_EQ(covered[i].Owner, (TPoint{0, 0}));
+        EXPECT_EQ(covered[i].Pixels, expected[i].Pixels);
+        EXPECT_EQ(covered[i].Terrain, expected[i].Terrain);
+        EXPECT_EQ(covered[i].Properties, expected[i].Properties);
+        EXPECT_EQ(covered[i].MapCells, expected[i].MapCells);
+    }
+    EXPECT_EQ(FramesSwallowQuestion(Document, {TFramesGrowth{{0, 0}, 4}}),
+              "Con 4 frame la tile 0, 0 copre le tile alla sua destra fino alla colonna 3, che diventano suoi frame e non "
+              "saranno più tile: 1, 0 (pixel); 2, 0 (terreno); 3, 0 (proprietà, 2 celle della mappa di prova). Continuare?");
+    EXPECT_EQ(FramesSwallowQuestion(Document, {TFramesGrowth{{0, 0}, 2}}),
+              "Con 2 frame la tile 0, 0 copre le tile alla sua destra fino alla colonna 1, che diventano suoi frame e non "
+              "saranno più tile: 1, 0 (pixel). Continuare?");
+    // Two growing tiles that cover tiles in use: counted together, each covered cell once.
+    EXPECT_EQ(FramesSwallowQuestion(Document, {TFramesGrowth{{1, 0}, 2}, TFramesGrowth{{0, 0}, 3}, TFramesGrowth{{1, 2}, 2}}),
+              "Con l'animazione copiata 3 tile coprono le tile alla loro destra, che diventano loro frame e non saranno "
+              "più tile: 2, 0 (terreno); 1, 0 (pixel); 2, 2 (pixel). Continuare?");
+
+    const struct {
+        const char* Name;
+        std::vector<TFramesGrowth> Growths;
+    } unasked[] = {
+        {"empty cells", {TFramesGrowth{{0, 1}, 4}}},
+        {"a cell the tile covers already", {TFramesGrowth{{0, 2}, 2}}},
+        {"fewer frames", {TFramesGrowth{{0, 2}, 1}}},
+        {"no growth", {}},
+    };
+    for (const auto& c : unasked) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(TilesCoveredByFrames(Document, c.Growths).empty());
+        EXPECT_EQ(FramesSwallowQuestion(Document, c.Growths), "");
+    }
+}

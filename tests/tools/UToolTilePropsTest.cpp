@@ -200,20 +200,20 @@ TEST_F(TilePropsTool, FramesThatHideCellsInUseAreAskedAbout)
     });
     Paint(Animation, {{1, 0}});
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], FramesSwallowQuestion(Tileset(), {TFramesGrowth{{1, 0}, 3}}));
-    EXPECT_EQ(asked[0], "Con 3 frame la tile nasconde le celle a destra fino alla colonna 3: 1 cella della mappa di "
-                        "prova le mostra e 1 ha proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(asked[0], FramesSwallowQuestion(Document, {TFramesGrowth{{1, 0}, 3}}));
+    EXPECT_EQ(asked[0], "Con 3 frame la tile 1, 0 copre le tile alla sua destra fino alla colonna 3, che diventano suoi "
+                        "frame e non saranno più tile: 2, 0 (1 cella della mappa di prova); 3, 0 (proprietà). Continuare?");
     EXPECT_EQ(Tileset().Tile(1, 0), nullptr);
     EXPECT_EQ(Context.PreviewTileset(), nullptr);
     EXPECT_FALSE(History.CanUndo());
 
-    // Two tiles each hiding something: one question with the counts of both.
+    // Two tiles each covering something: one question naming what both cover.
     asked.clear();
     answer = true;
     Paint(Animation, {{1, 0}, {1, 2}});
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], "Con l'animazione copiata 2 tile nascondono le celle alla loro destra: 1 cella della mappa di "
-                        "prova le mostra e 2 hanno proprietà proprie, che non saranno più tile. Continuare?");
+    EXPECT_EQ(asked[0], "Con l'animazione copiata 2 tile coprono le tile alla loro destra, che diventano loro frame e non "
+                        "saranno più tile: 2, 0 (1 cella della mappa di prova); 3, 0 (proprietà); 2, 2 (proprietà). Continuare?");
     EXPECT_EQ(Tileset().Tile(1, 0)->Frames, 3);
     EXPECT_EQ(Tileset().Tile(1, 2)->Frames, 3);
     EXPECT_EQ(UndoSteps(History), 1);

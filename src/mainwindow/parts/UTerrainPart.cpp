@@ -487,8 +487,8 @@ void TTerrainPart::FramesChange()
 {
     if (FUpdatingTileProps || !FHost.Document()) return;
     const int32_t count = FramesForTile(FFramesSpin->value(), FHost.Document()->Sheet().Columns, FPanelTile.X);
-    if (const TTileset* tileset = FHost.Document()->Tileset()) {
-        const std::string question = FramesSwallowQuestion(*tileset, {TFramesGrowth{FPanelTile, count}});
+    if (FHost.Document()->Tileset()) {
+        const std::string question = FramesSwallowQuestion(*FHost.Document(), {TFramesGrowth{FPanelTile, count}});
         const uint64_t identity = ActiveIdentity();
         if (!question.empty() && (!FHost.Context() || !FHost.Context()->Ask(Translate("Frame dell'animazione"), question))) {
             RefreshTileProps();
