@@ -1,7 +1,9 @@
 // From Stop to the script's end, for every kind of host call and for loops over the slow
 // functions of Lua's own library, on a 4096 x 4096 document: the script calls one function in
-// an endless loop, another thread asks for the stop as the Stop button does (the progress
-// handler sees the request), and the time from the request to the end of the run is measured:
+// an endless loop, another thread asks for the stop as a caller with a Stop flag of its own asks
+// it (the run reads the flag and the asking thread arms the run at once; the progress handler
+// sees it too, as it sees the Stop button), and the time from the request to the end of the run
+// is measured:
 // the time the script's thread ran in it (the benchmark's time; a loaded machine does not
 // stretch it) and the wall-clock time. The end includes closing the state and rolling the
 // document back. Goal: under 100 ms for every kind. worst_heard_cpu_ms: of the script thread's
@@ -14,12 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <time.h>
@@ -264,10 +268,12 @@ TLatency StopLatency(const TKind& AKind, int32_t AAfterMs, bool AExporter = fals
         if (AStop && heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0) ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &heardCpu);
     };
     if (AExporter) qm::ScriptLibrary().Configure("", Folder(), {});
+    // The run reads the caller's flag (the exporter's through its scope).
+    qm::SetRuntimeSetupForTesting([&](qm::TLuaRuntime& ARuntime) { ARuntime.SetStopFlag(&requested); });
     std::thread script([&] {
         try {
             if (AExporter) {
-                const qm::TScriptExportScope scope({progress, nullptr, 0});
+                const qm::TScriptExportScope scope({progress, &requested, 0});
                 qm::TExportTarget target = qm::TExportTarget::Default(qm::TExportKind::Script);
                 target.Script = "stop";
                 qm::RunScriptExport(document, target, Folder() + "/out/stop.txt");
@@ -285,8 +291,9 @@ TLatency StopLatency(const TKind& AKind, int32_t AAfterMs, bool AExporter = fals
     timespec askedCpu{};
     ::clock_gettime(cpuClock, &askedCpu);
     const TClock::time_point askedWall = TClock::now();
-    requested = true;
+    qm::TLuaRuntime::RaiseStopFlag(requested);
     script.join();
+    qm::SetRuntimeSetupForTesting(nullptr);
     return {std::chrono::duration<double>(endWall - askedWall).count(), Seconds(endCpu) - Seconds(askedCpu),
             heardCpu.tv_sec == 0 && heardCpu.tv_nsec == 0 ? 0 : Seconds(heardCpu) - Seconds(askedCpu)};
 }
@@ -444,6 +451,52 @@ void BM_Recursion(benchmark::State& AState)
 }
 
 BENCHMARK(BM_Recursion)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// From a caller's Stop to the end of a plain loop of Lua code in a small state, where the end is
+// the stop's hearing: the flag set alone, heard at the watchdog's next turn (way 0), or raised
+// with TLuaRuntime::RaiseStopFlag, which arms the run at once from the asking thread (way 1).
+// Wall-clock milliseconds, the median and the worst of the runs; on a loaded machine the
+// watchdog's turn waits for a core.
+void BM_StopHeard(benchmark::State& AState)
+{
+    const bool armed = AState.range(0) == 1;
+    qm::TLuaRuntime runtime;
+    runtime.SetTimeoutMs(0);
+    std::atomic<bool> flag{false}, started{false};
+    runtime.SetStopFlag(&flag);
+    runtime.Register("started", [&](qm::TLuaRuntime&) {
+        started = true;
+        return 0;
+    });
+    std::vector<double> latencies;
+    for (auto _ : AState) {
+        flag = false;
+        started = false;
+        TClock::time_point asked;
+        std::thread asker([&] {
+            while (!started) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            asked = TClock::now();
+            if (armed) qm::TLuaRuntime::RaiseStopFlag(flag);
+            else flag = true;
+        });
+        try {
+            runtime.Run("started() local n = 0 while true do n = n + 1 end", "heard.lua", 0);
+        } catch (const std::exception&) {
+        }
+        const TClock::time_point ended = TClock::now();
+        asker.join();
+        const double seconds = std::chrono::duration<double>(ended - asked).count();
+        latencies.push_back(seconds * 1000);
+        AState.SetIterationTime(seconds);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    AState.SetLabel(armed ? "armed by the asking thread" : "flag alone, the watchdog's turn");
+    AState.counters["median_wall_ms"] = latencies[latencies.size() / 2];
+    AState.counters["worst_wall_ms"] = latencies.back();
+}
+
+BENCHMARK(BM_StopHeard)->DenseRange(0, 1)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_StopDuringHostCall)
     ->DenseRange(0, static_cast<int>(std::size(kKinds)) - 1)

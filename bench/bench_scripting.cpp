@@ -209,6 +209,20 @@ const TSpeedCase kSpeedCases[] = {
     {"string.format 1M", "local f = string.format",
      "for i = 1, 1000000 do local s = f('%d: %s %5.2f', i, 'item', i / 3) end"},
     {"string.format 1M, one text", "", "for i = 1, 1000000 do local s = string.format('%s', 'item') end"},
+    // Library calls that do little work each: the runtime's guarded functions leave them to the
+    // library's own.
+    {"table.unpack of 8 values 1M", "local t = {1, 2, 3, 4, 5, 6, 7, 8}",
+     "for i = 1, 1000000 do local a, b, c, d, e, f, g, h = table.unpack(t) end"},
+    {"string.upper/lower of short texts 1M", "local s, u = 'Hello, World', 'MIXED case Text'",
+     "for i = 1, 1000000 do local a, b = s:upper(), u:lower() end"},
+    {"string.rep('ab', 8) 1M", "", "for i = 1, 1000000 do local s = string.rep('ab', 8) end"},
+    {"table.insert 1M at the end", "local t = {}", "for i = 1, 1000000 do table.insert(t, i) end"},
+    {"table.remove 1M at the end", "local t = {} for i = 1, 1000000 do t[i] = i end",
+     "for i = 1, 1000000 do table.remove(t) end"},
+    {"os.date 200k", "", "for i = 1, 200000 do local s = os.date('%Y-%m-%d %H:%M:%S', i) end"},
+    {"table.sort 1000 numbers 300 times, order function",
+     "local function less(a, b) return a < b end local t = {}",
+     "for k = 1, 300 do for i = 1, 1000 do t[i] = (i * 7919 + k) % 1009 end table.sort(t, less) end"},
     // The additions at the bottom of a recursion 190,000 calls deep: setting a hook marks every
     // frame of the stack.
     {"10M additions 190000 calls deep",

@@ -173,10 +173,19 @@ int RunLibraryHere(lua_State* AThread, int AResults)
     return CallLibrary(AThread, AResults);
 }
 
-void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*))
+void TLibraryFunction::Keep(int (*AFunction)(lua_State*))
+{
+    if (!AFunction) return;
+    int (*kept)(lua_State*) = nullptr;
+    if (!FFunction.compare_exchange_strong(kept, AFunction) && kept != AFunction) FMixed.store(true);
+}
+
+void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*),
+                            TLibraryFunction* AOwn)
 {
     L_.lua_getglobal(AThread, ATable);
     L_.lua_getfield(AThread, -1, AName);
+    if (AOwn) AOwn->Keep(L_.lua_tocfunction(AThread, -1));
     L_.lua_pushcclosure(AThread, AFunction, 1);
     L_.lua_setfield(AThread, -2, AName);
     L_.lua_settop(AThread, -2);

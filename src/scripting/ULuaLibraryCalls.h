@@ -7,6 +7,7 @@
 //
 // Only the scripting sources include this header.
 
+#include <atomic>
 #include <cstddef>
 
 struct lua_State;
@@ -47,9 +48,31 @@ int CallLibrary(lua_State* AThread, int AResults, bool AOwnErrors = false);
 // C function, CallLibrary with AResults.
 int RunLibraryHere(lua_State* AThread, int AResults);
 
+// The library's own C function that a guarded function stands for. Lua's library is loaded once
+// in the process, so it is the same in every state: kept here as the guarded function is
+// installed, the calls that go straight to the library reach it without reading the closure's
+// upvalue (a call into Lua's API that costs a tenth of a short library call). Should two states
+// ever give different ones, the upvalue is read.
+class TLibraryFunction {
+public:
+    void Keep(int (*AFunction)(lua_State*));
+    // RunLibraryHere, with the kept function.
+    int Run(lua_State* AThread, int AResults) const
+    {
+        if (!FMixed.load(std::memory_order_relaxed))
+            if (const auto own = FFunction.load(std::memory_order_relaxed)) return own(AThread);
+        return RunLibraryHere(AThread, AResults);
+    }
+
+private:
+    std::atomic<int (*)(lua_State*)> FFunction{nullptr};
+    std::atomic<bool> FMixed{false};
+};
+
 // Replaces the field AName of the global table ATable by AFunction, a closure with the
-// field's function as upvalue 1.
-void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*));
+// field's function as upvalue 1, kept in AOwn too when given.
+void ReplaceLibraryFunction(lua_State* AThread, const char* ATable, const char* AName, int (*AFunction)(lua_State*),
+                            TLibraryFunction* AOwn = nullptr);
 
 // Lua's order of two texts: by the locale's collation, part by part around embedded zeros
 // (without the reading past the end of Lua 5.4.4's own comparison).

@@ -35,13 +35,28 @@ constexpr size_t kRepSlice = size_t{1} << 20;
 // of a text, and the room Lua gives every C function (LUA_MINSTACK).
 constexpr int kCallRoom = 2 + LUA_MINSTACK;
 
+// The library's own functions of the calls that go straight to it.
+TLibraryFunction GOwnRep, GOwnUpper, GOwnLower, GOwnReverse, GOwnFormat, GOwnDate;
+
 // string.rep(s, n [, sep]) of a long result: the library copies the text once per repetition
 // in one step; here the result's buffer is filled by doubling what is already written, a slice
 // at a time (whole repetitions of 4 MiB at most, or one of a longer text), with a look at the
-// limits between slices.
+// limits between slices. A call whose repetitions and result are short (fewer than kRepSlice
+// repetitions, counting a separator and the step of each as a byte) goes straight to the
+// library, before anything else is looked at: a number as the text becomes its text in its slot,
+// as the library's own reading makes it.
 int GuardedRep(lua_State* AThread)
 {
+    size_t textLength = 0, sepLength = 0;
     int valid = 0;
+    if (L_.lua_tolstring(AThread, 1, &textLength)) {
+        const lua_Integer times = L_.lua_tointegerx(AThread, 2, &valid);
+        L_.lua_tolstring(AThread, 3, &sepLength);
+        if (valid && (times <= 0 || (static_cast<lua_Unsigned>(times) < kRepSlice && textLength < kRepSlice &&
+                                     sepLength < kRepSlice &&
+                                     static_cast<lua_Unsigned>(times) * (textLength + sepLength + 1) < kRepSlice)))
+            return GOwnRep.Run(AThread, 1);
+    }
     const lua_Integer count = L_.lua_tointegerx(AThread, 2, &valid);
     const int separated = L_.lua_type(AThread, 3);
     if (L_.lua_gettop(AThread) > 3 || L_.lua_type(AThread, 1) != LUA_TSTRING || !valid ||
@@ -204,13 +219,15 @@ int GuardedDump(lua_State* AThread)
 
 // string.upper, lower and reverse of a long text: the library's byte by byte mapping, written
 // into a buffer a slice at a time with a look at the limits between slices.
+// A text shorter than kRepSlice (or a number, or what the library refuses at once) goes straight
+// to the library.
 template <typename TMap>
-int MapText(lua_State* AThread, TMap AMap)
+int MapText(lua_State* AThread, const TLibraryFunction& AOwn, TMap AMap)
 {
+    if (L_.lua_rawlen(AThread, 1) < kRepSlice) return AOwn.Run(AThread, 1);
     if (L_.lua_type(AThread, 1) != LUA_TSTRING) return CallLibrary(AThread, 1);
     size_t length = 0;
     const char* text = L_.lua_tolstring(AThread, 1, &length);
-    if (length < kRepSlice) return CallLibrary(AThread, 1);
     char* buffer = static_cast<char*>(L_.lua_newuserdatauv(AThread, length, 0));
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (size_t done = 0; done < length;) {
@@ -225,21 +242,21 @@ int MapText(lua_State* AThread, TMap AMap)
 
 int GuardedUpper(lua_State* AThread)
 {
-    return MapText(AThread, [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
+    return MapText(AThread, GOwnUpper, [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
         for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(AText[i])));
     });
 }
 
 int GuardedLower(lua_State* AThread)
 {
-    return MapText(AThread, [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
+    return MapText(AThread, GOwnLower, [](const char* AText, size_t, char* ABuffer, size_t AFrom, size_t ATo) {
         for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(AText[i])));
     });
 }
 
 int GuardedReverse(lua_State* AThread)
 {
-    return MapText(AThread, [](const char* AText, size_t ALength, char* ABuffer, size_t AFrom, size_t ATo) {
+    return MapText(AThread, GOwnReverse, [](const char* AText, size_t ALength, char* ABuffer, size_t AFrom, size_t ATo) {
         for (size_t i = AFrom; i < ATo; ++i) ABuffer[i] = AText[ALength - i - 1];
     });
 }
@@ -369,7 +386,7 @@ bool IsCommonFormat(lua_State* AThread)
 
 int GuardedFormat(lua_State* AThread)
 {
-    if (IsCommonFormat(AThread)) return RunLibraryHere(AThread, 1);
+    if (IsCommonFormat(AThread)) return GOwnFormat.Run(AThread, 1);
     size_t length = 0;
     const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
     // A format that is no text has no conversion, or is the library's to refuse.
@@ -458,6 +475,8 @@ constexpr size_t kDatePiece = 16384;
 
 int GuardedDate(lua_State* AThread)
 {
+    // A short format (none, a number's) goes straight to the library.
+    if (L_.lua_rawlen(AThread, 1) < kDatePiece * 4) return GOwnDate.Run(AThread, 1);
     size_t length = 0;
     const char* format = L_.lua_type(AThread, 1) == LUA_TSTRING ? L_.lua_tolstring(AThread, 1, &length) : nullptr;
     if (!format || length < kDatePiece * 4 || L_.lua_gettop(AThread) > 2) return CallLibrary(AThread, 1);
@@ -826,12 +845,12 @@ int GuardedYield(lua_State* AThread)
 void InstallGuardedLibrary(lua_State* AThread)
 {
     InstallGuardedTables(AThread);
-    ReplaceLibraryFunction(AThread, "string", "rep", GuardedRep);
+    ReplaceLibraryFunction(AThread, "string", "rep", GuardedRep, &GOwnRep);
     ReplaceLibraryFunction(AThread, "utf8", "len", GuardedUtf8Len);
-    ReplaceLibraryFunction(AThread, "string", "upper", GuardedUpper);
-    ReplaceLibraryFunction(AThread, "string", "lower", GuardedLower);
-    ReplaceLibraryFunction(AThread, "string", "reverse", GuardedReverse);
-    ReplaceLibraryFunction(AThread, "string", "format", GuardedFormat);
+    ReplaceLibraryFunction(AThread, "string", "upper", GuardedUpper, &GOwnUpper);
+    ReplaceLibraryFunction(AThread, "string", "lower", GuardedLower, &GOwnLower);
+    ReplaceLibraryFunction(AThread, "string", "reverse", GuardedReverse, &GOwnReverse);
+    ReplaceLibraryFunction(AThread, "string", "format", GuardedFormat, &GOwnFormat);
     ReplaceLibraryFunction(AThread, "string", "pack", GuardedPack);
     ReplaceLibraryFunction(AThread, "string", "packsize", GuardedPackSize);
     ReplaceLibraryFunction(AThread, "string", "unpack", GuardedStringUnpack);
@@ -842,7 +861,7 @@ void InstallGuardedLibrary(lua_State* AThread)
     L_.lua_pushboolean(AThread, 0);
     L_.lua_pushcclosure(AThread, GuardedCollectGarbage, 2);
     L_.lua_setglobal(AThread, "collectgarbage");
-    ReplaceLibraryFunction(AThread, "os", "date", GuardedDate);
+    ReplaceLibraryFunction(AThread, "os", "date", GuardedDate, &GOwnDate);
     L_.lua_getglobal(AThread, "load");
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kGuardedLoadKey);
     ReplaceLibraryFunction(AThread, "coroutine", "create", GuardedCreate);

@@ -102,6 +102,9 @@ void OnWatchSignal(int)
     if (TLuaRunLimits* limits = GRunning) limits->ArmHookFromSignal();
 }
 
+// Set by tests only (HoldRunWatchdogForTesting).
+std::atomic<bool> GWatchdogHeld{false};
+
 // The thread that looks at the runs in progress; it sleeps while none runs.
 class TRunWatchdog {
 public:
@@ -112,8 +115,16 @@ public:
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
         sigaction(WatchSignal(), &action, nullptr);
-        pthread_atfork([] { Instance().FMutex.lock(); }, [] { Instance().FMutex.unlock(); },
-                       [] { Instance().AfterForkInChild(); });
+        pthread_atfork(
+            [] {
+                Instance().FMutex.lock();
+                Instance().FAskMutex.lock();
+            },
+            [] {
+                Instance().FAskMutex.unlock();
+                Instance().FMutex.unlock();
+            },
+            [] { Instance().AfterForkInChild(); });
     }
     ~TRunWatchdog()
     {
@@ -133,15 +144,36 @@ public:
 
     void Add(TLuaRunLimits* ALimits)
     {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FRuns.push_back(ALimits);
-        if (!FThread) FThread = std::make_unique<std::thread>([this] { Run(); });
-        FWake.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FRuns.push_back(ALimits);
+            if (!FThread) FThread = std::make_unique<std::thread>([this] { Run(); });
+            FWake.notify_all();
+        }
+        std::lock_guard<std::mutex> ask(FAskMutex);
+        FWatched.push_back(ALimits);
     }
     void Remove(TLuaRunLimits* ALimits)
     {
+        {
+            std::lock_guard<std::mutex> ask(FAskMutex);
+            std::erase(FWatched, ALimits);
+        }
         std::lock_guard<std::mutex> lock(FMutex);
         std::erase(FRuns, ALimits);
+    }
+
+    // Signals, from the calling thread and at once, the thread of every run whose Lua code runs
+    // now and that AMatches: its hook is armed there, as the watchdog's turn arms it. A lock of
+    // its own, held only for this short loop and while a run is listed or unlisted: the
+    // watchdog's is held through its turns and the backstop's work, which an asking window must
+    // not wait for. A listed run's thread is alive and inside its watch scope.
+    template <typename TMatches>
+    void ArmWhere(TMatches AMatches)
+    {
+        std::lock_guard<std::mutex> ask(FAskMutex);
+        for (TLuaRunLimits* limits : FWatched)
+            if (AMatches(*limits)) pthread_kill(limits->WatchedThread(), WatchSignal());
     }
     void SetBackstop(std::function<void(TStuckRun&)> AHandler)
     {
@@ -155,9 +187,12 @@ private:
     // wait for that thread forever: the child starts from a fresh one.
     void AfterForkInChild()
     {
-        std::erase_if(FRuns, [](TLuaRunLimits* ALimits) { return !pthread_equal(ALimits->WatchedThread(), pthread_self()); });
+        const auto elsewhere = [](TLuaRunLimits* ALimits) { return !pthread_equal(ALimits->WatchedThread(), pthread_self()); };
+        std::erase_if(FRuns, elsewhere);
+        std::erase_if(FWatched, elsewhere);
         (void)FThread.release();
         new (&FWake) std::condition_variable();
+        FAskMutex.unlock();
         FMutex.unlock();
     }
 
@@ -170,6 +205,7 @@ private:
                 continue;
             }
             FWake.wait_for(lock, std::chrono::milliseconds(TLuaRunLimits::kWatchMs / 2));
+            if (GWatchdogHeld.load()) continue;
             const uint64_t now = TickCountMs();
             for (TLuaRunLimits* limits : FRuns)
                 if (limits->WatchdogShouldKick(now)) pthread_kill(limits->WatchedThread(), WatchSignal());
@@ -203,6 +239,9 @@ private:
     std::mutex FMutex;
     std::condition_variable FWake;
     std::vector<TLuaRunLimits*> FRuns;
+    // The same runs, for the threads that ask a stop (ArmWhere).
+    std::mutex FAskMutex;
+    std::vector<TLuaRunLimits*> FWatched;
     std::unique_ptr<std::thread> FThread;
     std::function<void(TStuckRun&)> FBackstop;
     bool FQuit = false;
@@ -211,6 +250,38 @@ private:
 } // namespace
 
 void SetRunBackstop(std::function<void(TStuckRun&)> AHandler) { TRunWatchdog::Instance().SetBackstop(std::move(AHandler)); }
+
+void HoldRunWatchdogForTesting(bool AHeld) { GWatchdogHeld.store(AHeld); }
+
+// A stop asked from another thread is armed by the asking thread itself: it signals the run's
+// thread, whose handler sets the hook there (ArmHookFromSignal), the case Lua documents as safe.
+// The asking thread does not call lua_sethook itself: setting a hook marks the frames of the
+// running thread's call stack, a list that thread changes at every call and return (and frees
+// as it shrinks), which no lock of Lua's guards.
+//
+// Memory order: the flag (or the interrupt) is stored with release before pthread_kill; the
+// hook that the handler arms reads it with acquire (CheckStop). The kernel queues the signal
+// under the target's signal lock and the target takes that lock to deliver it, which orders
+// the store before the handler in practice; the C++ model has no edge through a signal, so the
+// watchdog stays the backstop: should a check ever miss the store, its next turn sees the
+// flag (HasNews) and arms the hook again.
+void TLuaRunLimits::SetInterrupt(bool AValue)
+{
+    FInterrupt.store(AValue, std::memory_order_release);
+    if (AValue) ArmNow();
+}
+
+void TLuaRunLimits::ArmNow()
+{
+    TRunWatchdog::Instance().ArmWhere([this](const TLuaRunLimits& ALimits) { return &ALimits == this; });
+}
+
+void TLuaRunLimits::RaiseStopFlag(std::atomic<bool>& AFlag)
+{
+    AFlag.store(true, std::memory_order_release);
+    TRunWatchdog::Instance().ArmWhere(
+        [&AFlag](const TLuaRunLimits& ALimits) { return ALimits.FStopFlag.load(std::memory_order_relaxed) == &AFlag; });
+}
 
 void WatchInteractiveThread(std::function<void()> AEnter, std::function<void()> ALeave)
 {
@@ -529,7 +600,7 @@ bool TLuaRunLimits::CheckStop()
         return true;
     }
     // The caller's own Stop, which its progress handler would read at its next report.
-    if (const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed); flag && flag->load()) {
+    if (const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed); flag && flag->load(std::memory_order_acquire)) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped.store(true, std::memory_order_relaxed);
         return true;

@@ -9,7 +9,9 @@
 // hook is set, whatever its count. The watchdog thread arms the hook from outside when the run
 // has something to hear (a stop asked, the time limit passed, a progress report due), the hook
 // fires at the next instruction or call, checks the limits and is taken off again unless the
-// run is stopped. A stopped run keeps it armed at every instruction and call.
+// run is stopped. A stopped run keeps it armed at every instruction and call. A stop asked from
+// another thread (SetInterrupt, RaiseStopFlag) is armed at once by the asking thread; the
+// watchdog stays the backstop for it.
 //
 // Only the scripting sources include this header.
 
@@ -32,6 +34,10 @@ namespace qm {
 
 class TPatternSandbox;
 class TStuckRun;
+
+// For tests only: while held, the watchdog thread arms no run and calls no backstop, so that a
+// test can show what is heard without it. Never held in the programs.
+void HoldRunWatchdogForTesting(bool AHeld);
 
 // The millisecond tick count of the steady clock.
 uint64_t TickCountMs();
@@ -91,8 +97,10 @@ public:
     // native function returns.
     bool EnforceCap() const { return FEnforceCap; }
     void SetEnforceCap(bool AValue) { FEnforceCap = AValue; }
-    bool Interrupt() const { return FInterrupt.load(std::memory_order_relaxed); }
-    void SetInterrupt(bool AValue) { FInterrupt.store(AValue, std::memory_order_relaxed); }
+    bool Interrupt() const { return FInterrupt.load(std::memory_order_acquire); }
+    // Any thread may ask: a stop asked while the run's Lua code runs arms its hook at once from
+    // the asking thread (ArmNow), without waiting for the watchdog's turn.
+    void SetInterrupt(bool AValue);
     uint32_t TimeoutMs() const { return FTimeoutMs.load(std::memory_order_relaxed); }
     void SetTimeoutMs(uint32_t AValue) { FTimeoutMs.store(AValue, std::memory_order_relaxed); }
     // Called from CheckStop at most every kProgressMs; setting AStop stops the run.
@@ -105,6 +113,9 @@ public:
     // reads it too): the watchdog reads it to know that the run was asked to stop, and a check
     // of the limits takes it for an interrupt. Set before the run; the flag outlives it.
     void SetStopFlag(const std::atomic<bool>* AFlag) { FStopFlag.store(AFlag, std::memory_order_relaxed); }
+    // Sets AFlag and arms at once, from the calling thread, every run whose Lua code runs now and
+    // reads that flag (SetStopFlag): what the caller's Stop does. Any thread may call it.
+    static void RaiseStopFlag(std::atomic<bool>& AFlag);
     // The script the run loaded (its file name), for the backstop's message. Set outside runs.
     void SetRunName(std::string AName) { FRunName = std::move(AName); }
     const std::string& RunName() const { return FRunName; }
@@ -178,6 +189,9 @@ public:
     // next instruction or call of the main thread and of the coroutine running now. Lua allows
     // setting a hook from a signal handler.
     void ArmHookFromSignal();
+    // Signals the thread that runs this state's Lua code now, from the calling thread, as the
+    // watchdog's turn does: its hook is armed at once. Nothing when no Lua code of it runs.
+    void ArmNow();
 
     // The coroutines of the state that are running, the innermost last: a coroutine enters as
     // it starts or goes on after a yield, and leaves as it yields, ends or fails. Every entry

@@ -83,6 +83,9 @@ public:
     // The caller's own Stop, which its progress handler reads; the watchdog reads it too (see
     // TLuaRunLimits::SetStopFlag). It must outlive the runtime's runs.
     void SetStopFlag(const std::atomic<bool>* AFlag) { FLimits.SetStopFlag(AFlag); }
+    // Sets the caller's Stop AFlag and arms at once, from the calling thread, every run that
+    // reads it (TLuaRunLimits::RaiseStopFlag). Any thread may call it.
+    static void RaiseStopFlag(std::atomic<bool>& AFlag) { TLuaRunLimits::RaiseStopFlag(AFlag); }
     const TLuaProgressEvent& OnProgress() const { return FOnProgress; }
     void SetOnProgress(TLuaProgressEvent AValue);
     // The lines written by print, in order.

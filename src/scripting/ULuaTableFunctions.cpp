@@ -27,6 +27,9 @@ constexpr lua_Unsigned kConcatPoll = 4096;
 constexpr size_t kConcatPollBytes = size_t{4} << 20;
 constexpr uint32_t kComparisonsPerPoll = 4096;
 
+// The library's own functions of the calls that go straight to it.
+TLibraryFunction GOwnSort, GOwnInsert, GOwnRemove, GOwnConcat, GOwnUnpack;
+
 // ---- Proxies
 
 // The registry field of the proxies' metatable.
@@ -329,14 +332,15 @@ int SortOrder(lua_State* AThread)
 }
 
 // table.sort(t [, comp]): a table without a metatable holding only numbers or only texts is
-// sorted here; any other sort is the library's, with an order function it calls at every
-// comparison: the script's, or SortOrder.
+// sorted here; any other sort is the library's, in the frame the script called, with an order
+// function it calls at every comparison: the script's (straight away), or SortOrder.
 int GuardedSort(lua_State* AThread)
 {
-    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     const bool ordered = L_.lua_type(AThread, 2) > LUA_TNIL;
+    if (ordered) return GOwnSort.Run(AThread, 0);
+    TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     TSortOutcome outcome = TSortOutcome::Library;
-    if (!ordered && L_.lua_type(AThread, 1) == LUA_TTABLE) {
+    if (L_.lua_type(AThread, 1) == LUA_TTABLE) {
         if (L_.lua_getmetatable(AThread, 1)) L_.lua_settop(AThread, -2);
         else {
             // No exception may leave through the library's frames; the table is only written
@@ -350,11 +354,11 @@ int GuardedSort(lua_State* AThread)
     }
     if (outcome == TSortOutcome::Stopped) return RaiseStop(AThread, limits);
     if (outcome == TSortOutcome::Done) return 0;
-    if (!ordered && L_.lua_gettop(AThread) >= 1) {
+    if (L_.lua_gettop(AThread) >= 1) {
         L_.lua_settop(AThread, 1);
         L_.lua_pushcclosure(AThread, SortOrder, 0);
     }
-    return CallLibrary(AThread, 0);
+    return GOwnSort.Run(AThread, 0);
 }
 
 // ---- table.move, insert, remove, concat and unpack
@@ -446,7 +450,7 @@ bool TableLength(lua_State* AThread, int AIndex, lua_Integer& ALength)
 // a short shift of a table without them.
 int GuardedInsert(lua_State* AThread)
 {
-    if (L_.lua_gettop(AThread) == 2) return RunLibraryHere(AThread, 0);
+    if (L_.lua_gettop(AThread) == 2) return GOwnInsert.Run(AThread, 0);
     if (L_.lua_gettop(AThread) == 3 && HasElementMetamethods(AThread, 1))
         return CallOverProxy(AThread, 0, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
@@ -458,7 +462,7 @@ int GuardedInsert(lua_State* AThread)
     const lua_Integer end = length + 1;
     // Positions out of bounds, and short shifts, are the library's.
     if (static_cast<lua_Unsigned>(position) - 1u >= static_cast<lua_Unsigned>(end) || end - position < kMoveSlice)
-        return RunLibraryHere(AThread, 0);
+        return GOwnInsert.Run(AThread, 0);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     for (lua_Integer i = end; i > position; --i) {
         L_.lua_geti(AThread, 1, i - 1);
@@ -474,7 +478,7 @@ int GuardedInsert(lua_State* AThread)
 // own call in place.
 int GuardedRemove(lua_State* AThread)
 {
-    if (L_.lua_type(AThread, 2) <= LUA_TNIL) return RunLibraryHere(AThread, 1);
+    if (L_.lua_type(AThread, 2) <= LUA_TNIL) return GOwnRemove.Run(AThread, 1);
     if (HasElementMetamethods(AThread, 1))
         return CallOverProxy(AThread, 1, kTableRead | kTableWrite | kTableLength);
     int valid = 0;
@@ -483,7 +487,7 @@ int GuardedRemove(lua_State* AThread)
     if (!valid || L_.lua_type(AThread, 1) != LUA_TTABLE || !TableLength(AThread, 1, size) || size < 0)
         return CallLibrary(AThread, 1);
     if (static_cast<lua_Unsigned>(position) - 1u > static_cast<lua_Unsigned>(size) || size - position < kMoveSlice)
-        return RunLibraryHere(AThread, 1);
+        return GOwnRemove.Run(AThread, 1);
     TLuaRunLimits& limits = TLuaRunLimits::Of(AThread);
     L_.lua_geti(AThread, 1, position);
     for (lua_Integer done = 0; position < size; ++position, ++done) {
@@ -505,7 +509,7 @@ int GuardedRemove(lua_State* AThread)
 int GuardedConcat(lua_State* AThread)
 {
     if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, 1, kTableRead | kTableLength);
-    if (L_.lua_type(AThread, 1) != LUA_TTABLE) return RunLibraryHere(AThread, 1);
+    if (L_.lua_type(AThread, 1) != LUA_TTABLE) return GOwnConcat.Run(AThread, 1);
     // The library reads four arguments at most, and an absent one as nil.
     L_.lua_settop(AThread, 4);
     const int separator = L_.lua_type(AThread, 2);
@@ -516,7 +520,7 @@ int GuardedConcat(lua_State* AThread)
     // Short ranges, and every argument error, are the library's.
     if ((separator > LUA_TNIL && separator != LUA_TSTRING && separator != LUA_TNUMBER) || !valid[0] || !valid[1] ||
         first > last || static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first) < kMoveSlice)
-        return RunLibraryHere(AThread, 1);
+        return GOwnConcat.Run(AThread, 1);
     // A number as separator becomes its text in its own slot, which keeps it.
     size_t separatorLength = 0;
     const char* separatorText = separator > LUA_TNIL ? L_.lua_tolstring(AThread, 2, &separatorLength) : "";
@@ -548,7 +552,7 @@ int GuardedConcat(lua_State* AThread)
             L_.lua_copy(AThread, -1, 3);
             L_.lua_copy(AThread, -1, 4);
             L_.lua_settop(AThread, 4);
-            return RunLibraryHere(AThread, 1);
+            return GOwnConcat.Run(AThread, 1);
         }
         L_.luaL_addlstring(&buffer, text, length);
         if (i == last) break;
@@ -565,11 +569,14 @@ int GuardedConcat(lua_State* AThread)
 }
 
 // table.unpack(t [, i [, j]]): with element metamethods, the library's over a proxy. Without
-// them the results are at most what a Lua stack holds, each a read of the table.
+// them the results are at most what a Lua stack holds, each a read of the table: the library's
+// own call, in place; a value without a metatable goes there before anything else is looked at.
 int GuardedUnpack(lua_State* AThread)
 {
+    if (!L_.lua_getmetatable(AThread, 1)) return GOwnUnpack.Run(AThread, LUA_MULTRET);
+    L_.lua_settop(AThread, -2);
     if (HasElementMetamethods(AThread, 1)) return CallOverProxy(AThread, LUA_MULTRET, 0);
-    return CallLibrary(AThread, LUA_MULTRET);
+    return GOwnUnpack.Run(AThread, LUA_MULTRET);
 }
 
 } // namespace
@@ -584,12 +591,12 @@ void InstallGuardedTables(lua_State* AThread)
     L_.lua_pushcclosure(AThread, ProxyLength, 0);
     L_.lua_setfield(AThread, -2, "__len");
     L_.lua_setfield(AThread, LUA_REGISTRYINDEX, kProxyClass);
-    ReplaceLibraryFunction(AThread, "table", "sort", GuardedSort);
+    ReplaceLibraryFunction(AThread, "table", "sort", GuardedSort, &GOwnSort);
     ReplaceLibraryFunction(AThread, "table", "move", GuardedMove);
-    ReplaceLibraryFunction(AThread, "table", "insert", GuardedInsert);
-    ReplaceLibraryFunction(AThread, "table", "remove", GuardedRemove);
-    ReplaceLibraryFunction(AThread, "table", "concat", GuardedConcat);
-    ReplaceLibraryFunction(AThread, "table", "unpack", GuardedUnpack);
+    ReplaceLibraryFunction(AThread, "table", "insert", GuardedInsert, &GOwnInsert);
+    ReplaceLibraryFunction(AThread, "table", "remove", GuardedRemove, &GOwnRemove);
+    ReplaceLibraryFunction(AThread, "table", "concat", GuardedConcat, &GOwnConcat);
+    ReplaceLibraryFunction(AThread, "table", "unpack", GuardedUnpack, &GOwnUnpack);
 }
 
 } // namespace qm

@@ -330,7 +330,7 @@ void TScriptLibrary::RunWorker()
 bool TScriptLibrary::StopRefresh()
 {
     if (!FWorker.joinable() || FWorker.get_id() == std::this_thread::get_id()) return false;
-    FStop = true;
+    TLuaRuntime::RaiseStopFlag(FStop);
     FWorker.join();
     FStop = false;
     return FStopped.exchange(false);

@@ -182,6 +182,16 @@ const TCase kCases[] = {
     {"rep at the slice", "return string.rep('a', " QM_MIB " - 1), string.rep('a', " QM_MIB "), string.rep('ab', " QM_MIB " // 2 + 1)"},
     {"rep long with a separator", "return string.rep('abc', 349526, '--'), string.rep('x', (4 << 20) + 1, 'yz')"},
     {"rep of a long text", "return #string.rep(string.rep('q', " QM_MIB "), 5, '!')"},
+    // The library's own call takes what repeats fewer than kRepSlice times, counting the text,
+    // the separator and one for each repetition: just under and just over, numbers as texts.
+    {"rep at the border of the library's own call",
+     "local a, b = string.rep('ab', 349525), string.rep('ab', 349526) local c, d = string.rep('a', 349525, ','), "
+     "string.rep('a', 349526, ',') local e, f = string.rep('', 1048575), string.rep('', 1048576) "
+     "return #a, a:sub(-6), #b, b:sub(-6), #c, c:sub(-6), #d, d:sub(-6), e, f"},
+    {"rep of numbers at the border", "local a, b, c = string.rep(7, 524287), string.rep(7, 524288), string.rep(2.5, 3) "
+                                     "local d = string.rep(5, " QM_MIB " + 1, 6) return #a, #b, c, #d, d:sub(-5)"},
+    {"rep of a wrong separator", "return string.rep('x', 3, {})"},
+    {"rep of a wrong separator, long", "return string.rep('x', " QM_MIB ", {})"},
     // utf8.len
     {"utf8.len", "return utf8.len('h\\u{E9}llo'), utf8.len('abc', 2), utf8.len('abc', -1), utf8.len('\\xff'), "
                  "utf8.len('\\u{E9}', 2), utf8.len('\\u{7FFFFFFF}', 1, -1, true)"},
@@ -198,6 +208,11 @@ const TCase kCases[] = {
     // string.upper, lower, reverse
     {"upper, lower, reverse", "return ('aBc\\0'):upper(), ('aBc'):lower(), ('abc'):reverse(), string.upper(12)"},
     {"upper of a table", "return string.upper({})"},
+    {"upper, lower, reverse at the slice",
+     "local a, b = ('aB'):rep(" QM_MIB " // 2 - 1) .. 'c', ('aB'):rep(" QM_MIB " // 2) "
+     "return #a:upper(), a:upper():sub(-5), a:lower():sub(-5), a:reverse():sub(1, 5), #b:lower(), b:upper():sub(-5), "
+     "b:lower():sub(-5), b:reverse():sub(1, 5), string.lower(-1.5)"},
+    {"upper of a long table", "local t = {} for i = 1, " QM_MIB " do t[i] = i end return string.upper(t)"},
     {"lower on a bad self", "local t = {lower = string.lower} return t:lower()"},
     {"upper, lower, reverse long",
      "local s = ('aB\\xe9'):rep((4 << 20) // 3 + 1) return s:upper(), s:lower(), s:reverse(), #s"},
@@ -266,6 +281,10 @@ const TCase kCases[] = {
     {"os.date of a lone %", "return os.date('ab%', 0)"},
     {"os.date of no integer time", "return os.date('%H', 1.5)"},
     {"os.date of a table", "return os.date({})"},
+    {"os.date at the border of a long format",
+     "local a, b = ('%H'):rep(32767) .. 'x', ('%H'):rep(32768) return #os.date(a, 1e9), os.date(a, 1e9):sub(-5), "
+     "#os.date(b, 1e9), os.date('!' .. b, 1e9):sub(-5), os.date(nil, 0), os.date('%Y', '0')"},
+    {"os.date of a long table", "local t = {} for i = 1, 70000 do t[i] = i end return os.date(t)"},
     {"os.date through pcall", "return pcall(os.date, '%Q')"},
     {"os.date long", "local f = ('%H:%M %Ey %Od %% '):rep(5000) return os.date(f, 1e9), os.date('!' .. f, 1e9)"},
     {"os.date long, '!' at the pieces' borders",
@@ -429,6 +448,24 @@ const TCase kCases[] = {
     {"unpack", "return table.unpack({1, 2, 3}), table.unpack({1, 2, 3}, 2), table.unpack({1, 2}, 2, 3)"},
     {"unpack too many", "return table.unpack({}, 1, 1 << 40)"},
     {"unpack with an index table", "return table.unpack(setmetatable({}, {__index = function(_, i) return i * 2 end}), 1, 3)"},
+    {"unpack of values with a metatable and of none",
+     "return table.unpack(setmetatable({1, 2, 3}, {__tostring = tostring})), table.unpack('abc'), "
+     "select('#', table.unpack({}, 1, 8))"},
+    {"unpack of nil", "return table.unpack(nil)"},
+    {"unpack of a wrong start", "return table.unpack({1, 2}, 'x')"},
+    {"unpack of nothing", "return table.unpack()"},
+    {"unpack as a local", "local u = table.unpack return u(true, 1, 2)"},
+    // table.sort with an order function: the library's own call.
+    {"sort with an order function",
+     "local t = {5, 2, 8, 1, 9, 3} table.sort(t, function(a, b) return a > b end) "
+     "local u = {'b', 'a', 'c'} table.sort(u, function(a, b) return a < b end) return t, u"},
+    {"sort with an invalid order function",
+     "local t = {} for i = 1, 100 do t[i] = i % 7 end table.sort(t, function(a, b) return true end) return t"},
+    {"sort with a failing order function", "table.sort({3, 1, 2}, function(a, b) error('no') end)"},
+    {"sort with an order function comparing wrong values", "table.sort({1, 'x', 2}, function(a, b) return a < b end)"},
+    {"sort with an order that is no function", "table.sort({3, 1, 2}, 5)"},
+    {"sort of no table with an order function", "table.sort(nil, function() end)"},
+    {"sort through pcall with an order function", "return pcall(table.sort, {2, 1}, rawequal)"},
     // string.find, match, gmatch, gsub
     {"patterns", "local g = {} for a, b in ('k=v, x=y'):gmatch('(%w+)=(%w+)') do g[#g + 1] = a .. b end "
                  "return ('hello'):find('l+'), ('hello'):match('(h)(e)'), string.gsub('abc', '%w', '%0%0'), g, "

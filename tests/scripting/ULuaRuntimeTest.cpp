@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "scripting/ULuaApi.h"
+#include "scripting/ULuaRunLimits.h"
 #include "scripting/ULuaRuntime.h"
 #include "scripting/URunBackstop.h"
 #include "ScriptTestSupport.h"
@@ -198,6 +201,60 @@ TEST(LuaRuntime, NoHookIsSetWhileARunGoesWellYetItsLimitsAreHeard)
     runtime.SetMemoryLimit(runtime.MemoryUsed() + (8 << 20));
     EXPECT_EQ(RunIn(runtime, "coroutine.wrap(function() local t = {} while true do t[#t + 1] = {} end end)()").Kind,
               TLuaErrorKind::Memory);
+}
+
+// A stop asked from another thread, through the runtime or through the caller's own flag, is
+// armed by the asking thread itself: the run hears it with the watchdog held back, in plain code
+// and inside a coroutine. Only when the run has not ended long after the request is the
+// watchdog let go, so that it ends all the same and the test fails instead of waiting.
+TEST(LuaRuntime, AStopAskedFromAnotherThreadIsArmedByTheAskingThread)
+{
+    struct THeld {
+        THeld() { HoldRunWatchdogForTesting(true); }
+        ~THeld() { HoldRunWatchdogForTesting(false); }
+    } held;
+    TLuaRuntime runtime;
+    runtime.SetTimeoutMs(0);
+    std::atomic<bool> flag{false};
+    runtime.SetStopFlag(&flag);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, ended = false;
+    runtime.Register("started", [&](TLuaRuntime&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+        changed.notify_all();
+        return 0;
+    });
+    for (const char* code : {"started() while true do end", "coroutine.wrap(function() started() while true do end end)()"})
+        for (const bool byFlag : {false, true}) {
+            SCOPED_TRACE(std::string(code) + (byFlag ? ", the caller's flag" : ", the runtime's interrupt"));
+            started = ended = false;
+            bool letGo = false;
+            std::thread asker([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(60), [&] { return started || ended; });
+                if (ended) return;
+                if (byFlag) TLuaRuntime::RaiseStopFlag(flag);
+                else runtime.SetInterrupt(true);
+                if (!changed.wait_for(lock, std::chrono::seconds(30), [&] { return ended; })) {
+                    letGo = true;
+                    HoldRunWatchdogForTesting(false);
+                }
+            });
+            const TOutcome outcome = RunIn(runtime, code);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ended = true;
+                changed.notify_all();
+            }
+            asker.join();
+            HoldRunWatchdogForTesting(true);
+            EXPECT_EQ(outcome.Kind, TLuaErrorKind::Interrupted) << outcome.Message;
+            EXPECT_FALSE(letGo) << "heard only once the watchdog was let go";
+            runtime.SetInterrupt(false);
+            flag = false;
+        }
 }
 
 // On a thread a user waits on, a run that goes well for longer than the backstop's silence is

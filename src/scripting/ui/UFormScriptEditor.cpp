@@ -238,7 +238,7 @@ TFormScriptEditor::~TFormScriptEditor()
 {
     // Their ends would report to a window that is gone.
     if (FOwnRead) ScriptLibrary().StopRefresh();
-    FCheckStop = true;
+    TLuaRuntime::RaiseStopFlag(FCheckStop);
     if (FCheckThread.joinable()) FCheckThread.join();
     qApp->removeEventFilter(this);
     if (FTheme) FTheme->Unsubscribe(this);
