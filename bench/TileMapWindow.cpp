@@ -81,10 +81,10 @@ struct TWindowBench {
     std::unique_ptr<TFormMain> Form;
     TTileMapView* View = nullptr;
 
-    // AAnimated: the map's tiles that play 4 frames of 100 ms, tile (0, 0) alone (1 cell in 64
+    // AAnimated: the map's tiles that play 4 frames of 100 ms, tile (0, 0) alone (1 cell in 16
     // holds it) or every tile of the sheet (every cell of the map); or every tile at two paces,
-    // the tiles of even sheet columns 4 frames of 100 ms and the others 3 of 150 ms (a checkerboard on the map), so that most changes
-    // move a scattered half of the cells.
+    // the tiles of even sheet columns 4 frames of 100 ms and the others 3 of 150 ms (a
+    // checkerboard on the map), so that most changes move a scattered half of the cells.
     enum class TAnimated { None, OneTile, EveryTile, TwoPaces };
     explicit TWindowBench(TAnimated AAnimated = TAnimated::None)
     {
@@ -273,10 +273,10 @@ void BM_MapWindowStrokeMove(benchmark::State& AState)
 }
 
 // The window idle in map mode for two seconds of event loop while animated tiles play: one tile
-// spread over the map (1 cell in 64), every tile (every cell in view), every tile at two paces.
-// "cpu_pct" is the process's processor time (every thread) over the wall time, in percent of
-// one core; "ui_thread_pct" the interface thread's alone; "paints" the map view's paint events
-// and "rects" the rectangles of their regions, per paint.
+// spread over the map (1 cell in 16: even columns, a row in 8), every tile (every cell in
+// view), every tile at two paces. "cpu_pct" is the process's processor time (every thread)
+// over the wall time, in percent of one core; "ui_thread_pct" the interface thread's alone;
+// "paints" the map view's paint events and "rects" the rectangles of their regions, per paint.
 void BM_MapWindowIdleAnimated(benchmark::State& AState)
 {
     TWindowBench bench(static_cast<TWindowBench::TAnimated>(AState.range(0) + 1));

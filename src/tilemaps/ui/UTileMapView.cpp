@@ -526,8 +526,16 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
         // An opaque checkerboard and the tiles over it are put together in a picture of their
         // own, whole device pixels only, and copied in one piece: the surround shows only
         // beside the map, and an opaque tile at zoom 1 is copied a row at a time, not drawn.
+        // Every pixel of it lies in a cell walked below, or nothing of FCompose's past shows.
+        const auto cellAt = [](double AValue, double ASize) { return static_cast<int32_t>(std::floor(AValue / ASize)); };
+        const TRect visible = clip.isEmpty() ? TRect{}
+                                             : shown.Intersect({cellAt(clip.left() - ox, cw), cellAt(clip.top() - oy, ch),
+                                                                cellAt(clip.right() - ox, cw) + 1, cellAt(clip.bottom() - oy, ch) + 1});
         const QRect whole = clip.toAlignedRect();
-        const bool composed = FCheckerOpaque && !clip.isEmpty() && QRectF(whole) == clip && EnsureComposeLayers();
+        const bool composed = FCheckerOpaque && !clip.isEmpty() && QRectF(whole) == clip &&
+                              QRectF(ox + visible.Left * cw, oy + visible.Top * ch, visible.Width() * cw, visible.Height() * ch)
+                                  .contains(clip) &&
+                              EnsureComposeLayers();
         if (!composed) {
             APainter.fillRect(box, ToQColor(colors.CanvasSurround));
         } else {
@@ -553,9 +561,6 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
             APainter.setBrushOrigin(QPointF(ox, oy));
             FillTexturedBands(APainter, clip, FChecker);
         }
-        const auto cellAt = [](double AValue, double ASize) { return static_cast<int32_t>(std::floor(AValue / ASize)); };
-        const TRect visible = shown.Intersect({cellAt(clip.left() - ox, cw), cellAt(clip.top() - oy, ch),
-                                               cellAt(clip.right() - ox, cw) + 1, cellAt(clip.bottom() - oy, ch) + 1});
         for (int32_t r = visible.Top; r < visible.Bottom; ++r)
             for (int32_t c = visible.Left; c < visible.Right; ++c) {
                 TMapCell cell = map->GetCell(c, r);
