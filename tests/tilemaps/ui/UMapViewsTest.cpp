@@ -328,7 +328,8 @@ TEST_F(MapViews, AnimationStepsLeaveWhatAWholeRepaintPaints)
     view.repaint();
     settle();
     timer->stop();
-    const int64_t now = (view.AnimationTime() / 200 + 1) * 200 + 100;
+    // Two frames of 100 ms: the next multiple of 100 ms changes the frame.
+    const int64_t now = (view.AnimationTime() / 100 + 1) * 100;
     spy.Paints.clear();
     view.AnimationTick(now);
     timer->stop();
