@@ -272,14 +272,14 @@ void BM_MapWindowStrokeMove(benchmark::State& AState)
     AState.counters["max_ms"] = worst;
 }
 
-// The window idle in map mode for two seconds of event loop while animated tiles play: one tile
-// spread over the map (1 cell in 16: even columns, a row in 8), every tile (every cell in
-// view), every tile at two paces. "cpu_pct" is the process's processor time (every thread)
+// The window idle in map mode for two seconds of event loop: no animated tile (the floor), one tile
+// spread over the map playing (1 cell in 16: even columns, a row in 8), every tile (every cell
+// in view), every tile at two paces. "cpu_pct" is the process's processor time (every thread)
 // over the wall time, in percent of one core; "ui_thread_pct" the interface thread's alone;
 // "paints" the map view's paint events and "rects" the rectangles of their regions, per paint.
 void BM_MapWindowIdleAnimated(benchmark::State& AState)
 {
-    TWindowBench bench(static_cast<TWindowBench::TAnimated>(AState.range(0) + 1));
+    TWindowBench bench(static_cast<TWindowBench::TAnimated>(AState.range(0)));
     RunWindow();
     struct TPaintCount : QObject {
         int64_t Paints = 0, Rects = 0;
@@ -315,7 +315,7 @@ void BM_MapWindowIdleAnimated(benchmark::State& AState)
 
 } // namespace
 
-BENCHMARK(BM_MapWindowIdleAnimated)->DenseRange(0, 2)->ArgName("one_every_twopaces")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapWindowIdleAnimated)->DenseRange(0, 3)->ArgName("none_one_every_twopaces")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWindowPixelEdit)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWindowStrokeMove)
     ->DenseRange(0, 2)

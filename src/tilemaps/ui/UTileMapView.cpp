@@ -180,25 +180,27 @@ void TTileMapView::ThemeChanged()
 
 namespace {
 
-// ACount pixels of a row of an opaque 32-bit picture from AX, AY, under a premultiplied colour
-// laid over them as Qt blends a solid colour (source over, its rounding).
-void BlendPixels(QImage& AImage, int AX, int AY, int ACount, QRgb AColour)
+// ACount pixels of an opaque 32-bit picture from AX, AY, a row of them (AAcross) or a column,
+// under a premultiplied colour laid over them as Qt blends a solid colour (source over, its
+// rounding).
+void BlendPixels(QImage& AImage, int AX, int AY, int ACount, bool AAcross, QRgb AColour)
 {
-    auto* row = reinterpret_cast<QRgb*>(AImage.scanLine(AY)) + AX;
+    const qsizetype step = AAcross ? 1 : AImage.bytesPerLine() / 4;
+    QRgb* pixel = reinterpret_cast<QRgb*>(AImage.bits() + AY * AImage.bytesPerLine()) + AX;
     const uint keep = 255 - qAlpha(AColour);
-    if (keep == 0) {
-        std::fill(row, row + ACount, AColour);
-        return;
-    }
-    for (int i = 0; i < ACount; ++i) {
-        uint x = row[i];
+    for (int i = 0; i < ACount; ++i, pixel += step) {
+        if (keep == 0) {
+            *pixel = AColour;
+            continue;
+        }
+        uint x = *pixel;
         uint t = (x & 0xff00ff) * keep;
         t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
         t &= 0xff00ff;
         x = ((x >> 8) & 0xff00ff) * keep;
         x = x + ((x >> 8) & 0xff00ff) + 0x800080;
         x &= 0xff00ff00;
-        row[i] = AColour + (x | t);
+        *pixel = AColour + (x | t);
     }
 }
 
@@ -633,22 +635,21 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
             }
         if (composed) {
             composer.reset();
-            // Grid lines one device pixel wide over the tiles, blended here a pixel at a time:
-            // Qt draws a tall line a span per row.
+            // Grid lines one device pixel wide over the tiles, blended here: Qt draws a tall line
+            // a span per row.
             if (grid && !visible.IsEmpty()) {
                 const QRgb colour = qPremultiply(gridColor.rgba());
                 const int top = std::max(static_cast<int>(oy + visible.Top * ch), whole.top());
                 const int bottom = std::min(static_cast<int>(oy + visible.Bottom * ch), whole.bottom() + 1);
                 for (int32_t c = visible.Left; c <= visible.Right; ++c) {
                     const int x = static_cast<int>(ox + c * cw) - (c == map->Width() ? 1 : 0);
-                    if (x >= whole.left() && x <= whole.right())
-                        for (int y = top; y < bottom; ++y) BlendPixels(FCompose, x, y, 1, colour);
+                    if (x >= whole.left() && x <= whole.right() && bottom > top) BlendPixels(FCompose, x, top, bottom - top, false, colour);
                 }
                 const int left = std::max(static_cast<int>(ox + visible.Left * cw), whole.left());
                 const int right = std::min(static_cast<int>(ox + visible.Right * cw), whole.right() + 1);
                 for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
                     const int y = static_cast<int>(oy + r * ch) - (r == map->Height() ? 1 : 0);
-                    if (y >= whole.top() && y <= whole.bottom() && right > left) BlendPixels(FCompose, left, y, right - left, colour);
+                    if (y >= whole.top() && y <= whole.bottom() && right > left) BlendPixels(FCompose, left, y, right - left, true, colour);
                 }
             }
             APainter.drawImage(whole.topLeft(), FCompose, whole);
