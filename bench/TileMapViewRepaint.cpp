@@ -1,12 +1,15 @@
 // The tile-map view on a 256 x 256 map of 16-pixel tiles, 1920 x 1080 device pixels on the
 // offscreen platform, at zoom 1 and 4: the whole widget repainted, and one-cell stroke of the
 // map brush through the view's mouse events (press and release on one cell, alternating two
-// tiles so every stroke changes the map and ends in an undo step) followed by the repaint.
+// tiles so every stroke changes the map and ends in an undo step) followed by the repaint; and
+// one change of animation frame with every tile of the map animated, at one pace (every cell
+// changes) or at two (a scattered half of the cells changes), with the repaint it sets off.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,9 +74,22 @@ struct TMapBench {
     std::unique_ptr<TToolRegistry> Registry;
     std::unique_ptr<TTileMapView> View;
 
-    explicit TMapBench(int32_t AZoom)
+    // APaces: 0 no animated tile; 1 every tile 4 frames of 100 ms; 2 half of them 3 frames of
+    // 150 ms instead, those of odd sheet columns (a checkerboard on the map).
+    explicit TMapBench(int32_t AZoom, int32_t APaces = 0)
     {
         MapBenchApplication();
+        if (APaces > 0) {
+            auto tileset = Document->Tileset()->Clone();
+            for (int32_t r = 0; r < 8; ++r)
+                for (int32_t c = 0; c < 8; ++c) {
+                    const bool slow = APaces == 2 && c % 2 == 1;
+                    TTileInfo& tile = tileset->EnsureTile(c, r);
+                    tile.SetFrames(slow ? 3 : 4, 100);
+                    if (slow) tile.Durations = {150, 150, 150};
+                }
+            Document->SetTileset(tileset.get());
+        }
         Context.SetDocument(Document.get());
         Registry = CreateMapToolRegistry(Context, Map);
         View = std::make_unique<TTileMapView>();
@@ -118,7 +134,29 @@ void BM_TileMapViewOneCellStroke(benchmark::State& AState)
     }
 }
 
+// The view's own timer is stopped after each step, so the clock is the benchmark's: each
+// iteration moves to the next multiple of 50 ms, where at one pace every second step and at two
+// paces every step changes frames.
+void BM_TileMapViewAnimationStep(benchmark::State& AState)
+{
+    TMapBench bench(static_cast<int32_t>(AState.range(0)), static_cast<int32_t>(AState.range(1)));
+    QTimer* timer = bench.View->findChild<QTimer*>();
+    bench.View->repaint();
+    int64_t now = (bench.View->AnimationTime() / 300 + 1) * 300;
+    for (auto _ : AState) {
+        bench.View->AnimationTick(now);
+        if (timer) timer->stop();
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+        now += 50;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_TileMapViewAnimationStep)
+    ->ArgsProduct({{1, 4}, {1, 2}})
+    ->ArgNames({"zoom", "paces"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileMapViewWholeRepaint)->Arg(1)->Arg(4)->ArgName("zoom")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TileMapViewOneCellStroke)->Arg(1)->Arg(4)->ArgName("zoom")->Unit(benchmark::kMillisecond);

@@ -5,14 +5,15 @@
 // first event until every repaint and deferred redraw the edit set off has run (a quarter of a
 // second of event loop after it, idle time not counted), so the figure holds on a loaded
 // machine; "idle_ms" is the same quarter second with no edit, the floor the window's own
-// timers set. "undo_kb" is the undo memory of one edit. The idle row: the window left alone in
-// map mode while one animated tile, spread over the map, plays.
+// timers set. "undo_kb" is the undo memory of one edit. The idle rows: the window left alone in
+// map mode while animated tiles play, one tile spread over the map or every tile of it.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <ctime>
@@ -80,17 +81,28 @@ struct TWindowBench {
     std::unique_ptr<TFormMain> Form;
     TTileMapView* View = nullptr;
 
-    // AAnimated: tile (0, 0) of the map plays 4 frames of 100 ms (1 cell in 64 holds it).
-    explicit TWindowBench(bool AAnimated = false)
+    // AAnimated: the map's tiles that play 4 frames of 100 ms, tile (0, 0) alone (1 cell in 16
+    // holds it) or every tile of the sheet (every cell of the map); or every tile at two paces,
+    // the tiles of even sheet columns 4 frames of 100 ms and the others 3 of 150 ms (a
+    // checkerboard on the map), so that most changes move a scattered half of the cells.
+    enum class TAnimated { None, OneTile, EveryTile, TwoPaces };
+    explicit TWindowBench(TAnimated AAnimated = TAnimated::None)
     {
         MapBenchApplication();
         Form = std::make_unique<TFormMain>(&Args);
         Form->resize(1600, 1000);
         Form->show();
         std::unique_ptr<TSpriteDocument> document = WindowMapDocument();
-        if (AAnimated) {
+        if (AAnimated != TAnimated::None) {
             auto tileset = document->Tileset()->Clone();
-            tileset->EnsureTile(0, 0).SetFrames(4, 100);
+            const int32_t side = AAnimated == TAnimated::OneTile ? 1 : 8;
+            for (int32_t r = 0; r < side; ++r)
+                for (int32_t c = 0; c < side; ++c) {
+                    const bool slow = AAnimated == TAnimated::TwoPaces && c % 2 == 1;
+                    TTileInfo& tile = tileset->EnsureTile(c, r);
+                    tile.SetFrames(slow ? 3 : 4, 100);
+                    if (slow) tile.Durations = {150, 150, 150};
+                }
             document->SetTileset(tileset.get());
         }
         Form->OpenDocument(std::move(document), "");
@@ -260,13 +272,26 @@ void BM_MapWindowStrokeMove(benchmark::State& AState)
     AState.counters["max_ms"] = worst;
 }
 
-// The window idle in map mode for two seconds of event loop while an animated tile spread over
-// the map plays: "cpu_pct" is the process's processor time (every thread) over the wall time, in
-// percent of one core; "ui_thread_pct" the interface thread's alone.
+// The window idle in map mode for two seconds of event loop: no animated tile (the floor), one tile
+// spread over the map playing (1 cell in 16: even columns, a row in 8), every tile (every cell
+// in view), every tile at two paces. "cpu_pct" is the process's processor time (every thread)
+// over the wall time, in percent of one core; "ui_thread_pct" the interface thread's alone;
+// "paints" the map view's paint events and "rects" the rectangles of their regions, per paint.
 void BM_MapWindowIdleAnimated(benchmark::State& AState)
 {
-    TWindowBench bench(true);
+    TWindowBench bench(static_cast<TWindowBench::TAnimated>(AState.range(0)));
     RunWindow();
+    struct TPaintCount : QObject {
+        int64_t Paints = 0, Rects = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            if (AEvent->type() != QEvent::Paint) return false;
+            ++Paints;
+            Rects += static_cast<QPaintEvent*>(AEvent)->region().rectCount();
+            return false;
+        }
+    } count;
+    bench.View->installEventFilter(&count);
     double cpu = 0, wall = 0, ui = 0;
     for (auto _ : AState) {
         const double cpuStart = ClockMs(CLOCK_PROCESS_CPUTIME_ID), wallStart = ClockMs(CLOCK_MONOTONIC);
@@ -283,11 +308,14 @@ void BM_MapWindowIdleAnimated(benchmark::State& AState)
     AState.counters["cpu_pct"] = wall > 0 ? 100 * cpu / wall : 0;
     AState.counters["ui_thread_pct"] = wall > 0 ? 100 * ui / wall : 0;
     AState.counters["animating"] = bench.View->Animating() ? 1 : 0;
+    bench.View->removeEventFilter(&count);
+    AState.counters["paints"] = static_cast<double>(count.Paints);
+    AState.counters["rects"] = count.Paints > 0 ? static_cast<double>(count.Rects) / static_cast<double>(count.Paints) : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_MapWindowIdleAnimated)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapWindowIdleAnimated)->DenseRange(0, 3)->ArgName("none_one_every_twopaces")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWindowPixelEdit)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWindowStrokeMove)
     ->DenseRange(0, 2)

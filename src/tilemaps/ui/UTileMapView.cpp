@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "algorithms/UCompositor.h"
 #include "export/UTileMapRender.h"
@@ -171,7 +173,76 @@ void TTileMapView::ThemeChanged()
 {
     const TThemeTokens tokens = Tokens();
     FChecker = MakeCheckerBrush(tokens.Colors.CheckerA, tokens.Colors.CheckerB, 4);
+    FCheckerLayer = {};
+    FCheckerOpaque = (tokens.Colors.CheckerA >> 24) == 0xFF && (tokens.Colors.CheckerB >> 24) == 0xFF;
     update();
+}
+
+namespace {
+
+// ACount pixels of an opaque 32-bit picture from AX, AY, a row of them (AAcross) or a column,
+// under a premultiplied colour laid over them as Qt blends a solid colour (source over, its
+// rounding).
+void BlendPixels(QImage& AImage, int AX, int AY, int ACount, bool AAcross, QRgb AColour)
+{
+    const qsizetype step = AAcross ? 1 : AImage.bytesPerLine() / 4;
+    QRgb* pixel = reinterpret_cast<QRgb*>(AImage.bits() + AY * AImage.bytesPerLine()) + AX;
+    const uint keep = 255 - qAlpha(AColour);
+    for (int i = 0; i < ACount; ++i, pixel += step) {
+        if (keep == 0) {
+            *pixel = AColour;
+            continue;
+        }
+        uint x = *pixel;
+        uint t = (x & 0xff00ff) * keep;
+        t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+        t &= 0xff00ff;
+        x = ((x >> 8) & 0xff00ff) * keep;
+        x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+        x &= 0xff00ff00;
+        *pixel = AColour + (x | t);
+    }
+}
+
+} // namespace
+
+bool TTileMapView::EnsureComposeLayers()
+{
+    const double s = Scale();
+    const QSize size(static_cast<int>(std::ceil(width() * s)), static_cast<int>(std::ceil(height() * s)));
+    if (size.isEmpty()) return false;
+    if (FCompose.size() != size) FCompose = QImage(size, QImage::Format_RGB32);
+    return !FCompose.isNull();
+}
+
+void TTileMapView::CopyRows(const QImage& ATile, const QPoint& ACorner, const QRect& APart)
+{
+    // FCompose is never shared: bits does not copy it.
+    const QRect part = APart.intersected(FCompose.rect());
+    if (part.isEmpty()) return;
+    const size_t bytes = static_cast<size_t>(part.width()) * 4;
+    const qsizetype to = FCompose.bytesPerLine(), from = ATile.bytesPerLine();
+    uchar* target = FCompose.bits() + part.top() * to + static_cast<qsizetype>(part.left()) * 4;
+    const uchar* source = ATile.constBits() + (part.top() - ACorner.y()) * from + static_cast<qsizetype>(part.left() - ACorner.x()) * 4;
+    for (int32_t y = part.top(); y <= part.bottom(); ++y, target += to, source += from) std::memcpy(target, source, bytes);
+}
+
+void TTileMapView::EnsureCheckerLayer(double AOriginX, double AOriginY)
+{
+    const QSize pattern = FChecker.textureImage().size();
+    const double s = Scale();
+    const QSize size(static_cast<int>(std::ceil(width() * s)), static_cast<int>(std::ceil(height() * s)));
+    const auto phase = [](double AOrigin, int APeriod) {
+        const int value = static_cast<int>(std::lround(AOrigin)) % APeriod;
+        return value < 0 ? value + APeriod : value;
+    };
+    const QPoint origin(phase(AOriginX, pattern.width()), phase(AOriginY, pattern.height()));
+    if (FCheckerLayer.size() == size && FCheckerPhase == origin) return;
+    FCheckerLayer = QImage(size, QImage::Format_RGB32);
+    FCheckerPhase = origin;
+    QPainter painter(&FCheckerLayer);
+    painter.setBrushOrigin(origin);
+    painter.fillRect(FCheckerLayer.rect(), FChecker);
 }
 
 void TTileMapView::EnsureAtlas()
@@ -190,7 +261,12 @@ const QImage* TTileMapView::TileImage(const TMapCell& ACell, const TTileset*)
     if (found != FTiles.end()) return &found->second;
     EnsureAtlas();
     const TRgbaImage tile = ExtractMapTile(FAtlas, GetDocument()->Sheet().CellRect(ACell.X, ACell.Y), ACell.Flags);
-    return &FTiles.emplace(key, PremultipliedImage(tile)).first->second;
+    QImage image = PremultipliedImage(tile);
+    // An opaque tile is kept without its alpha: drawn over the checkerboard it is then copied,
+    // not blended, to the same pixels.
+    if (!image.isNull() && std::all_of(tile.Pixels.begin(), tile.Pixels.end(), [](TAlphaColor APixel) { return (APixel >> 24) == 0xFF; }))
+        image = image.convertToFormat(QImage::Format_RGB32);
+    return &FTiles.emplace(key, std::move(image)).first->second;
 }
 
 void TTileMapView::FitToView()
@@ -474,53 +550,116 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
     for (const QRect& area : ARegion) {
         const QRectF box = QRectF(area.left() * s, area.top() * s, area.width() * s, area.height() * s)
                                .intersected(QRectF(0, 0, controlWidth, controlHeight));
-        APainter.fillRect(box, ToQColor(colors.CanvasSurround));
-        // Checkerboard under the map, anchored at its corner.
         const QRectF clip = mapRect.intersected(box);
-        if (clip.isEmpty()) continue;
-        APainter.setBrushOrigin(QPointF(ox, oy));
-        FillTexturedBands(APainter, clip, FChecker);
+        // An opaque checkerboard and the tiles over it are put together in a picture of their
+        // own, whole device pixels only, and copied in one piece: the surround shows only
+        // beside the map, and an opaque tile at zoom 1 is copied a row at a time, not drawn.
+        // Every pixel of it lies in a cell walked below, or nothing of FCompose's past shows.
         const auto cellAt = [](double AValue, double ASize) { return static_cast<int32_t>(std::floor(AValue / ASize)); };
-        const TRect visible = shown.Intersect({cellAt(clip.left() - ox, cw), cellAt(clip.top() - oy, ch),
-                                               cellAt(clip.right() - ox, cw) + 1, cellAt(clip.bottom() - oy, ch) + 1});
+        const TRect visible = clip.isEmpty() ? TRect{}
+                                             : shown.Intersect({cellAt(clip.left() - ox, cw), cellAt(clip.top() - oy, ch),
+                                                                cellAt(clip.right() - ox, cw) + 1, cellAt(clip.bottom() - oy, ch) + 1});
+        const QRect whole = clip.toAlignedRect();
+        const bool composed = FCheckerOpaque && !clip.isEmpty() && QRectF(whole) == clip &&
+                              QRectF(ox + visible.Left * cw, oy + visible.Top * ch, visible.Width() * cw, visible.Height() * ch)
+                                  .contains(clip) &&
+                              EnsureComposeLayers();
+        if (!composed) {
+            APainter.fillRect(box, ToQColor(colors.CanvasSurround));
+        } else {
+            for (const QRect& beside : QRegion(box.toAlignedRect()) - QRegion(whole))
+                APainter.fillRect(beside, ToQColor(colors.CanvasSurround));
+        }
+        if (clip.isEmpty()) continue;
+        // Checkerboard under the map, anchored at its corner; put together, only under the
+        // cells that show it, before their tiles.
+        // A painter on FCompose only for what is not copied (a tile with alpha, a cross).
+        std::optional<QPainter> composer;
+        const auto tiles = [&]() -> QPainter& {
+            if (!composed) return APainter;
+            if (!composer) {
+                composer.emplace(&FCompose);
+                composer->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
+            return *composer;
+        };
+        if (composed) {
+            EnsureCheckerLayer(ox, oy);
+        } else {
+            APainter.setBrushOrigin(QPointF(ox, oy));
+            FillTexturedBands(APainter, clip, FChecker);
+        }
         for (int32_t r = visible.Top; r < visible.Bottom; ++r)
             for (int32_t c = visible.Left; c < visible.Right; ++c) {
                 TMapCell cell = map->GetCell(c, r);
-                if (cell.IsEmpty()) continue;
                 const QRectF target(ox + c * cw, oy + r * ch, cw, ch);
                 const QRectF part = target.intersected(clip);
                 if (part.isEmpty()) continue;
-                if (cell.X >= sheet.Columns || cell.Y >= sheet.Rows) {
-                    const bool whole = part == target;
-                    if (!whole) {
-                        APainter.save();
-                        APainter.setClipRect(part, Qt::IntersectClip);
+                const QImage* image = nullptr;
+                if (!cell.IsEmpty() && cell.X < sheet.Columns && cell.Y < sheet.Rows) {
+                    if (FPlayAnimations)
+                        if (const TTileInfo* info = tileset->Tile(cell.X, cell.Y); info && info->Frames > 1)
+                            cell.X = static_cast<int16_t>(std::min(sheet.Columns - 1, cell.X + info->FrameAt(FAnimTime)));
+                    image = TileImage(cell, tileset);
+                }
+                if (composed) {
+                    if (image && image->format() == QImage::Format_RGB32 && image->width() == cw && image->height() == ch) {
+                        CopyRows(*image, target.topLeft().toPoint(), part.toAlignedRect());
+                        continue;
                     }
-                    APainter.setPen(warningPen);
-                    APainter.drawLine(target.topLeft(), target.bottomRight());
-                    APainter.drawLine(target.topRight(), target.bottomLeft());
-                    if (!whole) APainter.restore();
+                    CopyRows(FCheckerLayer, QPoint(0, 0), part.toAlignedRect());
+                }
+                if (cell.IsEmpty()) continue;
+                if (cell.X >= sheet.Columns || cell.Y >= sheet.Rows) {
+                    QPainter& painter = tiles();
+                    const bool inside = part == target;
+                    if (!inside) {
+                        painter.save();
+                        painter.setClipRect(part, Qt::IntersectClip);
+                    }
+                    painter.setPen(warningPen);
+                    painter.drawLine(target.topLeft(), target.bottomRight());
+                    painter.drawLine(target.topRight(), target.bottomLeft());
+                    if (!inside) painter.restore();
                     continue;
                 }
-                if (FPlayAnimations)
-                    if (const TTileInfo* info = tileset->Tile(cell.X, cell.Y); info && info->Frames > 1)
-                        cell.X = static_cast<int16_t>(std::min(sheet.Columns - 1, cell.X + info->FrameAt(FAnimTime)));
-                const QImage* image = TileImage(cell, tileset);
                 if (!image) continue;
                 if (part == target) {
-                    APainter.drawImage(target, *image);
+                    tiles().drawImage(target, *image);
                 } else {
                     const double kx = image->width() / cw, ky = image->height() / ch;
-                    APainter.drawImage(part, *image,
-                                       QRectF((part.left() - target.left()) * kx, (part.top() - target.top()) * ky,
-                                              part.width() * kx, part.height() * ky));
+                    tiles().drawImage(part, *image,
+                                    QRectF((part.left() - target.left()) * kx, (part.top() - target.top()) * ky,
+                                           part.width() * kx, part.height() * ky));
                 }
             }
+        if (composed) {
+            composer.reset();
+            // Grid lines one device pixel wide over the tiles, blended here: Qt draws a tall line
+            // a span per row.
+            if (grid && !visible.IsEmpty()) {
+                const QRgb colour = qPremultiply(gridColor.rgba());
+                const int top = std::max(static_cast<int>(oy + visible.Top * ch), whole.top());
+                const int bottom = std::min(static_cast<int>(oy + visible.Bottom * ch), whole.bottom() + 1);
+                for (int32_t c = visible.Left; c <= visible.Right; ++c) {
+                    const int x = static_cast<int>(ox + c * cw) - (c == map->Width() ? 1 : 0);
+                    if (x >= whole.left() && x <= whole.right() && bottom > top) BlendPixels(FCompose, x, top, bottom - top, false, colour);
+                }
+                const int left = std::max(static_cast<int>(ox + visible.Left * cw), whole.left());
+                const int right = std::min(static_cast<int>(ox + visible.Right * cw), whole.right() + 1);
+                for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
+                    const int y = static_cast<int>(oy + r * ch) - (r == map->Height() ? 1 : 0);
+                    if (y >= whole.top() && y <= whole.bottom() && right > left) BlendPixels(FCompose, left, y, right - left, true, colour);
+                }
+            }
+            APainter.drawImage(whole.topLeft(), FCompose, whole);
+        }
         if (visible.IsEmpty()) continue;
         // Grid lines one device pixel wide. A region of one rectangle (the whole view, a few
         // cells) clips them to it; the many small rectangles of an animation step get them
         // as fills of their own pixels (short ones: a tall fill goes to Qt's threads).
-        if (grid && ARegion.rectCount() == 1) {
+        if (composed) {
+        } else if (grid && ARegion.rectCount() == 1) {
             APainter.save();
             APainter.setClipRect(clip, Qt::IntersectClip);
             APainter.setPen(QPen(gridColor, 1));
@@ -566,8 +705,13 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
                 const TMapCell cell = brush.At(dx, dy);
                 const int32_t x = FHover.X + dx, y = FHover.Y + dy;
                 if (cell.IsEmpty() || !map->InBounds(x, y) || cell.X >= sheet.Columns || cell.Y >= sheet.Rows) continue;
+                // Blended at the brush's opacity with the alpha of a premultiplied picture, as
+                // every tile was drawn, whether the tile is opaque or not.
                 if (const QImage* image = TileImage(cell, tileset))
-                    APainter.drawImage(QRectF(ox + x * cw, oy + y * ch, cw, ch), *image);
+                    APainter.drawImage(QRectF(ox + x * cw, oy + y * ch, cw, ch),
+                                       image->format() == QImage::Format_RGB32
+                                           ? image->convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                           : *image);
             }
         APainter.setOpacity(1.0);
     }
@@ -698,23 +842,44 @@ void TTileMapView::AnimationTick(int64_t ANow)
         any = true;
     }
     if (any) {
-        // The cells in row order, a run of neighbours in a row as one rectangle.
-        QRegion region;
-        QRect run;
+        // The cells in row order, a run of neighbours in a row as one rectangle; and each row's
+        // changed cells from its first to its last, for the region of many rectangles.
+        QRegion region, rows;
+        QRect run, row;
         int32_t runRow = -1, runEnd = -1;
+        int64_t cells = 0;
         for (const TAnimatedCell& cell : FAnimCells) {
             if (!changed[static_cast<size_t>(cell.Tile)]) continue;
+            ++cells;
             const QRect area = CellPictureArea(cell.Column, cell.Row);
             if (cell.Row == runRow && cell.Column == runEnd) {
                 run = run.united(area);
             } else {
                 if (!run.isEmpty()) region += run;
+                if (cell.Row != runRow) {
+                    if (!row.isEmpty()) rows += row;
+                    row = QRect();
+                }
                 run = area;
                 runRow = cell.Row;
             }
+            row = row.united(area);
             runEnd = cell.Column + 1;
         }
         if (!run.isEmpty()) region += run;
+        if (!row.isEmpty()) rows += row;
+        // Qt clips every drawing of a paint against each rectangle of its region and hands each
+        // one on to the window on its own: past a few rectangles, where the changed cells fill
+        // most of the rows they lie in, a repaint of the cells between them too (the same pixels
+        // again, copied from pictures at hand) costs less. Scattered cells keep their own.
+        constexpr int kFewRects = 16;
+        if (region.rectCount() > kFewRects) {
+            const QRect one = CellPictureArea(0, 0);
+            int64_t rowCells = 0;
+            for (const QRect& band : rows)
+                rowCells += static_cast<int64_t>(band.width()) * band.height() / std::max<int64_t>(1, int64_t{one.width()} * one.height());
+            if (cells * 3 >= rowCells) region = rows.rectCount() > kFewRects ? QRegion(rows.boundingRect()) : rows;
+        }
         update(region.intersected(rect()));
     }
     ArmAnimationTimer();

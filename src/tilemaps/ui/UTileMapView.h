@@ -114,6 +114,13 @@ private:
     QRect CellsArea(const TRect& ACells) const;
     QRect HoverArea() const;
     const QImage* TileImage(const TMapCell& ACell, const TTileset* ATileset);
+    // FCompose at the control's size (device pixels); false for an empty control.
+    bool EnsureComposeLayers();
+    // FCheckerLayer for the map's corner at AOriginX, AOriginY (an opaque checkerboard only).
+    void EnsureCheckerLayer(double AOriginX, double AOriginY);
+    // The rows of an opaque picture (a tile of the cell's own size, the checkerboard) whose
+    // corner lies at ACorner of FCompose, over APart of FCompose.
+    void CopyRows(const QImage& ATile, const QPoint& ACorner, const QRect& APart);
     void EnsureAtlas();
     void InvalidateAll();
     double Scale() const;
@@ -125,6 +132,7 @@ private:
     std::shared_ptr<ITool> FTool;
     TRgbaImage FAtlas;
     bool FAtlasValid = false;
+    // The tiles' pictures, premultiplied; an opaque one without alpha (Format_RGB32).
     std::unordered_map<uint64_t, QImage> FTiles;
     std::vector<bool> FMissing;
     bool FMissingValid = false;
@@ -132,6 +140,14 @@ private:
     TRect FMissingDirty;
     bool FShowMissing = true;
     QBrush FChecker;
+    // An opaque checkerboard is copied from FCheckerLayer, the control's size filled with it in
+    // the phase FCheckerPhase (the map corner's place modulo the pattern's size).
+    bool FCheckerOpaque = true;
+    QImage FCheckerLayer;
+    QPoint FCheckerPhase{-1, -1};
+    // Where the checkerboard and the tiles of a rectangle are put together before one copy to
+    // the control (device pixels, the control's size).
+    QImage FCompose;
     TMapViewport FViewport;
     bool FFitted = false;
     bool FFollowsFit = false;  // fitted by the view itself, not moved by the user since

@@ -5,6 +5,7 @@
 
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +30,25 @@ namespace qm {
 namespace {
 
 using test::TTilesetDocFixture;
+
+// The regions of the paint events of the widget it filters.
+struct TPaintSpy : QObject {
+    std::vector<QRegion> Paints;
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint) Paints.push_back(static_cast<QPaintEvent*>(AEvent)->region());
+        return false;
+    }
+};
+
+// Posted events (updates among them) and what they set off, delivered.
+void SettleEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+}
 
 // A tileset of 4 x 3 cells of 16 pixels, each cell filled with its own colour, a 10 x 8 map.
 class MapViews : public test::TItalianUiTest {
@@ -196,21 +216,9 @@ TEST_F(MapViews, AnimatedTilesRepaintTheirOwnCellsOnlyWhenTheirFrameChanges)
     EXPECT_TRUE(timer->isSingleShot());
     EXPECT_GT(timer->remainingTime(), 1000);
 
-    struct TPaintSpy : QObject {
-        std::vector<QRegion> Paints;
-        bool eventFilter(QObject*, QEvent* AEvent) override
-        {
-            if (AEvent->type() == QEvent::Paint) Paints.push_back(static_cast<QPaintEvent*>(AEvent)->region());
-            return false;
-        }
-    } spy;
+    TPaintSpy spy;
     view.installEventFilter(&spy);
-    const auto settle = [] {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QApplication::processEvents();
-        }
-    };
+    const auto settle = SettleEvents;
     const auto cells = [&](std::initializer_list<std::pair<int32_t, int32_t>> ACells) {
         QRegion region;
         for (const auto& [x, y] : ACells) region += QRect(view.CellCentre(x, y).toPoint() - QPoint(32, 32), QSize(64, 64));
@@ -233,6 +241,104 @@ TEST_F(MapViews, AnimatedTilesRepaintTheirOwnCellsOnlyWhenTheirFrameChanges)
     settle();
     ASSERT_EQ(spy.Paints.size(), 1u);
     EXPECT_EQ(spy.Paints[0], cells({{5, 1}}));
+    view.removeEventFilter(&spy);
+}
+
+// What the animation steps leave on the screen is what a whole repaint paints at the same
+// time, pixel for pixel: at zoom 1 (tiles copied a row at a time) and zoomed in, scrolled so
+// that cells at the edges show in part, with tiles that have alpha, empty cells, a crossed
+// cell and cells that do not move. A dense step over many scattered cells repaints in a few
+// rectangles; a step of a few cells repaints those cells alone.
+TEST_F(MapViews, AnimationStepsLeaveWhatAWholeRepaintPaints)
+{
+    // Tile (0, 0): 2 frames of 100 ms (columns 0, 1); tile (0, 1): 3 frames of 150 ms (columns
+    // 0 to 2 of row 1, column 1 half transparent). Both fill the map in a checkerboard, with an
+    // empty cell, a crossed cell and a still tile (3, 2) among them.
+    Docs.Document.Cel(0, 0).FillRect(TRect{16, 16, 24, 32}, 0);
+    Docs.Prepare([](TTileset& ATileset) {
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 10; ++x)
+                ATileset.Map().SetCell(x, y, TMapCell::Create(0, static_cast<int16_t>((x + y) % 2), static_cast<uint8_t>((x * 3 + y) % 8)));
+        ATileset.Map().SetCell(4, 4, TMapCell::Empty());
+        ATileset.Map().SetCell(5, 4, TMapCell::Create(4, 0, 0));
+        ATileset.Map().SetCell(6, 4, TMapCell::Create(3, 2, 0));
+        ATileset.EnsureTile(0, 0).SetFrames(2, 100);
+        ATileset.EnsureTile(0, 1).SetFrames(3, 150);
+        ATileset.EnsureTile(0, 1).Durations = {150, 150, 150};
+    });
+    TTileMapView view;
+    view.resize(400, 300);
+    view.SetContext(&Context);
+    view.SetMapContext(&Map);
+    view.SetDocument(&Docs.Document);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* timer = view.findChild<QTimer*>();
+    ASSERT_TRUE(timer);
+    TPaintSpy spy;
+    view.installEventFilter(&spy);
+    const auto settle = SettleEvents;
+    const auto screen = [&] {
+        return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    struct TCase {
+        int32_t Zoom;
+        float OriginX, OriginY;
+    };
+    for (const TCase& c : {TCase{1, 30, 20}, TCase{1, -5, -9}, TCase{3, -37, -23}, TCase{4, 11, -50}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.Zoom << " at " << c.OriginX << ", " << c.OriginY);
+        view.SetViewport(c.Zoom, {c.OriginX, c.OriginY});
+        view.repaint();
+        settle();
+        timer->stop();
+        // Steps of 50 ms from a multiple of 1800 ms, where both tiles show their first frame:
+        // 100, 150, 200 and 300 ms in one tile or both change their frames, at 50 and 250 ms
+        // neither does.
+        int64_t now = (view.AnimationTime() / 1800 + 1) * 1800;
+        int32_t painted = 0;
+        for (int step = 0; step < 7; ++step, now += 50) {
+            spy.Paints.clear();
+            view.AnimationTick(now);
+            timer->stop();
+            settle();
+            ASSERT_LE(spy.Paints.size(), 1u) << "step " << step;
+            if (step == 1 || step == 5) {
+                EXPECT_TRUE(spy.Paints.empty()) << "step " << step;
+            }
+            if (!spy.Paints.empty()) {
+                ++painted;
+                EXPECT_LE(spy.Paints[0].rectCount(), 16) << "step " << step;
+            }
+            const QImage shown = screen();
+            const QImage whole = view.Render().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(shown.size(), whole.size());
+            EXPECT_TRUE(shown == whole) << "step " << step;
+        }
+        EXPECT_GE(painted, 4);
+    }
+    // Two cells that change: their own two rectangles, and the same pixels as a whole repaint.
+    Docs.Prepare([](TTileset& ATileset) {
+        ATileset.EnsureTile(0, 1).SetFrames(1, 100);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 10; ++x) ATileset.Map().SetCell(x, y, TMapCell::Create(3, 2, 0));
+        ATileset.Map().SetCell(2, 3, TMapCell::Create(0, 0, 0));
+        ATileset.Map().SetCell(7, 5, TMapCell::Create(0, 0, 0));
+    });
+    view.SetViewport(1, {30, 20});
+    view.repaint();
+    settle();
+    timer->stop();
+    // Two frames of 100 ms: the next multiple of 100 ms changes the frame.
+    const int64_t now = (view.AnimationTime() / 100 + 1) * 100;
+    spy.Paints.clear();
+    view.AnimationTick(now);
+    timer->stop();
+    settle();
+    ASSERT_EQ(spy.Paints.size(), 1u);
+    QRegion cells;
+    for (const auto& [x, y] : {std::pair{2, 3}, {7, 5}}) cells += QRect(view.CellCentre(x, y).toPoint() - QPoint(8, 8), QSize(16, 16));
+    EXPECT_EQ(spy.Paints[0], cells);
+    EXPECT_TRUE(screen() == view.Render().convertToFormat(QImage::Format_RGB32));
     view.removeEventFilter(&spy);
 }
 
