@@ -308,7 +308,9 @@ TEST_F(TypedValues, TheDurationsThatTabReachesAfterTheFramesQuestionAreTypedOver
             auto* box = qobject_cast<QMessageBox*>(&ADialog);
             ASSERT_NE(box, nullptr);
             question = box->text().toStdString();
-            // Enter takes the proposed answer, as from a keyboard.
+            // "No" is the preselected answer: the user who wants the frames moves to "Sì" and
+            // presses Enter, as from a keyboard.
+            test::RealKey(box, Qt::Key_Tab);
             test::RealKey(box, Qt::Key_Return);
         },
         [&] { test::RealKey(Form.get(), Qt::Key_Tab); });
