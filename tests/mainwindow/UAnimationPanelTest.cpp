@@ -188,8 +188,11 @@ TEST_F(AnimationPanel, EveryControlOfTheRowShowsWholeOnANarrowWindowInEveryLangu
                 if (qobject_cast<QCheckBox*>(control) || qobject_cast<QLabel*>(control)) {
                     EXPECT_GE(control->width(), control->sizeHint().width()) << "its text whole";
                 }
-                for (QWidget* other : controls)
-                    if (other != control) EXPECT_FALSE(control->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+                for (QWidget* other : controls) {
+                    if (other != control) {
+                        EXPECT_FALSE(control->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+                    }
+                }
             }
             const QRect caption = Child<QLabel>("DurationCaption")->geometry();
             EXPECT_NEAR(caption.center().y(), Child<QSpinBox>("DurationSpin")->geometry().center().y(), 2) << "beside its box";

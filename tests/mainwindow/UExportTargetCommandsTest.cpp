@@ -492,7 +492,9 @@ TEST_F(ExportTargetCommands, TheStatusNamesTheFilesAVariantsSuffixWrote)
         for (size_t i = 1; i < c.Named.size(); ++i) expected += ", " + c.Named[i];
         EXPECT_EQ(Status(), expected);
         for (const std::string& name : c.Named) EXPECT_EQ(ReaderVerdict(File(name)), "") << name;
-        if (c.Choice == 3) EXPECT_FALSE(std::filesystem::exists(File(c.Chosen))) << "the name chosen is not written";
+        if (c.Choice == 3) {
+            EXPECT_FALSE(std::filesystem::exists(File(c.Chosen))) << "the name chosen is not written";
+        }
     }
 }
 

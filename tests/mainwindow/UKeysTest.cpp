@@ -44,6 +44,7 @@
 #include "views/UPaletteView.h"
 #include "views/USidePanel.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UPixelIcon.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
 
@@ -384,11 +385,15 @@ TEST_F(FormKeys, F2RightAfterThePlusButtonRenamesTheNewLayer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     TLayersPart& layers = test::PartOf<TLayersPart>(*Form);
     QToolButton* plus = nullptr;
-    for (QToolButton* button : layers.LayersSection()->findChildren<QToolButton*>())
-        if (button->toolTip() == "Nuovo livello") plus = button;
+    for (QToolButton* button : layers.LayersSection()->Tools()->findChildren<QToolButton*>()) {
+        const auto* icon = static_cast<TPixelIcon*>(button->property("qmIcon").value<void*>());
+        if (icon && icon->GetIcon() == TIconId::Plus) plus = button;
+    }
     ASSERT_NE(plus, nullptr);
     for (const char* name : {"Ombre", "Luci"}) {
         SCOPED_TRACE(name);
+        // The window is active again once the question has gone, as a window manager makes it.
+        QApplication::setActiveWindow(Form.get());
         Form->CanvasView()->setFocus();
         const int32_t before = Document->LayerCount();
         test::RealClick(plus, plus->rect().center());
@@ -408,6 +413,7 @@ TEST_F(FormKeys, F2RightAfterThePlusButtonRenamesTheNewLayer)
         EXPECT_TRUE(Document->Selection().IsEmpty()) << "Ctrl+A reached the canvas";
     }
     // The menu's command adds a layer and the canvas keeps the keys.
+    QApplication::setActiveWindow(Form.get());
     Form->CanvasView()->setFocus();
     Form->FindAction("Livello/Nuovo livello")->trigger();
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Form->CanvasView()));

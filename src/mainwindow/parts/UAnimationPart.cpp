@@ -140,7 +140,8 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     Dock(row, TDockAlign::Top, QMargins(8, 6, 8, 2));
 
     const auto button = [&](TIconId AIcon, const char* AHint, std::function<void()> AOnClick, int32_t ALeft = 0) {
-        QToolButton* result = NewIconButton(row, theme, AIcon, Translate(AHint), std::move(AOnClick));
+        // Made without a parent, which would dock it: the row's own layout places it.
+        QToolButton* result = NewIconButton(nullptr, theme, AIcon, Translate(AHint), std::move(AOnClick));
         result->resize(26, 26);
         FAnimRow->AddWidget(result, QMargins(ALeft, 0, 2, 0));
         return result;

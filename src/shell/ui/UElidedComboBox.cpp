@@ -52,11 +52,15 @@ QStringList TElidedComboBox::FaceLines() const
     return lines;
 }
 
+int TElidedComboBox::HeightFor(qsizetype ALines) const
+{
+    return FOneLineHeight + std::max(0, static_cast<int>(ALines) - 1) * fontMetrics().lineSpacing();
+}
+
 void TElidedComboBox::FitHeight()
 {
     if (FOneLineHeight <= 0) return;
-    const int extra = (static_cast<int>(FaceLines().size()) - 1) * fontMetrics().lineSpacing();
-    const int height = FOneLineHeight + std::max(0, extra);
+    const int height = HeightFor(FaceLines().size());
     if (this->height() != height) resize(width(), height);
 }
 
@@ -79,6 +83,10 @@ void TElidedComboBox::paintEvent(QPaintEvent*)
     initStyleOption(&option);
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QStringList lines = FaceLines();
+    // A text set with the box's signals blocked (a language switch, a refill) is only seen here:
+    // the height follows once this paint is done.
+    if (FOneLineHeight > 0 && height() != HeightFor(lines.size()))
+        QMetaObject::invokeMethod(this, [this] { FitHeight(); }, Qt::QueuedConnection);
     if (lines.size() <= 1) {
         option.currentText = lines.value(0);
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);

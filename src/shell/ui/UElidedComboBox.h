@@ -27,6 +27,8 @@ protected:
 private:
     // The text's field on the face.
     QRect FieldRect() const;
+    // The box's height with ALines lines on its face.
+    int HeightFor(qsizetype ALines) const;
     // Takes the height of the lines the current text needs.
     void FitHeight();
 
