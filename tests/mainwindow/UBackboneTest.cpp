@@ -464,7 +464,8 @@ TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
     for (const char* language : {"it", "de", "fr"}) {
         Form->SetInterfaceLanguage(language);
         Form->SelectTool(Form->Registry()->Find("gradient"));
-        Form->SetStatusMessage(Translate("Salvato in ") + std::string(120, 'x') + ".quillmere");
+        // Longer than the bar, now that the empty fields on the left give it their room.
+        Form->SetStatusMessage(Translate("Salvato in ") + std::string(400, 'x') + ".quillmere");
         QApplication::processEvents();
         const QRect message = Form->StatusBar().Message()->geometry();
         const QRect keys = Form->StatusBar().Keys()->geometry();
@@ -488,7 +489,7 @@ TEST_F(Backbone, ThePointerOnACutMessageShowsItWhole)
     const std::string whole = "GIF esportata in /home/artista/Documenti/progetti/foresta/esportazioni/animazioni/"
                               "personaggi/eroe/versioni-definitive-per-il-gioco/eroe_che_corre_verso_destra.gif; "
                               "2 pixel semitrasparenti sono diventati pieni o trasparenti e 3 colori sono stati uniti";
-    for (const std::string& message : {whole, Translate("Salvato in ") + std::string(150, 'x') + ".quillmere"}) {
+    for (const std::string& message : {whole, Translate("Salvato in ") + std::string(400, 'x') + ".quillmere"}) {
         SCOPED_TRACE(message);
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
