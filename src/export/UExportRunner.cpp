@@ -682,6 +682,15 @@ std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, c
     return outputs;
 }
 
+std::string ExportTargetOutputsText(const TSpriteDocument& ADocument, const TExportTarget& ATarget)
+{
+    const std::vector<std::string> outputs = ExportTargetOutputs(ADocument, ATarget);
+    if (outputs.empty()) return ATarget.Path;
+    std::string text = outputs.front();
+    for (size_t i = 1; i < outputs.size(); ++i) text += ", " + PathFileName(outputs[i]);
+    return text;
+}
+
 std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
                                                  const std::vector<std::vector<std::string>>& ANamedFiles,
                                                  const TOutputsAlikeProc& AAlike)

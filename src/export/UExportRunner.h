@@ -116,6 +116,10 @@ struct TSharedOutputFile {
 // other files it writes beside them are its companions.
 std::vector<std::string> ExportTargetOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                              const std::string& AFolder = "");
+// The outputs a run of ATarget writes as a status line names them: the first one's path, then the
+// file names of the others beside it (one per palette variant), separated by ", "; the target's
+// Path when it plans none.
+std::string ExportTargetOutputsText(const TSpriteDocument& ADocument, const TExportTarget& ATarget);
 // Whether two outputs write the file AFile, which both write, alike.
 using TOutputsAlikeProc = std::function<bool(int32_t AOutput, int32_t AOther, const std::string& AFile)>;
 // The files predicted for more than one of the outputs where at least one of them is named for

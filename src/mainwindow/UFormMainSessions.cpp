@@ -194,6 +194,7 @@ void TFormMain::SaveViewState()
     view.Valid = true;
     if (FCanvasView) {
         FCanvasView->GetViewport(view.CanvasZoom, view.CanvasOrigin);
+        view.CanvasFitted = FCanvasView->KeepsFit();
         view.Onion = FCanvasView->GetOnion();
         view.CheckView = FCanvasView->GetCheckView();
         view.ShowIsolated = FCanvasView->GetShowIsolated();
@@ -271,7 +272,9 @@ void TFormMain::RestoreViewState(TDocumentViewState& AState)
     if (AState.FrameDataType >= 0) FContext->SetFrameDataType(AState.FrameDataType);
     if (FCanvasView) {
         FCanvasView->SetOnion(AState.Onion);
-        FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
+        // A fit is made again for the room the canvas has now.
+        if (AState.CanvasFitted) FCanvasView->FitToView();
+        else FCanvasView->SetViewport(AState.CanvasZoom, AState.CanvasOrigin);
     }
     SetOnionChecked(AState.Onion.Enabled);
     // The colour check shows the same way in every view of the colours; the menu follows.

@@ -27,8 +27,8 @@ namespace {
 // The menu bar's titles captioned again with an access key each, so that Alt with the letter
 // opens the menu in every language: a letter of its title (a to z, which every keyboard has) that
 // no other title and no command's Alt+letter key uses, the earliest free one, or one another title
-// gives up for a letter of its own; an "&" of the text itself stays a character, and a title
-// without a letter left has no key.
+// gives up for a letter of its own; an "&" of the text itself stays a character, a title with no
+// letter at all takes its first sign, and a title whose letters are all taken has no key.
 void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const std::vector<QAction*>& AActions,
                     const std::map<std::string, QAction*>& ADynamicActions)
 {
@@ -78,6 +78,15 @@ void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const
     for (size_t i = 0; i < menus.size(); ++i) {
         std::set<char16_t> tried;
         place(i, tried);
+    }
+    // A title with no letter at all ("?") takes its own sign, which no letter key can clash with:
+    // Alt with the key that types it opens the menu, as on other desktops.
+    for (size_t i = 0; i < menus.size(); ++i) {
+        bool letters = false;
+        for (qsizetype c = 0; c < titles[i].size(); ++c) letters = letters || titles[i][c].isLetter();
+        if (chosen[i] < 0 && !letters)
+            for (qsizetype c = 0; c < titles[i].size() && chosen[i] < 0; ++c)
+                if (titles[i][c].isPrint() && !titles[i][c].isSpace() && titles[i][c] != '&') chosen[i] = c;
     }
     for (size_t i = 0; i < menus.size(); ++i) {
         QString title = titles[i];

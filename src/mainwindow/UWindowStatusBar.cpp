@@ -1,10 +1,13 @@
 // The status bar's two free texts share its room: the message on the left of the free space and
-// the key hints at the right edge never overlap. A message is shown whole whenever it can be: on
-// one line beside the key hints when both fit, else on one line with the key hints cut or set
-// aside, else on two lines (the bar grows to hold them) beside the key hints or in their place.
-// Only a message too long even for that is drawn cut with an ellipsis after its last word that
-// fits, and shown whole in its tooltip (the label's text stays whole); the key hints, when cut,
-// are whole in theirs.
+// the key hints at the right edge never overlap. The fields on the left give their room while
+// they are empty (no pointer on the canvas, no isolated pixels counted). A message is shown whole
+// whenever it can be: on one line beside the key hints when both fit, else on one line with the
+// key hints cut or set aside. A message naming a path then stays on one line with the middle of
+// its path left out ("/home/…/sprites/eroe.png"), never broken across lines; other messages take
+// two lines (the bar grows to hold them) beside the key hints or in their place. Only a message
+// too long even for that is drawn cut with an ellipsis after its last word that fits, and shown
+// whole in its tooltip (the label's text stays whole); the key hints, when cut, are whole in
+// theirs.
 
 #include "mainwindow/UWindowStatusBar.h"
 
@@ -46,9 +49,70 @@ QString ElidedAtWord(const QString& AText, const QFontMetrics& AMetrics, int AWi
     return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
 
+// Where the path that AText names lies: from the "/" (or "~/") that starts a word to the end of
+// the word that holds the text's last "/", without the punctuation after it; From < 0 for none.
+struct TPathSpan {
+    qsizetype From = -1, To = -1;
+};
+
+TPathSpan PathIn(const QString& AText)
+{
+    TPathSpan span;
+    const qsizetype last = AText.lastIndexOf('/');
+    if (last < 0) return span;
+    for (qsizetype i = 0; i <= last && span.From < 0; ++i) {
+        const bool wordStart = i == 0 || AText[i - 1].isSpace();
+        if (wordStart && (AText[i] == '/' || (AText[i] == '~' && i + 1 < AText.size() && AText[i + 1] == '/'))) span.From = i;
+    }
+    if (span.From < 0) return span;
+    qsizetype to = last + 1;
+    while (to < AText.size() && !AText[to].isSpace()) ++to;
+    while (to > last + 1 && QStringLiteral(".,;:)»\"'").contains(AText[to - 1])) --to;
+    span.To = to;
+    return span;
+}
+
+bool NamesAPath(const QString& AText) { return PathIn(AText).From >= 0; }
+
+// AText on one line of AWidth with the middle of its path left out: the path's first folder, "…"
+// and as many of its last parts as fit ("/home/…/eroe/eroe.png"), or "…" and its file name alone;
+// empty when AText names no path or not even that fits.
+QString ElidedInPath(const QString& AText, const QFontMetrics& AMetrics, int AWidth)
+{
+    const TPathSpan span = PathIn(AText);
+    if (span.From < 0) return {};
+    const QString before = AText.left(span.From), path = AText.mid(span.From, span.To - span.From), after = AText.mid(span.To);
+    const QString ellipsis = QStringLiteral("\u2026");
+    const qsizetype headEnd = path.indexOf('/', path.startsWith('~') ? 2 : 1);
+    const qsizetype fileStart = path.lastIndexOf('/');
+    // The longest tail first: the first cut that fits leaves out the least.
+    for (qsizetype cut = headEnd < 0 ? -1 : path.indexOf('/', headEnd + 1); cut > headEnd && cut <= fileStart;
+         cut = path.indexOf('/', cut + 1)) {
+        const QString shown = before + path.left(headEnd + 1) + ellipsis + path.mid(cut) + after;
+        if (AMetrics.horizontalAdvance(shown) <= AWidth) return shown;
+        if (cut == fileStart) break;
+    }
+    const QString shortest = before + ellipsis + path.mid(fileStart) + after;
+    return AMetrics.horizontalAdvance(shortest) <= AWidth ? shortest : QString();
+}
+
+// AText as it shows on its last line of AWidth: whole when it fits, else with the middle of its
+// path left out, else cut after a word (the path as short as it gets).
+QString ElidedLine(const QString& AText, const QFontMetrics& AMetrics, int AWidth)
+{
+    if (AMetrics.horizontalAdvance(AText) <= AWidth) return AText;
+    if (const QString shown = ElidedInPath(AText, AMetrics, AWidth); !shown.isEmpty()) return shown;
+    if (const TPathSpan span = PathIn(AText); span.From >= 0) {
+        const QString path = AText.mid(span.From, span.To - span.From);
+        return ElidedAtWord(AText.left(span.From) + QStringLiteral("\u2026") + path.mid(path.lastIndexOf('/')) + AText.mid(span.To),
+                            AMetrics, AWidth);
+    }
+    return ElidedAtWord(AText, AMetrics, AWidth);
+}
+
 // AText in at most AMost lines of AWidth, broken where lines may break (between words, after a
 // slash of a path) and inside a word only when it is longer than a line; what does not fit is cut
-// on the last line as ElidedAtWord cuts. AWhole tells whether nothing was cut.
+// on the last line as ElidedLine cuts. AWhole tells whether nothing was cut.
 QStringList WrappedLines(const QString& AText, const QFont& AFont, int AWidth, int AMost, bool* AWhole = nullptr)
 {
     QStringList lines;
@@ -64,7 +128,7 @@ QStringList WrappedLines(const QString& AText, const QFont& AFont, int AWidth, i
         if (lines.size() == AMost - 1) {
             // The last line takes the rest, cut when it is longer.
             const QString tail = AText.mid(line.textStart());
-            const QString shown = ElidedAtWord(tail, QFontMetrics(AFont), AWidth);
+            const QString shown = ElidedLine(tail, QFontMetrics(AFont), AWidth);
             whole = shown == tail;
             lines << shown;
             rest = AText.size();
@@ -184,6 +248,8 @@ void TWindowStatusBar::Build(QWidget* ARoot, const TThemeTokens& ATokens)
     Dock(FMessage, TDockAlign::Client, QMargins(12, 0, 12, 0));
     StyleLabel(FMessage, ATokens.Fonts.UIFamily, 11, ATokens.Colors.TextMuted);
     StackInOrder({FPos, FSize, FZoom, FFrame, FIsolated});
+    // Empty until they have something to say.
+    for (QLabel* field : {FPos, FFrame, FIsolated}) field->hide();
 }
 
 void TWindowStatusBar::ShowMessages() { FMessageTarget = FMessage; }
@@ -217,15 +283,9 @@ void TWindowStatusBar::WithdrawMessage(const std::string& AText)
     if (FMessageTarget && FMessageTarget->text() == Q(AText)) SetMessage("");
 }
 
-void TWindowStatusBar::SetPointer(const std::string& AText)
-{
-    if (FPos) FPos->setText(Q(AText));
-}
+void TWindowStatusBar::SetPointer(const std::string& AText) { ShowField(FPos, Q(AText)); }
 
-void TWindowStatusBar::ClearPointer()
-{
-    if (FPos) FPos->clear();
-}
+void TWindowStatusBar::ClearPointer() { ShowField(FPos, QString()); }
 
 void TWindowStatusBar::SetSize(const std::string& AText)
 {
@@ -245,14 +305,16 @@ void TWindowStatusBar::SetZoom(const std::string& AText)
     if (FZoom) FZoom->setText(Q(AText));
 }
 
-void TWindowStatusBar::SetFrame(const std::string& AText)
-{
-    if (FFrame) FFrame->setText(Q(AText));
-}
+void TWindowStatusBar::SetFrame(const std::string& AText) { ShowField(FFrame, Q(AText)); }
 
-void TWindowStatusBar::SetIsolated(const std::string& AText)
+void TWindowStatusBar::SetIsolated(const std::string& AText) { ShowField(FIsolated, Q(AText)); }
+
+void TWindowStatusBar::ShowField(QLabel* AField, const QString& AText)
 {
-    if (FIsolated) FIsolated->setText(Q(AText));
+    if (!AField) return;
+    AField->setText(AText);
+    // Hidden, the field and its margin leave the bar to the message (the watch refits it).
+    AField->setVisible(!AText.isEmpty());
 }
 
 void TWindowStatusBar::SetKeyHints(const std::string& AText)
@@ -294,7 +356,8 @@ void TWindowStatusBar::FitTexts()
         keys = std::min(keysWidth, room);
     } else if (messageWidth + kLeastKeysWidth <= room) {
         keys = room - messageWidth;  // cut, whole in their tooltip
-    } else if (messageWidth <= room) {
+    } else if (messageWidth <= room || NamesAPath(message)) {
+        // A path is never broken across lines: it leaves out its middle on one line instead.
         keys = 0;
     } else {
         lines = kMessageLines;

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's status bar along its bottom edge: the pointer's position, the document's
-// size, the zoom, the current frame and the isolated pixels from the left, then the message and
-// the key hints sharing the rest of the room.
+// size, the zoom, the current frame and the isolated pixels from the left (each only while it
+// has a text), then the message and the key hints sharing the rest of the room.
 
 #include <QFont>
 #include <QString>
@@ -56,6 +56,8 @@ public:
 private:
     // Fits the message and the key hints into the bar side by side.
     void FitTexts();
+    // A field of the left shows AText; empty, it takes no room.
+    void ShowField(QLabel* AField, const QString& AText);
 
     QObject* FWindow;
     TFillRect* FBar = nullptr;

@@ -217,13 +217,16 @@ void TPixelCanvasView::SetViewport(int32_t AZoom, const TPointF& AOrigin)
 {
     if (!FView.Restore(AZoom, AOrigin)) return;
     FFitPending = false;
+    FKeepsFit = false;
     ZoomChanged();
 }
 
 void TPixelCanvasView::SetZoomAt(int32_t AZoom, const TPointF& AAt)
 {
     SyncScale();
-    if (FView.SetZoomAt(AZoom, AAt)) ZoomChanged();
+    if (!FView.SetZoomAt(AZoom, AAt)) return;
+    FKeepsFit = false;
+    ZoomChanged();
 }
 
 void TPixelCanvasView::StepZoom(int32_t ADirection, const TPointF& AAt)
@@ -239,6 +242,7 @@ void TPixelCanvasView::FitToView()
 {
     if (!FDocument) return;
     SyncScale();
+    FKeepsFit = true;
     if (FView.Fit(FDocument->Width(), FDocument->Height(), width(), height(), FMaxFitZoom, FInteractive))
         ZoomChanged();
 }
@@ -246,7 +250,7 @@ void TPixelCanvasView::FitToView()
 void TPixelCanvasView::resizeEvent(QResizeEvent* AEvent)
 {
     QWidget::resizeEvent(AEvent);
-    if (FDocument && (FFitPending || FAutoFit) && width() > 0 && height() > 0) {
+    if (FDocument && (FFitPending || FAutoFit || FKeepsFit) && width() > 0 && height() > 0) {
         FitToView();
         FFitPending = false;
     }
@@ -755,8 +759,10 @@ void TPixelCanvasView::mouseMoveEvent(QMouseEvent* AEvent)
     const Qt::KeyboardModifiers shift = AEvent->modifiers();
     if (FPanning) {
         SyncScale();
+        const TPointF before = FView.Origin;
         FView.PanFrom(FOriginStart, FPanStart, p);
         if (FDocument) FView.KeepInView(FDocument->Width(), FDocument->Height(), width(), height());
+        if (!(FView.Origin == before)) FKeepsFit = false;
         FLastMouse = p;
         update();
         return;

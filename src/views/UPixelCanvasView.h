@@ -79,6 +79,10 @@ public:
     void ZoomIn();
     void ZoomOut();
     void FitToView();
+    // Whether the view is the fit that FitToView made, the user having neither zoomed nor panned
+    // since: a change of the control's size (a panel opened or closed) then fits it again, so the
+    // document stays whole in view.
+    bool KeepsFit() const { return FKeepsFit; }
     // The scale of device pixels per logical pixel the view paints at.
     double SceneScale() const;
     TPointF DocToLocal(double X, double Y) const;
@@ -244,6 +248,7 @@ private:
     bool FInteractive = true;
     bool FAutoFit = false;
     bool FFitPending = true;
+    bool FKeepsFit = false;
     bool FPanning = false;
     TPointF FPanStart;
     TPointF FOriginStart;

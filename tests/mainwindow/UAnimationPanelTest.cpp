@@ -25,6 +25,7 @@
 #include "views/UFilmStrip.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UTimelineView.h"
+#include "views/core/UAnimationPanelRules.h"
 #include "views/core/UAnimationPlayer.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -150,6 +152,61 @@ protected:
 
 // The reviewer's path: a 4-frame animation with a tag and its own durations made entirely
 // through the window, played in the preview, saved and opened again.
+// On a 1024-pixel screen, and at 1280 with the project panel open, in every language: each
+// control of the panel's row is shown whole inside the row, none over another ("Nuovo come copia"
+// and the Duration box included), the row taking a second line where it needs one; the Duration
+// caption stays beside its box, and the panel grows by the lines so the film strip and the
+// timeline keep their room below them.
+TEST_F(AnimationPanel, EveryControlOfTheRowShowsWholeOnANarrowWindowInEveryLanguage)
+{
+    Open(3, 5);
+    QAction* project = test::FindMenuAction(*Form, "Finestra/Cartella di progetto");
+    ASSERT_NE(project, nullptr);
+    QWidget* row = Child<QWidget>("AnimRow");
+    const QWidget* panel = Animation().AnimPanel();
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    };
+    const struct {
+        int Width;
+        bool ProjectPanel;
+    } cases[] = {{1024, false}, {1024, true}, {1280, true}, {1600, false}};
+    for (const auto& c : cases) {
+        if (project->isChecked() != c.ProjectPanel) project->trigger();
+        Form->resize(c.Width, 800);
+        for (const char* language : {"it", "en", "de", "es", "fr"}) {
+            SCOPED_TRACE(std::to_string(c.Width) + (c.ProjectPanel ? " with the project panel, " : ", ") + language);
+            Form->SetInterfaceLanguage(language);
+            settle();
+            std::vector<QWidget*> controls;
+            for (QWidget* control : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) controls.push_back(control);
+            ASSERT_EQ(controls.size(), 15u);
+            for (QWidget* control : controls) {
+                SCOPED_TRACE(control->objectName().toStdString());
+                EXPECT_TRUE(control->isVisibleTo(Form.get()));
+                EXPECT_TRUE(row->rect().contains(control->geometry())) << "inside the row";
+                if (qobject_cast<QCheckBox*>(control) || qobject_cast<QLabel*>(control)) {
+                    EXPECT_GE(control->width(), control->sizeHint().width()) << "its text whole";
+                }
+                for (QWidget* other : controls) {
+                    if (other != control) {
+                        EXPECT_FALSE(control->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+                    }
+                }
+            }
+            const QRect caption = Child<QLabel>("DurationCaption")->geometry();
+            EXPECT_NEAR(caption.center().y(), Child<QSpinBox>("DurationSpin")->geometry().center().y(), 2) << "beside its box";
+            EXPECT_TRUE(panel->rect().contains(row->geometry()));
+            EXPECT_GE(Animation().FilmStrip()->y(), row->geometry().bottom());
+            EXPECT_EQ(panel->height(), AnimationPanelHeight(Animation().FilmStrip()->PreferredHeight(), 5) + row->height() - 26);
+            if (c.Width == 1600) {
+                EXPECT_EQ(row->height(), 26) << "one line where there is room";
+            }
+        }
+    }
+    Form->SetInterfaceLanguage("it");
+}
+
 TEST_F(AnimationPanel, FourFrameAnimationMadeThroughTheWindowPlaysSavesAndReloads)
 {
     StartForm(true);

@@ -464,7 +464,8 @@ TEST_F(Backbone, TheStatusMessageAndTheKeyHintsShareTheBar)
     for (const char* language : {"it", "de", "fr"}) {
         Form->SetInterfaceLanguage(language);
         Form->SelectTool(Form->Registry()->Find("gradient"));
-        Form->SetStatusMessage(Translate("Salvato in ") + std::string(120, 'x') + ".quillmere");
+        // Longer than the bar, now that the empty fields on the left give it their room.
+        Form->SetStatusMessage(Translate("Salvato in ") + std::string(400, 'x') + ".quillmere");
         QApplication::processEvents();
         const QRect message = Form->StatusBar().Message()->geometry();
         const QRect keys = Form->StatusBar().Keys()->geometry();
@@ -488,7 +489,7 @@ TEST_F(Backbone, ThePointerOnACutMessageShowsItWhole)
     const std::string whole = "GIF esportata in /home/artista/Documenti/progetti/foresta/esportazioni/animazioni/"
                               "personaggi/eroe/versioni-definitive-per-il-gioco/eroe_che_corre_verso_destra.gif; "
                               "2 pixel semitrasparenti sono diventati pieni o trasparenti e 3 colori sono stati uniti";
-    for (const std::string& message : {whole, Translate("Salvato in ") + std::string(150, 'x') + ".quillmere"}) {
+    for (const std::string& message : {whole, Translate("Salvato in ") + std::string(400, 'x') + ".quillmere"}) {
         SCOPED_TRACE(message);
         QToolTip::hideText();
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
@@ -665,6 +666,55 @@ TEST_F(Backbone, TheMessagesAUserNeedsArePaintedWholeAt1280)
         QApplication::processEvents();
         EXPECT_EQ(bar.Message()->parentWidget()->height(), height);
     }
+}
+
+// At 1024 pixels, in every language, the fields on the left that are empty (no pointer on the
+// canvas, no isolated pixels, no frame of a plain picture) give the message their room: a saved
+// file's path is painted whole on one line, and a path too long even for that loses its middle on
+// that line, never broken across two, and reads whole in the tooltip; the pointer coming onto the
+// canvas takes its field back and the message refits.
+TEST_F(Backbone, AtA1024WideWindowAPathMessageStaysOnOneLineBesideTheFieldsInUse)
+{
+    Start();
+    Form->resize(1024, 700);
+    QApplication::processEvents();
+    TWindowStatusBar& bar = Form->StatusBar();
+    QLabel* label = bar.Message();
+    const int height = label->parentWidget()->height();
+    const std::string folder = "/home/artista/Documenti/progetti/foresta/personaggi/";
+    const std::string longFolder = folder + "eroe/versioni-definitive-per-il-gioco/animazioni-della-corsa/da-rivedere/";
+    for (const char* language : {"it", "en", "de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        Form->SelectTool(Form->Registry()->Find("pencil"));
+        for (const std::string& path : {folder + "eroe-che-corre.quillmere", longFolder + "eroe-che-corre.quillmere"}) {
+            SCOPED_TRACE(path);
+            const std::string message = Translate("Salvato in ") + path;
+            Form->SetStatusMessage(message);
+            QApplication::processEvents();
+            // Nothing blank on the left: the message follows the last field in use.
+            EXPECT_LE(label->x(), bar.Zoom()->geometry().right() + 1 + 12 + 12) << "zoom ends at " << bar.Zoom()->geometry().right();
+            EXPECT_EQ(label->parentWidget()->height(), height) << "one line";
+            const QString painted = test::PaintedText(label);
+            if (path.size() < 80) {
+                EXPECT_EQ(painted.toStdString(), message) << "whole";
+                EXPECT_TRUE(label->toolTip().isEmpty());
+            } else {
+                EXPECT_TRUE(painted.startsWith(QString::fromStdString(Translate("Salvato in ") + "/home/…/"))) << painted.toStdString();
+                EXPECT_TRUE(painted.endsWith("/eroe-che-corre.quillmere")) << painted.toStdString();
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(painted), label->contentsRect().width());
+                EXPECT_EQ(label->toolTip().toStdString(), message);
+            }
+        }
+    }
+    // The pointer on the canvas shows its position, and the message keeps to one line beside it.
+    test::RealMove(Form->CanvasView(), Form->CanvasView()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Pos()->isVisible() && !bar.Pos()->text().isEmpty(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_GE(label->x(), bar.Pos()->geometry().right());
+    EXPECT_EQ(label->parentWidget()->height(), height);
+    EXPECT_EQ(label->toolTip(), label->text());
+    Form->SetInterfaceLanguage("it");
 }
 
 TEST_F(Backbone, AMessageThatDoesNotFitIsCutAfterAWholeWord)

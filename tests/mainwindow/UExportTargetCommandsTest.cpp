@@ -454,6 +454,50 @@ TEST_F(ExportTargetCommands, QuickExportsWriteWhatTheirDialogShowsAndCanStayAsTa
     EXPECT_TRUE(PngcheckAccepts(File("frames.png")));
 }
 
+// A palette variant chosen in the dialog names the files after it ("sheet_Night.png"): the status
+// line names the files written, for one variant and for the base with every variant, in the
+// spritesheet's and the SpriteFrames' export alike.
+TEST_F(ExportTargetCommands, TheStatusNamesTheFilesAVariantsSuffixWrote)
+{
+    StartForm(true);
+    auto document = ParallaxAnimation();
+    document->Palette().AddVariant("Night", -1);
+    Form->OpenDocument(std::move(document), "");
+    const auto chooseVariants = [](QDialog& ADialog, int AIndex) {
+        for (QComboBox* combo : ADialog.findChildren<QComboBox*>())
+            if (combo->count() > 0 && combo->itemText(0) == "Solo la base") ChooseItem(combo, AIndex);
+    };
+    const struct {
+        const char* Menu;
+        const char* Chosen;
+        int Choice;  // 1: the base and every variant, 3: the variant alone
+        const char* Status;
+        std::vector<std::string> Named;
+    } cases[] = {
+        {"File/Esporta/Spritesheet…", "sheet.png", 3, "Spritesheet e JSON esportati in ", {"sheet_Night.png"}},
+        {"File/Esporta/Spritesheet…", "both.png", 1, "Spritesheet e JSON esportati in ", {"both.png", "both_Night.png"}},
+        {"File/Esporta per Godot/SpriteFrames…", "frames.tres", 3, "SpriteFrames e PNG esportati in ", {"frames_Night.tres"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        QAction* action = FindMenuAction(*Form, c.Menu);
+        ASSERT_TRUE(action && action->isEnabled());
+        AnswerModals({[&](QDialog& ADialog) {
+                          chooseVariants(ADialog, c.Choice);
+                          Click(ADialog, "Esporta…");
+                      },
+                      [&](QDialog& ADialog) { AnswerFileDialog(ADialog, File(c.Chosen)); }},
+                     [&] { action->trigger(); });
+        std::string expected = c.Status + File(c.Named.front());
+        for (size_t i = 1; i < c.Named.size(); ++i) expected += ", " + c.Named[i];
+        EXPECT_EQ(Status(), expected);
+        for (const std::string& name : c.Named) EXPECT_EQ(ReaderVerdict(File(name)), "") << name;
+        if (c.Choice == 3) {
+            EXPECT_FALSE(std::filesystem::exists(File(c.Chosen))) << "the name chosen is not written";
+        }
+    }
+}
+
 TEST_F(ExportTargetCommands, GifBeyond255ColoursSaysHowManyPixelsChanged)
 {
     StartForm(true);

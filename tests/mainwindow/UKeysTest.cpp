@@ -6,6 +6,7 @@
 #include "mainwindow/parts/ULayersPart.h"
 #include "mainwindow/parts/UPalettePart.h"
 #include "PassingWheel.h"
+#include "shell/ui/ModalAnswers.h"
 #include "support/RealInput.h"
 #include "support/WindowParts.h"
 
@@ -43,6 +44,7 @@
 #include "views/UPaletteView.h"
 #include "views/USidePanel.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UPixelIcon.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
 
@@ -336,7 +338,8 @@ TEST_F(FormKeys, CtrlAltArrowsShiftTheFrameAfterAClickOnAnyControlOfTheAnimation
 }
 
 // F10 opens the first menu and Alt with a title's marked letter opens that menu, from a keyboard,
-// in every language: each title of the bar has a letter of its own that no command's Alt key uses.
+// in every language: each title of the bar has a letter of its own that no command's Alt key uses;
+// "?", which has no letter, is marked on its sign and opens with Alt and the key that types it.
 TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -359,7 +362,7 @@ TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
         std::set<int> taken;
         for (QAction* top : Form->MenuBar()->actions()) {
             QMenu* menu = top->menu();
-            if (!menu || !top->isVisible() || Form->Actions().SourceText(menu) == "?") continue;
+            if (!menu || !top->isVisible()) continue;
             SCOPED_TRACE(menu->title().toStdString());
             const QKeySequence mnemonic = QKeySequence::mnemonic(menu->title());
             ASSERT_EQ(mnemonic.count(), 1);
@@ -372,6 +375,48 @@ TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
         }
     }
     Form->RetranslateTo("it");
+}
+
+// "+" in the layer panel, clicked as a mouse clicks it, leaves the keys on the new row, which is
+// current: F2 from a keyboard asks for its name, and what is typed next (Ctrl+A included) goes to
+// the question, not to the canvas's tools. The menu's command leaves the keys where they were.
+TEST_F(FormKeys, F2RightAfterThePlusButtonRenamesTheNewLayer)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    TLayersPart& layers = test::PartOf<TLayersPart>(*Form);
+    QToolButton* plus = nullptr;
+    for (QToolButton* button : layers.LayersSection()->Tools()->findChildren<QToolButton*>()) {
+        const auto* icon = static_cast<TPixelIcon*>(button->property("qmIcon").value<void*>());
+        if (icon && icon->GetIcon() == TIconId::Plus) plus = button;
+    }
+    ASSERT_NE(plus, nullptr);
+    for (const char* name : {"Ombre", "Luci"}) {
+        SCOPED_TRACE(name);
+        // The window is active again once the question has gone, as a window manager makes it.
+        QApplication::setActiveWindow(Form.get());
+        Form->CanvasView()->setFocus();
+        const int32_t before = Document->LayerCount();
+        test::RealClick(plus, plus->rect().center());
+        ASSERT_EQ(Document->LayerCount(), before + 1);
+        const int32_t added = Context->LayerIndex();
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(layers.LayerPanel()));
+        test::WithModal(
+            [&](QDialog& ADialog) {
+                // Everything the field held goes with Ctrl+A, then the name, as a keyboard types it.
+                test::RealKey(&ADialog, Qt::Key_A, Qt::ControlModifier);
+                for (const QChar letter : QString(name))
+                    test::RealKey(&ADialog, static_cast<Qt::Key>(letter.toUpper().unicode()), {}, QString(letter));
+                test::RealKey(&ADialog, Qt::Key_Return);
+            },
+            [&] { test::RealKey(Form.get(), Qt::Key_F2); });
+        EXPECT_EQ(Document->GetLayer(added).Name(), name);
+        EXPECT_TRUE(Document->Selection().IsEmpty()) << "Ctrl+A reached the canvas";
+    }
+    // The menu's command adds a layer and the canvas keeps the keys.
+    QApplication::setActiveWindow(Form.get());
+    Form->CanvasView()->setFocus();
+    Form->FindAction("Livello/Nuovo livello")->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(Form->CanvasView()));
 }
 
 TEST_F(FormKeys, AClickOnALayerRowGivesThePanelItsKeys)

@@ -163,6 +163,71 @@ TEST_F(LayoutTest, TheCanvasEndsAboveTheAnimationPanelAndItsLastRowCanBeReached)
     EXPECT_EQ(picture.pixel(shown), 0xFF00FF00u) << "the last row is painted where it lies";
 }
 
+// A 1024 x 700 window: while the view is the fit the document opened with, every change of the
+// canvas's room (layers added until the animation panel has five rows, the project panel opened
+// and closed) fits it again: the sprite stays whole in view and centred, its last row above the
+// animation panel. Once the user has zoomed or panned, a change of room keeps the view as it is.
+TEST_F(LayoutTest, TheCanvasKeepsTheSpriteWholeWhenItsRoomChangesUntilTheUserMovesTheView)
+{
+    Open(true);
+    Form->resize(1024, 700);
+    Settle();
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 64, 64);
+    document->AddFrame(-1, 100);
+    Form->OpenDocument(std::move(document), "");
+    Settle();
+    TPixelCanvasView* canvas = Form->CanvasView();
+    const QWidget* panel = test::PartOf<TAnimationPart>(*Form).AnimPanel();
+    const auto expectWholeAndCentred = [&](const char* AWhen) {
+        SCOPED_TRACE(AWhen);
+        Settle();
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_FALSE(InForm(canvas).intersects(InForm(panel)));
+        const TPointF topLeft = canvas->DocToLocal(0, 0), bottomRight = canvas->DocToLocal(64, 64);
+        EXPECT_GE(topLeft.X, 0);
+        EXPECT_GE(topLeft.Y, 0);
+        EXPECT_LE(bottomRight.X, canvas->width());
+        EXPECT_LE(bottomRight.Y, canvas->height()) << "the last row in view";
+        EXPECT_NEAR(topLeft.X, canvas->width() - bottomRight.X, 2) << "centred across";
+        EXPECT_NEAR(topLeft.Y, canvas->height() - bottomRight.Y, 2) << "centred down";
+        // As Ctrl+0 would show it.
+        int32_t zoom = 0;
+        TPointF origin;
+        canvas->GetViewport(zoom, origin);
+        canvas->FitToView();
+        int32_t fitted = 0;
+        TPointF fittedOrigin;
+        canvas->GetViewport(fitted, fittedOrigin);
+        EXPECT_EQ(zoom, fitted);
+        EXPECT_EQ(origin, fittedOrigin);
+    };
+    expectWholeAndCentred("opened");
+    for (int i = 0; i < 4; ++i) Form->FindAction("Livello/Nuovo livello")->trigger();
+    ASSERT_EQ(Form->Document()->LayerCount(), 5);
+    expectWholeAndCentred("five layer rows");
+    QAction* project = Form->FindAction("Finestra/Cartella di progetto");
+    ASSERT_NE(project, nullptr);
+    project->trigger();
+    ASSERT_TRUE(project->isChecked());
+    expectWholeAndCentred("the project panel opened");
+    project->trigger();
+    expectWholeAndCentred("the project panel closed");
+
+    // The user's own zoom stays through a change of room.
+    canvas->ZoomIn();
+    int32_t zoom = 0;
+    TPointF origin;
+    canvas->GetViewport(zoom, origin);
+    project->trigger();
+    Settle();
+    int32_t after = 0;
+    TPointF afterOrigin;
+    canvas->GetViewport(after, afterOrigin);
+    EXPECT_EQ(after, zoom);
+    EXPECT_EQ(afterOrigin, origin);
+    project->trigger();
+}
+
 TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)
 {
     Open(true);

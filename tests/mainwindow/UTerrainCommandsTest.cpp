@@ -22,6 +22,7 @@
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "shell/ui/UElidedComboBox.h"
 #include "tilemaps/ui/UFrameDataPanel.h"
 #include "tilemaps/ui/UTerrainPanel.h"
 #include "tilemaps/ui/UTilePreview.h"
@@ -58,7 +59,8 @@ using test::UndoSteps;
 class TerrainCommands : public test::TDocumentWindowTest {
 protected:
     // A tileset of 10 x 4 cells of 4 x 4 pixels, every cell filled.
-    void StartTileset()
+    // AModes: the terrain sets it starts with.
+    void StartTileset(std::initializer_list<TTerrainMode> AModes = {})
     {
         auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 40, 16);
         document->Palette().Add(0xFF336699u, "");
@@ -66,6 +68,7 @@ protected:
         document->SetSheet(TSheetLayout::Create(4, 4, 10, 4, 0, 0));
         document->Cel(0, 0).FillRect({0, 0, 40, 16}, 1);
         auto tileset = TTileset::Create();
+        for (const TTerrainMode mode : AModes) tileset->TerrainSets().push_back(TTerrainSet::Create(mode));
         document->SetTileset(tileset.get());
         Start(std::move(document));
     }
@@ -97,6 +100,30 @@ protected:
     TTerrainPart& Terrains() const { return test::PartOf<TTerrainPart>(*Form); }
     TGameDataPart& GameData() const { return test::PartOf<TGameDataPart>(*Form); }
 };
+
+// On a 1024-pixel screen, in every language, the terrain set's box in the Terrain panel shows the
+// set's whole name ("Set 0 · Corners and sides (blob)"); a long one takes a second line of the
+// box, which pushes the terrain list down rather than covering it.
+TEST_F(TerrainCommands, TheTerrainSetsNameReadsWholeOnA1024WideWindowInEveryLanguage)
+{
+    StartTileset({TTerrainMode::CornersAndSides, TTerrainMode::Corners});
+    Form->resize(1024, 700);
+    for (const char* language : {"it", "en", "de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        Context->SetTerrainSet(0);
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+        auto* combo = static_cast<TElidedComboBox*>(Terrains().TerrainSetCombo());
+        ASSERT_TRUE(combo->isVisibleTo(Form.get()));
+        ASSERT_EQ(combo->currentText().toStdString(), TranslateFmt("Set %d · %s", 0, Translate("Angoli e lati (blob)")));
+        const QStringList lines = combo->FaceLines();
+        EXPECT_EQ(lines.join(' '), combo->currentText()) << "shown whole";
+        EXPECT_GE(combo->height(), static_cast<int>(lines.size()) * combo->fontMetrics().lineSpacing());
+        EXPECT_LE(combo->geometry().bottom(), Terrains().TerrainPanel()->geometry().top()) << "above the terrain list";
+        EXPECT_GE(combo->mapTo(Form.get(), QPoint(0, 0)).x(), Form->PanelColumn().PanelScroll()->mapTo(Form.get(), QPoint(0, 0)).x());
+    }
+    Form->SetInterfaceLanguage("it");
+}
 
 TEST_F(TerrainCommands, TerrainsAreMadeAndEditedFromThePanelAndTheMenu)
 {

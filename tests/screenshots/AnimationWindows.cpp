@@ -2,9 +2,12 @@
 // durations and two tags; the same window while frames are being recorded; and a directional
 // animation with its direction section.
 
+#include "tests/screenshots/NarrowWindow.h"
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormMain.h"
+
+#include <QAction>
 #include "mainwindow/parts/UAnimationPart.h"
 #include "tests/support/WindowParts.h"
 #include "model/UAnimTags.h"
@@ -109,7 +112,31 @@ std::unique_ptr<QWidget> Directions(TFormMain& AMain)
     return picture;
 }
 
+// Five layers on a 1024-pixel screen: the panel's row wraps where it must, each control whole;
+// with the project panel open too.
+std::unique_ptr<QWidget> NarrowAnimationPanel(TFormMain& AMain, const std::string& ALanguage, bool AProjectPanel)
+{
+    QAction* project = AMain.FindAction("Finestra/Cartella di progetto");
+    return NarrowMainWindow(
+        AMain, ALanguage,
+        [&] {
+            auto doc = WalkAnimation();
+            doc->AddLayer("luci", -1);
+            doc->AddLayer("nebbia", -1);
+            AMain.OpenDocument(std::move(doc), "");
+            if (AProjectPanel && project && !project->isChecked()) project->trigger();
+        },
+        [&] {
+            if (project && project->isChecked()) project->trigger();
+            AMain.ActCloseTab();
+        });
+}
+
 const TScreenshotRegistrar registrar({
+    {"main-window-1024-animation-panel-it", [](TFormMain& AMain) { return NarrowAnimationPanel(AMain, "it", false); }},
+    {"main-window-1024-animation-panel-de", [](TFormMain& AMain) { return NarrowAnimationPanel(AMain, "de", false); }},
+    {"main-window-1024-animation-panel-project-fr",
+     [](TFormMain& AMain) { return NarrowAnimationPanel(AMain, "fr", true); }},
     {"main-window-animation-panel", AnimationPanel},
     {"main-window-frame-recording", Recording},
     {"main-window-timeline-many-layers", ManyLayers},

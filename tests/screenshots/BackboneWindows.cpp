@@ -2,6 +2,7 @@
 // filled from the real action registry, the recovery checklist, and the status bar with a long
 // message beside the key hints.
 
+#include "tests/screenshots/NarrowWindow.h"
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "files/URecoveryStore.h"
@@ -97,6 +98,22 @@ std::vector<TScreenshotWindow> BackboneWindows()
              entries[1].Title = Translate("Senza titolo") + " 2";
              entries[2].OriginalName = "/home/anna/Progetti/Tileset del bosco.quillmere";
              return std::unique_ptr<QWidget>(AMain.Autosave().RecoveryChecklist(entries));
+         }},
+        // The message of a save on a 1024-pixel screen: a path that fits beside the fields in use,
+        // and one too long, which loses its middle on its one line.
+        {"main-window-1024-saved-message-de",
+         [](TFormMain& AMain) {
+             return NarrowMainWindow(AMain, "de", [&] {
+                 AMain.SetStatusMessage(Translate("Salvato in ") + "/home/artista/Documenti/progetti/foresta/personaggi/eroe-che-corre.quillmere");
+             });
+         }},
+        {"main-window-1024-saved-long-path-it",
+         [](TFormMain& AMain) {
+             return NarrowMainWindow(AMain, "it", [&] {
+                 AMain.SetStatusMessage(Translate("Salvato in ") +
+                                        "/home/artista/Documenti/progetti/foresta/personaggi/eroe/versioni-definitive-per-il-gioco/"
+                                        "animazioni-della-corsa/da-rivedere/eroe-che-corre.quillmere");
+             });
          }},
         {"status-long-message",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> {

@@ -1,6 +1,7 @@
 // The tileset side of the window: the terrain list, the "Tile" panel with its data rows and the
 // frame-data list in the main window, and the terrain, map and tile dialogs.
 
+#include "tests/screenshots/NarrowWindow.h"
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include <QApplication>
@@ -103,7 +104,24 @@ std::unique_ptr<QWidget> FrameDataPanel(TFormMain& AMain)
 
 std::unique_ptr<QWidget> Dialog(QDialog* AForm) { return std::unique_ptr<QWidget>(AForm); }
 
+// The terrain panel on a 1024-pixel screen in a long translation: the set's name reads whole.
+std::unique_ptr<QWidget> NarrowTerrainPanel(TFormMain& AMain, const std::string& ALanguage)
+{
+    return NarrowMainWindow(
+        AMain, ALanguage,
+        [&] {
+            AMain.OpenDocument(SampleTileset(), "");
+            Settle();
+            AMain.Context()->SetTerrainSet(0);
+            AMain.Context()->SetTerrain(1);
+            test::PartOf<TTerrainPart>(AMain).ShowTileInPanel({1, 1});
+        },
+        [&] { AMain.ActCloseTab(); });
+}
+
 const TScreenshotRegistrar registrar({
+    {"main-window-1024-terrain-panel-en", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "en"); }},
+    {"main-window-1024-terrain-panel-es", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "es"); }},
     {"main-window-tileset-panels", TilesetPanels},
     {"main-window-frame-data", FrameDataPanel},
     {"dialog-terrain",

@@ -35,6 +35,7 @@
 #include "views/UFilmStrip.h"
 #include "views/UPixelIcon.h"
 #include "views/UTimelineView.h"
+#include "views/UWrapRowLayout.h"
 #include "views/core/UAnimationPanelRules.h"
 #include "views/core/UAnimationPlayer.h"
 
@@ -43,6 +44,10 @@ namespace qm {
 namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+// The control row's lines: the tallest control, and the room between two lines.
+constexpr int kAnimRowLineHeight = 26;
+constexpr int kAnimRowLineGap = 4;
 
 TPixelIcon* IconOf(QToolButton* AButton) { return static_cast<TPixelIcon*>(AButton->property("qmIcon").value<void*>()); }
 
@@ -123,24 +128,28 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     FAnimPanel = NewBar(AParent, tokens, TDockAlign::Bottom, 180, TFillRect::SideTop);
     FAnimPanel->setObjectName("AnimPanel");
 
+    // On a narrow centre (a small screen, the project panel open) the row wraps onto more lines
+    // and the panel grows by them.
     auto* row = new QWidget(FAnimPanel);
     row->setObjectName("AnimRow");
-    row->resize(200, 26);
-    DockLayoutOf(row);
+    row->resize(200, kAnimRowLineHeight);
+    FAnimRow = new TWrapRowLayout(row, kAnimRowLineHeight, kAnimRowLineGap);
+    FAnimRow->OnHeightChange = [this](int) {
+        // After the placement under way: the panel's own layout is placing the row now.
+        QMetaObject::invokeMethod(FAnimPanel, [this] { FitPanelHeight(); }, Qt::QueuedConnection);
+    };
     Dock(row, TDockAlign::Top, QMargins(8, 6, 8, 2));
 
-    std::vector<QWidget*> order;
     const auto button = [&](TIconId AIcon, const char* AHint, std::function<void()> AOnClick, int32_t ALeft = 0) {
-        QToolButton* result = NewIconButton(row, theme, AIcon, Translate(AHint), std::move(AOnClick));
+        // Made without a parent, which would dock it: the row's own layout places it.
+        QToolButton* result = NewIconButton(nullptr, theme, AIcon, Translate(AHint), std::move(AOnClick));
         result->resize(26, 26);
-        DockLayoutOf(row).SetMargins(result, QMargins(ALeft, 0, 2, 0));
-        order.push_back(result);
+        FAnimRow->AddWidget(result, QMargins(ALeft, 0, 2, 0));
         return result;
     };
-    const auto place = [&](QWidget* AControl, int32_t AWidth, int32_t ALeft) {
+    const auto place = [&](QWidget* AControl, int32_t AWidth, int32_t ALeft, bool AFitText = false, bool ATied = false) {
         AControl->resize(AWidth, 24);
-        Dock(AControl, TDockAlign::Left, QMargins(ALeft, 1, 0, 1));
-        order.push_back(AControl);
+        FAnimRow->AddWidget(AControl, QMargins(ALeft, 1, 0, 1), AFitText, ATied);
     };
 
     button(TIconId::FirstFrame, "Primo frame", [this] { ActFirstFrame(); })->setObjectName("FirstFrameButton");
@@ -183,14 +192,14 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     FCopyPrevious = new QCheckBox(Q(Translate("Nuovo come copia")), row);
     FCopyPrevious->setObjectName("CopyPreviousCheck");
     FCopyPrevious->setToolTip(Q(Translate("Il nuovo frame copia quello corrente invece di essere vuoto")));
-    place(FCopyPrevious, 150, 8);
-    FCopyPrevious->resize(std::max(150, FCopyPrevious->sizeHint().width()), 24);
+    place(FCopyPrevious, 150, 8, true);
 
     auto* caption = new QLabel(Q(Translate("Durata")), row);
     caption->setObjectName("DurationCaption");
     caption->setStyleSheet(LabelStyle(tokens.Colors.TextMuted));
-    place(caption, 52, 8);
-    caption->resize(std::max(52, caption->sizeHint().width() + 4), 24);
+    // A little room after the caption's text, before its box.
+    caption->setContentsMargins(0, 0, 4, 0);
+    place(caption, 52, 8, true);
 
     FDurationSpin = new QSpinBox(row);
     FDurationSpin->setObjectName("DurationSpin");
@@ -200,9 +209,8 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     // Typing a number changes the frames once, when it is confirmed, not at every digit.
     FDurationSpin->setKeyboardTracking(false);
     FDurationSpin->setToolTip(Q(Translate("Durata in millisecondi dei frame selezionati")));
-    place(FDurationSpin, 100, 0);
+    place(FDurationSpin, 100, 0, false, true);
     QObject::connect(FDurationSpin, &QSpinBox::valueChanged, FDurationSpin, [this] { DurationChange(); });
-    StackInOrder(order);
 
     FFilmStrip = new TFilmStrip(FAnimPanel);
     FFilmStrip->setObjectName("FilmStrip");
@@ -297,6 +305,16 @@ void TAnimationPart::BuildRecordBar(QWidget* AParent)
     FRecordBar->hide();
 }
 
+void TAnimationPart::FitPanelHeight()
+{
+    const TSpriteDocument* document = FHost.Document();
+    if (!document || !FAnimPanel || !FAnimRow) return;
+    const QWidget* row = FAnimRow->parentWidget();
+    const int height = AnimationPanelHeight(FFilmStrip->PreferredHeight(), document->LayerCount()) +
+                       std::max(0, row->height() - kAnimRowLineHeight);
+    if (FAnimPanel->height() != height) FAnimPanel->resize(FAnimPanel->width(), height);
+}
+
 // ---- Lifecycle -----------------------------------------------------------------------------
 
 void TAnimationPart::SessionBound()
@@ -347,7 +365,7 @@ void TAnimationPart::UpdateAnimationPanel()
         UpdateDirectionSection();
         return;
     }
-    FAnimPanel->resize(FAnimPanel->width(), AnimationPanelHeight(FFilmStrip->PreferredHeight(), document->LayerCount()));
+    FitPanelHeight();
     {
         FUpdatingAnimation = true;
         struct TReset {

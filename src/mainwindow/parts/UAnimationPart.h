@@ -27,6 +27,7 @@ class TFrameOps;
 class TPixelIcon;
 class TSpriteFrame;
 class TTimelineView;
+class TWrapRowLayout;
 enum class TCelAction;
 enum class TFacing : uint8_t;
 
@@ -104,6 +105,8 @@ public:
 private:
     void BuildAnimationPanel(QWidget* AParent);
     void BuildRecordBar(QWidget* AParent);
+    // The panel's height for the document's layers and the lines its control row takes.
+    void FitPanelHeight();
     void PlayerFrame(int32_t AFrame);
     void PlayerStateChange();
     void FilmStripDoubleClick(int32_t AFrame);
@@ -131,6 +134,8 @@ private:
     std::unique_ptr<TAnimationPlayer> FPlayer;
     std::unique_ptr<TAnimationPlayerTimer> FPlayerTimer;
     TFillRect* FAnimPanel = nullptr;
+    // The control row's layout, which wraps it onto more lines where the panel is narrow.
+    TWrapRowLayout* FAnimRow = nullptr;
     TFilmStrip* FFilmStrip = nullptr;
     TTimelineView* FTimeline = nullptr;
     TPixelIcon* FPlayIcon = nullptr;

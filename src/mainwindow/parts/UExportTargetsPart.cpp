@@ -385,7 +385,9 @@ void TExportTargetsPart::ActExportSheet()
         } else if (!ExportWith(target, [&](const std::string& AStaged) { ExportSheet(*FHost.Document(), options, AStaged); })) {
             return;
         }
-        FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
+        // A palette variant's suffix names the files: the line names those written.
+        FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") +
+                               ExportTargetOutputsText(*FHost.Document(), OneOffTarget(*FHost.Document(), target)));
         if (remember) RememberExportTarget(target);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare lo spritesheet: ") + e.what());
@@ -422,7 +424,8 @@ void TExportTargetsPart::ActExportGodotFrames()
                 ? ExportWith(target, [&](const std::string& AStaged) { ExportGodotSpriteFrames(*FHost.Document(), options, AStaged); })
                 : ExportNow(target);
         if (!written) return;
-        FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") + path);
+        FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") +
+                               ExportTargetOutputsText(*FHost.Document(), OneOffTarget(*FHost.Document(), target)));
         if (remember) RememberExportTarget(target);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());

@@ -64,8 +64,15 @@ void TLayersPart::BuildWidgets()
         return NewIconButton(nullptr, theme, AIcon, Translate(AHint), std::move(AOnClick));
     };
     FLayersSection = FHost.AddSidePanel("layers", TIconId::PanelLayers, Translate("Livelli"));
-    HeaderTool(FLayersSection, button(TIconId::Plus, "Nuovo livello", [this] { ActNewLayer(); }));
-    HeaderTool(FLayersSection, button(TIconId::Duplicate, "Duplica il livello", [this] { ActDuplicateLayer(); }));
+    // The panel's own buttons leave it with the keys on the new row, so that F2 names it next.
+    HeaderTool(FLayersSection, button(TIconId::Plus, "Nuovo livello", [this] {
+        ActNewLayer();
+        FocusLayerPanel();
+    }));
+    HeaderTool(FLayersSection, button(TIconId::Duplicate, "Duplica il livello", [this] {
+        ActDuplicateLayer();
+        FocusLayerPanel();
+    }));
     HeaderTool(FLayersSection, button(TIconId::Trash, "Elimina il livello", [this] { ActDeleteLayer(); }));
     FLayerPanel = new TLayerPanel;
     FLayersSection->AddContent(FLayerPanel, QMargins(-4, 4, -4, 0));
@@ -85,9 +92,7 @@ void TLayersPart::BuildWidgets()
 
     // A row that was clicked (or keyed) leaves the panel with the focus, so F2, Space, L and the
     // arrows reach it next; the panel itself takes no focus on a press.
-    const auto focusPanel = [this] {
-        if (FLayerPanel && !FLayerPanel->hasFocus()) FLayerPanel->setFocus(Qt::MouseFocusReason);
-    };
+    const auto focusPanel = [this] { FocusLayerPanel(); };
     FLayerPanel->OnSelectLayer = [this, focusPanel](TLayerPanel&, int32_t ALayer) {
         LayerSelect(ALayer);
         focusPanel();
@@ -107,6 +112,11 @@ void TLayersPart::BuildWidgets()
     FLayerOpacity->setKeyboardTracking(false);
     QObject::connect(FLayerOpacity, &QSpinBox::valueChanged, FLayerOpacity, [this] { LayerOpacityChange(); });
     QObject::connect(FLayerBlend, &QComboBox::currentIndexChanged, FLayerBlend, [this] { LayerBlendChange(); });
+}
+
+void TLayersPart::FocusLayerPanel()
+{
+    if (FLayerPanel && !FLayerPanel->hasFocus()) FLayerPanel->setFocus(Qt::MouseFocusReason);
 }
 
 void TLayersPart::SessionBound()

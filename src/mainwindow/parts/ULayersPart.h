@@ -51,6 +51,8 @@ public:
     QComboBox* LayerBlendControl() const { return FLayerBlend; }
 
 private:
+    // Gives the layer panel the keys (F2, Space, L, the arrows act on its current row next).
+    void FocusLayerPanel();
     void LayerRename(int32_t ALayerIndex);
     void LayerToggleVisible(int32_t ALayerIndex);
     void LayerToggleLock(int32_t ALayerIndex);

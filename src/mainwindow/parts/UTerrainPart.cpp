@@ -92,8 +92,11 @@ void TTerrainPart::EnsureWidgets()
                NewIconButton(nullptr, theme, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
     HeaderTool(FTerrainSection,
                NewIconButton(nullptr, theme, TIconId::Trash, Translate("Elimina il terreno"), [this] { ActDeleteTerrain(); }));
-    FTerrainSetCombo = new TElidedComboBox;
-    FTerrainSetCombo->resize(200, 24);
+    auto* setCombo = new TElidedComboBox;
+    setCombo->resize(200, 24);
+    // A set's name in a long translation takes a second line rather than losing its end.
+    setCombo->SetMaxLines(2);
+    FTerrainSetCombo = setCombo;
     FTerrainSection->AddContent(FTerrainSetCombo, QMargins(0, 8, 0, 4));
     FTerrainPanel = new TTerrainPanel;
     FTerrainSection->AddContent(FTerrainPanel, QMargins(0, 0, 0, 4));

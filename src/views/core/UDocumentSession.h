@@ -27,6 +27,8 @@ struct TDocumentViewState {
     bool Valid = false;  // saved at least once
     int32_t CanvasZoom = 0;
     TPointF CanvasOrigin;
+    // The canvas showed its fit, untouched by the user: it is fitted again when shown.
+    bool CanvasFitted = false;
     int32_t LayerIndex = 0;
     int32_t FrameIndex = 0;
     uint8_t Primary = 0;  // palette index, 0 = transparent
