@@ -14,6 +14,8 @@
 #include "support/WindowParts.h"
 
 #include "export/TileExportTestSupport.h"
+#include "tilemaps/RpgSheetSupport.h"
+#include "tilemaps/URpgMakerImport.h"
 #include "export/UExportFiles.h"
 #include "export/ui/UFormGodotExport.h"
 #include "shell/ui/UFormImportReport.h"
@@ -347,22 +349,45 @@ return { kind = "exporter", name = "Two", extension = "txt",
     out:png(params.baseName .. ".png", doc:compose(1))
   end }
 )lua";
+// Another exporter script that writes files of the same names: another output.
+constexpr const char* kOtherScript = R"lua(
+return { kind = "exporter", name = "Other", extension = "txt",
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", string.rep("o", 100000))
+    out:png(params.baseName .. ".png", doc:compose(1))
+  end }
+)lua";
 
 // The table of the roads that write export files (a one-off "Tileset per Tiled…" at scale 2 in
 // the window, the console's one-off --format=tiled --scale=2, a Tiled target at scale 2 run by
-// the save, "Riesporta tutto" and the batch, and a script's one-off in the window that writes
-// the picture beside its own file) against what stands where they write the picture tiles.png:
-// a user's picture; the picture the same road wrote before, saved again by the user's editor
-// (the mark is gone); the picture of the Godot tileset that a one-off of the console wrote, which
-// that tileset's tiles are cut from. Each question is answered as a user who presses Enter on a
-// question about another output's file and Escape on the others. The picture stays as it was on
-// every road, and every road says so: the window asks (about another output's file with a
-// question of its own that names it), the console and the script's run name the other output.
+// the save, "Riesporta tutto" and the batch, a script's one-off in the window that writes the
+// picture beside its own file, and the console's RPG Maker import of a sheet named for it)
+// against what stands where they write the picture tiles.png: a user's picture; the picture the
+// same road wrote before, saved again by the user's editor (the mark is gone); the picture of the
+// Godot tileset that a one-off of the console wrote, which that tileset's tiles are cut from; the
+// picture and tiles.txt that another exporter script wrote (another output, though its files
+// have the same names and carry no mark); a user's project saved under the picture's name. Each
+// question is answered as a user who presses Enter on a question about another output's file and
+// Escape on the others. The picture stays as it was on every road, and every road says so: the
+// window asks (about another output's file with a question of its own that names it), the
+// console and the script's run name the other output, and a project is refused, by the import
+// too, even with --overwrite.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
     StartWithScript("two.lua", kTwoFilesScript);
     if (HasFailure()) return;
-    enum class TRoad { WindowOneOff, ConsoleOneOff, Save, ReexportAll, Batch, Script };
+    // Beside the window's scripts, for the console alone.
+    const std::string otherScripts = File("other-scripts");
+    fs::create_directories(otherScripts);
+    WriteBytes(otherScripts + "/other.lua", kOtherScript);
+    const std::string sheet = File("in") + "/tiles.png";
+    fs::create_directories(File("in"));
+    SaveRgbaPng(FullSheet(TRpgTileType::BE, 16), sheet);
+    const auto import = [&](const std::string& AOut, const std::string& AMore = "") {
+        return RunCommand(ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli") + " import-rpgmaker " + ShellQuote(sheet) +
+                          " --type=B --out=" + ShellQuote(AOut) + " --lang=it" + AMore + " 2>&1");
+    };
+    enum class TRoad { WindowOneOff, ConsoleOneOff, Save, ReexportAll, Batch, Script, Import };
     struct TRoadRow {
         const char* Name;
         TRoad Road;
@@ -375,16 +400,20 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
         {"Riesporta tutto", TRoad::ReexportAll, " --format=tiled --scale=2"},
         {"batch", TRoad::Batch, " --format=tiled --scale=2"},
         {"script", TRoad::Script, " --format=script:two"},
+        {"RPG Maker import", TRoad::Import, ""},
     };
-    enum class TStands { UsersFile, EditedFile, OtherOutputsFile };
+    enum class TStands { UsersFile, EditedFile, OtherOutputsFile, OtherScriptsFile, UsersProject };
     const char* const clashTitle = "File usati da un'altra uscita";
     TRgbaImage users(3, 3);
     users.Pixels[4] = 0xFF00FF00u;
     for (const TRoadRow& road : roads)
-        for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile}) {
-            const std::string name = std::string(road.Name) + (stands == TStands::UsersFile    ? ", a user's file"
-                                                               : stands == TStands::EditedFile ? ", an edited file"
-                                                                                               : ", another output's file");
+        for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile,
+                                     TStands::OtherScriptsFile, TStands::UsersProject}) {
+            const std::string name = std::string(road.Name) + (stands == TStands::UsersFile          ? ", a user's file"
+                                                               : stands == TStands::EditedFile       ? ", an edited file"
+                                                               : stands == TStands::OtherOutputsFile ? ", another output's file"
+                                                               : stands == TStands::OtherScriptsFile ? ", another script's file"
+                                                                                                     : ", a user's project");
             SCOPED_TRACE(name);
             const fs::path folder = Folder / ("roads-" + std::to_string(static_cast<int>(road.Road)) + "-" +
                                               std::to_string(static_cast<int>(stands)));
@@ -407,10 +436,18 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             const std::string picture = out + "/tiles.png";
             if (stands == TStands::UsersFile) SaveRgbaPng(users, picture);
             if (stands == TStands::EditedFile) {
-                const TCommandResult wrote = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
+                const TCommandResult wrote = road.Road == TRoad::Import
+                                                 ? import(out)
+                                                 : Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
                 SaveRgbaPng(users, picture);
             }
+            if (stands == TStands::OtherScriptsFile) {
+                const TCommandResult wrote = Console(project, " --format=script:other --out=" + ShellQuote(out) +
+                                                                  " " + ShellQuote("--script-dir=" + otherScripts));
+                ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+            }
+            if (stands == TStands::UsersProject) SaveProjectFile(*MakeTileDocument(TTileset()), picture);
             if (stands == TStands::OtherOutputsFile) {
                 // Written on the user's word where the project's Tiled target at scale 2 is there
                 // already: that target writes the picture otherwise.
@@ -425,6 +462,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             const auto answer = [&](const std::function<void()>& ARun) {
                 AnswerEveryModal(
                     [&](QDialog& ADialog) {
+                        if (auto* box = qobject_cast<QMessageBox*>(&ADialog)) said.push_back(box->text().toStdString());
                         if (auto* report = dynamic_cast<TFormImportReport*>(&ADialog)) {
                             const std::string title = report->windowTitle().toStdString();
                             said.push_back(title);
@@ -457,13 +495,34 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 said.push_back(run.Output);
                 break;
             }
+            case TRoad::Import: {
+                TCommandResult run = import(out);
+                EXPECT_NE(run.Status, 0);
+                said.push_back(run.Output);
+                if (stands == TStands::UsersProject) {
+                    run = import(out, " --overwrite");
+                    EXPECT_NE(run.Status, 0);
+                    said.push_back(run.Output);
+                }
+                break;
+            }
             }
             EXPECT_EQ(ReadBytes(picture), bytes) << "replaced";
             std::string words;
             for (const std::string& text : said) words += text + "\n";
             const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
-            if (stands != TStands::OtherOutputsFile)
+            if (stands == TStands::UsersProject)
+                EXPECT_TRUE(says("è un file di progetto") || says("1 export non riuscito") || says("1 non riuscito")) << words;
+            else if (stands == TStands::OtherScriptsFile && road.Road == TRoad::ConsoleOneOff)
+                EXPECT_TRUE(says("script:other " + out + "/tiles.txt di questo documento")) << words;
+            else if (stands == TStands::OtherScriptsFile && road.Road == TRoad::Script)
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script other» tiles.txt\n")) << words;
+            else if (stands == TStands::OtherScriptsFile && road.Road != TRoad::Batch && road.Road != TRoad::Import)
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Script other» tiles.txt\n")) << words;
+            else if (stands != TStands::OtherOutputsFile && stands != TStands::OtherScriptsFile)
                 EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
+            else if (road.Road == TRoad::Import)
+                EXPECT_TRUE(says("non eseguito: sostituirebbe file che non ha scritto")) << words;
             else if (road.Road == TRoad::Batch)
                 EXPECT_TRUE(says("0 export aggiornati, 1 non riuscito")) << words;
             else if (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script)
