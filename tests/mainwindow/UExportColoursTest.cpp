@@ -443,7 +443,8 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 SaveRgbaPng(users, picture);
             }
             if (stands == TStands::OtherScriptsFile) {
-                const TCommandResult wrote = Console(project, " --format=script:other --out=" + ShellQuote(out) +
+                // On the user's word where the project's Tiled target writes the picture otherwise.
+                const TCommandResult wrote = Console(project, " --format=script:other --overwrite --out=" + ShellQuote(out) +
                                                                   " " + ShellQuote("--script-dir=" + otherScripts));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
             }
