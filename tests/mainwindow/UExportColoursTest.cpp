@@ -509,6 +509,10 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             }
             }
             EXPECT_EQ(ReadBytes(picture), bytes) << "replaced";
+            // The other script's own file too, which a script of the same name writes otherwise.
+            if (stands == TStands::OtherScriptsFile) {
+                EXPECT_EQ(fs::file_size(out + "/tiles.txt"), 100000u);
+            }
             std::string words;
             for (const std::string& text : said) words += text + "\n";
             const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
