@@ -306,7 +306,7 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
                                                   EscapedText(PathList(outcome.Kept))));
             // Which other output writes each file, as the run found it.
             const std::vector<std::vector<TOutputClash>> groups =
-                ClashesByOutput(ExportTargetClashes(*output.Document, output.Target, AOptions.OutDir, rules));
+                ClashesByOutput(ExportOutcomeClashes(*output.Document, output.Target, AOptions.OutDir, rules, outcome));
             if (groups.empty() && !outcome.Clashing.empty()) AErrors.Add(prefix + EscapedText(outcome.Error));
             for (const std::vector<TOutputClash>& group : groups) {
                 std::vector<std::string> files;

@@ -91,9 +91,13 @@ int RunImportCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConso
         std::string line = fmt::format("{}: {} {} px", sheet.Path, RpgTileTypeName(result.Recognition.FileType),
                                        result.Recognition.Cell);
         if (result.Recognition.Scale > 1) line += fmt::format(" ×{}", result.Recognition.Scale);
-        line += " · " + (result.Kept.empty() ? RpgImportSummary(result)
-                                             : TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite)",
-                                                            PathList(result.Kept)));
+        if (!result.KeptProject.empty())
+            line += " · " + TranslateFmt("non eseguito: %s è un file di progetto che l'import non ha scritto (per importare: un'altra cartella con --out)",
+                                         result.KeptProject);
+        else
+            line += " · " + (result.Kept.empty() ? RpgImportSummary(result)
+                                                 : TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite; per tenerli: un'altra cartella con --out)",
+                                                                PathList(result.Kept)));
         if (result.Status == TRpgImportStatus::Written || result.Status == TRpgImportStatus::Duplicate) {
             AOutput.Add(line);
         } else {

@@ -195,7 +195,7 @@ std::string UsageText()
     text += '\n';
     text += Translate("Con --overwrite si sostituiscono anche i file esistenti che l'export non ha scritto; mai un file di progetto.");
     text += '\n';
-    text += Translate("import-rpgmaker sostituisce da sé solo i file che ha scritto e che nessuno ha cambiato dopo; con --overwrite anche gli altri.");
+    text += Translate("import-rpgmaker sostituisce da sé solo i file che ha scritto e che nessuno ha cambiato dopo; con --overwrite anche gli altri, mai un file di progetto che non ha scritto.");
     return text;
 }
 

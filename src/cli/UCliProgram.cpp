@@ -152,7 +152,8 @@ int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TCon
 
 } // namespace
 
-int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, TConsoleLines& AErrors)
+int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, TConsoleLines& AErrors,
+           std::chrono::milliseconds AFolderLockLimit)
 {
     TCliOptions options;
     try {
@@ -165,14 +166,16 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
         AOutput.Add(UsageText());
         return options.Command == "help" ? 0 : 2;
     }
-    // A run that finds its destination folder taken by another run for longer than a moment says
-    // so and waits, up to the limit.
-    const TFolderLockWaiter folderWait([&AErrors](const std::string& AFolder, const TFolderLockTryProc& ATry) {
-        if (TryFolderLockFor(ATry, kFolderLockQuietWait)) return;
-        AErrors.Add(TranslateFmt("Un altro export nella cartella %s è in corso: attendo fino a %d secondi che finisca",
-                                 EscapedText(AFolder), static_cast<int>(kFolderLockWaitLimit.count() / 1000)));
-        WaitForFolderLockUpTo(AFolder, ATry, kFolderLockWaitLimit);
-    });
+    // A command that finds a destination folder taken by another run for longer than a moment
+    // says so once and waits, up to one limit for all its outputs.
+    TCommandFolderLockWait commandWait(
+        [&AErrors](const std::string& AFolder, std::chrono::milliseconds ALeft) {
+            AErrors.Add(TranslateFmt("Un altro export nella cartella %s è in corso: attendo fino a %d secondi che finisca",
+                                     EscapedText(AFolder), static_cast<int>((ALeft.count() + 999) / 1000)));
+        },
+        AFolderLockLimit);
+    const TFolderLockWaiter folderWait(
+        [&commandWait](const std::string& AFolder, const TFolderLockTryProc& ATry) { commandWait.Wait(AFolder, ATry); });
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
                               (fs::path(TPreferences::DefaultFolder()) / "scripts").string(), options.ScriptDirs);
     SyncScriptEffects(ScriptLibrary());
@@ -198,7 +201,8 @@ std::string UserLanguage()
     return "en";
 }
 
-int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, std::ostream* AErrors)
+int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, std::ostream* AErrors,
+            std::chrono::milliseconds AFolderLockLimit)
 {
     std::ostream& errors = AErrors ? *AErrors : std::cerr;
     std::ostream& output = AOutput ? *AOutput : std::cout;
@@ -216,7 +220,7 @@ int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, s
         TConsoleLines outputLines(false, &output);
         TConsoleLines errorLines(true, &errors);
         try {
-            code = RunCli(AArguments, outputLines, errorLines);
+            code = RunCli(AArguments, outputLines, errorLines, AFolderLockLimit);
         } catch (const std::exception& error) {
             errors << ClassName(error) << ": " << error.what() << '\n' << std::flush;
             code = 1;

@@ -1,5 +1,6 @@
 #include "export/UExportFolderLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
@@ -24,6 +25,12 @@ std::string ShownFolder(const std::string& AFolder)
     return error ? AFolder : full.lexically_normal().string();
 }
 
+[[noreturn]] void GiveUpFolderLock(const std::string& AFolder, std::chrono::milliseconds ALimit)
+{
+    throw ESpriteError(TranslateFmt("Un altro export nella cartella %s è in corso da oltre %d secondi: questo export rinuncia",
+                                    AFolder, static_cast<int>((ALimit.count() + 999) / 1000)));
+}
+
 } // namespace
 
 bool TryFolderLockFor(const TFolderLockTryProc& ATry, std::chrono::milliseconds AFor)
@@ -38,9 +45,29 @@ bool TryFolderLockFor(const TFolderLockTryProc& ATry, std::chrono::milliseconds 
 
 void WaitForFolderLockUpTo(const std::string& AFolder, const TFolderLockTryProc& ATry, std::chrono::milliseconds ALimit)
 {
-    if (!TryFolderLockFor(ATry, ALimit))
-        throw ESpriteError(TranslateFmt("Un altro export nella cartella %s è in corso da oltre %d secondi: questo export rinuncia",
-                                        AFolder, static_cast<int>((ALimit.count() + 999) / 1000)));
+    if (!TryFolderLockFor(ATry, ALimit)) GiveUpFolderLock(AFolder, ALimit);
+}
+
+TCommandFolderLockWait::TCommandFolderLockWait(TSayProc ASay, std::chrono::milliseconds ALimit)
+    : FSay(std::move(ASay)), FLimit(ALimit), FLeft(ALimit)
+{
+}
+
+void TCommandFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTryProc& ATry)
+{
+    const auto giveUp = [&] {
+        FGivenUp.insert(AFolder);
+        GiveUpFolderLock(AFolder, FLimit);
+    };
+    if (FGivenUp.contains(AFolder)) giveUp();
+    // Runs started together into one folder take their turns within a moment.
+    if (TryFolderLockFor(ATry, kFolderLockQuietWait)) return;
+    if (FLeft.count() <= 0) giveUp();
+    if (FSaid.insert(AFolder).second && FSay) FSay(AFolder, FLeft);
+    const auto start = std::chrono::steady_clock::now();
+    const bool had = TryFolderLockFor(ATry, FLeft);
+    FLeft -= std::min(FLeft, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    if (!had) giveUp();
 }
 
 TFolderLockWaiter::TFolderLockWaiter(TFolderLockWaitProc AWait) : FWait(std::move(AWait)), FOuter(GWaiter)

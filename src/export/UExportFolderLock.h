@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "model/UAtomicFile.h"
@@ -49,6 +50,29 @@ private:
     friend class TExportFolderLock;
     TFolderLockWaitProc FWait;
     TFolderLockWaiter* FOuter;
+};
+
+// One command's wait for the folders its outputs write into (a console run, whatever it writes):
+// one limit in all, however many outputs wait and however often each takes the lock. A wait
+// past the moment (kFolderLockQuietWait) is said once per folder through ASay, with the time
+// left, and waits no longer than the limit has left; once a wait for a folder gives up, every
+// later output of the command into that folder gives up at once, and once the limit is spent,
+// every wait past a moment does.
+class TCommandFolderLockWait {
+public:
+    using TSayProc = std::function<void(const std::string& AFolder, std::chrono::milliseconds ALeft)>;
+    explicit TCommandFolderLockWait(TSayProc ASay, std::chrono::milliseconds ALimit = kFolderLockWaitLimit);
+
+    // Waits for AFolder as above (a TFolderLockWaitProc): throws the ESpriteError of
+    // WaitForFolderLockUpTo, for the whole limit, to give up.
+    void Wait(const std::string& AFolder, const TFolderLockTryProc& ATry);
+
+private:
+    TSayProc FSay;
+    const std::chrono::milliseconds FLimit;
+    std::chrono::milliseconds FLeft;
+    std::set<std::string> FSaid;
+    std::set<std::string> FGivenUp;
 };
 
 // The lock of a destination folder, taken as the object is made and let go when it goes (or the

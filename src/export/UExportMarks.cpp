@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 
 #include "algorithms/UPngFormat.h"
 #include "algorithms/UPngWriter.h"
@@ -208,17 +209,67 @@ bool InsertJsonMark(std::string& AText, const std::string& AMark)
     return true;
 }
 
+// Where a script output's shape names its script: the shape's last part.
+constexpr std::string_view kScriptShape = ".k=";
+
+// The offset of the script in the shape of a script output's mark; npos for another kind, and
+// for a mark of the releases that named no script.
+size_t ScriptAt(const TExportMark& AMark)
+{
+    return AMark.Kind == ExportKindName(TExportKind::Script) ? AMark.Shape.rfind(kScriptShape) : std::string::npos;
+}
+
+// AField with every "%XX" turned back into its byte.
+std::string UnescapedField(std::string_view AField)
+{
+    std::string text;
+    for (size_t i = 0; i < AField.size(); ++i) {
+        unsigned byte = 0;
+        if (AField[i] == '%' && i + 2 < AField.size() &&
+            std::from_chars(AField.data() + i + 1, AField.data() + i + 3, byte, 16).ptr == AField.data() + i + 3) {
+            text += static_cast<char>(byte);
+            i += 2;
+        } else {
+            text += AField[i];
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 bool SameExportOutput(const TExportMark& AFound, const TExportMark& AOutput)
 {
     if (AFound.Document != AOutput.Document || AFound.Kind != AOutput.Kind || AFound.Named != AOutput.Named) return false;
+    std::string_view shape = AOutput.Shape;
+    if (const size_t found = ScriptAt(AFound), own = ScriptAt(AOutput); found != std::string::npos || own != std::string::npos) {
+        // A script's output is its script's: a mark that names another script is another
+        // output's. One of the releases that named no script is judged by the rest of the shape,
+        // as they judged it.
+        if (found != std::string::npos && (own == std::string::npos || AFound.Shape.substr(found) != AOutput.Shape.substr(own)))
+            return false;
+        if (found == std::string::npos) shape = shape.substr(0, own);
+    }
     // The earliest form says nothing of the output.
     if (AFound.Shape.empty()) return true;
     if (AFound.Numbered) return AFound.Output == AOutput.Output;
     // A shape without a number is the first output's, or any output's of the release that
     // numbered none, which wrote it in that shape.
-    return AOutput.Output == 1 || AFound.Shape == AOutput.Shape;
+    return AOutput.Output == 1 || AFound.Shape == shape;
+}
+
+std::string ExportMarkOutputKind(const TExportMark& AMark)
+{
+    const size_t script = ScriptAt(AMark);
+    if (script == std::string::npos) return AMark.Kind;
+    // Escaped twice: as a part of the shape, and with the shape as a field.
+    return AMark.Kind + ":" + UnescapedField(UnescapedField(AMark.Shape.substr(script + kScriptShape.size())));
+}
+
+std::string ExportOutputKindName(const TExportTarget& ATarget)
+{
+    const std::string kind = ExportKindName(ATarget.Kind);
+    return ATarget.Kind == TExportKind::Script && !ATarget.Script.empty() ? kind + ":" + ATarget.Script : kind;
 }
 
 namespace {
@@ -268,6 +319,16 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
          kind == TExportKind::GodotPalette) &&
         !ATarget.TagName.empty())
         shape += ".g=" + ATarget.TagName;
+    // A script's files are its script's (letter case ignored, as script ids are), whatever it
+    // is given: last, with no '.' or '=' of its own, so that it is found whatever comes before.
+    if (kind == TExportKind::Script && !ATarget.Script.empty()) {
+        shape += kScriptShape;
+        for (const char c : ATarget.Script) {
+            const char lower = LowerAscii(c);
+            if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '_') shape += lower;
+            else shape += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        }
+    }
     return shape;
 }
 

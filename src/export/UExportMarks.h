@@ -37,6 +37,9 @@
 // So a mark with a shape and no number names the first output whatever its settings, and
 // another output only where that output writes in the same shape: a file the first output
 // wrote otherwise is never taken for another output's own.
+// A script output's shape ends in its script (".k=" and the script's id): two scripts are two
+// outputs, whatever file they are named for. A script output's mark of the releases that named
+// no script is judged by the rest of its shape, as those releases judged it.
 // Every field is printable ASCII without blanks: a byte that would break one of the formats
 // above (a blank, a control or non-ASCII byte, '%', '"', '\', a '-' after a '-') is written as
 // "%XX".
@@ -69,6 +72,12 @@ bool SameExportOutput(const TExportMark& AFound, const TExportMark& AOutput);
 // shape as that release gave it (the tag, the sheet's layout and the colours a one-off left
 // took no part in it then).
 bool MarkBeforeNumberingOf(const TExportMark& AFound, const TExportTarget& ATarget);
+// The kind of the output a mark names as the console names it: ExportKindName, or for a script's
+// output "script:" and the script's id (in lower case, as the mark keeps it), as --format takes
+// it; a script output's mark of the releases that named no script says "script" alone.
+std::string ExportMarkOutputKind(const TExportMark& AMark);
+// The same for a target: "script:" and its script for a script target.
+std::string ExportOutputKindName(const TExportTarget& ATarget);
 
 // The settings of an output that shape its files (scale, frame, indexed colours, normal map,
 // palette shader, palette variants and, for the kinds that read them, the tag and the sheet's

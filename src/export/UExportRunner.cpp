@@ -337,7 +337,7 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
         if (std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(*mark, AKnown); }))
             continue;
         TOtherOutput other;
-        other.Kind = mark->Kind;
+        other.Kind = ExportMarkOutputKind(*mark);
         other.Mark = *mark;
         other.RecordEntry = entry.Mark;
         bool stands = false;
@@ -373,7 +373,7 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
     std::unordered_set<std::string> alongside;
     const auto addPlanned = [&](const TPlannedOutput& AOther) {
         TOtherOutput other;
-        other.Kind = ExportKindName(AOther.Target.Kind);
+        other.Kind = ExportOutputKindName(AOther.Target);
         other.Files = ExportTargetFiles(ADocument, AOther.Target, AOther.Folder);
         other.NamedFiles = ExportTargetOutputs(ADocument, AOther.Target, AOther.Folder);
         other.Named = AOther.Folder.empty() ? AOther.Target.Path : JoinPath(AOther.Folder, PathFileName(AOther.Target.Path));
@@ -488,7 +488,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             break;
         case TMarkOwner::OtherOutput:
             clashed.insert(destination);
-            AClashes.push_back({std::move(file), by.Mark.Kind, JoinPath(by.Folder, by.Mark.Named), false});
+            AClashes.push_back({std::move(file), ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false});
             if (AOverruled && !by.RecordEntry.empty() && !plannedHere(by.Mark)) AOverruled->push_back(by.RecordEntry);
             break;
         }
@@ -585,6 +585,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             throw ESpriteError(TranslateFmt("L'export non ha scritto nessun file in %s", destination));
         std::vector<std::string> finals;
         for (const std::string& relative : staged) finals.push_back(JoinPath(destination, relative));
+        // In the order the outcome lists files: what holds the run names them so.
+        SortByUtf16(finals);
         RefuseProtectedFiles(ADocument, finals, ARules);
         const std::unordered_set<std::string> marked =
             MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
@@ -775,10 +777,24 @@ std::vector<TOutputClash> ExportTargetClashes(const TSpriteDocument& ADocument, 
     return clashing;
 }
 
+std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                               const std::string& AFolder, const TExportWriteRules& ARules,
+                                               const TExportOutcome& AOutcome)
+{
+    std::vector<std::string> foreign;
+    std::vector<TOutputClash> clashing;
+    HeldFiles(ADocument, ATarget, AFolder, AOutcome.Clashing, ARules, foreign, clashing);
+    return clashing;
+}
+
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)
 {
     TExportKind kind = TExportKind::Png;
-    const std::string caption = TryParseExportKind(AClash.OtherKind, kind) ? ExportKindCaption(kind) : AClash.OtherKind;
+    // A script's output: the caption of its kind and its script.
+    const size_t script = AClash.OtherKind.find(':');
+    const std::string name = AClash.OtherKind.substr(0, script);
+    std::string caption = TryParseExportKind(name, kind) ? ExportKindCaption(kind) : name;
+    if (script != std::string::npos) caption += " " + AClash.OtherKind.substr(script + 1);
     return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AClash.OtherNamed) : AClash.OtherNamed);
 }
 

@@ -145,7 +145,8 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
 // holds those bytes (a frame of a longer animation), are its own while they hold them.
 void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const TWrittenFiles& AFiles);
 // A file that a run would write and that another output of the document writes otherwise, or
-// is named for: that output's kind (ExportKindName) and the file it is named for (a full path,
+// is named for: that output's kind (ExportKindName; for a script's output "script:" and its
+// script, ExportOutputKindName) and the file it is named for (a full path,
 // or the name its mark gives when only a mark tells of it).
 struct TOutputClash {
     std::string File;
@@ -166,6 +167,11 @@ struct TOutputClash {
 // left out. In the order of the target's files.
 std::vector<TOutputClash> ExportTargetClashes(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                               const std::string& AFolder = "", const TExportWriteRules& ARules = {});
+// The clashes of a run held for them (AOutcome.Clashing: the files it would write, or those a
+// script really wrote), as ExportTargetClashes names them, in the order of those files.
+std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                                               const std::string& AFolder, const TExportWriteRules& ARules,
+                                               const TExportOutcome& AOutcome);
 // The other output of a clash as the window names it: "«Godot TileSet» /out/t.tres", or with
 // the name of its file alone.
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly = false);

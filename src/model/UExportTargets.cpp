@@ -92,7 +92,13 @@ std::string ExportTargetKey(const TExportTarget& ATarget) { return ExportKindNam
 
 std::string ExportOutputKey(const TExportTarget& ATarget)
 {
-    return ATarget.Output > 1 ? ExportTargetKey(ATarget) + "#" + std::to_string(ATarget.Output) : ExportTargetKey(ATarget);
+    std::string key = ExportTargetKey(ATarget);
+    if (ATarget.Kind == TExportKind::Script) {
+        // Its script, letter case ignored as script ids are, after a byte no path holds.
+        key += '\0';
+        for (const char c : ATarget.Script) key += LowerAscii(c);
+    }
+    return ATarget.Output > 1 ? key + "#" + std::to_string(ATarget.Output) : key;
 }
 
 bool IsFileDigestText(std::string_view AText)

@@ -122,8 +122,8 @@ bool TryParseExportVariants(std::string_view AText, TExportVariants& AVariants);
 // The identity under which the editor remembers a target's last outcome: kind text, "|" and
 // the path exactly as written (file names are case-sensitive).
 std::string ExportTargetKey(const TExportTarget& ATarget);
-// The identity of the output itself: ExportTargetKey, and "#" with its Output number when that
-// is above 1, so two targets of one kind and path that differ in other settings stay apart.
+// The identity of the output itself: ExportTargetKey, a script target's script, and "#" with its
+// Output number when above 1, so two targets of one kind and path that differ stay apart.
 std::string ExportOutputKey(const TExportTarget& ATarget);
 
 // The files an output's runs wrote without a mark (full path -> the SHA-256 of the bytes the run

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "algorithms/UPngReader.h"
+#include "export/UExportFolderLock.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "model/UTextUtils.h"
@@ -168,6 +169,11 @@ void TRpgImportRun::Wait()
 
 void TRpgImportRun::Execute()
 {
+    // The run's sheets wait for folders other runs hold one limit in all, as a console command's
+    // outputs do; a sheet given up says why among the results.
+    TCommandFolderLockWait folderWait(nullptr);
+    const TFolderLockWaiter waiter(
+        [&folderWait](const std::string& AFolder, const TFolderLockTryProc& ATry) { folderWait.Wait(AFolder, ATry); });
     int32_t written = 0, skipped = 0;
     TRpgDuplicateRegister duplicates;
     std::set<std::string> taken;

@@ -150,6 +150,18 @@ std::string PngBytes(const TRgbaImage& AImage)
     return std::move(stream).str();
 }
 
+// Whether the folder's record lists the file at APath as one the import wrote there, whatever it
+// holds now.
+bool RecordedAsImports(const std::string& APath)
+{
+    const fs::path path(APath);
+    const TExportFolderRecord record = TExportFolderRecord::Read(path.parent_path().string());
+    return std::any_of(record.Outputs().begin(), record.Outputs().end(), [&](const TExportFolderRecord::TOutput& AOutput) {
+        const std::optional<TExportMark> mark = ParseExportMark(AOutput.Mark);
+        return mark && mark->Kind == kImportRecordKind && AOutput.Files.contains(path.filename().string());
+    });
+}
+
 // Writes one sheet's files into the folder ALock holds and records them as the import's, each
 // file replaced atomically; what was written before a failure is recorded too.
 void WriteRecordedFiles(const TExportFolderLock& ALock, const std::vector<TRpgPlannedFile>& AFiles,
@@ -184,6 +196,15 @@ void WriteSheetFiles(const std::vector<TRpgPlannedFile>& AFiles, const TRpgImpor
         AResult.Kept = std::move(AHeld);
         throw ESpriteError(TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AResult.Kept)));
     };
+    // A project it never wrote (a user's saved under an output's name) is never replaced,
+    // whoever agrees: nobody is asked about it.
+    const auto refuseProjects = [&](const std::vector<std::string>& AHeld) {
+        for (const std::string& file : AHeld)
+            if ((HasExtension(file, ".quillmere") || FileHoldsProject(file)) && !RecordedAsImports(file)) {
+                AResult.KeptProject = file;
+                throw ESpriteError(TranslateFmt("%s è un file di progetto che l'import non ha scritto: non lo sostituisce", file));
+            }
+    };
     std::vector<std::string> held;
     {
         const TExportFolderLock lock(folder);
@@ -192,12 +213,15 @@ void WriteSheetFiles(const std::vector<TRpgPlannedFile>& AFiles, const TRpgImpor
             WriteRecordedFiles(lock, AFiles, AResult);
             return;
         }
+        refuseProjects(held);
     }
     if (!AOptions.ReplaceAny && !(AOptions.ReplaceFiles && AOptions.ReplaceFiles(held))) refuse(held);
     const TExportFolderLock lock(folder);
     std::vector<std::string> unseen;
-    for (std::string& file : RpgImportHeldFiles(AFiles))
-        if (std::find(held.begin(), held.end(), file) == held.end()) unseen.push_back(std::move(file));
+    const std::vector<std::string> now = RpgImportHeldFiles(AFiles);
+    refuseProjects(now);
+    for (const std::string& file : now)
+        if (std::find(held.begin(), held.end(), file) == held.end()) unseen.push_back(file);
     if (!unseen.empty()) refuse(unseen);
     WriteRecordedFiles(lock, AFiles, AResult);
 }

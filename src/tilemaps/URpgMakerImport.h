@@ -55,7 +55,10 @@ struct TRpgImportOptions {
     // that the import may not replace by itself (RpgImportHeldFiles); true replaces them. Without
     // it, and when it answers false, the sheet fails and they keep their bytes.
     std::function<bool(const std::vector<std::string>& AFiles)> ReplaceFiles;
-    // Those files are replaced without a question (the console's --overwrite).
+    // Those files are replaced without a question (the console's --overwrite). A project file
+    // among them (by its extension or what it holds) that the import never wrote there is never
+    // replaced, neither so nor on an answer of ReplaceFiles, which is not asked then: the sheet
+    // fails naming it (TRpgImportResult::KeptProject).
     bool ReplaceAny = false;
 
     static TRpgImportOptions Default() { return {}; }
@@ -75,6 +78,7 @@ struct TRpgImportResult {
     bool Quantized = false;
     std::vector<std::string> Files;  // full paths written, in writing order
     std::vector<std::string> Kept;   // existing files the sheet would have replaced and did not
+    std::string KeptProject;         // a project file the import never wrote, which it never replaces
 };
 
 // Sheet key to output base path, for one run over many files; only this module reads and

@@ -17,6 +17,8 @@
 #include "CliTestSupport.h"
 #include "algorithms/UPngReader.h"
 #include "support/HeldFolderLock.h"
+#include "tilemaps/RpgSheetSupport.h"
+#include "tilemaps/URpgMakerImport.h"
 
 extern char** environ;
 
@@ -124,6 +126,42 @@ TEST(CliFolderLock, ARunIntoAFolderAnotherRunHoldsSaysSoWaitsAndGoesOnOnceItIsFr
     EXPECT_EQ(errors, "");
     EXPECT_EQ(ReadText(scratch / ".out"), folder + "/hero.png\n");
     EXPECT_EQ(LoadPngFile(folder + "/hero.png").Width, 4);
+}
+
+// A command whose outputs write into a folder another process holds past the limit (the
+// console program with a limit of a fraction of a second, run to its end): it says once that it
+// waits, waits one limit in all, and gives up its other outputs into that folder at once,
+// whatever the command (two export targets, two RPG Maker sheets); each output fails saying why,
+// and nothing is written. Its outputs into a folder nobody holds go through.
+TEST(CliFolderLock, ACommandWaitsOneLimitForAllItsOutputsAndSaysSoOnce)
+{
+    TCliScratch scratch;
+    const std::string folder = (scratch / "out").string();
+    const std::string free = (scratch / "free").string();
+    fs::create_directories(folder);
+    fs::create_directories(free);
+    auto document = MakeCliDocument();
+    SetTargets(*document, {MakeTarget(TExportKind::Png, folder + "/a.png"), MakeTarget(TExportKind::Png, free + "/c.png"),
+                           MakeTarget(TExportKind::Png, folder + "/b.png")});
+    SaveProjectFile(*document, (scratch / "hero.quillmere").string());
+    fs::create_directories(scratch / "in");
+    for (const std::string name : {"Set_B.png", "Other_B.png"})
+        WritePngFileSafely((scratch / "in" / name).string(), FullSheet(TRpgTileType::BE, 16));
+    THeldFolderLock other(folder);
+    ASSERT_TRUE(other.Held());
+    const std::string waits = "Un altro export nella cartella " + folder + " è in corso: attendo fino a 1 secondi che finisca\n";
+    const std::string givesUp = "Un altro export nella cartella " + folder + " è in corso da oltre 1 secondi: questo export rinuncia\n";
+
+    TCliRun run = scratch.RunProgram(QM_CLI_FOLDER_WAIT_PROBE, {"300", "export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, waits + "hero.quillmere: png: " + givesUp + "hero.quillmere: png: " + givesUp);
+    EXPECT_EQ(run.Out, free + "/c.png\n");
+
+    run = scratch.RunProgram(QM_CLI_FOLDER_WAIT_PROBE,
+                             {"300", "import-rpgmaker", "in/Set_B.png", "in/Other_B.png", "--out=out", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, waits + "in/Set_B.png: B–E 16 px · errore: " + givesUp + "in/Other_B.png: B–E 16 px · errore: " + givesUp);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 } // namespace

@@ -113,21 +113,33 @@ TEST_F(CliImport, ForcedTypesAndFormats)
 }
 
 // Importing again replaces what the import wrote and nobody changed since; a user's file in an
-// output's place, or one the user changed since, fails the sheet without a write, unless
-// --overwrite says otherwise.
+// output's place, or one the user changed since, fails the sheet without a write, naming both
+// ways on (--overwrite, or another folder, which keeps them), unless --overwrite says otherwise.
+// A project file the import never wrote there (a user's project saved under an output's name,
+// whatever that name) is never replaced, --overwrite or not: the sheet fails naming it and the
+// way on, and nothing of it is written.
 TEST_F(CliImport, ImportingAgainRefusesTheUsersFiles)
 {
     TRgbaImage art = FullSheet(TRpgTileType::BE, 16);
     const fs::path out = Scratch / "out";
+    // The user's project alone in the folder, saved there before any import.
+    const auto userProject = [&](const std::string& AName) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        SaveProjectFile(*MakeCliDocument(), (out / AName).string());
+    };
     const struct {
         const char* name;
         const char* held;  // "" for none
+        bool project;
         std::function<void()> prepare;
     } rows[] = {
-        {"a user's file", "Set_B.png", [&] { WriteText(out / "Set_B.png", "a project the user saved there"); }},
-        {"a file the import wrote, edited since", "Set_B.quillmere",
+        {"a user's file", "Set_B.png", false, [&] { WriteText(out / "Set_B.png", "a picture the user saved there"); }},
+        {"a project the import wrote, edited since", "Set_B.quillmere", false,
          [&] { WriteText(out / "Set_B.quillmere", ReadText(out / "Set_B.quillmere") + " "); }},
-        {"its own files, unchanged", "", [] {}},
+        {"a user's project under the project's name", "Set_B.quillmere", true, [&] { userProject("Set_B.quillmere"); }},
+        {"a user's project under the tileset's name", "Set_B.tres", true, [&] { userProject("Set_B.tres"); }},
+        {"its own files, unchanged", "", false, [] {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,13 +150,23 @@ TEST_F(CliImport, ImportingAgainRefusesTheUsersFiles)
         art.Row(0)[0] += 1;  // the sheet changed: the ordinary reason to import again
         Sheet("in/Set_B.png", art);
         TCliRun run = Import({"in/Set_B.png", "--out=out"});
+        const std::string project = "in/Set_B.png: B–E 16 px · non eseguito: " + (out / row.held).string() +
+                                    " è un file di progetto che l'import non ha scritto (per importare: un'altra cartella con --out)\n";
         if (*row.held == 0) {
             EXPECT_EQ(run.Code, 0) << run.Err;
             EXPECT_NE(ReadText(out / "Set_B.png"), before.at("Set_B.png"));
+        } else if (row.project) {
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Err, project);
+            EXPECT_EQ(FolderBytes(out), before);
+            run = Import({"in/Set_B.png", "--out=out", "--overwrite"});
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Err, project);
+            EXPECT_EQ(FolderBytes(out), before);
         } else {
             EXPECT_EQ(run.Code, 1);
             EXPECT_EQ(run.Err, "in/Set_B.png: B–E 16 px · non eseguito: sostituirebbe file che non ha scritto (" +
-                                   (out / row.held).string() + "; per sostituirli: --overwrite)\n");
+                                   (out / row.held).string() + "; per sostituirli: --overwrite; per tenerli: un'altra cartella con --out)\n");
             EXPECT_EQ(FolderBytes(out), before);
             run = Import({"in/Set_B.png", "--out=out", "--overwrite"});
             EXPECT_EQ(run.Code, 0) << run.Err;

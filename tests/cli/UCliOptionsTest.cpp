@@ -119,12 +119,13 @@ TEST_F(CliOptions, UsageTextHasItsFixedLinesAndTheTranslatedEnd)
                                "argomenti sbagliati o file non leggibile.\nCon --overwrite si sostituiscono anche i "
                                "file esistenti che l'export non ha scritto; mai un file di progetto.\nimport-rpgmaker sostituisce "
                                "da sé solo i file che ha scritto e che nessuno ha cambiato dopo; con --overwrite anche "
-                               "gli altri."));
+                               "gli altri, mai un file di progetto che non ha scritto."));
     SetLanguage("en");
     EXPECT_TRUE(UsageText().ends_with("Exit codes: 0 success, 1 at least one export failed, 2 wrong arguments or "
                                       "unreadable file.\nWith --overwrite, existing files the export did not write "
                                       "are replaced too; never a project file.\nimport-rpgmaker replaces on its own only "
-                                      "the files it wrote and nobody changed since; with --overwrite the others too."));
+                                      "the files it wrote and nobody changed since; with --overwrite the others too, "
+                                      "never a project file it did not write."));
     EXPECT_EQ(UsageText().find('\r'), std::string::npos);
 }
 

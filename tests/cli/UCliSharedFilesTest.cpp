@@ -416,5 +416,88 @@ TEST_F(CliSharedFiles, TwoDocumentsWritingOneFileAtOnceNeverBothWriteIt)
     }
 }
 
+// Exporter scripts for two outputs of one document: "big" writes its named file "<base>.txt" of
+// 100,000 bytes; "tiny" writes "<base>.txt" of one byte; "pair" writes its own "<base>.dat" and
+// beside it "<base>.json" and "<base>.png", which "both" writes too, beside "<base>.txt".
+constexpr const char* kBigScript = R"lua(
+return { kind = "exporter", name = "Big", extension = "txt",
+  export = function(doc, out, params) out:text(params.baseName .. ".txt", string.rep("a", 100000)) end }
+)lua";
+constexpr const char* kTinyScript = R"lua(
+return { kind = "exporter", name = "Tiny", extension = "txt",
+  export = function(doc, out, params) out:text(params.baseName .. ".txt", "b") end }
+)lua";
+constexpr const char* kBothScript = R"lua(
+return { kind = "exporter", name = "Both", extension = "txt",
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", "both")
+    out:text(params.baseName .. ".json", "{}")
+    out:png(params.baseName .. ".png", doc:compose(1))
+  end }
+)lua";
+constexpr const char* kPairScript = R"lua(
+return { kind = "exporter", name = "Pair", extension = "dat",
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".dat", "pair")
+    out:text(params.baseName .. ".png", "not a picture")
+    out:text(params.baseName .. ".json", "[]")
+  end }
+)lua";
+
+// Two exporter scripts are two outputs: "big" writes s.txt into o/, then "tiny", another script,
+// would write s.txt there too: held, its line as every other clash's (the files, the other output
+// by its kind as --format names it, the way on), the 100,000 bytes kept; each script runs again
+// over its own file; --overwrite writes. A script whose other files, which nobody predicted, meet
+// another script's is held alike, naming them in order. A record entry of the releases that named
+// no script stays any script output's, as they took it.
+TEST_F(CliSharedFiles, TwoScriptsWritingOneFileAreTwoOutputs)
+{
+    for (const auto& [name, text] : {std::pair{"big", kBigScript}, std::pair{"tiny", kTinyScript},
+                                     std::pair{"both", kBothScript}, std::pair{"pair", kPairScript}})
+        WriteText(Scratch / "scripts" / (std::string(name) + ".lua"), text);
+    SaveProjectFile(*MakeCliDocument(), (Scratch / "s.quillmere").string());
+    const std::string o = (Scratch / "o").string();
+    fs::create_directories(o);
+    const auto run = [&](const std::string& AScript, std::vector<std::string> AMore = {}) {
+        AMore.insert(AMore.begin(), {"--format=script:" + AScript, "--out=o"});
+        return Export("s.quillmere", AMore);
+    };
+    TCliRun big = run("big");
+    ASSERT_EQ(big.Code, 0) << big.Err;
+    ASSERT_EQ(fs::file_size(o + "/s.txt"), 100000u);
+    TCliRun tiny = run("tiny");
+    EXPECT_EQ(tiny.Code, 1);
+    EXPECT_EQ(tiny.Err, ClashText("script", o + "/s.txt", "script:big " + o + "/s.txt", "s.quillmere"));
+    EXPECT_EQ(fs::file_size(o + "/s.txt"), 100000u);
+    big = run("big");
+    EXPECT_EQ(big.Code, 0) << big.Err;
+    tiny = run("tiny", {"--overwrite"});
+    EXPECT_EQ(tiny.Code, 0) << tiny.Err;
+    EXPECT_EQ(ReadText(o + "/s.txt"), "b");
+    tiny = run("tiny");
+    EXPECT_EQ(tiny.Code, 0) << tiny.Err;
+
+    fs::remove_all(o);
+    fs::create_directories(o);
+    ASSERT_EQ(run("both").Code, 0);
+    const auto written = FolderBytes(o);
+    const TCliRun pair = run("pair");
+    EXPECT_EQ(pair.Code, 1);
+    EXPECT_EQ(pair.Err, "s.quillmere: script: " + o + "/s.json, " + o + "/s.png li scrive in un altro modo anche l'uscita script:both " +
+                            o + "/s.txt di questo documento: non eseguito (per sostituirli: --overwrite)\n");
+    EXPECT_EQ(FolderBytes(o), written);
+
+    // The record as the releases that named no script wrote it, for "big"'s file.
+    fs::remove_all(o);
+    fs::create_directories(o);
+    WriteText(o + "/s.txt", std::string(100000, 'a'));
+    WriteText(o + "/.quillmere-exports.json",
+              "{\"quillmereExports\": 1, \"outputs\": [{\"mark\": \"Quillmere script s.txt x1 ../s.quillmere\", \"files\": "
+              "[{\"path\": \"s.txt\", \"sha256\": \"" + FileDigest(o + "/s.txt") + "\"}]}]}\n");
+    tiny = run("tiny");
+    EXPECT_EQ(tiny.Code, 0) << tiny.Err;
+    EXPECT_EQ(ReadText(o + "/s.txt"), "b");
+}
+
 } // namespace
 } // namespace qm

@@ -53,5 +53,53 @@ TEST(ExportFolderLock, ARunGivesUpAfterItsLimitAndGoesThroughOnceTheFolderIsFree
     }
 }
 
+// One command's outputs into a folder another process holds wait one limit in all: the first
+// takes the whole limit and is said once (with the time left), the later ones into that folder
+// give up at once without trying the lock, with the same text; the command's output into a free
+// folder goes through meanwhile. Another command waits anew.
+TEST(ExportFolderLock, ACommandWaitsOneLimitForAllItsOutputs)
+{
+    TScratchFolder scratch;
+    const std::string held = scratch / "held";
+    const std::string free = scratch / "free";
+    fs::create_directories(held);
+    fs::create_directories(free);
+    const auto document = MakeDocument(TDocumentKind::Static, 4, 4);
+    THeldFolderLock other(held);
+    ASSERT_TRUE(other.Held());
+    for (int command = 0; command < 2; ++command) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> said;
+        TCommandFolderLockWait commandWait(
+            [&](const std::string& AFolder, std::chrono::milliseconds ALeft) {
+                said.push_back(AFolder + " " + std::to_string(ALeft.count()));
+            },
+            std::chrono::milliseconds(100));
+        std::vector<int> tries;
+        const TFolderLockWaiter wait([&](const std::string& AFolder, const TFolderLockTryProc& ATry) {
+            tries.push_back(0);
+            commandWait.Wait(AFolder, [&] {
+                ++tries.back();
+                return ATry();
+            });
+        });
+        std::vector<std::string> errors;
+        for (const std::string& path : {held + "/a.png", free + "/c.png", held + "/b.png", held + "/d.png"}) {
+            TExportTarget target = TExportTarget::Default(TExportKind::Png);
+            target.Path = path;
+            errors.push_back(RunExportTarget(*document, target).Error);
+        }
+        const std::string givenUp = "Un altro export nella cartella " + held + " è in corso da oltre 1 secondi: questo export rinuncia";
+        EXPECT_EQ(errors, (std::vector<std::string>{givenUp, "", givenUp, givenUp}));
+        EXPECT_EQ(said, std::vector<std::string>{held + " 100"});
+        ASSERT_EQ(tries.size(), 3u);
+        EXPECT_GT(tries[0], 1);
+        EXPECT_EQ(tries[1], 0);
+        EXPECT_EQ(tries[2], 0);
+    }
+    EXPECT_TRUE(fs::is_empty(held));
+    EXPECT_TRUE(fs::exists(free + "/c.png"));
+}
+
 } // namespace
 } // namespace qm

@@ -68,6 +68,53 @@ TEST(ExportMarks, AMarkNamesItsOutputAndOnlyAnEarlierFormNamesOthers)
     }
 }
 
+// Two scripts writing files of one name are two outputs: which script outputs of ../p.quillmere
+// named "s.txt" (the script "Two" as its first and second output, the script "other" as its
+// first) take a script output's mark for their own. A mark of the releases that named no script
+// is taken as they took it; the mark names the script as --format does, letter case ignored and
+// whatever the id holds.
+TEST(ExportMarks, AScriptOutputIsItsScripts)
+{
+    const struct {
+        const char* Mark;
+        std::vector<std::string> Names;
+        const char* Kind;
+    } rows[] = {
+        {"Quillmere script s.txt x1.k=two ../p.quillmere", {"Two 1", "Two 2"}, "script:two"},
+        {"Quillmere script s.txt x1.k=two ../p.quillmere 2", {"Two 2"}, "script:two"},
+        {"Quillmere script s.txt x1.k=other ../p.quillmere", {"other 1"}, "script:other"},
+        {"Quillmere script s.txt x1 ../p.quillmere", {"Two 1", "Two 2", "other 1"}, "script"},
+        {"Quillmere script s.txt x2 ../p.quillmere", {"Two 1", "other 1"}, "script"},
+        {"Quillmere script s.txt x1 ../p.quillmere 2", {"Two 2"}, "script"},
+        {"Quillmere script s.txt ../p.quillmere", {"Two 1", "Two 2", "other 1"}, "script"},
+    };
+    TExportTarget target = TExportTarget::Default(TExportKind::Script);
+    target.Path = "/p/out/s.txt";
+    const std::vector<std::pair<std::string, int32_t>> outputs = {{"Two", 1}, {"Two", 2}, {"other", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Mark);
+        const std::optional<TExportMark> mark = ParseExportMark(row.Mark);
+        ASSERT_TRUE(mark);
+        std::vector<std::string> names;
+        for (const auto& [script, output] : outputs) {
+            target.Script = script;
+            target.Output = output;
+            const std::optional<TExportMark> own = ParseExportMark(ExportMarkText("/p/p.quillmere", target, "/p/out"));
+            ASSERT_TRUE(own);
+            if (SameExportOutput(*mark, *own)) names.push_back(script + " " + std::to_string(output));
+        }
+        EXPECT_EQ(names, row.Names);
+        EXPECT_EQ(ExportMarkOutputKind(*mark), row.Kind);
+    }
+    target.Script = "My.Exp=1 %x";
+    target.Output = 1;
+    const std::string text = ExportMarkText("/p/p.quillmere", target, "/p/out");
+    EXPECT_EQ(text, "Quillmere script s.txt x1.k=my%252Eexp%253D1%2520%2525x ../p.quillmere");
+    ASSERT_TRUE(ParseExportMark(text));
+    EXPECT_EQ(ExportMarkOutputKind(*ParseExportMark(text)), "script:my.exp=1 %x");
+    EXPECT_EQ(ExportOutputKindName(target), "script:My.Exp=1 %x");
+}
+
 // A mark is read from the head of a file (the tail of a BMFont text), whatever the file's size
 // and whatever follows it: a JSON text of any length with the mark as its first key, one whose
 // end was cut, a long BMFont text; a JSON text whose mark is not its first key has none.

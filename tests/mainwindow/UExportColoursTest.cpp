@@ -23,6 +23,8 @@
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
 #include "shell/UPreferences.h"
+#include "tilemaps/RpgSheetSupport.h"
+#include "tilemaps/URpgMakerImport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -348,26 +350,49 @@ return { kind = "exporter", name = "Two", extension = "txt",
   end }
 )lua";
 
+// Another exporter script that writes files of the same names: another output.
+constexpr const char* kOtherScript = R"lua(
+return { kind = "exporter", name = "Other", extension = "txt",
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", string.rep("o", 100000))
+    out:png(params.baseName .. ".png", doc:compose(1))
+  end }
+)lua";
+
 // The table of the roads that write export files (a one-off "Tileset per Tiled…" at scale 2 in
 // the window, the console's one-off --format=tiled --scale=2, a Tiled target at scale 2 run by
-// the save, "Riesporta tutto" and the batch, and a script's one-off in the window that writes
-// the picture beside its own file) against what stands where they write the picture tiles.png:
-// a user's picture; the picture the same road wrote before, saved again by the user's editor
-// (the mark is gone); the picture of the Godot tileset that a one-off of the console wrote, which
-// that tileset's tiles are cut from; that picture, written again alike by the Tiled export at
-// scale 1, where the project also keeps a Godot tileset target of the same file name in another
-// folder (it stands for nothing written here). Each
-// question is answered as a user who presses Enter on a question about another output's file
-// and Escape on the others. The picture stays as it was on every road, and every road says so:
-// the window asks (about another output's file with a question of its own that names it), the
-// console and the script's run name the other output. And the other output's picture once the
-// user let the road write over it ("Scrivi" in the window, --overwrite on the console, where
-// the road itself asks nothing): the road's later runs write without a word.
+// the save, "Riesporta tutto" and the batch, a script's one-off in the window that writes the
+// picture beside its own file, and the console's RPG Maker import of a sheet named for it)
+// against what stands where they write the picture tiles.png: a user's picture; the picture the
+// same road wrote before, saved again by the user's editor (the mark is gone); the picture of the
+// Godot tileset that a one-off of the console wrote, which that tileset's tiles are cut from; that
+// picture, written again alike by the Tiled export at scale 1, where the project also keeps a
+// Godot tileset target of the same file name in another folder (it stands for nothing written
+// here); the picture and tiles.txt that another exporter script wrote (another output, though
+// its files have the same names and carry no mark); a user's project saved under the picture's
+// name. Each question is answered as a user who presses Enter on a question about another
+// output's file and Escape on the others. The picture stays as it was on every road, and every
+// road says so: the window asks (about another output's file with a question of its own that
+// names it), the console and the script's run name the other output, and a project is refused,
+// by the import too, even with --overwrite. And the other output's picture once the user let an
+// export road write over it ("Scrivi" in the window, --overwrite on the console, where the road
+// itself asks nothing): the road's later runs write without a word.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
     StartWithScript("two.lua", kTwoFilesScript);
     if (HasFailure()) return;
-    enum class TRoad { WindowOneOff, ConsoleOneOff, Save, ReexportAll, Batch, Script };
+    // Beside the window's scripts, for the console alone.
+    const std::string otherScripts = File("other-scripts");
+    fs::create_directories(otherScripts);
+    WriteBytes(otherScripts + "/other.lua", kOtherScript);
+    const std::string sheet = File("in") + "/tiles.png";
+    fs::create_directories(File("in"));
+    SaveRgbaPng(FullSheet(TRpgTileType::BE, 16), sheet);
+    const auto import = [&](const std::string& AOut, const std::string& AMore = "") {
+        return RunCommand(ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli") + " import-rpgmaker " + ShellQuote(sheet) +
+                          " --type=B --out=" + ShellQuote(AOut) + " --lang=it" + AMore + " 2>&1");
+    };
+    enum class TRoad { WindowOneOff, ConsoleOneOff, Save, ReexportAll, Batch, Script, Import };
     struct TRoadRow {
         const char* Name;
         TRoad Road;
@@ -380,21 +405,40 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
         {"Riesporta tutto", TRoad::ReexportAll, " --format=tiled --scale=2"},
         {"batch", TRoad::Batch, " --format=tiled --scale=2"},
         {"script", TRoad::Script, " --format=script:two"},
+        {"RPG Maker import", TRoad::Import, ""},
     };
-    enum class TStands { UsersFile, EditedFile, OtherOutputsFile, BesideAStoredTargetOfItsKind, WrittenOverOnTheUsersWord };
+    enum class TStands {
+        UsersFile,
+        EditedFile,
+        OtherOutputsFile,
+        BesideAStoredTargetOfItsKind,
+        WrittenOverOnTheUsersWord,
+        OtherScriptsFile,
+        UsersProject
+    };
     const char* const clashTitle = "File usati da un'altra uscita";
     TRgbaImage users(3, 3);
     users.Pixels[4] = 0xFF00FF00u;
     for (const TRoadRow& road : roads)
         for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile,
-                                     TStands::BesideAStoredTargetOfItsKind, TStands::WrittenOverOnTheUsersWord}) {
+                                     TStands::BesideAStoredTargetOfItsKind, TStands::WrittenOverOnTheUsersWord,
+                                     TStands::OtherScriptsFile, TStands::UsersProject}) {
             const std::string name =
                 std::string(road.Name) + (stands == TStands::UsersFile                      ? ", a user's file"
                                           : stands == TStands::EditedFile                   ? ", an edited file"
                                           : stands == TStands::OtherOutputsFile             ? ", another output's file"
                                           : stands == TStands::BesideAStoredTargetOfItsKind ? ", another output's file beside a stored target of its kind"
-                                                                                            : ", another output's file written over on the user's word");
-            const bool otherOutputs = stands != TStands::UsersFile && stands != TStands::EditedFile;
+                                          : stands == TStands::WrittenOverOnTheUsersWord    ? ", another output's file written over on the user's word"
+                                          : stands == TStands::OtherScriptsFile             ? ", another script's file"
+                                                                                            : ", a user's project");
+            // The import is no export: an output's stored targets and the user's word to an
+            // export take no part in it.
+            if (road.Road == TRoad::Import &&
+                (stands == TStands::BesideAStoredTargetOfItsKind || stands == TStands::WrittenOverOnTheUsersWord))
+                continue;
+            // The Godot tileset's one-off wrote the picture before the road runs.
+            const bool godotWrote = stands == TStands::OtherOutputsFile || stands == TStands::BesideAStoredTargetOfItsKind ||
+                                    stands == TStands::WrittenOverOnTheUsersWord;
             SCOPED_TRACE(name);
             const fs::path folder = Folder / ("roads-" + std::to_string(static_cast<int>(road.Road)) + "-" +
                                               std::to_string(static_cast<int>(stands)));
@@ -423,11 +467,20 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             const std::string picture = out + "/tiles.png";
             if (stands == TStands::UsersFile) SaveRgbaPng(users, picture);
             if (stands == TStands::EditedFile) {
-                const TCommandResult wrote = Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
+                const TCommandResult wrote = road.Road == TRoad::Import
+                                                 ? import(out)
+                                                 : Console(project, std::string(road.Wrote) + " --out=" + ShellQuote(out));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
                 SaveRgbaPng(users, picture);
             }
-            if (otherOutputs) {
+            if (stands == TStands::OtherScriptsFile) {
+                // On the user's word where the project's Tiled target writes the picture otherwise.
+                const TCommandResult wrote = Console(project, " --format=script:other --overwrite --out=" + ShellQuote(out) +
+                                                                  " " + ShellQuote("--script-dir=" + otherScripts));
+                ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+            }
+            if (stands == TStands::UsersProject) SaveProjectFile(*MakeTileDocument(TTileset()), picture);
+            if (godotWrote) {
                 // Written on the user's word where the project's Tiled target at scale 2 is there
                 // already: that target writes the picture otherwise.
                 const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(out));
@@ -448,6 +501,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             const auto answer = [&](const std::function<void()>& ARun, bool AWrite = false) {
                 AnswerEveryModal(
                     [&](QDialog& ADialog) {
+                        if (auto* box = qobject_cast<QMessageBox*>(&ADialog)) said.push_back(box->text().toStdString());
                         if (auto* report = dynamic_cast<TFormImportReport*>(&ADialog)) {
                             const std::string title = report->windowTitle().toStdString();
                             said.push_back(title);
@@ -481,6 +535,17 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                     said.push_back(run.Output + (run.Status == 0 ? "exit 0" : "exit not 0"));
                     break;
                 }
+                case TRoad::Import: {
+                    TCommandResult run = import(out);
+                    EXPECT_NE(run.Status, 0);
+                    said.push_back(run.Output);
+                    if (stands == TStands::UsersProject) {
+                        run = import(out, " --overwrite");
+                        EXPECT_NE(run.Status, 0);
+                        said.push_back(run.Output);
+                    }
+                    break;
+                }
                 }
             };
             if (stands == TStands::WrittenOverOnTheUsersWord) {
@@ -511,17 +576,31 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             }
             runRoad(false);
             EXPECT_EQ(ReadBytes(picture), bytes) << "replaced";
+            // The other script's own file too, which a script of the same name writes otherwise.
+            if (stands == TStands::OtherScriptsFile) {
+                EXPECT_EQ(fs::file_size(out + "/tiles.txt"), 100000u);
+            }
             std::string words;
             for (const std::string& text : said) words += text + "\n";
             const auto says = [&](const std::string& AText) { return words.find(AText) != std::string::npos; };
             if (road.Road == TRoad::ConsoleOneOff) {
                 EXPECT_TRUE(says("exit not 0")) << words;
             }
-            if (!otherOutputs)
+            if (stands == TStands::UsersProject)
+                EXPECT_TRUE(says("è un file di progetto") || says("1 export non riuscito") || says("1 non riuscito")) << words;
+            else if (stands == TStands::OtherScriptsFile && road.Road == TRoad::ConsoleOneOff)
+                EXPECT_TRUE(says("script:other " + out + "/tiles.txt")) << words;
+            else if (stands == TStands::OtherScriptsFile && road.Road == TRoad::Script)
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script other» tiles.txt\n")) << words;
+            else if (stands == TStands::OtherScriptsFile && road.Road != TRoad::Batch && road.Road != TRoad::Import)
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Script other» tiles.txt\n")) << words;
+            else if (stands == TStands::UsersFile || stands == TStands::EditedFile)
                 EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
+            else if (road.Road == TRoad::Import)
+                EXPECT_TRUE(says("non eseguito: sostituirebbe file che non ha scritto")) << words;
             else if (road.Road == TRoad::Batch)
-                EXPECT_TRUE(says(stands == TStands::OtherOutputsFile ? "0 export aggiornati, 1 non riuscito"
-                                                                     : "1 export aggiornato, 1 non riuscito"))
+                EXPECT_TRUE(says(stands == TStands::BesideAStoredTargetOfItsKind ? "1 export aggiornato, 1 non riuscito"
+                                                                                 : "0 export aggiornati, 1 non riuscito"))
                     << words;
             else if (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script)
                 EXPECT_TRUE(says("godot-tileset " + out + "/tiles.tres") || says("«Godot TileSet» " + out + "/tiles.tres")) << words;
