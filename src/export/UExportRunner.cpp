@@ -15,6 +15,7 @@
 #include "export/UExportMarks.h"
 #include "export/UExportRecord.h"
 #include "export/UExportStaging.h"
+#include "export/UTargetFolder.h"
 #include "export/UExportWriters.h"
 #include "export/UFrameImages.h"
 #include "export/USpriteSheet.h"
@@ -549,6 +550,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         if (!ARules.OneOff && !ExportKindAllowed(ADocument, ATarget.Kind))
             throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(ATarget.Kind)));
         std::string destination = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
+        // A target's own folder missing inside the project's folder is made, as --out's is.
+        if (AFolder.empty()) MakeTargetFolderInProject(ADocument.FileName(), destination);
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();

@@ -56,37 +56,42 @@ struct TStartOptions {
     std::vector<std::string> Paths;
 };
 
-// The export entry, served by the export targets' part: runs a one-off export for the active
+// The export entry, served by the export targets' part: runs a one-off export of the held
 // document at once through the export runner's one road (WriteExport: no project file or open
 // document's file is replaced, the files are marked and recorded as every run does, the document
 // is written in the colours of the target it runs and keeps (OneOffTarget: its dialog's variant
 // choice, or the colours shown), without the kind check of a stored target; a failed outcome raises
 // ESpriteError with its text) and keeps a target with the document as one undoable step. Before
-// writing, the runs ask once about the existing files the export would replace beside the one
-// the user named, unless they are its own; false (and nothing written) when the user keeps them.
+// writing, the runs ask once about the existing files the export would replace, the one the user
+// named included, unless they are its own; false (and nothing written) when the user keeps them.
+// A run may turn the window's event loop (its question, a wait for a folder another run holds, a
+// progress dialog): AHold is the hold the command took on the document it began with, before its
+// first question, and the run reads and writes that document, whichever is active meanwhile.
+using THeldWriteProc = std::function<void(TSpriteDocument& ADocument, const std::string& AStagedOutput)>;
 class IExportEntry {
 public:
-    virtual bool ExportNow(const TExportTarget& ATarget) = 0;
-    // The same for an export whose writer the caller runs itself (AWrite) and that writes the
-    // files of ATarget: its named file at the path given, inside the run's staging folder.
-    virtual bool ExportWith(const TExportTarget& ATarget, const std::function<void(const std::string& AStagedOutput)>& AWrite) = 0;
+    virtual bool ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget) = 0;
+    // The same for an export whose writer the caller runs itself (AWrite, handed the held
+    // document) and that writes the files of ATarget: its named file at the path given, inside
+    // the run's staging folder.
+    virtual bool ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite) = 0;
     // The two steps of ExportNow, for a caller with work between them: the question, which adds
     // the files agreed to ARules (false when the user keeps them), then the run under ARules as a
-    // one-off (TExportWriteRules::OneOff), recorded with the session active when it starts.
-    virtual bool ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules) = 0;
-    virtual TExportOutcome RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules) = 0;
+    // one-off (TExportWriteRules::OneOff), recorded with the held document's session.
+    virtual bool ConfirmExport(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules) = 0;
+    virtual TExportOutcome RunExport(const TDocumentHold& AHold, const TExportTarget& ATarget, const TExportWriteRules& ARules) = 0;
     // What every export from the window writes under: the files the open tabs stand for (their
     // project files, and what the unsaved ones were imported from) are protected.
     virtual TExportWriteRules WriteRules() const = 0;
-    // ASession: the exported document's session when a command held it through a run (the
+    // ASession: the exported document's session, which the command held through its run (the
     // active one when null).
     virtual void RememberExportTarget(const TExportTarget& ATarget, TDocumentSession* ASession = nullptr) = 0;
     // After an open: the targets at these indices of the active document's list (as the project's
     // load report gives them) point outside its folder and wait for the user's word.
     virtual void HoldOutsideTargets(const std::vector<int32_t>& AIndices) = 0;
-    // After a save: asks about those, then runs every enabled target; answers the summary for the
-    // status line, and AHeldText tells how many were not run.
-    virtual std::string ConfirmAndReexportAll(std::string& AHeldText) = 0;
+    // After a save: asks about those, then runs every enabled target of the held document;
+    // answers the summary for the status line, and AHeldText tells how many were not run.
+    virtual std::string ConfirmAndReexportAll(const TDocumentHold& AHold, std::string& AHeldText) = 0;
     // Which of the session's targets wait for the user's word (a copy: runs outside the window's
     // own re-export, such as the batch, hold them back the same way).
     virtual TExportTargetTrust ExportTrust(const TDocumentSession& ASession) const = 0;

@@ -1,6 +1,7 @@
 #include "scripting/UExportTargetRules.h"
 
 #include "export/UExportRunner.h"
+#include "export/UTargetFolder.h"
 #include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
@@ -132,7 +133,8 @@ TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TEx
 {
     TExportTarget target = TExportTarget::Default(AValues.Entry.Kind);
     target.Path = PathWithExtension(AValues.Path, AValues.Extension);
-    if (!target.Path.empty()) target.Path = fs::absolute(target.Path).lexically_normal().string();
+    if (!target.Path.empty())
+        target.Path = fs::absolute(TargetPathInProject(target.Path, AValues.ProjectFolder)).lexically_normal().string();
     target.Enabled = AValues.Enabled;
     target.Scale = AValues.Scale;
     target.Frame = AValues.Frame - 1;

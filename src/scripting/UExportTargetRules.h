@@ -52,6 +52,7 @@ struct TExportTargetValues {
     TExportKindEntry Entry;
     std::string Extension;  // ExportEntryExtension of the entry
     std::string Path;
+    std::string ProjectFolder;  // the folder a relative Path is in: the project's ("" when unsaved)
     bool Enabled = true;
     int32_t Scale = 1, Frame = 1;
     bool Indexed = false;

@@ -441,6 +441,8 @@ TEST_F(CliExport, AGifBeyond255ColoursSaysHowManyPixelsChanged)
 
 TEST_F(CliExport, AFailingTargetCountsOneAndTheNextStillRuns)
 {
+    // A file where the target's folder should be (a missing folder inside the project's is made).
+    std::ofstream(Scratch / "nowhere") << "a file";
     SaveHero({MakeTarget(TExportKind::Png, (Scratch / "nowhere" / "a.png").string()),
               MakeTarget(TExportKind::Png, Out("b.png"))});
     const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--lang=it"});

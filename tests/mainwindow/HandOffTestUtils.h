@@ -12,11 +12,15 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qm::test {
 
@@ -58,6 +62,31 @@ inline THandOffResult HandOver(const std::vector<std::string>& APaths)
     EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0; }, 10000));
     launch.join();
     return static_cast<THandOffResult>(result.load());
+}
+
+// Starts the editor program itself with APaths, as a double-click in the file manager does while
+// this window runs: the launch hands them over through the socket and ends. Answers its exit
+// code once it has ended, this thread's event loop (an open dialog's or a running command's)
+// answering it meanwhile; -2 when it was still running after a minute (it is then killed).
+inline int SecondLaunch(const std::vector<std::string>& APaths)
+{
+    const std::string editor = std::string(QM_BINARY_DIR) + "/Quillmere";
+    std::vector<char*> argv{const_cast<char*>(editor.c_str())};
+    for (const std::string& path : APaths) argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execv(editor.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (child < 0) return -1;
+    int status = 0;
+    if (!QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
 }
 
 // A click on the close box of the tab at AIndex.

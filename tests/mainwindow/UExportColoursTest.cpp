@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -667,8 +668,68 @@ TEST_F(ExportColours, ARenamedVariantStaysTheColoursOfTheTargetThatKeepsIt)
     // Deleted, the variant leaves the target failing: the status line names it.
     Form->Document()->SetActiveVariant(0);
     Form->CommandAction("ActDeleteVariant")->trigger();
-    EXPECT_EQ(Status(), "Variante «Notte» eliminata: la usavano le destinazioni d'export anims.tres, che non "
-                        "riusciranno finché non scegli altri colori");
+    EXPECT_EQ(Status(), "Variante «Notte» eliminata: la usava la destinazione d'export anims.tres, che non "
+                        "riuscirà finché non scegli altri colori");
+}
+
+// Deleting a variant that export targets keep by name takes a word first: the question names the
+// targets that will fail, "Annulla" keeps the variant, "Elimina" deletes it and the status line
+// names them again, in the number of the targets (one BMFont target, then two).
+TEST_F(ExportColours, DeletingAVariantThatTargetsKeepAsksFirstAndSpeaksOfThemInTheirNumber)
+{
+    StartForm(false);
+    const fs::path folder = Folder / "deleted";
+    fs::create_directories(folder);
+    const struct {
+        std::vector<std::string> Files;
+        const char* Question;
+        const char* Status;
+    } cases[] = {
+        {{"night.fnt"},
+         "La variante «Notte» la usa 1 destinazione d'export, che non riuscirà finché non scegli altri colori. Eliminarla?",
+         "Variante «Notte» eliminata: la usava la destinazione d'export night.fnt, che non riuscirà finché non scegli altri colori"},
+        {{"night.fnt", "night-2x.fnt"},
+         "La variante «Notte» la usano 2 destinazioni d'export, che non riusciranno finché non scegli altri colori. Eliminarla?",
+         "Variante «Notte» eliminata: la usavano le destinazioni d'export night.fnt, night-2x.fnt, che non riusciranno "
+         "finché non scegli altri colori"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Files.size());
+        auto document = MakeKind('F', folder);
+        TExportTargets targets;
+        for (const std::string& file : c.Files) {
+            TExportTarget target = TExportTarget::Default(TExportKind::BmFont);
+            target.Path = (folder / file).string();
+            target.Variants = TExportVariants::Single;
+            target.VariantName = "Notte";
+            targets.Add(target);
+        }
+        document->SetExportTargets(targets);
+        Form->OpenDocument(std::move(document), "");
+        Form->Document()->SetActiveVariant(0);
+        Form->StatusBar().Message()->clear();
+        for (const char* answer : {"Annulla", "Elimina"}) {
+            std::vector<std::string> listed;
+            std::string asked;
+            WithModal(
+                [&](QDialog& ADialog) {
+                    auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+                    for (int row = 0; row < report.List()->count(); ++row) listed.push_back(report.List()->item(row)->text().toStdString());
+                    for (const QLabel* label : ADialog.findChildren<QLabel*>())
+                        if (label->text().startsWith("La variante")) asked = label->text().toStdString();
+                    Click(ADialog, answer);
+                },
+                [&] {
+                    Form->CommandAction("ActDeleteVariant")->trigger();
+                    return 0;
+                });
+            EXPECT_EQ(listed, c.Files);
+            EXPECT_EQ(asked, c.Question);
+            const bool deleted = std::string_view(answer) == "Elimina";
+            EXPECT_EQ(Form->Document()->Palette().VariantCount(), deleted ? 0 : 1);
+            EXPECT_EQ(Status(), deleted ? c.Status : "");
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "export/ExportTestSupport.h"
 
+#include "ExportColourKinds.h"
+#include "HandOffTestUtils.h"
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
 #include "support/HeldFolderLock.h"
@@ -11,6 +13,7 @@
 #include "files/UFileCommands.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
 
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -81,6 +84,97 @@ TEST_F(ExportFolderWait, TheWindowSaysItWaitsForAnotherExportsFolderAndCanGiveUp
     EXPECT_EQ(Status(), ExportSummaryText(2, 0));
     EXPECT_TRUE(fs::exists(folder + "/hero.png"));
     EXPECT_TRUE(fs::exists(folder + "/hero-2x.png"));
+}
+
+class ExportFolderWaitHandOff : public TMainWindowTest {
+protected:
+    // A project of one 4 x 4 frame whose pixel (1, 1) is AColour.
+    static void WriteColourProject(const std::string& AFileName, TAlphaColor AColour)
+    {
+        TSpriteDocument document(TDocumentKind::Static, 4, 4);
+        document.Palette().Add(AColour, "c");
+        document.Cel(0, 0).SetPixel(1, 1, 1);
+        SaveProjectFile(document, AFileName);
+    }
+
+    TPrivateRuntimeFolder Runtime;
+};
+
+// A one-off export waits for its folder, which another process holds, while a second launch of
+// the editor hands files over: one answered while the command's file dialog is up, whose delivery
+// falls into the wait's first quiet turn, and one while the notice is up. The command holds its
+// document: nothing opens under the export, "Spritesheet…" of one project writes that project's
+// pixels, never the handed-over one's, and "Esporta PNG…" of the untouched untitled tab keeps
+// that tab until it has written it. Both launches are answered at once (the window answers while
+// it waits) and their files open once the command has ended. "Annulla" still gives the export up,
+// with nothing written and the untouched tab kept through it.
+TEST_F(ExportFolderWaitHandOff, ASecondLaunchWhileAnExportWaitsOpensBesideAndTheExportWritesItsOwnDocument)
+{
+    QM_REQUIRE_TOOL("convert");
+    constexpr TAlphaColor kHero = 0xFFFF0000u, kOther = 0xFF0000FFu, kThird = 0xFF00FF00u;
+    WriteColourProject(File("hero.quillmere"), kHero);
+    WriteColourProject(File("other.quillmere"), kOther);
+    WriteColourProject(File("third.quillmere"), kThird);
+    struct TCase {
+        const char* Name;
+        bool Hero;             // the command runs on hero.quillmere, else on the untouched untitled tab
+        const char* Command;
+        bool Options;          // the command asks for its options before its file
+        bool Give;             // "Annulla" on the notice
+    };
+    const TCase cases[] = {
+        {"sheet", true, "ActExportSpritesheet", true, false},
+        {"png", false, "ActExportPng", false, false},
+        {"annulla", false, "ActExportPng", false, true},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        StartForm(false);
+        ASSERT_TRUE(IsListening());
+        if (test.Hero) Form->OpenFile(File("hero.quillmere"));
+        ASSERT_EQ(Form->Sessions().size(), 1u);
+        TDocumentSession* exported = Form->ActiveSession();
+        ASSERT_EQ(exported->IsPristine(), !test.Hero);
+        const std::string folder = File(std::string("out-") + test.Name);
+        fs::create_directories(folder);
+        const std::string written = folder + "/hero.png";
+        THeldFolderLock other(folder);
+        ASSERT_TRUE(other.Held());
+        std::vector<TModalAct> acts;
+        if (test.Options) acts.push_back([](QDialog& ADialog) { ADialog.accept(); });
+        acts.push_back([&](QDialog& ADialog) {
+            ASSERT_TRUE(qobject_cast<QFileDialog*>(&ADialog));
+            EXPECT_EQ(SecondLaunch({File("other.quillmere")}), 0);
+            AnswerFileDialog(ADialog, written);
+        });
+        acts.push_back([&](QDialog& ADialog) {
+            ASSERT_TRUE(qobject_cast<QProgressDialog*>(&ADialog)) << DescribeDialog(ADialog);
+            EXPECT_EQ(SecondLaunch({File("third.quillmere")}), 0) << "the waiting window answers";
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Form->Sessions().size(), 1u) << "nothing opens under the export";
+            EXPECT_EQ(Form->ActiveSession(), exported);
+            if (test.Give) RealClick(ButtonNamed(ADialog, "Annulla"), ButtonNamed(ADialog, "Annulla")->rect().center());
+            else other.Release();
+        });
+        // The window tells a failed export in a box.
+        if (test.Give) acts.push_back([](QDialog& ADialog) { ADialog.accept(); });
+        AnswerModals(acts, [&] { Form->CommandAction(test.Command)->trigger(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SessionTitles(*Form).size() >= 2 && Form->FileName() == File("third.quillmere"); }, 30000))
+            << testing::PrintToString(SessionTitles(*Form));
+        std::vector<std::string> titles{"other", "third"};
+        // The untouched tab, no longer held, is given to the first file as usual.
+        if (test.Hero) titles.insert(titles.begin(), "hero");
+        EXPECT_EQ(SessionTitles(*Form), titles);
+        if (test.Give) {
+            EXPECT_TRUE(fs::is_empty(folder));
+        } else {
+            ASSERT_TRUE(fs::exists(written));
+            const std::set<TAlphaColor> colours = PictureColours(written);
+            EXPECT_EQ(colours, test.Hero ? std::set<TAlphaColor>{kHero} : std::set<TAlphaColor>{});
+        }
+        other.Release();
+        Form.reset();
+    }
 }
 
 } // namespace

@@ -145,16 +145,12 @@ protected:
     std::vector<std::string> Listed;
 
     // Runs a one-off export of the menu: its options dialog confirmed with "Esporta…", its save
-    // dialog given APath (and, when APath exists, the save dialog's own question answered yes).
+    // dialog given APath (which asks nothing of its own about an existing file).
     void ExportOnce(QAction* AAction, const std::string& APath)
     {
-        std::vector<std::function<void(QDialog&)>> acts = {[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
-                                                           [&](QDialog& ADialog) { AnswerFileDialog(ADialog, APath); }};
-        if (fs::exists(APath))
-            acts.push_back([](QDialog& ADialog) {
-                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-            });
-        AnswerModals(acts, [&] { AAction->trigger(); });
+        AnswerModals({[](QDialog& ADialog) { Click(ADialog, "Esporta…"); },
+                      [&](QDialog& ADialog) { AnswerFileDialog(ADialog, APath); }},
+                     [&] { AAction->trigger(); });
     }
     // "GIF animata…" at the scale typed into its input box, saved as APath; answers the box's title.
     std::string ExportGifOnce(const std::string& AScale, const std::string& APath)
@@ -343,6 +339,34 @@ return {
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
     EXPECT_EQ(ReadBytes(File("dump.txt")), "animation 7");
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).ScriptParams, R"({"n":7})");
+}
+
+// A file typed as a relative path in the target's dialog ("godot/level.tres") is the project
+// folder's, whatever folder the editor started in; its missing subfolder is made by the save's
+// run, and by the console's in another folder once it has gone again, as --out's folder is.
+TEST_F(ExportTargetCommands, ARelativePathTypedForATargetIsTheProjectFoldersAndItsMissingFolderIsMade)
+{
+    StartForm(true);
+    OpenAnimation();
+    fs::create_directories(File("game"));
+    const std::string project = File("game/level.quillmere");
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(project));
+    ASSERT_NE(fs::current_path(), fs::path(File("game")));
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AddTarget(ADialog, "Godot SpriteFrames", "godot/level.tres");
+        Click(ADialog, "OK");
+    });
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("game/godot/level.tres"));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(project));
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("game/godot/level.tres")), "");
+    EXPECT_EQ(LoadProjectFile(project)->ExportTargets().GetItem(0).Path, File("game/godot/level.tres"));
+    fs::remove_all(File("game/godot"));
+    const TCommandResult run = RunCommand("cd / && " + ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli") + " export " +
+                                          ShellQuote(project) + " --lang=it 2>&1");
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(ReaderVerdict(File("game/godot/level.tres")), "");
 }
 
 TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhileTheOthersRun)
@@ -628,10 +652,6 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksAgainOnceTheUsersOwnJsonIsInItsPl
                     Click(ADialog, "Esporta…");
                 },
                 [&](QDialog& ADialog) { AnswerFileDialog(ADialog, png); }};
-            if (fs::exists(png))
-                acts.push_back([](QDialog& ADialog) {
-                    QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-                });
             AnswerModals(acts, [&] { sheet->trigger(); });
         };
         EXPECT_EQ(QuestionsWhile("Annulla", [&] { exportAt(1); }), 0);

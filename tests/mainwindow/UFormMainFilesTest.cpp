@@ -411,6 +411,8 @@ TEST_F(FormMainFiles, OneFailingTargetOfThreeIsReportedAloneAndTheFileIsSaved)
 {
     StartForm(true);
     fs::create_directory(File("out"));
+    // A file where the second target's folder should be (a missing one inside the project's is made).
+    test::WriteBytes(File("out/nowhere"), std::string_view("a file"));
     const std::string path = File("three.quillmere");
     WriteProject(path, {File("out/a.png"), File("out/nowhere/c.png"), File("out/b.png")});
     Form->OpenFile(path);

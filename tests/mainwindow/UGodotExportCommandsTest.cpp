@@ -241,11 +241,6 @@ protected:
                                                                Click(ADialog, "Esporta");
                                                            },
                                                            [&](QDialog& ADialog) { AnswerFileDialog(ADialog, AFile); }};
-        if (fs::exists(AFile))
-            acts.push_back([](QDialog& ADialog) {
-                auto& box = dynamic_cast<QMessageBox&>(ADialog);
-                QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
-            });
         AnswerModals(acts, [&] { action->trigger(); });
     }
     // The steps on the undo stack: undone one by one, then redone.

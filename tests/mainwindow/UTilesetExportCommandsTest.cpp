@@ -196,10 +196,7 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
                 TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
                 Click(ADialog, "Esporta…");
             },
-            [&](QDialog& ADialog) { AnswerFileDialog(ADialog, OutFile("hero.png")); },
-            [&](QDialog& ADialog) {
-                QTest::mouseClick(dynamic_cast<QMessageBox&>(ADialog).button(QMessageBox::Yes), Qt::LeftButton);
-            }};
+            [&](QDialog& ADialog) { AnswerFileDialog(ADialog, OutFile("hero.png")); }};
         acts.insert(acts.end(), AMore.begin(), AMore.end());
         AnswerModals(acts, [&] { Menu("File/Esporta/Foglio con JSON…")->trigger(); });
     };
@@ -224,13 +221,35 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     tiled(2, {keep});
     EXPECT_NE(std::find(asked.begin(), asked.end(), "tiles.png: lo usa anche «Godot TileSet» tiles.tres"), asked.end());
     for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
-    // The sheet's own files stay its own at another scale: the save dialog asked about the
-    // picture, and its JSON is replaced with it.
+    // The sheet's own files stay its own at another scale: its picture and its JSON are
+    // replaced without a question.
     sheet(2, {});
     EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + OutFile("hero.png"));
     EXPECT_NE(ReadBytes(OutFile("hero.json")), before[OutFile("hero.json")]);
     const TCommandResult third = console();
     EXPECT_EQ(third.Status, 0) << third.Output;
+
+    // "Esporta PNG…" over the sheet target's picture, which that output writes otherwise: one
+    // question, the one that names the other output, and no question of the save dialog first.
+    const std::string picture = ReadBytes(OutFile("hero.png"));
+    std::vector<std::string> shown;
+    AnswerEveryModal(
+        [&](QDialog& ADialog) {
+            if (qobject_cast<QFileDialog*>(&ADialog)) {
+                shown.push_back("file");
+                AnswerFileDialog(ADialog, OutFile("hero.png"));
+            } else if (dynamic_cast<TFormImportReport*>(&ADialog)) {
+                shown.push_back("question");
+                Click(ADialog, "Annulla");
+            } else {
+                shown.push_back(ADialog.metaObject()->className());
+                ADialog.reject();
+            }
+        },
+        [&] { Menu("File/Esporta PNG…")->trigger(); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"file", "question"}));
+    EXPECT_EQ(Status(), "Export annullato: i file delle altre uscite restano come sono");
+    EXPECT_EQ(ReadBytes(OutFile("hero.png")), picture);
 }
 
 // One-off exports of a saved tileset that leave no target: "Tileset…" for Godot, then "Tileset per

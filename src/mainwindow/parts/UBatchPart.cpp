@@ -219,7 +219,10 @@ void TBatchPart::ActExportAseprite()
 {
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
+    // The command's questions and the run's wait let the window's events in: it exports the
+    // document it began with.
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     const std::vector<TAsepriteNote> notes = AsepriteExportNotes(*FHost.Document());
     if (!notes.empty() && !FHost.StartOptions().CaptureMode &&
         !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Esporta in Aseprite"), Translate("Il file Aseprite non conserva:"),
@@ -229,13 +232,13 @@ void TBatchPart::ActExportAseprite()
     const std::string& fileName = FHost.FileName();
     const std::string proposed =
         fileName.empty() ? std::string() : std::filesystem::path(fileName).replace_extension(".aseprite").string();
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite",
-                                            FHost.DefaultDialogFolder(), proposed);
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite",
+                                              FHost.DefaultDialogFolder(), proposed);
     if (path.empty() || !StillActive(identity)) return;
     TExportTarget target = TExportTarget::Default(TExportKind::Aseprite);
     target.Path = path;
     try {
-        if (FHost.Exports().ExportNow(target)) FHost.SetStatusMessage(Translate("Esportato in ") + path);
+        if (FHost.Exports().ExportNow(hold, target)) FHost.SetStatusMessage(Translate("Esportato in ") + path);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare in Aseprite: ") + e.what());
     }

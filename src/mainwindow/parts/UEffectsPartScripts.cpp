@@ -700,14 +700,14 @@ void TEffectsPart::ExportWithScript()
     const std::string filter = info->Name + " (*" + extension + ")|*" + extension;
     const std::string proposed =
         FHost.FileName().empty() ? std::string() : WithScriptExtension(FHost.FileName(), *info);
-    const std::string chosen = ChooseSaveFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
+    const std::string chosen = ChooseExportFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
     if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
     // The output it would be once kept as a target, so that its files stay its own then.
-    target.Output = FHost.Document()->ExportTargets().OutputFor(target);
+    target.Output = session.Document().ExportTargets().OutputFor(target);
     // The question about existing files comes before the script runs.
     TExportWriteRules rules = FHost.Exports().WriteRules();
-    if (!FHost.Exports().ConfirmExport(target, rules)) return;
+    if (!FHost.Exports().ConfirmExport(hold, target, rules)) return;
     TExportOutcome outcome;
     const TScriptPrintedLines printed;
     {
@@ -715,7 +715,7 @@ void TEffectsPart::ExportWithScript()
         const TScriptExportScope scope(
             TScriptRunControl{[this](TLuaRuntime&, bool& AStop) { ScriptProgress(AStop); }, nullptr, 0});
         try {
-            outcome = FHost.Exports().RunExport(target, rules);
+            outcome = FHost.Exports().RunExport(hold, target, rules);
         } catch (...) {
             EndScriptRun();
             throw;

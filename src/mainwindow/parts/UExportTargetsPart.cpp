@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 namespace qm {
 
@@ -85,16 +86,23 @@ void TExportTargetsPart::MenusBuilt()
         message->installEventFilter(new TStatusClickWatch(message, [this] { StatusMessageClick(); }));
 }
 
-TExportOutcome TExportTargetsPart::RunAndRecordTarget(const TExportTarget& ATarget, const TExportWriteRules& ARules,
+TDocumentSession& TExportTargetsPart::Held(const TDocumentHold& AHold) const
+{
+    TDocumentSession* session = HeldSession(AHold);
+    if (!session) throw std::logic_error("an export without a hold on its document");
+    return *session;
+}
+
+TExportOutcome TExportTargetsPart::RunAndRecordTarget(TDocumentSession& ASession, const TExportTarget& ATarget,
+                                                     const TExportWriteRules& ARules,
                                                      const std::function<TPictureLoss(const std::string& AStagedOutput)>& AWrite)
 {
-    TSpriteDocument& document = *FHost.Document();
-    // The outcome stays with the exported document, whichever is active once the run has ended.
-    const uint64_t identity = document.Identity();
+    // The session is held through the run: the outcome stays with the exported document,
+    // whichever is active once the run has ended.
+    TSpriteDocument& document = ASession.Document();
     const TExportOutcome outcome =
         AWrite ? WriteExport(document, ATarget, "", ARules, AWrite) : RunExportTarget(document, ATarget, "", 0, ARules);
-    if (TDocumentSession* session = FindSessionByIdentity(FHost.Sessions(), identity))
-        session->ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
+    ASession.ExportOutcomes[ExportTargetKey(ATarget)] = outcome;
     return outcome;
 }
 
@@ -113,40 +121,43 @@ TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarge
     return found == session->ExportOutcomes.end() ? TExportOutcome() : found->second;
 }
 
-bool TExportTargetsPart::ExportNow(const TExportTarget& ATarget)
+bool TExportTargetsPart::ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget)
 {
-    return ExportWith(ATarget, {});
+    return ExportWith(AHold, ATarget, {});
 }
 
-bool TExportTargetsPart::ExportWith(const TExportTarget& ATarget,
-                                    const std::function<void(const std::string& AStagedOutput)>& AWrite)
+bool TExportTargetsPart::ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite)
 {
+    TDocumentSession& session = Held(AHold);
+    TSpriteDocument& document = session.Document();
     // The colours it writes are those of the target it leaves; the output it would be once kept
     // as a target, so that its files stay its own then.
-    TExportTarget target = OneOffTarget(*FHost.Document(), ATarget);
-    target.Output = FHost.Document()->ExportTargets().OutputFor(target);
+    TExportTarget target = OneOffTarget(document, ATarget);
+    target.Output = document.ExportTargets().OutputFor(target);
     TExportWriteRules rules = WriteRules();
-    if (!ConfirmExport(target, rules)) return false;
+    if (!ConfirmExport(AHold, target, rules)) return false;
     rules.OneOff = true;
     const TExportOutcome outcome =
-        AWrite ? RunAndRecordTarget(target, rules,
+        AWrite ? RunAndRecordTarget(session, target, rules,
                                     [&](const std::string& AStagedOutput) {
-                                        return WriteInTargetColours(*FHost.Document(), target, AStagedOutput,
+                                        return WriteInTargetColours(document, target, AStagedOutput,
                                                                     [&](const std::string& AStaged) {
-                                                                        AWrite(AStaged);
+                                                                        AWrite(document, AStaged);
                                                                         return TPictureLoss();
                                                                     });
                                     })
-               : RunExport(target, rules);
+               : RunExport(AHold, target, rules);
     if (!outcome.Ok()) throw ESpriteError(outcome.Error);
     return true;
 }
 
-TExportOutcome TExportTargetsPart::RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules)
+TExportOutcome TExportTargetsPart::RunExport(const TDocumentHold& AHold, const TExportTarget& ATarget,
+                                             const TExportWriteRules& ARules)
 {
+    TDocumentSession& session = Held(AHold);
     TExportWriteRules rules = ARules;
     rules.OneOff = true;
-    return RunAndRecordTarget(OneOffTarget(*FHost.Document(), ATarget), rules);
+    return RunAndRecordTarget(session, OneOffTarget(session.Document(), ATarget), rules);
 }
 
 bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
@@ -188,35 +199,34 @@ std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::
     };
 }
 
-bool TExportTargetsPart::ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules)
+bool TExportTargetsPart::ConfirmExport(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules)
 {
     // A run that would write over a project file, a file an open tab stands for, or a folder or
     // a link bearing an output's name asks nothing: the runner refuses it.
-    const TSpriteDocument& document = *FHost.Document();
+    const TSpriteDocument& document = Held(AHold).Document();
     const std::vector<std::string> predicted = ExportTargetFiles(document, ATarget);
     if (!ProtectedExportFile(document, predicted, ARules.OpenDocumentFiles).empty() ||
         !UnreplaceableExportFile(PathFolder(ATarget.Path), predicted).empty())
         return true;
-    // The user named one file in the save dialog, which asked about it: every other file that
-    // is there already and is not this export's own, a palette variant's included, is asked about.
-    ARules.Agreed.push_back(ATarget.Path);
-    const uint64_t identity = ActiveIdentity();
-    // A file another output of the document writes otherwise, there already or not, the named
-    // one too: asked about on its own, and kept unless the user says otherwise.
+    // The save dialog asked nothing about the file the user named: this is the one question
+    // about what the run would replace, that file included, unless it is this export's own. A
+    // file another output of the document writes otherwise, there already or not, the named one
+    // too: asked about on its own, and kept unless the user says otherwise.
+    const uint64_t identity = AHold.Identity();
     if (const std::vector<TOutputClash> clashes = ExportTargetClashes(document, ATarget, "", ARules); !clashes.empty()) {
         if (!AskWritingShared(clashes)) {
             if (StillActive(identity))
                 FHost.SetStatusMessage(Translate("Export annullato: i file delle altre uscite restano come sono"));
             return false;
         }
-        if (!StillActive(identity)) return false;
         for (const TOutputClash& clash : clashes) ARules.SharedAgreed.push_back(clash.File);
     }
-    const std::vector<std::string> foreign = ExportTargetForeignFiles(*FHost.Document(), ATarget, "", ARules);
+    // Every other existing file that is not this export's own, a palette variant's included.
+    const std::vector<std::string> foreign = ExportTargetForeignFiles(document, ATarget, "", ARules);
     if (foreign.empty()) return true;
-    if (AskReplacing(foreign, Translate("Questo export scrive anche questi file, che esistono già e non li ha scritti questo export. Sostituirli?"))) {
+    if (AskReplacing(foreign, Translate("Questo export scrive questi file, che esistono già e non li ha scritti questo export. Sostituirli?"))) {
         ARules.Agreed.insert(ARules.Agreed.end(), foreign.begin(), foreign.end());
-        return StillActive(identity);
+        return true;
     }
     FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
     return false;
@@ -249,12 +259,13 @@ TExportTargetTrust TExportTargetsPart::ExportTrust(const TDocumentSession& ASess
     return found == FExportTrust.end() ? TExportTargetTrust() : found->second;
 }
 
-TTargetRunReport TExportTargetsPart::ReexportAll()
+TTargetRunReport TExportTargetsPart::ReexportAll(TDocumentSession& ASession)
 {
-    TSpriteDocument& document = *FHost.Document();
     const TTargetRunReport report = RunDocumentTargets(
-        document, FExportTrust[FHost.ActiveSession()->Key()],
-        [this](const TExportTarget& ATarget, const TExportWriteRules& ARules) { return RunAndRecordTarget(ATarget, ARules); },
+        ASession.Document(), FExportTrust[ASession.Key()],
+        [this, &ASession](const TExportTarget& ATarget, const TExportWriteRules& ARules) {
+            return RunAndRecordTarget(ASession, ATarget, ARules);
+        },
         ReplaceQuestion(), WriteRules(), WriteSharedQuestion());
     FExportFailed = report.Failed > 0 || !report.Colliding.empty();
     return report;
@@ -274,13 +285,13 @@ void TExportTargetsPart::ConfirmHeldExports(const TSpriteDocument& ADocument, TE
         ATrust.Confirm();
 }
 
-std::string TExportTargetsPart::ConfirmAndReexportAll(std::string& AHeldText)
+std::string TExportTargetsPart::ConfirmAndReexportAll(const TDocumentHold& AHold, std::string& AHeldText)
 {
-    const uint64_t identity = ActiveIdentity();
-    ConfirmHeldExports(*FHost.Document(), FExportTrust[FHost.ActiveSession()->Key()],
+    TDocumentSession& session = Held(AHold);
+    ConfirmHeldExports(session.Document(), FExportTrust[session.Key()],
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."));
-    if (!StillActive(identity)) return {};
-    const TTargetRunReport report = ReexportAll();
+    if (!StillActive(AHold.Identity())) return {};
+    const TTargetRunReport report = ReexportAll(session);
     AHeldText = HeldTargetsText(static_cast<int32_t>(report.Held.size()));
     return TargetRunSummary(report);
 }
@@ -289,10 +300,10 @@ void TExportTargetsPart::ActReexportAll()
 {
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
+    const TDocumentHold hold = HoldActive();
     std::string held;
-    std::string text = ConfirmAndReexportAll(held);
-    if (!StillActive(identity)) return;
+    std::string text = ConfirmAndReexportAll(hold, held);
+    if (!StillActive(hold.Identity())) return;
     // "Nothing to export" only when no target is enabled at all, held ones included.
     if (text.empty() && held.empty()) text = Translate("Nessuna destinazione d'export attiva (File → Destinazioni d'export)");
     if (!held.empty()) text += (text.empty() ? "" : " · ") + held;
@@ -311,12 +322,14 @@ void TExportTargetsPart::ActExportTargets()
     if (!document) return;
     FHost.PrepareCommand();
     const uint64_t identity = ActiveIdentity();
+    // The dialog's runs export the document it is about.
+    const TDocumentHold hold = HoldActive();
     const std::string& fileName = FHost.FileName();
     const std::string base = fileName.empty() ? std::string() : fs::path(fileName).parent_path().string();
     TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
-                              [this](const TExportTarget& ATarget) {
+                              [this, &hold](const TExportTarget& ATarget) {
                                   TExportWriteRules rules = WriteRules();
-                                  if (ConfirmExport(ATarget, rules)) return RunAndRecordTarget(ATarget, rules);
+                                  if (ConfirmExport(hold, ATarget, rules)) return RunAndRecordTarget(Held(hold), ATarget, rules);
                                   TExportOutcome kept;
                                   kept.Ran = true;
                                   kept.Time = std::chrono::system_clock::now();
@@ -367,7 +380,10 @@ void TExportTargetsPart::ActExportSheet()
         return;
     }
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
+    // The command's questions and the run's wait let the window's events in: it exports the
+    // document it began with.
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     TFormSheetExport dialog(FHost.DialogOwner(), FHost.Theme(), *document, false);
     if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TSheetExportOptions options = dialog.Options();
@@ -375,20 +391,22 @@ void TExportTargetsPart::ActExportSheet()
     TExportTarget target = ExportTargetFromSheetOptions(TExportKind::Sheet, "", dialog.GetTagName(), options);
     target.Variants = dialog.GetVariants();
     target.VariantName = dialog.GetVariantName();
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
     if (path.empty() || !StillActive(identity)) return;
     try {
         target.Path = path;
-        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*FHost.Document())) {
-            if (!ExportNow(target)) return;
-        } else if (!ExportWith(target, [&](const std::string& AStaged) { ExportSheet(*FHost.Document(), options, AStaged); })) {
+        if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*document)) {
+            if (!ExportNow(hold, target)) return;
+        } else if (!ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                       ExportSheet(ADocument, options, AStaged);
+                   })) {
             return;
         }
         // A palette variant's suffix names the files: the line names those written.
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") +
-                               ExportTargetOutputsText(*FHost.Document(), OneOffTarget(*FHost.Document(), target)));
-        if (remember) RememberExportTarget(target);
+                               ExportTargetOutputsText(*document, OneOffTarget(*document, target)));
+        if (remember) RememberExportTarget(target, HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare lo spritesheet: ") + e.what());
     }
@@ -404,7 +422,8 @@ void TExportTargetsPart::ActExportGodotFrames()
         return;
     }
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     TFormSheetExport dialog(FHost.DialogOwner(), FHost.Theme(), *document, true);
     if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TSheetExportOptions options = dialog.Options();
@@ -414,19 +433,22 @@ void TExportTargetsPart::ActExportGodotFrames()
     target.VariantName = dialog.GetVariantName();
     target.PaletteShader = dialog.GetPaletteShader();
     target.Cycles = dialog.Cycles();
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Risorsa di Godot (*.tres)|*.tres"), "tres",
-                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".tres"));
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Risorsa di Godot (*.tres)|*.tres"), "tres",
+                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".tres"));
     if (path.empty() || !StillActive(identity)) return;
     try {
         target.Path = path;
         const bool written =
-            target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*FHost.Document()) && !target.PaletteShader
-                ? ExportWith(target, [&](const std::string& AStaged) { ExportGodotSpriteFrames(*FHost.Document(), options, AStaged); })
-                : ExportNow(target);
+            target.Variants == TExportVariants::Base && !HasDirectionalAnimations(*document) && !target.PaletteShader
+                ? ExportWith(hold, target,
+                             [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                                 ExportGodotSpriteFrames(ADocument, options, AStaged);
+                             })
+                : ExportNow(hold, target);
         if (!written) return;
         FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") +
-                               ExportTargetOutputsText(*FHost.Document(), OneOffTarget(*FHost.Document(), target)));
-        if (remember) RememberExportTarget(target);
+                               ExportTargetOutputsText(*document, OneOffTarget(*document, target)));
+        if (remember) RememberExportTarget(target, HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
     }
@@ -437,7 +459,8 @@ void TExportTargetsPart::ActExportGif()
     TSpriteDocument* document = FHost.Document();
     if (!document) return;
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     int32_t first = 0;
     int32_t last = document->FrameCount() - 1;
     std::string tagName;
@@ -453,8 +476,8 @@ void TExportTargetsPart::ActExportGif()
                                                  QString::fromStdString(Translate("Scala (1–16)")), QLineEdit::Normal, "1", &ok);
     if (!ok || !StillActive(identity)) return;
     const int32_t scale = GifScaleFromText(answer.toStdString());
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif",
-                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif",
+                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
     if (path.empty() || !StillActive(identity)) return;
     try {
         // As a GIF target of that scale and frames writes it.
@@ -463,7 +486,9 @@ void TExportTargetsPart::ActExportGif()
         target.Scale = scale;
         target.TagName = tagName;
         TGifExportResult result;
-        if (!ExportWith(target, [&](const std::string& AStaged) { result = ExportGif(*FHost.Document(), first, last, scale, AStaged); }))
+        if (!ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                result = ExportGif(ADocument, first, last, scale, AStaged);
+            }))
             return;
         std::string message = Translate("GIF esportata in ") + path;
         if (result.Any()) message += "; " + PictureLossText(result);
@@ -477,21 +502,21 @@ void TExportTargetsPart::ActExportSequence()
 {
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                            FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
-    if (path.empty() || !StillActive(identity)) return;
-    const TSpriteDocument& document = *FHost.Document();
+    const TDocumentHold hold = HoldActive();
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
+    if (path.empty() || !StillActive(hold.Identity())) return;
+    const TSpriteDocument& document = Held(hold).Document();
     try {
         const TExportTarget target =
             ExportTargetFromSheetOptions(TExportKind::Sequence, path, "", TSheetExportOptions::Default(document));
         if (HasDirectionalAnimations(document)) {
-            if (!ExportNow(target)) return;
+            if (!ExportNow(hold, target)) return;
             FHost.SetStatusMessage(Translate("Sequenza esportata in ") + fs::path(path).parent_path().string());
         } else {
             std::vector<std::string> files;
-            if (!ExportWith(target, [&](const std::string& AStaged) {
-                    files = ExportPngSequence(document, 0, document.FrameCount() - 1, 1, AStaged, false, false);
+            if (!ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                    files = ExportPngSequence(ADocument, 0, ADocument.FrameCount() - 1, 1, AStaged, false, false);
                 }))
                 return;
             const std::string first = files.empty() ? std::string() : fs::path(files.front()).filename().string();

@@ -30,10 +30,10 @@ public:
     void MenusBuilt() override;
 
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    bool ExportNow(const TExportTarget& ATarget) override;
-    bool ExportWith(const TExportTarget& ATarget, const std::function<void(const std::string& AStagedOutput)>& AWrite) override;
-    bool ConfirmExport(const TExportTarget& ATarget, TExportWriteRules& ARules) override;
-    TExportOutcome RunExport(const TExportTarget& ATarget, const TExportWriteRules& ARules) override;
+    bool ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget) override;
+    bool ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite) override;
+    bool ConfirmExport(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules) override;
+    TExportOutcome RunExport(const TDocumentHold& AHold, const TExportTarget& ATarget, const TExportWriteRules& ARules) override;
     TExportWriteRules WriteRules() const override;
     // Adds the target to the document, or replaces the one of the same kind and path.
     void RememberExportTarget(const TExportTarget& ATarget, TDocumentSession* ASession = nullptr) override;
@@ -42,7 +42,7 @@ public:
     void HoldOutsideTargets(const std::vector<int32_t>& AIndices) override;
     // Asks about targets held outside the project's folder, then re-exports; AHeldText tells
     // how many were not run. Returns the summary for the status line.
-    std::string ConfirmAndReexportAll(std::string& AHeldText) override;
+    std::string ConfirmAndReexportAll(const TDocumentHold& AHold, std::string& AHeldText) override;
     TExportTargetTrust ExportTrust(const TDocumentSession& ASession) const override;
     void ActReexportAll();
     // Runs the enabled targets of a project file that no open document shows, as the file is on disk.
@@ -51,15 +51,18 @@ public:
     bool ExportFailed() const { return FExportFailed; }
 
 private:
-    // Runs the active document's enabled export targets (not those waiting for the user's word on
-    // their destinations, nor those whose files collide) and records their outcomes.
-    TTargetRunReport ReexportAll();
+    // Runs the enabled export targets of the held session's document (not those waiting for the
+    // user's word on their destinations, nor those whose files collide) and records their outcomes.
+    TTargetRunReport ReexportAll(TDocumentSession& ASession);
+    // The session of the document a command holds; a run without one is a fault.
+    TDocumentSession& Held(const TDocumentHold& AHold) const;
     // Asks with APrompt (outside capture mode) whether the targets ATrust holds for the document
     // may run; a yes confirms them in ATrust.
     void ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust, const std::string& APrompt);
-    // Runs the target through the export runner's one road under ARules, with AWrite as its
-    // writer when given, and records the outcome with the active session.
-    TExportOutcome RunAndRecordTarget(const TExportTarget& ATarget, const TExportWriteRules& ARules,
+    // Runs the target of ASession's document, which the command holds, through the export
+    // runner's one road under ARules, with AWrite as its writer when given, and records the
+    // outcome with that session.
+    TExportOutcome RunAndRecordTarget(TDocumentSession& ASession, const TExportTarget& ATarget, const TExportWriteRules& ARules,
                                       const std::function<TPictureLoss(const std::string& AStagedOutput)>& AWrite = {});
     // The one question before existing files that a run did not write are replaced.
     bool AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt);

@@ -187,6 +187,9 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     // The questions below are about this document: another one active after them is not saved
     // under its name.
     const uint64_t identity = ActiveIdentity();
+    // The questions and the re-export's waits let the window's events in: the targets that run
+    // are the saved document's.
+    const TDocumentHold hold = HoldActive();
     if (FHost.Document()->LoadedFormatVersion() > kNewerFormatVersion &&
         ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Salva"),
                    Translate("Il file è stato salvato da una versione più recente di Quillmere: salvando qui si perdono i dati che questa versione non conosce."),
@@ -211,7 +214,7 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
 
     std::string held;
     const TExportWrites writtenBefore = FHost.Document()->ExportWrites();
-    const std::string summary = FHost.Exports().ConfirmAndReexportAll(held);
+    const std::string summary = FHost.Exports().ConfirmAndReexportAll(hold, held);
     // The file is saved; what follows is about the document saved, gone from view during the question.
     if (!StillActive(identity)) {
         FHost.FilesWritten();
@@ -322,19 +325,23 @@ void TFilesPart::ExportFramePng(bool AIndexed)
 {
     TToolContext* context = FHost.Context();
     if (context) context->CancelEdit();
+    // The file dialog and the run's wait let the window's events in: the PNG is the document's
+    // the command began with.
+    const TDocumentHold hold = HoldActive();
+    if (hold.Identity() == 0) return;
     const std::string& fileName = FHost.FileName();
     const std::string proposed =
         fileName.empty() ? std::string() : std::filesystem::path(fileName).replace_extension(".png").string();
     const std::string path =
-        ChooseSaveFile(FHost.DialogOwner(), Translate(kPngFilter), "png", DefaultDialogFolder(), proposed);
-    if (path.empty()) return;
+        ChooseExportFile(FHost.DialogOwner(), Translate(kPngFilter), "png", DefaultDialogFolder(), proposed);
+    if (path.empty() || !StillActive(hold.Identity())) return;
     // As a PNG target of that frame writes it.
     TExportTarget target = TExportTarget::Default(TExportKind::Png);
     target.Path = path;
     target.Frame = context ? context->FrameIndex() : 0;
     target.Indexed = AIndexed;
     try {
-        if (!FHost.Exports().ExportNow(target)) return;
+        if (!FHost.Exports().ExportNow(hold, target)) return;
         FHost.SetStatusMessage((AIndexed ? Translate("Esportato (indicizzato) in ") : Translate("Esportato in ")) + path);
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare il PNG: ") + e.what());

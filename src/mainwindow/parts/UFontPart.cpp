@@ -425,22 +425,25 @@ void TFontPart::ActExportBmFont()
 {
     if (!FontDocument()) return;
     FHost.PrepareCommand();
+    // The command's questions and the run's wait let the window's events in: it exports the
+    // document it began with.
+    const TDocumentHold hold = HoldActive();
     TExportTarget target = TExportTarget::Default(TExportKind::BmFont);
     const std::unique_ptr<QDialog> form = NewBmFontExportDialog(FHost.DialogOwner(), FHost.Theme());
     QSpinBox* scale = form->findChild<QSpinBox*>();
     QCheckBox* remember = form->findChild<QCheckBox*>();
-    if (form->exec() != QDialog::Accepted) return;
+    if (form->exec() != QDialog::Accepted || !StillActive(hold.Identity())) return;
     target.Scale = scale->value();
     const std::string proposed =
         FHost.FileName().empty() ? std::string() : std::filesystem::path(FHost.FileName()).replace_extension(".fnt").string();
     const std::string path =
-        ChooseSaveFile(FHost.DialogOwner(), Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", FHost.DefaultDialogFolder(), proposed);
-    if (path.empty()) return;
+        ChooseExportFile(FHost.DialogOwner(), Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", FHost.DefaultDialogFolder(), proposed);
+    if (path.empty() || !StillActive(hold.Identity())) return;
     try {
         target.Path = path;
-        if (!FHost.Exports().ExportNow(target)) return;
+        if (!FHost.Exports().ExportNow(hold, target)) return;
         FHost.SetStatusMessage(Translate("Font esportato in ") + path);
-        if (remember->isChecked()) FHost.Exports().RememberExportTarget(target);
+        if (remember->isChecked()) FHost.Exports().RememberExportTarget(target, HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare il font: ") + e.what());
     }

@@ -53,17 +53,20 @@ uint64_t TGodotExportPart::BeginGodotExport(TExportKind AKind)
 void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember, uint64_t AIdentity)
 {
     if (!StillActive(AIdentity)) return;
+    // The file dialog and the run's wait let the window's events in: the command exports the
+    // document it began with.
+    const TDocumentHold hold = HoldActive();
     const TGodotExportCommand& command = GodotExportCommand(ATarget.Kind);
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate(command.Filter), command.Extension,
-                                            FHost.DefaultDialogFolder(), GodotProposedFile(FHost.FileName(), command));
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate(command.Filter), command.Extension,
+                                              FHost.DefaultDialogFolder(), GodotProposedFile(FHost.FileName(), command));
     if (path.empty() || !StillActive(AIdentity)) return;
     try {
         ATarget.Path = path;
-        if (!FHost.Exports().ExportNow(ATarget)) return;
+        if (!FHost.Exports().ExportNow(hold, ATarget)) return;
         FHost.SetStatusMessage(Translate(command.StatusText) + std::filesystem::path(path).parent_path().string());
-        const std::string warning = AnimationSceneWarning(*FHost.Document(), ATarget);
+        const std::string warning = AnimationSceneWarning(HeldSession(hold)->Document(), ATarget);
         if (!warning.empty()) FHost.ShowError(warning);
-        if (ARemember) FHost.Exports().RememberExportTarget(TargetToRemember(ATarget));
+        if (ARemember) FHost.Exports().RememberExportTarget(TargetToRemember(ATarget), HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate(command.ErrorPrefix) + e.what());
     }

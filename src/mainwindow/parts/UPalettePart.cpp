@@ -24,6 +24,7 @@
 #include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormChoice.h"
+#include "shell/ui/UFormImportReport.h"
 #include "shell/ui/UInputQuery.h"
 #include "tools/UToolContext.h"
 #include "views/UDockLayout.h"
@@ -645,6 +646,19 @@ void TPalettePart::ActDeleteVariant()
     if (active < 0) return;
     const std::string name = FHost.Document()->Palette().GetVariantName(active);
     const std::vector<std::string> users = ops->VariantTargetFiles(active);
+    const auto count = static_cast<int64_t>(users.size());
+    // The targets that keep it by name fail with "no longer exists" once it has gone: the click
+    // asks first, naming them (capture mode asks nothing).
+    if (!users.empty() && !FHost.StartOptions().CaptureMode) {
+        const uint64_t identity = ActiveIdentity();
+        if (!ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Elimina la variante"),
+                              TranslatePlural("La variante «%s» la usa %d destinazione d'export, che non riuscirà finché non scegli altri colori. Eliminarla?",
+                                              "La variante «%s» la usano %d destinazioni d'export, che non riusciranno finché non scegli altri colori. Eliminarla?",
+                                              count, name, count),
+                              users, true, TrNoop("Elimina")) ||
+            !StillActive(identity))
+            return;
+    }
     if (!FHost.RunPaletteCommand([&] { ops->DeleteVariant(active); })) {
         UpdatePaletteInfo();
         return;
@@ -655,9 +669,10 @@ void TPalettePart::ActDeleteVariant()
     if (!users.empty()) {
         std::string list;
         for (const std::string& file : users) list += (list.empty() ? "" : ", ") + file;
-        FHost.SetStatusMessage(
-            TranslateFmt("Variante «%s» eliminata: la usavano le destinazioni d'export %s, che non riusciranno finché non scegli altri colori",
-                         name, list));
+        FHost.SetStatusMessage(TranslatePlural(
+            "Variante «%s» eliminata: la usava la destinazione d'export %s, che non riuscirà finché non scegli altri colori",
+            "Variante «%s» eliminata: la usavano le destinazioni d'export %s, che non riusciranno finché non scegli altri colori",
+            count, name, list));
     }
 }
 

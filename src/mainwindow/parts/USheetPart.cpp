@@ -156,12 +156,14 @@ void TSheetPart::ActExportSheetDocument()
 {
     if (!FHost.Document() || !FHost.Document()->Sheet().IsSheet()) return;
     FHost.PrepareCommand();
+    // The command's questions and the run's wait let the window's events in: it exports the
+    // document it began with.
+    const TDocumentHold hold = HoldActive();
     int32_t scale = 1;
     bool remember = false;
     {
         TFormSheetDocumentExport dialog(FHost.DialogOwner(), FHost.Theme());
-        const uint64_t identity = ActiveIdentity();
-        if (dialog.exec() != QDialog::Accepted || !StillActive(identity)) return;
+        if (dialog.exec() != QDialog::Accepted || !StillActive(hold.Identity())) return;
         scale = dialog.Scale();
         remember = dialog.UpdateOnSave();
     }
@@ -169,17 +171,20 @@ void TSheetPart::ActExportSheetDocument()
     const std::string& fileName = FHost.FileName();
     const std::string proposed =
         fileName.empty() ? std::string() : std::filesystem::path(fileName).stem().string() + ".png";
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                            FHost.DefaultDialogFolder(), proposed);
-    if (path.empty()) return;
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                              FHost.DefaultDialogFolder(), proposed);
+    if (path.empty() || !StillActive(hold.Identity())) return;
     TExportTarget target = TExportTarget::Default(TExportKind::SheetDocument);
     target.Path = path;
     target.Scale = scale;
     try {
         // The JSON beside the picture is asked about like every other file the user did not name.
-        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) { ExportSheetDocument(*FHost.Document(), AStaged, scale); })) return;
+        if (!FHost.Exports().ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                ExportSheetDocument(ADocument, AStaged, scale);
+            }))
+            return;
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
-        if (remember) FHost.Exports().RememberExportTarget(target);
+        if (remember) FHost.Exports().RememberExportTarget(target, HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare lo spritesheet: ") + e.what());
     }

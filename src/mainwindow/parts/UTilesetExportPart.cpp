@@ -264,7 +264,10 @@ std::unique_ptr<TFormGodotExport> TTilesetExportPart::TilesetExportDialog(TTiles
 
 void TTilesetExportPart::ActExportGodotTileset()
 {
-    const uint64_t identity = ActiveIdentity();
+    // The command's questions and the run's wait let the window's events in: it exports the
+    // document it began with.
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Godot);
     if (!dialog || dialog->exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TGodotExportSettings settings = dialog->GetSettings();
@@ -272,7 +275,7 @@ void TTilesetExportPart::ActExportGodotTileset()
     const bool shader = dialog->GetPaletteShader();
     const std::vector<TPaletteCycle> cycles = dialog->Cycles();
     dialog.reset();
-    TSpriteDocument& document = *FHost.Document();
+    TSpriteDocument& document = HeldSession(hold)->Document();
     const std::string tres = GodotExportFiles(settings).Tres;
     const auto target = [&](bool APaletteShader) {
         TExportTarget result = TilesetTarget(TExportKind::GodotTileset, tres, settings);
@@ -285,9 +288,9 @@ void TTilesetExportPart::ActExportGodotTileset()
     try {
         const TExportFolder folder(settings);
         const bool written =
-            shader ? FHost.Exports().ExportNow(target(true))
-                   : FHost.Exports().ExportWith(target(false), [&](const std::string& AStaged) {
-                         ExportGodotTileset(document, StagedSettings(settings, AStaged));
+            shader ? FHost.Exports().ExportNow(hold, target(true))
+                   : FHost.Exports().ExportWith(hold, target(false), [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                         ExportGodotTileset(ADocument, StagedSettings(settings, AStaged));
                      });
         if (!written) return;
     } catch (const std::exception& e) {
@@ -299,11 +302,11 @@ void TTilesetExportPart::ActExportGodotTileset()
     stored.Assign(*document.Tileset());
     stored.GodotExport = settings;
     document.SetTileset(&stored);
-    FHost.OccludersChanged(-1);
+    if (StillActive(identity)) FHost.OccludersChanged(-1);
     FHost.SetStatusMessage(Translate("Tileset per Godot esportato in ") + tres);
     if (!remember) return;
     try {
-        FHost.Exports().RememberExportTarget(target(shader));
+        FHost.Exports().RememberExportTarget(target(shader), HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
     }
@@ -311,7 +314,8 @@ void TTilesetExportPart::ActExportGodotTileset()
 
 void TTilesetExportPart::ActExportTiled()
 {
-    const uint64_t identity = ActiveIdentity();
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     std::unique_ptr<TFormGodotExport> dialog = TilesetExportDialog(TTilesetExportFormat::Tiled);
     if (!dialog || dialog->exec() != QDialog::Accepted || !StillActive(identity)) return;
     const TGodotExportSettings settings = dialog->GetSettings();
@@ -320,12 +324,13 @@ void TTilesetExportPart::ActExportTiled()
     const std::string tsx = TiledExportFiles(settings).Tsx;
     try {
         const TExportFolder folder(settings);
-        if (!FHost.Exports().ExportWith(TilesetTarget(TExportKind::Tiled, tsx, settings), [&](const std::string& AStaged) {
-                ExportTiledTileset(*FHost.Document(), StagedSettings(settings, AStaged));
-            }))
+        if (!FHost.Exports().ExportWith(hold, TilesetTarget(TExportKind::Tiled, tsx, settings),
+                                        [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                                            ExportTiledTileset(ADocument, StagedSettings(settings, AStaged));
+                                        }))
             return;
         FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
-        if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings));
+        if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings), HeldSession(hold));
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Tiled: ") + e.what());
     }
@@ -358,9 +363,9 @@ void TTilesetExportPart::ActExportLdtk()
         // dialog, which can cancel it before anything is written. The worker reads a capture of the
         // tileset and writes into the run's staging folder.
         const TExportFolder folder(settings);
-        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
+        if (!FHost.Exports().ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
                 if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
-                                     LdtkExportWork(*FHost.Document(), StagedSettings(settings, AStaged))))
+                                     LdtkExportWork(ADocument, StagedSettings(settings, AStaged))))
                     throw TProgressCancelled();
             }))
             return;
@@ -378,7 +383,9 @@ void TTilesetExportPart::ActExportMapPng()
     const TSpriteDocument* document = FHost.Document();
     if (!document || !document->IsTileset()) return;
     FHost.PrepareCommand();
-    const uint64_t identity = ActiveIdentity();
+    // The target is kept with this document, whichever is active once the picture is written.
+    const TDocumentHold hold = HoldActive();
+    const uint64_t identity = hold.Identity();
     int32_t scale = 1;
     bool remember = false;
     if (!ShowMapPngDialog(FHost.DialogOwner(), FHost.Theme(), scale, remember) || !StillActive(identity)) return;
@@ -387,18 +394,16 @@ void TTilesetExportPart::ActExportMapPng()
                                                   : (fs::path(fileName).parent_path() /
                                                      (fs::path(fileName).stem().string() + "-map.png"))
                                                         .string();
-    const std::string path = ChooseSaveFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                            FHost.DefaultDialogFolder(), proposed);
+    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
+                                              FHost.DefaultDialogFolder(), proposed);
     if (path.empty() || !StillActive(identity)) return;
-    // The target is kept with this document, whichever is active once the picture is written.
-    const TDocumentHold hold = HoldActive();
     TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
     target.Path = path;
     target.Scale = scale;
     try {
-        if (!FHost.Exports().ExportWith(target, [&](const std::string& AStaged) {
+        if (!FHost.Exports().ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
                 if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
-                                     MapPngWork(*FHost.Document(), scale, AStaged)))
+                                     MapPngWork(ADocument, scale, AStaged)))
                     throw TProgressCancelled();
             }))
             return;

@@ -32,8 +32,9 @@ constexpr int kMaxClientHeight = 600;
 } // namespace
 
 TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, TSpriteDocument& ADocument,
-                                     const std::string& ATitle, const TExportTarget& ATarget)
-    : QDialog(AOwner), FDocument(ADocument), FTheme(ATheme), FScriptParams(ATarget.ScriptParams), FCycles(ATarget.Cycles)
+                                     const std::string& ATitle, const TExportTarget& ATarget, const std::string& AProjectFolder)
+    : QDialog(AOwner), FDocument(ADocument), FTheme(ATheme), FScriptParams(ATarget.ScriptParams), FCycles(ATarget.Cycles),
+      FProjectFolder(AProjectFolder)
 {
     TDialogBuilder builder(this, ATheme, ATitle, kClientWidth, 150);
     int32_t selected = 0;
@@ -170,6 +171,7 @@ TExportTarget TFormExportTarget::GetTarget() const
     values.Entry = SelectedEntry();
     values.Extension = SelectedExtension();
     values.Path = FPath->text().toStdString();
+    values.ProjectFolder = FProjectFolder;
     values.Enabled = FEnabled->isChecked();
     values.Scale = FScale->value();
     values.Frame = FFrame->value();

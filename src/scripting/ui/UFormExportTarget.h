@@ -23,9 +23,10 @@ class TSpriteDocument;
 
 class TFormExportTarget : public QDialog {
 public:
-    // Edits a copy of ATarget; ADocument must outlive the dialog.
+    // Edits a copy of ATarget; ADocument must outlive the dialog. A file typed as a relative
+    // path is AProjectFolder's (the project's folder; "" for a document never saved).
     TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, TSpriteDocument& ADocument, const std::string& ATitle,
-                      const TExportTarget& ATarget);
+                      const TExportTarget& ATarget, const std::string& AProjectFolder = "");
 
     // The edited target; meant for after the dialog was confirmed.
     TExportTarget GetTarget() const;
@@ -71,6 +72,7 @@ private:
     QSpinBox* FTolerance;
     QPushButton* FCyclesButton;
     std::vector<TPaletteCycle> FCycles;
+    std::string FProjectFolder;
 };
 
 } // namespace qm

@@ -110,7 +110,7 @@ void TFormExportTargets::UpdateDetail()
 void TFormExportTargets::AddClick()
 {
     TFormExportTarget form(this, FTheme, FDocument, Translate("Nuova destinazione"),
-                           TExportTarget::Default(DefaultNewTargetKind(FDocument)));
+                           TExportTarget::Default(DefaultNewTargetKind(FDocument)), FBaseDir);
     if (form.exec() != QDialog::Accepted) return;
     const TExportTarget target = form.GetTarget();
     if (target.Path.empty()) return;
@@ -126,7 +126,7 @@ void TFormExportTargets::EditClick()
 {
     const int row = FList->currentRow();
     if (row < 0 || row >= FTargets->Count()) return;
-    TFormExportTarget form(this, FTheme, FDocument, Translate("Modifica la destinazione"), FTargets->GetItem(row));
+    TFormExportTarget form(this, FTheme, FDocument, Translate("Modifica la destinazione"), FTargets->GetItem(row), FBaseDir);
     if (form.exec() != QDialog::Accepted) return;
     TExportTarget target = form.GetTarget();
     if (target.Path.empty()) return;

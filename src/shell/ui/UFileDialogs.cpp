@@ -42,6 +42,16 @@ void PrepareSaveDialog(QFileDialog& ADialog, const std::string& AFolder, const s
     if (!AFileName.empty()) ADialog.selectFile(QString::fromStdString(preset.filename().string()));
 }
 
+std::string RunSaveDialog(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
+                          const std::string& AFolder, const std::string& AFileName, bool AConfirmOverwrite)
+{
+    QFileDialog dialog(AOwner);
+    PrepareSaveDialog(dialog, AFolder, AFileName);
+    if (!ADefaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(ADefaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !AConfirmOverwrite);
+    return RunDialog(dialog, AFilter);
+}
+
 } // namespace
 
 std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder)
@@ -75,10 +85,13 @@ std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
                            const std::string& AFolder, const std::string& AFileName)
 {
-    QFileDialog dialog(AOwner);
-    PrepareSaveDialog(dialog, AFolder, AFileName);
-    if (!ADefaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(ADefaultExtension));
-    return RunDialog(dialog, AFilter);
+    return RunSaveDialog(AOwner, AFilter, ADefaultExtension, AFolder, AFileName, true);
+}
+
+std::string ChooseExportFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
+                             const std::string& AFolder, const std::string& AFileName)
+{
+    return RunSaveDialog(AOwner, AFilter, ADefaultExtension, AFolder, AFileName, false);
 }
 
 std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder,

@@ -19,6 +19,10 @@ std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::
 // AFileName, when given, is proposed (its folder wins over AFolder).
 std::string ChooseSaveFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
                            const std::string& AFolder, const std::string& AFileName);
+// The same for the file an export writes: the dialog does not ask about an existing file, which
+// the export asks about itself, in its one question about what it would replace.
+std::string ChooseExportFile(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
+                             const std::string& AFolder, const std::string& AFileName);
 // A save dialog that adds no extension of its own: AFilterIndex receives the index of the filter
 // chosen (0 for the first). Without AConfirmOverwrite an existing file is taken without asking.
 std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder,
