@@ -467,7 +467,7 @@ TEST_F(CliSharedFiles, TwoScriptsWritingOneFileAreTwoOutputs)
     ASSERT_EQ(fs::file_size(o + "/s.txt"), 100000u);
     TCliRun tiny = run("tiny");
     EXPECT_EQ(tiny.Code, 1);
-    EXPECT_EQ(tiny.Err, ClashText("script", o + "/s.txt", "script:big " + o + "/s.txt", "s.quillmere"));
+    EXPECT_EQ(tiny.Err, ClashText("script", o + "/s.txt", "script:big " + o + "/s.txt", "s.quillmere", true));
     EXPECT_EQ(fs::file_size(o + "/s.txt"), 100000u);
     big = run("big");
     EXPECT_EQ(big.Code, 0) << big.Err;
@@ -484,7 +484,8 @@ TEST_F(CliSharedFiles, TwoScriptsWritingOneFileAreTwoOutputs)
     const TCliRun pair = run("pair");
     EXPECT_EQ(pair.Code, 1);
     EXPECT_EQ(pair.Err, "s.quillmere: script: " + o + "/s.json, " + o + "/s.png li scrive in un altro modo anche l'uscita script:both " +
-                            o + "/s.txt di questo documento: non eseguito (per sostituirli: --overwrite)\n");
+                            o + "/s.txt di questo documento: non eseguito (con --overwrite, una volta, li si sostituisce e restano a "
+                            "questa uscita; oppure si spostano o si eliminano i file di quell'uscita)\n");
     EXPECT_EQ(FolderBytes(o), written);
 
     // The record as the releases that named no script wrote it, for "big"'s file.
