@@ -41,6 +41,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -104,7 +105,7 @@ protected:
 // On a 1024-pixel screen, in every language, the terrain set's box in the Terrain panel shows the
 // set's whole name ("Set 0 · Corners and sides (blob)"); a long one takes a second line of the
 // box, which pushes the terrain list down rather than covering it.
-TEST_F(TerrainCommands, TheTerrainSetsNameReadsWholeOnA1024WideWindowInEveryLanguage)
+TEST_F(TerrainCommands, TheTerrainSetsNameAndTheTileLabelsReadWholeOnA1024WideWindowInEveryLanguage)
 {
     StartTileset({TTerrainMode::CornersAndSides, TTerrainMode::Corners});
     Form->resize(1024, 700);
@@ -121,6 +122,12 @@ TEST_F(TerrainCommands, TheTerrainSetsNameReadsWholeOnA1024WideWindowInEveryLang
         EXPECT_GE(combo->height(), static_cast<int>(lines.size()) * combo->fontMetrics().lineSpacing());
         EXPECT_LE(combo->geometry().bottom(), Terrains().TerrainPanel()->geometry().top()) << "above the terrain list";
         EXPECT_GE(combo->mapTo(Form.get(), QPoint(0, 0)).x(), Form->PanelColumn().PanelScroll()->mapTo(Form.get(), QPoint(0, 0)).x());
+        // The tile's property labels ("Duraciones (ms)") read whole, beside their fields.
+        for (QLabel* label : Terrains().TileProps()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->text().isEmpty() || label->geometry().top() >= Terrains().DurationsEdit()->geometry().bottom()) continue;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+            EXPECT_LE(label->geometry().right(), Terrains().DurationsEdit()->geometry().left()) << label->text().toStdString();
+        }
     }
     Form->SetInterfaceLanguage("it");
 }

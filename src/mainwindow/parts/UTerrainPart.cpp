@@ -41,6 +41,10 @@ namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
+// The tile properties' rows: a label column at least this wide, and the fields beside it.
+constexpr int kTileLabelWidth = 96;
+constexpr int kTileFieldMinWidth = 80;
+
 // Sets a flag for the lifetime of the guard (also when an exception leaves the scope).
 class TFlagGuard {
 public:
@@ -113,7 +117,8 @@ void TTerrainPart::EnsureWidgets()
     } tileLabels[] = {{TrNoop("Probabilità"), 0}, {TrNoop("Frame"), 30}, {TrNoop("Durate (ms)"), 60}};
     for (const auto& row : tileLabels) {
         auto* label = new QLabel(Q(Translate(row.Text)), FTileProps);
-        label->setGeometry(0, row.Y, 96, 24);
+        label->setGeometry(0, row.Y, kTileLabelWidth, 24);
+        FTileLabels.push_back(label);
     }
     FProbSpin = new QDoubleSpinBox(FTileProps);
     FProbSpin->setGeometry(100, 0, 112, 24);
@@ -127,6 +132,7 @@ void TTerrainPart::EnsureWidgets()
     FFramesSpin->setValue(1);
     FDurationsEdit = new QLineEdit(FTileProps);
     FDurationsEdit->setGeometry(100, 60, 112, 24);
+    LayOutTileProps();
     FCollisionsLabel = new QLabel(FTileProps);
     FCollisionsLabel->setGeometry(0, 90, 212, 24);
     StyleLabel(FCollisionsLabel, tokens.Fonts.UIFamily, tokens.Fonts.SizeBody, tokens.Colors.TextMuted);
@@ -217,8 +223,25 @@ void TTerrainPart::DocumentChanged()
     RefreshTileProps();
 }
 
+void TTerrainPart::LayOutTileProps()
+{
+    // The labels' column is as wide as the longest label in the current language ("Duraciones
+    // (ms)" takes more than "Durate (ms)"), leaving the fields at least kTileFieldMinWidth.
+    const int rowWidth = FTileProps->width();
+    int labelWidth = kTileLabelWidth;
+    for (QLabel* label : FTileLabels) {
+        label->ensurePolished();
+        labelWidth = std::max(labelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    }
+    labelWidth = std::min(labelWidth, rowWidth - kTileFieldMinWidth - 4);
+    for (QLabel* label : FTileLabels) label->setGeometry(0, label->y(), labelWidth, 24);
+    for (QWidget* field : std::initializer_list<QWidget*>{FProbSpin, FFramesSpin, FDurationsEdit})
+        field->setGeometry(labelWidth + 4, field->y(), rowWidth - labelWidth - 4, 24);
+}
+
 void TTerrainPart::Retranslated()
 {
+    LayOutTileProps();
     ShowTileInPanel(FPanelTile);
     RefreshTerrainSets();
 }

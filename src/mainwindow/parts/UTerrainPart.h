@@ -79,6 +79,8 @@ public:
     QWidget* TileProps() { return Built(FTileProps); }
 
 private:
+    // Sizes the tile properties' label column to the longest label of the current language.
+    void LayOutTileProps();
     // The panels' header tools and content, built once: the first time either panel is about to
     // show or a control is asked for. The panels' headers exist from the start.
     void EnsureWidgets() override;
@@ -92,6 +94,7 @@ private:
     QToolButton* FPreviewModeButton = nullptr;
     TTilePreview* FTilePreview = nullptr;
     QWidget* FTileProps = nullptr;
+    std::vector<QLabel*> FTileLabels;
     QDoubleSpinBox* FProbSpin = nullptr;
     QSpinBox* FFramesSpin = nullptr;
     QLineEdit* FDurationsEdit = nullptr;
