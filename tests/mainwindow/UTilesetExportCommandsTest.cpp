@@ -284,7 +284,9 @@ TEST_F(TilesetExportCommands, AOneOffAsksBeforeAPictureAnotherOutputUsesAndEnter
             EXPECT_EQ(report.List()->item(0)->text().toStdString(), "tiles.png: lo usa anche «Godot TileSet» tiles.tres");
             RealKey(&report, key);
         }});
-        EXPECT_EQ(Status(), "Export annullato: i file delle altre uscite restano come sono");
+        // The Godot one-off is known only by what it wrote: the line says what ends the clash.
+        EXPECT_EQ(Status(), "Export annullato: i file delle altre uscite restano come sono. Per chiudere il conflitto: «Scrivi» "
+                            "li sostituisce una volta e restano a questa uscita; oppure sposta o elimina i file di quell'uscita");
         EXPECT_EQ(size(), picture);
         for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
     }

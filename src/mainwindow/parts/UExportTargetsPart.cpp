@@ -215,8 +215,13 @@ bool TExportTargetsPart::ConfirmExport(const TDocumentHold& AHold, const TExport
     const uint64_t identity = AHold.Identity();
     if (const std::vector<TOutputClash> clashes = ExportTargetClashes(document, ATarget, "", ARules); !clashes.empty()) {
         if (!AskWritingShared(clashes)) {
+            // An output known only by what it wrote leaves the clash once the user writes over
+            // it or moves its files; a target of the document writes its files again on every run.
+            const bool endable = std::none_of(clashes.begin(), clashes.end(), [](const TOutputClash& AClash) { return AClash.OtherPlanned; });
             if (StillActive(identity))
-                FHost.SetStatusMessage(Translate("Export annullato: i file delle altre uscite restano come sono"));
+                FHost.SetStatusMessage(
+                    endable ? Translate("Export annullato: i file delle altre uscite restano come sono. Per chiudere il conflitto: «Scrivi» li sostituisce una volta e restano a questa uscita; oppure sposta o elimina i file di quell'uscita")
+                            : Translate("Export annullato: i file delle altre uscite restano come sono"));
             return false;
         }
         for (const TOutputClash& clash : clashes) ARules.SharedAgreed.push_back(clash.File);
