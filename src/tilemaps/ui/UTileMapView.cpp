@@ -112,6 +112,7 @@ void TTileMapView::InvalidateAll()
     FMissingValid = false;
     FMissingDirty = {};
     FTiles.clear();
+    FGridTiles.clear();
 }
 
 void TTileMapView::DocumentBound()
@@ -129,6 +130,7 @@ void TTileMapView::DocumentChanged(const TDocumentChange& AChange)
         const TRect area = AChange.Area.IsEmpty() ? TRect{0, 0, document->Width(), document->Height()} : AChange.Area;
         CompositeFrameArea(*document, 0, area, FAtlas, -1, nullptr, false);
         const TSheetLayout& sheet = document->Sheet();
+        FGridTiles.clear();
         std::erase_if(FTiles, [&](const auto& AEntry) {
             const int32_t column = static_cast<int32_t>((AEntry.first >> 16) & 0xFFFF);
             const int32_t row = static_cast<int32_t>((AEntry.first >> 32) & 0xFFFF);
@@ -295,6 +297,20 @@ const QImage* TTileMapView::ShownTileImage(const TMapCell& ACell, const TTileset
             shown.X = static_cast<int16_t>(std::min(ASheetColumns - 1, shown.X + info->FrameAt(FAnimTime)));
     slot = {key, FPaints, TileImage(shown, &ATileset)};
     return slot.Image;
+}
+
+const QImage& TTileMapView::GridTile(const QImage& ATile, QRgb AColour)
+{
+    if (AColour != FGridColour) {
+        FGridTiles.clear();
+        FGridColour = AColour;
+    }
+    const auto found = FGridTiles.find(&ATile);
+    if (found != FGridTiles.end()) return found->second;
+    QImage tile = ATile.copy();
+    BlendColumns(tile, {0}, 0, tile.height(), AColour);
+    BlendRow(tile, 0, 0, tile.width(), AColour);
+    return FGridTiles.emplace(&ATile, std::move(tile)).first->second;
 }
 
 void TTileMapView::FitToView()
@@ -626,26 +642,47 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
         const bool onPixels = ox == std::floor(ox) && oy == std::floor(oy) && std::abs(ox) < (1 << 30) && std::abs(oy) < (1 << 30);
         const int tcw = static_cast<int>(cw), tch = static_cast<int>(ch);
         const QRgb gridPixel = qPremultiply(gridColor.rgba());
-        std::vector<int> gridColumns;
+        // A cell copied whole from a tile with the lines that cross it (its left column, its
+        // top row) blended in already is left out of the band's blending: every grid pixel is
+        // blended once a line through it, after its tile, in whatever order (one colour).
+        std::vector<int> bandColumns;
+        std::vector<uint8_t> gridded(blendGrid ? static_cast<size_t>(visible.Width()) : 0, 0);
         int gridTop = 0, gridBottom = 0, gridLeft = 0, gridRight = 0;
         if (blendGrid) {
             gridTop = std::max(static_cast<int>(oy + visible.Top * ch), whole.top());
             gridBottom = std::min(static_cast<int>(oy + visible.Bottom * ch), whole.bottom() + 1);
-            for (int32_t c = visible.Left; c <= visible.Right; ++c) {
-                const int x = static_cast<int>(ox + c * cw) - (c == map->Width() ? 1 : 0);
-                if (x >= whole.left() && x <= whole.right()) gridColumns.push_back(x);
-            }
             gridLeft = std::max(static_cast<int>(ox + visible.Left * cw), whole.left());
             gridRight = std::min(static_cast<int>(ox + visible.Right * cw), whole.right() + 1);
         }
         const auto blendGridBand = [&](int32_t ARow) {
             const int from = static_cast<int>(oy + ARow * ch), to = static_cast<int>(oy + (ARow + 1) * ch);
-            BlendColumns(FCompose, gridColumns, std::max(from, gridTop), std::min(to, gridBottom), gridPixel);
+            bandColumns.clear();
+            for (int32_t c = visible.Left; c <= visible.Right; ++c) {
+                if (c < visible.Right && gridded[static_cast<size_t>(c - visible.Left)]) continue;
+                const int x = static_cast<int>(ox + c * cw) - (c == map->Width() ? 1 : 0);
+                if (x >= whole.left() && x <= whole.right()) bandColumns.push_back(x);
+            }
+            BlendColumns(FCompose, bandColumns, std::max(from, gridTop), std::min(to, gridBottom), gridPixel);
             for (int32_t r = ARow; r <= std::min(ARow + 1, visible.Bottom); ++r) {
                 const int y = static_cast<int>(oy + r * ch) - (r == map->Height() ? 1 : 0);
-                if (y >= from && y < to && y >= whole.top() && y <= whole.bottom() && gridRight > gridLeft)
-                    BlendRow(FCompose, gridLeft, y, gridRight - gridLeft, gridPixel);
+                if (!(y >= from && y < to && y >= whole.top() && y <= whole.bottom() && gridRight > gridLeft)) continue;
+                // The row line of the band's own cells (r == ARow) skips the cells copied with
+                // it; the map's bottom edge crosses them all.
+                int32_t c = visible.Left;
+                while (c < visible.Right) {
+                    if (r == ARow && gridded[static_cast<size_t>(c - visible.Left)]) {
+                        ++c;
+                        continue;
+                    }
+                    int32_t end = c + 1;
+                    while (end < visible.Right && !(r == ARow && gridded[static_cast<size_t>(end - visible.Left)])) ++end;
+                    const int left = std::max(static_cast<int>(ox + c * cw), gridLeft);
+                    const int right = std::min(static_cast<int>(ox + end * cw), gridRight);
+                    if (right > left) BlendRow(FCompose, left, y, right - left, gridPixel);
+                    c = end;
+                }
             }
+            std::fill(gridded.begin(), gridded.end(), uint8_t{0});
         };
         for (int32_t r = visible.Top; r < visible.Bottom; ++r) {
             if (r > visible.Top && blendGrid) blendGridBand(r - 1);
@@ -661,7 +698,12 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
                     if (piece.isEmpty()) continue;
                     const QImage* image = known ? ShownTileImage(cell, *tileset, sheet.Columns) : nullptr;
                     if (image && image->format() == QImage::Format_RGB32 && image->width() == tcw && image->height() == tch) {
-                        CopyRows(*image, area.topLeft(), piece);
+                        if (blendGrid && piece == area) {
+                            CopyRows(GridTile(*image, gridPixel), area.topLeft(), piece);
+                            gridded[static_cast<size_t>(c - visible.Left)] = 1;
+                        } else {
+                            CopyRows(*image, area.topLeft(), piece);
+                        }
                         continue;
                     }
                 }

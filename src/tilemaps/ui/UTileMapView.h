@@ -118,6 +118,8 @@ private:
     // The picture a map cell shows in this paint: its tile, or the frame an animated one is
     // at, looked up once a paint for the many cells holding the same tile.
     const QImage* ShownTileImage(const TMapCell& ACell, const TTileset& ATileset, int32_t ASheetColumns);
+    // An opaque tile of FTiles under the grid lines that cross its cell, in the colour AColour.
+    const QImage& GridTile(const QImage& ATile, QRgb AColour);
     // FCompose at the control's size (device pixels); false for an empty control.
     bool EnsureComposeLayers();
     // FCheckerLayer for the map's corner at AOriginX, AOriginY (an opaque checkerboard only).
@@ -146,6 +148,10 @@ private:
         const QImage* Image = nullptr;
     };
     std::vector<TShownTile> FShownTiles;
+    // Opaque tiles of FTiles with the grid's colour blended into their left column and top row,
+    // the grid lines that cross a cell, for cells copied whole; FGridColour is that colour.
+    std::unordered_map<const QImage*, QImage> FGridTiles;
+    QRgb FGridColour = 0;
     uint64_t FPaints = 0;
     std::vector<bool> FMissing;
     bool FMissingValid = false;
