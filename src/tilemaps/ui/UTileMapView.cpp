@@ -112,6 +112,7 @@ void TTileMapView::InvalidateAll()
     FMissingValid = false;
     FMissingDirty = {};
     FTiles.clear();
+    FGridTiles.clear();
 }
 
 void TTileMapView::DocumentBound()
@@ -129,6 +130,7 @@ void TTileMapView::DocumentChanged(const TDocumentChange& AChange)
         const TRect area = AChange.Area.IsEmpty() ? TRect{0, 0, document->Width(), document->Height()} : AChange.Area;
         CompositeFrameArea(*document, 0, area, FAtlas, -1, nullptr, false);
         const TSheetLayout& sheet = document->Sheet();
+        FGridTiles.clear();
         std::erase_if(FTiles, [&](const auto& AEntry) {
             const int32_t column = static_cast<int32_t>((AEntry.first >> 16) & 0xFFFF);
             const int32_t row = static_cast<int32_t>((AEntry.first >> 32) & 0xFFFF);
@@ -183,24 +185,37 @@ namespace {
 // ACount pixels of an opaque 32-bit picture from AX, AY, a row of them (AAcross) or a column,
 // under a premultiplied colour laid over them as Qt blends a solid colour (source over, its
 // rounding).
-void BlendPixels(QImage& AImage, int AX, int AY, int ACount, bool AAcross, QRgb AColour)
+// One pixel under a premultiplied colour laid over it as Qt blends a solid colour (source over,
+// its rounding); AKeep is 255 less the colour's alpha.
+inline QRgb BlendPixel(QRgb APixel, QRgb AColour, uint AKeep)
 {
-    const qsizetype step = AAcross ? 1 : AImage.bytesPerLine() / 4;
+    if (AKeep == 0) return AColour;
+    uint x = APixel;
+    uint t = (x & 0xff00ff) * AKeep;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * AKeep;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return AColour + (x | t);
+}
+
+// ACount pixels of a row of an opaque 32-bit picture from AX, AY under a premultiplied colour.
+void BlendRow(QImage& AImage, int AX, int AY, int ACount, QRgb AColour)
+{
     QRgb* pixel = reinterpret_cast<QRgb*>(AImage.bits() + AY * AImage.bytesPerLine()) + AX;
     const uint keep = 255 - qAlpha(AColour);
-    for (int i = 0; i < ACount; ++i, pixel += step) {
-        if (keep == 0) {
-            *pixel = AColour;
-            continue;
-        }
-        uint x = *pixel;
-        uint t = (x & 0xff00ff) * keep;
-        t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-        t &= 0xff00ff;
-        x = ((x >> 8) & 0xff00ff) * keep;
-        x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-        x &= 0xff00ff00;
-        *pixel = AColour + (x | t);
+    for (int i = 0; i < ACount; ++i) pixel[i] = BlendPixel(pixel[i], AColour, keep);
+}
+
+// The pixels at AColumns of the rows AFrom to ATo (past the last) of an opaque 32-bit picture
+// under a premultiplied colour, a row at a time.
+void BlendColumns(QImage& AImage, const std::vector<int>& AColumns, int AFrom, int ATo, QRgb AColour)
+{
+    const uint keep = 255 - qAlpha(AColour);
+    for (int y = AFrom; y < ATo; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(AImage.bits() + y * AImage.bytesPerLine());
+        for (const int x : AColumns) row[x] = BlendPixel(row[x], AColour, keep);
     }
 }
 
@@ -267,6 +282,35 @@ const QImage* TTileMapView::TileImage(const TMapCell& ACell, const TTileset*)
     if (!image.isNull() && std::all_of(tile.Pixels.begin(), tile.Pixels.end(), [](TAlphaColor APixel) { return (APixel >> 24) == 0xFF; }))
         image = image.convertToFormat(QImage::Format_RGB32);
     return &FTiles.emplace(key, std::move(image)).first->second;
+}
+
+const QImage* TTileMapView::ShownTileImage(const TMapCell& ACell, const TTileset& ATileset, int32_t ASheetColumns)
+{
+    constexpr int kSlotBits = 10;
+    if (FShownTiles.empty()) FShownTiles.resize(size_t{1} << kSlotBits);
+    const uint64_t key = MapTileKey(ACell);
+    TShownTile& slot = FShownTiles[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+    if (slot.Paint == FPaints && slot.Key == key) return slot.Image;
+    TMapCell shown = ACell;
+    if (FPlayAnimations)
+        if (const TTileInfo* info = ATileset.Tile(shown.X, shown.Y); info && info->Frames > 1)
+            shown.X = static_cast<int16_t>(std::min(ASheetColumns - 1, shown.X + info->FrameAt(FAnimTime)));
+    slot = {key, FPaints, TileImage(shown, &ATileset)};
+    return slot.Image;
+}
+
+const QImage& TTileMapView::GridTile(const QImage& ATile, QRgb AColour)
+{
+    if (AColour != FGridColour) {
+        FGridTiles.clear();
+        FGridColour = AColour;
+    }
+    const auto found = FGridTiles.find(&ATile);
+    if (found != FGridTiles.end()) return found->second;
+    QImage tile = ATile.copy();
+    BlendColumns(tile, {0}, 0, tile.height(), AColour);
+    BlendRow(tile, 0, 0, tile.width(), AColour);
+    return FGridTiles.emplace(&ATile, std::move(tile)).first->second;
 }
 
 void TTileMapView::FitToView()
@@ -508,6 +552,7 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
         return;
     }
     if (!FFitted) FitToSize();
+    ++FPaints;  // the pictures shown are looked up again
     // The animated tiles are found again when what the view shows changed; a repaint of the
     // whole control shows them from now on.
     if (!AnimatedCellsCurrent()) {
@@ -589,19 +634,84 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
             APainter.setBrushOrigin(QPointF(ox, oy));
             FillTexturedBands(APainter, clip, FChecker);
         }
-        for (int32_t r = visible.Top; r < visible.Bottom; ++r)
+        // Grid lines one device pixel wide over the tiles put together, blended a band of cell
+        // rows at a time, after the band's tiles and while its pixels are at hand: each pixel
+        // under its column line first, then its row line, as a pass down the whole picture
+        // would (a cross drawn over a cell's edge lands in the band below, not yet blended).
+        const bool blendGrid = composed && grid && !visible.IsEmpty();
+        const bool onPixels = ox == std::floor(ox) && oy == std::floor(oy) && std::abs(ox) < (1 << 30) && std::abs(oy) < (1 << 30);
+        const int tcw = static_cast<int>(cw), tch = static_cast<int>(ch);
+        const QRgb gridPixel = qPremultiply(gridColor.rgba());
+        // A cell copied whole from a tile with the lines that cross it (its left column, its
+        // top row) blended in already is left out of the band's blending: every grid pixel is
+        // blended once a line through it, after its tile, in whatever order (one colour).
+        std::vector<int> bandColumns;
+        std::vector<uint8_t> gridded(blendGrid ? static_cast<size_t>(visible.Width()) : 0, 0);
+        int gridTop = 0, gridBottom = 0, gridLeft = 0, gridRight = 0;
+        if (blendGrid) {
+            gridTop = std::max(static_cast<int>(oy + visible.Top * ch), whole.top());
+            gridBottom = std::min(static_cast<int>(oy + visible.Bottom * ch), whole.bottom() + 1);
+            gridLeft = std::max(static_cast<int>(ox + visible.Left * cw), whole.left());
+            gridRight = std::min(static_cast<int>(ox + visible.Right * cw), whole.right() + 1);
+        }
+        const auto blendGridBand = [&](int32_t ARow) {
+            const int from = static_cast<int>(oy + ARow * ch), to = static_cast<int>(oy + (ARow + 1) * ch);
+            bandColumns.clear();
+            for (int32_t c = visible.Left; c <= visible.Right; ++c) {
+                if (c < visible.Right && gridded[static_cast<size_t>(c - visible.Left)]) continue;
+                const int x = static_cast<int>(ox + c * cw) - (c == map->Width() ? 1 : 0);
+                if (x >= whole.left() && x <= whole.right()) bandColumns.push_back(x);
+            }
+            BlendColumns(FCompose, bandColumns, std::max(from, gridTop), std::min(to, gridBottom), gridPixel);
+            for (int32_t r = ARow; r <= std::min(ARow + 1, visible.Bottom); ++r) {
+                const int y = static_cast<int>(oy + r * ch) - (r == map->Height() ? 1 : 0);
+                if (!(y >= from && y < to && y >= whole.top() && y <= whole.bottom() && gridRight > gridLeft)) continue;
+                // The row line of the band's own cells (r == ARow) skips the cells copied with
+                // it; the map's bottom edge crosses them all.
+                int32_t c = visible.Left;
+                while (c < visible.Right) {
+                    if (r == ARow && gridded[static_cast<size_t>(c - visible.Left)]) {
+                        ++c;
+                        continue;
+                    }
+                    int32_t end = c + 1;
+                    while (end < visible.Right && !(r == ARow && gridded[static_cast<size_t>(end - visible.Left)])) ++end;
+                    const int left = std::max(static_cast<int>(ox + c * cw), gridLeft);
+                    const int right = std::min(static_cast<int>(ox + end * cw), gridRight);
+                    if (right > left) BlendRow(FCompose, left, y, right - left, gridPixel);
+                    c = end;
+                }
+            }
+            std::fill(gridded.begin(), gridded.end(), uint8_t{0});
+        };
+        for (int32_t r = visible.Top; r < visible.Bottom; ++r) {
+            if (r > visible.Top && blendGrid) blendGridBand(r - 1);
             for (int32_t c = visible.Left; c < visible.Right; ++c) {
-                TMapCell cell = map->GetCell(c, r);
+                const TMapCell cell = map->GetCell(c, r);
+                const bool known = !cell.IsEmpty() && cell.X < sheet.Columns && cell.Y < sheet.Rows;
+                // A map corner on whole pixels: an opaque tile of the cell's size, or the
+                // checkerboard, copied on whole pixels without going through rectangles of
+                // fractions.
+                if (composed && onPixels) {
+                    const QRect area(static_cast<int>(ox) + c * tcw, static_cast<int>(oy) + r * tch, tcw, tch);
+                    const QRect piece = area.intersected(whole);
+                    if (piece.isEmpty()) continue;
+                    const QImage* image = known ? ShownTileImage(cell, *tileset, sheet.Columns) : nullptr;
+                    if (image && image->format() == QImage::Format_RGB32 && image->width() == tcw && image->height() == tch) {
+                        if (blendGrid && piece == area) {
+                            CopyRows(GridTile(*image, gridPixel), area.topLeft(), piece);
+                            gridded[static_cast<size_t>(c - visible.Left)] = 1;
+                        } else {
+                            CopyRows(*image, area.topLeft(), piece);
+                        }
+                        continue;
+                    }
+                }
                 const QRectF target(ox + c * cw, oy + r * ch, cw, ch);
                 const QRectF part = target.intersected(clip);
                 if (part.isEmpty()) continue;
                 const QImage* image = nullptr;
-                if (!cell.IsEmpty() && cell.X < sheet.Columns && cell.Y < sheet.Rows) {
-                    if (FPlayAnimations)
-                        if (const TTileInfo* info = tileset->Tile(cell.X, cell.Y); info && info->Frames > 1)
-                            cell.X = static_cast<int16_t>(std::min(sheet.Columns - 1, cell.X + info->FrameAt(FAnimTime)));
-                    image = TileImage(cell, tileset);
-                }
+                if (known) image = ShownTileImage(cell, *tileset, sheet.Columns);
                 if (composed) {
                     if (image && image->format() == QImage::Format_RGB32 && image->width() == cw && image->height() == ch) {
                         CopyRows(*image, target.topLeft().toPoint(), part.toAlignedRect());
@@ -633,25 +743,10 @@ void TTileMapView::PaintMap(QPainter& APainter, const QRegion& ARegion)
                                            part.width() * kx, part.height() * ky));
                 }
             }
+        }
+        if (blendGrid) blendGridBand(visible.Bottom - 1);
         if (composed) {
             composer.reset();
-            // Grid lines one device pixel wide over the tiles, blended here: Qt draws a tall line
-            // a span per row.
-            if (grid && !visible.IsEmpty()) {
-                const QRgb colour = qPremultiply(gridColor.rgba());
-                const int top = std::max(static_cast<int>(oy + visible.Top * ch), whole.top());
-                const int bottom = std::min(static_cast<int>(oy + visible.Bottom * ch), whole.bottom() + 1);
-                for (int32_t c = visible.Left; c <= visible.Right; ++c) {
-                    const int x = static_cast<int>(ox + c * cw) - (c == map->Width() ? 1 : 0);
-                    if (x >= whole.left() && x <= whole.right() && bottom > top) BlendPixels(FCompose, x, top, bottom - top, false, colour);
-                }
-                const int left = std::max(static_cast<int>(ox + visible.Left * cw), whole.left());
-                const int right = std::min(static_cast<int>(ox + visible.Right * cw), whole.right() + 1);
-                for (int32_t r = visible.Top; r <= visible.Bottom; ++r) {
-                    const int y = static_cast<int>(oy + r * ch) - (r == map->Height() ? 1 : 0);
-                    if (y >= whole.top() && y <= whole.bottom() && right > left) BlendPixels(FCompose, left, y, right - left, true, colour);
-                }
-            }
             APainter.drawImage(whole.topLeft(), FCompose, whole);
         }
         if (visible.IsEmpty()) continue;
@@ -806,10 +901,12 @@ void TTileMapView::ArmAnimationTimer()
     FTimer->start(static_cast<int>(std::clamp<int64_t>(next - ElapsedMs(), 1, 24 * 3600 * 1000)));
 }
 
-QRect TTileMapView::CellPictureArea(int32_t AColumn, int32_t ARow) const
+QRect TTileMapView::CellPictureArea(int32_t AColumn, int32_t ARow) const { return CellPictureArea(AColumn, ARow, Scale()); }
+
+QRect TTileMapView::CellPictureArea(int32_t AColumn, int32_t ARow, double AScale) const
 {
     const TSheetLayout& sheet = GetDocument()->Sheet();
-    const double s = Scale();
+    const double s = AScale;
     const double cw = std::max(1, sheet.CellWidth) * FViewport.Zoom, ch = std::max(1, sheet.CellHeight) * FViewport.Zoom;
     const double left = FViewport.OriginX + AColumn * cw, top = FViewport.OriginY + ARow * ch;
     return QRectF(left / s, top / s, cw / s, ch / s).toAlignedRect();
@@ -848,10 +945,11 @@ void TTileMapView::AnimationTick(int64_t ANow)
         QRect run, row;
         int32_t runRow = -1, runEnd = -1;
         int64_t cells = 0;
+        const double scale = Scale();
         for (const TAnimatedCell& cell : FAnimCells) {
             if (!changed[static_cast<size_t>(cell.Tile)]) continue;
             ++cells;
-            const QRect area = CellPictureArea(cell.Column, cell.Row);
+            const QRect area = CellPictureArea(cell.Column, cell.Row, scale);
             if (cell.Row == runRow && cell.Column == runEnd) {
                 run = run.united(area);
             } else {

@@ -109,11 +109,17 @@ private:
     void ArmAnimationTimer();
     // The control's area of one map cell's picture, in logical units.
     QRect CellPictureArea(int32_t AColumn, int32_t ARow) const;
+    QRect CellPictureArea(int32_t AColumn, int32_t ARow, double AScale) const;  // at the scale given
     bool AnimatedCellsCurrent() const;
     // The control's area covering a rectangle of map cells, in logical units.
     QRect CellsArea(const TRect& ACells) const;
     QRect HoverArea() const;
     const QImage* TileImage(const TMapCell& ACell, const TTileset* ATileset);
+    // The picture a map cell shows in this paint: its tile, or the frame an animated one is
+    // at, looked up once a paint for the many cells holding the same tile.
+    const QImage* ShownTileImage(const TMapCell& ACell, const TTileset& ATileset, int32_t ASheetColumns);
+    // An opaque tile of FTiles under the grid lines that cross its cell, in the colour AColour.
+    const QImage& GridTile(const QImage& ATile, QRgb AColour);
     // FCompose at the control's size (device pixels); false for an empty control.
     bool EnsureComposeLayers();
     // FCheckerLayer for the map's corner at AOriginX, AOriginY (an opaque checkerboard only).
@@ -134,6 +140,19 @@ private:
     bool FAtlasValid = false;
     // The tiles' pictures, premultiplied; an opaque one without alpha (Format_RGB32).
     std::unordered_map<uint64_t, QImage> FTiles;
+    // The pictures shown in the paint FPaints counts, by the cell's tile key (MapTileKey),
+    // one slot per hash of it: an entry of another paint or key is found again.
+    struct TShownTile {
+        uint64_t Key = 0;
+        uint64_t Paint = 0;
+        const QImage* Image = nullptr;
+    };
+    std::vector<TShownTile> FShownTiles;
+    // Opaque tiles of FTiles with the grid's colour blended into their left column and top row,
+    // the grid lines that cross a cell, for cells copied whole; FGridColour is that colour.
+    std::unordered_map<const QImage*, QImage> FGridTiles;
+    QRgb FGridColour = 0;
+    uint64_t FPaints = 0;
     std::vector<bool> FMissing;
     bool FMissingValid = false;
     // Map cells whose marks are to be worked out again (a map edit and its neighbours).

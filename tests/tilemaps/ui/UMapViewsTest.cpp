@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -153,6 +154,58 @@ TEST_F(MapViews, EmptyCellsShowTheCheckerboardOnEveryRowOfTheMap)
             const TAlphaColor expected = ((x - ox) / 4 + (y - oy) / 4) % 2 == 0 ? tokens.Colors.CheckerA : tokens.Colors.CheckerB;
             ASSERT_EQ(picture.pixelColor(x, y).rgb(), QColor::fromRgba(expected).rgb()) << x << "," << y;
         }
+    }
+}
+
+// Every grid line blends its colour once over what lies under it, as Qt blends a colour over
+// a pixel: the left column and top row of each cell, the map's right and bottom edges, twice
+// where two lines cross; over opaque tiles and over the checkerboard of an empty cell alike.
+TEST_F(MapViews, GridLinesBlendOnceOverEveryCellOfTheMap)
+{
+    Docs.Prepare([](TTileset& ATileset) {
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 10; ++x) ATileset.Map().SetCell(x, y, TMapCell::Create(static_cast<int16_t>((x + y) % 4), 1, 0));
+        ATileset.Map().SetCell(3, 2, TMapCell::Empty());
+    });
+    const TThemeTokens tokens = DefaultThemeTokens();
+    const auto blended = [&](QRgb APixel, int ATimes) {
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(APixel);
+        QPainter painter(&pixel);
+        for (int i = 0; i < ATimes; ++i) painter.fillRect(QRect(0, 0, 1, 1), QColor::fromRgba(tokens.Colors.GridCell));
+        painter.end();
+        return pixel.pixel(0, 0);
+    };
+    TTileMapView view;
+    view.resize(400, 300);
+    view.SetContext(&Context);
+    view.SetDocument(&Docs.Document);
+    for (const auto& [zoom, origin] : {std::pair{1, TPointF{30, 20}}, std::pair{2, TPointF{-7, -3}}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        view.SetViewport(zoom, origin);
+        const QImage picture = view.Render().convertToFormat(QImage::Format_RGB32);
+        const int ox = static_cast<int>(origin.X), oy = static_cast<int>(origin.Y), cell = 16 * zoom;
+        const QRect shown = picture.rect();
+        for (int32_t r = 0; r < 8; ++r)
+            for (int32_t c = 0; c < 10; ++c) {
+                const int x = ox + c * cell, y = oy + r * cell;
+                const auto under = [&](int AX, int AY) -> QRgb {
+                    if (c == 3 && r == 2)
+                        return QColor::fromRgba(((AX - ox) / 4 + (AY - oy) / 4) % 2 == 0 ? tokens.Colors.CheckerA : tokens.Colors.CheckerB).rgb();
+                    return picture.pixel(x + 5, y + 5);
+                };
+                struct TPixel {
+                    int X, Y, Lines;
+                };
+                std::vector<TPixel> pixels{{x, y + 5, 1}, {x + 5, y, 1}, {x, y, 2}};
+                if (c == 9) pixels.insert(pixels.end(), {{x + cell - 1, y + 5, 1}, {x + cell - 1, y, 2}});
+                if (r == 7) pixels.insert(pixels.end(), {{x + 5, y + cell - 1, 1}, {x, y + cell - 1, 2}});
+                if (c == 9 && r == 7) pixels.push_back({x + cell - 1, y + cell - 1, 2});
+                for (const TPixel& p : pixels) {
+                    if (!shown.contains(p.X, p.Y)) continue;
+                    EXPECT_EQ(picture.pixel(p.X, p.Y), blended(under(p.X, p.Y), p.Lines)) << "cell " << c << "," << r << " at " << p.X << "," << p.Y;
+                }
+            }
     }
 }
 
