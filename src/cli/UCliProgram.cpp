@@ -168,14 +168,12 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
     }
     // A command that finds a destination folder taken by another run for longer than a moment
     // says so once and waits, up to one limit for all its outputs.
-    TCommandFolderLockWait commandWait(
+    const TCommandFolderLockScope commandWait(
         [&AErrors](const std::string& AFolder, std::chrono::milliseconds ALeft) {
             AErrors.Add(TranslateFmt("Un altro export nella cartella %s è in corso: attendo fino a %d secondi che finisca",
                                      EscapedText(AFolder), static_cast<int>((ALeft.count() + 999) / 1000)));
         },
         AFolderLockLimit);
-    const TFolderLockWaiter folderWait(
-        [&commandWait](const std::string& AFolder, const TFolderLockTryProc& ATry) { commandWait.Wait(AFolder, ATry); });
     ScriptLibrary().Configure(BuiltinScriptsFolder(),
                               (fs::path(TPreferences::DefaultFolder()) / "scripts").string(), options.ScriptDirs);
     SyncScriptEffects(ScriptLibrary());

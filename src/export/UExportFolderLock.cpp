@@ -53,6 +53,12 @@ TCommandFolderLockWait::TCommandFolderLockWait(TSayProc ASay, std::chrono::milli
 {
 }
 
+TCommandFolderLockScope::TCommandFolderLockScope(TCommandFolderLockWait::TSayProc ASay, std::chrono::milliseconds ALimit)
+    : FWait(std::move(ASay), ALimit),
+      FWaiter([this](const std::string& AFolder, const TFolderLockTryProc& ATry) { FWait.Wait(AFolder, ATry); })
+{
+}
+
 void TCommandFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTryProc& ATry)
 {
     const auto giveUp = [&] {

@@ -75,6 +75,19 @@ private:
     std::set<std::string> FGivenUp;
 };
 
+// A command's wait (TCommandFolderLockWait) as the calling thread's waiter while it lives.
+class TCommandFolderLockScope {
+public:
+    explicit TCommandFolderLockScope(TCommandFolderLockWait::TSayProc ASay,
+                                     std::chrono::milliseconds ALimit = kFolderLockWaitLimit);
+    TCommandFolderLockScope(const TCommandFolderLockScope&) = delete;
+    TCommandFolderLockScope& operator=(const TCommandFolderLockScope&) = delete;
+
+private:
+    TCommandFolderLockWait FWait;
+    TFolderLockWaiter FWaiter;
+};
+
 // The lock of a destination folder, taken as the object is made and let go when it goes (or the
 // program ends in any way). Runs into one folder, in this process or another, take their turns
 // under it: their looks at what they may replace, their moves into place and their records.

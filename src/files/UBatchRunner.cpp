@@ -494,7 +494,7 @@ void TBatchRun::Wait()
 void TBatchRun::Execute()
 {
     int32_t changed = 0;
-    try {
+    const auto pass = [&] {
         for (std::size_t k = 0; k < FFiles.size() && !FCancel; ++k) {
             std::optional<TBatchResult> applied;
             if (FOpen[k] && FEvents.ApplyOpen) applied = FEvents.ApplyOpen(FFiles[k], FOptions, FPalette.get());
@@ -511,6 +511,10 @@ void TBatchRun::Execute()
             if (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::OpenModified) ++changed;
             if (FEvents.FileDone) FEvents.FileDone(static_cast<int32_t>(k), result);
         }
+    };
+    try {
+        if (FEvents.WorkerScope) FEvents.WorkerScope(pass);
+        else pass();
     } catch (...) {
         // The end of the run below still happens.
     }

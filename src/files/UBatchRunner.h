@@ -136,6 +136,9 @@ struct TBatchRunEvents {
     TBatchExportRun RunExport;                                           // re-exports of closed files
     std::function<void(int32_t AIndex, const TBatchResult&)> FileDone;  // after each file
     std::function<void(int32_t AChanged, bool AStopped)> Finished;       // once, at the end
+    // Wraps the worker's pass over the files, for state of the run's thread that lasts the whole
+    // run (the waits for busy export folders: one limit a run).
+    std::function<void(const std::function<void()>& APass)> WorkerScope;
 };
 
 // One run over a list of files on its own thread. Closed files go through ProcessBatchFile;

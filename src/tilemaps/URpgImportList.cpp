@@ -171,9 +171,7 @@ void TRpgImportRun::Execute()
 {
     // The run's sheets wait for folders other runs hold one limit in all, as a console command's
     // outputs do; a sheet given up says why among the results.
-    TCommandFolderLockWait folderWait(nullptr);
-    const TFolderLockWaiter waiter(
-        [&folderWait](const std::string& AFolder, const TFolderLockTryProc& ATry) { folderWait.Wait(AFolder, ATry); });
+    const TCommandFolderLockScope folderWait(nullptr);
     int32_t written = 0, skipped = 0;
     TRpgDuplicateRegister duplicates;
     std::set<std::string> taken;

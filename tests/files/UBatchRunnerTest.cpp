@@ -550,6 +550,46 @@ TEST_F(BatchRunner, TheRunsOwnFolderIsNeverPruned)
     EXPECT_EQ(BatchFolders(Root).size(), 6u) << "five kept, and the run's own";
 }
 
+// The worker's scope wraps the whole pass once, on the worker's thread: state it sets there (the
+// waits for busy export folders) lasts from the first file to the last, one scope a run.
+TEST_F(BatchRunner, TheWorkerScopeWrapsTheWholeRunOnce)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) files.push_back(SaveNew("s" + std::to_string(i) + ".quillmere", *SmallDocument()));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        std::mutex lock;
+        int scopes = 0;
+        bool inScope = false;
+        std::thread::id scopeThread;
+        std::vector<bool> doneInScope;
+        TBatchRunEvents events;
+        events.WorkerScope = [&](const std::function<void()>& APass) {
+            {
+                std::lock_guard guard(lock);
+                ++scopes;
+                inScope = true;
+                scopeThread = std::this_thread::get_id();
+            }
+            APass();
+            std::lock_guard guard(lock);
+            inScope = false;
+        };
+        events.FileDone = [&](int32_t, const TBatchResult&) {
+            std::lock_guard guard(lock);
+            doneInScope.push_back(inScope && scopeThread == std::this_thread::get_id());
+        };
+        {
+            TBatchRun batch(files, {}, Canvas(8, 8), nullptr, Root, NewRun(FixedTime() + run), events);
+            batch.Start();
+            batch.Wait();
+        }
+        EXPECT_EQ(scopes, 1);
+        EXPECT_NE(scopeThread, std::this_thread::get_id());
+        EXPECT_EQ(doneInScope, (std::vector<bool>{true, true, true}));
+    }
+}
+
 // Runs on its own thread; the events are collected under a lock.
 TEST_F(BatchRunner, WorkerRunsInOrderAndStopsBetweenFiles)
 {

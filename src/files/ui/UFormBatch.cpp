@@ -391,6 +391,7 @@ void TFormBatch::RunClick()
     // only ever touched here, on the interface thread.
     TBatchRunEvents events;
     events.RunExport = FRunExport;
+    events.WorkerScope = FWorkerScope;
     if (FApplyOpen)
         events.ApplyOpen = [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette) {
             std::optional<TBatchResult> result;

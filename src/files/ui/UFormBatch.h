@@ -37,6 +37,8 @@ public:
                TBatchExportRun ARunExport);
     ~TFormBatch() override;
 
+    // Wraps each run's pass on its worker thread (TBatchRunEvents::WorkerScope).
+    void SetWorkerScope(std::function<void(const std::function<void()>& APass)> AScope) { FWorkerScope = std::move(AScope); }
     void AddPaths(const std::vector<std::string>& APaths);
     void AddPath(const std::string& APath);
     void RefreshList();
@@ -81,6 +83,7 @@ private:
     TBatchOpenCheck FIsOpen;
     TBatchOpenApply FApplyOpen;
     TBatchExportRun FRunExport;
+    std::function<void(const std::function<void()>& APass)> FWorkerScope;
     std::vector<std::string> FPresetFiles;
     std::string FPaletteFile;
     TAlphaColor FOutlineColor;

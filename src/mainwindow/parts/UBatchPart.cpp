@@ -4,6 +4,7 @@
 #include "mainwindow/parts/UBatchPart.h"
 
 #include "algorithms/UPaletteMapping.h"
+#include "export/UExportFolderLock.h"
 #include "export/UExportRunner.h"
 #include "files/UAsepriteFormat.h"
 #include "files/UBatchRunner.h"
@@ -85,6 +86,12 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
         [rules = FHost.Exports().WriteRules()](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
             return RunDocumentTargets(ADocument, ATrust, {}, {}, rules);
         });
+    // The closed files' re-exports wait for folders other runs hold one limit a run, as a console
+    // command's outputs do: a folder given up is given up at once by the run's later files.
+    form.SetWorkerScope([](const std::function<void()>& APass) {
+        const TCommandFolderLockScope folderWait(nullptr);
+        APass();
+    });
     form.AddPaths(APaths);
     FBatchForm = &form;
     form.exec();
