@@ -192,7 +192,11 @@ BENCHMARK(BM_CppEffect16Frames)->Unit(benchmark::kMillisecond);
 // ---- Lua's own speed
 
 // Each case is timed by the script itself with os.clock (the process's time, as a console run
-// is measured), from after its setup to its end.
+// is measured), from after its setup and a full collection to its end. Without the collection
+// the timed part pays for whatever the collector's cycle still owes for the setup's objects, and
+// that depends on the heap the state had before the setup (the exporter's has the API and the
+// document), not on the calls timed: after the million texts of the concat cases it was some
+// 90 ms of a timed part of 130.
 struct TSpeedCase {
     const char* Name;
     const char* Setup;
@@ -232,7 +236,7 @@ const TSpeedCase kSpeedCases[] = {
 
 std::string SpeedChunk(const TSpeedCase& ACase)
 {
-    return std::string(ACase.Setup) + "\nlocal c0 = os.clock()\n" + ACase.Timed + "\nreturn os.clock() - c0\n";
+    return std::string(ACase.Setup) + "\ncollectgarbage()\nlocal c0 = os.clock()\n" + ACase.Timed + "\nreturn os.clock() - c0\n";
 }
 
 // The same Lua library, bare: its standard libraries, with no hook at all (the yardstick), or with a

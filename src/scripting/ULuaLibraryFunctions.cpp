@@ -41,31 +41,53 @@ TLibraryFunction GOwnRep, GOwnUpper, GOwnLower, GOwnReverse, GOwnFormat, GOwnDat
 // string.rep(s, n [, sep]) of a long result: the library copies the text once per repetition
 // in one step; here the result's buffer is filled by doubling what is already written, a slice
 // at a time (whole repetitions of 4 MiB at most, or one of a longer text), with a look at the
-// limits between slices. A call whose repetitions and result are short (fewer than kRepSlice
-// repetitions, counting a separator and the step of each as a byte) goes straight to the
-// library, before anything else is looked at: a number as the text becomes its text in its slot,
-// as the library's own reading makes it.
+// limits between slices. The arguments are read once each, as the library reads them (a number
+// as the text or the separator becomes its text in its slot). A short result (kRepHere bytes at
+// most) is written here and pushed in one call; a call whose repetitions and result are short
+// (fewer than kRepSlice repetitions, counting a separator and the step of each as a byte) goes
+// straight to the library; every refusal is the library's.
+constexpr size_t kRepHere = 256;
+
+// Doubles the whole periods at the start of ABuffer from AWritten bytes up to AUpTo (nothing
+// when AWritten is already past it); answers how far it is written.
+size_t DoublePeriods(char* ABuffer, size_t AWritten, size_t AUpTo)
+{
+    while (AWritten < AUpTo) {
+        const size_t step = std::min(AWritten, AUpTo - AWritten);
+        std::memcpy(ABuffer + AWritten, ABuffer, step);
+        AWritten += step;
+    }
+    return AWritten;
+}
+
 int GuardedRep(lua_State* AThread)
 {
-    size_t textLength = 0, sepLength = 0;
-    int valid = 0;
-    if (L_.lua_tolstring(AThread, 1, &textLength)) {
-        const lua_Integer times = L_.lua_tointegerx(AThread, 2, &valid);
-        L_.lua_tolstring(AThread, 3, &sepLength);
-        if (valid && (times <= 0 || (static_cast<lua_Unsigned>(times) < kRepSlice && textLength < kRepSlice &&
-                                     sepLength < kRepSlice &&
-                                     static_cast<lua_Unsigned>(times) * (textLength + sepLength + 1) < kRepSlice)))
-            return GOwnRep.Run(AThread, 1);
-    }
-    const lua_Integer count = L_.lua_tointegerx(AThread, 2, &valid);
-    const int separated = L_.lua_type(AThread, 3);
-    if (L_.lua_gettop(AThread) > 3 || L_.lua_type(AThread, 1) != LUA_TSTRING || !valid ||
-        (separated > LUA_TNIL && separated != LUA_TSTRING) || count <= 1)
-        return CallLibrary(AThread, 1);
+    const int top = L_.lua_gettop(AThread);
     size_t length = 0, separatorLength = 0;
+    int valid = 0;
     const char* text = L_.lua_tolstring(AThread, 1, &length);
-    const char* separator = separated == LUA_TSTRING ? L_.lua_tolstring(AThread, 3, &separatorLength) : "";
+    const lua_Integer count = text ? L_.lua_tointegerx(AThread, 2, &valid) : 0;
+    const char* separator = "";
+    if (valid && top >= 3) {
+        separator = L_.lua_tolstring(AThread, 3, &separatorLength);
+        if (!separator && L_.lua_type(AThread, 3) <= LUA_TNIL) separator = "";
+    }
+    if (!valid || !separator) return CallLibrary(AThread, 1);
+    if (count <= 0) return GOwnRep.Run(AThread, 1);
     const size_t period = length + separatorLength;
+    if (static_cast<lua_Unsigned>(count) <= kRepHere && length <= kRepHere && separatorLength <= kRepHere &&
+        static_cast<size_t>(count) * period <= kRepHere + separatorLength) {
+        char result[2 * kRepHere];
+        std::memcpy(result, text, length);
+        std::memcpy(result + length, separator, separatorLength);
+        const size_t total = static_cast<size_t>(count) * period - separatorLength;
+        DoublePeriods(result, period, total);
+        L_.lua_pushlstring(AThread, result, total);
+        return 1;
+    }
+    if (static_cast<lua_Unsigned>(count) < kRepSlice && length < kRepSlice && separatorLength < kRepSlice &&
+        static_cast<lua_Unsigned>(count) * (period + 1) < kRepSlice)
+        return GOwnRep.Run(AThread, 1);
     // Nothing repeated any number of times is nothing: the library would loop once per
     // repetition with nothing to copy and nothing to allocate, which no limit ends.
     if (period == 0) {
@@ -84,9 +106,7 @@ int GuardedRep(lua_State* AThread)
     // keeps them, until the last slice. A long text is copied a period at a time.
     const size_t slice = std::max(period, kRepSlice * 4 / period * period);
     for (size_t written = period; written < total;) {
-        const size_t step = std::min({written, total - written, slice});
-        std::memcpy(buffer + written, buffer, step);
-        written += step;
+        written = DoublePeriods(buffer, written, std::min(total, written + slice));
         if (limits.PollFromNative()) return RaiseStop(AThread, limits);
     }
     L_.lua_pushlstring(AThread, buffer, total);

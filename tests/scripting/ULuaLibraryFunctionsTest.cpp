@@ -190,6 +190,18 @@ const TCase kCases[] = {
      "return #a, a:sub(-6), #b, b:sub(-6), #c, c:sub(-6), #d, d:sub(-6), e, f"},
     {"rep of numbers at the border", "local a, b, c = string.rep(7, 524287), string.rep(7, 524288), string.rep(2.5, 3) "
                                      "local d = string.rep(5, " QM_MIB " + 1, 6) return #a, #b, c, #d, d:sub(-5)"},
+    // A result of 256 bytes at most is written by the guarded function itself: just under and
+    // just over, with and without a separator, numbers as text, separator and count, embedded
+    // zeros, a single repetition.
+    {"rep written here, at its border",
+     "return string.rep('ab', 128), string.rep('ab', 129), string.rep('x', 256), string.rep('x', 257), "
+     "string.rep('a', 128, ','), string.rep('a', 129, ','), string.rep(('y'):rep(256), 1, ('z'):rep(300)), "
+     "string.rep(('y'):rep(257), 1), string.rep('abc', 1, '--'), string.rep('a\\0b', 3, '\\0')"},
+    {"rep written here, numbers and nil", "return string.rep(12, 3, 4.5), string.rep(1e100, 2), string.rep(-0.0, 2), "
+                                          "string.rep(2^63, 2, 7), string.rep('x', '3'), string.rep('x', 3.0), "
+                                          "string.rep('x', '0x10'), string.rep('x', 3, nil), string.rep('', 200, '')"},
+    {"rep written here, a number then a wrong count", "return string.rep(5, {})"},
+    {"rep written here, a wrong separator", "return string.rep('x', 3, false)"},
     {"rep of a wrong separator", "return string.rep('x', 3, {})"},
     {"rep of a wrong separator, long", "return string.rep('x', " QM_MIB ", {})"},
     // utf8.len
