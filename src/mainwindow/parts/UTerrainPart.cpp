@@ -225,6 +225,8 @@ void TTerrainPart::DocumentChanged()
 
 void TTerrainPart::LayOutTileProps()
 {
+    // The panel is built when first shown.
+    if (!FTileProps || !FProbSpin || !FFramesSpin || !FDurationsEdit) return;
     // The labels' column is as wide as the longest label in the current language ("Duraciones
     // (ms)" takes more than "Durate (ms)"), leaving the fields at least kTileFieldMinWidth.
     const int rowWidth = FTileProps->width();
