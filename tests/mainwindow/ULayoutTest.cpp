@@ -55,6 +55,20 @@ nlohmann::json ReadPreferences()
     return nlohmann::json::parse(in, nullptr, false);
 }
 
+// The view shows the document as fitting it again (Ctrl+0) would: same zoom, same place.
+void ExpectShownAsFitted(TPixelCanvasView& ACanvas)
+{
+    int32_t zoom = 0;
+    TPointF origin;
+    ACanvas.GetViewport(zoom, origin);
+    ACanvas.FitToView();
+    int32_t fitted = 0;
+    TPointF fittedOrigin;
+    ACanvas.GetViewport(fitted, fittedOrigin);
+    EXPECT_EQ(zoom, fitted);
+    EXPECT_EQ(origin, fittedOrigin);
+}
+
 class LayoutTest : public testing::Test {
 protected:
     // ACapture: the user's settings are neither read nor written.
@@ -110,16 +124,8 @@ TEST_F(LayoutTest, ANewAnimationOpensAtTheZoomThatFitsAboveTheAnimationPanel)
         Form->OpenDocument(std::make_unique<TSpriteDocument>(kind, 32, 32), "");
         Settle();
         TPixelCanvasView* canvas = Form->CanvasView();
-        int32_t zoom = 0;
-        TPointF origin;
-        canvas->GetViewport(zoom, origin);
         // What Ctrl+0 gives now that the panels are laid out changes nothing.
-        canvas->FitToView();
-        int32_t fitted = 0;
-        TPointF fittedOrigin;
-        canvas->GetViewport(fitted, fittedOrigin);
-        EXPECT_EQ(zoom, fitted);
-        EXPECT_EQ(origin, fittedOrigin);
+        ExpectShownAsFitted(*canvas);
         const TPointF bottom = canvas->DocToLocal(32, 32);
         EXPECT_LE(bottom.Y, canvas->height());
     }
@@ -191,15 +197,7 @@ TEST_F(LayoutTest, TheCanvasKeepsTheSpriteWholeWhenItsRoomChangesUntilTheUserMov
         EXPECT_NEAR(topLeft.X, canvas->width() - bottomRight.X, 2) << "centred across";
         EXPECT_NEAR(topLeft.Y, canvas->height() - bottomRight.Y, 2) << "centred down";
         // As Ctrl+0 would show it.
-        int32_t zoom = 0;
-        TPointF origin;
-        canvas->GetViewport(zoom, origin);
-        canvas->FitToView();
-        int32_t fitted = 0;
-        TPointF fittedOrigin;
-        canvas->GetViewport(fitted, fittedOrigin);
-        EXPECT_EQ(zoom, fitted);
-        EXPECT_EQ(origin, fittedOrigin);
+        ExpectShownAsFitted(*canvas);
     };
     expectWholeAndCentred("opened");
     for (int i = 0; i < 4; ++i) Form->FindAction("Livello/Nuovo livello")->trigger();
