@@ -94,6 +94,9 @@ int RunImportCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConso
         if (!result.KeptProject.empty())
             line += " · " + TranslateFmt("non eseguito: %s è un file di progetto che l'import non ha scritto (per importare: un'altra cartella con --out)",
                                          result.KeptProject);
+        else if (!result.KeptNonProject.empty())
+            line += " · " + TranslateFmt("non eseguito: %s è un file che l'import non ha scritto e non è un progetto (per importare: un'altra cartella con --out)",
+                                         result.KeptNonProject);
         else
             line += " · " + (result.Kept.empty() ? RpgImportSummary(result)
                                                  : TranslateFmt("non eseguito: sostituirebbe file che non ha scritto (%s; per sostituirli: --overwrite; per tenerli: un'altra cartella con --out)",

@@ -102,8 +102,9 @@ void OnWatchSignal(int)
     if (TLuaRunLimits* limits = GRunning) limits->ArmHookFromSignal();
 }
 
-// Set by tests only (HoldRunWatchdogForTesting).
+// Set by tests only (HoldRunWatchdogForTesting, SetBeforeRunListedForTesting).
 std::atomic<bool> GWatchdogHeld{false};
+thread_local std::function<void()> GBeforeRunListed;
 
 // The thread that looks at the runs in progress; it sleeps while none runs.
 class TRunWatchdog {
@@ -253,6 +254,8 @@ void SetRunBackstop(std::function<void(TStuckRun&)> AHandler) { TRunWatchdog::In
 
 void HoldRunWatchdogForTesting(bool AHeld) { GWatchdogHeld.store(AHeld); }
 
+void SetBeforeRunListedForTesting(std::function<void()> ACall) { GBeforeRunListed = std::move(ACall); }
+
 // A stop asked from another thread is armed by the asking thread itself: it signals the run's
 // thread, whose handler sets the hook there (ArmHookFromSignal), the case Lua documents as safe.
 // The asking thread does not call lua_sethook itself: setting a hook marks the frames of the
@@ -336,7 +339,13 @@ TLuaRunLimits::TWatchScope::TWatchScope(TLuaRunLimits& ALimits)
     ALimits.FInteractive = GInteractive.Marked;
     ALimits.FStopSeen = ALimits.FBackstopNext = 0;
     ALimits.FBackstopCalls = 0;
+    if (GBeforeRunListed) GBeforeRunListed();
     TRunWatchdog::Instance().Add(&ALimits);
+    // A stop asked since the run began found it unlisted, and no thread armed it. Add takes the
+    // lock an asking thread takes to look for runs: either that thread finds the run listed and
+    // signals it, or its request is seen here and armed on this thread, as the signal would.
+    // A run that began stopped goes on hearing that stop at the hook's count.
+    if (!ALimits.Stopped() && ALimits.StopAsked()) ALimits.ArmHookFromSignal();
 }
 
 TLuaRunLimits::TWatchScope::~TWatchScope()
@@ -402,10 +411,16 @@ bool TLuaRunLimits::BackstopTurn(uint64_t ANow, int32_t& AWhy, int32_t& ASeconds
     return true;
 }
 
+bool TLuaRunLimits::StopAsked() const
+{
+    if (FInterrupt.load(std::memory_order_acquire)) return true;
+    const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed);
+    return flag && flag->load(std::memory_order_acquire);
+}
+
 bool TLuaRunLimits::HasNews(uint64_t ANow) const
 {
-    if (FInterrupt.load(std::memory_order_relaxed)) return true;
-    if (const std::atomic<bool>* flag = FStopFlag.load(std::memory_order_relaxed); flag && flag->load()) return true;
+    if (StopAsked()) return true;
     // The run's thread may have read the clock after ANow.
     const uint32_t timeout = FTimeoutMs.load(std::memory_order_relaxed);
     if (timeout > 0 && ANow > FStartTick.load(std::memory_order_relaxed) + timeout) return true;
@@ -513,7 +528,7 @@ void TLuaRunLimits::BeginRun()
     FLastCheck.store(now, std::memory_order_relaxed);
     // Stopped before it began: heard at the hook's count, so a run too short to reach it
     // still ends as it would have without the stop.
-    if (Interrupt()) {
+    if (StopAsked()) {
         FStop = TLuaErrorKind::Interrupted;
         FStopped.store(true, std::memory_order_relaxed);
         SetHookCount(FState, kHookCount);

@@ -38,6 +38,10 @@ class TStuckRun;
 // For tests only: while held, the watchdog thread arms no run and calls no backstop, so that a
 // test can show what is heard without it. Never held in the programs.
 void HoldRunWatchdogForTesting(bool AHeld);
+// For tests only: called on the calling thread each time one of its runs is about to be listed
+// for the watchdog and for the threads that ask a stop, so that a test can ask one there. Empty
+// unless set here; never set in the programs.
+void SetBeforeRunListedForTesting(std::function<void()> ACall);
 
 // The millisecond tick count of the steady clock.
 uint64_t TickCountMs();
@@ -123,8 +127,9 @@ public:
     // Interrupted or Timeout, once Stopped.
     TLuaErrorKind StopKind() const { return FStop; }
 
-    // A run starts: the stop is cleared (an interrupt asked before still holds: the hook is
-    // then set at its count), the clocks start, and otherwise no hook is set.
+    // A run starts: the stop is cleared (a stop asked before, the interrupt or the caller's
+    // flag, still holds: the hook is then set at its count), the clocks start, and otherwise no
+    // hook is set. A stop asked from here on is heard at once (see TWatchScope).
     void BeginRun();
     // The state closes: finalisers are script code and run with the hook set at its count,
     // under the cap and a short limit of their own, without progress reports.
@@ -163,7 +168,9 @@ public:
     void LeaveHost();
 
     // Lua code of this state runs on the calling thread while it lives: the watchdog looks at
-    // the run. Scopes nest.
+    // the run, and a stop asked from another thread arms it. A stop asked before the run is
+    // listed here (after it began, or between two of its calls) found no run to arm: the
+    // outermost scope arms it as it lists the run. Scopes nest.
     class TWatchScope {
     public:
         explicit TWatchScope(TLuaRunLimits& ALimits);
@@ -208,6 +215,8 @@ private:
     // Something for the hook to hear now: a stop asked, the limit passed, a progress report
     // due, or on a thread a user waits on a long silence. Any thread may ask.
     bool HasNews(uint64_t ANow) const;
+    // The interrupt, or the caller's own Stop, is asked.
+    bool StopAsked() const;
 
     lua_State* FState = nullptr;
     // On a small C stack: the address below which no call is made (0: every call is made).

@@ -196,14 +196,21 @@ void WriteSheetFiles(const std::vector<TRpgPlannedFile>& AFiles, const TRpgImpor
         AResult.Kept = std::move(AHeld);
         throw ESpriteError(TranslateFmt("Sostituirebbe file che non ha scritto: %s", PathList(AResult.Kept)));
     };
-    // A project it never wrote (a user's saved under an output's name) is never replaced,
-    // whoever agrees: nobody is asked about it.
+    // A project it never wrote (a user's saved under an output's name), and any file it never
+    // wrote in its project file's place, is never replaced, whoever agrees: nobody is asked
+    // about it. What the file holds, not its name, says whether it is named a project.
     const auto refuseProjects = [&](const std::vector<std::string>& AHeld) {
-        for (const std::string& file : AHeld)
-            if ((HasExtension(file, ".quillmere") || FileHoldsProject(file)) && !RecordedAsImports(file)) {
+        for (const std::string& file : AHeld) {
+            const bool project = FileHoldsProject(file);
+            if ((!project && !HasExtension(file, ".quillmere")) || RecordedAsImports(file)) continue;
+            if (project) {
                 AResult.KeptProject = file;
                 throw ESpriteError(TranslateFmt("%s è un file di progetto che l'import non ha scritto: non lo sostituisce", file));
             }
+            AResult.KeptNonProject = file;
+            throw ESpriteError(
+                TranslateFmt("%s è un file che l'import non ha scritto e non è un progetto: non lo sostituisce", file));
+        }
     };
     std::vector<std::string> held;
     {

@@ -56,9 +56,10 @@ struct TRpgImportOptions {
     // it, and when it answers false, the sheet fails and they keep their bytes.
     std::function<bool(const std::vector<std::string>& AFiles)> ReplaceFiles;
     // Those files are replaced without a question (the console's --overwrite). A project file
-    // among them (by its extension or what it holds) that the import never wrote there is never
-    // replaced, neither so nor on an answer of ReplaceFiles, which is not asked then: the sheet
-    // fails naming it (TRpgImportResult::KeptProject).
+    // among them (by what it holds), or any file under a project file's name, that the import
+    // never wrote there is never replaced, neither so nor on an answer of ReplaceFiles, which is
+    // not asked then: the sheet fails naming it (TRpgImportResult::KeptProject, or KeptNonProject
+    // for a file that holds no project).
     bool ReplaceAny = false;
 
     static TRpgImportOptions Default() { return {}; }
@@ -79,6 +80,9 @@ struct TRpgImportResult {
     std::vector<std::string> Files;  // full paths written, in writing order
     std::vector<std::string> Kept;   // existing files the sheet would have replaced and did not
     std::string KeptProject;         // a project file the import never wrote, which it never replaces
+    // A file in the project file's place that the import never wrote and that holds no project:
+    // never replaced either.
+    std::string KeptNonProject;
 };
 
 // Sheet key to output base path, for one run over many files; only this module reads and

@@ -176,6 +176,41 @@ TEST_F(CliImport, ImportingAgainRefusesTheUsersFiles)
     }
 }
 
+// A file in the project's place that the import never wrote is kept, --overwrite or not; what it
+// holds, not its name, says whether the line calls it a project.
+TEST_F(CliImport, AFileKeptInTheProjectsPlaceIsNamedByWhatItHolds)
+{
+    const fs::path out = Scratch / "out";
+    const std::string held = (out / "Outside_A2.quillmere").string();
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::string words;
+    } rows[] = {
+        {"a text file named like the project", [&] { WriteText(held, "mine"); },
+         " è un file che l'import non ha scritto e non è un progetto (per importare: un'altra cartella con --out)\n"},
+        {"a user's project", [&] { SaveProjectFile(*MakeCliDocument(), held); },
+         " è un file di progetto che l'import non ha scritto (per importare: un'altra cartella con --out)\n"},
+    };
+    Sheet("in/Outside_A2.png", FullSheet(TRpgTileType::A2, 16));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        row.prepare();
+        const std::map<std::string, std::string> before = FolderBytes(out);
+        for (const bool overwrite : {true, false}) {
+            std::vector<std::string> arguments{"in/Outside_A2.png", "--out=out"};
+            if (overwrite) arguments.push_back("--overwrite");
+            const TCliRun run = Import(arguments);
+            EXPECT_EQ(run.Code, 1);
+            EXPECT_EQ(run.Out, "");
+            EXPECT_EQ(run.Err, "in/Outside_A2.png: A2 16 px · non eseguito: " + held + row.words);
+            EXPECT_EQ(FolderBytes(out), before);
+        }
+    }
+}
+
 TEST_F(CliImport, UsageErrorsAreReportedAloneBeforeAnythingIsWritten)
 {
     Sheet("in/Outside_A2.png", FullSheet(TRpgTileType::A2, 16));

@@ -257,6 +257,94 @@ TEST(LuaRuntime, AStopAskedFromAnotherThreadIsArmedByTheAskingThread)
         }
 }
 
+// Holds the watchdog back while it lives, so that a run hears only what another road armed.
+struct THeldWatchdog {
+    THeldWatchdog() { HoldRunWatchdogForTesting(true); }
+    ~THeldWatchdog() { HoldRunWatchdogForTesting(false); }
+    THeldWatchdog(const THeldWatchdog&) = delete;
+    THeldWatchdog& operator=(const THeldWatchdog&) = delete;
+};
+
+// Asks, from another thread, the runtime's interrupt or the caller's flag, as a window's Stop does.
+void AskStopFromAnotherThread(TLuaRuntime& ARuntime, std::atomic<bool>& AFlag, bool AByFlag)
+{
+    std::thread([&] {
+        if (AByFlag) TLuaRuntime::RaiseStopFlag(AFlag);
+        else ARuntime.SetInterrupt(true);
+    }).join();
+}
+
+// A stop asked after a run is called but before the run is listed for the watchdog (asked from
+// another thread while the run waits at that point of its road) is heard at once, as one asked
+// while it runs: with the watchdog held, the loop never starts. A run is listed before its chunk
+// is compiled, before the chunk is called, and before a function the chunk returned is called
+// (an exporter's second call).
+TEST(LuaRuntime, AStopAskedAsARunBeginsIsHeardAtOnce)
+{
+    const THeldWatchdog held;
+    for (const bool byFlag : {false, true})
+        for (const int32_t at : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(byFlag ? "the caller's flag" : "the runtime's interrupt") + ", before listing " +
+                         std::to_string(at));
+            TLuaRuntime runtime;
+            runtime.SetTimeoutMs(0);
+            std::atomic<bool> flag{false};
+            runtime.SetStopFlag(&flag);
+            int32_t listings = 0;
+            SetBeforeRunListedForTesting([&] {
+                if (listings++ == at) AskStopFromAnotherThread(runtime, flag, byFlag);
+            });
+            TOutcome outcome;
+            try {
+                runtime.Run("return function() n = 0 while n < 3000000 do n = n + 1 end end", "s.lua", 1);
+                runtime.CallProtected(0, 0);
+            } catch (const ELuaScriptError& E) {
+                outcome.Failed = true;
+                outcome.Kind = E.Kind();
+                outcome.Message = E.what();
+            }
+            SetBeforeRunListedForTesting(nullptr);
+            EXPECT_TRUE(outcome.Failed);
+            EXPECT_EQ(outcome.Kind, TLuaErrorKind::Interrupted) << outcome.Message;
+            runtime.SetInterrupt(false);
+            flag = false;
+            EXPECT_EQ(runtime.Evaluate("return n"), "nil") << "the loop ran";
+        }
+}
+
+// The other side. A stop asked before a run is called, the interrupt or the caller's flag, holds
+// as the run begins, heard at the hook's count: a run too short to reach it ends as it would have,
+// a longer one is stopped. Taken back by the caller, as callers do once a run has ended, it stops
+// no later run, also after a run it stopped at once.
+TEST(LuaRuntime, AStopAskedBeforeARunOrAfterItEndedKeepsItsRule)
+{
+    const THeldWatchdog held;
+    const std::string longRun = "local n = 0 while n < 3000000 do n = n + 1 end";
+    for (const bool byFlag : {false, true}) {
+        SCOPED_TRACE(byFlag ? "the caller's flag" : "the runtime's interrupt");
+        TLuaRuntime runtime;
+        runtime.SetTimeoutMs(0);
+        std::atomic<bool> flag{false};
+        runtime.SetStopFlag(&flag);
+        const auto takeBack = [&] {
+            runtime.SetInterrupt(false);
+            flag = false;
+        };
+        AskStopFromAnotherThread(runtime, flag, byFlag);
+        EXPECT_FALSE(RunIn(runtime, "local n = 1").Failed);
+        EXPECT_EQ(RunIn(runtime, longRun).Kind, TLuaErrorKind::Interrupted);
+        takeBack();
+        EXPECT_FALSE(RunIn(runtime, longRun).Failed);
+
+        SetBeforeRunListedForTesting([&] { AskStopFromAnotherThread(runtime, flag, byFlag); });
+        EXPECT_EQ(RunIn(runtime, longRun).Kind, TLuaErrorKind::Interrupted);
+        SetBeforeRunListedForTesting(nullptr);
+        AskStopFromAnotherThread(runtime, flag, byFlag);
+        takeBack();
+        EXPECT_FALSE(RunIn(runtime, longRun).Failed);
+    }
+}
+
 // On a thread a user waits on, a run that goes well for longer than the backstop's silence is
 // not taken for one that cannot hear, though it needs no hook for any limit meanwhile.
 TEST(LuaRuntime, AQuietRunOnAWaitedThreadIsNotTakenForAStuckOne)

@@ -409,6 +409,51 @@ TEST_F(RpgImport, ImportingAgainReplacesOnlyItsOwnUnchangedFiles)
     }
 }
 
+// On the window's road (a question for the files it may not replace by itself, answered yes) a
+// file in the project's place that the import never wrote is kept without a question, and the
+// result calls it a project only when it holds one.
+TEST_F(RpgImport, AFileKeptInTheProjectsPlaceIsNamedByWhatItHolds)
+{
+    const std::string base = Base("Outside_A2");
+    const std::string held = base + ".quillmere";
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        bool project;
+    } rows[] = {
+        {"a text file named like the project", [&] { std::ofstream(held) << "mine"; }, false},
+        {"a user's project", [&] {
+             const TSpriteDocument document(TDocumentKind::Static, 4, 2);
+             SaveProjectFile(document, held);
+         }, true},
+    };
+    const std::string sheet = Sheet("src/Outside_A2.png", FullSheet(TRpgTileType::A2, 16));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(Folder / "out");
+        fs::create_directories(Folder / "out");
+        row.prepare();
+        const std::string bytes = FileBytes(held);
+        int32_t asked = 0;
+        TRpgImportOptions options;
+        options.ReplaceFiles = [&](const std::vector<std::string>&) {
+            ++asked;
+            return true;
+        };
+        const TRpgImportResult result = ImportRpgMakerSheet(sheet, TRpgTileType::Unknown, options, base, nullptr);
+        EXPECT_EQ(result.Status, TRpgImportStatus::Failed);
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(RpgImportSummary(result),
+                  "errore: " + held +
+                      (row.project ? " è un file di progetto che l'import non ha scritto: non lo sostituisce"
+                                   : " è un file che l'import non ha scritto e non è un progetto: non lo sostituisce"));
+        EXPECT_EQ(result.KeptProject, row.project ? held : "");
+        EXPECT_EQ(result.KeptNonProject, row.project ? "" : held);
+        EXPECT_EQ(FileBytes(held), bytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "out"), fs::directory_iterator()), 1);
+    }
+}
+
 TEST(RpgPaths, InsideCanonicalAndCaseSensitive)
 {
     std::string pattern = (fs::temp_directory_path() / "qm-rpgpath-XXXXXX").string();
