@@ -86,7 +86,7 @@ void SetEnabledBy(QWidget* AControl, bool AEnabled, const std::string& AEnabledB
         const QString hint = own.isValid() ? own.toString() : AControl->toolTip();
         if (!own.isValid()) AControl->setProperty(kOwnHint, hint);
         const QString why = QString::fromStdString(AEnabledBy);
-        AControl->setToolTip(hint.isEmpty() ? why : hint + "\n" + why);
+        AControl->setToolTip(why.isEmpty() ? hint : hint.isEmpty() ? why : hint + "\n" + why);
     }
     AControl->setEnabled(AEnabled);
 }
