@@ -344,20 +344,31 @@ void TFormEffect::UpdateEnabled()
     for (size_t i = 0; i < FParams.size(); ++i) {
         if (FParams[i].EnabledBy.empty() || !FControls[i]) continue;
         const bool on = EffectParamEnabled(FEffect, FParams, static_cast<int32_t>(i), checked);
-        FControls[i]->setEnabled(on);
-        if (FButtons[i]) FButtons[i]->setEnabled(on);
+        // The check box that turns the row on, as the dialog shows it.
+        const int32_t by = FEffect.ParamIndex(FParams[i].EnabledBy);
+        const std::string reason = by >= 0 && by < static_cast<int32_t>(FParams.size())
+                                       ? TranslateFmt("Si attiva spuntando %s",
+                                                      Translate(FParams[static_cast<size_t>(by)].Caption))
+                                       : std::string();
+        SetEnabledBy(FControls[i], on, reason);
+        if (FButtons[i]) SetEnabledBy(FButtons[i], on, reason);
         if (FParams[i].Kind == TEffectParamKind::Color) FillSwatch(static_cast<int32_t>(i));
     }
     // Only new frames take the chosen duration: on existing frames each keeps its own, and the
     // preview plays at those.
+    const std::string frameMode = Translate("Frame dell'effetto");
     if (FDuration && FMode)
-        FDuration->setEnabled(FMode->currentIndex() == static_cast<int>(TEffectFrameMode::NewFrames));
+        SetEnabledBy(FDuration, FMode->currentIndex() == static_cast<int>(TEffectFrameMode::NewFrames),
+                     EnabledWith(frameMode, Translate("Frame nuovi dopo quello attivo")));
     if (FPerFrame) {
         const TEffectFrameSwitches switches =
             EffectFrameSwitchesEnabled(FRows, FMode ? FMode->currentIndex() : 0, FPerFrame->isChecked());
-        FPerFrame->setEnabled(switches.PerFrame);
-        if (FScope) FScope->setEnabled(switches.Scope);
-        if (FFollow) FFollow->setEnabled(switches.Follow);
+        const std::string existing = EnabledWith(frameMode, Translate("Sui frame esistenti"));
+        SetEnabledBy(FPerFrame, switches.PerFrame, existing);
+        const std::string perFrame =
+            switches.PerFrame ? TranslateFmt("Si attiva spuntando %s", Translate("Su ogni frame")) : existing;
+        if (FScope) SetEnabledBy(FScope, switches.Scope, perFrame);
+        if (FFollow) SetEnabledBy(FFollow, switches.Follow, perFrame);
     }
 }
 

@@ -389,8 +389,10 @@ TEST_F(EffectCommands, TheFrameDurationOfAnAnimatedEffectGoesToItsNewFramesOnly)
             QTest::keyClick(mode, Qt::Key_Down);
             ASSERT_EQ(mode->currentText().toStdString(), "Sui frame esistenti");
             EXPECT_FALSE(duration->isEnabled()) << "existing frames keep their durations";
+            EXPECT_EQ(duration->toolTip().toStdString(), "Si attiva con Frame dell'effetto: Frame nuovi dopo quello attivo");
             QTest::keyClick(mode, Qt::Key_Up);
             EXPECT_TRUE(duration->isEnabled());
+            EXPECT_EQ(duration->toolTip().toStdString(), "");
             duration->setFocus();
             duration->selectAll();
             QTest::keyClicks(duration, "250");

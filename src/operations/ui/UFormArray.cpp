@@ -101,15 +101,17 @@ void TFormArray::UpdateEnabling()
     const auto mode = static_cast<TArrayMode>(std::max(0, FMode->currentIndex()));
     const bool linear = mode == TArrayMode::Linear, grid = mode == TArrayMode::Grid;
     const bool circular = mode == TArrayMode::Circular;
-    FCopies->setEnabled(linear);
-    FStepX->setEnabled(!circular);
-    FStepY->setEnabled(!circular);
-    for (QWidget* box : {static_cast<QWidget*>(FColumns), static_cast<QWidget*>(FRows), static_cast<QWidget*>(FShift)})
-        box->setEnabled(grid);
-    for (QWidget* box : {static_cast<QWidget*>(FItems), static_cast<QWidget*>(FCenterX),
-                         static_cast<QWidget*>(FCenterY), static_cast<QWidget*>(FArc), static_cast<QWidget*>(FRotate)})
-        box->setEnabled(circular);
-    FRotSprite->setEnabled(circular && FRotate->isChecked());
+    // What turns each row on, as the dialog reads it.
+    const std::string layout = Translate("Disposizione");
+    const std::string inRow = Translate("In fila"), inGrid = Translate("A griglia"), inCircle = Translate("In cerchio");
+    SetEnabledBy(FCopies, linear, EnabledWith(layout, inRow));
+    for (QWidget* box : {FStepX, FStepY})
+        SetEnabledBy(box, !circular, TranslateFmt("Si attiva con %s: %s o %s", layout, inRow, inGrid));
+    for (QWidget* box : {FColumns, FRows, FShift}) SetEnabledBy(box, grid, EnabledWith(layout, inGrid));
+    for (QWidget* box : std::initializer_list<QWidget*>{FItems, FCenterX, FCenterY, FArc, FRotate})
+        SetEnabledBy(box, circular, EnabledWith(layout, inCircle));
+    SetEnabledBy(FRotSprite, circular && FRotate->isChecked(),
+                 circular ? TranslateFmt("Si attiva spuntando %s", Translate("Ruota le copie")) : EnabledWith(layout, inCircle));
 }
 
 void TFormArray::Changed()

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QVariant>
 
 #include <algorithm>
 #include <limits>
@@ -69,6 +70,30 @@ QFont ThemeFont(const std::string& AFamily, double ASize, int AWeight)
 void SetTextColor(QWidget* AWidget, TAlphaColor AColor)
 {
     AWidget->setStyleSheet(QString::fromStdString("color: " + StyleColorText(AColor) + ";"));
+}
+
+void SetEnabledBy(QWidget* AControl, bool AEnabled, const std::string& AEnabledBy)
+{
+    // The control's own hint waits in a property while the control is off.
+    static const char* const kOwnHint = "qmOwnToolTip";
+    const QVariant own = AControl->property(kOwnHint);
+    if (AEnabled) {
+        if (own.isValid()) {
+            AControl->setToolTip(own.toString());
+            AControl->setProperty(kOwnHint, QVariant());
+        }
+    } else {
+        const QString hint = own.isValid() ? own.toString() : AControl->toolTip();
+        if (!own.isValid()) AControl->setProperty(kOwnHint, hint);
+        const QString why = QString::fromStdString(AEnabledBy);
+        AControl->setToolTip(why.isEmpty() ? hint : hint.isEmpty() ? why : hint + "\n" + why);
+    }
+    AControl->setEnabled(AEnabled);
+}
+
+std::string EnabledWith(const std::string& ACaption, const std::string& AItem)
+{
+    return TranslateFmt("Si attiva con %s: %s", ACaption, AItem);
 }
 
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept)

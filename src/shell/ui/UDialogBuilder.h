@@ -38,6 +38,13 @@ void SetDialogClientSize(QDialog* AForm, int AWidth, int AHeight);
 QFont ThemeFont(const std::string& AFamily, double ASize, int AWeight);
 // The widget's own text colour, replacing the style's.
 void SetTextColor(QWidget* AWidget, TAlphaColor AColor);
+// AControl takes input exactly when AEnabled, and is drawn so. Disabled, its tooltip says what
+// enables it (AEnabledBy, a text shown to the user; empty when no choice of the dialog does), after
+// the control's own hint when it has one; enabled again, it has its own hint back.
+void SetEnabledBy(QWidget* AControl, bool AEnabled, const std::string& AEnabledBy);
+// The "what enables it" text for a choice of a dialog: "Si attiva con <caption>: <item>", with the
+// caption and item as the dialog shows them.
+std::string EnabledWith(const std::string& ACaption, const std::string& AItem);
 // A push button on the form at the bounds: Accept closes the dialog accepted (and the button
 // is the default button, pressed by Enter), otherwise rejected (Esc does the same).
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept);

@@ -97,10 +97,10 @@ QString ControlPictureStyle(const TThemeTokens& ATokens)
     rules += QString("QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid %1; border-radius: 3px; "
                      "background-color: %2; }\n"
                      "QCheckBox::indicator:checked { border: 1px solid %3; background-color: %3; image: url(%4); }\n"
-                     "QCheckBox::indicator:disabled { border: 1px solid %5; }\n"
+                     "QCheckBox::indicator:disabled { border: 1px solid %5; background-color: %7; }\n"
                      "QCheckBox::indicator:checked:disabled { background-color: %5; image: url(%6); }\n")
                  .arg(name(c.TextMuted), name(c.BgInput), name(c.Accent), tickPicture(c.OnAccent), name(c.Line),
-                      tickPicture(c.TextMuted));
+                      tickPicture(c.TextMuted), name(c.BgPanel));
     return rules;
 }
 
@@ -132,6 +132,9 @@ void ApplyThemedStyle(const TThemeTokens& ATokens)
     palette.setColor(QPalette::Shadow, ToQColor(c.BgInput));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, ToQColor(c.TextMuted));
+    // A control that takes no input has no input well: it stands on the panel's own fill.
+    for (auto role : {QPalette::Base, QPalette::Button})
+        palette.setColor(QPalette::Disabled, role, ToQColor(c.BgPanel));
     QApplication::setPalette(palette);
     QFont font(QString::fromStdString(ATokens.Fonts.UIFamily));
     font.setPixelSize(static_cast<int>(ATokens.Fonts.SizeBody + 1));

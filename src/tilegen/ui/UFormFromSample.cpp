@@ -415,18 +415,26 @@ void TFormFromSample::ShowShape()
 
 void TFormFromSample::UpdateControls()
 {
-    const TSampleDialogEnabling on = SampleDialogEnabling(Options(), FOutlineAuto->isChecked(), FWorkbench->HasSecond());
-    FEdges->setEnabled(on.Edges);
+    const TSampleTilesetOptions options = Options();
+    const TSampleDialogEnabling on = SampleDialogEnabling(options, FOutlineAuto->isChecked(), FWorkbench->HasSecond());
+    // What turns each control on, as the controls that do it read.
+    const std::string kind = Translate("Il campione mostra");
+    const std::string edgeKinds = TranslateFmt("Si attiva con %s: %s o %s", kind, Translate("Isola"), Translate("Buca"));
+    const std::string generated = EnabledWith(Translate("Bordo"), Translate("Generato"));
+    const std::string notWall = TranslateFmt("Si attiva con %s diverso da %s", kind, Translate("Parete"));
+    SetEnabledBy(FEdges, on.Edges, edgeKinds);
     for (QWidget* control : std::initializer_list<QWidget*>{FOutline, FBevel, FShadow, FRoughness, FRoundness, FExtent,
-                                                            FFringe, FWear, FLight, FOutlineAuto, FEdgeTitle})
-        control->setEnabled(on.EdgeColumn);
-    FShape->setEnabled(on.ShapeRelief);
-    FRelief->setEnabled(on.ShapeRelief);
-    FOutlineButton->setEnabled(on.OutlineButton);
-    FCap->setEnabled(on.CapPlinth);
-    FPlinth->setEnabled(on.CapPlinth);
-    FOutsideButton->setEnabled(on.OutsideButton);
-    FSecondClear->setEnabled(on.ClearSecond);
+                                                            FFringe, FWear, FLight, FOutlineAuto})
+        SetEnabledBy(control, on.EdgeColumn, generated);
+    FEdgeTitle->setEnabled(on.EdgeColumn);
+    for (QWidget* control : std::initializer_list<QWidget*>{FShape, FRelief})
+        SetEnabledBy(control, on.ShapeRelief, on.EdgeColumn ? notWall : generated);
+    SetEnabledBy(FOutlineButton, on.OutlineButton,
+                 on.EdgeColumn ? TranslateFmt("Si attiva togliendo %s", Translate("Colore automatico")) : generated);
+    for (QWidget* control : std::initializer_list<QWidget*>{FCap, FPlinth})
+        SetEnabledBy(control, on.CapPlinth, EnabledWith(kind, Translate("Parete")));
+    SetEnabledBy(FOutsideButton, on.OutsideButton, EnabledWith(Translate("Esterno"), Translate("Un colore")));
+    SetEnabledBy(FSecondClear, on.ClearSecond, Translate("Si attiva con un secondo campione"));
     const TThemeTokens tokens = DialogTokens(FTheme.get());
     SetTextColor(FEdgeTitle, on.EdgeColumn ? tokens.Colors.Text : tokens.Colors.TextMuted);
     // A caption follows its control.

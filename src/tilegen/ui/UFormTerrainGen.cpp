@@ -415,24 +415,30 @@ TTerrainStyle TFormTerrainGen::SelectedStyle() const
 void TFormTerrainGen::UpdateControls()
 {
     const TTerrainGenEnabled on = TerrainGenEnabled(ReadControls());
+    // What turns each row on, as the dialog reads it; the curb and animation rows follow the
+    // chosen material and style.
+    const std::string filled = EnabledWith(Translate("Esterno"), Translate("Pieno, con un secondo terreno"));
+    const auto ticking = [](const char* ACaption) { return TranslateFmt("Si attiva spuntando %s", Translate(ACaption)); };
+    const std::string border = ticking("Bordo del terreno"), noiseIn = ticking("Rumore nel terreno");
+    const std::string noiseOut = on.NoiseOut ? ticking("Rumore nell'esterno") : filled;
     FCurb->setEnabled(on.Curb);
     FPavingCurb->setEnabled(on.PavingCurb);
-    FOutsideRow.Button->setEnabled(on.OutsideColor && FPickColor);
+    SetEnabledBy(FOutsideRow.Button, on.OutsideColor && FPickColor, filled);
     FillSwatch(FOutsideRow, on.OutsideColor);
-    FOutsideMaterial->setEnabled(on.OutsideMaterial);
+    SetEnabledBy(FOutsideMaterial, on.OutsideMaterial, on.OutsideColor ? std::string() : filled);
     FTextureGroup->setVisible(on.TextureGroup);
     FSimpleGroup->setVisible(on.SimpleGroup);
-    FBorderRow.Button->setEnabled(on.BorderRow && FPickColor);
-    FBorderWidth->setEnabled(on.BorderRow);
+    SetEnabledBy(FBorderRow.Button, on.BorderRow && FPickColor, border);
+    SetEnabledBy(FBorderWidth, on.BorderRow, border);
     FillSwatch(FBorderRow, on.BorderRow);
-    FNoiseInRow.Button->setEnabled(on.NoiseInRow && FPickColor);
-    FNoiseInFreq->setEnabled(on.NoiseInRow);
-    FNoiseInAmount->setEnabled(on.NoiseInRow);
+    SetEnabledBy(FNoiseInRow.Button, on.NoiseInRow && FPickColor, noiseIn);
+    SetEnabledBy(FNoiseInFreq, on.NoiseInRow, noiseIn);
+    SetEnabledBy(FNoiseInAmount, on.NoiseInRow, noiseIn);
     FillSwatch(FNoiseInRow, on.NoiseInRow);
-    FNoiseOut->setEnabled(on.NoiseOut);
-    FNoiseOutRow.Button->setEnabled(on.NoiseOutRow && FPickColor);
-    FNoiseOutFreq->setEnabled(on.NoiseOutRow);
-    FNoiseOutAmount->setEnabled(on.NoiseOutRow);
+    SetEnabledBy(FNoiseOut, on.NoiseOut, filled);
+    SetEnabledBy(FNoiseOutRow.Button, on.NoiseOutRow && FPickColor, noiseOut);
+    SetEnabledBy(FNoiseOutFreq, on.NoiseOutRow, noiseOut);
+    SetEnabledBy(FNoiseOutAmount, on.NoiseOutRow, noiseOut);
     FillSwatch(FNoiseOutRow, on.NoiseOutRow);
     FFrames->setEnabled(on.Frames);
     FFrameDuration->setEnabled(on.FrameDuration);

@@ -214,6 +214,52 @@ TEST_F(ArrayDialog, EnablingFollowsTheModeAndPreviewShowsCopies)
     EXPECT_FALSE(options.RotateCopies);
 }
 
+// Each row that another mode uses is off in this one, its hint naming the mode that turns it on;
+// in its own mode it is on with no hint. "Rotazione RotSprite" also waits for "Ruota le copie".
+TEST_F(ArrayDialog, RowsOfAnotherModeSayWhichModeTurnsThemOn)
+{
+    auto document = PaintedDocument(TDocumentKind::Static, 16, 4);
+    auto selection = TSelection::Create(16, 4);
+    selection->SelectRect({0, 0, 4, 4});
+    document->SetSelection(*selection);
+    TFormArray form(nullptr, Theme(), *document, &CloneDocument, 0, 0);
+    struct TRowCase {
+        const char* Name;
+        std::vector<int> OnInModes;
+        QString Hint;
+    };
+    const std::vector<TRowCase> rows = {
+        {"Copies", {0}, "Si attiva con Disposizione: In fila"},
+        {"StepX", {0, 1}, "Si attiva con Disposizione: In fila o A griglia"},
+        {"StepY", {0, 1}, "Si attiva con Disposizione: In fila o A griglia"},
+        {"Columns", {1}, "Si attiva con Disposizione: A griglia"},
+        {"Rows", {1}, "Si attiva con Disposizione: A griglia"},
+        {"Shift", {1}, "Si attiva con Disposizione: A griglia"},
+        {"Items", {2}, "Si attiva con Disposizione: In cerchio"},
+        {"CenterX", {2}, "Si attiva con Disposizione: In cerchio"},
+        {"CenterY", {2}, "Si attiva con Disposizione: In cerchio"},
+        {"Arc", {2}, "Si attiva con Disposizione: In cerchio"},
+        {"Rotate", {2}, "Si attiva con Disposizione: In cerchio"},
+        {"RotSprite", {2}, "Si attiva con Disposizione: In cerchio"},
+    };
+    for (const int mode : {0, 1, 2, 0}) {
+        Choose(Child<QComboBox>(form, "Mode"), mode);
+        for (const TRowCase& row : rows) {
+            const bool on = std::find(row.OnInModes.begin(), row.OnInModes.end(), mode) != row.OnInModes.end();
+            QWidget* control = Child<QWidget>(form, row.Name);
+            EXPECT_EQ(control->isEnabled(), on) << row.Name << " in mode " << mode;
+            EXPECT_EQ(control->toolTip(), on ? QString() : row.Hint) << row.Name << " in mode " << mode;
+        }
+    }
+    Choose(Child<QComboBox>(form, "Mode"), 2);
+    Click(Child<QCheckBox>(form, "Rotate"));
+    EXPECT_FALSE(Child<QCheckBox>(form, "RotSprite")->isEnabled());
+    EXPECT_EQ(Child<QCheckBox>(form, "RotSprite")->toolTip(), "Si attiva spuntando Ruota le copie");
+    Click(Child<QCheckBox>(form, "Rotate"));
+    EXPECT_TRUE(Child<QCheckBox>(form, "RotSprite")->isEnabled());
+    EXPECT_EQ(Child<QCheckBox>(form, "RotSprite")->toolTip(), "");
+}
+
 TEST_F(ArrayDialog, RefusalIsShownAndOkStays)
 {
     auto document = PaintedDocument(TDocumentKind::Static, 8, 8);

@@ -25,6 +25,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <functional>
 #include <thread>
 
 namespace qm {
@@ -313,6 +314,42 @@ TEST_F(FormTerrainGen, ColourButtonsAskAndACancelKeepsTheColour)
     EXPECT_EQ(Titles.back(), "Colore esterno");
     EXPECT_EQ(Form->GetParams().OutsideColor, 0xFFABCDEFu);
     Settle();
+}
+
+// The rows that a tick or the outside choice turns on are off with a hint naming that choice;
+// the choice, made with the mouse or the keyboard, turns them on and takes the hint away.
+TEST_F(FormTerrainGen, RowsTurnedOffByAChoiceSayWhichChoiceTurnsThemOn)
+{
+    const QString outside = "Si attiva con Esterno: Pieno, con un secondo terreno";
+    const auto filled = [this] { ChooseItem(InRow<QComboBox>("Esterno"), 1); };
+    struct TCase {
+        TTerrainStyle Style;
+        std::function<QWidget*()> Control;
+        QString Hint;
+        std::function<void()> TurnOn;
+    };
+    const std::vector<TCase> cases = {
+        {TTerrainStyle::GrassOnDirt, [this] { return InRow<QComboBox>("Terreno esterno"); }, outside, filled},
+        {TTerrainStyle::Simple, [this] { return InRow<QSpinBox>("Spessore del bordo (px)"); },
+         "Si attiva spuntando Bordo del terreno",
+         [this] {
+             auto* box = Named<QCheckBox>("Bordo del terreno");
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+         }},
+        {TTerrainStyle::Simple, [this] { return Named<QCheckBox>("Rumore nell'esterno"); }, outside, filled},
+    };
+    for (const TCase& item : cases) {
+        TTerrainGenParams params = TTerrainGenParams::Default(item.Style);
+        params.Outside = TTerrainOutside::Transparent;
+        Open(params);
+        QWidget* control = item.Control();
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->isEnabled()) << item.Hint.toStdString();
+        EXPECT_EQ(control->toolTip(), item.Hint);
+        item.TurnOn();
+        EXPECT_TRUE(control->isEnabled()) << item.Hint.toStdString();
+        EXPECT_EQ(control->toolTip(), "");
+    }
 }
 
 TEST_F(FormTerrainGen, AMovingTerrainCyclesItsPicturesAtItsDuration)
