@@ -3,7 +3,7 @@
 // size, re-export) applied to many files, each backed up into a run folder and listed in the
 // run's journal "batch.json" before it is rewritten, so that the last run can be undone file by
 // file while the files are as the run left them. Also the worker that runs a list of files on a
-// thread of its own, stopping between two files when asked.
+// thread of its own, stopping when asked: between two files, or at once in a file's exports.
 
 #include <atomic>
 #include <cstdint>
