@@ -170,8 +170,7 @@ int RunCli(const std::vector<std::string>& AArguments, TConsoleLines& AOutput, T
     // says so once and waits, up to one limit for all its outputs.
     const TCommandFolderLockScope commandWait(
         [&AErrors](const std::string& AFolder, std::chrono::milliseconds ALeft) {
-            AErrors.Add(TranslateFmt("Un altro export nella cartella %s è in corso: attendo fino a %d secondi che finisca",
-                                     EscapedText(AFolder), static_cast<int>((ALeft.count() + 999) / 1000)));
+            AErrors.Add(FolderLockWaitText(EscapedText(AFolder), ALeft));
         },
         AFolderLockLimit);
     ScriptLibrary().Configure(BuiltinScriptsFolder(),

@@ -6,8 +6,10 @@
 // console says so on standard error, and a thread that said nothing gives up after
 // kFolderLockWaitLimit.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,11 +33,16 @@ inline constexpr std::chrono::milliseconds kFolderLockWaitLimit{60000};
 // jobs) take their turns within it.
 inline constexpr std::chrono::milliseconds kFolderLockQuietWait{500};
 
-// Tries ATry every few milliseconds for up to AFor: whether it answered true.
-bool TryFolderLockFor(const TFolderLockTryProc& ATry, std::chrono::milliseconds AFor);
+// Tries ATry every few milliseconds for up to AFor, or until AStop is set: whether it answered
+// true.
+bool TryFolderLockFor(const TFolderLockTryProc& ATry, std::chrono::milliseconds AFor,
+                      const std::atomic<bool>* AStop = nullptr);
 // Tries ATry every few milliseconds until it answers true; when ALimit passes first, throws
 // ESpriteError ("Un altro export nella cartella … è in corso da oltre … secondi").
 void WaitForFolderLockUpTo(const std::string& AFolder, const TFolderLockTryProc& ATry, std::chrono::milliseconds ALimit);
+// "Un altro export nella cartella … è in corso: attendo fino a … secondi che finisca": what a
+// wait past the moment says, with the time the limit has left (whole seconds, rounded up).
+std::string FolderLockWaitText(const std::string& AFolder, std::chrono::milliseconds ALeft);
 
 // While it lives, the calling thread's runs wait for a busy folder through AWait (scopes nest;
 // the latest one still alive counts). A thread without one waits up to kFolderLockWaitLimit.
@@ -52,34 +59,48 @@ private:
     TFolderLockWaiter* FOuter;
 };
 
-// One command's wait for the folders its outputs write into (a console run, whatever it writes):
-// one limit in all, however many outputs wait and however often each takes the lock. A wait
-// past the moment (kFolderLockQuietWait) is said once per folder through ASay, with the time
-// left, and waits no longer than the limit has left; once a wait for a folder gives up, every
-// later output of the command into that folder gives up at once, and once the limit is spent,
-// every wait past a moment does.
+// One command's wait for the folders its outputs write into (a console run, a batch, whatever it
+// writes): one limit in all, however many outputs wait and however often each takes the lock. A
+// wait past the moment (kFolderLockQuietWait) is said through ASay, with the time left, and waits
+// no longer than the limit has left; once a wait for a folder gives up, every later output of the
+// command into that folder gives up at once, with the same text, and once the limit is spent,
+// every wait past a moment does, saying how long it waited and why no longer. AStop (the
+// command's Stop) ends a wait within a few milliseconds: the wait throws, saying so, and so does
+// every later one while it stays set.
+// Without AOver (a console's lines), a folder's first wait past the moment is said and later ones
+// are not; with AOver (a window that shows each wait while it lasts), every wait past the moment
+// is said and AOver hears its end, however it ended.
 class TCommandFolderLockWait {
 public:
     using TSayProc = std::function<void(const std::string& AFolder, std::chrono::milliseconds ALeft)>;
-    explicit TCommandFolderLockWait(TSayProc ASay, std::chrono::milliseconds ALimit = kFolderLockWaitLimit);
+    using TOverProc = std::function<void(const std::string& AFolder)>;
+    explicit TCommandFolderLockWait(TSayProc ASay, std::chrono::milliseconds ALimit = kFolderLockWaitLimit,
+                                    const std::atomic<bool>* AStop = nullptr, TOverProc AOver = {});
 
-    // Waits for AFolder as above (a TFolderLockWaitProc): throws the ESpriteError of
-    // WaitForFolderLockUpTo, for the whole limit, to give up.
+    // Waits for AFolder as above (a TFolderLockWaitProc): throws ESpriteError, whose text says
+    // why, to give up.
     void Wait(const std::string& AFolder, const TFolderLockTryProc& ATry);
 
 private:
+    [[noreturn]] void GiveUp(const std::string& AFolder, std::string AText);
+    bool Stopped() const { return FStop && FStop->load(); }
+
     TSayProc FSay;
+    TOverProc FOver;
     const std::chrono::milliseconds FLimit;
     std::chrono::milliseconds FLeft;
+    const std::atomic<bool>* FStop;
     std::set<std::string> FSaid;
-    std::set<std::string> FGivenUp;
+    std::map<std::string, std::string> FGivenUp;  // each folder given up, with the text it gave up with
 };
 
 // A command's wait (TCommandFolderLockWait) as the calling thread's waiter while it lives.
 class TCommandFolderLockScope {
 public:
     explicit TCommandFolderLockScope(TCommandFolderLockWait::TSayProc ASay,
-                                     std::chrono::milliseconds ALimit = kFolderLockWaitLimit);
+                                     std::chrono::milliseconds ALimit = kFolderLockWaitLimit,
+                                     const std::atomic<bool>* AStop = nullptr,
+                                     TCommandFolderLockWait::TOverProc AOver = {});
     TCommandFolderLockScope(const TCommandFolderLockScope&) = delete;
     TCommandFolderLockScope& operator=(const TCommandFolderLockScope&) = delete;
 

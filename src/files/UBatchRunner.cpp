@@ -237,7 +237,7 @@ void ReexportBatchTargets(TSpriteDocument& ADocument, const TExportTargetTrust& 
 }
 
 TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
-                              const std::string& ARunFolder, const TBatchExportRun& ARunExport)
+                              const std::string& ARunFolder, const TBatchExportRun& ARunExport, const std::atomic<bool>* AStop)
 {
     TBatchResult result;
     result.Path = APath;
@@ -280,8 +280,12 @@ TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOp
             result.Status = TBatchStatus::Unchanged;
         }
         if (AOptions.Operation == TBatchOperation::Reexport ||
-            (AOptions.ReexportAfter && (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::Unchanged)))
+            (AOptions.ReexportAfter && (result.Status == TBatchStatus::Done || result.Status == TBatchStatus::Unchanged))) {
             ReexportBatchTargets(*document, trust, result, ARunExport);
+            // Stopped during its exports: a file whose project is as it was is not done.
+            if (AStop && AStop->load() && result.ExportsFailed > 0 && result.Status == TBatchStatus::Unchanged)
+                result.Status = TBatchStatus::Stopped;
+        }
     } catch (const std::exception& error) {
         result.Status = TBatchStatus::Failed;
         result.Detail = error.what();
@@ -457,6 +461,7 @@ std::string BatchStatusText(const TBatchResult& AResult)
         text = TranslateFmt("modificato nella sua scheda aperta, dove la modifica resta: per annullarla usa %s in quella scheda",
                             Translate("Modifica") + " \u2192 " + TranslateWithContext("menu", "Annulla"));
         break;
+    case TBatchStatus::Stopped: text = Translate("fermato prima della fine"); break;
     }
     if (AResult.ExportsDone + AResult.ExportsFailed > 0)
         text += " · " + ExportCountsText(AResult.ExportsDone, AResult.ExportsFailed);
@@ -486,6 +491,12 @@ void TBatchRun::Start()
     FThread = std::thread([this] { Execute(); });
 }
 
+void TBatchRun::Stop()
+{
+    if (FEvents.RaiseStop) FEvents.RaiseStop(FCancel);
+    else FCancel = true;
+}
+
 void TBatchRun::Wait()
 {
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
@@ -499,7 +510,8 @@ void TBatchRun::Execute()
             std::optional<TBatchResult> applied;
             if (FOpen[k] && FEvents.ApplyOpen) applied = FEvents.ApplyOpen(FFiles[k], FOptions, FPalette.get());
             const TBatchResult result =
-                applied ? *applied : ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder, FEvents.RunExport);
+                applied ? *applied
+                        : ProcessBatchFile(FFiles[k], FOptions, FPalette.get(), FRunFolder, FEvents.RunExport, &FCancel);
             // Its undo names the file, whose change stays in its tab.
             if (applied && result.Status == TBatchStatus::OpenModified && !FRunFolder.empty()) {
                 try {
@@ -513,7 +525,7 @@ void TBatchRun::Execute()
         }
     };
     try {
-        if (FEvents.WorkerScope) FEvents.WorkerScope(pass);
+        if (FEvents.WorkerScope) FEvents.WorkerScope(FCancel, pass);
         else pass();
     } catch (...) {
         // The end of the run below still happens.

@@ -3,7 +3,7 @@
 // size, re-export) applied to many files, each backed up into a run folder and listed in the
 // run's journal "batch.json" before it is rewritten, so that the last run can be undone file by
 // file while the files are as the run left them. Also the worker that runs a list of files on a
-// thread of its own, stopping between two files when asked.
+// thread of its own, stopping when asked: between two files, or at once in a file's exports.
 
 #include <atomic>
 #include <cstdint>
@@ -28,8 +28,9 @@ class TSpriteDocument;
 enum class TBatchOperation { Outline, ChangePalette, CanvasSize, Reexport };
 enum class TBatchPaletteMode { NearestColor, KeepIndices };
 // ChangedInTab: an undo's word for a file the run changed in its open tab, whose change stays
-// there (unsaved) to be undone in that tab.
-enum class TBatchStatus { Done, Unchanged, SkippedSheet, Failed, OpenModified, Restored, RestoreSkipped, ChangedInTab };
+// there (unsaved) to be undone in that tab. Stopped: the run's Stop reached the file's exports
+// before they were all done, and the project file was not rewritten.
+enum class TBatchStatus { Done, Unchanged, SkippedSheet, Failed, OpenModified, Restored, RestoreSkipped, ChangedInTab, Stopped };
 
 struct TBatchOptions {
     TBatchOperation Operation = TBatchOperation::Outline;
@@ -104,9 +105,12 @@ void ReexportBatchTargets(TSpriteDocument& ADocument, const TExportTargetTrust& 
                           const TBatchExportRun& ARunExport);
 // One closed file; never raises for a failure of the file (status Failed). ARunExport serves
 // the re-export; an operation that re-exports fails without it. Targets the file points
-// outside its own folder are held: nobody is there to confirm them.
+// outside its own folder are held: nobody is there to confirm them. AStop is the run's Stop,
+// which ARunExport hears too: when it is set once the exports are over and not all went
+// through, the file is Stopped (or Done, when its project file was already rewritten).
 TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette,
-                              const std::string& ARunFolder, const TBatchExportRun& ARunExport = {});
+                              const std::string& ARunFolder, const TBatchExportRun& ARunExport = {},
+                              const std::atomic<bool>* AStop = nullptr);
 
 // The run folders under the root, newest first (names in descending order).
 std::vector<std::string> BatchFolders(const std::string& ARoot);
@@ -137,8 +141,12 @@ struct TBatchRunEvents {
     std::function<void(int32_t AIndex, const TBatchResult&)> FileDone;  // after each file
     std::function<void(int32_t AChanged, bool AStopped)> Finished;       // once, at the end
     // Wraps the worker's pass over the files, for state of the run's thread that lasts the whole
-    // run (the waits for busy export folders: one limit a run).
-    std::function<void(const std::function<void()>& APass)> WorkerScope;
+    // run (the waits for busy export folders: one limit a run; the exporter scripts' stop), with
+    // the run's Stop flag, which outlives the pass.
+    std::function<void(const std::atomic<bool>& AStop, const std::function<void()>& APass)> WorkerScope;
+    // Sets the run's Stop flag for Stop, from the thread that asks (the scripts the run runs read
+    // it: a raise arms them at once); a plain store without it.
+    std::function<void(std::atomic<bool>& AStop)> RaiseStop;
 };
 
 // One run over a list of files on its own thread. Closed files go through ProcessBatchFile;
@@ -154,8 +162,9 @@ public:
     TBatchRun& operator=(const TBatchRun&) = delete;
 
     void Start();
-    // The run ends after the file in progress.
-    void Stop() { FCancel = true; }
+    // The run ends after the file in progress; the waits for busy folders and the exporter
+    // scripts of that file end at once (WorkerScope), and the file is then not done.
+    void Stop();
     bool StopRequested() const { return FCancel; }
     // Waits for the end of the run.
     void Wait();

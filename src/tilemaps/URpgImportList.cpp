@@ -170,8 +170,11 @@ void TRpgImportRun::Wait()
 void TRpgImportRun::Execute()
 {
     // The run's sheets wait for folders other runs hold one limit in all, as a console command's
-    // outputs do; a sheet given up says why among the results.
-    const TCommandFolderLockScope folderWait(nullptr);
+    // outputs do; a sheet given up says why among the results. The window says which folder a
+    // wait is for while it lasts, and the run's Stop ends it.
+    TCommandFolderLockWait::TOverProc over;
+    if (FEvents.FolderWaitOver) over = [this](const std::string&) { FEvents.FolderWaitOver(); };
+    const TCommandFolderLockScope folderWait(FEvents.FolderWait, kFolderLockWaitLimit, &FCancel, over);
     int32_t written = 0, skipped = 0;
     TRpgDuplicateRegister duplicates;
     std::set<std::string> taken;

@@ -4,6 +4,7 @@
 // on a worker thread, file by file, stoppable between two files.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +63,11 @@ struct TRpgImportRunEvents {
     std::function<void(int32_t AIndex, const TRpgImportResult& AResult)> FileDone;
     // Once at the end, on the worker thread. Duplicates count neither as written nor skipped.
     std::function<void(int32_t AWritten, int32_t ASkipped, bool AStopped)> Finished;
+    // On the worker thread: a wait for a folder another run holds goes past its moment (with the
+    // time the run's limit has left), and that wait is over. Without FolderWait the run waits
+    // without a word.
+    std::function<void(const std::string& AFolder, std::chrono::milliseconds ALeft)> FolderWait;
+    std::function<void()> FolderWaitOver;
 };
 
 // One run over its own copy of the items, on a thread of its own.
@@ -75,7 +81,8 @@ public:
     TRpgImportRun& operator=(const TRpgImportRun&) = delete;
 
     void Start();
-    // Read before each file: the run ends after the file in progress.
+    // Read before each file: the run ends after the file in progress, whose wait for a busy
+    // folder ends at once.
     void Stop() { FCancel = true; }
     void Wait();
     bool Finished() const { return FFinished; }

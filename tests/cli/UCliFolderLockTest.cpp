@@ -164,5 +164,33 @@ TEST(CliFolderLock, ACommandWaitsOneLimitForAllItsOutputsAndSaysSoOnce)
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// Once one folder's wait has spent the command's whole limit, a wait for a second folder another
+// process holds gives up after its moment, and its line says what it waited and why no longer
+// (not that the other export has run for the whole limit).
+TEST(CliFolderLock, ASecondFoldersGiveUpSaysWhatItWaited)
+{
+    TCliScratch scratch;
+    const std::string first = (scratch / "first").string();
+    const std::string second = (scratch / "second").string();
+    fs::create_directories(first);
+    fs::create_directories(second);
+    auto document = MakeCliDocument();
+    SetTargets(*document, {MakeTarget(TExportKind::Png, first + "/a.png"), MakeTarget(TExportKind::Png, second + "/b.png")});
+    SaveProjectFile(*document, (scratch / "hero.quillmere").string());
+    THeldFolderLock holdsFirst(first), holdsSecond(second);
+    ASSERT_TRUE(holdsFirst.Held());
+    ASSERT_TRUE(holdsSecond.Held());
+    const TCliRun run = scratch.RunProgram(QM_CLI_FOLDER_WAIT_PROBE, {"300", "export", "hero.quillmere", "--lang=it"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "Un altro export nella cartella " + first + " è in corso: attendo fino a 1 secondi che finisca\n"
+                       "hero.quillmere: png: Un altro export nella cartella " + first +
+                           " è in corso da oltre 1 secondi: questo export rinuncia\n"
+                           "hero.quillmere: png: Un altro export nella cartella " + second +
+                           " è in corso: questo export rinuncia dopo 500 ms di attesa, perché il comando ha già atteso tutto il "
+                           "suo limite di 1 secondi\n");
+    EXPECT_TRUE(fs::is_empty(first));
+    EXPECT_TRUE(fs::is_empty(second));
+}
+
 } // namespace
 } // namespace qm

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 
 #include "export/ExportTestSupport.h"
@@ -99,6 +101,47 @@ TEST(ExportFolderLock, ACommandWaitsOneLimitForAllItsOutputs)
     }
     EXPECT_TRUE(fs::is_empty(held));
     EXPECT_TRUE(fs::exists(free + "/c.png"));
+}
+
+// A window's wait (one told of each wait's end): each wait past the moment is said, also a second
+// one for the same folder, and its end is heard however it ended; the command's Stop ends a wait
+// at once, saying so, without giving the folder up for later.
+TEST(ExportFolderLock, AWindowsCommandWaitIsSaidEachTimeAndEndsOnItsStop)
+{
+    TScratchFolder scratch;
+    const std::string folder = scratch / "out";
+    fs::create_directories(folder);
+    const auto document = MakeDocument(TDocumentKind::Static, 4, 4);
+    TExportTarget target = TExportTarget::Default(TExportKind::Png);
+    target.Path = folder + "/hero.png";
+    std::atomic<bool> stop{false};
+    std::vector<std::string> heard;
+    std::function<void()> onSay;
+    const TCommandFolderLockScope scope(
+        [&](const std::string& AFolder, std::chrono::milliseconds) {
+            heard.push_back("says " + AFolder);
+            onSay();
+        },
+        std::chrono::minutes(1), &stop, [&](const std::string& AFolder) { heard.push_back("over " + AFolder); });
+    {
+        THeldFolderLock other(folder);
+        ASSERT_TRUE(other.Held());
+        onSay = [&] { other.Release(); };
+        EXPECT_EQ(RunExportTarget(*document, target).Error, "");
+    }
+    {
+        THeldFolderLock other(folder);
+        ASSERT_TRUE(other.Held());
+        onSay = [&] { stop = true; };
+        EXPECT_EQ(RunExportTarget(*document, target).Error, "Export fermato mentre attendeva la cartella " + folder);
+        stop = false;
+        onSay = [&] { other.Release(); };
+        EXPECT_EQ(RunExportTarget(*document, target).Error, "");
+    }
+    const std::vector<std::string> each = {"says " + folder, "over " + folder};
+    std::vector<std::string> expected;
+    for (int wait = 0; wait < 3; ++wait) expected.insert(expected.end(), each.begin(), each.end());
+    EXPECT_EQ(heard, expected);
 }
 
 } // namespace

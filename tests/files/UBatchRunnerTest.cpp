@@ -564,7 +564,7 @@ TEST_F(BatchRunner, TheWorkerScopeWrapsTheWholeRunOnce)
         std::thread::id scopeThread;
         std::vector<bool> doneInScope;
         TBatchRunEvents events;
-        events.WorkerScope = [&](const std::function<void()>& APass) {
+        events.WorkerScope = [&](const std::atomic<bool>&, const std::function<void()>& APass) {
             {
                 std::lock_guard guard(lock);
                 ++scopes;

@@ -3,6 +3,7 @@
 // read back by an independent reader.
 
 #include "MainWindowTestUtils.h"
+#include "support/HeldFolderLock.h"
 #include "support/PaintedText.h"
 #include "support/RealInput.h"
 #include "support/WindowParts.h"
@@ -16,11 +17,14 @@
 #include "files/UProjectFile.h"
 #include "files/ui/UFormBatch.h"
 #include "model/UAnimTags.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
 #include "shell/UCommandGuard.h"
 #include "shell/UPreferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QListWidget>
 #include <QProgressBar>
@@ -558,6 +562,144 @@ TEST_F(BatchCommands, OneFileAndOneDocumentAreCountedInTheSingular)
         EXPECT_EQ(form.Status()->text().toStdString(), row.OneDone);
     }
     SetLanguage("it");
+}
+
+// How long a stopped run may take to end: far beyond what a Stop takes (it is heard within
+// milliseconds), below the minute a folder's wait or a script runs without one.
+constexpr int kStoppedRunBackstopMs = 30000;
+
+// Re-exports of two closed projects whose PNG targets go into a folder another process holds (as
+// another export run does from its look at the folder until its files are in place): the batch
+// window from the menu, run with "Riesporta le destinazioni attive". Once the first file waits,
+// the status line says which folder it waits for (all of it in its tooltip, the line itself
+// fitting its place), and AWhileWaiting acts; then the run is waited for to its end (a generous
+// backstop, no time asked of it). ARows gets the list's lines, AStatus the status line.
+class BatchFolderWait : public BatchCommands {
+protected:
+    void SetUp() override
+    {
+        BatchCommands::SetUp();
+        fs::create_directories(Folder / "projects");
+        Held = (Folder / "projects" / "pictures").string();
+        fs::create_directories(Held);
+        for (const char* name : {"first", "second"}) {
+            Projects.push_back((Folder / "projects" / (std::string(name) + ".quillmere")).string());
+            WriteProject(Projects.back(), {Held + "/" + name + ".png"});
+        }
+    }
+    void RunWhileHeld(const std::function<void(TFormBatch&, THeldFolderLock&)>& AWhileWaiting, std::vector<std::string>& ARows,
+                      std::string& AStatus)
+    {
+        THeldFolderLock other(Held);
+        ASSERT_TRUE(other.Held());
+        Open();
+        RunBatchWindow([&](TFormBatch& AForm) {
+            AForm.AddPaths(Projects);
+            AForm.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::Reexport));
+            Click(AForm, "Run");
+            const std::string waiting = "Un altro export nella cartella " + Held + " è in corso: attendo fino a 60 secondi che finisca";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Status()->toolTip().toStdString() == waiting; }, 60000))
+                << AForm.Status()->text().toStdString();
+            const QString shown = AForm.Status()->text();
+            EXPECT_TRUE(shown.startsWith("Un altro export nella cartella ")) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith("/pictures è in corso: attendo fino a 60 secondi che finisca")) << shown.toStdString();
+            EXPECT_LE(QFontMetrics(AForm.Status()->font()).horizontalAdvance(shown), AForm.Status()->width());
+            EXPECT_EQ(PaintedText(AForm.Status()), shown);
+            EXPECT_TRUE(AForm.Running());
+            EXPECT_TRUE(fs::is_empty(Held));
+            AWhileWaiting(AForm, other);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, kStoppedRunBackstopMs));
+            for (int i = 0; i < AForm.List()->count(); ++i) ARows.push_back(AForm.List()->item(i)->text().toStdString());
+            AStatus = AForm.Status()->text().toStdString();
+            EXPECT_EQ(AForm.Status()->toolTip().toStdString(), "");
+            AForm.reject();
+        });
+    }
+    std::string Held;
+    std::vector<std::string> Projects;
+};
+
+// "Ferma" while the first file waits ends the wait at once: the run stops, that file is reported
+// as not done, the second is never reached, and nothing is written into the folder.
+TEST_F(BatchFolderWait, StopEndsTheWaitForAFolderAnotherProcessHoldsWhichTheWindowNames)
+{
+    std::vector<std::string> rows;
+    std::string status;
+    RunWhileHeld([&](TFormBatch& AForm, THeldFolderLock&) { Click(AForm, "Stop"); }, rows, status);
+    EXPECT_EQ(status, "Fermato: 0 documenti modificati");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].find("→ fermato prima della fine · 0 export aggiornati, 1 non riuscito"), std::string::npos) << rows[0];
+    EXPECT_EQ(rows[1].find("→"), std::string::npos) << rows[1];
+    EXPECT_TRUE(fs::is_empty(Held));
+}
+
+// The other side: once the other process lets go, the wait ends by itself, the status line goes
+// back to the run's progress, and both files' pictures are written whole.
+TEST_F(BatchFolderWait, TheWaitEndsByItselfOnceTheFolderIsFree)
+{
+    std::vector<std::string> rows;
+    std::string status;
+    RunWhileHeld([&](TFormBatch&, THeldFolderLock& AOther) { AOther.Release(); }, rows, status);
+    EXPECT_EQ(status, "Fatto: 0 documenti modificati");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const std::string& row : rows)
+        EXPECT_NE(row.find("→ nessuna modifica · 1 export aggiornato, 0 non riusciti"), std::string::npos) << row;
+    for (const char* name : {"first.png", "second.png"}) {
+        const TCommandResult check = RunCommand("pngcheck -q " + Quoted(Held + "/" + name));
+        EXPECT_EQ(check.Status, 0) << name << ": " << check.Output;
+    }
+}
+
+// An exporter script the batch runs for a closed file hears the batch's Stop: the script, which
+// would run to the limit of runs nobody watches, ends at once, the file is reported as not done,
+// and nothing of what the script had written is moved into place.
+TEST_F(BatchCommands, StopEndsTheExporterScriptOfTheFileInProgress)
+{
+    InstallScriptExportHook();  // as the editor does at start
+    Open();
+    const fs::path personal = Folder / "scripts";
+    fs::create_directories(personal);
+    WriteBytes(personal / "senzafine.lua",
+               "return { name = 'Senza fine', kind = 'exporter', extension = '.txt',\n"
+               "  export = function(doc, out, params) out:text(params.fileName, 'iniziato') while true do end end }\n");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ScriptLibrary().Refreshing(); }, 60000));
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), personal.string(), {});
+    ScriptLibrary().Refresh();
+    ASSERT_NE(ScriptLibrary().Find("senzafine"), nullptr);
+    const fs::path out = Folder / "projects" / "out";
+    fs::create_directories(out);
+    TSpriteDocument document(TDocumentKind::Static, 4, 4);
+    TExportTarget target = TExportTarget::Default(TExportKind::Script);
+    target.Script = "senzafine";
+    target.Path = (out / "uscita.txt").string();
+    TExportTargets targets;
+    targets.Add(target);
+    document.SetExportTargets(targets);
+    const std::string file = (Folder / "projects" / "script.quillmere").string();
+    SaveProjectFile(document, file);
+    // Whatever the script writes is somewhere below the output's folder until it is moved in.
+    const auto written = [&] {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(out, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error)) return true;
+        return false;
+    };
+    std::string row, status;
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths({file});
+        AForm.findChild<QComboBox*>("Operation")->setCurrentIndex(static_cast<int>(TBatchOperation::Reexport));
+        Click(AForm, "Run");
+        ASSERT_TRUE(QTest::qWaitFor(written, 60000));
+        Click(AForm, "Stop");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, kStoppedRunBackstopMs));
+        row = AForm.List()->item(0)->text().toStdString();
+        status = AForm.Status()->text().toStdString();
+        AForm.reject();
+    });
+    EXPECT_EQ(status, "Fermato: 0 documenti modificati");
+    EXPECT_NE(row.find("→ fermato prima della fine · 0 export aggiornati, 1 non riuscito"), std::string::npos) << row;
+    EXPECT_TRUE(fs::is_empty(out));
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
 }
 
 TEST_F(BatchCommands, FilesAreListedOnceAndARunNeedsFilesAndAPalette)

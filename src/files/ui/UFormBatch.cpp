@@ -163,6 +163,7 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
     FProgress->setValue(0);
     FStatus = AddLabel(this, "", QRect(16, 538, 608, 24), true, false);
     FStatus->setObjectName("Status");
+    FFolderWait = std::make_unique<TFolderWaitLine>(FStatus);
     FRun = button(Translate("Esegui"), QRect(296, 570, 120, 30), "Run");
     // A batch rewrites files: Enter starts it only while "Esegui" itself has the keys, never from
     // another control (the button just used to add a folder, the list). No button is the
@@ -392,6 +393,7 @@ void TFormBatch::RunClick()
     TBatchRunEvents events;
     events.RunExport = FRunExport;
     events.WorkerScope = FWorkerScope;
+    events.RaiseStop = FRaiseStop;
     if (FApplyOpen)
         events.ApplyOpen = [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* APalette) {
             std::optional<TBatchResult> result;

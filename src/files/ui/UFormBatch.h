@@ -2,10 +2,14 @@
 // The batch window: the user lists project files, chooses one operation with its options and
 // runs it over all of them. Closed files are processed on a worker thread while the window
 // shows each outcome, a progress bar and a counter; files open in a tab are handed to the main
-// window on the interface thread. A run stops between two files when asked.
+// window on the interface thread. A run stops between two files when asked; Stop also ends at
+// once the file in progress's wait for a busy export folder and its exporter scripts, and while
+// the run waits for such a folder the status line says which.
 
 #include <QDialog>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "files/UBatchRunner.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UFolderWaitLine.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,8 +42,13 @@ public:
                TBatchExportRun ARunExport);
     ~TFormBatch() override;
 
+    using TWorkerScope = std::function<void(const std::atomic<bool>& AStop, const std::function<void()>& APass)>;
     // Wraps each run's pass on its worker thread (TBatchRunEvents::WorkerScope).
-    void SetWorkerScope(std::function<void(const std::function<void()>& APass)> AScope) { FWorkerScope = std::move(AScope); }
+    void SetWorkerScope(TWorkerScope AScope) { FWorkerScope = std::move(AScope); }
+    // How "Ferma" sets the run's Stop flag (TBatchRunEvents::RaiseStop).
+    void SetStopRaise(std::function<void(std::atomic<bool>& AStop)> ARaise) { FRaiseStop = std::move(ARaise); }
+    // The status line, which the run's waits for busy folders tell from the worker's thread.
+    TFolderWaitLine& FolderWait() { return *FFolderWait; }
     void AddPaths(const std::vector<std::string>& APaths);
     void AddPath(const std::string& APath);
     void RefreshList();
@@ -83,7 +93,9 @@ private:
     TBatchOpenCheck FIsOpen;
     TBatchOpenApply FApplyOpen;
     TBatchExportRun FRunExport;
-    std::function<void(const std::function<void()>& APass)> FWorkerScope;
+    TWorkerScope FWorkerScope;
+    std::function<void(std::atomic<bool>& AStop)> FRaiseStop;
+    std::unique_ptr<TFolderWaitLine> FFolderWait;
     std::vector<std::string> FPresetFiles;
     std::string FPaletteFile;
     TAlphaColor FOutlineColor;

@@ -21,6 +21,8 @@
 #include "operations/UOutline.h"
 #include "operations/UPaletteLink.h"
 #include "operations/UPaletteOps.h"
+#include "scripting/ULuaRuntime.h"
+#include "scripting/UScriptExporter.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
@@ -33,6 +35,8 @@
 #include <QCloseEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 
 namespace qm {
@@ -77,21 +81,50 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
     const TSpriteDocument* active = FHost.Document();
     const uint8_t primary = context ? context->PrimaryIndex() : 0;
     const TAlphaColor color = primary == 0 || !active ? 0xFF000000u : active->Palette().DisplayColor(primary);
+    // The run's Stop, set on its worker thread for the pass over the files.
+    const std::atomic<bool>* runStop = nullptr;
     TFormBatch form(
         FHost.DialogOwner(), FHost.Theme(), FHost.Library(), BatchFolder(), color, Translate("Contorno"),
         [this](const std::string& APath) { return SessionOfFile(FHost.Sessions(), APath) != nullptr; },
         [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew) {
             return ApplyBatchToSession(APath, AOptions, ANew);
         },
-        [rules = FHost.Exports().WriteRules()](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
-            return RunDocumentTargets(ADocument, ATrust, {}, {}, rules);
+        [rules = FHost.Exports().WriteRules(), &runStop](TSpriteDocument& ADocument, const TExportTargetTrust& ATrust) {
+            // Once stopped, the file's targets still to run do not start.
+            return RunDocumentTargets(
+                ADocument, ATrust,
+                [&](const TExportTarget& ATarget, const TExportWriteRules& ARules) {
+                    if (!runStop || !runStop->load()) return RunExportTarget(ADocument, ATarget, "", 0, ARules);
+                    TExportOutcome stopped;
+                    stopped.Ran = true;
+                    stopped.Time = std::chrono::system_clock::now();
+                    stopped.Error = Translate("Export non eseguito: l'operazione in blocco è stata fermata");
+                    return stopped;
+                },
+                {}, rules);
         });
     // The closed files' re-exports wait for folders other runs hold one limit a run, as a console
-    // command's outputs do: a folder given up is given up at once by the run's later files.
-    form.SetWorkerScope([](const std::function<void()>& APass) {
-        const TCommandFolderLockScope folderWait(nullptr);
-        APass();
+    // command's outputs do: a folder given up is given up at once by the run's later files. While
+    // a wait lasts the window says which folder it waits for. The run's Stop ends that wait and
+    // the exporter scripts of the file in progress at once; the scripts keep the limit of runs
+    // nobody watches.
+    form.SetWorkerScope([&form, &runStop](const std::atomic<bool>& AStop, const std::function<void()>& APass) {
+        const TCommandFolderLockScope folderWait(
+            [&form](const std::string& AFolder, std::chrono::milliseconds ALeft) {
+                form.FolderWait().Waits(AFolder, [ALeft](const std::string& AShown) { return FolderLockWaitText(AShown, ALeft); });
+            },
+            kFolderLockWaitLimit, &AStop, [&form](const std::string&) { form.FolderWait().Over(); });
+        const TScriptExportScope scripts(TScriptRunControl{{}, &AStop, DefaultScriptExportTimeoutMs()});
+        runStop = &AStop;
+        try {
+            APass();
+        } catch (...) {
+            runStop = nullptr;
+            throw;
+        }
+        runStop = nullptr;
     });
+    form.SetStopRaise([](std::atomic<bool>& AStop) { TLuaRuntime::RaiseStopFlag(AStop); });
     form.AddPaths(APaths);
     FBatchForm = &form;
     form.exec();

@@ -1,8 +1,10 @@
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 
+#include "export/UExportFolderLock.h"
 #include "model/ULocalization.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UFolderWaitLine.h"
 #include "shell/ui/UFormImportReport.h"
 
 #include <QCheckBox>
@@ -113,6 +115,7 @@ TFormRpgMakerImport::TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& AThem
     FProgress->setValue(0);
     FStatus = AddLabel("", QRect(16, 510, 688, 20), true, false);
     FStatus->setObjectName("Status");
+    FFolderWait = std::make_unique<TFolderWaitLine>(FStatus);
     FImport = AddButton(Translate("Importa"), QRect(376, 538, 120, 28), "Import");
     FImport->setDefault(true);
     FImport->setAutoDefault(true);
@@ -322,6 +325,10 @@ void TFormRpgMakerImport::ImportClick()
         QMetaObject::invokeMethod(
             this, [&] { RunFinished(AWritten, ASkipped, AStopped); }, Qt::BlockingQueuedConnection);
     };
+    events.FolderWait = [this](const std::string& AFolder, std::chrono::milliseconds ALeft) {
+        FFolderWait->Waits(AFolder, [ALeft](const std::string& AShown) { return FolderLockWaitText(AShown, ALeft); });
+    };
+    events.FolderWaitOver = [this] { FFolderWait->Over(); };
     FRun.reset();
     FRun = std::make_unique<TRpgImportRun>(FItems, options, FRunDestination, std::move(events));
     FRun->Start();

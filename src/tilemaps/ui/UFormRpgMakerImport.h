@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace qm {
 
+class TFolderWaitLine;
 class TFormImportReport;
 
 // The question a run asks before it replaces AFiles, existing files among a sheet's outputs that
@@ -96,6 +97,7 @@ private:
     bool FRunning = false;
     std::string FRunDestination;
     std::vector<std::string> FOpenFiles;
+    std::unique_ptr<TFolderWaitLine> FFolderWait;  // the status line while the run waits for a folder
     std::unique_ptr<TRpgImportRun> FRun;
     QEventLoop* FWaitLoop = nullptr;
     // Set as the window goes: a run's last question is answered "keep" without showing.

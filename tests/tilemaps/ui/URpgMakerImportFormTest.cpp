@@ -26,6 +26,7 @@
 #include "model/UTileset.h"
 #include "shell/ui/DialogTestUtils.h"
 #include "shell/ui/ModalAnswers.h"
+#include "support/HeldFolderLock.h"
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 
 namespace qm {
@@ -318,6 +319,31 @@ TEST_F(RpgMakerImportForm, AWindowDestroyedDuringARunStopsItAfterTheFileInProgre
     Form.reset();
     EXPECT_FALSE(fs::exists(Path("src-godot/Set1_B.quillmere")));
     EXPECT_FALSE(fs::exists(Path("src-godot/Set2_B.quillmere")));
+}
+
+// A run whose destination folder another process holds (as another export run does from its look
+// at the folder until its files are in place): while the first sheet waits, the status line says
+// which folder it waits for, and "Ferma" ends the wait at once (waited for without a time asked
+// of it, the backstop far below the wait's own minute): that sheet fails saying so, the second is
+// never reached, and nothing is written.
+TEST_F(RpgMakerImportForm, StopEndsTheWaitForADestinationAnotherProcessHolds)
+{
+    for (int i = 0; i < 2; ++i) Sheet("src/Set" + std::to_string(i) + "_B.png", TRpgTileType::BE, i);
+    Form->AddPath(Path("src"), false);
+    const std::string out = Path("src-godot");
+    fs::create_directories(out);
+    test::THeldFolderLock other(out);
+    ASSERT_TRUE(other.Held());
+    Click("Import");
+    const std::string waiting = "Un altro export nella cartella " + out + " è in corso: attendo fino a 60 secondi che finisca";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Status()->toolTip().toStdString() == waiting; }, 60000)) << Status();
+    EXPECT_TRUE(Form->Status()->text().endsWith("src-godot è in corso: attendo fino a 60 secondi che finisca")) << Status();
+    Click("Stop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 30000));
+    EXPECT_EQ(Status(), "Fermato: 0 tileset scritti in " + out);
+    EXPECT_NE(Line(0).find("Export fermato mentre attendeva la cartella " + out), std::string::npos) << Line(0);
+    EXPECT_FALSE(Form->Items()[1].Done);
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 } // namespace
