@@ -311,15 +311,20 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
             for (const std::vector<TOutputClash>& group : groups) {
                 std::vector<std::string> files;
                 for (const TOutputClash& clash : group) files.push_back(clash.File);
-                const std::string other = EscapedText(group.front().OtherKind + " " + group.front().OtherNamed);
+                // The other output by its kind and the file it is named for, when that is there.
+                const std::string named = group.front().OtherNamed;
+                const std::string other = EscapedText(group.front().OtherKind + (named.empty() ? "" : " " + named));
                 const bool one = files.size() == 1;
                 // An output known by what it wrote gives way for good once written over on the
-                // user's word, or once its files are gone; a planned one writes them again.
+                // user's word, or once its files, which the line lists, are gone; a planned one
+                // writes them again.
                 if (!group.front().OtherPlanned)
-                    AErrors.Add(prefix + (one ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (con --overwrite, una volta, lo si sostituisce e resta a questa uscita; oppure si spostano o si eliminano i file di quell'uscita)",
-                                                             EscapedText(PathList(files)), other)
-                                              : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (con --overwrite, una volta, li si sostituisce e restano a questa uscita; oppure si spostano o si eliminano i file di quell'uscita)",
-                                                             EscapedText(PathList(files)), other)));
+                    AErrors.Add(prefix + (one ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (con --overwrite, una volta, lo si sostituisce e resta a questa uscita; oppure si spostano o si eliminano i file di quell'uscita: %s)",
+                                                             EscapedText(PathList(files)), other,
+                                                             EscapedText(PathList(group.front().OtherFiles)))
+                                              : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (con --overwrite, una volta, li si sostituisce e restano a questa uscita; oppure si spostano o si eliminano i file di quell'uscita: %s)",
+                                                             EscapedText(PathList(files)), other,
+                                                             EscapedText(PathList(group.front().OtherFiles)))));
                 else
                     AErrors.Add(prefix + (one ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento: non eseguito (per sostituirlo: --overwrite)",
                                                              EscapedText(PathList(files)), other)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <sstream>
@@ -332,15 +333,50 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
     return shape;
 }
 
+namespace {
+
+// The folder as it really is: its path with the links on the way followed; as given when that
+// cannot be found.
+fs::path RealFolder(const fs::path& AFolder)
+{
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(AFolder, error);
+    return error ? AFolder.lexically_normal() : real;
+}
+
+// AProjectFile relative to AFolder, the folders spelt by AFolderOf (the project file itself as named).
+std::string ProjectFileRelative(const std::string& AProjectFile, const std::string& AFolder,
+                                const std::function<fs::path(const fs::path&)>& AFolderOf)
+{
+    const fs::path given(AProjectFile);
+    const fs::path project = AFolderOf(given.parent_path()) / given.filename();
+    fs::path relative = project.lexically_normal().lexically_relative(AFolderOf(fs::path(AFolder)));
+    if (relative.empty()) relative = project.lexically_normal();
+    return EscapedField(relative.generic_string());
+}
+
+} // namespace
+
+std::string ExportMarkDocument(const std::string& AProjectFile, const std::string& AFolder)
+{
+    if (AProjectFile.empty()) return {};
+    return ProjectFileRelative(AProjectFile, AFolder, RealFolder);
+}
+
+TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder)
+{
+    if (!AProjectFile.empty() &&
+        AMark.Document == ProjectFileRelative(AProjectFile, AFolder, [](const fs::path& A) { return A.lexically_normal(); }))
+        AMark.Document = ExportMarkDocument(AProjectFile, AFolder);
+    return AMark;
+}
+
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder)
 {
     if (AProjectFile.empty()) return {};
-    const fs::path project = fs::path(AProjectFile).lexically_normal();
-    fs::path relative = project.lexically_relative(fs::path(AFolder).lexically_normal());
-    if (relative.empty()) relative = project;
     std::string mark = std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
                        EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
-                       EscapedField(relative.generic_string());
+                       ExportMarkDocument(AProjectFile, AFolder);
     // The first output goes without its number, as the releases that began numbering wrote it.
     if (ATarget.Output > 1) mark += " " + std::to_string(ATarget.Output);
     return mark;

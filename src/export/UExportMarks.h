@@ -24,8 +24,9 @@
 // file and output number (TExportTarget.Output, which tells apart the targets of one kind and
 // file name) say which output wrote the file, whatever its settings; the shape is
 // ExportWriteShape of the output, which tells whether another output writes a companion they
-// share alike; the project file is a path relative to the marked file's folder, so the mark
-// stays the same wherever the folders are copied together. The first output leaves out its
+// share alike; the project file is a path relative to the marked file's folder, both as they
+// really are (ExportMarkDocument), so the mark stays the same wherever the folders are copied
+// together and whichever path, through links or not, leads to them. The first output leaves out its
 // number, so that the releases that began numbering, which read a number from 2 on alone, know
 // its files too. The forms ever written, all read:
 //   "Quillmere <kind> <named file> <project file>"                     any output
@@ -60,6 +61,8 @@ struct TExportMark {
     std::string Document;
     int32_t Output = 1;     // 1 for a mark without an output number
     bool Numbered = false;  // whether the mark carries its output number
+
+    bool operator==(const TExportMark&) const = default;
 };
 
 // Whether AFound, a mark found on a file or in a folder's record, names the output that this
@@ -88,6 +91,14 @@ std::string ExportWriteShape(const TExportTarget& ATarget);
 // name of its Path, its shape) for the project file AProjectFile (a full path); "" when the
 // document has no project file.
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder);
+// The project file as a mark written for AFolder names it: its path relative to AFolder, both
+// folders as they really are (the links on the way followed), so that every path to one folder
+// gives one mark; "" without a project file.
+std::string ExportMarkDocument(const std::string& AProjectFile, const std::string& AFolder);
+// AMark, found in AFolder (a file's, or the folder's record), with its project file spelt as
+// ExportMarkDocument spells AProjectFile there when it names that file as the releases that spelt
+// it from the path of the folder as given did: a mark they wrote through a link to the folder.
+TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder);
 // The fields of a mark; none for a text that is no mark of this form.
 std::optional<TExportMark> ParseExportMark(const std::string& AMark);
 // Whether the mark's output is named for a file of AFile's name (its own named file, then).

@@ -253,9 +253,10 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
                    const TExportFolderRecord& ARecord, const TMarkWritesAlikeProc& AWritesAlikeNow, TOtherMark& AOther)
 {
     const std::string file = AbsolutePath(AFile);
-    if (const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark(file))) {
-        AOther = {*mark, PathFolder(file), std::string()};
-        return OwnerByMark(ADocument, ATarget, AFolder, file, *mark, PathFolder(file), AWritesAlikeNow);
+    if (const std::optional<TExportMark> found = ParseExportMark(ReadExportMark(file))) {
+        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), PathFolder(file));
+        AOther = {mark, PathFolder(file), std::string()};
+        return OwnerByMark(ADocument, ATarget, AFolder, file, mark, PathFolder(file), AWritesAlikeNow);
     }
     if (const auto written = AWritten.find(ResolvedDestination(file));
         written != AWritten.end() && FileDigest(file) == written->second)
@@ -265,11 +266,12 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
     if (relative.empty()) return TMarkOwner::Unmarked;
     TMarkOwner owner = TMarkOwner::Unmarked;
     for (const std::string& text : ARecord.MarksOf(relative)) {
-        const std::optional<TExportMark> mark = ParseExportMark(text);
-        if (!mark) continue;
-        const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, *mark, folder, AWritesAlikeNow);
+        const std::optional<TExportMark> found = ParseExportMark(text);
+        if (!found) continue;
+        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), folder);
+        const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, mark, folder, AWritesAlikeNow);
         if (byMark == TMarkOwner::Own) return byMark;
-        if (byMark == TMarkOwner::OtherOutput && owner != TMarkOwner::OtherOutput) AOther = {*mark, folder, text};
+        if (byMark == TMarkOwner::OtherOutput && owner != TMarkOwner::OtherOutput) AOther = {mark, folder, text};
         if (byMark == TMarkOwner::OtherOutput || owner == TMarkOwner::Unmarked) owner = byMark;
     }
     return owner;
@@ -287,6 +289,54 @@ struct TOtherOutput {
     TExportMark Mark;         // a recorded one's
     std::string RecordEntry;  // a recorded one's mark as its entry has it
 };
+
+// Whether the file at ARelative inside AFolder (a full path) is still as the output that AMark
+// names, known by what it wrote there, wrote it: it holds ADigest, the bytes that the output's
+// entry of the folder's record gives (none when empty), or it carries that output's mark.
+bool StillWrittenBy(const TSpriteDocument& ADocument, const TExportFolderRecord& ARecord, const std::string& AFolder,
+                    const std::string& ARelative, const std::string& ADigest, const TExportMark& AMark)
+{
+    if (!ADigest.empty() && ARecord.Holds(ARelative, ADigest)) return true;
+    const std::string file = JoinPath(AFolder, ARelative);
+    const std::optional<TExportMark> in = ParseExportMark(ReadExportMark(file));
+    return in && SameExportOutput(InCurrentSpelling(*in, ADocument.FileName(), PathFolder(file)), AMark);
+}
+
+// What stands in the destination folder AFolder (a full path) of an output known by what it
+// wrote there (AMark, in the spelling of now): its files that are still as it wrote them, those
+// its entry of the folder's record lists in the record's order, then those of AAlso (files found
+// with its mark) that it does not list; and the one of them it is named for, "" when that is
+// not there. What a user moves or deletes to end a clash with it.
+struct TFilesThere {
+    std::vector<std::string> Files;
+    std::string Named;
+};
+TFilesThere OutputFilesThere(const TSpriteDocument& ADocument, const TExportFolderRecord& ARecord, const std::string& AFolder,
+                             const TExportMark& AMark, const std::vector<std::string>& AAlso)
+{
+    TFilesThere there;
+    std::unordered_set<std::string> listed;
+    const auto add = [&](const std::string& AFile) {
+        if (listed.insert(ResolvedDestination(AFile)).second) there.Files.push_back(AFile);
+    };
+    for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
+        const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
+        if (!mark || InCurrentSpelling(*mark, ADocument.FileName(), AFolder) != AMark) continue;
+        for (const auto& [relative, digest] : entry.Files)
+            if (StillWrittenBy(ADocument, ARecord, AFolder, relative, digest, AMark)) add(JoinPath(AFolder, relative));
+    }
+    for (const std::string& file : AAlso) {
+        const std::string relative = RelativeInside(AbsolutePath(file), AFolder);
+        if (!relative.empty() && StillWrittenBy(ADocument, ARecord, AFolder, relative, "", AMark)) add(file);
+    }
+    if (StillWrittenBy(ADocument, ARecord, AFolder, AMark.Named, "", AMark)) add(JoinPath(AFolder, AMark.Named));
+    for (const std::string& file : there.Files)
+        if (PathFolder(RelativeInside(AbsolutePath(file), AFolder)).empty() && ExportMarkNamesFile(AMark, file)) {
+            there.Named = file;
+            break;
+        }
+    return there;
+}
 
 // What the document's other outputs write of the files a run of the target writes.
 struct TOtherOutputWrites {
@@ -323,9 +373,9 @@ std::vector<TExportMark> PlannedHere(const TSpriteDocument& ADocument, const TEx
 }
 
 // The document's other outputs that ARecord (of the destination folder AFolder, a full path)
-// lists, that the run of the target does not know otherwise (PlannedHere): each while its file
-// named for it is still there as it wrote it or still carries its mark (or, for an output that
-// named no file there, such as a script's, while one of its files holds what it wrote).
+// lists, that the run of the target does not know otherwise (PlannedHere): each while one of its
+// files is still there as it wrote it (StillWrittenBy); once none is, nothing of it is left to
+// keep. Their Named is left to the clashes, which name the file only while it is there.
 void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                         const TExportFolderRecord& ARecord, std::vector<TOtherOutput>& AOutputs)
 {
@@ -333,30 +383,25 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     if (known.empty()) return;
     const TExportMark own = known.front();
     for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
-        const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
-        if (!mark || mark->Document != own.Document) continue;
-        if (std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(*mark, AKnown); }))
+        const std::optional<TExportMark> found = ParseExportMark(entry.Mark);
+        if (!found) continue;
+        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), AFolder);
+        if (mark.Document != own.Document) continue;
+        if (std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(mark, AKnown); }))
             continue;
         TOtherOutput other;
-        other.Kind = ExportMarkOutputKind(*mark);
-        other.Mark = *mark;
+        other.Kind = ExportMarkOutputKind(mark);
+        other.Mark = mark;
         other.RecordEntry = entry.Mark;
         bool stands = false;
         for (const auto& [relative, digest] : entry.Files) {
             const std::string file = JoinPath(AFolder, relative);
             other.Files.push_back(file);
-            if (!ExportMarkNamesFile(*mark, relative) || PathFolder(relative) != "") continue;
-            other.NamedFiles.push_back(file);
-            if (stands) continue;
-            const std::optional<TExportMark> in = ParseExportMark(ReadExportMark(file));
-            stands = (in && SameExportOutput(*in, *mark)) || ARecord.Holds(relative, digest);
+            if (ExportMarkNamesFile(mark, relative) && PathFolder(relative).empty()) other.NamedFiles.push_back(file);
+            stands = stands || StillWrittenBy(ADocument, ARecord, AFolder, relative, digest, mark);
         }
-        if (other.NamedFiles.empty())
-            for (auto file = entry.Files.begin(); file != entry.Files.end() && !stands; ++file)
-                stands = ARecord.Holds(file->first, file->second);
         if (!stands) continue;
-        other.Named = other.NamedFiles.empty() ? JoinPath(AFolder, mark->Named) : other.NamedFiles.front();
-        known.push_back(*mark);
+        known.push_back(mark);
         AOutputs.push_back(std::move(other));
     }
 }
@@ -424,14 +469,29 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
 // (ExportWrites of the document) and the folder's record stand for those without one while they
 // hold the bytes written. Protected files are left out: the run refuses them. AOverruled, when
 // given, gets the entries of the destination folder's record that name the other outputs of
-// AClashes known by that record alone (not by their plan there).
+// AClashes known by that record alone (not by their plan there). AStaged, once the run has
+// staged its files, gives their digests by path relative to the destination: a file that holds
+// those bytes already is no clash with an output known only by what it wrote (writing it changes
+// nothing of what that output left). The clashes with an output known so name its files there
+// (OutputFilesThere), and the file it is named for only while that is one of them.
 void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
                const std::vector<std::string>& AFiles, const TExportWriteRules& ARules, std::vector<std::string>& AKept,
-               std::vector<TOutputClash>& AClashes, std::vector<std::string>* AOverruled = nullptr)
+               std::vector<TOutputClash>& AClashes, std::vector<std::string>* AOverruled = nullptr,
+               const TRecordedFiles* AStaged = nullptr)
 {
     if (ARules.ReplaceAny) return;
     const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
-    const TExportFolderRecord record = TExportFolderRecord::Read(AbsolutePath(folder));
+    const std::string fullFolder = AbsolutePath(folder);
+    const TExportFolderRecord record = TExportFolderRecord::Read(fullFolder);
+    const auto unchanged = [&](const std::string& AFile) {
+        if (!AStaged) return false;
+        const auto staged = AStaged->find(RelativeInside(AbsolutePath(AFile), fullFolder));
+        return staged != AStaged->end() && FileDigest(AFile) == staged->second;
+    };
+    // The other outputs known only by what they wrote, by the clashes with them this call adds.
+    std::vector<std::pair<size_t, TExportMark>> recorded;
+    // Files of such outputs that hold what the run staged for them already.
+    std::unordered_set<std::string> unchangedTheirs;
     const TOtherOutputWrites others = OtherOutputWrites(ADocument, ATarget, AFolder, AFiles, ARules, record);
     const auto plannedHere = [&](const TExportMark& AMark) {
         const std::vector<TExportMark> known = PlannedHere(ADocument, ATarget, AbsolutePath(folder), others.Outputs);
@@ -456,14 +516,22 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             !clashed.insert(destination).second)
             continue;
         const TOtherOutput& other = others.Outputs[clash->second];
-        AClashes.push_back({file, other.Kind, other.Named, other.Planned.has_value()});
+        if (!other.Planned && unchanged(file)) {
+            clashed.erase(destination);
+            unchangedTheirs.insert(destination);
+            continue;
+        }
+        if (!other.Planned) recorded.emplace_back(AClashes.size(), other.Mark);
+        AClashes.push_back({file, other.Kind, other.Named, other.Planned.has_value(), {}});
         if (AOverruled && !other.Planned) AOverruled->push_back(other.RecordEntry);
     }
     std::unordered_map<std::string, std::string> written;
     for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
     for (std::string& file : ForeignFilesToReplace(AFiles, {}, {})) {
         const std::string destination = ResolvedDestination(file);
-        if (clashed.contains(destination) || sharedAgreed.contains(destination) || refused(file)) continue;
+        if (clashed.contains(destination) || unchangedTheirs.contains(destination) || sharedAgreed.contains(destination) ||
+            refused(file))
+            continue;
         const auto writesAlikeNow = [&](const TExportMark& AMark, const std::string& AMarkFolder) {
             const auto alike = others.Alike.find(destination);
             if (alike == others.Alike.end()) return false;
@@ -488,11 +556,28 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             if (!agreed.contains(destination)) AKept.push_back(std::move(file));
             break;
         case TMarkOwner::OtherOutput:
+            if (!plannedHere(by.Mark) && unchanged(file)) break;
             clashed.insert(destination);
-            AClashes.push_back({std::move(file), ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false});
+            recorded.emplace_back(AClashes.size(), by.Mark);
+            AClashes.push_back({std::move(file), ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false, {}});
             if (AOverruled && !by.RecordEntry.empty() && !plannedHere(by.Mark)) AOverruled->push_back(by.RecordEntry);
             break;
         }
+    }
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const TExportMark& mark = recorded[i].second;
+        if (std::any_of(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const auto& AEarlier) { return AEarlier.second == mark; }))
+            continue;
+        std::vector<std::string> found;
+        for (const auto& [index, other] : recorded)
+            if (other == mark) found.push_back(AClashes[index].File);
+        const TFilesThere there = OutputFilesThere(ADocument, record, fullFolder, mark, found);
+        for (const auto& [index, other] : recorded)
+            if (other == mark) {
+                AClashes[index].OtherNamed = there.Named;
+                AClashes[index].OtherFiles = there.Files;
+            }
     }
 }
 
@@ -607,7 +692,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             // no other run into the folder looks or writes: a run started beside this one finds
             // these files as their record says, and this run finds another's the same way.
             const TExportFolderLock lock(destination);
-            HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing);
+            HeldFiles(ADocument, ATarget, destination, finals, ARules, kept, clashing, nullptr, &digests);
             if (HoldRun(outcome, kept, clashing)) return outcome;
             const std::vector<std::string> overruled = OverruledOutputs(ADocument, ATarget, destination, finals, ARules);
             files = staging.MoveIntoDestination();
@@ -798,6 +883,7 @@ std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)
     const std::string name = AClash.OtherKind.substr(0, script);
     std::string caption = TryParseExportKind(name, kind) ? ExportKindCaption(kind) : name;
     if (script != std::string::npos) caption += " " + AClash.OtherKind.substr(script + 1);
+    if (AClash.OtherNamed.empty()) return "«" + caption + "»";
     return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AClash.OtherNamed) : AClash.OtherNamed);
 }
 
@@ -806,7 +892,8 @@ std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutput
     std::vector<std::vector<TOutputClash>> groups;
     for (const TOutputClash& clash : AClashes) {
         const auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<TOutputClash>& AGroup) {
-            return AGroup.front().OtherKind == clash.OtherKind && AGroup.front().OtherNamed == clash.OtherNamed;
+            return AGroup.front().OtherKind == clash.OtherKind && AGroup.front().OtherNamed == clash.OtherNamed &&
+                   AGroup.front().OtherFiles == clash.OtherFiles;
         });
         if (group == groups.end()) groups.push_back({clash});
         else group->push_back(clash);
@@ -825,6 +912,9 @@ std::string OutputClashesText(const std::vector<TOutputClash>& AClashes)
                 (files.size() == 1
                      ? TranslateFmt("%s lo scrive in un altro modo anche l'uscita %s di questo documento", PathList(files), other)
                      : TranslateFmt("%s li scrive in un altro modo anche l'uscita %s di questo documento", PathList(files), other));
+        if (!group.front().OtherPlanned && !group.front().OtherFiles.empty())
+            text += " " + TranslateFmt("(per chiudere il conflitto si spostano o si eliminano i file di quell'uscita: %s)",
+                                       PathList(group.front().OtherFiles));
     }
     return text;
 }

@@ -146,8 +146,8 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
 void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const TWrittenFiles& AFiles);
 // A file that a run would write and that another output of the document writes otherwise, or
 // is named for: that output's kind (ExportKindName; for a script's output "script:" and its
-// script, ExportOutputKindName) and the file it is named for (a full path,
-// or the name its mark gives when only a mark tells of it).
+// script, ExportOutputKindName) and the file it is named for (a full path; for an output known
+// by what it wrote, only while that file is there as it wrote it, "" otherwise).
 struct TOutputClash {
     std::string File;
     std::string OtherKind;
@@ -157,6 +157,9 @@ struct TOutputClash {
     // otherwise it is known by what it wrote (the folder's record, a mark), and a run written on
     // the user's word, or the other output's files moved away, ends the clash.
     bool OtherPlanned = false;
+    // For an output known by what it wrote: its files there that are still as it wrote them
+    // (full paths), which the user moves or deletes to end the clash; empty for a planned one.
+    std::vector<std::string> OtherFiles;
 };
 // The files a run of the target (into AFolder, or its own folder when empty) would write that
 // another output of the document writes otherwise or is named for, whether or not they exist
@@ -173,13 +176,14 @@ std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument,
                                                const std::string& AFolder, const TExportWriteRules& ARules,
                                                const TExportOutcome& AOutcome);
 // The other output of a clash as the window names it: "«Godot TileSet» /out/t.tres", or with
-// the name of its file alone.
+// the name of its file alone; "«Godot TileSet»" when no file it is named for is there.
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly = false);
 // AClashes grouped by the other output, in the order first met.
 std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutputClash>& AClashes);
 // What a run held for AClashes says: for each other output, the files it writes otherwise and
 // which output that is ("… lo scrive in un altro modo anche l'uscita «…» … di questo
-// documento", "li scrive" for several), joined by "; ".
+// documento", "li scrive" for several), and for an output known by what it wrote the files of
+// it to move or delete, joined by "; ".
 std::string OutputClashesText(const std::vector<TOutputClash>& AClashes);
 
 // The existing files that a run of the target (into AFolder, or its own folder when empty)

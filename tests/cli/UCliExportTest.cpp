@@ -664,7 +664,7 @@ TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "hero.quillmere: png: " + file + " lo scrive in un altro modo anche l'uscita png " + file +
                            " di questo documento: non eseguito (con --overwrite, una volta, lo si sostituisce e resta a "
-                           "questa uscita; oppure si spostano o si eliminano i file di quell'uscita)\n");
+                           "questa uscita; oppure si spostano o si eliminano i file di quell'uscita: " + file + ")\n");
     EXPECT_EQ(width(), 4);
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--overwrite"});
     EXPECT_EQ(run.Code, 0) << run.Err;
@@ -679,7 +679,7 @@ TEST_F(CliExport, OutputsOfOneDocumentThatWriteAFileOtherwiseAreHeldAcrossRuns)
 
 // Two outputs of one document that write several files otherwise (two PNG sequences at two
 // scales, named "s.png" and "s.gif", both writing s_000.png …): the held run names them all, in
-// the plural.
+// the plural, and the other output by its kind alone: it never wrote the s.png it is named for.
 TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
 {
     auto animation = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 2);
@@ -695,9 +695,10 @@ TEST_F(CliExport, AClashOverSeveralFilesNamesThemAll)
     run = Scratch.Run({"export", "hero.quillmere", "--target=2", "--out=F", "--lang=it"});
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "hero.quillmere: sequence: " + (Scratch / "F" / "s_000.png").string() + ", " +
-                           (Scratch / "F" / "s_001.png").string() + " li scrive in un altro modo anche l'uscita sequence " +
-                           (Scratch / "F" / "s.png").string() + " di questo documento: non eseguito (con --overwrite, una volta, li si "
-                           "sostituisce e restano a questa uscita; oppure si spostano o si eliminano i file di quell'uscita)\n");
+                           (Scratch / "F" / "s_001.png").string() + " li scrive in un altro modo anche l'uscita sequence "
+                           "di questo documento: non eseguito (con --overwrite, una volta, li si sostituisce e restano a questa "
+                           "uscita; oppure si spostano o si eliminano i file di quell'uscita: " + (Scratch / "F" / "s_000.png").string() +
+                           ", " + (Scratch / "F" / "s_001.png").string() + ")\n");
 }
 
 // An output folder where the run's staging folder cannot be made (nobody, the superuser

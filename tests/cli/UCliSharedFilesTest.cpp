@@ -123,15 +123,26 @@ protected:
 
 // The line of a run held because another output of the document writes AFile otherwise: both
 // outputs named, and what ends the clash: for a target of the project, nothing the run does;
-// for an output known by what it wrote (ARecorded), --overwrite once or its files moved away.
+// for an output known by what it wrote (whose files there are ATheirs), --overwrite once or
+// those files moved away.
 std::string ClashText(const std::string& AKind, const std::string& AFile, const std::string& AOther,
-                      const std::string& AProject = "tiles.quillmere", bool ARecorded = false)
+                      const std::string& AProject = "tiles.quillmere", const std::vector<std::string>& ATheirs = {})
 {
+    std::string theirs;
+    for (const std::string& file : ATheirs) theirs += (theirs.empty() ? "" : ", ") + file;
     return AProject + ": " + AKind + ": " + AFile + " lo scrive in un altro modo anche l'uscita " + AOther +
            " di questo documento: non eseguito " +
-           (ARecorded ? "(con --overwrite, una volta, lo si sostituisce e resta a questa uscita; oppure si spostano o si "
-                        "eliminano i file di quell'uscita)\n"
-                      : "(per sostituirlo: --overwrite)\n");
+           (!ATheirs.empty() ? "(con --overwrite, una volta, lo si sostituisce e resta a questa uscita; oppure si spostano o si "
+                               "eliminano i file di quell'uscita: " + theirs + ")\n"
+                             : "(per sostituirlo: --overwrite)\n");
+}
+
+// The files ANames in AFolder, as a line lists them.
+std::vector<std::string> In(const fs::path& AFolder, const std::vector<std::string>& ANames)
+{
+    std::vector<std::string> files;
+    for (const std::string& name : ANames) files.push_back((AFolder / name).string());
+    return files;
 }
 
 // The record of the folder: the mark of each output it lists.
@@ -218,7 +229,8 @@ TEST_F(CliSharedFiles, AOneOffSeesEveryOtherOutputOnTheFirstRunAsOnEveryLater)
     const auto written = FolderBytes(Scratch / "out");
     const TCliRun run = Export("plain.quillmere", {"--format=tiled", "--scale=2", "--out=out"});
     EXPECT_EQ(run.Code, 1);
-    EXPECT_EQ(run.Err, ClashText("tiled", Out("plain.png"), "godot-tileset " + Out("plain.tres"), "plain.quillmere", true));
+    EXPECT_EQ(run.Err, ClashText("tiled", Out("plain.png"), "godot-tileset " + Out("plain.tres"), "plain.quillmere",
+                                 In(Scratch / "out", {"plain-map.tscn", "plain.tres"})));
     EXPECT_EQ(FolderBytes(Scratch / "out"), written);
     EXPECT_EQ(size(), picture);
 
@@ -247,6 +259,9 @@ TEST_F(CliSharedFiles, AStoredTargetStandsForARecordedOutputOnlyWhereItWrites)
     const fs::path o = Scratch / "o";
     const auto size = [&] { return RunCommand("identify -format '%w %h' " + ShellQuote((o / "tiles.png").string())).Output; };
     const std::map<std::string, std::string> named = {{"godot-tileset", "tiles.tres"}, {"tiled", "tiles.tsx"}};
+    // The files of the first that are still as it wrote them: the picture is the second's now.
+    const std::map<std::string, std::vector<std::string>> files = {{"godot-tileset", {"tiles-map.tscn", "tiles.tres"}},
+                                                                   {"tiled", {"tiles.tmx", "tiles.tsx"}}};
     for (const auto& [first, second] : {std::pair<std::string, std::string>{"godot-tileset", "tiled"}, {"tiled", "godot-tileset"}}) {
         SCOPED_TRACE(first + ", " + second + ", " + second + " at scale 2");
         fs::remove_all(o);
@@ -260,7 +275,7 @@ TEST_F(CliSharedFiles, AStoredTargetStandsForARecordedOutputOnlyWhereItWrites)
         const TCliRun run = Export("tiles.quillmere", {"--format=" + second, "--scale=2", "--out=o"});
         EXPECT_EQ(run.Code, 1);
         EXPECT_EQ(run.Err, ClashText(second, (o / "tiles.png").string(), first + " " + (o / named.at(first)).string(),
-                                     "tiles.quillmere", true));
+                                     "tiles.quillmere", In(o, files.at(first))));
         EXPECT_EQ(FolderBytes(o), written);
         EXPECT_EQ(size(), picture);
         EXPECT_FALSE(fs::exists(Out("tiles.png")));
@@ -289,7 +304,8 @@ TEST_F(CliSharedFiles, AClashTheUserEndedStaysEnded)
         for (int again = 0; again < 2; ++again) {
             run = Export("tiles.quillmere", {"--format=tiled", "--scale=2", "--out=o"});
             EXPECT_EQ(run.Code, 1);
-            EXPECT_EQ(run.Err, ClashText("tiled", picture, "godot-tileset " + tres, "tiles.quillmere", true));
+            EXPECT_EQ(run.Err, ClashText("tiled", picture, "godot-tileset " + tres, "tiles.quillmere",
+                                         In(o, {"tiles-map.tscn", "tiles.png", "tiles.tres"})));
         }
         if (overwrite) {
             run = Export("tiles.quillmere", {"--format=tiled", "--scale=2", "--out=o", "--overwrite"});
@@ -308,7 +324,8 @@ TEST_F(CliSharedFiles, AClashTheUserEndedStaysEnded)
         const auto written = FolderBytes(o);
         run = Export("tiles.quillmere", {"--format=godot-tileset", "--out=o"});
         EXPECT_EQ(run.Code, 1);
-        EXPECT_EQ(run.Err, ClashText("godot-tileset", picture, "tiled " + (o / "tiles.tsx").string(), "tiles.quillmere", true));
+        EXPECT_EQ(run.Err, ClashText("godot-tileset", picture, "tiled " + (o / "tiles.tsx").string(), "tiles.quillmere",
+                                     In(o, {"tiles.png", "tiles.tmx", "tiles.tsx"})));
         EXPECT_EQ(FolderBytes(o), written);
     }
 }
@@ -334,7 +351,8 @@ TEST_F(CliSharedFiles, AFolderCopiedFromAProjectOfTheSameNameBlocksOnlyUntilWrit
     SaveProjectFile(*document, (Scratch / "tiles.quillmere").string());
     run = Export("tiles.quillmere");
     EXPECT_EQ(run.Code, 1);
-    EXPECT_EQ(run.Err, ClashText("tiled", Out("tiles.png"), "godot-tileset " + Out("tiles.tres"), "tiles.quillmere", true));
+    EXPECT_EQ(run.Err, ClashText("tiled", Out("tiles.png"), "godot-tileset " + Out("tiles.tres"), "tiles.quillmere",
+                                 In(Scratch / "out", {"tiles-map.tscn", "tiles.png", "tiles.tres"})));
     run = Export("tiles.quillmere", {"--overwrite"});
     EXPECT_EQ(run.Code, 0) << run.Err;
     for (int again = 0; again < 2; ++again) {
@@ -467,7 +485,7 @@ TEST_F(CliSharedFiles, TwoScriptsWritingOneFileAreTwoOutputs)
     ASSERT_EQ(fs::file_size(o + "/s.txt"), 100000u);
     TCliRun tiny = run("tiny");
     EXPECT_EQ(tiny.Code, 1);
-    EXPECT_EQ(tiny.Err, ClashText("script", o + "/s.txt", "script:big " + o + "/s.txt", "s.quillmere", true));
+    EXPECT_EQ(tiny.Err, ClashText("script", o + "/s.txt", "script:big " + o + "/s.txt", "s.quillmere", {o + "/s.txt"}));
     EXPECT_EQ(fs::file_size(o + "/s.txt"), 100000u);
     big = run("big");
     EXPECT_EQ(big.Code, 0) << big.Err;
@@ -485,7 +503,8 @@ TEST_F(CliSharedFiles, TwoScriptsWritingOneFileAreTwoOutputs)
     EXPECT_EQ(pair.Code, 1);
     EXPECT_EQ(pair.Err, "s.quillmere: script: " + o + "/s.json, " + o + "/s.png li scrive in un altro modo anche l'uscita script:both " +
                             o + "/s.txt di questo documento: non eseguito (con --overwrite, una volta, li si sostituisce e restano a "
-                            "questa uscita; oppure si spostano o si eliminano i file di quell'uscita)\n");
+                            "questa uscita; oppure si spostano o si eliminano i file di quell'uscita: " + o + "/s.json, " + o + "/s.png, " +
+                            o + "/s.txt)\n");
     EXPECT_EQ(FolderBytes(o), written);
 
     // The record as the releases that named no script wrote it, for "big"'s file.
@@ -498,6 +517,187 @@ TEST_F(CliSharedFiles, TwoScriptsWritingOneFileAreTwoOutputs)
     tiny = run("tiny");
     EXPECT_EQ(tiny.Code, 0) << tiny.Err;
     EXPECT_EQ(ReadText(o + "/s.txt"), "b");
+}
+
+// The line of a run held by an output known by what it wrote, ATheirs being its files there:
+// AFiles (one or more) named, the other output by AOther.
+std::string RecordedClashText(const std::string& AProject, const std::string& AKind, const std::vector<std::string>& AFiles,
+                              const std::string& AOther, const std::vector<std::string>& ATheirs)
+{
+    std::string files, theirs;
+    for (const std::string& file : AFiles) files += (files.empty() ? "" : ", ") + file;
+    for (const std::string& file : ATheirs) theirs += (theirs.empty() ? "" : ", ") + file;
+    const bool one = AFiles.size() == 1;
+    return AProject + ": " + AKind + ": " + files + (one ? " lo" : " li") + " scrive in un altro modo anche l'uscita " + AOther +
+           " di questo documento: non eseguito (con --overwrite, una volta, " +
+           (one ? "lo si sostituisce e resta" : "li si sostituisce e restano") +
+           " a questa uscita; oppure si spostano o si eliminano i file di quell'uscita: " + theirs + ")\n";
+}
+
+// A refusal over an output known only by what it wrote lists that output's files, and names the
+// file it is named for while that is there: the user deletes the one file it names, then the
+// others one by one, and each run names only what is left; once nothing of that output is left
+// the run goes through. The exporter script "pair" against the files of "both", and the Tiled
+// export at scale 2 against the Godot tileset's (its picture, tileset and map scene).
+TEST_F(CliSharedFiles, ARefusalListsTheOtherOutputsFilesAndNeverOneThatIsGone)
+{
+    WriteText(Scratch / "scripts" / "both.lua", kBothScript);
+    WriteText(Scratch / "scripts" / "pair.lua", kPairScript);
+    SaveProjectFile(*MakeCliDocument(), (Scratch / "s.quillmere").string());
+    SaveProjectFile(*MakeTileDocument(TTileset()), (Scratch / "tiles.quillmere").string());
+    const fs::path o = Scratch / "o";
+    const struct {
+        const char* Project;
+        const char* Wrote;    // the other output
+        const char* Runs;     // the output held
+        const char* Kind;     // as the held run's lines name it
+        const char* Other;    // the other output's kind
+        std::vector<std::string> Clashing;
+        std::vector<std::string> Theirs;  // the other output's files, the one it is named for first
+    } cases[] = {
+        {"s.quillmere", "--format=script:both", "--format=script:pair", "script", "script:both", {"s.json", "s.png"},
+         {"s.txt", "s.json", "s.png"}},
+        {"tiles.quillmere", "--format=godot-tileset", "--format=tiled", "tiled", "godot-tileset", {"tiles.png"},
+         {"tiles.tres", "tiles-map.tscn", "tiles.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Runs);
+        fs::remove_all(o);
+        fs::create_directories(o);
+        TCliRun run = Export(c.Project, {c.Wrote, "--out=o"});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        std::vector<std::string> left = c.Theirs;
+        while (!left.empty()) {
+            SCOPED_TRACE(left.size());
+            const std::string picture = ReadText(o / c.Clashing.back());
+            run = Export(c.Project, {c.Runs, "--scale=2", "--out=o"});
+            EXPECT_EQ(run.Code, 1);
+            std::vector<std::string> sorted = left;
+            std::sort(sorted.begin(), sorted.end());
+            const bool named = left.front() == c.Theirs.front();
+            const std::string other = std::string(c.Other) + (named ? " " + (o / c.Theirs.front()).string() : "");
+            EXPECT_EQ(run.Err, RecordedClashText(c.Project, c.Kind, In(o, c.Clashing), other, In(o, sorted)));
+            EXPECT_EQ(ReadText(o / c.Clashing.back()), picture);
+            // The other output and its files: none of those already gone.
+            const std::string said = run.Err.substr(std::min(run.Err.find("l'uscita "), run.Err.size()));
+            for (const std::string& gone : c.Theirs) {
+                if (std::find(left.begin(), left.end(), gone) == left.end()) {
+                    EXPECT_EQ(said.find(gone), std::string::npos) << gone;
+                }
+            }
+            fs::remove(o / left.front());
+            left.erase(left.begin());
+        }
+        run = Export(c.Project, {c.Runs, "--scale=2", "--out=o"});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+// An exporter script named for hero.txt that writes hero.json alone, as a target of the project;
+// the user renames its file (another script id: another output, which the record of out/ cannot
+// tell from a new script) and the target with it. It writes hero.json as the old one did, byte
+// for byte: that changes nothing of what the old output left, and the run goes through. Once the
+// script writes hero.json otherwise, the run is held, the old output named by its script alone
+// (it never wrote hero.txt) with the file it left; deleting that file ends the clash.
+TEST_F(CliSharedFiles, ARenamedScriptWritesWhatItsOldNameWroteAndNamesNoFileItNeverWrote)
+{
+    const auto script = [&](const std::string& AName, const std::string& AValue) {
+        WriteText(Scratch / "scripts" / (AName + ".lua"),
+                  "return { kind = \"exporter\", name = \"Json\", extension = \"txt\",\n"
+                  "  export = function(doc, out, params) out:text(params.baseName .. \".json\", \"" + AValue + "\") end }\n");
+    };
+    const auto save = [&](const std::string& AScript) {
+        auto document = MakeCliDocument();
+        TExportTarget target = MakeTarget(TExportKind::Script, Out("hero.txt"));
+        target.Script = AScript;
+        SetTargets(*document, {target});
+        SaveProjectFile(*document, (Scratch / "hero.quillmere").string());
+    };
+    script("old", "[1]");
+    save("old");
+    TCliRun run = Export("hero.quillmere");
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    ASSERT_EQ(ReadText(Out("hero.json")), "[1]");
+    ASSERT_FALSE(fs::exists(Out("hero.txt")));
+    fs::rename(Scratch / "scripts" / "old.lua", Scratch / "scripts" / "new.lua");
+    save("new");
+    run = Export("hero.quillmere");
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(ReadText(Out("hero.json")), "[1]");
+
+    script("new", "[2]");
+    for (int again = 0; again < 2; ++again) {
+        run = Export("hero.quillmere");
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_EQ(run.Err, RecordedClashText("hero.quillmere", "script", {Out("hero.json")}, "script:old", {Out("hero.json")}));
+        EXPECT_EQ(ReadText(Out("hero.json")), "[1]");
+    }
+    fs::remove(Out("hero.json"));
+    run = Export("hero.quillmere");
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(ReadText(Out("hero.json")), "[2]");
+}
+
+// A folder is the same folder by any path to it: o/ and a link to it from another folder, two
+// levels deeper. The Godot tileset's one-off writes through one path, the Tiled export at scale
+// 2 runs through the other and is held naming the Godot output and its files, as through one
+// path; the Godot output runs again through the other path over its own files. A file of the
+// earlier releases' marks, which spelt the project from the path given, stays its output's
+// through that path. Writing still follows no link: a link where a file goes is refused.
+TEST_F(CliSharedFiles, AFolderReachedThroughALinkIsTheSameFolder)
+{
+    SaveProjectFile(*MakeTileDocument(TTileset()), (Scratch / "plain.quillmere").string());
+    const fs::path o = Scratch / "o";
+    const fs::path link = Scratch / "elsewhere" / "deeper" / "o-link";
+    fs::create_directories(link.parent_path());
+    fs::create_directory_symlink("../../o", link);
+    const std::vector<std::string> godot = {"plain-map.tscn", "plain.png", "plain.tres"};
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "written through the link" : "written into o/");
+        fs::remove_all(o);
+        fs::create_directories(o);
+        const fs::path wrote = throughLink ? link : o;
+        const fs::path runs = throughLink ? o : link;
+        TCliRun run = Export("plain.quillmere", {"--format=godot-tileset", "--out=" + wrote.string()});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        const auto written = FolderBytes(o);
+        run = Export("plain.quillmere", {"--format=tiled", "--scale=2", "--out=" + runs.string()});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_EQ(run.Err, ClashText("tiled", (runs / "plain.png").string(), "godot-tileset " + (runs / "plain.tres").string(),
+                                     "plain.quillmere", In(runs, godot)));
+        EXPECT_EQ(FolderBytes(o), written);
+        run = Export("plain.quillmere", {"--format=godot-tileset", "--out=" + runs.string()});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+    }
+
+    // The mark of plain.png as the earlier releases wrote it through the link: the project file
+    // spelt from the link's path. It stays the PNG output's own there.
+    fs::remove_all(o);
+    fs::create_directories(o);
+    TCliRun run = Export("plain.quillmere", {"--format=png", "--out=" + link.string()});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark((o / "plain.png").string()));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->Document, "../plain.quillmere");
+    const std::string earlier = "Quillmere png plain.png " + mark->Shape + " ../../../plain.quillmere";
+    ASSERT_TRUE(AddExportMark((o / "plain.png").string(), earlier));
+    fs::remove(o / kExportRecordName);
+    ASSERT_EQ(ReadExportMark((o / "plain.png").string()), earlier);
+    run = Export("plain.quillmere", {"--format=png", "--out=" + link.string()});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+
+    // A link where the Tiled tileset goes, through either path: refused, the file it leads to untouched.
+    WriteText(Scratch / "victim.txt", "mine");
+    fs::create_symlink("../victim.txt", o / "plain.tsx");
+    for (const fs::path& runs : {o, link}) {
+        run = Export("plain.quillmere", {"--format=tiled", "--overwrite", "--out=" + runs.string()});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_NE(run.Err.find("è una cartella o un collegamento: non si sostituisce"), std::string::npos) << run.Err;
+    }
+    EXPECT_EQ(ReadText(Scratch / "victim.txt"), "mine");
 }
 
 } // namespace

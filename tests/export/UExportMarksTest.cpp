@@ -148,5 +148,34 @@ TEST(ExportMarks, AMarkIsReadAtItsPlaceWithoutReadingTheWholeFile)
     }
 }
 
+// One folder by any path to it: p/out and a link to it from p/a/b, and the project reached
+// through a link to its own folder. Every path gives one mark, the project spelt from the
+// folders as they are; a mark of the earlier releases, which spelt it from the path given,
+// reads in that spelling where it was written, and any other mark stays as it is.
+TEST(ExportMarks, EveryPathToAFolderGivesOneMark)
+{
+    const test::TTempDir folder;
+    const std::filesystem::path root = (folder / "x").parent_path();
+    std::filesystem::create_directories(root / "p" / "out");
+    std::filesystem::create_directories(root / "p" / "a" / "b");
+    std::filesystem::create_directory_symlink("../../out", root / "p" / "a" / "b" / "link");
+    std::filesystem::create_directory_symlink("p", root / "q");
+    TExportTarget target = TExportTarget::Default(TExportKind::Sheet);
+    target.Path = (root / "p" / "out" / "hero.png").string();
+    const std::string project = (root / "p" / "game.quillmere").string();
+    const std::string mark = ExportMarkText(project, target, (root / "p" / "out").string());
+    EXPECT_EQ(mark, "Quillmere sheet hero.png x1 ../game.quillmere");
+    EXPECT_EQ(ExportMarkText(project, target, (root / "p" / "a" / "b" / "link").string()), mark);
+    EXPECT_EQ(ExportMarkText((root / "q" / "game.quillmere").string(), target, (root / "p" / "out").string()), mark);
+    EXPECT_EQ(ExportMarkText(project, target, (root / "q" / "out").string()), mark);
+
+    const std::string link = (root / "p" / "a" / "b" / "link").string();
+    const TExportMark earlier = *ParseExportMark("Quillmere sheet hero.png x1 ../../../game.quillmere");
+    EXPECT_EQ(InCurrentSpelling(earlier, project, link).Document, "../game.quillmere");
+    EXPECT_EQ(InCurrentSpelling(earlier, project, (root / "p" / "out").string()).Document, "../../../game.quillmere");
+    const TExportMark other = *ParseExportMark("Quillmere sheet hero.png x1 ../other.quillmere");
+    EXPECT_EQ(InCurrentSpelling(other, project, link), other);
+}
+
 } // namespace
 } // namespace qm

@@ -529,7 +529,9 @@ TEST_F(ExportRunner, AFolderOrLinkBearingAnOutputsNameIsRefusedBeforeAnyQuestion
 }
 
 // Outputs of one document that write several files otherwise (PNG sequences "s.png" and "s.gif"
-// at two scales both write s_000.png …): the held run names them all, in the plural.
+// at two scales both write s_000.png …): the held run names them all, in the plural; the other
+// output, known by what it wrote, by its kind alone (it never wrote the s.png it is named for),
+// with its files to move or delete.
 TEST_F(ExportRunner, AClashOverSeveralFilesNamesThemAll)
 {
     SetLanguage("it");
@@ -542,8 +544,9 @@ TEST_F(ExportRunner, AClashOverSeveralFilesNamesThemAll)
     ASSERT_TRUE(RunExportTarget(*document, small).Ok());
     const TExportOutcome held = RunExportTarget(*document, large);
     EXPECT_EQ(held.Error, Out("s_000.png") + ", " + Out("s_001.png") + ", " + Out("s_002.png") +
-                              " li scrive in un altro modo anche l'uscita «Sequenza di PNG» " + Out("s.png") +
-                              " di questo documento");
+                              " li scrive in un altro modo anche l'uscita «Sequenza di PNG» di questo documento (per chiudere il "
+                              "conflitto si spostano o si eliminano i file di quell'uscita: " +
+                              Out("s_000.png") + ", " + Out("s_001.png") + ", " + Out("s_002.png") + ")");
     EXPECT_EQ(held.Clashing.size(), 3u);
 }
 

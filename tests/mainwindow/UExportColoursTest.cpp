@@ -371,7 +371,10 @@ return { kind = "exporter", name = "Other", extension = "txt",
 // Godot tileset target of the same file name in another folder (it stands for nothing written
 // here); the picture and tiles.txt that another exporter script wrote (another output, though
 // its files have the same names and carry no mark); a user's project saved under the picture's
-// name. Each question is answered as a user who presses Enter on a question about another
+// name; the Godot tileset's picture written through a link to the folder from another folder
+// (the same folder); the Godot tileset's picture once the user deleted its tileset, the file that
+// output is named for (its map scene and picture are still there: no road names the tileset, and
+// the window's status line lists what is left of that output). Each question is answered as a user who presses Enter on a question about another
 // output's file and Escape on the others. The picture stays as it was on every road, and every
 // road says so: the window asks (about another output's file with a question of its own that
 // names it), the console and the script's run name the other output, and a project is refused,
@@ -415,7 +418,9 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
         BesideAStoredTargetOfItsKind,
         WrittenOverOnTheUsersWord,
         OtherScriptsFile,
-        UsersProject
+        UsersProject,
+        OtherOutputsFileThroughALink,
+        OtherOutputsFileItsNamedFileDeleted
     };
     const char* const clashTitle = "File usati da un'altra uscita";
     TRgbaImage users(3, 3);
@@ -423,7 +428,8 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
     for (const TRoadRow& road : roads)
         for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile,
                                      TStands::BesideAStoredTargetOfItsKind, TStands::WrittenOverOnTheUsersWord,
-                                     TStands::OtherScriptsFile, TStands::UsersProject}) {
+                                     TStands::OtherScriptsFile, TStands::UsersProject, TStands::OtherOutputsFileThroughALink,
+                                     TStands::OtherOutputsFileItsNamedFileDeleted}) {
             const std::string name =
                 std::string(road.Name) + (stands == TStands::UsersFile                      ? ", a user's file"
                                           : stands == TStands::EditedFile                   ? ", an edited file"
@@ -431,7 +437,10 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                                           : stands == TStands::BesideAStoredTargetOfItsKind ? ", another output's file beside a stored target of its kind"
                                           : stands == TStands::WrittenOverOnTheUsersWord    ? ", another output's file written over on the user's word"
                                           : stands == TStands::OtherScriptsFile             ? ", another script's file"
-                                                                                            : ", a user's project");
+                                          : stands == TStands::OtherOutputsFileThroughALink ? ", another output's file written through a link"
+                                          : stands == TStands::OtherOutputsFileItsNamedFileDeleted
+                                              ? ", another output's file, the file it is named for deleted"
+                                              : ", a user's project");
             // The import is no export: an output's stored targets and the user's word to an
             // export take no part in it.
             if (road.Road == TRoad::Import &&
@@ -439,7 +448,12 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 continue;
             // The Godot tileset's one-off wrote the picture before the road runs.
             const bool godotWrote = stands == TStands::OtherOutputsFile || stands == TStands::BesideAStoredTargetOfItsKind ||
-                                    stands == TStands::WrittenOverOnTheUsersWord;
+                                    stands == TStands::WrittenOverOnTheUsersWord || stands == TStands::OtherOutputsFileThroughALink ||
+                                    stands == TStands::OtherOutputsFileItsNamedFileDeleted;
+            // Rows where what stands is the Godot tileset's picture, whatever the road to it.
+            const bool godotsPicture = stands == TStands::OtherOutputsFile || stands == TStands::OtherOutputsFileThroughALink ||
+                                       stands == TStands::OtherOutputsFileItsNamedFileDeleted;
+            const bool tilesetDeleted = stands == TStands::OtherOutputsFileItsNamedFileDeleted;
             SCOPED_TRACE(name);
             const fs::path folder = Folder / ("roads-" + std::to_string(static_cast<int>(road.Road)) + "-" +
                                               std::to_string(static_cast<int>(stands)));
@@ -484,8 +498,17 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             if (godotWrote) {
                 // Written on the user's word where the project's Tiled target at scale 2 is there
                 // already: that target writes the picture otherwise.
-                const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(out));
+                std::string into = out;
+                if (stands == TStands::OtherOutputsFileThroughALink) {
+                    into = (folder / "other" / "deeper" / "out-link").string();
+                    fs::create_directories(folder / "other" / "deeper");
+                    fs::create_directory_symlink("../../out", into);
+                }
+                const TCommandResult wrote = Console(project, " --format=godot-tileset --overwrite --out=" + ShellQuote(into));
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+                if (tilesetDeleted) {
+                    ASSERT_TRUE(fs::remove(out + "/tiles.tres"));
+                }
                 // Then the Tiled export at the Godot tileset's scale, which writes the picture
                 // alike: only the folder's record still tells of the Godot one-off.
                 if (stands == TStands::BesideAStoredTargetOfItsKind) {
@@ -603,10 +626,25 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 EXPECT_TRUE(says(stands == TStands::BesideAStoredTargetOfItsKind ? "1 export aggiornato, 1 non riuscito"
                                                                                  : "0 export aggiornati, 1 non riuscito"))
                     << words;
+            else if (tilesetDeleted && (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script))
+                EXPECT_TRUE(says("godot-tileset di questo documento") || says("«Godot TileSet» di questo documento")) << words;
+            else if (tilesetDeleted)
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Godot TileSet»\n")) << words;
             else if (road.Road == TRoad::ConsoleOneOff || road.Road == TRoad::Script)
                 EXPECT_TRUE(says("godot-tileset " + out + "/tiles.tres") || says("«Godot TileSet» " + out + "/tiles.tres")) << words;
             else
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Godot TileSet» tiles.tres\n")) << words;
+            // The deleted tileset is named nowhere; what the user would move or delete is listed, in the
+            // window's status line after a one-off as on the console.
+            if (tilesetDeleted) {
+                EXPECT_FALSE(says("tiles.tres")) << words;
+            }
+            if (godotsPicture && (road.Road == TRoad::WindowOneOff || road.Road == TRoad::ConsoleOneOff)) {
+                const std::string theirs = out + "/tiles-map.tscn, " + out + "/tiles.png" + (tilesetDeleted ? "" : ", " + out + "/tiles.tres");
+                EXPECT_TRUE(says("oppure sposta o elimina i file di quell'uscita: " + theirs + "\n") ||
+                            says("oppure si spostano o si eliminano i file di quell'uscita: " + theirs + ")\n"))
+                    << words;
+            }
         }
     ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
 }

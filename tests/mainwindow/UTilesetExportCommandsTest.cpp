@@ -284,9 +284,11 @@ TEST_F(TilesetExportCommands, AOneOffAsksBeforeAPictureAnotherOutputUsesAndEnter
             EXPECT_EQ(report.List()->item(0)->text().toStdString(), "tiles.png: lo usa anche «Godot TileSet» tiles.tres");
             RealKey(&report, key);
         }});
-        // The Godot one-off is known only by what it wrote: the line says what ends the clash.
+        // The Godot one-off is known only by what it wrote: the line says what ends the clash,
+        // and which of its files are there (the picture is the Tiled export's since it ran).
         EXPECT_EQ(Status(), "Export annullato: i file delle altre uscite restano come sono. Per chiudere il conflitto: «Scrivi» "
-                            "li sostituisce una volta e restano a questa uscita; oppure sposta o elimina i file di quell'uscita");
+                            "li sostituisce una volta e restano a questa uscita; oppure sposta o elimina i file di quell'uscita: " +
+                                OutFile("tiles-map.tscn") + ", " + OutFile("tiles.tres"));
         EXPECT_EQ(size(), picture);
         for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
     }

@@ -218,9 +218,13 @@ bool TExportTargetsPart::ConfirmExport(const TDocumentHold& AHold, const TExport
             // An output known only by what it wrote leaves the clash once the user writes over
             // it or moves its files; a target of the document writes its files again on every run.
             const bool endable = std::none_of(clashes.begin(), clashes.end(), [](const TOutputClash& AClash) { return AClash.OtherPlanned; });
+            // What the user would move or delete: the files of those outputs that are there.
+            std::vector<std::string> theirs;
+            for (const TOutputClash& clash : clashes) theirs.insert(theirs.end(), clash.OtherFiles.begin(), clash.OtherFiles.end());
             if (StillActive(identity))
                 FHost.SetStatusMessage(
-                    endable ? Translate("Export annullato: i file delle altre uscite restano come sono. Per chiudere il conflitto: «Scrivi» li sostituisce una volta e restano a questa uscita; oppure sposta o elimina i file di quell'uscita")
+                    endable ? TranslateFmt("Export annullato: i file delle altre uscite restano come sono. Per chiudere il conflitto: «Scrivi» li sostituisce una volta e restano a questa uscita; oppure sposta o elimina i file di quell'uscita: %s",
+                                           PathList(UniquePaths(theirs)))
                             : Translate("Export annullato: i file delle altre uscite restano come sono"));
             return false;
         }
