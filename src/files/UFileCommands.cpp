@@ -11,6 +11,7 @@
 #include "algorithms/UPngFormat.h"
 #include "files/UAsepriteReader.h"
 #include "files/UExportCounts.h"
+#include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
@@ -38,9 +39,12 @@ std::string OpenTabFileAmong(const std::vector<std::string>& AFiles, const std::
 
 std::string ExportRefusalText(const std::string& AFile)
 {
-    const bool project = HasExtension(AFile, ".quillmere") || ClassifyOpenFile(AFile) == TOpenFileKind::Project;
-    return project ? TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", AFile)
-                   : TranslateFmt("%s è aperto in una scheda: nessun export lo sostituisce", AFile);
+    // Named by what the file holds: a project, else a tab's picture; a name of a project that holds
+    // none (or no file yet) is refused for its extension alone.
+    if (FileHoldsProject(AFile)) return TranslateFmt("%s è un file di progetto: nessun export lo sostituisce", AFile);
+    if (HasExtension(AFile, ".quillmere"))
+        return TranslateFmt("%s ha l'estensione dei file di progetto: nessun export lo scrive", AFile);
+    return TranslateFmt("%s è aperto in una scheda: nessun export lo sostituisce", AFile);
 }
 
 std::string OpenTabRefusalText(const std::string& AFile)

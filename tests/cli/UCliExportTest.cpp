@@ -362,8 +362,9 @@ TEST_F(CliExport, NoTargetReplacesAProjectFileAndANamedFileIsHeldLikeACompanion)
                                " è un file di progetto: nessun export lo sostituisce\n"),
                   std::string::npos)
             << run.Err;
+        // Text under a project's name is no project: refused for its name, and said so.
         EXPECT_NE(run.Err.find("hero.quillmere: png: " + (Scratch / "other.quillmere").string() +
-                               " è un file di progetto: nessun export lo sostituisce\n"),
+                               " ha l'estensione dei file di progetto: nessun export lo scrive\n"),
                   std::string::npos)
             << run.Err;
         EXPECT_EQ(ReadText(Scratch / "hero.quillmere"), project);

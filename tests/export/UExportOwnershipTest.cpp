@@ -473,7 +473,7 @@ TEST_F(ExportOwnership, TheFoldersRecordIsReadAsOutsideInput)
     WriteBytes(record, "{\"quillmereExports\": 1, \"outputs\": [{\"mark\": \"" + mark +
                            "\", \"files\": [{\"path\": \"q.quillmere\", \"sha256\": \"" + FileDigest(Out("q.quillmere")) +
                            "\"}]}]}");
-    EXPECT_EQ(ConsoleRun(*document, script).Error, Out("q.quillmere") + " è un file di progetto: nessun export lo sostituisce");
+    EXPECT_EQ(ConsoleRun(*document, script).Error, Out("q.quillmere") + " ha l'estensione dei file di progetto: nessun export lo scrive");
     EXPECT_EQ(ReadBytes(Out("q.quillmere")), "a project");
 
     // Two documents into one folder: each keeps its entry, and a file of the other is foreign.

@@ -433,7 +433,8 @@ TEST_F(ExportRunner, TheDocumentsTargetsNeverReplaceProjectFilesAndAskForANamedF
                                                            });
         EXPECT_EQ(asked, std::vector<std::string>{Out("notes.png")});
         EXPECT_EQ(report.Failed, 2);
-        EXPECT_EQ(report.LastError, other + " è un file di progetto: nessun export lo sostituisce");
+        // Named by what it holds: no project, refused for its name alone.
+        EXPECT_EQ(report.LastError, other + " ha l'estensione dei file di progetto: nessun export lo scrive");
         EXPECT_EQ(report.Succeeded, answer ? 1 : 0);
         EXPECT_EQ(ReadText(project), saved);
         EXPECT_EQ(ReadText(other), "another project");
