@@ -246,7 +246,8 @@ void TIsometricPart::EnsureWidgets()
             FIsoPanel, [panel = FIsoPanel, AHeight, padding] { panel->resize(panel->width(), AHeight + 2 * padding); },
             Qt::QueuedConnection);
     };
-    Dock(row, TDockAlign::Top, QMargins(0, padding, 12, padding));
+    // Each line starts 12 in, as a caption after a control keeps 12 before it.
+    Dock(row, TDockAlign::Top, QMargins(12, padding, 12, padding));
     const auto addLabel = [&](size_t AIndex) {
         auto* label = new QLabel(row);
         label->setWordWrap(false);
