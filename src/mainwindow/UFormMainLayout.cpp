@@ -84,8 +84,24 @@ void TFormMain::BuildPanels()
     FOptionsRow = AddBar(FRoot, TDockAlign::Top, static_cast<int32_t>(metrics.OptionsBarHeight), TFillRect::SideBottom);
     FOptionsBar = new TToolOptionsBar(FOptionsRow);
     FOptionsBar->resize(100, static_cast<int>(metrics.OptionsBarHeight));
+    FOptionsBar->SetLineHeight(static_cast<int>(metrics.OptionsBarHeight));
     FOptionsBar->SetTheme(FTheme);
     Dock(FOptionsBar, TDockAlign::Client);
+    // The row grows by the lines the options take on a narrow window; the bar's other controls
+    // (docked beside it) keep their place and size on its first line.
+    FOptionsBar->OnHeightChange = [row = FOptionsRow, bar = FOptionsBar, line = static_cast<int>(metrics.OptionsBarHeight)](int AHeight) {
+        const int height = std::max(line, AHeight);
+        const int grown = height - row->height();
+        if (grown == 0) return;
+        TDockLayout& layout = DockLayoutOf(row);
+        for (QWidget* control : layout.Widgets()) {
+            if (control == bar) continue;
+            QMargins margins = layout.MarginsOf(control);
+            margins.setBottom(margins.bottom() + grown);
+            layout.SetMargins(control, margins);
+        }
+        row->resize(row->width(), height);
+    };
     FIsoPanel = AddBar(FRoot, TDockAlign::Top, static_cast<int32_t>(metrics.OptionsBarHeight), TFillRect::SideBottom);
     FIsoPanel->hide();
     StackInOrder({FMenuBar, FIsoPanel, FOptionsRow});

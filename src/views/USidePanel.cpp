@@ -7,14 +7,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "shell/ui/UThemeRemap.h"
 #include "views/UPixelIcon.h"
 
 namespace qm {
 
-// A one-line label that cuts its text at a character with an ellipsis when it does not fit.
+// The title: on one line when it fits, else broken between words (or after a hyphen) onto a
+// second line; only a title that two lines cannot hold is cut with an ellipsis. OnLinesChange hears how many lines
+// it shows and whether it is cut.
 class TTrimmedLabel : public QLabel {
 public:
     explicit TTrimmedLabel(QWidget* AParent) : QLabel(AParent) {}
@@ -24,6 +28,7 @@ public:
         UpdateShown();
     }
     const QString& FullText() const { return FFull; }
+    std::function<void(int ALines, bool ACut)> OnShownChange;
 
 protected:
     void resizeEvent(QResizeEvent* AEvent) override
@@ -40,10 +45,35 @@ protected:
 private:
     void UpdateShown()
     {
-        const QString shown = fontMetrics().elidedText(FFull, Qt::ElideRight, std::max(0, width()));
+        const QFontMetrics metrics = fontMetrics();
+        const int width = std::max(0, contentsRect().width());
+        QString shown = FFull;
+        int lines = 1;
+        if (metrics.horizontalAdvance(FFull) > width) {
+            shown = metrics.elidedText(FFull, Qt::ElideRight, width);
+            // The longest first line that fits, the rest on the second: broken at a space (which
+            // goes) or after a hyphen (which stays).
+            for (qsizetype cut = FFull.size() - 1; cut > 0; --cut) {
+                const bool space = FFull[cut] == ' ', hyphen = FFull[cut - 1] == '-';
+                if (!space && !hyphen) continue;
+                const QString first = FFull.left(cut);
+                if (metrics.horizontalAdvance(first) > width) continue;
+                shown = first + '\n' + metrics.elidedText(FFull.mid(space ? cut + 1 : cut), Qt::ElideRight, width);
+                lines = 2;
+                break;
+            }
+        }
+        const bool cut = QString(shown).replace('\n', ' ') != FFull;
         if (shown != text()) setText(shown);
+        if (lines != FLines || cut != FCut) {
+            FLines = lines;
+            FCut = cut;
+            if (OnShownChange) OnShownChange(lines, cut);
+        }
     }
     QString FFull;
+    int FLines = 1;
+    bool FCut = false;
 };
 
 // The header strip: it takes the mouse from press to release and tells the box.
@@ -114,6 +144,15 @@ TSidePanel::TSidePanel(QWidget* AParent) : TBoundView(AParent)
     FTitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     FTitle->setWordWrap(false);
     Dock(FTitle, TDockAlign::Client, QMargins(6, 0, 0, 0));
+    // A title on two lines makes the header taller, the tools centred beside it; only a title
+    // cut even on two lines says itself whole, over the header.
+    FTitle->OnShownChange = [this](int ALines, bool ACut) {
+        const int height = std::max(kHeaderHeight, ALines * FTitle->fontMetrics().lineSpacing() + 12);
+        const int room = std::max(0, (height - FTools->height()) / 2);
+        DockLayoutOf(FHeader).SetMargins(FTools, QMargins(0, room, 0, room));
+        FHeader->setFixedHeight(height);
+        FHeader->setToolTip(ACut ? FTitle->FullText() : QString());
+    };
     ApplyTitleFont();
 }
 

@@ -65,10 +65,44 @@ void TToolOptionsBar::SetTool(const std::shared_ptr<ITool>& ATool, TIconId AIcon
     Rebuild();
 }
 
+void TToolOptionsBar::SetLineHeight(int32_t AHeight)
+{
+    if (AHeight == FLineHeight) return;
+    FLineHeight = AHeight;
+    Rebuild();
+}
+
 void TToolOptionsBar::resizeEvent(QResizeEvent* AEvent)
 {
     TBoundView::resizeEvent(AEvent);
     FContent->setGeometry(rect());
+    PlaceGroups();
+}
+
+void TToolOptionsBar::PlaceGroups()
+{
+    if (FGroups.empty()) return;
+    const int32_t left = static_cast<int32_t>(std::lround(Tokens().Metrics.Space3));
+    int32_t x = left, y = 0;
+    for (QWidget* group : FGroups) {
+        // A group that would pass the right edge starts the next line (unless it is the first).
+        if (x > left && x + group->width() > width()) {
+            x = left;
+            y += FBuiltLineHeight;
+        }
+        group->move(x, y);
+        // The separator stands in the gap before the first option, on the same line.
+        if (FSeparator && FGroups.size() > 1 && group == FGroups[1]) {
+            FSeparator->setVisible(x > left);
+            FSeparator->move(x - 8, y + (FBuiltLineHeight - 20) / 2);
+        }
+        x += group->width() + 16;
+    }
+    const int32_t needed = y + FBuiltLineHeight;
+    if (needed != FNeededHeight) {
+        FNeededHeight = needed;
+        if (OnHeightChange) OnHeightChange(needed);
+    }
 }
 
 void TToolOptionsBar::Rebuild()
@@ -81,9 +115,18 @@ void TToolOptionsBar::Rebuild()
         child->setParent(nullptr);
         child->deleteLater();
     }
-    if (!FTool) return;
+    FGroups.clear();
+    FSeparator = nullptr;
+    if (!FTool) {
+        if (FNeededHeight != 0) {
+            FNeededHeight = 0;
+            if (OnHeightChange) OnHeightChange(0);
+        }
+        return;
+    }
     const TThemeTokens tokens = Tokens();
-    const int32_t h = height();
+    const int32_t h = FLineHeight > 0 ? FLineHeight : height();
+    FBuiltLineHeight = h;
     const int32_t ch = static_cast<int32_t>(std::lround(tokens.Metrics.ControlHeight));
     const int32_t controlY = (h - ch) / 2;
     const QFont body = ThemeFont(tokens.Fonts.UIFamily, tokens.Fonts.SizeBody);
@@ -103,6 +146,7 @@ void TToolOptionsBar::Rebuild()
         layout->setGeometry(x, 0, AWidth, h);
         layout->show();
         x += AWidth + 16;
+        FGroups.push_back(layout);
         return layout;
     };
     const auto caption = [&](QWidget* AGroup, const std::string& AText) {
@@ -128,7 +172,8 @@ void TToolOptionsBar::Rebuild()
     icon->SetTheme(GetTheme());
     auto* label = new QLabel(Q(name), toolGroup);
     label->setFont(semibold);
-    label->setGeometry(30, 0, nameWidth + 4, h);
+    // Within its group (the width holds the text with a pixel to spare on each side).
+    label->setGeometry(30, 0, nameWidth, h);
     SetTextColor(label, tokens.Colors.Text);
 
     const TToolOptionList& options = FTool->GetOptions();
@@ -137,6 +182,7 @@ void TToolOptionsBar::Rebuild()
         separator->setAttribute(Qt::WA_TransparentForMouseEvents);
         separator->setGeometry(x - 8, (h - 20) / 2, 1, 20);
         separator->show();
+        FSeparator = separator;
     }
     for (const auto& option : options) {
         TToolOption* opt = option.get();
@@ -216,6 +262,7 @@ void TToolOptionsBar::Rebuild()
         }
     }
     for (QWidget* child : FContent->findChildren<QWidget*>()) child->show();
+    PlaceGroups();
 }
 
 void TToolOptionsBar::RefreshValues()

@@ -1,6 +1,9 @@
 #include "views/UWrapRowLayout.h"
 
+#include <QComboBox>
 #include <QWidget>
+
+#include "shell/ui/UBoxWidth.h"
 
 #include <algorithm>
 
@@ -23,13 +26,13 @@ TWrapRowLayout::~TWrapRowLayout()
 void TWrapRowLayout::AddWidget(QWidget* AWidget, const QMargins& AMargins, bool AFitText, bool ATiedToPrevious)
 {
     if (AWidget->parentWidget() != parentWidget()) addChildWidget(AWidget);
-    FEntries.push_back({new QWidgetItem(AWidget), AMargins, AFitText, ATiedToPrevious && !FEntries.empty()});
+    FEntries.push_back({new QWidgetItem(AWidget), AMargins, AFitText, ATiedToPrevious && !FEntries.empty(), AWidget->width()});
     invalidate();
 }
 
 void TWrapRowLayout::addItem(QLayoutItem* AItem)
 {
-    FEntries.push_back({AItem, {}, false, false});
+    FEntries.push_back({AItem, {}, false, false, AItem->widget() ? AItem->widget()->width() : 0});
     invalidate();
 }
 
@@ -47,11 +50,15 @@ QLayoutItem* TWrapRowLayout::takeAt(int AIndex)
     return item;
 }
 
-int TWrapRowLayout::WidthOf(const TEntry& AEntry) const
+int TWrapRowLayout::WidthOf(const TEntry& AEntry, int ARowWidth) const
 {
     const QWidget* widget = AEntry.Item->widget();
     if (!widget) return 0;
-    return AEntry.FitText ? std::max(widget->width(), widget->sizeHint().width()) : widget->width();
+    // A combo box needs the width of its longest item, which its own hint falls a little short of.
+    const auto* box = qobject_cast<const QComboBox*>(widget);
+    const int fitted = box ? WidthForItems(const_cast<QComboBox*>(box)) : widget->sizeHint().width();
+    const int width = AEntry.FitText ? std::max(AEntry.BuiltWidth, fitted) : widget->width();
+    return std::min({width, widget->maximumWidth(), std::max(0, ARowWidth)});
 }
 
 int TWrapRowLayout::Place(const QPoint& ATopLeft, int AWidth, bool AApply) const
@@ -66,7 +73,7 @@ int TWrapRowLayout::Place(const QPoint& ATopLeft, int AWidth, bool AApply) const
     int lines = 1, x = 0;
     for (const std::vector<const TEntry*>& run : runs) {
         int needed = 0;
-        for (const TEntry* entry : run) needed += entry->Margins.left() + WidthOf(*entry) + entry->Margins.right();
+        for (const TEntry* entry : run) needed += entry->Margins.left() + WidthOf(*entry, AWidth) + entry->Margins.right();
         // A line's first entry keeps no room on its left.
         if (x > 0 && x + needed > AWidth) {
             ++lines;
@@ -74,7 +81,7 @@ int TWrapRowLayout::Place(const QPoint& ATopLeft, int AWidth, bool AApply) const
         }
         for (const TEntry* entry : run) {
             if (x > 0) x += entry->Margins.left();
-            const int width = WidthOf(*entry);
+            const int width = WidthOf(*entry, AWidth - x);
             if (AApply) {
                 QWidget* widget = entry->Item->widget();
                 const int top = ATopLeft.y() + (lines - 1) * (FLineHeight + FLineGap) + entry->Margins.top();
@@ -100,7 +107,7 @@ QSize TWrapRowLayout::sizeHint() const
     int width = 0;
     for (const TEntry& entry : FEntries)
         if (entry.Item->widget() && !entry.Item->widget()->isHidden())
-            width += entry.Margins.left() + WidthOf(entry) + entry.Margins.right();
+            width += entry.Margins.left() + WidthOf(entry, QWIDGETSIZE_MAX) + entry.Margins.right();
     return {width, FLineHeight};
 }
 

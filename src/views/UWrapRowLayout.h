@@ -21,8 +21,10 @@ public:
     ~TWrapRowLayout() override;
 
     // Appends AWidget (re-parented to the laid-out widget). AMargins: the room it keeps on its
-    // left and right in a line and its offset from the line's top; AFitText: at least as wide as
-    // its text needs (sizeHint), so a longer translation is never cut.
+    // left and right in a line and its offset from the line's top; AFitText: as wide as its text
+    // needs (sizeHint) in the current language, never narrower than it was when added, so a longer
+    // translation is never cut and a shorter one takes its own room again. No widget is placed
+    // wider than its maximum width or the row.
     void AddWidget(QWidget* AWidget, const QMargins& AMargins, bool AFitText = false, bool ATiedToPrevious = false);
     // The height the row needs at AWidth, and its number of lines there.
     int HeightFor(int AWidth) const;
@@ -47,8 +49,10 @@ private:
         QMargins Margins;
         bool FitText;
         bool Tied;
+        // The widget's width when added: the least a text-fitted one takes.
+        int BuiltWidth;
     };
-    int WidthOf(const TEntry& AEntry) const;
+    int WidthOf(const TEntry& AEntry, int ARowWidth) const;
     // Places the entries in a row of AWidth from ATopLeft (only when AApply); the lines used.
     int Place(const QPoint& ATopLeft, int AWidth, bool AApply) const;
 

@@ -810,9 +810,12 @@ TEST_F(Backbone, ALiveThemeSwitchPlacesTheBarsAsARestartDoes)
     const std::string chosen = Form->Theme()->GetTokens().Name;
     ASSERT_NE(chosen, first);
     const std::vector<int> live = placed();
+    const QSize size = Form->size();
     Form->SavePreferences();
     Restart();
     ASSERT_EQ(Form->Theme()->GetTokens().Name, chosen);
+    // At the same width: on a narrower window the options take more lines.
+    Form->resize(size);
     EXPECT_EQ(live, placed());
     EXPECT_EQ(live, atStart);
 }

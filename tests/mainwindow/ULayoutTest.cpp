@@ -14,7 +14,13 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,12 +28,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
+#include "mainwindow/UWindowStatusBar.h"
+#include "model/UAnimTags.h"
 #include "model/UBitmapFont.h"
 #include "model/UGridSettings.h"
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
 #include "shell/UThemeCatalog.h"
+#include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
 #include "model/USpriteDocument.h"
@@ -67,6 +77,86 @@ void ExpectShownAsFitted(TPixelCanvasView& ACanvas)
     ACanvas.GetViewport(fitted, fittedOrigin);
     EXPECT_EQ(zoom, fitted);
     EXPECT_EQ(origin, fittedOrigin);
+}
+
+// The room a combo box's closed face gives its text, between its frame and its arrow (the style
+// draws the text a pixel in from each side of its field).
+int FaceTextWidth(const QComboBox* ABox)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(ABox);
+    option.editable = ABox->isEditable();
+    option.frame = ABox->hasFrame();
+    option.subControls = QStyle::SC_All;
+    return ABox->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ABox).width() - 2;
+}
+
+// Every control of AWidget's subtree that shows lies whole inside the window and inside each
+// widget around it (the side panels' scroll box clips only across), and each text it shows reads
+// whole: a label or button is at least as wide as its text needs (a wrapping label as high as its
+// lines), a combo box's face holds each of its items (a face of more lines its current text).
+// ASkip: widgets that cut their text on purpose and say it whole in a tooltip.
+void ExpectEveryControlWhole(const QWidget& AForm, const QWidget* AWidget, const std::vector<const QWidget*>& ASkip = {})
+{
+    if (!AWidget->isVisibleTo(&AForm) || AWidget->width() <= 0 || AWidget->height() <= 0) return;
+    const std::string name = AWidget->objectName().isEmpty() ? AWidget->metaObject()->className()
+                                                             : AWidget->objectName().toStdString();
+    const QRect rect(AWidget->mapTo(&AForm, QPoint(0, 0)), AWidget->size());
+    // What lies in a scroll box's content is clipped across only by the box and all around it.
+    int left = 0, right = AForm.width() - 1, top = std::numeric_limits<int>::min(), bottom = std::numeric_limits<int>::max();
+    bool scrolled = false;
+    for (const QWidget* around = AWidget->parentWidget(); around && around != &AForm; around = around->parentWidget()) {
+        const QRect aroundRect(around->mapTo(&AForm, QPoint(0, 0)), around->size());
+        scrolled = scrolled || qobject_cast<const QScrollArea*>(around->parentWidget());
+        left = std::max(left, aroundRect.left());
+        right = std::min(right, aroundRect.right());
+        if (!scrolled) {
+            top = std::max(top, aroundRect.top());
+            bottom = std::min(bottom, aroundRect.bottom());
+        }
+    }
+    if (!scrolled) {
+        top = std::max(top, 0);
+        bottom = std::min(bottom, AForm.height() - 1);
+    }
+    const QRect room(QPoint(left, top), QPoint(right, bottom));
+    EXPECT_TRUE(room.contains(rect)) << name << " at " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                     << rect.height() << " outside " << room.x() << "," << room.y() << " " << room.width()
+                                     << "x" << room.height();
+    if (std::find(ASkip.begin(), ASkip.end(), AWidget) != ASkip.end()) return;
+    if (const auto* label = qobject_cast<const QLabel*>(AWidget); label && !label->text().isEmpty()) {
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name << " \"" << label->text().toStdString() << "\" cut";
+        else
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name << " \"" << label->text().toStdString() << "\" cut";
+    } else if (const auto* lines = dynamic_cast<const TElidedComboBox*>(AWidget); lines && lines->MaxLines() > 1) {
+        EXPECT_EQ(lines->FaceLines().join(' '), lines->currentText()) << name << " \"" << lines->currentText().toStdString() << "\" cut";
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(AWidget); button && !button->text().isEmpty()) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name << " \"" << button->text().toStdString() << "\" cut";
+    } else if (const auto* box = qobject_cast<const QComboBox*>(AWidget)) {
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), FaceTextWidth(box))
+                << name << " \"" << box->itemText(i).toStdString() << "\" cut";
+    }
+    if (qobject_cast<const QComboBox*>(AWidget) || qobject_cast<const QAbstractSpinBox*>(AWidget) ||
+        qobject_cast<const QLineEdit*>(AWidget) || qobject_cast<const QScrollArea*>(AWidget))
+        return;
+    for (const QObject* child : AWidget->children())
+        if (const auto* widget = qobject_cast<const QWidget*>(child); widget && !widget->isWindow())
+            ExpectEveryControlWhole(AForm, widget, ASkip);
+}
+
+// A side panel's title reads whole in its header: its lines hold the whole title, each line fits
+// the title's width and the lines its height.
+void ExpectTitleWhole(const TSidePanel& APanel, const QLabel& ATitle)
+{
+    const QStringList lines = ATitle.text().split('\n');
+    QString joined = lines.front();
+    for (qsizetype i = 1; i < lines.size(); ++i) joined += (joined.endsWith('-') ? "" : " ") + lines[i];
+    EXPECT_EQ(joined.toStdString(), APanel.GetTitle()) << "cut";
+    for (const QString& line : lines)
+        EXPECT_LE(ATitle.fontMetrics().horizontalAdvance(line), ATitle.contentsRect().width()) << line.toStdString() << " cut";
+    EXPECT_LE(ATitle.fontMetrics().lineSpacing() * lines.size(), ATitle.contentsRect().height()) << APanel.GetTitle();
 }
 
 class LayoutTest : public testing::Test {
@@ -224,6 +314,101 @@ TEST_F(LayoutTest, TheCanvasKeepsTheSpriteWholeWhenItsRoomChangesUntilTheUserMov
     EXPECT_EQ(after, zoom);
     EXPECT_EQ(afterOrigin, origin);
     project->trigger();
+}
+
+// A 1024 x 768 window in every language, with each kind of document: every control of every row
+// (the options bar with each tool, the isometric row, the animation row, the status bar, the side
+// panels' headers and rows) lies whole inside the window and reads whole. The Spanish range box
+// reads "Todos los fotogramas" up to its arrow; the French frame-data panel's title reads whole.
+TEST_F(LayoutTest, EveryControlOfEveryRowShowsWholeAt1024InEveryLanguage)
+{
+    Open(true);
+    Form->resize(1024, 768);
+    Settle();
+    auto sprite = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 32, 32);
+    sprite->AddFrame(-1, 100);
+    sprite->AddTag("cammina", 0, 1, TAnimDirection::Forward);
+    auto iso = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    auto grids = iso->Grids().Clone();
+    grids->IsoEnabled = true;
+    iso->SetGrids(*grids);
+    auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 16);
+    tileset->SetSheet(TSheetLayout::Create(16, 16, 2, 1, 0, 0));
+    auto tiles = TTileset::Create();
+    tiles->TerrainSets().push_back(TTerrainSet::Create(TTerrainMode::CornersAndSides));
+    tiles->TerrainSets()[0]->Terrains() = {TTerrain::Create("Erba", 0), TTerrain::Create("Acqua", 1)};
+    tiles->DataLayers() = {TDataLayer::Create("solido", TDataKind::Bool)};
+    tileset->SetTileset(tiles.get());
+    auto font = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 4, 6);
+    font->SetSheet(TSheetLayout::Create(4, 6, 1, 1, 0, 0));
+    TBitmapFont glyphs(4, 6);
+    glyphs.AddGlyph(TFontGlyph::Create('A', -1));
+    font->SetFont(&glyphs);
+    std::pair<const char*, std::unique_ptr<TSpriteDocument>> documents[] = {
+        {"sprite", std::move(sprite)}, {"isometric", std::move(iso)}, {"tileset", std::move(tileset)}, {"font", std::move(font)}};
+
+    const TWindowStatusBar& status = Form->StatusBar();
+    const std::vector<const QWidget*> cutOnPurpose = {status.Message(), status.Keys()};
+    for (auto& [kind, document] : documents) {
+        Form->OpenDocument(std::move(document), "");
+        Settle();
+        for (const char* language : {"it", "en", "de", "es", "fr"}) {
+            SCOPED_TRACE(std::string(kind) + ", " + language);
+            Form->SetInterfaceLanguage(language);
+            Settle();
+            // A window manager may take a moment to give the window its size.
+            for (int i = 0; i < 500 && Form->size() != QSize(1024, 768); ++i) QTest::qWait(10);
+            ASSERT_EQ(Form->size(), QSize(1024, 768));
+            std::vector<const QWidget*> rows = {Form->OptionsRow(), Form->IsoPanel(), status.Message()->parentWidget()};
+            if (const QWidget* animation = Form->findChild<QWidget*>("AnimRow")) rows.push_back(animation);
+            std::vector<const QWidget*> skip = cutOnPurpose;
+            for (const TSidePanel* panel : Form->PanelColumn().SidePanels()) {
+                if (!panel->isVisibleTo(Form.get())) continue;
+                rows.push_back(panel);
+                // The title fits itself to its room: it must need no cut.
+                const QLabel* title = panel->Header()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+                ASSERT_NE(title, nullptr);
+                skip.push_back(title);
+                ExpectTitleWhole(*panel, *title);
+            }
+            EXPECT_EQ(Form->IsoPanel()->isVisible(), std::string(kind) == "isometric");
+            for (const QWidget* row : rows) ExpectEveryControlWhole(*Form, row, skip);
+            if (std::string(kind) == "sprite") {
+                // The bar of frame recording.
+                TAnimationPart& animation = test::PartOf<TAnimationPart>(*Form);
+                animation.SetRecording(true);
+                Settle();
+                ExpectEveryControlWhole(*Form, animation.RecordBar(), skip);
+                animation.SetRecording(false);
+                // The options bar with each tool.
+                TToolRegistry& registry = *Form->Registry();
+                for (int32_t i = 0; i < registry.Count(); ++i) {
+                    const std::shared_ptr<ITool> tool = registry.GetEntry(i).Tool;
+                    SCOPED_TRACE(tool->GetId());
+                    Form->SelectTool(tool);
+                    Settle();
+                    ExpectEveryControlWhole(*Form, Form->OptionsRow(), skip);
+                }
+                Form->SelectToolById("pencil");
+            }
+        }
+        Form->SetInterfaceLanguage("it");
+        Form->ActCloseTab();
+        Settle();
+    }
+
+    // The two the users saw cut, named.
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16), "");
+    Form->SetInterfaceLanguage("es");
+    Settle();
+    auto* range = Form->findChild<QComboBox*>("RangeCombo");
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->itemText(0).toStdString(), "Todos los fotogramas");
+    EXPECT_LE(range->fontMetrics().horizontalAdvance(range->itemText(0)), FaceTextWidth(range));
+    Form->SetInterfaceLanguage("fr");
+    Settle();
+    EXPECT_EQ(Panel("frame-data")->GetTitle(), "Données de l'image");
+    ExpectTitleWhole(*Panel("frame-data"), *Panel("frame-data")->Header()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)

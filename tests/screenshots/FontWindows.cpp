@@ -1,6 +1,7 @@
 // The "Font" side panel of the real window with a small pixel font whose glyphs set the panel's
 // sample text (two glyphs still empty, so the warning shows), and the font commands' dialogs.
 
+#include "tests/screenshots/NarrowWindow.h"
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormMain.h"
@@ -84,9 +85,28 @@ std::unique_ptr<QWidget> FontPanel(TFormMain& AMain)
     return picture;
 }
 
+// The whole window on a 1024 x 768 screen with a font document, its panel's rows whole.
+std::unique_ptr<QWidget> NarrowFontWindow(TFormMain& AMain, const std::string& ALanguage)
+{
+    TDocumentSession* session = nullptr;
+    return NarrowMainWindow(
+        AMain, ALanguage,
+        [&] {
+            AMain.OpenDocument(SampleFont(), "");
+            session = AMain.ActiveSession();
+            if (auto* kern = test::PartOf<TFontPart>(AMain).FontSection()->findChild<QLineEdit*>("FontKernChar")) kern->setText("V");
+        },
+        [&] { AMain.CloseSession(session); }, 768);
+}
+
 std::vector<TScreenshotWindow> FontWindows()
 {
     return {
+        {"main-window-1024-font-it", [](TFormMain& AMain) { return NarrowFontWindow(AMain, "it"); }},
+        {"main-window-1024-font-en", [](TFormMain& AMain) { return NarrowFontWindow(AMain, "en"); }},
+        {"main-window-1024-font-de", [](TFormMain& AMain) { return NarrowFontWindow(AMain, "de"); }},
+        {"main-window-1024-font-es", [](TFormMain& AMain) { return NarrowFontWindow(AMain, "es"); }},
+        {"main-window-1024-font-fr", [](TFormMain& AMain) { return NarrowFontWindow(AMain, "fr"); }},
         {"main-font-panel", FontPanel},
         {"font-add-characters",
          [](TFormMain& AMain) -> std::unique_ptr<QWidget> { return TFontPart::NewAddCharactersDialog(nullptr, AMain.Theme()); }},

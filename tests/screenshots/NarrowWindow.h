@@ -15,15 +15,15 @@
 
 namespace qm {
 
-// Runs AShow with the main window 1024 x 700 in ALanguage and returns the window's picture; the
-// window takes back its size and language afterwards (AShow undoes the rest itself).
+// Runs AShow with the main window 1024 x AHeight in ALanguage and returns the window's picture;
+// the window takes back its size and language afterwards (AAfter undoes the rest).
 inline std::unique_ptr<QWidget> NarrowMainWindow(TFormMain& AMain, const std::string& ALanguage,
                                                  const std::function<void()>& AShow,
-                                                 const std::function<void()>& AAfter = {})
+                                                 const std::function<void()>& AAfter = {}, int AHeight = 700)
 {
     const QSize size = AMain.size();
     const std::string language = CurrentLanguage();
-    AMain.resize(1024, 700);
+    AMain.resize(1024, AHeight);
     if (ALanguage != language) AMain.RetranslateTo(ALanguage);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     AShow();

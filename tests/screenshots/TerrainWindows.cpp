@@ -104,8 +104,9 @@ std::unique_ptr<QWidget> FrameDataPanel(TFormMain& AMain)
 
 std::unique_ptr<QWidget> Dialog(QDialog* AForm) { return std::unique_ptr<QWidget>(AForm); }
 
-// The terrain panel on a 1024-pixel screen in a long translation: the set's name reads whole.
-std::unique_ptr<QWidget> NarrowTerrainPanel(TFormMain& AMain, const std::string& ALanguage)
+// The terrain panel on a 1024-pixel screen in a long translation: the set's name reads whole;
+// at 1024 x 768 in each language, the terrain and tile panels' rows whole.
+std::unique_ptr<QWidget> NarrowTerrainPanel(TFormMain& AMain, const std::string& ALanguage, int AHeight = 700)
 {
     return NarrowMainWindow(
         AMain, ALanguage,
@@ -116,10 +117,15 @@ std::unique_ptr<QWidget> NarrowTerrainPanel(TFormMain& AMain, const std::string&
             AMain.Context()->SetTerrain(1);
             test::PartOf<TTerrainPart>(AMain).ShowTileInPanel({1, 1});
         },
-        [&] { AMain.ActCloseTab(); });
+        [&] { AMain.ActCloseTab(); }, AHeight);
 }
 
 const TScreenshotRegistrar registrar({
+    {"main-window-1024-tileset-it", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "it", 768); }},
+    {"main-window-1024-tileset-en", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "en", 768); }},
+    {"main-window-1024-tileset-de", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "de", 768); }},
+    {"main-window-1024-tileset-es", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "es", 768); }},
+    {"main-window-1024-tileset-fr", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "fr", 768); }},
     {"main-window-1024-terrain-panel-en", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "en"); }},
     {"main-window-1024-terrain-panel-es", [](TFormMain& AMain) { return NarrowTerrainPanel(AMain, "es"); }},
     {"main-window-tileset-panels", TilesetPanels},

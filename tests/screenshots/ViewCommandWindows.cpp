@@ -1,7 +1,9 @@
 // The view commands' windows: the isometric bar under the menu bar with a document on the
-// isometric grid, the axis position question, and a document larger than the view fitted at a
-// reduced level with the whole of it in the preview.
+// isometric grid (and the whole window with one on a 1024-pixel screen in each language), the
+// axis position question, and a document larger than the view fitted at a reduced level with the
+// whole of it in the preview.
 
+#include "tests/screenshots/NarrowWindow.h"
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormAxisPosition.h"
@@ -52,6 +54,27 @@ std::unique_ptr<QWidget> IsometricBar(TFormMain& AMain)
     return std::make_unique<TPictureWidget>(top);
 }
 
+// An isometric document on a 1024 x 768 screen: the isometric row takes the lines it needs,
+// each control whole.
+std::unique_ptr<QWidget> NarrowIsometricWindow(TFormMain& AMain, const std::string& ALanguage)
+{
+    return NarrowMainWindow(
+        AMain, ALanguage,
+        [&] {
+            auto doc = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 64, 64);
+            BuildDefaultPalette(doc->Palette());
+            auto grids = doc->Grids().Clone();
+            grids->IsoEnabled = true;
+            grids->Iso.OriginX = 32;
+            doc->SetGrids(*grids);
+            doc->Cel(0, 0).FillRect({24, 24, 40, 40}, 11);
+            AMain.OpenDocument(std::move(doc), "");
+            Settle();
+            AMain.Context()->SetIsoLevel(2);
+        },
+        [&] { AMain.ActCloseTab(); }, 768);
+}
+
 // A 2048 x 2048 map-like picture fitted in the window at a reduced level.
 std::unique_ptr<QWidget> LargeDocument(TFormMain& AMain)
 {
@@ -77,6 +100,11 @@ std::unique_ptr<QWidget> LargeDocument(TFormMain& AMain)
 }
 
 const TScreenshotRegistrar registrar({
+    {"main-window-1024-isometric-it", [](TFormMain& AMain) { return NarrowIsometricWindow(AMain, "it"); }},
+    {"main-window-1024-isometric-en", [](TFormMain& AMain) { return NarrowIsometricWindow(AMain, "en"); }},
+    {"main-window-1024-isometric-de", [](TFormMain& AMain) { return NarrowIsometricWindow(AMain, "de"); }},
+    {"main-window-1024-isometric-es", [](TFormMain& AMain) { return NarrowIsometricWindow(AMain, "es"); }},
+    {"main-window-1024-isometric-fr", [](TFormMain& AMain) { return NarrowIsometricWindow(AMain, "fr"); }},
     {"main-window-isometric-bar", IsometricBar},
     {"dialog-axis-position",
      [](TFormMain& AMain) {

@@ -7,6 +7,8 @@
 
 #include "mainwindow/parts/UPartWidgets.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UBoxWidth.h"
+#include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UFieldValues.h"
 
 #include <QAction>
@@ -48,6 +50,10 @@ QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 // The control row's lines: the tallest control, and the room between two lines.
 constexpr int kAnimRowLineHeight = 26;
 constexpr int kAnimRowLineGap = 4;
+// The recording bar's lines.
+constexpr int kRecordRowLineHeight = 26;
+// The widest the range box grows for a long tag's name.
+constexpr int kRangeBoxMaxWidth = 240;
 
 TPixelIcon* IconOf(QToolButton* AButton) { return static_cast<TPixelIcon*>(AButton->property("qmIcon").value<void*>()); }
 
@@ -169,13 +175,18 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     for (const TPreviewSpeed& speed : PreviewSpeeds()) FSpeedCombo->addItem(Q(Translate(speed.Label)));
     FSpeedCombo->setCurrentIndex(kDefaultSpeedIndex);
     FSpeedCombo->setToolTip(Q(Translate("Velocità dell'anteprima (le durate non cambiano)")));
-    place(FSpeedCombo, 72, 4);
+    // Each box as wide as its longest item in the current language.
+    WidthForItems(FSpeedCombo);
+    place(FSpeedCombo, 0, 4, true);
     QObject::connect(FSpeedCombo, &QComboBox::currentIndexChanged, FSpeedCombo, [this] { SpeedComboChange(); });
 
-    FRangeCombo = new QComboBox(row);
+    // A tag's name longer than the box can grow ends with "…" on its face.
+    FRangeCombo = new TElidedComboBox(row);
     FRangeCombo->setObjectName("RangeCombo");
     FRangeCombo->setToolTip(Q(Translate("Frame da riprodurre: tutti o un tag")));
-    place(FRangeCombo, 150, 4);
+    WidthForItems(FRangeCombo);
+    FRangeCombo->setMaximumWidth(kRangeBoxMaxWidth);
+    place(FRangeCombo, 0, 4, true);
     QObject::connect(FRangeCombo, &QComboBox::currentIndexChanged, FRangeCombo, [this] { RangeComboChange(); });
 
     // The menu's onion command does the work; the button only shows its state.
@@ -255,27 +266,38 @@ void TAnimationPart::BuildRecordBar(QWidget* AParent)
     FRecordBar->SetStroke(tokens.Colors.Accent, TFillRect::SideBottom);
     DockLayoutOf(FRecordBar).setContentsMargins(10, 5, 10, 5);
 
-    auto* icon = new TPixelIcon(FRecordBar);
+    // On a narrow centre the bar's row wraps onto more lines and the bar grows by them.
+    auto* row = new QWidget(FRecordBar);
+    row->setObjectName("RecordRow");
+    row->resize(200, kRecordRowLineHeight);
+    auto* layout = new TWrapRowLayout(row, kRecordRowLineHeight, kAnimRowLineGap);
+    layout->OnHeightChange = [bar = FRecordBar](int AHeight) {
+        // After the placement under way: the bar's own layout is placing the row now.
+        QMetaObject::invokeMethod(bar, [bar, AHeight] { bar->resize(bar->width(), AHeight + 10); }, Qt::QueuedConnection);
+    };
+    Dock(row, TDockAlign::Top);
+
+    auto* icon = new TPixelIcon(row);
     icon->SetIcon(TIconId::RecordFrame);
     icon->SetColorRole(TIconColorRole::AccentFg);
     icon->SetTheme(theme);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    icon->resize(24, 26);
-    Dock(icon, TDockAlign::Left);
+    icon->resize(24, kRecordRowLineHeight);
+    layout->AddWidget(icon, {});
 
-    auto* label = new QLabel(Q(Translate("Registrazione dei frame")), FRecordBar);
+    auto* label = new QLabel(Q(Translate("Registrazione dei frame")), row);
     label->setObjectName("RecordLabel");
     label->setWordWrap(false);
     label->setStyleSheet(LabelStyle(tokens.Colors.Text));
-    label->resize(label->sizeHint().width() + 4, 26);
-    Dock(label, TDockAlign::Left, QMargins(6, 0, 0, 0));
+    label->resize(0, kRecordRowLineHeight);
+    layout->AddWidget(label, QMargins(6, 0, 0, 0), true, true);
 
-    auto* capture = new QToolButton(FRecordBar);
+    auto* capture = new QToolButton(row);
     capture->setObjectName("CaptureButton");
     capture->setText(Q(Translate("Crea frame (F9)")));
     capture->setToolTip(Q(Translate("Copia il frame corrente in un frame nuovo e ci passa")));
     capture->setFocusPolicy(Qt::NoFocus);
-    capture->resize(200, 26);
+    capture->resize(200, kRecordRowLineHeight);
     // The keyframe icon sits at the button's left, before its text.
     capture->setStyleSheet("QToolButton { padding-left: 26px; }");
     auto* key = new TPixelIcon(capture);
@@ -284,16 +306,17 @@ void TAnimationPart::BuildRecordBar(QWidget* AParent)
     key->setAttribute(Qt::WA_TransparentForMouseEvents);
     key->setGeometry(4, 3, 20, 20);
     QObject::connect(capture, &QToolButton::clicked, capture, [this] { ActCaptureFrame(); });
-    Dock(capture, TDockAlign::Left, QMargins(14, 0, 0, 0));
+    layout->AddWidget(capture, QMargins(14, 0, 0, 0), true);
 
-    FRecordWhere = new QComboBox(FRecordBar);
+    FRecordWhere = new QComboBox(row);
     FRecordWhere->setObjectName("RecordWhere");
     FRecordWhere->addItem(Q(Translate("In coda")));
     FRecordWhere->addItem(Q(Translate("Dopo il frame corrente")));
     FRecordWhere->setCurrentIndex(0);
-    FRecordWhere->resize(std::max(170, FRecordWhere->sizeHint().width()), 26);
-    Dock(FRecordWhere, TDockAlign::Left, QMargins(10, 0, 0, 0));
-    StackInOrder({icon, label, capture, FRecordWhere});
+    // As wide as its longest item in the current language, never narrower than built.
+    WidthForItems(FRecordWhere);
+    FRecordWhere->resize(170, kRecordRowLineHeight);
+    layout->AddWidget(FRecordWhere, QMargins(10, 0, 0, 0), true);
 
     theme->Subscribe(FRecordBar, [bar = FRecordBar, label](ITheme& ATheme) {
         const TThemeTokens current = ATheme.GetTokens();

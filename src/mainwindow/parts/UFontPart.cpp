@@ -43,11 +43,19 @@ namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
+// The height of one line of the panel's notes.
+constexpr int kInfoLineHeight = 18;
+
+// The kerning row's caption: its least width, and the most it takes from its box.
+constexpr int kKernCaptionWidth = 64;
+constexpr int kKernCaptionMaxWidth = 110;
+
 // Marks the panel's own labels, which paint themselves in a colour of the theme.
 constexpr const char* kFontLabelProperty = "qmFontLabel";
 
-// A one-line label that shows its text cut with an ellipsis when it does not fit; text() keeps
-// the whole text, so the language switch finds its source.
+// A label in a colour of the theme. On one line it shows its text cut with an ellipsis when it
+// does not fit; a wrapping one breaks it between words and takes the height of its lines
+// (FitHeight). text() keeps the whole text, so the language switch finds its source.
 class TFontPanelLabel : public QLabel {
 public:
     explicit TFontPanelLabel(QWidget* AParent = nullptr) : QLabel(AParent) {}
@@ -56,6 +64,13 @@ public:
         FColor = AColor;
         update();
     }
+    // A wrapping label as high as its lines at its width (at least ALeast).
+    void FitHeight(int ALeast)
+    {
+        if (!wordWrap()) return;
+        const int height = std::max(ALeast, heightForWidth(width()));
+        if (height != this->height()) resize(width(), height);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -63,8 +78,17 @@ protected:
         QPainter painter(this);
         painter.setPen(ToQColor(FColor));
         const QRect area = contentsRect();
+        if (wordWrap()) {
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+            return;
+        }
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
                          fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, area.width())));
+    }
+    void resizeEvent(QResizeEvent* AEvent) override
+    {
+        QLabel::resizeEvent(AEvent);
+        FitHeight(kInfoLineHeight);
     }
 
 private:
@@ -108,7 +132,9 @@ TFontPanelLabel* AddFontInfoLabel(TSidePanel* APanel, const TThemeTokens& AToken
                                   int ATopMargin = 6)
 {
     TFontPanelLabel* label = NewFontLabel(nullptr, ATokens, AColor);
-    label->resize(200, 18);
+    // A long text (the kerning pairs, a warning) takes more lines rather than losing its end.
+    label->setWordWrap(true);
+    label->resize(200, kInfoLineHeight);
     APanel->AddContent(label, QMargins(0, ATopMargin, 0, 0));
     return label;
 }
@@ -189,15 +215,16 @@ void TFontPart::EnsureWidgets()
     FFontKernChar->setPlaceholderText(Q(Translate("car.")));
     FFontKernChar->setToolTip(Q(Translate("Carattere che segue quello scelto")));
     Dock(FFontKernChar, TDockAlign::Left, QMargins(0, 0, 4, 0));
-    TFontPanelLabel* kernCaption = NewFontLabel(kernRow, tokens, tokens.Colors.TextMuted);
-    kernCaption->setText(Q(Translate("Crenatura")));
-    kernCaption->resize(64, 24);
-    Dock(kernCaption, TDockAlign::Left, QMargins(0, 0, 4, 0));
+    FFontKernCaption = NewFontLabel(kernRow, tokens, tokens.Colors.TextMuted);
+    FFontKernCaption->setText(Q(Translate("Crenatura")));
+    FFontKernCaption->resize(kKernCaptionWidth, 24);
+    Dock(FFontKernCaption, TDockAlign::Left, QMargins(0, 0, 4, 0));
+    FitKernCaption();
     FFontKern = new QSpinBox(kernRow);
     FFontKern->resize(84, 24);
     FFontKern->setRange(-64, 64);
     FFontKern->setKeyboardTracking(false);
-    Dock(FFontKern, TDockAlign::Left);
+    Dock(FFontKern, TDockAlign::Client);
     FFontKernList = AddFontInfoLabel(FFontSection, tokens, tokens.Colors.TextMuted);
     FFontWarning = AddFontInfoLabel(FFontSection, tokens, tokens.Overlay.Warning);
     FFontWarning->hide();
@@ -230,6 +257,8 @@ void TFontPart::EnsureWidgets()
             label->setFont(ThemeFont(current.Fonts.UIFamily, 11));
             label->SetColor(label == FFontWarning ? current.Overlay.Warning : current.Colors.TextMuted);
         }
+        FitKernCaption();
+        FitInfoLabels();
     });
     QObject::connect(FFontSection, &QObject::destroyed, FFontSection,
             [theme, section = static_cast<void*>(FFontSection)] { theme->Unsubscribe(section); });
@@ -237,6 +266,19 @@ void TFontPart::EnsureWidgets()
     // The panel shows the active document as the hooks would have kept it.
     FFontPreview->SetDocument(FHost.Document());
     RefreshFontPanel();
+}
+
+void TFontPart::FitInfoLabels()
+{
+    for (QLabel* label : {FFontCharLabel, FFontKernList, FFontWarning})
+        if (label) static_cast<TFontPanelLabel*>(label)->FitHeight(kInfoLineHeight);
+}
+
+void TFontPart::FitKernCaption()
+{
+    if (!FFontKernCaption) return;
+    FFontKernCaption->resize(CaptionColumnWidth({FFontKernCaption}, kKernCaptionWidth, kKernCaptionMaxWidth),
+                             FFontKernCaption->height());
 }
 
 TSpriteDocument* TFontPart::FontDocument() const
@@ -330,6 +372,7 @@ void TFontPart::RefreshFontPanel()
     }
     FFontWarning->setText(Q(state.Warning));
     FFontWarning->setToolTip(Q(state.Warning));
+    FitInfoLabels();
     if (FFontWarning->isHidden() == state.WarningVisible) {
         FFontWarning->setVisible(state.WarningVisible);
         FFontSection->Realign();

@@ -32,6 +32,11 @@ public:
     void DocumentChanged() override { UpdateFontPanel(); }
     void CanvasPress(int32_t X, int32_t Y, bool AInside) override;
     void Release() override;
+    void Retranslated() override
+    {
+        FitKernCaption();
+        FitInfoLabels();
+    }
 
     // Shows the panel (and enables the font commands) only for a font document, then refreshes it.
     void UpdateFontPanel();
@@ -64,6 +69,10 @@ private:
     void FontAdvanceChange();
     void FontKernChange(QObject* ASender);
     void FontTextChange();
+    // The kerning row's caption as wide as its text in the current language; its box takes the rest.
+    void FitKernCaption();
+    // The panel's notes as high as their lines in the current language.
+    void FitInfoLabels();
 
     int32_t FFontCell = 0;
     TSidePanel* FFontSection = nullptr;
@@ -72,7 +81,7 @@ private:
     QSpinBox *FFontBaseline = nullptr, *FFontLineHeight = nullptr, *FFontSpacing = nullptr;
     QSpinBox *FFontSpaceWidth = nullptr, *FFontAdvance = nullptr, *FFontKern = nullptr;
     QCheckBox *FFontMono = nullptr, *FFontAutoAdvance = nullptr;
-    QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr;
+    QLabel *FFontCharLabel = nullptr, *FFontKernList = nullptr, *FFontWarning = nullptr, *FFontKernCaption = nullptr;
     bool FWidgetsBuilt = false;
     bool FFontUpdating = false;
 };

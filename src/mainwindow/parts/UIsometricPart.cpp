@@ -11,6 +11,7 @@
 #include "model/USpriteDocument.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFormGrids.h"
@@ -20,6 +21,7 @@
 #include "tools/UToolContext.h"
 #include "views/UDockLayout.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UWrapRowLayout.h"
 #include "views/core/UViewCommands.h"
 
 #include <QAction>
@@ -54,7 +56,11 @@ constexpr const char* kLevelHint = TrNoop("Altezza da terra a cui si disegna, in
 constexpr const char* kPreviewHint = TrNoop("Prima del clic, il solido scelto compare sotto il cursore, grande quanto l'ultimo disegnato: a colori o solo il contorno. Non scrive niente finché non trascini.");
 // clang-format on
 
-// The labels of the bar in order, with the width each is built with.
+// The bar's lines: the height of its controls, and the room between two lines.
+constexpr int kIsoLineHeight = 24;
+constexpr int kIsoLineGap = 8;
+
+// The labels of the bar in order, with the least width each takes.
 struct TIsoLabel {
     const char* Text;
     int Width;
@@ -227,55 +233,67 @@ void TIsometricPart::EnsureWidgets()
     FWidgetsBuilt = true;
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const TThemeTokens tokens = theme->GetTokens();
+    // On a narrow window (a small screen, a long translation) the row wraps onto more lines and
+    // the bar grows by them, each caption staying beside its control.
+    const int padding = std::max(0, (static_cast<int>(tokens.Metrics.OptionsBarHeight) - kIsoLineHeight) / 2);
+    auto* row = new QWidget(FIsoPanel);
+    row->setObjectName("IsoRow");
+    row->resize(200, kIsoLineHeight);
+    auto* layout = new TWrapRowLayout(row, kIsoLineHeight, kIsoLineGap);
+    layout->OnHeightChange = [this, padding](int AHeight) {
+        // After the placement under way: the bar's own layout is placing the row now.
+        QMetaObject::invokeMethod(
+            FIsoPanel, [panel = FIsoPanel, AHeight, padding] { panel->resize(panel->width(), AHeight + 2 * padding); },
+            Qt::QueuedConnection);
+    };
+    // Each line starts 12 in, as a caption after a control keeps 12 before it.
+    Dock(row, TDockAlign::Top, QMargins(12, padding, 12, padding));
     const auto addLabel = [&](size_t AIndex) {
-        auto* label = new QLabel(FIsoPanel);
+        auto* label = new QLabel(row);
         label->setWordWrap(false);
-        label->setProperty("qmMinWidth", kLabels[AIndex].Width);
+        // As wide as its text, never narrower than built.
+        label->resize(kLabels[AIndex].Width, kIsoLineHeight);
         FIsoLabels.push_back(label);
-        Dock(label, TDockAlign::Left, QMargins(12, 0, 6, 0));
+        layout->AddWidget(label, QMargins(12, 0, 6, 0), true);
         return label;
     };
-    const auto addControl = [&](QWidget* AControl, int AWidth, const QMargins& AMargins) {
-        AControl->resize(AWidth, 24);
-        Dock(AControl, TDockAlign::Left, AMargins);
+    // A control stays on the line of the caption before it.
+    const auto addControl = [&](QWidget* AControl, int AWidth, const QMargins& AMargins, bool AFitText = false) {
+        AControl->resize(AWidth, kIsoLineHeight);
+        layout->AddWidget(AControl, AMargins, AFitText, true);
     };
-    const QMargins controlMargins(0, 8, 0, 8);
-    std::vector<QWidget*> order;
+    const auto addBox = [&] {
+        auto* box = new QComboBox(row);
+        // As wide as its longest item in the current language.
+        WidthForItems(box);
+        addControl(box, 0, {}, true);
+        return box;
+    };
 
-    order.push_back(addLabel(0));
-    order.push_back(addLabel(1));
-    FIsoPlaneCombo = new QComboBox(FIsoPanel);
-    addControl(FIsoPlaneCombo, 96, controlMargins);
-    order.push_back(FIsoPlaneCombo);
-    order.push_back(addLabel(2));
-    FIsoLevelSpin = new QSpinBox(FIsoPanel);
+    addLabel(0);
+    addLabel(1);
+    FIsoPlaneCombo = addBox();
+    addLabel(2);
+    FIsoLevelSpin = new QSpinBox(row);
     FIsoLevelSpin->setRange(-64, 64);
     // A level typed counts once confirmed, so that Escape drops it whole.
     FIsoLevelSpin->setKeyboardTracking(false);
-    addControl(FIsoLevelSpin, 80, controlMargins);
-    order.push_back(FIsoLevelSpin);
-    order.push_back(addLabel(3));
-    FIsoLightCombo = new QComboBox(FIsoPanel);
-    addControl(FIsoLightCombo, 104, controlMargins);
-    order.push_back(FIsoLightCombo);
-    order.push_back(addLabel(4));
+    addControl(FIsoLevelSpin, 80, {});
+    addLabel(3);
+    FIsoLightCombo = addBox();
+    addLabel(4);
     for (int tag = 0; tag < 3; ++tag) {
-        auto* swatch = new TFaceSwatch(FIsoPanel);
+        auto* swatch = new TFaceSwatch(row);
         swatch->SetLook(true, tokens.Colors.Line, tokens.Colors.Line);
         swatch->OnClick = [this, tag] { FaceSwatchClick(tag); };
-        addControl(swatch, 24, QMargins(0, 8, 4, 8));
+        addControl(swatch, 24, QMargins(0, 0, 4, 0));
         FFaceSwatches.push_back(swatch);
-        order.push_back(swatch);
     }
-    FFacesButton = new QToolButton(FIsoPanel);
+    FFacesButton = new QToolButton(row);
     FFacesButton->setFocusPolicy(Qt::TabFocus);
-    addControl(FFacesButton, 92, QMargins(8, 8, 0, 8));
-    order.push_back(FFacesButton);
-    order.push_back(addLabel(5));
-    FIsoPreviewCombo = new QComboBox(FIsoPanel);
-    addControl(FIsoPreviewCombo, 120, controlMargins);
-    order.push_back(FIsoPreviewCombo);
-    StackInOrder(order);
+    addControl(FFacesButton, 92, QMargins(8, 0, 0, 0), true);
+    addLabel(5);
+    FIsoPreviewCombo = addBox();
 
     FIsoPreviewCombo->setCurrentIndex(-1);
     RetranslateIsoPanel();
@@ -310,8 +328,6 @@ void TIsometricPart::RetranslateIsoPanel()
         label->setFont(ThemeFont(tokens.Fonts.UIFamily, tokens.Fonts.SizeLabel, i == 0 ? QFont::DemiBold : QFont::Normal));
         label->setStyleSheet(style);
         label->setText(Q(Translate(kLabels[i].Text)));
-        // Sized to the text, never narrower than built.
-        label->resize(std::max(label->property("qmMinWidth").toInt(), label->sizeHint().width()), 24);
     }
     const bool updating = FUpdatingIso;
     FUpdatingIso = true;

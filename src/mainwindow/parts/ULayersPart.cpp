@@ -80,7 +80,8 @@ void TLayersPart::BuildWidgets()
     QWidget* layerRow = NewRow(nullptr, 26);
     FLayersSection->AddContent(layerRow, QMargins(0, 8, 0, 0));
     FLayerOpacity = new QSpinBox(layerRow);
-    FLayerOpacity->resize(96, 26);
+    // Narrow enough to leave the blend box room for its longest mode in every language.
+    FLayerOpacity->resize(84, 26);
     FLayerOpacity->setRange(0, 100);
     FLayerOpacity->setToolTip(QString::fromStdString(Translate("Opacità del livello (%)")));
     Dock(FLayerOpacity, TDockAlign::Left);

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace qm {
 
 void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlphaColor AColor)
@@ -57,6 +59,16 @@ QToolButton* NewIconButton(QWidget* AParent, const std::shared_ptr<TTheme>& AThe
         icon->SetColorRole(TIconColorRole::TextMuted);
     }
     return button;
+}
+
+int CaptionColumnWidth(const std::vector<QLabel*>& ACaptions, int AMinimum, int AMaximum)
+{
+    int width = AMinimum;
+    for (QLabel* caption : ACaptions) {
+        caption->ensurePolished();
+        width = std::max(width, caption->fontMetrics().horizontalAdvance(caption->text()) + 2);
+    }
+    return std::max(0, std::min(width, AMaximum));
 }
 
 void AddHeaderTool(TSidePanel* APanel, QWidget* AControl, int32_t ARightMargin)

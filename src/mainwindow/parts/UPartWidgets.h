@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QToolButton;
@@ -31,6 +32,9 @@ QWidget* NewRow(QWidget* AParent, int32_t AHeight);
 // handler it stays disabled rather than pretend.
 QToolButton* NewIconButton(QWidget* AParent, const std::shared_ptr<TTheme>& ATheme, TIconId AIcon,
                            const std::string& AHint, std::function<void()> AOnClick);
+// The width of a column of captions: the longest caption's text in its own font and the current
+// language (plus 2), at least AMinimum and at most AMaximum.
+int CaptionColumnWidth(const std::vector<QLabel*>& ACaptions, int AMinimum, int AMaximum);
 // Moves the control into the panel's header tools, right of the ones before it.
 void AddHeaderTool(TSidePanel* APanel, QWidget* AControl, int32_t ARightMargin = 2);
 

@@ -230,12 +230,7 @@ void TTerrainPart::LayOutTileProps()
     // The labels' column is as wide as the longest label in the current language ("Duraciones
     // (ms)" takes more than "Durate (ms)"), leaving the fields at least kTileFieldMinWidth.
     const int rowWidth = FTileProps->width();
-    int labelWidth = kTileLabelWidth;
-    for (QLabel* label : FTileLabels) {
-        label->ensurePolished();
-        labelWidth = std::max(labelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2);
-    }
-    labelWidth = std::min(labelWidth, rowWidth - kTileFieldMinWidth - 4);
+    const int labelWidth = CaptionColumnWidth(FTileLabels, kTileLabelWidth, rowWidth - kTileFieldMinWidth - 4);
     for (QLabel* label : FTileLabels) label->setGeometry(0, label->y(), labelWidth, 24);
     for (QWidget* field : std::initializer_list<QWidget*>{FProbSpin, FFramesSpin, FDurationsEdit})
         field->setGeometry(labelWidth + 4, field->y(), rowWidth - labelWidth - 4, 24);
