@@ -291,9 +291,9 @@ struct TOtherOutput {
 // What the document's other outputs write of the files a run of the target writes.
 struct TOtherOutputWrites {
     std::vector<TOtherOutput> Outputs;
-    // Where the writes land -> the first output that writes the file too, where one of the two
-    // is named for the file or they do not write it alike.
-    std::unordered_map<std::string, size_t> Clashing;
+    // Where the writes land -> the outputs (indices into Outputs) that write the file too, where
+    // one of the two is named for the file or they do not write it alike.
+    std::unordered_map<std::string, std::vector<size_t>> Clashing;
     // Where the writes land -> the outputs (indices into Outputs) that write the file alike.
     std::unordered_map<std::string, std::vector<size_t>> Alike;
 };
@@ -361,6 +361,17 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     }
 }
 
+// Whether AStored, the document's target of the output a run of ATarget is (its kind and path),
+// writes that output's files otherwise than the run: only for a one-off that does not become that
+// target, with other settings than it.
+bool OneOffOverStoredTarget(const TExportTarget& AStored, const TExportTarget& ATarget, const TExportWriteRules& ARules)
+{
+    if ((!ARules.OneOff && !ARules.ConsoleOneOff) || ARules.KeepsTarget) return false;
+    TExportTarget stored = AStored;
+    stored.Enabled = ATarget.Enabled;
+    return !stored.SameAs(ATarget);
+}
+
 // The other outputs are the document's enabled targets as they run into their own folders, but
 // for those of ARules.Alongside, which stand for them as they run with this one, and the other
 // outputs that the destination folder's record lists; the target's own output is none of them,
@@ -386,8 +397,13 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
     const TExportTargets& targets = ADocument.ExportTargets();
     for (int32_t i = 0; i < targets.Count(); ++i) {
         const TExportTarget other = targets.GetItem(i);
-        if (const std::string key = ExportOutputKey(other); other.Enabled && key != own && !alongside.contains(key))
-            addPlanned({other, std::string()});
+        const std::string key = ExportOutputKey(other);
+        if (!other.Enabled || alongside.contains(key)) continue;
+        // A one-off is the output of the target of its kind and path, whose files stay its own;
+        // with other settings it writes them otherwise, and that target writes them back on its
+        // next run, unless the one-off becomes that target.
+        if (key == own && !OneOffOverStoredTarget(other, ATarget, ARules)) continue;
+        addPlanned({other, std::string()});
     }
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
     AddRecordedOutputs(ADocument, ATarget, folder, ARecord, writes.Outputs);
@@ -409,11 +425,26 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
         for (const std::string& file : other.Files) {
             const std::string destination = ResolvedDestination(file);
             if (!files.contains(destination)) continue;
-            if (clashing.contains(destination)) writes.Clashing.try_emplace(destination, i);
+            if (clashing.contains(destination)) {
+                std::vector<size_t>& users = writes.Clashing[destination];
+                if (users.empty() || users.back() != i) users.push_back(i);
+            }
             else writes.Alike[destination].push_back(i);
         }
     }
     return writes;
+}
+
+// The clash of AFile with AOthers (at least one), the first of them also as the clash's other output.
+TOutputClash ClashOf(std::string AFile, std::vector<TClashingOutput> AOthers)
+{
+    TOutputClash clash;
+    clash.File = std::move(AFile);
+    clash.OtherKind = AOthers.front().Kind;
+    clash.OtherNamed = AOthers.front().Named;
+    clash.OtherPlanned = AOthers.front().Planned;
+    clash.Others = std::move(AOthers);
+    return clash;
 }
 
 // The files among AFiles, which a run of the target into AFolder writes, that it may not write
@@ -455,9 +486,13 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
         if (clash == others.Clashing.end() || sharedAgreed.contains(destination) || refused(file) ||
             !clashed.insert(destination).second)
             continue;
-        const TOtherOutput& other = others.Outputs[clash->second];
-        AClashes.push_back({file, other.Kind, other.Named, other.Planned.has_value()});
-        if (AOverruled && !other.Planned) AOverruled->push_back(other.RecordEntry);
+        std::vector<TClashingOutput> users;
+        for (const size_t index : clash->second) {
+            const TOtherOutput& other = others.Outputs[index];
+            users.push_back({other.Kind, other.Named, other.Planned.has_value()});
+            if (AOverruled && !other.Planned) AOverruled->push_back(other.RecordEntry);
+        }
+        AClashes.push_back(ClashOf(file, std::move(users)));
     }
     std::unordered_map<std::string, std::string> written;
     for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
@@ -489,7 +524,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
             break;
         case TMarkOwner::OtherOutput:
             clashed.insert(destination);
-            AClashes.push_back({std::move(file), ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false});
+            AClashes.push_back(ClashOf(std::move(file), {{ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false}}));
             if (AOverruled && !by.RecordEntry.empty() && !plannedHere(by.Mark)) AOverruled->push_back(by.RecordEntry);
             break;
         }
@@ -792,13 +827,18 @@ std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument,
 
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)
 {
+    return ClashingOutputText(TClashingOutput{AClash.OtherKind, AClash.OtherNamed, AClash.OtherPlanned}, AFileNameOnly);
+}
+
+std::string ClashingOutputText(const TClashingOutput& AOutput, bool AFileNameOnly)
+{
     TExportKind kind = TExportKind::Png;
     // A script's output: the caption of its kind and its script.
-    const size_t script = AClash.OtherKind.find(':');
-    const std::string name = AClash.OtherKind.substr(0, script);
+    const size_t script = AOutput.Kind.find(':');
+    const std::string name = AOutput.Kind.substr(0, script);
     std::string caption = TryParseExportKind(name, kind) ? ExportKindCaption(kind) : name;
-    if (script != std::string::npos) caption += " " + AClash.OtherKind.substr(script + 1);
-    return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AClash.OtherNamed) : AClash.OtherNamed);
+    if (script != std::string::npos) caption += " " + AOutput.Kind.substr(script + 1);
+    return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AOutput.Named) : AOutput.Named);
 }
 
 std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutputClash>& AClashes)
