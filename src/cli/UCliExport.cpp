@@ -296,7 +296,6 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         // folder alike, waits for a word: --overwrite.
         TExportWriteRules rules;
         rules.ReplaceAny = AOptions.Overwrite;
-        rules.ConsoleOneOff = !AOptions.Format.empty();
         // The document's other outputs of this run stand for its targets as this run writes them.
         for (const TCliOutput& other : APlan)
             if (other.Document == output.Document) rules.Alongside.push_back({other.Target, AOptions.OutDir});

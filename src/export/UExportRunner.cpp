@@ -366,7 +366,7 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
 // target, with other settings than it.
 bool OneOffOverStoredTarget(const TExportTarget& AStored, const TExportTarget& ATarget, const TExportWriteRules& ARules)
 {
-    if ((!ARules.OneOff && !ARules.ConsoleOneOff) || ARules.KeepsTarget) return false;
+    if (!ARules.OneOff || ARules.KeepsTarget) return false;
     TExportTarget stored = AStored;
     stored.Enabled = ATarget.Enabled;
     return !stored.SameAs(ATarget);

@@ -53,11 +53,8 @@ struct TExportWriteRules {
     // target's, as for every run (OneOffTarget). Protected files, the replace rules, marks and
     // records hold as for every run.
     bool OneOff = false;
-    // A one-off of the console (--format), which keeps the kind check.
-    bool ConsoleOneOff = false;
     // A one-off that the window keeps among the document's targets in place of the target of its
-    // kind and path (its settings become that target's). Without it, a one-off (OneOff,
-    // ConsoleOneOff) that writes the files of an enabled target of its own output otherwise finds
+    // kind and path (its settings become that target's). Without it, a one-off (OneOff) that writes the files of an enabled target of its own output otherwise finds
     // that target as another output: the target writes them back on its next run (TOutputClash).
     bool KeepsTarget = false;
     // The outputs of the document that run with this one, as they run: they stand for the

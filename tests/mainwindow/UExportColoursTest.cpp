@@ -379,8 +379,7 @@ return { kind = "exporter", name = "Other", extension = "txt",
 // export road write over it ("Scrivi" in the window, --overwrite on the console, where the road
 // itself asks nothing): the road's later runs write without a word. And for the one-offs, the
 // files of a stored target of the project of the same kind and file, which that target (at another
-// scale) wrote and writes back on its next run: the window's one-off asks about them, naming it,
-// and the console's names it.
+// scale) wrote and writes back on its next run: the window's one-off asks about them, naming it.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
     StartWithScript("two.lua", kTwoFilesScript);
@@ -442,11 +441,9 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             if (road.Road == TRoad::Import &&
                 (stands == TStands::BesideAStoredTargetOfItsKind || stands == TStands::WrittenOverOnTheUsersWord))
                 continue;
-            // A stored target of the road's own kind and file stands only beside a one-off: the
-            // other roads are those targets' runs, or no export.
-            if (stands == TStands::StoredTargetsFile && road.Road != TRoad::WindowOneOff && road.Road != TRoad::ConsoleOneOff &&
-                road.Road != TRoad::Script)
-                continue;
+            // A stored target of the road's own kind and file stands only beside a one-off of the
+            // window: the other roads are those targets' runs, the console's or no export.
+            if (stands == TStands::StoredTargetsFile && road.Road != TRoad::WindowOneOff && road.Road != TRoad::Script) continue;
             // The Godot tileset's one-off wrote the picture before the road runs.
             const bool godotWrote = stands == TStands::OtherOutputsFile || stands == TStands::BesideAStoredTargetOfItsKind ||
                                     stands == TStands::WrittenOverOnTheUsersWord;
@@ -619,8 +616,6 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script other» tiles.txt\n")) << words;
             else if (stands == TStands::OtherScriptsFile && road.Road != TRoad::Batch && road.Road != TRoad::Import)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Script other» tiles.txt\n")) << words;
-            else if (stands == TStands::StoredTargetsFile && road.Road == TRoad::ConsoleOneOff)
-                EXPECT_TRUE(says("anche l'uscita tiled " + out + "/tiles.tsx di questo documento")) << words;
             else if (stands == TStands::StoredTargetsFile && road.Road == TRoad::Script)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script two» tiles.txt\n") &&
                             says("La destinazione d'export «Script two» tiles.txt scrive questi file in un altro modo"))

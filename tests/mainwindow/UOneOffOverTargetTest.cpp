@@ -55,7 +55,11 @@ void AnswerClash(QDialog& ADialog, std::optional<TAsked>& AAsked, Qt::Key AKey, 
     EXPECT_EQ(report->windowTitle().toStdString(), kClashTitle);
     TAsked asked;
     for (const QLabel* label : report->findChildren<QLabel*>())
-        if (label->text().toStdString().size() > asked.Prompt.size()) asked.Prompt = label->text().toStdString();
+        if (label->text().toStdString().size() > asked.Prompt.size()) {
+            asked.Prompt = label->text().toStdString();
+            // Read whole: the label is as high as its wrapped lines.
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
     for (int row = 0; row < report->List()->count(); ++row) asked.Lines.push_back(report->List()->item(row)->text().toStdString());
     AAsked = asked;
     if (AClick) Click(*report, AClick);
