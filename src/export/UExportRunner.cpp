@@ -341,9 +341,9 @@ TFilesThere OutputFilesThere(const TSpriteDocument& ADocument, const TExportFold
 // What the document's other outputs write of the files a run of the target writes.
 struct TOtherOutputWrites {
     std::vector<TOtherOutput> Outputs;
-    // Where the writes land -> the first output that writes the file too, where one of the two
-    // is named for the file or they do not write it alike.
-    std::unordered_map<std::string, size_t> Clashing;
+    // Where the writes land -> the outputs (indices into Outputs) that write the file too, where
+    // one of the two is named for the file or they do not write it alike.
+    std::unordered_map<std::string, std::vector<size_t>> Clashing;
     // Where the writes land -> the outputs (indices into Outputs) that write the file alike.
     std::unordered_map<std::string, std::vector<size_t>> Alike;
 };
@@ -406,6 +406,17 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     }
 }
 
+// Whether AStored, the document's target of the output a run of ATarget is (its kind and path),
+// writes that output's files otherwise than the run: only for a one-off that does not become that
+// target, with other settings than it.
+bool OneOffOverStoredTarget(const TExportTarget& AStored, const TExportTarget& ATarget, const TExportWriteRules& ARules)
+{
+    if (!ARules.OneOff || ARules.KeepsTarget) return false;
+    TExportTarget stored = AStored;
+    stored.Enabled = ATarget.Enabled;
+    return !stored.SameAs(ATarget);
+}
+
 // The other outputs are the document's enabled targets as they run into their own folders, but
 // for those of ARules.Alongside, which stand for them as they run with this one, and the other
 // outputs that the destination folder's record lists; the target's own output is none of them,
@@ -431,8 +442,13 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
     const TExportTargets& targets = ADocument.ExportTargets();
     for (int32_t i = 0; i < targets.Count(); ++i) {
         const TExportTarget other = targets.GetItem(i);
-        if (const std::string key = ExportOutputKey(other); other.Enabled && key != own && !alongside.contains(key))
-            addPlanned({other, std::string()});
+        const std::string key = ExportOutputKey(other);
+        if (!other.Enabled || alongside.contains(key)) continue;
+        // A one-off is the output of the target of its kind and path, whose files stay its own;
+        // with other settings it writes them otherwise, and that target writes them back on its
+        // next run, unless the one-off becomes that target.
+        if (key == own && !OneOffOverStoredTarget(other, ATarget, ARules)) continue;
+        addPlanned({other, std::string()});
     }
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
     AddRecordedOutputs(ADocument, ATarget, folder, ARecord, writes.Outputs);
@@ -454,11 +470,26 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
         for (const std::string& file : other.Files) {
             const std::string destination = ResolvedDestination(file);
             if (!files.contains(destination)) continue;
-            if (clashing.contains(destination)) writes.Clashing.try_emplace(destination, i);
+            if (clashing.contains(destination)) {
+                std::vector<size_t>& users = writes.Clashing[destination];
+                if (users.empty() || users.back() != i) users.push_back(i);
+            }
             else writes.Alike[destination].push_back(i);
         }
     }
     return writes;
+}
+
+// The clash of AFile with AOthers (at least one), the first of them also as the clash's other output.
+TOutputClash ClashOf(std::string AFile, std::vector<TClashingOutput> AOthers)
+{
+    TOutputClash clash;
+    clash.File = std::move(AFile);
+    clash.OtherKind = AOthers.front().Kind;
+    clash.OtherNamed = AOthers.front().Named;
+    clash.OtherPlanned = AOthers.front().Planned;
+    clash.Others = std::move(AOthers);
+    return clash;
 }
 
 // The files among AFiles, which a run of the target into AFolder writes, that it may not write
@@ -489,7 +520,12 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
         return staged != AStaged->end() && FileDigest(AFile) == staged->second;
     };
     // The other outputs known only by what they wrote, by the clashes with them this call adds.
-    std::vector<std::pair<size_t, TExportMark>> recorded;
+    struct TRecordedClash {
+        size_t Clash;  // index in AClashes
+        size_t Other;  // index in that clash's Others
+        TExportMark Mark;
+    };
+    std::vector<TRecordedClash> recorded;
     // Files of such outputs that hold what the run staged for them already.
     std::unordered_set<std::string> unchangedTheirs;
     const TOtherOutputWrites others = OtherOutputWrites(ADocument, ATarget, AFolder, AFiles, ARules, record);
@@ -515,15 +551,28 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
         if (clash == others.Clashing.end() || sharedAgreed.contains(destination) || refused(file) ||
             !clashed.insert(destination).second)
             continue;
-        const TOtherOutput& other = others.Outputs[clash->second];
-        if (!other.Planned && unchanged(file)) {
+        // An output known only by what it wrote is no party to the clash once the file holds
+        // what the run staged for it.
+        const bool same = unchanged(file);
+        std::vector<TClashingOutput> users;
+        std::vector<const TOtherOutput*> kept;
+        for (const size_t index : clash->second) {
+            const TOtherOutput& other = others.Outputs[index];
+            if (!other.Planned && same) continue;
+            users.push_back({other.Kind, other.Named, other.Planned.has_value()});
+            kept.push_back(&other);
+        }
+        if (users.empty()) {
             clashed.erase(destination);
             unchangedTheirs.insert(destination);
             continue;
         }
-        if (!other.Planned) recorded.emplace_back(AClashes.size(), other.Mark);
-        AClashes.push_back({file, other.Kind, other.Named, other.Planned.has_value(), {}});
-        if (AOverruled && !other.Planned) AOverruled->push_back(other.RecordEntry);
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k]->Planned) continue;
+            recorded.push_back({AClashes.size(), k, kept[k]->Mark});
+            if (AOverruled) AOverruled->push_back(kept[k]->RecordEntry);
+        }
+        AClashes.push_back(ClashOf(file, std::move(users)));
     }
     std::unordered_map<std::string, std::string> written;
     for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
@@ -558,25 +607,29 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
         case TMarkOwner::OtherOutput:
             if (!plannedHere(by.Mark) && unchanged(file)) break;
             clashed.insert(destination);
-            recorded.emplace_back(AClashes.size(), by.Mark);
-            AClashes.push_back({std::move(file), ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false, {}});
+            recorded.push_back({AClashes.size(), 0, by.Mark});
+            AClashes.push_back(ClashOf(std::move(file), {{ExportMarkOutputKind(by.Mark), JoinPath(by.Folder, by.Mark.Named), false}}));
             if (AOverruled && !by.RecordEntry.empty() && !plannedHere(by.Mark)) AOverruled->push_back(by.RecordEntry);
             break;
         }
     }
     for (size_t i = 0; i < recorded.size(); ++i) {
-        const TExportMark& mark = recorded[i].second;
+        const TExportMark& mark = recorded[i].Mark;
         if (std::any_of(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(i),
-                        [&](const auto& AEarlier) { return AEarlier.second == mark; }))
+                        [&](const TRecordedClash& AEarlier) { return AEarlier.Mark == mark; }))
             continue;
         std::vector<std::string> found;
-        for (const auto& [index, other] : recorded)
-            if (other == mark) found.push_back(AClashes[index].File);
+        for (const TRecordedClash& entry : recorded)
+            if (entry.Mark == mark) found.push_back(AClashes[entry.Clash].File);
         const TFilesThere there = OutputFilesThere(ADocument, record, fullFolder, mark, found);
-        for (const auto& [index, other] : recorded)
-            if (other == mark) {
-                AClashes[index].OtherNamed = there.Named;
-                AClashes[index].OtherFiles = there.Files;
+        for (const TRecordedClash& entry : recorded)
+            if (entry.Mark == mark) {
+                TOutputClash& clash = AClashes[entry.Clash];
+                clash.Others[entry.Other].Named = there.Named;
+                if (entry.Other == 0) clash.OtherNamed = there.Named;
+                for (const std::string& file : there.Files)
+                    if (std::find(clash.OtherFiles.begin(), clash.OtherFiles.end(), file) == clash.OtherFiles.end())
+                        clash.OtherFiles.push_back(file);
             }
     }
 }
@@ -877,14 +930,19 @@ std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument,
 
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)
 {
+    return ClashingOutputText(TClashingOutput{AClash.OtherKind, AClash.OtherNamed, AClash.OtherPlanned}, AFileNameOnly);
+}
+
+std::string ClashingOutputText(const TClashingOutput& AOutput, bool AFileNameOnly)
+{
     TExportKind kind = TExportKind::Png;
     // A script's output: the caption of its kind and its script.
-    const size_t script = AClash.OtherKind.find(':');
-    const std::string name = AClash.OtherKind.substr(0, script);
+    const size_t script = AOutput.Kind.find(':');
+    const std::string name = AOutput.Kind.substr(0, script);
     std::string caption = TryParseExportKind(name, kind) ? ExportKindCaption(kind) : name;
-    if (script != std::string::npos) caption += " " + AClash.OtherKind.substr(script + 1);
-    if (AClash.OtherNamed.empty()) return "«" + caption + "»";
-    return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AClash.OtherNamed) : AClash.OtherNamed);
+    if (script != std::string::npos) caption += " " + AOutput.Kind.substr(script + 1);
+    if (AOutput.Named.empty()) return "«" + caption + "»";
+    return "«" + caption + "» " + (AFileNameOnly ? PathFileName(AOutput.Named) : AOutput.Named);
 }
 
 std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutputClash>& AClashes)

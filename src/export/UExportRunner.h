@@ -53,6 +53,10 @@ struct TExportWriteRules {
     // target's, as for every run (OneOffTarget). Protected files, the replace rules, marks and
     // records hold as for every run.
     bool OneOff = false;
+    // A one-off that the window keeps among the document's targets in place of the target of its
+    // kind and path (its settings become that target's). Without it, a one-off (OneOff) that writes the files of an enabled target of its own output otherwise finds
+    // that target as another output: the target writes them back on its next run (TOutputClash).
+    bool KeepsTarget = false;
     // The outputs of the document that run with this one, as they run: they stand for the
     // document's targets of the same outputs where the run looks for a file that another output
     // of the document writes too (otherwise, or named for it), which it never writes. Every
@@ -148,18 +152,28 @@ void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget
 // is named for: that output's kind (ExportKindName; for a script's output "script:" and its
 // script, ExportOutputKindName) and the file it is named for (a full path; for an output known
 // by what it wrote, only while that file is there as it wrote it, "" otherwise).
-struct TOutputClash {
-    std::string File;
-    std::string OtherKind;
-    std::string OtherNamed;
-    // Whether the other output is planned (an enabled target of the document, or an output that
-    // runs with this one), which writes the file again on its next run whatever this run does;
+// One other output that uses the file of a clash.
+struct TClashingOutput {
+    std::string Kind;
+    std::string Named;
+    // Whether the output is planned (an enabled target of the document, or an output that runs
+    // with this one), which writes the file again on its next run whatever this run does;
     // otherwise it is known by what it wrote (the folder's record, a mark), and a run written on
     // the user's word, or the other output's files moved away, ends the clash.
+    bool Planned = false;
+};
+struct TOutputClash {
+    std::string File;
+    // The first of Others.
+    std::string OtherKind;
+    std::string OtherNamed;
     bool OtherPlanned = false;
-    // For an output known by what it wrote: its files there that are still as it wrote them
-    // (full paths), which the user moves or deletes to end the clash; empty for a planned one.
+    // For outputs known by what they wrote: their files there that are still as they wrote them
+    // (full paths), which the user moves or deletes to end the clash; empty for planned ones.
     std::vector<std::string> OtherFiles;
+    // Every other output that uses the file, in the order met (planned ones first, then those the
+    // folder's record lists; the one a mark names); never empty.
+    std::vector<TClashingOutput> Others;
 };
 // The files a run of the target (into AFolder, or its own folder when empty) would write that
 // another output of the document writes otherwise or is named for, whether or not they exist
@@ -178,6 +192,7 @@ std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument,
 // The other output of a clash as the window names it: "«Godot TileSet» /out/t.tres", or with
 // the name of its file alone; "«Godot TileSet»" when no file it is named for is there.
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly = false);
+std::string ClashingOutputText(const TClashingOutput& AOutput, bool AFileNameOnly = false);
 // AClashes grouped by the other output, in the order first met.
 std::vector<std::vector<TOutputClash>> ClashesByOutput(const std::vector<TOutputClash>& AClashes);
 // What a run held for AClashes says: for each other output, the files it writes otherwise and

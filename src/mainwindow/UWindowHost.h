@@ -67,17 +67,23 @@ struct TStartOptions {
 // A run may turn the window's event loop (its question, a wait for a folder another run holds, a
 // progress dialog): AHold is the hold the command took on the document it began with, before its
 // first question, and the run reads and writes that document, whichever is active meanwhile.
+// A one-off that would write the files of an enabled target of the document of its kind and path
+// otherwise (other settings) asks first, naming that target, which writes them back on its next
+// run; AKeepsTarget: the command keeps ATarget in that target's place once written
+// (RememberExportTarget), so it asks nothing of it.
 using THeldWriteProc = std::function<void(TSpriteDocument& ADocument, const std::string& AStagedOutput)>;
 class IExportEntry {
 public:
-    virtual bool ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget) = 0;
+    virtual bool ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget, bool AKeepsTarget = false) = 0;
     // The same for an export whose writer the caller runs itself (AWrite, handed the held
     // document) and that writes the files of ATarget: its named file at the path given, inside
     // the run's staging folder.
-    virtual bool ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite) = 0;
+    virtual bool ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite,
+                            bool AKeepsTarget = false) = 0;
     // The two steps of ExportNow, for a caller with work between them: the question, which adds
     // the files agreed to ARules (false when the user keeps them), then the run under ARules as a
-    // one-off (TExportWriteRules::OneOff), recorded with the held document's session.
+    // one-off (TExportWriteRules::OneOff; KeepsTarget as AKeepsTarget above), recorded with the
+    // held document's session.
     virtual bool ConfirmExport(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules) = 0;
     virtual TExportOutcome RunExport(const TDocumentHold& AHold, const TExportTarget& ATarget, const TExportWriteRules& ARules) = 0;
     // What every export from the window writes under: the files the open tabs stand for (their

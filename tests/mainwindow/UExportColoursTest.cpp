@@ -380,7 +380,9 @@ return { kind = "exporter", name = "Other", extension = "txt",
 // names it), the console and the script's run name the other output, and a project is refused,
 // by the import too, even with --overwrite. And the other output's picture once the user let an
 // export road write over it ("Scrivi" in the window, --overwrite on the console, where the road
-// itself asks nothing): the road's later runs write without a word.
+// itself asks nothing): the road's later runs write without a word. And for the one-offs, the
+// files of a stored target of the project of the same kind and file, which that target (at another
+// scale) wrote and writes back on its next run: the window's one-off asks about them, naming it.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
     StartWithScript("two.lua", kTwoFilesScript);
@@ -420,7 +422,8 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
         OtherScriptsFile,
         UsersProject,
         OtherOutputsFileThroughALink,
-        OtherOutputsFileItsNamedFileDeleted
+        OtherOutputsFileItsNamedFileDeleted,
+        StoredTargetsFile
     };
     const char* const clashTitle = "File usati da un'altra uscita";
     TRgbaImage users(3, 3);
@@ -429,7 +432,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
         for (const TStands stands : {TStands::UsersFile, TStands::EditedFile, TStands::OtherOutputsFile,
                                      TStands::BesideAStoredTargetOfItsKind, TStands::WrittenOverOnTheUsersWord,
                                      TStands::OtherScriptsFile, TStands::UsersProject, TStands::OtherOutputsFileThroughALink,
-                                     TStands::OtherOutputsFileItsNamedFileDeleted}) {
+                                     TStands::OtherOutputsFileItsNamedFileDeleted, TStands::StoredTargetsFile}) {
             const std::string name =
                 std::string(road.Name) + (stands == TStands::UsersFile                      ? ", a user's file"
                                           : stands == TStands::EditedFile                   ? ", an edited file"
@@ -440,12 +443,16 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                                           : stands == TStands::OtherOutputsFileThroughALink ? ", another output's file written through a link"
                                           : stands == TStands::OtherOutputsFileItsNamedFileDeleted
                                               ? ", another output's file, the file it is named for deleted"
-                                              : ", a user's project");
+                                          : stands == TStands::StoredTargetsFile ? ", a stored target's own file"
+                                                                                 : ", a user's project");
             // The import is no export: an output's stored targets and the user's word to an
             // export take no part in it.
             if (road.Road == TRoad::Import &&
                 (stands == TStands::BesideAStoredTargetOfItsKind || stands == TStands::WrittenOverOnTheUsersWord))
                 continue;
+            // A stored target of the road's own kind and file stands only beside a one-off of the
+            // window: the other roads are those targets' runs, the console's or no export.
+            if (stands == TStands::StoredTargetsFile && road.Road != TRoad::WindowOneOff && road.Road != TRoad::Script) continue;
             // The Godot tileset's one-off wrote the picture before the road runs.
             const bool godotWrote = stands == TStands::OtherOutputsFile || stands == TStands::BesideAStoredTargetOfItsKind ||
                                     stands == TStands::WrittenOverOnTheUsersWord || stands == TStands::OtherOutputsFileThroughALink ||
@@ -469,6 +476,14 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 target.Path = out + "/tiles.tsx";
                 target.Scale = 2;
                 targets.Add(target);
+            }
+            if (stands == TStands::StoredTargetsFile) {
+                // The road's own output kept as a target at another scale than the one-off's.
+                TExportTarget own = TExportTarget::Default(road.Road == TRoad::Script ? TExportKind::Script : TExportKind::Tiled);
+                own.Path = out + (road.Road == TRoad::Script ? "/tiles.txt" : "/tiles.tsx");
+                own.Script = road.Road == TRoad::Script ? "two" : "";
+                own.Scale = road.Road == TRoad::Script ? 2 : 1;
+                targets.Add(own);
             }
             if (stands == TStands::BesideAStoredTargetOfItsKind) {
                 TExportTarget godot = TExportTarget::Default(TExportKind::GodotTileset);
@@ -495,6 +510,11 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 ASSERT_EQ(wrote.Status, 0) << wrote.Output;
             }
             if (stands == TStands::UsersProject) SaveProjectFile(*MakeTileDocument(TTileset()), picture);
+            if (stands == TStands::StoredTargetsFile) {
+                // The stored target's run in place writes its files.
+                const TCommandResult wrote = Console(project);
+                ASSERT_EQ(wrote.Status, 0) << wrote.Output;
+            }
             if (godotWrote) {
                 // Written on the user's word where the project's Tiled target at scale 2 is there
                 // already: that target writes the picture otherwise.
@@ -531,6 +551,7 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                             said.push_back(title);
                             for (int row = 0; row < report->List()->count(); ++row)
                                 said.push_back(report->List()->item(row)->text().toStdString());
+                            for (const QLabel* label : report->findChildren<QLabel*>()) said.push_back(label->text().toStdString());
                             if (AWrite && title == clashTitle) Click(*report, "Scrivi");
                             else RealKey(report, title == clashTitle ? Qt::Key_Return : Qt::Key_Escape);
                         } else if (qobject_cast<QFileDialog*>(&ADialog)) {
@@ -618,6 +639,14 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script other» tiles.txt\n")) << words;
             else if (stands == TStands::OtherScriptsFile && road.Road != TRoad::Batch && road.Road != TRoad::Import)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Script other» tiles.txt\n")) << words;
+            else if (stands == TStands::StoredTargetsFile && road.Road == TRoad::Script)
+                EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script two» tiles.txt\n") &&
+                            says("La destinazione d'export «Script two» tiles.txt scrive questi file in un altro modo"))
+                    << words;
+            else if (stands == TStands::StoredTargetsFile)
+                EXPECT_TRUE(says(clashTitle) && says("\ntiles.png: lo usa anche «Tiled» tiles.tsx\n") &&
+                            says("La destinazione d'export «Tiled» tiles.tsx scrive questi file in un altro modo"))
+                    << words;
             else if (stands == TStands::UsersFile || stands == TStands::EditedFile)
                 EXPECT_TRUE(says("Sostituire i file esistenti?") || says("non ha scritto")) << words;
             else if (road.Road == TRoad::Import)

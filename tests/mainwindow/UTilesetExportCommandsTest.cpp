@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QProgressDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QSpinBox>
@@ -75,10 +76,13 @@ protected:
         return action;
     }
     int32_t Targets() const { return Form->Document()->ExportTargets().Count(); }
-    // "Tileset per Tiled…" at AScale, confirmed with "Esporta"; AMore answers the dialogs after it.
+    // "Tileset per Tiled…" at AScale, its files named "tiles" (whatever the dialog proposes),
+    // confirmed with "Esporta"; AMore answers the dialogs after it.
     void ExportTiled(int32_t AScale, std::vector<std::function<void(QDialog&)>> AMore)
     {
         std::vector<std::function<void(QDialog&)>> acts = {[AScale](QDialog& ADialog) {
+            for (QLineEdit* edit : ADialog.findChildren<QLineEdit*>())
+                if (!qobject_cast<QAbstractSpinBox*>(edit->parent()) && !edit->text().contains('/')) edit->setText("tiles");
             TypeValue(ADialog.findChild<QSpinBox*>(), AScale);
             Click(ADialog, "Esporta");
         }};
@@ -109,15 +113,14 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
     EXPECT_EQ(Form->History()->UndoDescription(), "Destinazione d'export");
 
     // Tiled: the tileset and the map pass the Tiled schema, and Tiled's own rasteriser draws the
-    // map as our map picture does. The sheet picture the Godot export wrote under the same name
-    // is replaced on the user's word.
+    // map as our map picture does. Its dialog proposes a name of its own, clear of the picture the
+    // Godot target writes: nothing to ask.
     AnswerModals({[&](QDialog& ADialog) {
                      TickUpdateOnSave(ADialog);
                      Click(ADialog, "Esporta");
-                 },
-                  [&](QDialog& ADialog) { Click(ADialog, "Sostituisci"); }},
+                 }},
                  [&] { Menu("File/Esporta/Tileset per Tiled…")->trigger(); });
-    const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles"));
+    const TTiledExportFiles tiled = TiledExportFiles(TileExportSettings(Out(), "tiles-2"));
     EXPECT_EQ(Status(), "Tileset per Tiled esportato in " + tiled.Tsx);
     EXPECT_EQ(TiledSchemaVerdict(tiled.Tsx), "ok");
     EXPECT_EQ(TiledSchemaVerdict(tiled.Tmx), "ok");
@@ -139,14 +142,13 @@ TEST_F(TilesetExportCommands, GodotTiledAndLdtkFilesPassTheirReadersAndStayAsTar
             }
     }
 
-    // LDtk: no warnings for this tileset, so the dialog comes first; then the same question.
+    // LDtk: no warnings for this tileset, so the dialog comes first, with a third name.
     AnswerModals({[&](QDialog& ADialog) {
                      TickUpdateOnSave(ADialog);
                      Click(ADialog, "Esporta");
-                 },
-                  [&](QDialog& ADialog) { Click(ADialog, "Sostituisci"); }},
+                 }},
                  [&] { Menu("File/Esporta/Tileset per LDtk…")->trigger(); });
-    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "tiles"));
+    const TLdtkExportFiles ldtk = LdtkExportFiles(TileExportSettings(Out(), "tiles-3"));
     EXPECT_EQ(Status(), "Progetto LDtk esportato in " + ldtk.Ldtk);
     EXPECT_EQ(LdtkSchemaVerdict({ldtk.Ldtk}), "ok");
     ASSERT_EQ(Targets(), 3);
@@ -221,9 +223,16 @@ TEST_F(TilesetExportCommands, AfterTheWindowExportedTheSameFilesTheConsoleRunsAg
     tiled(2, {keep});
     EXPECT_NE(std::find(asked.begin(), asked.end(), "tiles.png: lo usa anche «Godot TileSet» tiles.tres"), asked.end());
     for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
-    // The sheet's own files stay its own at another scale: its picture and its JSON are
-    // replaced without a question.
-    sheet(2, {});
+    // The sheet target's files at another scale: the one-off asks first, naming that target,
+    // which writes them back on its next run; "Scrivi" replaces its picture and its JSON.
+    asked.clear();
+    sheet(2, {[&](QDialog& ADialog) {
+        auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+        for (int row = 0; row < report.List()->count(); ++row) asked.push_back(report.List()->item(row)->text().toStdString());
+        Click(ADialog, "Scrivi");
+    }});
+    EXPECT_EQ(asked, (std::vector<std::string>{"hero.png: lo usa anche «Foglio con JSON» hero.png",
+                                               "hero.json: lo usa anche «Foglio con JSON» hero.png"}));
     EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + OutFile("hero.png"));
     EXPECT_NE(ReadBytes(OutFile("hero.json")), before[OutFile("hero.json")]);
     const TCommandResult third = console();

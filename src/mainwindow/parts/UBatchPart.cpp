@@ -5,6 +5,7 @@
 
 #include "algorithms/UPaletteMapping.h"
 #include "export/UExportFolderLock.h"
+#include "export/UExportProposal.h"
 #include "export/UExportRunner.h"
 #include "files/UAsepriteFormat.h"
 #include "files/UBatchRunner.h"
@@ -272,8 +273,9 @@ void TBatchPart::ActExportAseprite()
     const std::string& fileName = FHost.FileName();
     const std::string proposed =
         fileName.empty() ? std::string() : std::filesystem::path(fileName).replace_extension(".aseprite").string();
-    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite",
-                                              FHost.DefaultDialogFolder(), proposed);
+    const std::string path =
+        ChooseExportFile(FHost.DialogOwner(), Translate("Aseprite (*.aseprite)|*.aseprite"), "aseprite", FHost.DefaultDialogFolder(),
+                         DistinctExportPath(*FHost.Document(), TExportTarget::Default(TExportKind::Aseprite), proposed));
     if (path.empty() || !StillActive(identity)) return;
     TExportTarget target = TExportTarget::Default(TExportKind::Aseprite);
     target.Path = path;

@@ -25,6 +25,7 @@
 #include "scripting/ui/UFormScriptEditor.h"
 #include "scripting/ui/UFormScripts.h"
 #include "scripting/ui/UScriptParamsEditor.h"
+#include "export/UExportProposal.h"
 #include "export/UExportRunner.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
@@ -700,13 +701,15 @@ void TEffectsPart::ExportWithScript()
     const std::string filter = info->Name + " (*" + extension + ")|*" + extension;
     const std::string proposed =
         FHost.FileName().empty() ? std::string() : WithScriptExtension(FHost.FileName(), *info);
-    const std::string chosen = ChooseExportFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(), proposed);
+    const std::string chosen = ChooseExportFile(FHost.DialogOwner(), filter, extension.substr(1), FHost.DefaultDialogFolder(),
+                                                DistinctExportPath(session.Document(), target, proposed));
     if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
     // The output it would be once kept as a target, so that its files stay its own then.
     target.Output = session.Document().ExportTargets().OutputFor(target);
     // The question about existing files comes before the script runs.
     TExportWriteRules rules = FHost.Exports().WriteRules();
+    rules.KeepsTarget = remember;
     if (!FHost.Exports().ConfirmExport(hold, target, rules)) return;
     TExportOutcome outcome;
     const TScriptPrintedLines printed;

@@ -7,6 +7,7 @@
 
 #include "export/UExportDialogRules.h"
 #include "export/UExportFiles.h"
+#include "export/UExportProposal.h"
 #include "export/UExportRunner.h"
 #include "export/UExportStaging.h"
 #include "export/UGifWriter.h"
@@ -121,12 +122,13 @@ TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarge
     return found == session->ExportOutcomes.end() ? TExportOutcome() : found->second;
 }
 
-bool TExportTargetsPart::ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget)
+bool TExportTargetsPart::ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget, bool AKeepsTarget)
 {
-    return ExportWith(AHold, ATarget, {});
+    return ExportWith(AHold, ATarget, {}, AKeepsTarget);
 }
 
-bool TExportTargetsPart::ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite)
+bool TExportTargetsPart::ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite,
+                                    bool AKeepsTarget)
 {
     TDocumentSession& session = Held(AHold);
     TSpriteDocument& document = session.Document();
@@ -135,8 +137,8 @@ bool TExportTargetsPart::ExportWith(const TDocumentHold& AHold, const TExportTar
     TExportTarget target = OneOffTarget(document, ATarget);
     target.Output = document.ExportTargets().OutputFor(target);
     TExportWriteRules rules = WriteRules();
+    rules.KeepsTarget = AKeepsTarget;
     if (!ConfirmExport(AHold, target, rules)) return false;
-    rules.OneOff = true;
     const TExportOutcome outcome =
         AWrite ? RunAndRecordTarget(session, target, rules,
                                     [&](const std::string& AStagedOutput) {
@@ -168,16 +170,38 @@ bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, co
 
 bool TExportTargetsPart::AskWritingShared(const std::vector<TOutputClash>& AClashes)
 {
-    std::vector<std::string> lines;
-    for (const TOutputClash& clash : AClashes)
-        lines.push_back(TranslateFmt("%s: lo usa anche %s", PathFileName(clash.File), ClashingOutputText(clash, true)));
-    TFormImportReport form(FHost.DialogOwner(), FHost.Theme(), Translate("File usati da un'altra uscita"),
-                           Translate("Un'altra uscita del documento usa questi file come li scrive lei: scriverli in un altro modo la rompe. Scriverli lo stesso?"),
-                           lines, true, TrNoop("Scrivi"));
-    for (int row = 0; row < form.List()->count() && row < static_cast<int>(AClashes.size()); ++row)
-        form.List()->item(row)->setToolTip(QString::fromStdString(
-            TranslateFmt("%s: lo usa anche %s", AClashes[static_cast<size_t>(row)].File,
-                         ClashingOutputText(AClashes[static_cast<size_t>(row)]))));
+    // Each file with every output that uses it; the targets among them once each.
+    std::vector<std::string> lines, tips, targets;
+    bool recorded = false;
+    const auto usedBy = [](const std::string& AFile, const std::vector<std::string>& AOutputs) {
+        return AOutputs.size() == 1 ? TranslateFmt("%s: lo usa anche %s", AFile, AOutputs.front())
+                                    : TranslateFmt("%s: lo usano anche %s", AFile, PathList(AOutputs));
+    };
+    for (const TOutputClash& clash : AClashes) {
+        std::vector<std::string> names, paths;
+        for (const TClashingOutput& other : clash.Others) {
+            names.push_back(ClashingOutputText(other, true));
+            paths.push_back(ClashingOutputText(other));
+            if (!other.Planned) recorded = true;
+            else if (std::find(targets.begin(), targets.end(), names.back()) == targets.end()) targets.push_back(names.back());
+        }
+        lines.push_back(usedBy(PathFileName(clash.File), names));
+        tips.push_back(usedBy(clash.File, paths));
+    }
+    // A target writes its files again on every run: the question says so.
+    std::string prompt =
+        targets.empty()
+            ? Translate("Un'altra uscita del documento usa questi file come li scrive lei: scriverli in un altro modo la rompe. Scriverli lo stesso?")
+            : TranslatePlural("La destinazione d'export %s scrive questi file in un altro modo e alla sua prossima esecuzione (un salvataggio, «Riesporta tutto») li scrive di nuovo come li scrive lei.",
+                              "Le destinazioni d'export %s scrivono questi file in un altro modo e alla loro prossima esecuzione (un salvataggio, «Riesporta tutto») li scrivono di nuovo come li scrivono loro.",
+                              static_cast<int64_t>(targets.size()), PathList(targets)) +
+                  (recorded ? " " + Translate("Le altre uscite elencate li usano come li scrivono loro: scriverli in un altro modo le rompe.")
+                            : std::string()) +
+                  " " + Translate("Scriverli lo stesso?");
+    TFormImportReport form(FHost.DialogOwner(), FHost.Theme(), Translate("File usati da un'altra uscita"), prompt, lines, true,
+                           TrNoop("Scrivi"));
+    for (int row = 0; row < form.List()->count() && row < static_cast<int>(tips.size()); ++row)
+        form.List()->item(row)->setToolTip(QString::fromStdString(tips[static_cast<size_t>(row)]));
     // Enter keeps the files, as Escape does: writing them is never the default answer.
     const QString keep = QString::fromStdString(Translate("Annulla"));
     for (QPushButton* button : form.findChildren<QPushButton*>()) {
@@ -201,6 +225,14 @@ std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::
 
 bool TExportTargetsPart::ConfirmExport(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules)
 {
+    // A one-off, in the colours it writes: what a stored target of its output writes otherwise
+    // counts as another output's.
+    ARules.OneOff = true;
+    return ConfirmRun(AHold, OneOffTarget(Held(AHold).Document(), ATarget), ARules);
+}
+
+bool TExportTargetsPart::ConfirmRun(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules)
+{
     // A run that would write over a project file, a file an open tab stands for, or a folder or
     // a link bearing an output's name asks nothing: the runner refuses it.
     const TSpriteDocument& document = Held(AHold).Document();
@@ -217,7 +249,9 @@ bool TExportTargetsPart::ConfirmExport(const TDocumentHold& AHold, const TExport
         if (!AskWritingShared(clashes)) {
             // An output known only by what it wrote leaves the clash once the user writes over
             // it or moves its files; a target of the document writes its files again on every run.
-            const bool endable = std::none_of(clashes.begin(), clashes.end(), [](const TOutputClash& AClash) { return AClash.OtherPlanned; });
+            const bool endable = std::none_of(clashes.begin(), clashes.end(), [](const TOutputClash& AClash) {
+                return std::any_of(AClash.Others.begin(), AClash.Others.end(), [](const TClashingOutput& AOther) { return AOther.Planned; });
+            });
             // What the user would move or delete: the files of those outputs that are there.
             std::vector<std::string> theirs;
             for (const TOutputClash& clash : clashes) theirs.insert(theirs.end(), clash.OtherFiles.begin(), clash.OtherFiles.end());
@@ -338,7 +372,7 @@ void TExportTargetsPart::ActExportTargets()
     TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
                               [this, &hold](const TExportTarget& ATarget) {
                                   TExportWriteRules rules = WriteRules();
-                                  if (ConfirmExport(hold, ATarget, rules)) return RunAndRecordTarget(Held(hold), ATarget, rules);
+                                  if (ConfirmRun(hold, ATarget, rules)) return RunAndRecordTarget(Held(hold), ATarget, rules);
                                   TExportOutcome kept;
                                   kept.Ran = true;
                                   kept.Time = std::chrono::system_clock::now();
@@ -401,15 +435,17 @@ void TExportTargetsPart::ActExportSheet()
     target.Variants = dialog.GetVariants();
     target.VariantName = dialog.GetVariantName();
     const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
+                                              FHost.DefaultDialogFolder(),
+                                              DistinctExportPath(*document, target, WithExtension(FHost.FileName(), ".png")));
     if (path.empty() || !StillActive(identity)) return;
     try {
         target.Path = path;
         if (target.Variants != TExportVariants::Base || HasDirectionalAnimations(*document)) {
-            if (!ExportNow(hold, target)) return;
-        } else if (!ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
-                       ExportSheet(ADocument, options, AStaged);
-                   })) {
+            if (!ExportNow(hold, target, remember)) return;
+        } else if (!ExportWith(
+                       hold, target,
+                       [&](TSpriteDocument& ADocument, const std::string& AStaged) { ExportSheet(ADocument, options, AStaged); },
+                       remember)) {
             return;
         }
         // A palette variant's suffix names the files: the line names those written.
@@ -443,7 +479,8 @@ void TExportTargetsPart::ActExportGodotFrames()
     target.PaletteShader = dialog.GetPaletteShader();
     target.Cycles = dialog.Cycles();
     const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Risorsa di Godot (*.tres)|*.tres"), "tres",
-                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".tres"));
+                                              FHost.DefaultDialogFolder(),
+                                              DistinctExportPath(*document, target, WithExtension(FHost.FileName(), ".tres")));
     if (path.empty() || !StillActive(identity)) return;
     try {
         target.Path = path;
@@ -452,8 +489,9 @@ void TExportTargetsPart::ActExportGodotFrames()
                 ? ExportWith(hold, target,
                              [&](TSpriteDocument& ADocument, const std::string& AStaged) {
                                  ExportGodotSpriteFrames(ADocument, options, AStaged);
-                             })
-                : ExportNow(hold, target);
+                             },
+                             remember)
+                : ExportNow(hold, target, remember);
         if (!written) return;
         FHost.SetStatusMessage(Translate("SpriteFrames e PNG esportati in ") +
                                ExportTargetOutputsText(*document, OneOffTarget(*document, target)));
@@ -485,8 +523,9 @@ void TExportTargetsPart::ActExportGif()
                                                  QString::fromStdString(Translate("Scala (1–16)")), QLineEdit::Normal, "1", &ok);
     if (!ok || !StillActive(identity)) return;
     const int32_t scale = GifScaleFromText(answer.toStdString());
-    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif",
-                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".gif"));
+    const std::string path =
+        ChooseExportFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif", FHost.DefaultDialogFolder(),
+                         DistinctExportPath(*document, TExportTarget::Default(TExportKind::Gif), WithExtension(FHost.FileName(), ".gif")));
     if (path.empty() || !StillActive(identity)) return;
     try {
         // As a GIF target of that scale and frames writes it.
@@ -512,8 +551,9 @@ void TExportTargetsPart::ActExportSequence()
     if (!FHost.Document()) return;
     FHost.PrepareCommand();
     const TDocumentHold hold = HoldActive();
-    const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                              FHost.DefaultDialogFolder(), WithExtension(FHost.FileName(), ".png"));
+    const std::string path = ChooseExportFile(
+        FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png", FHost.DefaultDialogFolder(),
+        DistinctExportPath(*FHost.Document(), TExportTarget::Default(TExportKind::Sequence), WithExtension(FHost.FileName(), ".png")));
     if (path.empty() || !StillActive(hold.Identity())) return;
     const TSpriteDocument& document = Held(hold).Document();
     try {

@@ -30,8 +30,9 @@ public:
     void MenusBuilt() override;
 
     TExportOutcome LastExportOutcome(const TExportTarget& ATarget) const;
-    bool ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget) override;
-    bool ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite) override;
+    bool ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget, bool AKeepsTarget = false) override;
+    bool ExportWith(const TDocumentHold& AHold, const TExportTarget& ATarget, const THeldWriteProc& AWrite,
+                    bool AKeepsTarget = false) override;
     bool ConfirmExport(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules) override;
     TExportOutcome RunExport(const TDocumentHold& AHold, const TExportTarget& ATarget, const TExportWriteRules& ARules) override;
     TExportWriteRules WriteRules() const override;
@@ -64,12 +65,16 @@ private:
     // outcome with that session.
     TExportOutcome RunAndRecordTarget(TDocumentSession& ASession, const TExportTarget& ATarget, const TExportWriteRules& ARules,
                                       const std::function<TPictureLoss(const std::string& AStagedOutput)>& AWrite = {});
+    // The questions before a run of ATarget (ConfirmExport's, for a one-off or a target alike)
+    // under ARules, which gets the files agreed to.
+    bool ConfirmRun(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules);
     // The one question before existing files that a run did not write are replaced.
     bool AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt);
     // The question of a run of a document's targets (the save, "Riesporta tutto", the project panel).
     std::function<bool(const std::vector<std::string>& AFiles)> ReplaceQuestion();
     // The one question before files that other outputs of the document write otherwise are
-    // written: it names each file and the output that uses it, and its default answer keeps them.
+    // written: it names each file and every output that uses it, says which of those are targets
+    // that write them back on their next run, and its default answer keeps them.
     bool AskWritingShared(const std::vector<TOutputClash>& AClashes);
     std::function<bool(const std::vector<TOutputClash>& AClashes)> WriteSharedQuestion();
     void ActExportTargets();

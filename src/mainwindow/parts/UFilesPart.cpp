@@ -5,6 +5,7 @@
 #include "mainwindow/UWindowStatusBar.h"
 
 #include "export/UExportFiles.h"
+#include "export/UExportProposal.h"
 #include "files/UAsepriteReader.h"
 #include "files/UFileCommands.h"
 #include "files/UImageImport.h"
@@ -333,7 +334,8 @@ void TFilesPart::ExportFramePng(bool AIndexed)
     const std::string proposed =
         fileName.empty() ? std::string() : std::filesystem::path(fileName).replace_extension(".png").string();
     const std::string path =
-        ChooseExportFile(FHost.DialogOwner(), Translate(kPngFilter), "png", DefaultDialogFolder(), proposed);
+        ChooseExportFile(FHost.DialogOwner(), Translate(kPngFilter), "png", DefaultDialogFolder(),
+                         DistinctExportPath(HeldSession(hold)->Document(), TExportTarget::Default(TExportKind::Png), proposed));
     if (path.empty() || !StillActive(hold.Identity())) return;
     // As a PNG target of that frame writes it.
     TExportTarget target = TExportTarget::Default(TExportKind::Png);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "export/UExportProposal.h"
 #include "model/UBitmapFont.h"
 #include "model/UExportTargets.h"
 #include "model/ULocalization.h"
@@ -480,11 +481,12 @@ void TFontPart::ActExportBmFont()
     const std::string proposed =
         FHost.FileName().empty() ? std::string() : std::filesystem::path(FHost.FileName()).replace_extension(".fnt").string();
     const std::string path =
-        ChooseExportFile(FHost.DialogOwner(), Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", FHost.DefaultDialogFolder(), proposed);
+        ChooseExportFile(FHost.DialogOwner(), Translate("Font BMFont (*.fnt)|*.fnt"), "fnt", FHost.DefaultDialogFolder(),
+                         DistinctExportPath(HeldSession(hold)->Document(), target, proposed));
     if (path.empty() || !StillActive(hold.Identity())) return;
     try {
         target.Path = path;
-        if (!FHost.Exports().ExportNow(hold, target)) return;
+        if (!FHost.Exports().ExportNow(hold, target, remember->isChecked())) return;
         FHost.SetStatusMessage(Translate("Font esportato in ") + path);
         if (remember->isChecked()) FHost.Exports().RememberExportTarget(target, HeldSession(hold));
     } catch (const std::exception& e) {

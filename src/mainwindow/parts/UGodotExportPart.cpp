@@ -4,6 +4,7 @@
 
 #include "mainwindow/parts/UGodotExportPart.h"
 
+#include "export/UExportProposal.h"
 #include "export/UGodotExportCommands.h"
 #include "export/ui/UFormGodotExport.h"
 #include "model/ULocalization.h"
@@ -58,11 +59,13 @@ void TGodotExportPart::FinishGodotExport(TExportTarget ATarget, bool ARemember, 
     const TDocumentHold hold = HoldActive();
     const TGodotExportCommand& command = GodotExportCommand(ATarget.Kind);
     const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate(command.Filter), command.Extension,
-                                              FHost.DefaultDialogFolder(), GodotProposedFile(FHost.FileName(), command));
+                                              FHost.DefaultDialogFolder(),
+                                              DistinctExportPath(HeldSession(hold)->Document(), ATarget,
+                                                                 GodotProposedFile(FHost.FileName(), command)));
     if (path.empty() || !StillActive(AIdentity)) return;
     try {
         ATarget.Path = path;
-        if (!FHost.Exports().ExportNow(hold, ATarget)) return;
+        if (!FHost.Exports().ExportNow(hold, ATarget, ARemember)) return;
         FHost.SetStatusMessage(Translate(command.StatusText) + std::filesystem::path(path).parent_path().string());
         const std::string warning = AnimationSceneWarning(HeldSession(hold)->Document(), ATarget);
         if (!warning.empty()) FHost.ShowError(warning);

@@ -6,6 +6,8 @@
 #include "mainwindow/parts/USheetPart.h"
 
 #include "algorithms/UPngReader.h"
+#include "export/UExportFiles.h"
+#include "export/UExportProposal.h"
 #include "export/USheetDocumentExport.h"
 #include "export/ui/UFormSheetDocumentExport.h"
 #include "files/UImageImport.h"
@@ -169,19 +171,22 @@ void TSheetPart::ActExportSheetDocument()
     }
     // The document's own name, bare: the dialog starts in its usual folder.
     const std::string& fileName = FHost.FileName();
+    TExportTarget target = TExportTarget::Default(TExportKind::SheetDocument);
+    target.Scale = scale;
     const std::string proposed =
-        fileName.empty() ? std::string() : std::filesystem::path(fileName).stem().string() + ".png";
+        fileName.empty() ? std::string()
+                         : PathFileName(DistinctExportPath(*FHost.Document(), target,
+                                                           JoinPath(FHost.DefaultDialogFolder(),
+                                                                    std::filesystem::path(fileName).stem().string() + ".png")));
     const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
                                               FHost.DefaultDialogFolder(), proposed);
     if (path.empty() || !StillActive(hold.Identity())) return;
-    TExportTarget target = TExportTarget::Default(TExportKind::SheetDocument);
     target.Path = path;
-    target.Scale = scale;
     try {
         // The JSON beside the picture is asked about like every other file the user did not name.
         if (!FHost.Exports().ExportWith(hold, target, [&](TSpriteDocument& ADocument, const std::string& AStaged) {
                 ExportSheetDocument(ADocument, AStaged, scale);
-            }))
+            }, remember))
             return;
         FHost.SetStatusMessage(Translate("Spritesheet e JSON esportati in ") + path);
         if (remember) FHost.Exports().RememberExportTarget(target, HeldSession(hold));

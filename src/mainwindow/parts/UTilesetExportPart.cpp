@@ -5,6 +5,8 @@
 
 #include "effects/ui/UPreviewWorker.h"
 #include "export/UExportFiles.h"
+#include "export/UExportKinds.h"
+#include "export/UExportProposal.h"
 #include "export/UFrameImages.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
@@ -258,6 +260,14 @@ std::unique_ptr<TFormGodotExport> TTilesetExportPart::TilesetExportDialog(TTiles
     if (settings.Folder.empty())
         settings.Folder = fileName.empty() ? DocumentsFolder() : fs::path(fileName).parent_path().string();
     if (settings.Name.empty()) settings.Name = fileName.empty() ? "tileset" : fs::path(fileName).stem().string();
+    // A name whose files no other target of the document writes (the tileset's picture above all).
+    const TExportKind kind = AFormat == TTilesetExportFormat::Godot  ? TExportKind::GodotTileset
+                             : AFormat == TTilesetExportFormat::Tiled ? TExportKind::Tiled
+                                                                      : TExportKind::Ldtk;
+    settings.Name = fs::path(DistinctExportPath(*document, TilesetTarget(kind, "", settings),
+                                                JoinPath(settings.Folder, settings.Name + ExportKindExtension(kind))))
+                        .stem()
+                        .string();
     const TPalette* palette = AFormat == TTilesetExportFormat::Godot ? &document->Palette() : nullptr;
     return std::make_unique<TFormGodotExport>(FHost.DialogOwner(), FHost.Theme(), settings, AFormat, palette);
 }
@@ -288,10 +298,13 @@ void TTilesetExportPart::ActExportGodotTileset()
     try {
         const TExportFolder folder(settings);
         const bool written =
-            shader ? FHost.Exports().ExportNow(hold, target(true))
-                   : FHost.Exports().ExportWith(hold, target(false), [&](TSpriteDocument& ADocument, const std::string& AStaged) {
-                         ExportGodotTileset(ADocument, StagedSettings(settings, AStaged));
-                     });
+            shader ? FHost.Exports().ExportNow(hold, target(true), remember)
+                   : FHost.Exports().ExportWith(
+                         hold, target(false),
+                         [&](TSpriteDocument& ADocument, const std::string& AStaged) {
+                             ExportGodotTileset(ADocument, StagedSettings(settings, AStaged));
+                         },
+                         remember);
         if (!written) return;
     } catch (const std::exception& e) {
         FHost.ShowError(Translate("Impossibile esportare per Godot: ") + e.what());
@@ -327,7 +340,8 @@ void TTilesetExportPart::ActExportTiled()
         if (!FHost.Exports().ExportWith(hold, TilesetTarget(TExportKind::Tiled, tsx, settings),
                                         [&](TSpriteDocument& ADocument, const std::string& AStaged) {
                                             ExportTiledTileset(ADocument, StagedSettings(settings, AStaged));
-                                        }))
+                                        },
+                                        remember))
             return;
         FHost.SetStatusMessage(Translate("Tileset per Tiled esportato in ") + tsx);
         if (remember) FHost.Exports().RememberExportTarget(TilesetTarget(TExportKind::Tiled, tsx, settings), HeldSession(hold));
@@ -367,7 +381,7 @@ void TTilesetExportPart::ActExportLdtk()
                 if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione per LDtk…"),
                                      LdtkExportWork(ADocument, StagedSettings(settings, AStaged))))
                     throw TProgressCancelled();
-            }))
+            }, remember))
             return;
         FHost.SetStatusMessage(Translate("Progetto LDtk esportato in ") + ldtk);
         if (remember) FHost.Exports().RememberExportTarget(target, HeldSession(hold));
@@ -395,7 +409,8 @@ void TTilesetExportPart::ActExportMapPng()
                                                      (fs::path(fileName).stem().string() + "-map.png"))
                                                         .string();
     const std::string path = ChooseExportFile(FHost.DialogOwner(), Translate("Immagine PNG (*.png)|*.png"), "png",
-                                              FHost.DefaultDialogFolder(), proposed);
+                                              FHost.DefaultDialogFolder(),
+                                              DistinctExportPath(*document, TExportTarget::Default(TExportKind::MapPng), proposed));
     if (path.empty() || !StillActive(identity)) return;
     TExportTarget target = TExportTarget::Default(TExportKind::MapPng);
     target.Path = path;
@@ -405,7 +420,7 @@ void TTilesetExportPart::ActExportMapPng()
                 if (!RunWithProgress(FHost.DialogOwner(), Translate("Esportazione della mappa…"),
                                      MapPngWork(ADocument, scale, AStaged)))
                     throw TProgressCancelled();
-            }))
+            }, remember))
             return;
         FHost.SetStatusMessage(Translate("Mappa esportata in ") + path);
         if (remember) FHost.Exports().RememberExportTarget(target, HeldSession(hold));

@@ -18,13 +18,18 @@ TFormImportReport::TFormImportReport(QWidget* AOwner, const IThemePtr& ATheme, c
 {
     const int cw = 520;
     ApplyDialogLook(this, DialogTokens(ATheme.get()), ATitle, cw);
-    SetDialogClientSize(this, cw, 344);
     auto* intro = new QLabel(QString::fromStdString(AIntroduction), this);
     intro->setWordWrap(true);
     intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    intro->setGeometry(16, 16, cw - 32, 40);
+    intro->ensurePolished();
+    // Two lines at least; a longer introduction is read whole, the rest of the window below it.
+    const int introHeight =
+        std::max(40, intro->heightForWidth(cw - 32) > 0 ? intro->heightForWidth(cw - 32) : intro->sizeHint().height());
+    const int below = introHeight - 40;
+    SetDialogClientSize(this, cw, 344 + below);
+    intro->setGeometry(16, 16, cw - 32, introHeight);
     FList = new QListWidget(this);
-    FList->setGeometry(16, 64, cw - 32, 220);
+    FList->setGeometry(16, 64 + below, cw - 32, 220);
     FList->setSelectionMode(QAbstractItemView::NoSelection);
     FList->setFocusPolicy(Qt::NoFocus);
     FList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,8 +45,8 @@ TFormImportReport::TFormImportReport(QWidget* AOwner, const IThemePtr& ATheme, c
         const QRect text = FList->fontMetrics().boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, item->text());
         item->setSizeHint(QSize(0, std::max(24, text.height() + 8)));
     }
-    if (AAsk) AddDialogButton(this, Translate("Annulla"), QRect(cw - 216, 300, 96, 28), false);
-    AddDialogButton(this, Translate(AOkCaption), QRect(cw - 112, 300, 96, 28), true);
+    if (AAsk) AddDialogButton(this, Translate("Annulla"), QRect(cw - 216, 300 + below, 96, 28), false);
+    AddDialogButton(this, Translate(AOkCaption), QRect(cw - 112, 300 + below, 96, 28), true);
 }
 
 void TFormImportReport::reject()
