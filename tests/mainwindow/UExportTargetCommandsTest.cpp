@@ -36,6 +36,8 @@
 #include <set>
 #include <string_view>
 
+#include <sys/wait.h>
+
 namespace qm {
 namespace {
 
@@ -441,9 +443,17 @@ TEST_F(ExportTargetCommands, ARelativePathTypedBeforeTheFirstSaveIsTheFolderOfTh
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).Save());
     EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
     EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
+    // The file carries the mark of the project saved in game/: the project saved as in other/
+    // asks before it replaces it.
     fs::create_directories(File("other"));
-    saveAs(File("other/level.quillmere"));
+    AnswerModals({[&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("other/level.quillmere")); },
+                  [&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "Sostituire i file esistenti?");
+                      Click(ADialog, "Sostituisci");
+                  }},
+                 [&] { FindMenuAction(*Form, "File/Salva con nome…")->trigger(); });
     EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
     EXPECT_NE(ReadBytes(File("other/level.quillmere")).find("\"path\": \"../game/godot/level.png\""), std::string::npos);
     EXPECT_FALSE(fs::exists(File("other/godot")));
 }
@@ -491,21 +501,23 @@ TEST_F(ExportTargetCommands, ATildeAtTheStartOfATargetPathIsTheHomeFolder)
         return RunCommand("cd " + ShellQuote(File("start")) + " && HOME=" + ShellQuote(AHome) + " " + cli + " export " +
                           AArguments + " --lang=it 2>&1");
     };
+    // The window wrote the file it read back as full paths: the console reads "~/tilde.png" again.
+    WriteProject(hand, {"~/tilde.png"});
     for (const std::string& file : {project, hand}) {
         SCOPED_TRACE(file);
         const TCommandResult held = console(File("home"), ShellQuote(file) + " --target=1");
-        EXPECT_EQ(held.Status, 1) << held.Output;
+        EXPECT_EQ(WEXITSTATUS(held.Status), 1) << held.Output;
         EXPECT_NE(held.Output.find(File("home/tilde.png") + " è fuori dalla cartella del progetto: non eseguito"),
                   std::string::npos) << held.Output;
         EXPECT_FALSE(fs::exists(File("home/tilde.png")));
     }
     // The home folder is the project's: the file lies inside it and is written there.
     const TCommandResult inside = console(File("game"), ShellQuote(hand));
-    EXPECT_EQ(inside.Status, 0) << inside.Output;
+    EXPECT_EQ(WEXITSTATUS(inside.Status), 0) << inside.Output;
     EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("game/tilde.png"))).Output, "4x4");
     // --out=~/out reaches the program unexpanded.
     const TCommandResult out = console(File("home"), ShellQuote(hand) + " --out=~/out");
-    EXPECT_EQ(out.Status, 0) << out.Output;
+    EXPECT_EQ(WEXITSTATUS(out.Status), 0) << out.Output;
     EXPECT_EQ(ReaderVerdict(File("home/out/tilde.png")), "");
     for (const char* folder : {"start/~", "game/~", "home/~"}) EXPECT_FALSE(fs::exists(File(folder))) << folder;
 }
