@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/UTextUtils.h"
 
@@ -49,7 +50,8 @@ void ApplyValueOption(TCliOptions& AOptions, const std::string& AArgument, const
     if (AName == "target") {
         SplitTargets(AValue, AOptions.Targets);
     } else if (AName == "out") {
-        AOptions.OutDir = AValue;
+        // "--out=~/x" reaches the program unexpanded: "~" is the home folder here, as in a shell.
+        AOptions.OutDir = ExpandHomeFolder(AValue);
     } else if (AName == "scale") {
         int64_t scale = 0;
         if (!TryParseWholeNumber(AValue, scale)) scale = 0;

@@ -671,6 +671,19 @@ bool IsDirectory(const std::string& APath)
     return !APath.empty() && ::stat(APath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// A relative target path is the project folder's: a document with no project file has none to
+// write into, and never the folder the program started in.
+bool RelativeTargetPath(const TExportTarget& ATarget)
+{
+    return !ATarget.Path.empty() && std::filesystem::path(ATarget.Path).is_relative();
+}
+
+void RefuseRelativeTargetPath(const TExportTarget& ATarget)
+{
+    if (RelativeTargetPath(ATarget))
+        throw ESpriteError(TranslateFmt("Il percorso «%s» è relativo alla cartella del progetto: salva prima il documento", ATarget.Path));
+}
+
 } // namespace
 
 TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AFolder,
@@ -687,6 +700,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             throw ESpriteError(Translate("La destinazione non ha un file d'uscita"));
         if (!ARules.OneOff && !ExportKindAllowed(ADocument, ATarget.Kind))
             throw ESpriteError(TranslateFmt("«%s» non vale per questo documento", ExportKindCaption(ATarget.Kind)));
+        if (AFolder.empty()) RefuseRelativeTargetPath(ATarget);
         std::string destination = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
         // A target's own folder missing inside the project's folder is made, as --out's is.
         if (AFolder.empty()) MakeTargetFolderInProject(ADocument.FileName(), destination);
@@ -868,6 +882,15 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
     return shared;
 }
 
+bool ExportRunRefused(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                      const std::vector<std::string>& AOpenDocumentFiles)
+{
+    if (RelativeTargetPath(ATarget)) return true;
+    const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget);
+    return !ProtectedExportFile(ADocument, predicted, AOpenDocumentFiles).empty() ||
+           !UnreplaceableExportFile(PathFolder(ATarget.Path), predicted).empty();
+}
+
 void RecordExportWrites(TSpriteDocument& ADocument, const TExportTarget& ATarget, const TWrittenFiles& AFiles)
 {
     TWrittenFiles own = AFiles;
@@ -1006,13 +1029,8 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         report.CollidingFiles.push_back(shared.Path);
         for (const int32_t output : shared.Outputs) colliding.insert(candidates[static_cast<size_t>(output)]);
     }
-    // A run that will be refused (a project file, a folder or a link where a file goes) asks
-    // nothing.
-    const auto refused = [&](const TExportTarget& ATarget) {
-        const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget);
-        return !ProtectedExportFile(ADocument, predicted, ARules.OpenDocumentFiles).empty() ||
-               !UnreplaceableExportFile(PathFolder(ATarget.Path), predicted).empty();
-    };
+    // A run that will be refused asks nothing.
+    const auto refused = [&](const TExportTarget& ATarget) { return ExportRunRefused(ADocument, ATarget, ARules.OpenDocumentFiles); };
     TExportWriteRules rules = ARules;
     // Files that other outputs of the document write otherwise: written only on a word for them.
     std::vector<int32_t> sharing;

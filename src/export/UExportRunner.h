@@ -144,6 +144,13 @@ bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, con
 std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vector<std::string>& AFiles,
                                 const std::vector<std::string>& AOpenDocumentFiles = {});
 
+// Whether a run of ATarget into its own folder is refused before it asks anything: its Path is
+// relative (typed before the document had a project file, so the folder it means is not known
+// yet: "Il percorso «%s» è relativo alla cartella del progetto: salva prima il documento"), or a
+// predicted file is protected (ProtectedExportFile) or cannot be replaced (UnreplaceableExportFile).
+bool ExportRunRefused(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
+                      const std::vector<std::string>& AOpenDocumentFiles);
+
 // Records in the document that the target has just written AFiles in its own folder without a
 // mark, with the digests of the bytes written: they, and what it wrote so before that still
 // holds those bytes (a frame of a longer animation), are its own while they hold them.

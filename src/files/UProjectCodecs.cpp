@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "files/UBase64.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/UPixelBuffer.h"
 #include "model/UTextUtils.h"
@@ -200,9 +201,11 @@ std::string MakeRelativePath(const std::string& APath, const std::string& ABaseF
 
 std::string ResolvePath(const std::string& AText, const std::string& ABaseFolder)
 {
-    if (AText.empty() || ABaseFolder.empty()) return AText;
-    const fs::path path(AText);
-    if (path.is_absolute()) return AText;
+    // "~/" is the home folder, as in a shell, never a folder of that name.
+    const std::string text = ExpandHomeFolder(AText);
+    if (text.empty() || ABaseFolder.empty()) return text;
+    const fs::path path(text);
+    if (path.is_absolute()) return text;
     std::error_code error;
     fs::path base = fs::absolute(fs::path(ABaseFolder), error);
     if (error) base = fs::path(ABaseFolder);

@@ -68,7 +68,8 @@ int32_t ParseEnumName(std::string_view AText, std::span<const std::string_view> 
 // as it is.
 std::string MakeRelativePath(const std::string& APath, const std::string& ABaseFolder);
 // A relative AText resolved against ABaseFolder ("." and ".." folded, nothing on disk
-// consulted); absolute texts and every text read without a base folder stay as stored.
+// consulted); absolute texts and every text read without a base folder stay as stored. A
+// leading "~" or "~/" is the home folder first (ExpandHomeFolder), as in a shell.
 std::string ResolvePath(const std::string& AText, const std::string& ABaseFolder);
 // True when APath, resolved as far as the disk allows (symbolic links that exist are
 // followed), does not lie inside AFolder.

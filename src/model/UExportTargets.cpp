@@ -197,6 +197,14 @@ void TExportTargets::DistinguishOutputs()
     }
 }
 
+void TExportTargets::PlaceRelativePaths(const std::string& AProjectFolder)
+{
+    if (AProjectFolder.empty()) return;
+    for (TExportTarget& target : FItems)
+        if (!target.Path.empty() && std::filesystem::path(target.Path).is_relative())
+            target.Path = (std::filesystem::path(AProjectFolder) / target.Path).lexically_normal().string();
+}
+
 int32_t TExportTargets::OutputFor(const TExportTarget& ATarget) const
 {
     const int32_t same = IndexOfSame(ATarget.Kind, ATarget.Path);

@@ -35,7 +35,7 @@ struct TPaletteCycle {
 struct TExportTarget {
     TExportKind Kind = TExportKind::Png;
     bool Enabled = true;  // run again on every save
-    std::string Path;     // output file
+    std::string Path;     // output file: absolute, or relative to the project's folder while the document has none
     int32_t Scale = 1;
     int32_t Frame = 0;  // the frame of a single-image PNG
     bool Indexed = false;
@@ -161,6 +161,9 @@ public:
     // of that kind and file name has; the others keep theirs. A list read or set again comes
     // out the same.
     void DistinguishOutputs();
+    // Every relative Path becomes the path of that name in AProjectFolder (the project file's
+    // folder, a full path); nothing changes while AProjectFolder is "".
+    void PlaceRelativePaths(const std::string& AProjectFolder);
     // The Output number ATarget takes in this list: that of the target of its kind and path
     // (which RememberExportTarget replaces), else the one it gets when it is added last.
     int32_t OutputFor(const TExportTarget& ATarget) const;

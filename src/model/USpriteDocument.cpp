@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -231,10 +232,22 @@ void TSpriteDocument::SetGrids(const TGridSettings& ASource)
     Raise(TDocumentChangeKind::Grids);
 }
 
+void TSpriteDocument::SetFileName(std::string AValue)
+{
+    FFileName = std::move(AValue);
+    FExportTargets->PlaceRelativePaths(ProjectFolder());
+}
+
+std::string TSpriteDocument::ProjectFolder() const
+{
+    return FFileName.empty() ? std::string() : std::filesystem::path(FFileName).parent_path().string();
+}
+
 void TSpriteDocument::SetExportTargets(const TExportTargets& ASource)
 {
     if (FExportTargets->SameAs(&ASource)) return;
     FExportTargets->Assign(ASource);
+    FExportTargets->PlaceRelativePaths(ProjectFolder());
     FExportTargets->DistinguishOutputs();
     Raise(TDocumentChangeKind::ExportTargets);
 }

@@ -83,9 +83,11 @@ public:
     const TDirectionSettings& Directions() const { return FDirections; }
     const TNineSlices& NineSlices() const { return FNineSlices; }
     // The project file the document was read from or is kept in (a full path), "" when it has
-    // none: its exports name it in their marks and never write over it.
+    // none: its exports name it in their marks and never write over it. A target path typed
+    // relative before the document had a file is its folder's from then on: a document with a
+    // file holds full target paths only, whenever its file or its targets are set.
     const std::string& FileName() const { return FFileName; }
-    void SetFileName(std::string AValue) { FFileName = std::move(AValue); }
+    void SetFileName(std::string AValue);
     // The project format version the document was read from; 0 when made in memory.
     int32_t LoadedFormatVersion() const { return FLoadedFormatVersion; }
     void SetLoadedFormatVersion(int32_t AValue) { FLoadedFormatVersion = AValue; }
@@ -230,6 +232,8 @@ public:
     void RestoreStructure(const TDocumentSnapshot& ASnapshot);
 
 private:
+    // The folder of FFileName; "" without a file.
+    std::string ProjectFolder() const;
     void PaletteChanged(const TIndexMap& AMap, bool ARemapped);
     void LayerChanged(TSpriteLayer& ASender);
     void AttachLayer(TSpriteLayer& ALayer);

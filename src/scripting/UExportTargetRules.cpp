@@ -3,6 +3,7 @@
 #include "export/UExportRunner.h"
 #include "export/UTargetFolder.h"
 #include "files/UFileCommands.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "model/USpriteDocument.h"
@@ -132,9 +133,13 @@ std::vector<std::string> TargetVariantItems(const TSpriteDocument& ADocument, co
 TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TExportTargetValues& AValues)
 {
     TExportTarget target = TExportTarget::Default(AValues.Entry.Kind);
-    target.Path = PathWithExtension(AValues.Path, AValues.Extension);
-    if (!target.Path.empty())
-        target.Path = fs::absolute(TargetPathInProject(target.Path, AValues.ProjectFolder)).lexically_normal().string();
+    target.Path = ExpandHomeFolder(PathWithExtension(AValues.Path, AValues.Extension));
+    if (!target.Path.empty()) {
+        // A relative path is the project folder's; before the document has one it stays
+        // relative, and the document places it in its folder once it is saved.
+        const fs::path placed = TargetPathInProject(target.Path, AValues.ProjectFolder);
+        target.Path = (placed.is_relative() && AValues.ProjectFolder.empty() ? placed : fs::absolute(placed)).lexically_normal().string();
+    }
     target.Enabled = AValues.Enabled;
     target.Scale = AValues.Scale;
     target.Frame = AValues.Frame - 1;

@@ -74,7 +74,9 @@ struct TExportTargetValues {
     std::vector<TPaletteCycle> Cycles;
     std::string ScriptParams;
 };
-// APath is made absolute against the process's current folder.
+// Path, trimmed, with the extension of the entry and a leading "~/" read as the home folder
+// (ExpandHomeFolder): an absolute path as it is; a relative one in ProjectFolder, or relative
+// as typed while the document has no project folder (the document places it once it has one).
 TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TExportTargetValues& AValues);
 
 // The targets dialog.

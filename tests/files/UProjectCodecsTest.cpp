@@ -6,6 +6,7 @@
 
 #include "files/UBase64.h"
 #include "model/UPixelBuffer.h"
+#include "support/ScopedEnv.h"
 
 namespace qm {
 namespace {
@@ -109,6 +110,17 @@ TEST(ProjectCodecs, PathsRelativeToTheProjectFolder)
     EXPECT_EQ(ResolvePath("pal/a.gpl", ""), "pal/a.gpl");
     EXPECT_EQ(ResolvePath("/abs/a.gpl", "/p"), "/abs/a.gpl");
     EXPECT_EQ(ResolvePath("", "/p"), "");
+    {
+        // "~" leads to the home folder as in a shell, stored without a base folder too; anywhere
+        // else, or before a user's name, it is a name like any other.
+        const test::TScopedEnv home("HOME", "/home/u");
+        EXPECT_EQ(ResolvePath("~/tilde.png", "/p"), "/home/u/tilde.png");
+        EXPECT_EQ(ResolvePath("~/a/../b.png", ""), "/home/u/a/../b.png");
+        EXPECT_EQ(ResolvePath("~", "/p"), "/home/u");
+        EXPECT_EQ(ResolvePath("~bob/x.png", "/p"), "/p/~bob/x.png");
+        EXPECT_EQ(ResolvePath("out/~/x.png", "/p"), "/p/out/~/x.png");
+        EXPECT_EQ(ResolvePath("~.png", "/p"), "/p/~.png");
+    }
     EXPECT_FALSE(IsPathOutsideFolder("/p/out/a.png", "/p"));
     EXPECT_TRUE(IsPathOutsideFolder("/p/../q/a.png", "/p"));
     EXPECT_TRUE(IsPathOutsideFolder("/pq/a.png", "/p"));

@@ -3,6 +3,7 @@
 
 #include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
+#include "support/ScopedEnv.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UPalettePart.h"
@@ -40,27 +41,9 @@ namespace qm {
 namespace {
 
 using test::TMainWindowTest;
+using test::TScopedEnv;
 using test::WithModal;
 namespace fs = std::filesystem;
-
-// Sets an environment variable for one scope and puts the old value back.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* AName, const std::string& AValue) : FName(AName)
-    {
-        if (const char* old = std::getenv(AName)) FOld = old;
-        ::setenv(AName, AValue.c_str(), 1);
-    }
-    ~TScopedEnv()
-    {
-        if (FOld) ::setenv(FName, FOld->c_str(), 1);
-        else ::unsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<std::string> FOld;
-};
 
 // The editor's window in a child process (a probe: the recovery probe unless named) with its own
 // settings and runtime folders, on the offscreen platform; its standard output is read through a

@@ -5,6 +5,7 @@
 
 #include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
+#include "support/ScopedEnv.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -34,6 +35,8 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+
+#include <sys/wait.h>
 
 namespace qm {
 namespace {
@@ -367,6 +370,156 @@ TEST_F(ExportTargetCommands, ARelativePathTypedForATargetIsTheProjectFoldersAndI
                                           ShellQuote(project) + " --lang=it 2>&1");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_EQ(ReaderVerdict(File("game/godot/level.tres")), "");
+}
+
+// The process's current folder for one scope: the folder the editor started in.
+class TStartFolder {
+public:
+    explicit TStartFolder(const fs::path& AFolder) : FOld(fs::current_path())
+    {
+        fs::create_directories(AFolder);
+        fs::current_path(AFolder);
+    }
+    ~TStartFolder()
+    {
+        std::error_code error;
+        fs::current_path(FOld, error);
+    }
+
+private:
+    fs::path FOld;
+};
+
+// The export-target dialog of a document never saved: "godot/level.png" typed stays relative,
+// and while the document has no folder its runs are refused with a word, never written into the
+// folder the editor started in. Saved as into game/, it is stored as typed and every save
+// writes game/godot/level.png, its folder made; undone and redone, the dialog's step keeps the
+// project's file. Saved as again into another folder, the target keeps the file it writes.
+TEST_F(ExportTargetCommands, ARelativePathTypedBeforeTheFirstSaveIsTheFolderOfTheProjectSavedAs)
+{
+    const TStartFolder start(File("start"));
+    StartForm(true);
+    OpenAnimation();
+    const std::string refusal = "Il percorso «godot/level.png» è relativo alla cartella del progetto: salva prima il documento";
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AddTarget(ADialog, "PNG", "godot/level.png");
+        ASSERT_EQ(ADialog.Targets().Count(), 1);
+        EXPECT_EQ(ADialog.Targets().GetItem(0).Path, "godot/level.png");
+        EXPECT_EQ(ADialog.List()->item(0)->text().toStdString(), "PNG   godot/level.png");
+        SelectRow(ADialog.List(), 0);
+        Click(ADialog, "Esporta ora");
+        const std::string detail = ADialog.Detail()->text().toStdString();
+        EXPECT_NE(detail.find("Non riuscita alle "), std::string::npos) << detail;
+        EXPECT_TRUE(detail.ends_with(refusal)) << detail;
+        Click(ADialog, "OK");
+    });
+    QAction* reexport = FindMenuAction(*Form, "File/Riesporta tutto");
+    ASSERT_TRUE(reexport && reexport->isEnabled());
+    reexport->trigger();
+    EXPECT_EQ(Status(), "1 export non riuscito (clic per i dettagli)");
+    EXPECT_FALSE(fs::exists(File("start/godot")));
+
+    const auto saveAs = [&](const std::string& AFileName) {
+        AnswerModals({[&](QDialog& ADialog) { AnswerFileDialog(ADialog, AFileName); }},
+                     [&] { FindMenuAction(*Form, "File/Salva con nome…")->trigger(); });
+    };
+    fs::create_directories(File("game"));
+    saveAs(File("game/level.quillmere"));
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("game/godot/level.png"))).Output, "4x4");
+    const std::string stored = ReadBytes(File("game/level.quillmere"));
+    EXPECT_NE(stored.find("\"path\": \"godot/level.png\""), std::string::npos);
+    EXPECT_EQ(stored.find("start"), std::string::npos);
+    EXPECT_FALSE(fs::exists(File("start/godot")));
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("game/godot/level.png"));
+    Form->History()->Undo();
+    EXPECT_EQ(Form->Document()->ExportTargets().Count(), 0);
+    Form->History()->Redo();
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("game/godot/level.png"));
+
+    fs::remove_all(File("game/godot"));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).Save());
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
+    // The file carries the mark of the project saved in game/: the project saved as in other/
+    // asks before it replaces it.
+    fs::create_directories(File("other"));
+    AnswerModals({[&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("other/level.quillmere")); },
+                  [&](QDialog& ADialog) {
+                      EXPECT_EQ(ADialog.windowTitle(), "Sostituire i file esistenti?");
+                      Click(ADialog, "Sostituisci");
+                  }},
+                 [&] { FindMenuAction(*Form, "File/Salva con nome…")->trigger(); });
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
+    EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
+    EXPECT_NE(ReadBytes(File("other/level.quillmere")).find("\"path\": \"../game/godot/level.png\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(File("other/godot")));
+}
+
+// "~/" at the start of a target's path is the home folder, as in a shell: typed in the dialog, in
+// a project file from elsewhere, in the console's --out. No folder named "~" is ever made: a
+// project file's "~/tilde.png" outside the project's folder waits for a word, in the window as
+// on the console, and is written where it lies inside it. A typed absolute path stays as it is.
+TEST_F(ExportTargetCommands, ATildeAtTheStartOfATargetPathIsTheHomeFolder)
+{
+    const TStartFolder start(File("start"));
+    for (const char* folder : {"home", "game", "abs"}) fs::create_directories(File(folder));
+    const TScopedEnv home("HOME", File("home"));
+    StartForm(true);
+    OpenAnimation();
+    const std::string project = File("game/level.quillmere");
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(project));
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        AddTarget(ADialog, "PNG", "~/tilde.png");
+        AddTarget(ADialog, "PNG", File("abs/level.png"));
+        Click(ADialog, "OK");
+    });
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 2);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("home/tilde.png"));
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(1).Path, File("abs/level.png"));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(project));
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("home/tilde.png"))).Output, "4x4");
+    EXPECT_EQ(ReaderVerdict(File("abs/level.png")), "");
+
+    // A project file that holds "~/tilde.png" as its path.
+    const std::string hand = File("game/hand.quillmere");
+    WriteProject(hand, {"~/tilde.png"});
+    ASSERT_NE(ReadBytes(hand).find("\"path\": \"~/tilde.png\""), std::string::npos);
+    fs::remove(File("home/tilde.png"));
+    Form->OpenFile(hand);
+    ASSERT_EQ(Form->FileName(), hand);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("home/tilde.png"));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(hand));
+    EXPECT_EQ(Status(), "Salvato in " + hand + " · 1 export fuori dalla cartella del progetto non eseguito");
+    EXPECT_FALSE(fs::exists(File("home/tilde.png")));
+
+    const std::string cli = ShellQuote(std::string(QM_BINARY_DIR) + "/QuillmereCli");
+    const auto console = [&](const std::string& AHome, const std::string& AArguments) {
+        return RunCommand("cd " + ShellQuote(File("start")) + " && HOME=" + ShellQuote(AHome) + " " + cli + " export " +
+                          AArguments + " --lang=it 2>&1");
+    };
+    // The window wrote the file it read back as full paths: the console reads "~/tilde.png" again.
+    WriteProject(hand, {"~/tilde.png"});
+    for (const std::string& file : {project, hand}) {
+        SCOPED_TRACE(file);
+        const TCommandResult held = console(File("home"), ShellQuote(file) + " --target=1");
+        EXPECT_EQ(WEXITSTATUS(held.Status), 1) << held.Output;
+        EXPECT_NE(held.Output.find(File("home/tilde.png") + " è fuori dalla cartella del progetto: non eseguito"),
+                  std::string::npos) << held.Output;
+        EXPECT_FALSE(fs::exists(File("home/tilde.png")));
+    }
+    // The home folder is the project's: the file lies inside it and is written there.
+    const TCommandResult inside = console(File("game"), ShellQuote(hand));
+    EXPECT_EQ(WEXITSTATUS(inside.Status), 0) << inside.Output;
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("game/tilde.png"))).Output, "4x4");
+    // --out=~/out reaches the program unexpanded.
+    const TCommandResult out = console(File("home"), ShellQuote(hand) + " --out=~/out");
+    EXPECT_EQ(WEXITSTATUS(out.Status), 0) << out.Output;
+    EXPECT_EQ(ReaderVerdict(File("home/out/tilde.png")), "");
+    for (const char* folder : {"start/~", "game/~", "home/~"}) EXPECT_FALSE(fs::exists(File(folder))) << folder;
 }
 
 TEST_F(ExportTargetCommands, CollisionsAreFlaggedAndAFailingFolderIsReportedWhileTheOthersRun)

@@ -349,3 +349,31 @@ TEST(SpriteDocument, IdentitiesAreUniqueAndNeverReused)
     const TSpriteDocument other(TDocumentKind::Animation, 4, 4);
     EXPECT_NE(other.Identity(), document->Identity());
 }
+
+// A target path typed relative before the document had a project file stays relative; from the
+// moment the document has one it is that file's folder's, whether the file or the targets come
+// second (a redo of the targets' step after the first save). Absolute paths stay as they are.
+TEST(SpriteDocument, ARelativeTargetPathIsTheProjectFoldersOnceTheDocumentHasAFile)
+{
+    TSpriteDocument document(TDocumentKind::Static, 4, 4);
+    const auto targets = [](std::initializer_list<const char*> APaths) {
+        TExportTargets list;
+        for (const char* path : APaths) {
+            TExportTarget target = TExportTarget::Default(TExportKind::Png);
+            target.Path = path;
+            list.Add(target);
+        }
+        return list;
+    };
+    const auto paths = [&] {
+        std::vector<std::string> result;
+        for (int32_t i = 0; i < document.ExportTargets().Count(); ++i) result.push_back(document.ExportTargets().GetItem(i).Path);
+        return result;
+    };
+    document.SetExportTargets(targets({"godot/level.png", "/abs/b.png"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"godot/level.png", "/abs/b.png"}));
+    document.SetFileName("/p/game/level.quillmere");
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/p/game/godot/level.png", "/abs/b.png"}));
+    document.SetExportTargets(targets({"./c.png", "../d.png"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"/p/game/c.png", "/p/d.png"}));
+}

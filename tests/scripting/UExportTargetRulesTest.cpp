@@ -5,6 +5,7 @@
 #include "model/UTileset.h"
 #include "scripting/UExportTargetRules.h"
 #include "scripting/UScriptExporter.h"
+#include "support/ScopedEnv.h"
 
 #include <filesystem>
 
@@ -103,7 +104,7 @@ TEST_F(ExportTargetRules, TargetReadBackFromTheRows)
     values.AnimPoints = true;
     values.VariantItems = {"a", "b", "c"};
     TExportTarget target = ExportTargetFromValues(*animation, values);
-    EXPECT_EQ(target.Path, (std::filesystem::current_path() / "rel/hero.tres").string());
+    EXPECT_EQ(target.Path, "rel/hero.tres");  // no project folder yet: as typed
     EXPECT_EQ(target.Frame, 1);
     EXPECT_EQ(target.TagName, "vanished");
     EXPECT_EQ(target.Occluders, TOccluderSource::Alpha);  // collisions stand for transparency here
@@ -119,6 +120,36 @@ TEST_F(ExportTargetRules, TargetReadBackFromTheRows)
     EXPECT_EQ(target.Script, "csv");
     EXPECT_EQ(target.ScriptParams, R"({"a":1})");
     EXPECT_EQ(target.Path, "");
+}
+
+// The file typed for a target: an absolute path as it is; a relative one in the project's
+// folder, or relative as typed while there is none (never the process's current folder); "~/"
+// the home folder, with or without a project folder.
+TEST_F(ExportTargetRules, ATypedPathIsTheProjectFoldersAndTildeIsTheHomeFolder)
+{
+    const test::TScopedEnv home("HOME", "/home/u");
+    auto sprite = MakeDocument(TDocumentKind::Static, 4, 4, 1);
+    const struct {
+        const char* typed;
+        const char* folder;
+        const char* path;
+    } cases[] = {{"godot/level.png", "", "godot/level.png"},
+                 {" ./godot/../level ", "", "level.png"},
+                 {"godot/level.png", "/p/game", "/p/game/godot/level.png"},
+                 {"../level.png", "/p/game", "/p/level.png"},
+                 {"/abs/level.png", "", "/abs/level.png"},
+                 {"/abs/level.png", "/p/game", "/abs/level.png"},
+                 {"~/tilde.png", "", "/home/u/tilde.png"},
+                 {"~/art/../tilde", "/p/game", "/home/u/tilde.png"},
+                 {"~bob/x.png", "/p/game", "/p/game/~bob/x.png"}};
+    for (const auto& c : cases) {
+        TExportTargetValues values;
+        values.Entry = {TExportKind::Png, "", ""};
+        values.Extension = ".png";
+        values.Path = c.typed;
+        values.ProjectFolder = c.folder;
+        EXPECT_EQ(ExportTargetFromValues(*sprite, values).Path, c.path) << c.typed << " in " << c.folder;
+    }
 }
 
 // A target that writes the colours of the variant shown when a one-off left it: the dialog

@@ -9,7 +9,6 @@
 #include "export/UExportFiles.h"
 #include "export/UExportProposal.h"
 #include "export/UExportRunner.h"
-#include "export/UExportStaging.h"
 #include "export/UGifWriter.h"
 #include "export/UGodotSpriteFrames.h"
 #include "export/USpriteSheet.h"
@@ -234,12 +233,10 @@ bool TExportTargetsPart::ConfirmExport(const TDocumentHold& AHold, const TExport
 bool TExportTargetsPart::ConfirmRun(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules)
 {
     // A run that would write over a project file, a file an open tab stands for, or a folder or
-    // a link bearing an output's name asks nothing: the runner refuses it.
+    // a link bearing an output's name, or into the folder of a project not saved yet, asks
+    // nothing: the runner refuses it.
     const TSpriteDocument& document = Held(AHold).Document();
-    const std::vector<std::string> predicted = ExportTargetFiles(document, ATarget);
-    if (!ProtectedExportFile(document, predicted, ARules.OpenDocumentFiles).empty() ||
-        !UnreplaceableExportFile(PathFolder(ATarget.Path), predicted).empty())
-        return true;
+    if (ExportRunRefused(document, ATarget, ARules.OpenDocumentFiles)) return true;
     // The save dialog asked nothing about the file the user named: this is the one question
     // about what the run would replace, that file included, unless it is this export's own. A
     // file another output of the document writes otherwise, there already or not, the named one
