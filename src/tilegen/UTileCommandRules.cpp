@@ -1,5 +1,8 @@
 #include "tilegen/UTileCommandRules.h"
 
+#include "model/USpriteDocument.h"
+#include "tools/UTilesetOps.h"
+
 namespace qm {
 
 TPoint TransformedCopySource(TPoint ACurrentTile)
@@ -7,9 +10,30 @@ TPoint TransformedCopySource(TPoint ACurrentTile)
     return ACurrentTile.X >= 0 && ACurrentTile.Y >= 0 ? ACurrentTile : TPoint{0, 0};
 }
 
-TPoint TransformedCopyTarget(TPoint ASource, int32_t AColumns)
+TPoint TransformedCopyTarget(const TSpriteDocument& ADocument, TPoint ASource)
 {
-    return {AColumns > 0 ? (ASource.X + 1) % AColumns : 0, ASource.Y};
+    const TSheetLayout& sheet = ADocument.Sheet();
+    if (sheet.Columns <= 0 || sheet.Rows <= 0) return ASource;
+    const TTileCellUses uses(ADocument);
+    const TTileset* tileset = ADocument.Tileset();
+    TPoint fallback = ASource;
+    const auto consider = [&](TPoint ACell) {
+        if (ACell == ASource) return false;
+        if (uses.IsFree(ACell)) return true;
+        if (fallback == ASource && (!tileset || tileset->FrameOwner(ACell.X, ACell.Y).X < 0)) fallback = ACell;
+        return false;
+    };
+    const int32_t row = ASource.Y >= 0 && ASource.Y < sheet.Rows ? ASource.Y : 0;
+    for (int32_t k = 1; k <= sheet.Columns; ++k) {
+        const TPoint cell{(ASource.X + k) % sheet.Columns, row};
+        if (cell.X >= 0 && consider(cell)) return cell;
+    }
+    for (int32_t k = 1; k < sheet.Rows; ++k)
+        for (int32_t column = 0; column < sheet.Columns; ++column) {
+            const TPoint cell{column, (row + k) % sheet.Rows};
+            if (consider(cell)) return cell;
+        }
+    return fallback;
 }
 
 } // namespace qm

@@ -51,12 +51,7 @@ std::vector<TPoint> TTileOps::DrawnTiles() const
     return cells;
 }
 
-bool TTileOps::CellIsFree(int32_t AColumn, int32_t ARow) const
-{
-    const TTileset* tileset = FDocument.Tileset();
-    if (tileset && (tileset->Tile(AColumn, ARow) || IsLaterFrame(*tileset, {AColumn, ARow}))) return false;
-    return CellIsBlank(FDocument, AColumn, ARow);
-}
+bool TTileOps::CellIsFree(int32_t AColumn, int32_t ARow) const { return TTileCellUses(FDocument).IsFree({AColumn, ARow}); }
 
 int32_t TTileOps::GenerateTiles(int32_t ASet, bool AReplace)
 {
@@ -71,8 +66,9 @@ int32_t TTileOps::GenerateTiles(int32_t ASet, bool AReplace)
     std::vector<TPeeringBits> missing;
     const std::vector<TPoint> positions = tileset.TilePositions();
     for (const TPeeringBits& target : plan.Targets) {
+        // A record left on a later frame is no tile of its own: its frame's pixels stay.
         const auto found = std::find_if(positions.begin(), positions.end(), [&](const TPoint& ACell) {
-            return TileHasBits(tileset.Tile(ACell.X, ACell.Y), ASet, mode, target);
+            return !IsLaterFrame(tileset, ACell) && TileHasBits(tileset.Tile(ACell.X, ACell.Y), ASet, mode, target);
         });
         if (found == positions.end()) {
             missing.push_back(target);
@@ -84,9 +80,10 @@ int32_t TTileOps::GenerateTiles(int32_t ASet, bool AReplace)
     }
 
     std::vector<TPoint> freeCells;
+    const TTileCellUses uses(FDocument);
     for (int32_t row = 0; row < sheet.Rows; ++row)
         for (int32_t column = 0; column < sheet.Columns; ++column)
-            if (CellIsFree(column, row)) freeCells.push_back({column, row});
+            if (uses.IsFree({column, row})) freeCells.push_back({column, row});
     TSheetLayout grown = sheet;
     if (freeCells.size() < missing.size()) {
         const int64_t lacking = static_cast<int64_t>(missing.size() - freeCells.size());

@@ -23,7 +23,7 @@ public:
 
     // The cells, row by row, that hold pixels and are not a later frame of an animated tile.
     std::vector<TPoint> DrawnTiles() const;
-    // No tile info, not a later animation frame, blank.
+    // No tile info, not a later animation frame, blank, shown by no test-map cell (TTileCellUses).
     bool CellIsFree(int32_t AColumn, int32_t ARow) const;
     // Writes the tiles that terrain set ASet lacks (and with AReplace rewrites those already
     // drawn, never a piece), growing the sheet by whole rows when free cells run out. Returns

@@ -10,6 +10,7 @@
 #include "model/USpriteDocument.h"
 #include "model/UTileMap.h"
 #include "model/UTileset.h"
+#include "tools/UTilesetOps.h"
 
 namespace qm {
 
@@ -165,17 +166,13 @@ bool FindFreeTileCell(const TSpriteDocument& ADocument, TPoint& ACell)
 {
     const TSheetLayout& sheet = ADocument.Sheet();
     if (!sheet.IsSheet()) return false;
-    const TRgbaImage picture = RenderFrame(ADocument, 0);
-    const TTileset* tileset = ADocument.Tileset();
+    const TTileCellUses uses(ADocument);
     for (int32_t r = 0; r < sheet.Rows; ++r)
-        for (int32_t c = 0; c < sheet.Columns; ++c) {
-            if (tileset && (tileset->Tile(c, r) || tileset->FrameOwner(c, r).X >= 0)) continue;
-            bool drawn = false;
-            CellPixelKey(picture, sheet.CellRect(c, r), drawn);
-            if (drawn) continue;
-            ACell = {c, r};
-            return true;
-        }
+        for (int32_t c = 0; c < sheet.Columns; ++c)
+            if (uses.IsFree({c, r})) {
+                ACell = {c, r};
+                return true;
+            }
     return false;
 }
 

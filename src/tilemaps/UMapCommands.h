@@ -41,8 +41,9 @@ TCoverageView BuildCoverageView(const TSpriteDocument& ADocument, int32_t ASet);
 // button making its own.
 void GroupRowsByWhatTheyCreate(std::vector<TTileReportRow>& ARows, const std::vector<TTileCombination>& AMissing);
 
-// The first cell in reading order with no tile info, not a later frame of an animated tile, whose
-// pixels in frame 0 are all transparent; false when there is none.
+// The first free cell in reading order (TTileCellUses::IsFree: no tile info, no later frame of an
+// animated tile, blank on every layer of frame 0, shown by no test-map cell); false when there is
+// none.
 bool FindFreeTileCell(const TSpriteDocument& ADocument, TPoint& ACell);
 
 } // namespace qm

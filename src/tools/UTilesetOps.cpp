@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "model/UHistory.h"
@@ -159,7 +158,7 @@ bool HasOtherProperties(const TTileInfo& AInfo)
     return !rest.IsDefault();
 }
 
-// "27, 1 (pixel, terreno, 2 celle della mappa di prova)".
+// "27, 1 (pixel, terreno, 2 celle della mappa di prova)", or "27, 1" when the cell holds none.
 std::string CoveredTileText(const TCoveredTile& ATile)
 {
     std::vector<std::string> parts;
@@ -170,7 +169,8 @@ std::string CoveredTileText(const TCoveredTile& ATile)
         parts.push_back(TranslatePlural("%d cella della mappa di prova", "%d celle della mappa di prova", ATile.MapCells));
     std::string what;
     for (const std::string& part : parts) what += (what.empty() ? "" : ", ") + part;
-    return std::to_string(ATile.Cell.X) + ", " + std::to_string(ATile.Cell.Y) + " (" + what + ")";
+    const std::string cell = std::to_string(ATile.Cell.X) + ", " + std::to_string(ATile.Cell.Y);
+    return what.empty() ? cell : cell + " (" + what + ")";
 }
 
 } // namespace
@@ -190,13 +190,45 @@ bool CellIsBlank(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow
     return true;
 }
 
+TTileCellUses::TTileCellUses(const TSpriteDocument& ADocument) : FDocument(ADocument)
+{
+    if (const TTileset* tileset = ADocument.Tileset())
+        for (const TMapCell& cell : tileset->Map().CellData())
+            if (!cell.IsEmpty()) ++FShown[CellKey(cell.X, cell.Y)];
+}
+
+TCoveredTile TTileCellUses::Of(TPoint ACell) const
+{
+    TCoveredTile tile;
+    tile.Cell = ACell;
+    tile.Pixels = !CellIsBlank(FDocument, ACell.X, ACell.Y);
+    if (const TTileset* tileset = FDocument.Tileset()) {
+        tile.Owner = tileset->FrameOwner(ACell.X, ACell.Y);
+        if (const TTileInfo* record = tileset->Tile(ACell.X, ACell.Y)) {
+            tile.Terrain = HasTerrain(*record);
+            tile.Properties = HasOtherProperties(*record);
+        }
+    }
+    const auto found = FShown.find(CellKey(ACell.X, ACell.Y));
+    tile.MapCells = found == FShown.end() ? 0 : found->second;
+    return tile;
+}
+
+bool TTileCellUses::IsFree(TPoint ACell) const
+{
+    const TSheetLayout& sheet = FDocument.Sheet();
+    if (ACell.X < 0 || ACell.Y < 0 || ACell.X >= sheet.Columns || ACell.Y >= sheet.Rows) return false;
+    const TTileset* tileset = FDocument.Tileset();
+    if (tileset && tileset->Tile(ACell.X, ACell.Y)) return false;
+    const TCoveredTile tile = Of(ACell);
+    return tile.Owner.X < 0 && !tile.InUse();
+}
+
 std::vector<TCoveredTile> TilesCoveredByFrames(const TSpriteDocument& ADocument, const std::vector<TFramesGrowth>& AGrowths)
 {
     const TTileset* tileset = ADocument.Tileset();
     if (!tileset) return {};
-    std::unordered_map<int64_t, int32_t> shown;  // map cells by the sheet cell they show
-    for (const TMapCell& cell : tileset->Map().CellData())
-        if (!cell.IsEmpty()) ++shown[CellKey(cell.X, cell.Y)];
+    const TTileCellUses uses(ADocument);
     std::unordered_set<int64_t> seen;
     std::vector<TCoveredTile> covered;
     for (const TFramesGrowth& growth : AGrowths) {
@@ -206,16 +238,8 @@ std::vector<TCoveredTile> TilesCoveredByFrames(const TSpriteDocument& ADocument,
         const int32_t last = growth.Tile.X + growth.Frames - 1;
         for (int32_t column = first; column <= last; ++column) {
             if (!seen.insert(CellKey(column, growth.Tile.Y)).second) continue;
-            TCoveredTile tile;
-            tile.Cell = {column, growth.Tile.Y};
+            TCoveredTile tile = uses.Of({column, growth.Tile.Y});
             tile.Owner = growth.Tile;
-            tile.Pixels = !CellIsBlank(ADocument, column, growth.Tile.Y);
-            if (const TTileInfo* record = tileset->Tile(column, growth.Tile.Y)) {
-                tile.Terrain = HasTerrain(*record);
-                tile.Properties = HasOtherProperties(*record);
-            }
-            const auto found = shown.find(CellKey(column, growth.Tile.Y));
-            tile.MapCells = found == shown.end() ? 0 : found->second;
             if (tile.InUse()) covered.push_back(tile);
         }
     }
@@ -242,6 +266,17 @@ std::string FramesSwallowQuestion(const TSpriteDocument& ADocument, const std::v
     }
     return TranslateFmt("Con l'animazione copiata %d tile coprono le tile alla loro destra, che diventano loro frame e non saranno più tile: %s. Continuare?",
                         static_cast<int32_t>(owners.size()), names);
+}
+
+std::string TileTargetQuestion(const TSpriteDocument& ADocument, TPoint ACell)
+{
+    const TCoveredTile tile = TTileCellUses(ADocument).Of(ACell);
+    if (tile.Owner.X >= 0)
+        return TranslateFmt("La cella %s è il frame %d della tile animata %d, %d: la nuova tile ne prende il posto. Continuare?",
+                            CoveredTileText(tile), tile.Cell.X - tile.Owner.X + 1, tile.Owner.X, tile.Owner.Y);
+    if (tile.InUse())
+        return TranslateFmt("La tile %s è in uso: la nuova tile la sostituisce. Continuare?", CoveredTileText(tile));
+    return {};
 }
 
 } // namespace qm

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,11 +84,12 @@ struct TFramesGrowth {
     TPoint Tile;
     int32_t Frames = 1;
 };
-// A sheet cell that tiles given more frames would newly cover as a later frame, and what of it
-// is in use: such a cell stops being a tile of its own.
+// A sheet cell and what of it is in use: for the frames question a cell that tiles given more
+// frames would newly cover as a later frame (and so stop being a tile of its own), for a command
+// that writes a tile into a cell the cell it would replace.
 struct TCoveredTile {
     TPoint Cell;
-    TPoint Owner;             // the growing tile whose frames cover it
+    TPoint Owner{-1, -1};     // the tile whose frames cover it: the growing one, or the animated one
     bool Pixels = false;      // a layer's frame-0 cel has a pixel in it (CellIsBlank)
     bool Terrain = false;     // its record names a terrain set, a centre terrain or peering bits
     bool Properties = false;  // its record holds anything else: weight, collisions, data, animation
@@ -102,6 +104,28 @@ std::vector<TCoveredTile> TilesCoveredByFrames(const TSpriteDocument& ADocument,
 // and what each holds; empty when nothing is in use. One such tile names its frame count and
 // its last column, several are counted together.
 std::string FramesSwallowQuestion(const TSpriteDocument& ADocument, const std::vector<TFramesGrowth>& AGrowths);
+
+// What the sheet cells of a document hold, read once for many cells (the test map is counted
+// when made); the document must not change while it is used.
+class TTileCellUses {
+public:
+    explicit TTileCellUses(const TSpriteDocument& ADocument);
+    // The cell's pixels, terrain, properties and test-map cells; Owner is the animated tile
+    // whose later frame it is, (-1, -1) when none.
+    TCoveredTile Of(TPoint ACell) const;
+    // A cell a tile may be written into unasked: no tile record, no later frame of an animated
+    // tile, blank in frame 0 (CellIsBlank) and shown by no test-map cell. Cells outside the sheet
+    // are not free.
+    bool IsFree(TPoint ACell) const;
+
+private:
+    const TSpriteDocument& FDocument;
+    std::map<int64_t, int32_t> FShown;  // test-map cells by the sheet cell they show
+};
+
+// The question to ask before a command writes a tile into ACell, naming a later frame of an
+// animated tile or a tile in use and what the cell holds; empty when the cell is neither.
+std::string TileTargetQuestion(const TSpriteDocument& ADocument, TPoint ACell);
 
 // The terrain edits of the user interface. Both references are borrowed and must outlive the
 // object.

@@ -9,6 +9,7 @@
 #include "MainWindowTestUtils.h"
 #include "ModalTestUtils.h"
 #include "PassingWheel.h"
+#include "QuestionKeys.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UGameDataPart.h"
@@ -393,21 +394,14 @@ TEST_F(TerrainCommands, FramesOverATerrainTileAndADrawnTileAreAskedWithKeysAndNe
         frames->setFocus(Qt::TabFocusReason);
         frames->selectAll();
         test::RealKey(Form.get(), Qt::Key_3, {}, "3");
-        std::string question, title;
-        WithModal(
-            [&](QDialog& ABox) {
-                auto& box = dynamic_cast<QMessageBox&>(ABox);
-                title = box.windowTitle().toStdString();
-                question = box.text().toStdString();
-                EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
-                for (const Qt::Key key : answer.Answer) test::RealKey(&box, key);
-            },
-            [&] {
-                test::RealKey(Form.get(), Qt::Key_Return);
-                return 0;
-            });
-        EXPECT_EQ(title, "Frame dell'animazione");
-        EXPECT_EQ(question, expected);
+        test::TQuestionSeen seen;
+        WithModal([&](QDialog& ABox) { test::AnswerQuestionWithKeys(ABox, answer.Answer, seen); },
+                  [&] {
+                      test::RealKey(Form.get(), Qt::Key_Return);
+                      return 0;
+                  });
+        EXPECT_EQ(seen.Title, "Frame dell'animazione");
+        EXPECT_EQ(seen.Text, expected);
         const TTileInfo* tile = Document->Tileset()->Tile(2, 1);
         EXPECT_EQ(tile ? tile->Frames : 1, answer.Frames);
         EXPECT_EQ(frames->value(), answer.Frames);

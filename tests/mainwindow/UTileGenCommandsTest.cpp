@@ -4,6 +4,8 @@
 
 #include "mainwindow/UFormMain.h"
 #include "MainWindowTestUtils.h"
+#include "QuestionKeys.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UClipboardPart.h"
@@ -22,6 +24,7 @@
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "tools/TilesetTestDocs.h"
+#include "tools/UTilesetOps.h"
 #include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
@@ -34,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 
@@ -168,6 +172,90 @@ TEST_F(TileGenCommands, TransformedCopyProposesTheNextCellAndShowsTheTarget)
     EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
     Form->ActUndo();
     EXPECT_EQ(TextOf(*Form->Document()), before);
+}
+
+// As a user meets it, with keys through the window system: the copy of a tile animated over
+// three cells proposes the free cell after its frames, never its frame 2; frame 2 typed in by
+// hand is named with what it holds before anything is written, keeping it preselected: Enter and
+// Escape keep the frame's pixels and write no record, Tab and Enter write the copy, which undo
+// takes back. The free cell proposed is written unasked.
+TEST_F(TileGenCommands, TransformedCopyOfAnAnimatedTileAsksBeforeWritingIntoItsFrame)
+{
+    test::TTileDoc doc(TTerrainMode::Sides, 4, 4, 6, 2);
+    doc.Draw(1, 0, 1);
+    doc.Draw(2, 0, 2);  // frame 2, drawn; frame 3 at (3, 0) stays blank
+    doc.Prepare([](TTileset& ATileset) { ATileset.EnsureTile(1, 0).SetFrames(3, 100); });
+    Open(doc.Document);
+    PressCell(1, 0, 4);
+    ASSERT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
+    const std::string before = TextOf(*Form->Document());
+    QAction* entry = Menu("Tileset/Genera/Copia trasformata…");
+    ASSERT_NE(entry, nullptr);
+    const auto frameKept = [&] {
+        EXPECT_EQ(TextOf(*Form->Document()), before);
+        EXPECT_EQ(Form->Document()->Tileset()->Tile(2, 0), nullptr);
+        EXPECT_FALSE(Form->History()->CanUndo());
+    };
+
+    const struct {
+        const char* Name;
+        std::vector<Qt::Key> Answer;
+        bool Written;
+    } answers[] = {{"Enter", {Qt::Key_Return}, false}, {"Escape", {Qt::Key_Escape}, false}, {"Tab, Enter", {Qt::Key_Tab, Qt::Key_Return}, true}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.Name);
+        int proposed = -1;
+        test::TQuestionSeen seen;
+        test::AnswerModals(
+            {[&](QDialog& ADialog) {
+                 auto* toColumn = ADialog.findChild<QSpinBox*>("ToColumn");
+                 proposed = toColumn->value();
+                 EXPECT_EQ(ADialog.findChild<QSpinBox*>("ToRow")->value(), 0);
+                 toColumn->setFocus(Qt::TabFocusReason);
+                 toColumn->selectAll();
+                 test::RealKey(&ADialog, Qt::Key_2, {}, "2");
+                 EXPECT_EQ(toColumn->value(), 2);
+                 test::RealKey(&ADialog, Qt::Key_Return);
+             },
+             [&](QDialog& ABox) { test::AnswerQuestionWithKeys(ABox, answer.Answer, seen); }},
+            [&] {
+                entry->trigger();
+                return 0;
+            });
+        EXPECT_EQ(proposed, 4);
+        EXPECT_EQ(seen.Title, "Copia trasformata");
+        EXPECT_EQ(seen.Text, "La cella 2, 0 (pixel) è il frame 2 della tile animata 1, 0: la nuova tile ne prende il posto. Continuare?");
+        if (!answer.Written) {
+            frameKept();
+            EXPECT_EQ(Form->CurrentTile(), (TPoint{1, 0}));
+            continue;
+        }
+        TTileOps(doc.Document, doc.History).CopyTransformed({1, 0}, {2, 0}, TTileTransform::Rotate90);
+        EXPECT_EQ(TextOf(*Form->Document()), TextOf(doc.Document));
+        EXPECT_NE(Form->Document()->Tileset()->Tile(2, 0), nullptr);
+        EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
+        Form->ActUndo();
+        frameKept();
+    }
+
+    // The reverse side: the free cell proposed is written with no question.
+    PressCell(1, 0, 4);
+    size_t questions = 0;
+    test::AnswerEveryModal(
+        [&](QDialog& ADialog) {
+            if (qobject_cast<QMessageBox*>(&ADialog)) {
+                ++questions;
+                test::RealKey(&ADialog, Qt::Key_Escape);
+                return;
+            }
+            test::RealKey(&ADialog, Qt::Key_Return);
+        },
+        [&] { entry->trigger(); });
+    EXPECT_EQ(questions, 0u);
+    EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
+    EXPECT_EQ(Form->CurrentTile(), (TPoint{4, 0}));
+    EXPECT_FALSE(CellIsBlank(*Form->Document(), 4, 0));
+    EXPECT_TRUE(CellIsBlank(*Form->Document(), 3, 0));
 }
 
 TEST_F(TileGenCommands, AQuarterTurnOfTallTilesIsRefusedAndTheCurrentTileStays)

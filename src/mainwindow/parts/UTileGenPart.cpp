@@ -25,6 +25,7 @@
 #include "tilegen/ui/UFormTerrainGen.h"
 #include "tilemaps/ui/UFormRpgMakerImport.h"
 #include "tilemaps/ui/UTileDialogs.h"
+#include "tools/UTilesetOps.h"
 #include "tools/UToolContext.h"
 
 namespace qm {
@@ -86,13 +87,24 @@ void TTileGenPart::ActGenerateTiles()
 void TTileGenPart::ActCopyTransformed()
 {
     if (!FHost.Document() || !FHost.Document()->IsTileset()) return;
-    const TSheetLayout& sheet = FHost.Document()->Sheet();
+    const TSheetLayout sheet = FHost.Document()->Sheet();
     TPoint source = TransformedCopySource(FHost.CurrentTile());
-    TPoint target = TransformedCopyTarget(source, sheet.Columns);
+    TPoint target = TransformedCopyTarget(*FHost.Document(), source);
     int32_t transform = 0;
+    const uint64_t identity = ActiveIdentity();
     if (!ShowTransformedCopyDialog(FHost.DialogOwner(), FHost.Theme(), sheet.Columns, sheet.Rows,
-                                   sheet.CellWidth == sheet.CellHeight, source, target, transform))
+                                   sheet.CellWidth == sheet.CellHeight, source, target, transform) ||
+        !StillActive(identity))
         return;
+    // A target picked by hand that is a later frame or a tile in use is replaced only when the
+    // user says so; keeping it is the preselected answer. Turning a tile in place replaces none.
+    FHost.PrepareCommand();
+    if (target != source) {
+        const std::string question = TileTargetQuestion(*FHost.Document(), target);
+        if (!question.empty() &&
+            (!FHost.Context() || !FHost.Context()->Ask(Translate("Copia trasformata"), question) || !StillActive(identity)))
+            return;
+    }
     const auto kind = static_cast<TTileTransform>(transform);
     if (!RunTileGeneration([&] { TTileOps(*FHost.Document(), *FHost.History()).CopyTransformed(source, target, kind); })) return;
     FHost.SetCurrentTile(target);
