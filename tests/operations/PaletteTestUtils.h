@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "algorithms/UPngTestSupport.h"
 #include "model/UHistory.h"
 #include "model/USpriteDocument.h"
 
@@ -114,25 +115,6 @@ inline std::string ReadText(const std::string& AFileName)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-struct TCommandResult {
-    int32_t Status = -1;
-    std::string Output;
-};
-
-// Runs a shell command line built by the test from its own paths; standard output only.
-inline TCommandResult RunCommand(const std::string& ACommand)
-{
-    TCommandResult result;
-    FILE* pipe = ::popen(ACommand.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 inline std::string Quoted(const std::string& APath) { return "'" + APath + "'"; }
