@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "algorithms/UCompositor.h"
 #include "export/UTiledExport.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
