@@ -4,6 +4,7 @@
 #include "model/USpriteDocument.h"
 
 #include <cstdint>
+#include <exception>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -243,11 +244,18 @@ void TSpriteDocument::RestoreStructure(const TDocumentSnapshot& ASnapshot)
         FNineSlices = ASnapshot.NineSlices();
         Raise(TDocumentChangeKind::NineSlice);
     }
-    Raise(TDocumentChangeKind::Kind);
-    Raise(TDocumentChangeKind::Layers);
-    Raise(TDocumentChangeKind::Frames);
-    Raise(TDocumentChangeKind::Tags);
-    Raise(TDocumentChangeKind::FrameData);
+    // Each change is told even when a subscriber fails on an earlier one: one that missed the
+    // frames would go on pointing past them.
+    std::exception_ptr first;
+    for (const TDocumentChangeKind kind : {TDocumentChangeKind::Kind, TDocumentChangeKind::Layers, TDocumentChangeKind::Frames,
+                                           TDocumentChangeKind::Tags, TDocumentChangeKind::FrameData}) {
+        try {
+            Raise(kind);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
 }
 
 } // namespace qm

@@ -218,23 +218,24 @@ void TToolContext::Notify(TToolContextEventKind AKind, const TRect& AArea, const
 
 void TToolContext::DocumentChanged(const TDocumentChange& AChange)
 {
+    // The layer and frame index come into the document's range first, whatever changed: one
+    // step may change the structure and the kind at once and tell them in any order (an undo
+    // of a recorded frame tells the kind before the frames), and whatever hears any of its
+    // changes, this context's own refusal check included, may read the indices.
+    const int32_t layer = std::clamp(FLayerIndex, 0, std::max(0, FDocument->LayerCount() - 1));
+    const int32_t frame = std::clamp(FFrameIndex, 0, std::max(0, FDocument->FrameCount() - 1));
+    if (layer != FLayerIndex || frame != FFrameIndex) {
+        CancelEdit();
+        const bool layerMoved = layer != FLayerIndex;
+        const bool frameMoved = frame != FFrameIndex;
+        FLayerIndex = layer;
+        FFrameIndex = frame;
+        if (layerMoved) Notify(TToolContextEventKind::Layer);
+        if (frameMoved) Notify(TToolContextEventKind::Frame);
+    }
     switch (AChange.Kind) {
     case TDocumentChangeKind::Layers:
-        DropStaleEdit();
-        if (FLayerIndex >= FDocument->LayerCount()) {
-            CancelEdit();
-            FLayerIndex = FDocument->LayerCount() - 1;
-            Notify(TToolContextEventKind::Layer);
-        }
-        break;
     case TDocumentChangeKind::Frames:
-        DropStaleEdit();
-        if (FFrameIndex >= FDocument->FrameCount()) {
-            CancelEdit();
-            FFrameIndex = FDocument->FrameCount() - 1;
-            Notify(TToolContextEventKind::Frame);
-        }
-        break;
     case TDocumentChangeKind::Pixels:
         DropStaleEdit();
         break;

@@ -4,6 +4,12 @@
 #include "model/ULocalization.h"
 #include "model/USelection.h"
 #include "model/USheetLayout.h"
+#include "model/UStructureCommand.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace qm;
 using namespace qm::test;
@@ -534,6 +540,66 @@ TEST_F(ToolContextEdit, DocumentChangesClampIndices)
     Document->DeleteFrame(1);
     EXPECT_EQ(Context.FrameIndex(), 0);
     EXPECT_EQ(EventsOf(Kind::Frame).size(), 1u);
+}
+
+// An undo that takes a recorded frame back turns the animation static again, and the document
+// tells the kind before the frames. Whoever hears any of those changes after the context (a view,
+// a listener of the context's own events, a refusal's check of its cause) reads its indices in
+// range; a listener that fails on one change keeps the context from none of the others.
+TEST_F(ToolContextEdit, EveryoneWhoHearsAStructureStepReadsIndicesInRange)
+{
+    auto picture = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 8, 8);
+    TSpriteDocument& document = *picture;
+    Context.SetDocument(nullptr);
+    int failing = 0, later = 0;
+    bool fail = false;
+    // A listener that came before the context and fails on the kind, as a faulty view would.
+    document.Subscribe(&failing, [&](TSpriteDocument&, const TDocumentChange& AChange) {
+        if (fail && AChange.Kind == TDocumentChangeKind::Kind) throw std::runtime_error("a view failed");
+    });
+    Context.SetDocument(&document);
+    std::vector<std::string> stale;
+    const auto read = [&](const char* AWho) {
+        try {
+            (void)document.Cel(Context.LayerIndex(), Context.FrameIndex());
+        } catch (const std::out_of_range& e) {
+            stale.push_back(std::string(AWho) + ": " + e.what());
+        }
+    };
+    document.Subscribe(&later, [&](TSpriteDocument&, const TDocumentChange&) { read("a later subscriber"); });
+    Context.Subscribe(&later, [&](TToolContext&, const TToolContextEvent&) { read("a listener of the context"); });
+    const auto step = [&](const char* AName, std::function<void()> AEdit) {
+        History.Execute(std::make_unique<TStructureCommand>(document, AName, std::move(AEdit)));
+    };
+    step("Registra frame", [&] {
+        document.ConvertToAnimation();
+        document.DuplicateFrame(0);
+    });
+    step("Nuovo livello", [&] { document.AddLayer("Due", -1); });
+    Context.SetFrameIndex(1);
+    Context.SetLayerIndex(1);
+    Context.ShowRefusal("refused", [&](const TToolContext&) {
+        read("a refusal's check");
+        return true;
+    });
+    for (const bool redo : {false, false, true, true, false, false}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        EXPECT_NO_THROW(redo ? History.Redo() : History.Undo());
+    }
+    EXPECT_TRUE(stale.empty()) << stale.front();
+    EXPECT_EQ(document.Kind(), TDocumentKind::Static);
+    EXPECT_EQ(Context.FrameIndex(), 0);
+    EXPECT_EQ(Context.LayerIndex(), 0);
+
+    History.Redo();
+    Context.SetFrameIndex(1);
+    fail = true;
+    EXPECT_THROW(History.Undo(), std::runtime_error);
+    EXPECT_EQ(document.FrameCount(), 1);
+    EXPECT_EQ(Context.FrameIndex(), 0) << "the context heard the frames after the failure";
+    EXPECT_TRUE(stale.empty()) << stale.front();
+    Context.Unsubscribe(&later);
+    Context.SetDocument(nullptr);
 }
 
 TEST_F(ToolContextEdit, AnEditWhoseCelMovedAwayIsDropped)
