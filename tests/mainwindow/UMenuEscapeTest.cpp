@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
@@ -61,10 +62,11 @@ protected:
     std::unique_ptr<TFormMain> Form;
 };
 
-// The recorded case: the keys on a choice button of the options bar (Tab brings them there), F10
-// opens the File menu, a tool's letter typed while the menu is open switches the tool and the bar
-// rebuilds its controls, Escape closes the menu. The window no longer remembers the old button, the
-// menu closes, and the new bar's buttons and the tool letters work.
+// The recorded case: the keys on a choice button of the options bar (Tab brings them there); F10
+// opens the File menu, whose "recent files" submenu is opened with Right and closed with Escape,
+// which leaves the keys with the File menu; a tool's letter typed then switches the tool and the
+// bar rebuilds its controls; Escape closes the menu. The window no longer remembers the old
+// button, the menu closes, and the new bar's buttons and the tool letters work.
 TEST_F(MenuEscape, AToolSwitchedWhileAMenuIsOpenLeavesNoGoneControlForEscapeToFocus)
 {
     Form->SelectToolById("pencil");
@@ -78,6 +80,12 @@ TEST_F(MenuEscape, AToolSwitchedWhileAMenuIsOpenLeavesNoGoneControlForEscapeToFo
     test::RealKey(Form.get(), Qt::Key_F10);
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 40 && !(menu->activeAction() && menu->activeAction()->menu()); ++i) test::RealKey(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction() && menu->activeAction()->menu());
+    test::RealKey(menu, Qt::Key_Right);
+    ASSERT_EQ(QApplication::activePopupWidget(), menu->activeAction()->menu());
+    test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
     test::RealKey(menu, Qt::Key_E, Qt::NoModifier, "e");
     EXPECT_EQ(ToolId(), "eraser");
     FreeRetired();
