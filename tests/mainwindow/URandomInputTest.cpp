@@ -121,7 +121,7 @@ int32_t CrashLogs(const fs::path& AFolder)
 TEST(RandomInput, TheWindowSurvivesRandomKeysClicksMenusAndDialogs)
 {
     const fs::path root = fs::temp_directory_path() / ("qm-random-input-" + std::to_string(::getpid()));
-    for (const uint32_t seed : {11u, 23u, 37u}) {
+    for (const uint32_t seed : {16u, 11u, 23u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const fs::path folder = root / std::to_string(seed);
         fs::create_directories(folder);
