@@ -13,6 +13,7 @@
 
 #include "model/ULocalization.h"
 #include "shell/ui/UFieldValues.h"
+#include "shell/ui/URetireWidget.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tools/UToolTypes.h"
 #include "views/UDockLayout.h"
@@ -108,12 +109,17 @@ void TToolOptionsBar::PlaceGroups()
 void TToolOptionsBar::Rebuild()
 {
     // The old controls leave at once but are freed at the next turn: the bar may be rebuilt while
-    // its theme is calling its subscribers, the old tool icon among them.
+    // its theme is calling its subscribers, the old tool icon among them, or from a click on one
+    // of its own buttons. A control with the focus gives it up first, so that a menu or dialog
+    // open over the window never hands it back to a control that is gone.
     const QObjectList old = FContent->children();
     for (QObject* child : old) {
-        if (auto* widget = qobject_cast<QWidget*>(child)) widget->hide();
-        child->setParent(nullptr);
-        child->deleteLater();
+        if (auto* widget = qobject_cast<QWidget*>(child)) {
+            RetireWidget(widget);
+        } else {
+            child->setParent(nullptr);
+            child->deleteLater();
+        }
     }
     FGroups.clear();
     FSeparator = nullptr;

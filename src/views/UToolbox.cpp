@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "model/ULocalization.h"
+#include "shell/ui/URetireWidget.h"
 #include "shell/ui/UThemeRemap.h"
 #include "shell/ui/UWindowChrome.h"
 #include "tools/UToolRegistry.h"
@@ -188,12 +189,9 @@ void TToolbox::BuildButtons()
 {
     FStale = false;
     FFlyoutButton = nullptr;
-    // A button may be rebuilt away while its own click is being handled: it goes at the next turn.
-    const auto drop = [](QWidget* AWidget) {
-        if (!AWidget) return;
-        AWidget->hide();
-        AWidget->deleteLater();
-    };
+    // A button may be rebuilt away while its own click is being handled: it goes at the next turn,
+    // and gives up the focus first.
+    const auto drop = [](QWidget* AWidget) { RetireWidget(AWidget); };
     for (QToolButton* button : FButtons) {
         FGroup->removeButton(button);
         drop(button);

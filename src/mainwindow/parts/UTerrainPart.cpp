@@ -10,6 +10,7 @@
 #include "shell/UTheme.h"
 #include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UFieldValues.h"
+#include "shell/ui/URetireWidget.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tilemaps/USeamCheck.h"
 #include "tilemaps/UTilesetPanelRules.h"
@@ -459,7 +460,8 @@ void TTerrainPart::RebuildDataRows()
     const std::string signature = TileDataSignature(tileset);
     if (signature == FDataSignature) return;
     FDataSignature = signature;
-    for (QWidget* child : FDataRows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+    // A row may hold the focus, or be the control whose own edit led here.
+    for (QWidget* child : FDataRows->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) RetireWidget(child);
     FDataRows->setFixedHeight(0);
     if (!tileset) return;
     int32_t index = 0;

@@ -7,6 +7,7 @@
 #include "operations/ui/UStampThumbnail.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFormChoice.h"
+#include "shell/ui/URetireWidget.h"
 #include "shell/ui/UShellOpen.h"
 
 #include <QCheckBox>
@@ -125,7 +126,7 @@ TFormStamps::TFormStamps(QWidget* AOwner, const IThemePtr& ATheme, const std::st
 
 void TFormStamps::LoadStamps(const std::string& ASelectName)
 {
-    for (TStampThumbnail* thumb : FThumbs) delete thumb;
+    for (TStampThumbnail* thumb : FThumbs) RetireWidget(thumb);
     FThumbs.clear();
     std::string listError;
     FStamps = ListStamps(FFolder, &listError);
