@@ -223,47 +223,52 @@ TCodeText::TLineRef TCodeText::MakeLine(TCodeLine AText)
 
 TCodeText::TLineRef TCodeText::EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece)
 {
-    const TCodeLine& old = AOld.Text;
-    TCodeLine text;
-    text.reserve(old.size() - (ATo - AFrom) + APiece.size());
-    text.append(old, 0, AFrom).append(APiece).append(old, ATo, TCodeLine::npos);
-    const auto comment = static_cast<size_t>(AOld.CommentAt);
+    auto line = std::make_shared<TLineData>(AOld);
+    ApplyEdit(*line, AFrom, ATo, APiece);
+    return line;
+}
+
+void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece)
+{
+    TCodeLine& text = ALine.Text;
+    text.replace(AFrom, ATo - AFrom, APiece);
+    ALine.FBracketsKnown = false;
+    const auto comment = static_cast<size_t>(ALine.CommentAt);
     const int64_t shift = static_cast<int64_t>(APiece.size()) - static_cast<int64_t>(ATo - AFrom);
+    const size_t pieceEnd = AFrom + APiece.size();
     // An edit after the start of the comment changes no name.
-    const bool inComment = comment + 2 <= AFrom;
-    if (!inComment) {
-        // The comment started inside the edited characters, or the edit makes a "--" of its own:
-        // names before or after the edit may come or go.
-        if (comment < ATo) return MakeLine(std::move(text));
-        const size_t end = std::min(AFrom + APiece.size() + 1, text.size());
-        for (size_t i = AFrom > 0 ? AFrom - 1 : 0; i + 1 < end; ++i)
-            if (text[i] == U'-' && text[i + 1] == U'-') return MakeLine(std::move(text));
+    if (comment + 2 <= AFrom) return;
+    // The comment started inside the edited characters, or the edit makes a "--" of its own:
+    // names before or after the edit may come or go, and the line is read whole.
+    bool whole = comment < ATo;
+    const size_t end = std::min(pieceEnd + 1, text.size());
+    for (size_t i = AFrom > 0 ? AFrom - 1 : 0; !whole && i + 1 < end; ++i) whole = text[i] == U'-' && text[i + 1] == U'-';
+    if (whole) {
+        const size_t found = text.find(U"--");
+        ALine.CommentAt = static_cast<int32_t>(found == TCodeLine::npos ? text.size() : found);
+        ALine.NameRuns.clear();
+        AddNameRuns(text, 0, text.size(), ALine.NameRuns);
+        FinishNames(ALine);
+        return;
     }
-    auto line = std::make_shared<TLineData>();
-    line->Text = std::move(text);
-    line->CommentAt = static_cast<int32_t>(inComment ? static_cast<int64_t>(comment) : static_cast<int64_t>(comment) + shift);
-    if (inComment) {
-        line->Names = AOld.Names;
-        line->NameBits = AOld.NameBits;
-        line->NameRuns = AOld.NameRuns;
-        return line;
-    }
-    // The names the edit can touch: the runs of name characters on both of its sides, whole.
+    ALine.CommentAt = static_cast<int32_t>(static_cast<int64_t>(comment) + shift);
+    // The names the edit can touch: the runs of name characters on both of its sides, whole
+    // (the characters before and after the edit are those of the text before it).
     size_t left = AFrom;
-    while (left > 0 && IsAsciiNameChar(old[left - 1])) --left;
-    size_t right = ATo;
-    while (right < old.size() && IsAsciiNameChar(old[right])) ++right;
-    const std::vector<TNameAt>& runs = AOld.NameRuns;
+    while (left > 0 && IsAsciiNameChar(text[left - 1])) --left;
+    size_t right = pieceEnd;
+    while (right < text.size() && IsAsciiNameChar(text[right])) ++right;
+    const size_t oldRight = ATo + (right - pieceEnd);
+    std::vector<TNameAt>& runs = ALine.NameRuns;
     const auto startsBefore = [](const TNameAt& ARun, size_t AAt) { return static_cast<size_t>(ARun.Start) < AAt; };
     const auto firstInside = std::lower_bound(runs.begin(), runs.end(), left, startsBefore);
-    const auto firstAfter = std::lower_bound(firstInside, runs.end(), right, startsBefore);
-    line->NameRuns.reserve(runs.size() + 2);
-    line->NameRuns.assign(runs.begin(), firstInside);
-    AddNameRuns(line->Text, left, static_cast<size_t>(static_cast<int64_t>(right) + shift), line->NameRuns);
-    for (auto run = firstAfter; run != runs.end(); ++run)
-        line->NameRuns.push_back({static_cast<int32_t>(run->Start + shift), run->Id});
-    FinishNames(*line);
-    return line;
+    const auto firstAfter = std::lower_bound(firstInside, runs.end(), oldRight, startsBefore);
+    for (auto run = firstAfter; run != runs.end(); ++run) run->Start = static_cast<int32_t>(run->Start + shift);
+    std::vector<TNameAt> added;
+    AddNameRuns(text, left, right, added);
+    const auto at = runs.erase(firstInside, firstAfter);
+    runs.insert(at, added.begin(), added.end());
+    FinishNames(ALine);
 }
 
 void TCodeText::CountLine(const TLineData& ALine, int32_t ADelta)
@@ -349,7 +354,17 @@ void TCodeText::PutLine(int32_t AIndex, TLineRef ALine)
 
 void TCodeText::EditLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece)
 {
-    PutLine(AIndex, EditedLine(*FLines[static_cast<size_t>(AIndex)], AFrom, ATo, APiece));
+    TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
+    if (slot.use_count() != 1) {
+        PutLine(AIndex, EditedLine(*slot, AFrom, ATo, APiece));
+        return;
+    }
+    // No undo step holds the line (the open typing step keeps the line as it was when the step
+    // began), so it changes where it is: no copy of a long line for each key.
+    auto& line = const_cast<TLineData&>(*slot);
+    CountLine(line, -1);
+    ApplyEdit(line, AFrom, ATo, APiece);
+    CountLine(line, 1);
 }
 
 // A new text starts the names afresh: no step of the history keeps an old line.

@@ -94,8 +94,8 @@ public:
         int32_t Start = 0;
         int32_t Id = 0;
     };
-    // A line and what is known about it; shared, never changed once made (its bracket counts are
-    // worked out when first asked for, and then kept).
+    // A line and what is known about it; shared, and never changed while anything but the line
+    // list holds it (its bracket counts are worked out when first asked for, and then kept).
     struct TLineData {
         TCodeLine Text;
         std::vector<int32_t> Names;  // ids of its names, each once, in the order they first appear
@@ -106,6 +106,7 @@ public:
         const std::array<TCodeBracketCounts, 3>& Brackets() const;
 
     private:
+        friend class TCodeText;
         mutable std::array<TCodeBracketCounts, 3> FBrackets{};
         mutable bool FBracketsKnown = false;
     };
@@ -216,6 +217,8 @@ private:
     // edit are read again, so typing into a long line costs no more than into a short one; an
     // edit that moves where the line's comment starts reads the whole line.
     TLineRef EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece);
+    // The same edit made on ALine where it is.
+    void ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece);
     // The names of AText that start in AFrom..ATo - 1 (AFrom as ForEachCodeName takes it), with
     // their ids, appended to ARuns; a name met for the first time gets an id.
     void AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, std::vector<TNameAt>& ARuns);
