@@ -9,6 +9,7 @@
 
 #include "CodeEditorScript.h"
 #include "scripting/UCodeEditorCore.h"
+#include "scripting/UCodeText.h"
 
 using namespace qm;
 
@@ -50,6 +51,37 @@ void BM_CodeEditorKeystrokeCore(benchmark::State& AState)
         benchmark::Counter(static_cast<double>(core.LexedLines() - lexedBefore), benchmark::Counter::kAvgIterations);
 }
 
+// The text model alone: one character typed into the middle of a line of ARange(0) characters
+// made of short names and operators, the way a long table or expression line reads, and, for
+// ARange(1) = 1, at the line's end. The run of 32 characters is undone outside the timing. The
+// cost of a key should stay the same for every length.
+void BM_CodeTextKeyInLongLine(benchmark::State& AState)
+{
+    const auto length = static_cast<size_t>(AState.range(0));
+    const bool atEnd = AState.range(1) != 0;
+    AState.SetLabel(atEnd ? "at the end" : "in the middle");
+    std::string line = "local t = {";
+    for (int i = 0; line.size() < length; ++i) line += "v" + std::to_string(i % 997) + " = f(x" + std::to_string(i) + "), ";
+    line.resize(length);
+    TCodeText text;
+    text.SetText("local a = 1\n" + line + "\nreturn a\n");
+    const TCodePos start{1, atEnd ? static_cast<int32_t>(length) : static_cast<int32_t>(length / 2)};
+    text.SetCaret(start, false);
+    const std::string keys = "name_ab(1, 2) + [x] -- more text";
+    size_t typed = 0;
+    for (auto _ : AState) {
+        text.InsertText(std::string(1, keys[typed]), true);
+        benchmark::DoNotOptimize(text.LineNameBits(1));
+        if (++typed == keys.size()) {
+            AState.PauseTiming();
+            text.Undo();
+            text.SetCaret(start, false);
+            typed = 0;
+            AState.ResumeTiming();
+        }
+    }
+}
+
 // Loading the script and lexing every line once, for comparison.
 void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 {
@@ -64,4 +96,7 @@ void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 } // namespace
 
 BENCHMARK(BM_CodeEditorKeystrokeCore)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeTextKeyInLongLine)
+    ->ArgsProduct({{100, 5700, 50000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

@@ -2,15 +2,19 @@
 // tile for every combination, each with two equally good variants): a random terrain fill, a
 // full retile of every cell, and one terrain stroke of 100 cells repainted the way the terrain
 // brush does it (back to the stroke's starting map, then the whole stroke).
+// Also the test map that an RPG Maker import paints.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
 #include "tilegen/UMapTerrain.h"
+#include "tilemaps/URpgMakerImport.h"
+#include "tilemaps/URpgMakerSheets.h"
 #include "tilemaps/UTileChecks.h"
 
 using namespace qm;
@@ -75,5 +79,28 @@ void BM_TerrainStroke100(benchmark::State& AState)
     }
 }
 BENCHMARK(BM_TerrainStroke100)->Unit(benchmark::kMicrosecond);
+
+// The test map an RPG Maker import paints into the tileset it makes: a patch of every terrain of
+// an A1 sheet (animated water, sixteen terrains) and of an A2 sheet (thirty-two floors), from
+// art with a colour in every block.
+void BM_RpgImportTestMap(benchmark::State& AState)
+{
+    const auto type = static_cast<TRpgTileType>(AState.range(0));
+    AState.SetLabel(type == TRpgTileType::A1 ? "A1" : "A2");
+    constexpr int32_t cell = 16;
+    const TPoint size = RpgSheetSize(type);
+    TRgbaImage image(size.X * cell, size.Y * cell);
+    for (int32_t y = 0; y < image.Height; ++y)
+        for (int32_t x = 0; x < image.Width; ++x)
+            image.Pixels[static_cast<size_t>(y) * static_cast<size_t>(image.Width) + static_cast<size_t>(x)] =
+                0xFF000000u | static_cast<uint32_t>((x / 8) * 40503u + (y / 8) * 9973u);
+    const TRpgTileset converted = BuildRpgTileset(image, type, cell, TRpgNames::Default());
+    const std::unique_ptr<TSpriteDocument> document = BuildRpgDocument(converted.Atlas, cell, *converted.Tileset, "bench");
+    for (auto _ : AState) {
+        BuildRpgTestMap(*document);
+        benchmark::DoNotOptimize(document->Tileset()->Map().CellData().data());
+    }
+}
+BENCHMARK(BM_RpgImportTestMap)->Arg(static_cast<int>(TRpgTileType::A1))->Arg(static_cast<int>(TRpgTileType::A2))->Unit(benchmark::kMillisecond);
 
 } // namespace

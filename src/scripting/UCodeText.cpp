@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwctype>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "model/UUtf8.h"
 
@@ -169,30 +168,107 @@ TCodeText::TCodeText()
     CountLine(*FLines.back(), 1);
 }
 
+const std::array<TCodeBracketCounts, 3>& TCodeText::TLineData::Brackets() const
+{
+    if (!FBracketsKnown) {
+        FBrackets = CountBrackets(Text);
+        FBracketsKnown = true;
+    }
+    return FBrackets;
+}
+
+void TCodeText::AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, std::vector<TNameAt>& ARuns)
+{
+    std::string name;
+    ForEachCodeName(
+        AText.substr(0, ATo),
+        [&](size_t AStart, size_t AEnd) {
+            name.clear();
+            for (size_t i = AStart; i < AEnd; ++i) name.push_back(static_cast<char>(AText[i]));
+            const auto [at, added] = FNameIds.try_emplace(name, static_cast<int32_t>(FNames.size()));
+            if (added) FNames.push_back({name});
+            ARuns.push_back({static_cast<int32_t>(AStart), at->second});
+        },
+        AFrom);
+}
+
+void TCodeText::FinishNames(TLineData& ALine)
+{
+    if (FNameMarks.size() < FNames.size()) FNameMarks.resize(FNames.size(), 0);
+    if (++FNameMark == 0) {
+        std::fill(FNameMarks.begin(), FNameMarks.end(), 0);
+        FNameMark = 1;
+    }
+    ALine.Names.clear();
+    ALine.NameBits = 0;
+    for (const TNameAt& run : ALine.NameRuns) {
+        uint32_t& mark = FNameMarks[static_cast<size_t>(run.Id)];
+        if (mark == FNameMark) continue;
+        mark = FNameMark;
+        ALine.Names.push_back(run.Id);
+        ALine.NameBits |= uint64_t{1} << (static_cast<uint32_t>(run.Id) % 64);
+    }
+}
+
 TCodeText::TLineRef TCodeText::MakeLine(TCodeLine AText)
 {
     auto line = std::make_shared<TLineData>();
     line->Text = std::move(AText);
-    line->Brackets = CountBrackets(line->Text);
-    std::unordered_set<int32_t> seen;  // only for lines of many names
-    ForEachCodeName(line->Text, [&](size_t AFrom, size_t ATo) {
-        std::string name;
-        name.reserve(ATo - AFrom);
-        for (size_t i = AFrom; i < ATo; ++i) name.push_back(static_cast<char>(line->Text[i]));
-        const auto [at, added] = FNameIds.try_emplace(name, static_cast<int32_t>(FNames.size()));
-        if (added) FNames.push_back({std::move(name)});
-        const int32_t id = at->second;
-        std::vector<int32_t>& names = line->Names;
-        if (names.size() < 16) {
-            if (std::find(names.begin(), names.end(), id) != names.end()) return;
-        } else {
-            if (seen.empty()) seen.insert(names.begin(), names.end());
-            if (!seen.insert(id).second) return;
-        }
-        names.push_back(id);
-        line->NameBits |= uint64_t{1} << (static_cast<uint32_t>(id) % 64);
-    });
+    const size_t comment = line->Text.find(U"--");
+    line->CommentAt = static_cast<int32_t>(comment == TCodeLine::npos ? line->Text.size() : comment);
+    AddNameRuns(line->Text, 0, line->Text.size(), line->NameRuns);
+    FinishNames(*line);
     return line;
+}
+
+TCodeText::TLineRef TCodeText::EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece)
+{
+    auto line = std::make_shared<TLineData>(AOld);
+    ApplyEdit(*line, AFrom, ATo, APiece);
+    return line;
+}
+
+void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece)
+{
+    TCodeLine& text = ALine.Text;
+    text.replace(AFrom, ATo - AFrom, APiece);
+    ALine.FBracketsKnown = false;
+    const auto comment = static_cast<size_t>(ALine.CommentAt);
+    const int64_t shift = static_cast<int64_t>(APiece.size()) - static_cast<int64_t>(ATo - AFrom);
+    const size_t pieceEnd = AFrom + APiece.size();
+    // An edit after the start of the comment changes no name.
+    if (comment + 2 <= AFrom) return;
+    // The comment started inside the edited characters, or the edit makes a "--" of its own:
+    // names before or after the edit may come or go, and the line is read whole.
+    bool whole = comment < ATo;
+    const size_t end = std::min(pieceEnd + 1, text.size());
+    for (size_t i = AFrom > 0 ? AFrom - 1 : 0; !whole && i + 1 < end; ++i) whole = text[i] == U'-' && text[i + 1] == U'-';
+    if (whole) {
+        const size_t found = text.find(U"--");
+        ALine.CommentAt = static_cast<int32_t>(found == TCodeLine::npos ? text.size() : found);
+        ALine.NameRuns.clear();
+        AddNameRuns(text, 0, text.size(), ALine.NameRuns);
+        FinishNames(ALine);
+        return;
+    }
+    ALine.CommentAt = static_cast<int32_t>(static_cast<int64_t>(comment) + shift);
+    // The names the edit can touch: the runs of name characters on both of its sides, whole
+    // (the characters before and after the edit are those of the text before it).
+    size_t left = AFrom;
+    while (left > 0 && IsAsciiNameChar(text[left - 1])) --left;
+    size_t right = pieceEnd;
+    while (right < text.size() && IsAsciiNameChar(text[right])) ++right;
+    const size_t oldRight = ATo + (right - pieceEnd);
+    std::vector<TNameAt>& runs = ALine.NameRuns;
+    const auto startsBefore = [](const TNameAt& ARun, size_t AAt) { return static_cast<size_t>(ARun.Start) < AAt; };
+    const auto firstInside = std::lower_bound(runs.begin(), runs.end(), left, startsBefore);
+    const auto firstAfter = std::lower_bound(firstInside, runs.end(), oldRight, startsBefore);
+    for (auto run = firstAfter; run != runs.end(); ++run) run->Start = static_cast<int32_t>(run->Start + shift);
+    std::vector<TNameAt> added;
+    AddNameRuns(text, left, right, added);
+    const auto at = runs.erase(firstInside, firstAfter);
+    runs.insert(at, added.begin(), added.end());
+    FinishNames(ALine);
 }
 
 void TCodeText::CountLine(const TLineData& ALine, int32_t ADelta)
@@ -266,13 +342,29 @@ std::string TCodeText::GetText() const
     return Utf8Of(text);
 }
 
-void TCodeText::PutLine(int32_t AIndex, TCodeLine AText)
+void TCodeText::PutLine(int32_t AIndex, TCodeLine AText) { PutLine(AIndex, MakeLine(std::move(AText))); }
+
+void TCodeText::PutLine(int32_t AIndex, TLineRef ALine)
 {
-    TLineRef line = MakeLine(std::move(AText));
     TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
     CountLine(*slot, -1);
-    CountLine(*line, 1);
-    slot = std::move(line);
+    CountLine(*ALine, 1);
+    slot = std::move(ALine);
+}
+
+void TCodeText::EditLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece)
+{
+    TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
+    if (slot.use_count() != 1) {
+        PutLine(AIndex, EditedLine(*slot, AFrom, ATo, APiece));
+        return;
+    }
+    // No undo step holds the line (the open typing step keeps the line as it was when the step
+    // began), so it changes where it is: no copy of a long line for each key.
+    auto& line = const_cast<TLineData&>(*slot);
+    CountLine(line, -1);
+    ApplyEdit(line, AFrom, ATo, APiece);
+    CountLine(line, 1);
 }
 
 // A new text starts the names afresh: no step of the history keeps an old line.
@@ -282,6 +374,8 @@ void TCodeText::LoadLines(std::u32string_view AText)
     FNames.clear();
     FNameIds.clear();
     FNamesInUse.clear();
+    FNameMarks.clear();
+    FNameMark = 0;
     FLengths.clear();
     for (TCodeLine& piece : SplitLines(AText)) {
         FLines.push_back(MakeLine(std::move(piece)));
@@ -515,6 +609,10 @@ void TCodeText::MoveDocument(bool AToEnd, bool AExtend)
 
 void TCodeText::DeleteTextRange(TCodePos A, TCodePos B)
 {
+    if (A.Line == B.Line) {
+        EditLine(A.Line, static_cast<size_t>(A.Col), static_cast<size_t>(B.Col), {});
+        return;
+    }
     TCodeLine joined = Line(A.Line).substr(0, static_cast<size_t>(A.Col));
     joined += std::u32string_view(Line(B.Line)).substr(static_cast<size_t>(B.Col));
     PutLine(A.Line, std::move(joined));
@@ -534,24 +632,20 @@ void TCodeText::InsertText(std::string_view AText, bool ATyping)
         FCaret = start;
     }
     std::vector<TCodeLine> pieces = SplitLines(text);
-    const TCodeLine& current = Line(FCaret.Line);
-    const TCodeLine head = current.substr(0, static_cast<size_t>(FCaret.Col));
-    const TCodeLine tail = current.substr(static_cast<size_t>(FCaret.Col));
+    const auto col = static_cast<size_t>(FCaret.Col);
     if (pieces.size() == 1) {
-        PutLine(FCaret.Line, head + pieces[0] + tail);
+        EditLine(FCaret.Line, col, col, pieces[0]);
         FCaret.Col += static_cast<int32_t>(pieces[0].size());
     } else {
-        PutLine(FCaret.Line, head + pieces[0]);
+        // The caret's line keeps its head and takes the first piece; the last piece takes its tail.
+        const TLineRef current = FLines[static_cast<size_t>(FCaret.Line)];
+        PutLine(FCaret.Line, EditedLine(*current, col, current->Text.size(), pieces[0]));
         std::vector<TLineRef> added;
         added.reserve(pieces.size() - 1);
-        for (size_t i = 1; i < pieces.size(); ++i) {
-            if (i + 1 == pieces.size()) pieces[i] += tail;
-            added.push_back(MakeLine(std::move(pieces[i])));
-        }
+        for (size_t i = 1; i + 1 < pieces.size(); ++i) added.push_back(MakeLine(std::move(pieces[i])));
+        added.push_back(EditedLine(*current, 0, col, pieces.back()));
         ReplaceLines(FCaret.Line + 1, 0, added);
-        const int32_t lastLength = static_cast<int32_t>(FLines[static_cast<size_t>(FCaret.Line) + added.size()]->Text.size()) -
-                                   static_cast<int32_t>(tail.size());
-        FCaret = {FCaret.Line + static_cast<int32_t>(added.size()), lastLength};
+        FCaret = {FCaret.Line + static_cast<int32_t>(added.size()), static_cast<int32_t>(pieces.back().size())};
     }
     FAnchor = FCaret;
     FPreferredCol = FCaret.Col;
@@ -585,9 +679,7 @@ void TCodeText::Backspace()
         if (IsBlank(std::u32string_view(line).substr(0, static_cast<size_t>(FCaret.Col))))
             n = FCaret.Col % 2 == 0 ? 2 : 1;
         n = std::min(n, FCaret.Col);
-        TCodeLine changed = line;
-        changed.erase(static_cast<size_t>(FCaret.Col - n), static_cast<size_t>(n));
-        PutLine(FCaret.Line, std::move(changed));
+        EditLine(FCaret.Line, static_cast<size_t>(FCaret.Col - n), static_cast<size_t>(FCaret.Col), {});
         FCaret.Col -= n;
     } else {
         NoteChange(FCaret.Line - 1, FCaret.Line);
@@ -613,9 +705,7 @@ void TCodeText::DeleteForward()
     PushUndo(TCodeEditGroup::Deleting);
     if (FCaret.Col < length) {
         NoteChange(FCaret.Line, FCaret.Line);
-        TCodeLine changed = Line(FCaret.Line);
-        changed.erase(static_cast<size_t>(FCaret.Col), 1);
-        PutLine(FCaret.Line, std::move(changed));
+        EditLine(FCaret.Line, static_cast<size_t>(FCaret.Col), static_cast<size_t>(FCaret.Col) + 1, {});
     } else {
         NoteChange(FCaret.Line, FCaret.Line + 1);
         PutLine(FCaret.Line, Line(FCaret.Line) + Line(FCaret.Line + 1));
@@ -668,7 +758,7 @@ void TCodeText::Indent()
         NoteChange(start.Line, end.Line);
         for (int32_t i = start.Line; i <= end.Line; ++i) {
             if (Line(i).empty() || (i == end.Line && end.Col == 0)) continue;
-            PutLine(i, U"  " + Line(i));
+            EditLine(i, 0, 0, U"  ");
         }
         FAnchor = {start.Line, 0};
         FCaret = {end.Line, end.Col == 0 ? 0 : LineLength(end.Line)};
@@ -691,7 +781,7 @@ void TCodeText::Outdent()
     for (int32_t i = first; i <= last; ++i) {
         const int32_t k = std::min<int32_t>(2, static_cast<int32_t>(LeadingIndentLength(Line(i))));
         if (k == 0) continue;
-        PutLine(i, Line(i).substr(static_cast<size_t>(k)));
+        EditLine(i, 0, static_cast<size_t>(k), {});
         if (i == FCaret.Line) removedOnCaretLine = k;
     }
     if (!selected) {
@@ -731,9 +821,7 @@ void TCodeText::ToggleComment()
             if (!rest.empty() && rest.front() == U' ') rest.remove_prefix(1);
             PutLine(i, TCodeLine(line.substr(0, LeadingIndentLength(line))) + TCodeLine(rest));
         } else {
-            TCodeLine changed(line);
-            changed.insert(minIndent, U"-- ");
-            PutLine(i, std::move(changed));
+            EditLine(i, minIndent, minIndent, U"-- ");
         }
     }
     FCaret = ClampPos(FCaret);
@@ -829,7 +917,7 @@ bool TCodeText::MatchingBracket(TCodePos& ABracket, TCodePos& AMatch) const
         };
         if (scan(FCaret.Line, col)) return true;
         for (int32_t l = FCaret.Line + (forwards ? 1 : -1); l >= 0 && l < GetLineCount(); l += forwards ? 1 : -1) {
-            const TCodeBracketCounts& counts = FLines[static_cast<size_t>(l)]->Brackets[kind];
+            const TCodeBracketCounts& counts = FLines[static_cast<size_t>(l)]->Brackets()[kind];
             if (depth + (forwards ? counts.LowFromLeft : counts.LowFromRight) > 0) {
                 depth += forwards ? counts.Net : -counts.Net;
                 continue;

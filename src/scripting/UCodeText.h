@@ -37,11 +37,12 @@ inline bool IsAsciiNameChar(char32_t C)
 
 // Calls AVisit(start, end) for each name of a line, left to right: a run of ASCII letters, digits
 // and "_" of two or more characters that starts with no digit, does not follow "." or ":" and
-// stands before the line's "--". Strings are not skipped.
+// stands before the line's "--". Strings are not skipped. AFrom, when given, must be the start
+// of a run or stand after a character that is no name character: the names from there on.
 template <typename TVisit>
-void ForEachCodeName(std::u32string_view ALine, TVisit&& AVisit)
+void ForEachCodeName(std::u32string_view ALine, TVisit&& AVisit, size_t AFrom = 0)
 {
-    size_t i = 0;
+    size_t i = AFrom;
     while (i < ALine.size()) {
         const char32_t c = ALine[i];
         if (c == U'-' && i + 1 < ALine.size() && ALine[i + 1] == U'-') break;
@@ -88,12 +89,26 @@ struct TCodeBracketCounts {
 
 class TCodeText {
 public:
-    // A line and what is known about it; shared, never changed once made.
+    // A name of a line: where it starts and its id.
+    struct TNameAt {
+        int32_t Start = 0;
+        int32_t Id = 0;
+    };
+    // A line and what is known about it; shared, and never changed while anything but the line
+    // list holds it (its bracket counts are worked out when first asked for, and then kept).
     struct TLineData {
         TCodeLine Text;
-        std::array<TCodeBracketCounts, 3> Brackets;  // "()", "[]", "{}"
         std::vector<int32_t> Names;  // ids of its names, each once, in the order they first appear
         uint64_t NameBits = 0;       // bit (id % 64) of each of them
+        std::vector<TNameAt> NameRuns;  // every name where it stands, left to right
+        int32_t CommentAt = 0;          // where the line's first "--" starts; the length for none
+        // "()", "[]", "{}"
+        const std::array<TCodeBracketCounts, 3>& Brackets() const;
+
+    private:
+        friend class TCodeText;
+        mutable std::array<TCodeBracketCounts, 3> FBrackets{};
+        mutable bool FBracketsKnown = false;
     };
     using TLineRef = std::shared_ptr<const TLineData>;
     using TChangeEvent = std::function<void(TCodeText& ASender)>;
@@ -198,9 +213,23 @@ private:
     const TCodeLine& Line(int32_t AIndex) const { return FLines[static_cast<size_t>(AIndex)]->Text; }
     int32_t LineLength(int32_t AIndex) const { return static_cast<int32_t>(Line(AIndex).size()); }
     TLineRef MakeLine(TCodeLine AText);
+    // AOld with the characters AFrom..ATo - 1 replaced by APiece. Only the names around the
+    // edit are read again, so typing into a long line costs no more than into a short one; an
+    // edit that moves where the line's comment starts reads the whole line.
+    TLineRef EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece);
+    // The same edit made on ALine where it is.
+    void ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece);
+    // The names of AText that start in AFrom..ATo - 1 (AFrom as ForEachCodeName takes it), with
+    // their ids, appended to ARuns; a name met for the first time gets an id.
+    void AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, std::vector<TNameAt>& ARuns);
+    // Names and NameBits from NameRuns.
+    void FinishNames(TLineData& ALine);
     // Every change of the line list passes here, so the name and length counts stay true.
     void ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines);
     void PutLine(int32_t AIndex, TCodeLine AText);
+    void PutLine(int32_t AIndex, TLineRef ALine);
+    // Line AIndex with its characters AFrom..ATo - 1 replaced by APiece.
+    void EditLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece);
     void CountLine(const TLineData& ALine, int32_t ADelta);
     void LoadLines(std::u32string_view AText);
     TCodePos ClampPos(TCodePos P) const;
@@ -222,6 +251,9 @@ private:
     std::vector<TName> FNames;
     std::unordered_map<std::string, int32_t> FNameIds;
     std::vector<int32_t> FNamesInUse;
+    // Per name id, the mark of the last line whose names were gathered (FinishNames).
+    std::vector<uint32_t> FNameMarks;
+    uint32_t FNameMark = 0;
     std::map<int32_t, int32_t> FLengths;  // line length: how many lines have it
     TCodeEditGroup FGroup = TCodeEditGroup::None;
     int32_t FVersion = 0;

@@ -1,7 +1,9 @@
 #include "scripting/ULuaLexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string_view>
 
 namespace qm {
 
@@ -12,7 +14,13 @@ bool IsDigit(char32_t C) { return C >= U'0' && C <= U'9'; }
 bool IsHexDigit(char32_t C) { return IsDigit(C) || (C >= U'a' && C <= U'f') || (C >= U'A' && C <= U'F'); }
 bool IsWordStart(char32_t C) { return (C >= U'a' && C <= U'z') || (C >= U'A' && C <= U'Z') || C == U'_'; }
 bool IsWordChar(char32_t C) { return IsWordStart(C) || IsDigit(C); }
-bool IsOperatorChar(char32_t C) { return C < 256 && std::u32string_view(U"#%&()*+,-./:;<=>[]^{|}~").find(C) != std::u32string_view::npos; }
+// A table, as the lexer asks it of nearly every character of a line on every key.
+constexpr std::array<bool, 128> kOperatorChars = [] {
+    std::array<bool, 128> table{};
+    for (const char c : std::string_view("#%&()*+,-./:;<=>[]^{|}~")) table[static_cast<size_t>(c)] = true;
+    return table;
+}();
+bool IsOperatorChar(char32_t C) { return C < 128 && kOperatorChars[C]; }
 
 class TLineScanner {
 public:

@@ -99,6 +99,18 @@ std::string CommandPathText(const TActionInfo& AInfo, const std::string& ACurren
     return Join(DisplayedPieces(AInfo, ACurrentCaption), 0);
 }
 
+std::string CarriedName(const TActionInfo& AInfo, const std::string& ACurrentCaption)
+{
+    const size_t slash = AInfo.Id.rfind('/');
+    const std::string fixed = CleanActionCaption(MenuCaptionText(AInfo.Id.substr(slash == std::string::npos ? 0 : slash + 1)));
+    const std::string current = CleanActionCaption(ACurrentCaption);
+    if (fixed.empty() || current.size() <= fixed.size() || !current.starts_with(fixed)) return {};
+    size_t from = fixed.size();
+    if (current[from] != ' ' && current[from] != ':') return {};
+    while (from < current.size() && (current[from] == ' ' || current[from] == ':')) ++from;
+    return current.substr(from);
+}
+
 std::string MenuCaptionText(const std::string& ASource)
 {
     const std::string inMenu = TranslateWithContext("menu", ASource);
@@ -234,7 +246,7 @@ std::vector<TCommandItem> CommandSearchItems(const std::vector<TActionInfo>& AIn
         if (static_cast<int>(i) == ASkip) continue;
         items.push_back(TCommandItem{CommandPathText(AInfos[i], ACurrentCaptions[i]), AInfos[i].Id,
                                      ACurrent[i] ? AText(ACurrent[i]) : std::string(), AEnabled[i],
-                                     static_cast<int>(i)});
+                                     static_cast<int>(i), CarriedName(AInfos[i], ACurrentCaptions[i])});
     }
     const std::string tools = Translate("Strumenti") + kPathSeparator;
     for (size_t i = 0; i < ATools.size(); ++i) {

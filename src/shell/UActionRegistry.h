@@ -32,6 +32,9 @@ std::string CleanActionCaption(const std::string& ACaption);
 std::string TranslateMenuPiece(const std::string& APiece);
 // The entry's translated path with its last piece replaced by the cleaned current caption.
 std::string CommandPathText(const TActionInfo& AInfo, const std::string& ACurrentCaption);
+// What a current caption adds to the entry's own caption: the name of another command, as
+// "Ripeti Copia trasformata" carries "Copia trasformata"; empty when it adds nothing.
+std::string CarriedName(const TActionInfo& AInfo, const std::string& ACurrentCaption);
 // A menu command's own caption in the current language, from its Italian source: a word that
 // means one thing in a menu and another elsewhere is looked up in the menu's sense first
 // ("Annulla" is Undo there, not a dialog's Cancel).

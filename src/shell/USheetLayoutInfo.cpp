@@ -7,7 +7,8 @@
 
 namespace qm {
 
-TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount, bool ATiles)
+TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, const TSheetLayout& AOld,
+                                   bool ATiles)
 {
     int32_t rows = AFields.Rows;
     if (AFrameCount >= 1) {
@@ -28,9 +29,16 @@ TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AF
                                            height, count)
                          : TranslatePlural("Foglio di %d × %d px · %d cella", "Foglio di %d × %d px · %d celle", count,
                                            width, height, count);
-    if (AFrameCount < 1 && count < AOldCount)
-        result.Info += "\n" + (ATiles ? TranslateFmt("Le tile oltre la %d si perdono", count)
-                                      : TranslateFmt("Le celle oltre la %d si perdono", count));
+    if (AFrameCount >= 1) return result;
+    // A tileset keeps each tile in its column and row, so what goes is what lies outside the
+    // new grid; other sheets keep their cells in reading order, so what goes is the end.
+    if (ATiles) {
+        if (result.Layout.Columns < AOld.Columns || result.Layout.Rows < AOld.Rows)
+            result.Info += "\n" + TranslateFmt("Le tile fuori dalle %d × %d celle in alto a sinistra si perdono",
+                                               result.Layout.Columns, result.Layout.Rows);
+    } else if (count < AOld.Count()) {
+        result.Info += "\n" + TranslateFmt("Le celle oltre la %d si perdono", count);
+    }
     return result;
 }
 

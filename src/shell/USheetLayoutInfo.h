@@ -24,9 +24,10 @@ struct TSheetLayoutCheck {
 constexpr int32_t MaxSheetSide = 4096;
 
 // AFrameCount >= 1 arranges that many frames: the rows become ceiling(frames / columns). Without
-// frames (0) a layout of fewer cells than AOldCount adds the line about the cells that are lost.
-// ATiles speaks of the cells of a tileset's atlas as tiles.
-TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, int32_t AOldCount,
+// frames (0) a layout that loses cells of AOld, the layout the sheet has now, adds a line about
+// them: the cells past the new count in reading order, or with ATiles (the atlas of a tileset,
+// whose tiles keep their column and row) the tiles outside the new columns and rows.
+TSheetLayoutCheck CheckSheetLayout(const TSheetLayoutFields& AFields, int32_t AFrameCount, const TSheetLayout& AOld,
                                    bool ATiles = false);
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "tilegen/UMapTerrain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -22,13 +23,14 @@ void CheckTerrainIndex(int32_t ATerrain)
         throw ESpriteError(TranslateFmt("Un set di terreni può avere al massimo %d terreni", kMaxTerrainsPerSet));
 }
 
-// Chooses the tiles of the marked cells again. A cell whose choice is empty is emptied only when
-// it was painted: tiles laid by hand next to a painted area, or of another set, survive.
+// Chooses the tiles of the marked cells again, all of them inside AArea. A cell whose choice is
+// empty is emptied only when it was painted: tiles laid by hand next to a painted area, or of
+// another set, survive.
 void RetileCells(TTileMap& AMap, const TSetView& AView, TAutotiler& AAutotiler, const std::vector<bool>& ACells,
-                 const std::vector<bool>& APainted)
+                 const std::vector<bool>& APainted, const TRect& AArea)
 {
-    for (int32_t y = 0; y < AMap.Height(); ++y)
-        for (int32_t x = 0; x < AMap.Width(); ++x) {
+    for (int32_t y = AArea.Top; y < AArea.Bottom; ++y)
+        for (int32_t x = AArea.Left; x < AArea.Right; ++x) {
             const size_t index = static_cast<size_t>(y) * static_cast<size_t>(AMap.Width()) + static_cast<size_t>(x);
             if (!ACells[index]) continue;
             int32_t center = -1;
@@ -104,15 +106,26 @@ void PaintMapTerrain(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, int
                      const std::vector<TPoint>& ACells, bool AIsolated)
 {
     if (!ATileset || ASet < 0 || ASet >= SetCount(*ATileset) || ACells.empty()) return;
+    TAutotiler autotiler(ATileset, ASet);
+    PaintMapTerrain(AMap, ATileset, ASet, ATerrain, ACells, AIsolated, autotiler);
+}
+
+void PaintMapTerrain(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, int32_t ATerrain,
+                     const std::vector<TPoint>& ACells, bool AIsolated, TAutotiler& AAutotiler)
+{
+    if (!ATileset || ASet < 0 || ASet >= SetCount(*ATileset) || ACells.empty()) return;
     const int32_t value = MapTerrainValue(ASet, ATerrain);
     TSetView view = MakeSetView(AMap, *ATileset, ASet);
-    TAutotiler autotiler(ATileset, ASet);
     const int32_t w = AMap.Width();
     const size_t cellCount = static_cast<size_t>(w) * static_cast<size_t>(AMap.Height());
     std::vector<bool> retile(cellCount, false);
     std::vector<bool> painted(cellCount, false);
+    // The cells marked to retile lie in this rectangle, so the retiling reads no others.
+    TRect area{AMap.Width(), AMap.Height(), 0, 0};
     const auto mark = [&](std::vector<bool>& ATarget, int32_t X, int32_t Y) {
-        if (AMap.InBounds(X, Y)) ATarget[static_cast<size_t>(Y) * static_cast<size_t>(w) + static_cast<size_t>(X)] = true;
+        if (!AMap.InBounds(X, Y)) return;
+        ATarget[static_cast<size_t>(Y) * static_cast<size_t>(w) + static_cast<size_t>(X)] = true;
+        area = {std::min(area.Left, X), std::min(area.Top, Y), std::max(area.Right, X + 1), std::max(area.Bottom, Y + 1)};
     };
 
     if (view.Mode == TTerrainMode::Corners) {
@@ -138,7 +151,7 @@ void PaintMapTerrain(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, int
             }
         }
     }
-    RetileCells(AMap, view, autotiler, retile, painted);
+    RetileCells(AMap, view, AAutotiler, retile, painted, area);
 }
 
 double FillNoise(int32_t X, int32_t Y, uint32_t ASeed)
@@ -181,7 +194,8 @@ void FillMapWithTerrains(TTileMap& AMap, const TTileset* ATileset, int32_t ASet,
         }
     TAutotiler autotiler(ATileset, ASet);
     const size_t cellCount = static_cast<size_t>(AMap.Width()) * static_cast<size_t>(AMap.Height());
-    RetileCells(AMap, view, autotiler, std::vector<bool>(cellCount, true), std::vector<bool>(cellCount, false));
+    RetileCells(AMap, view, autotiler, std::vector<bool>(cellCount, true), std::vector<bool>(cellCount, false),
+                {0, 0, AMap.Width(), AMap.Height()});
 }
 
 std::vector<bool> MissingTileCells(const TTileMap& AMap, const TTileset* ATileset)

@@ -17,6 +17,8 @@
 
 namespace qm {
 
+class TAutotiler;
+
 // The stored reference of a terrain: ASet * 256 + ATerrain, -1 for a negative terrain. Raises
 // ESpriteError for a terrain index of 256 or more.
 int32_t MapTerrainValue(int32_t ASet, int32_t ATerrain);
@@ -46,6 +48,10 @@ TSetView MakeSetView(const TTileMap& AMap, const TTileset& ATileset, int32_t ASe
 // invalid set or no cells.
 void PaintMapTerrain(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, int32_t ATerrain,
                      const std::vector<TPoint>& ACells, bool AIsolated);
+// The same with an autotiler the caller made for ATileset and ASet and keeps over many paints
+// (it depends on the tileset alone, never on the map).
+void PaintMapTerrain(TTileMap& AMap, const TTileset* ATileset, int32_t ASet, int32_t ATerrain,
+                     const std::vector<TPoint>& ACells, bool AIsolated, TAutotiler& AAutotiler);
 // Clears the map, sets its seed and lays the set's terrains out as smooth value noise, then
 // chooses every tile. Nothing happens for a null tileset, an invalid set or a set without
 // terrains.

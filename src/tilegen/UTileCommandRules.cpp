@@ -15,14 +15,7 @@ TPoint TransformedCopyTarget(const TSpriteDocument& ADocument, TPoint ASource)
     const TSheetLayout& sheet = ADocument.Sheet();
     if (sheet.Columns <= 0 || sheet.Rows <= 0) return ASource;
     const TTileCellUses uses(ADocument);
-    const TTileset* tileset = ADocument.Tileset();
-    TPoint fallback = ASource;
-    const auto consider = [&](TPoint ACell) {
-        if (ACell == ASource) return false;
-        if (uses.IsFree(ACell)) return true;
-        if (fallback == ASource && (!tileset || tileset->FrameOwner(ACell.X, ACell.Y).X < 0)) fallback = ACell;
-        return false;
-    };
+    const auto consider = [&](TPoint ACell) { return ACell != ASource && uses.IsFree(ACell); };
     const int32_t row = ASource.Y >= 0 && ASource.Y < sheet.Rows ? ASource.Y : 0;
     for (int32_t k = 1; k <= sheet.Columns; ++k) {
         const TPoint cell{(ASource.X + k) % sheet.Columns, row};
@@ -33,7 +26,7 @@ TPoint TransformedCopyTarget(const TSpriteDocument& ADocument, TPoint ASource)
             const TPoint cell{column, (row + k) % sheet.Rows};
             if (consider(cell)) return cell;
         }
-    return fallback;
+    return ASource;
 }
 
 } // namespace qm

@@ -13,8 +13,8 @@ class TSpriteDocument;
 TPoint TransformedCopySource(TPoint ACurrentTile);
 // The copy's target: the first free cell (TTileCellUses::IsFree) from the next column of the
 // source's row on, wrapping to column 0 after the last, then the following rows in reading order,
-// wrapping to row 0. Without a free cell the first in that order that is no later frame of an
-// animated tile (writing there asks first), and without one of those the source itself.
+// wrapping to row 0. Without a free cell the source itself: the tile turned in place, which
+// drops nothing (an animated tile keeps its frames), so the proposal never needs a question.
 TPoint TransformedCopyTarget(const TSpriteDocument& ADocument, TPoint ASource);
 
 } // namespace qm

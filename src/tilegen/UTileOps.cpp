@@ -141,15 +141,25 @@ void TTileOps::CopyTransformed(TPoint AFrom, TPoint ATo, TTileTransform ATransfo
         throw ESpriteError(Translate("Le rotazioni di 90° vogliono tile quadrate"));
     if (!InSheet(sheet, AFrom) || !InSheet(sheet, ATo)) throw ESpriteError(Translate("La tile è fuori dal tileset"));
 
+    // A tile turned in place stays the tile it was: an animated one keeps its frames and their
+    // durations, and each frame's cell (those inside the sheet) is turned with it. A copy into
+    // another cell is the picture of frame 0 alone: one frame of 100 ms.
+    const bool inPlace = AFrom == ATo;
+    int32_t cells = 1;
+    if (const TTileInfo* source = FDocument.Tileset()->Tile(AFrom.X, AFrom.Y); source && inPlace)
+        cells = std::clamp(source->Frames, 1, sheet.Columns - AFrom.X);
+
     FHistory.Execute(std::make_unique<TStructureCommand>(FDocument, Translate("Copia trasformata"), [=, this]() {
-        const TRect from = sheet.CellRect(AFrom.X, AFrom.Y);
-        const TRect to = sheet.CellRect(ATo.X, ATo.Y);
-        for (int32_t layer = 0; layer < FDocument.LayerCount(); ++layer) {
-            TPixelBuffer& cel = FDocument.Cel(layer, 0);
-            const std::unique_ptr<TPixelBuffer> piece = cel.CopyRect(from);
-            if (!piece) continue;
-            cel.Paste(*TransformTileBuffer(*piece, ATransform), to.Left, to.Top, false);
-            FDocument.NotifyPixelsChanged(layer, 0, to);
+        for (int32_t k = 0; k < cells; ++k) {
+            const TRect from = sheet.CellRect(AFrom.X + k, AFrom.Y);
+            const TRect to = sheet.CellRect(ATo.X + k, ATo.Y);
+            for (int32_t layer = 0; layer < FDocument.LayerCount(); ++layer) {
+                TPixelBuffer& cel = FDocument.Cel(layer, 0);
+                const std::unique_ptr<TPixelBuffer> piece = cel.CopyRect(from);
+                if (!piece) continue;
+                cel.Paste(*TransformTileBuffer(*piece, ATransform), to.Left, to.Top, false);
+                FDocument.NotifyPixelsChanged(layer, 0, to);
+            }
         }
         auto copy = FDocument.Tileset()->Clone();
         if (const TTileInfo* source = copy->Tile(AFrom.X, AFrom.Y)) {
@@ -157,8 +167,10 @@ void TTileOps::CopyTransformed(TPoint AFrom, TPoint ATo, TTileTransform ATransfo
             auto turned = source->Clone();
             turned->Bits = TransformPeeringBits(turned->Bits, ATransform);
             turned->Collisions = TransformCollisions(turned->Collisions, sheet.CellWidth, sheet.CellHeight, ATransform);
-            turned->SetFrames(1, 100);
-            turned->Durations = {100};
+            if (!inPlace) {
+                turned->SetFrames(1, 100);
+                turned->Durations = {100};
+            }
             copy->EnsureTile(ATo.X, ATo.Y).Assign(*turned);
         } else {
             copy->RemoveTile(ATo.X, ATo.Y);

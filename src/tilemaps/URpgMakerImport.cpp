@@ -96,13 +96,15 @@ int32_t TerrainCount(const TTileset& ATileset)
 }
 
 // Cells of the 5 x 5 patch, row by row, that the hash picks, each painted with the terrain so
-// that its neighbours are tiled again.
-void PaintTestPatch(TTileset& ATileset, int32_t ASet, int32_t ATerrain, int32_t ALeft, int32_t ATop)
+// that its neighbours are tiled again; AAutotiler is the set's, made once for all its patches.
+void PaintTestPatch(TTileset& ATileset, int32_t ASet, int32_t ATerrain, int32_t ALeft, int32_t ATop,
+                    TAutotiler& AAutotiler)
 {
     TTileMap& map = ATileset.Map();
     for (int32_t y = ATop; y < ATop + 5; ++y)
         for (int32_t x = ALeft; x < ALeft + 5; ++x)
-            if (AutotileRandom(x, y, 7) < 0.8) PaintMapTerrain(map, &ATileset, ASet, ATerrain, {{x, y}}, false);
+            if (AutotileRandom(x, y, 7) < 0.8)
+                PaintMapTerrain(map, &ATileset, ASet, ATerrain, {{x, y}}, false, AAutotiler);
 }
 
 // The kind under which the folder's export record keeps what the import wrote; no export kind
@@ -396,10 +398,12 @@ void BuildRpgTestMap(TSpriteDocument& ADocument)
     map.Clear();
     map.SetSeed(1);
     int32_t t = 0;
-    for (int32_t set = 0; set < static_cast<int32_t>(tileset->TerrainSets().size()); ++set)
+    for (int32_t set = 0; set < static_cast<int32_t>(tileset->TerrainSets().size()); ++set) {
+        TAutotiler autotiler(tileset.get(), set);
         for (int32_t terrain = 0; terrain < static_cast<int32_t>(tileset->TerrainSets()[set]->Terrains().size());
              ++terrain, ++t)
-            PaintTestPatch(*tileset, set, terrain, 6 * (t % 8), 6 * (t / 8));
+            PaintTestPatch(*tileset, set, terrain, 6 * (t % 8), 6 * (t / 8), autotiler);
+    }
     ADocument.SetTileset(tileset.get());
 }
 

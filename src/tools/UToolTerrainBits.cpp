@@ -98,6 +98,13 @@ void TTerrainBitsTool::ApplyAt(const TToolPointer& P)
     if (set < 0 || set >= static_cast<int32_t>(tileset->TerrainSets().size())) return;
     if (bit && !TerrainModeUsesBit(tileset->TerrainSets()[static_cast<size_t>(set)]->Mode(), *bit)) return;
     const int32_t terrain = FButton == TPointerButton::Primary ? FContext.Terrain() : -1;
+    // A later frame of an animated tile shows its tile's picture: exports and the autotiler take
+    // no bits from it, so none are written there (a left-over record may still be cleared).
+    if (const TPoint owner = tileset->FrameOwner(cell.X, cell.Y); owner.X >= 0 && terrain >= 0) {
+        FContext.ShowStatus(TranslateFmt("La cella %d, %d è il frame %d della tile animata %d, %d: un frame non ha bit di terreno propri",
+                                         cell.X, cell.Y, cell.X - owner.X + 1, owner.X, owner.Y));
+        return;
+    }
 
     TTileInfo* info = tileset->Tile(cell.X, cell.Y);
     if (!info || info->TerrainSet != set) {

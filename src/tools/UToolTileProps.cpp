@@ -79,6 +79,13 @@ void TTilePropsTool::ApplyAt(const TToolPointer& P)
     TPoint cell;
     if (!sheet.CellAt(P.X, P.Y, cell.X, cell.Y)) return;
     if (cell == FSource || std::find(FDone.begin(), FDone.end(), cell) != FDone.end()) return;
+    // A later frame of an animated tile (as the drag has left the animations so far) shows its
+    // tile's picture: exports and the autotiler read no record there, so none is written.
+    if (const TPoint owner = tileset->FrameOwner(cell.X, cell.Y); owner.X >= 0) {
+        FContext.ShowStatus(TranslateFmt("La cella %d, %d è il frame %d della tile animata %d, %d: un frame non ha proprietà proprie",
+                                         cell.X, cell.Y, cell.X - owner.X + 1, owner.X, owner.Y));
+        return;
+    }
     FDone.push_back(cell);
 
     // Read from the document, not the copy: an empty source resets the chosen properties.

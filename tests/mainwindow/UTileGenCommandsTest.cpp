@@ -174,6 +174,110 @@ TEST_F(TileGenCommands, TransformedCopyProposesTheNextCellAndShowsTheTarget)
     EXPECT_EQ(TextOf(*Form->Document()), before);
 }
 
+// As the user met it, with keys through the window system: on a sheet that holds only a tile
+// animated over three cells, "Copia trasformata" proposes the tile itself, and Enter turns it in
+// place without a question: the tile keeps its three frames and their durations, each frame is
+// turned, a save keeps them all, and one undo gives the tile back. The target typed equal to the
+// source on a sheet with free cells does the same.
+TEST_F(TileGenCommands, ATransformedCopyOntoItsOwnAnimatedTileKeepsItsFramesAndDurations)
+{
+    for (const int32_t columns : {3, 6}) {
+        SCOPED_TRACE(testing::Message() << columns << " columns");
+        test::TTileDoc doc(TTerrainMode::Sides, 4, 4, columns, 1);
+        for (int32_t column = 0; column < 3; ++column) doc.Draw(column, 0, column + 1);
+        doc.Prepare([](TTileset& ATileset) {
+            TTileInfo& info = ATileset.EnsureTile(0, 0);
+            info.SetFrames(3, 100);
+            info.Durations = {150, 90, 300};
+        });
+        Open(doc.Document);
+        PressCell(0, 0, 4);
+        ASSERT_EQ(Form->CurrentTile(), (TPoint{0, 0}));
+        const std::string before = TextOf(*Form->Document());
+        QAction* entry = Menu("Tileset/Genera/Copia trasformata…");
+        ASSERT_NE(entry, nullptr);
+        int proposed = -1;
+        size_t questions = 0;
+        test::AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                if (qobject_cast<QMessageBox*>(&ADialog)) {
+                    ++questions;
+                    test::RealKey(&ADialog, Qt::Key_Escape);
+                    return;
+                }
+                auto* toColumn = ADialog.findChild<QSpinBox*>("ToColumn");
+                proposed = toColumn->value();
+                if (proposed != 0) {
+                    toColumn->setFocus(Qt::TabFocusReason);
+                    toColumn->selectAll();
+                    test::RealKey(&ADialog, Qt::Key_0, {}, "0");
+                }
+                EXPECT_EQ(toColumn->value(), 0);
+                test::RealKey(&ADialog, Qt::Key_Return);
+            },
+            [&] { entry->trigger(); });
+        EXPECT_EQ(proposed, columns == 3 ? 0 : 3);
+        EXPECT_EQ(questions, 0u);
+        TTileOps(doc.Document, doc.History).CopyTransformed({0, 0}, {0, 0}, TTileTransform::Rotate90);
+        EXPECT_EQ(TextOf(*Form->Document()), TextOf(doc.Document));
+        const TTileInfo* tile = Form->Document()->Tileset()->Tile(0, 0);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->Frames, 3);
+        EXPECT_EQ(tile->Durations, (std::vector<int32_t>{150, 90, 300}));
+        const auto saved = LoadProjectText(TextOf(*Form->Document()), "");
+        ASSERT_NE(saved->Tileset()->Tile(0, 0), nullptr);
+        EXPECT_EQ(saved->Tileset()->Tile(0, 0)->Durations, (std::vector<int32_t>{150, 90, 300}));
+        EXPECT_EQ(test::UndoSteps(*Form->History()), 1);
+        Form->ActUndo();
+        EXPECT_EQ(TextOf(*Form->Document()), before);
+    }
+}
+
+// The command search ranks a command above the undo and redo entries that carry its name:
+// "Copia trasformata" typed after the copy was undone, then Enter, opens the copy's dialog and
+// never runs "Ripeti Copia trasformata".
+TEST_F(TileGenCommands, TheCommandSearchPutsTheCommandAboveTheRedoThatCarriesItsName)
+{
+    test::TTileDoc doc(TTerrainMode::Sides, 4, 4, 3, 1);
+    doc.Draw(0, 0, 1);
+    Open(doc.Document);
+    PressCell(0, 0, 4);
+    QAction* entry = Menu("Tileset/Genera/Copia trasformata…");
+    ASSERT_NE(entry, nullptr);
+    test::WithModal([](QDialog& ADialog) { test::RealKey(&ADialog, Qt::Key_Return); }, [&] {
+        entry->trigger();
+        return 0;
+    });
+    Form->ActUndo();
+    ASSERT_TRUE(Form->History()->CanRedo());
+    ASSERT_EQ(Form->FindAction("Modifica/Ripeti")->text().toStdString(), "Ripeti Copia trasformata");
+    const std::string undone = TextOf(*Form->Document());
+
+    std::string opened;
+    test::AnswerModals({[&](QDialog& ASearch) {
+                            for (const QChar c : QString("Copia trasformata"))
+                                test::RealKey(&ASearch, c == ' ' ? Qt::Key_Space : static_cast<Qt::Key>(c.toUpper().unicode()),
+                                              {}, QString(c));
+                            test::RealKey(&ASearch, Qt::Key_Return);
+                        },
+                        [&](QDialog& ADialog) {
+                            opened = ADialog.windowTitle().toStdString();
+                            test::RealKey(&ADialog, Qt::Key_Escape);
+                        }},
+                       [&] {
+                           // The search's own shortcut, as the user opens it.
+                           QAction* search = Form->FindAction("?/Cerca un comando");
+                           EXPECT_FALSE(search->shortcut().isEmpty());
+                           const QKeyCombination key = search->shortcut()[0];
+                           QApplication::setActiveWindow(Form.get());
+                           test::RealKey(Form.get(), key.key(), key.keyboardModifiers());
+                           return 0;
+                       });
+    EXPECT_EQ(opened, "Copia trasformata");
+    EXPECT_TRUE(Form->History()->CanRedo());
+    EXPECT_EQ(TextOf(*Form->Document()), undone);
+}
+
 // As a user meets it, with keys through the window system: the copy of a tile animated over
 // three cells proposes the free cell after its frames, never its frame 2; frame 2 typed in by
 // hand is named with what it holds before anything is written, keeping it preselected: Enter and

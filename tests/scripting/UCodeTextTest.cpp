@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "scripting/UCodeText.h"
 
@@ -406,6 +409,57 @@ TEST(CodeText, MatchingBracketAgreesWithACharacterWalk)
         if (!found) continue;
         ASSERT_EQ(bracket, walkedBracket) << "step " << step;
         ASSERT_EQ(match, walkedMatch) << "step " << step << "\n" << text.GetText();
+    }
+}
+
+// Each edit reads again only the names around it: after every step of random typing, deleting,
+// line breaks, comments and undo, each line's names (in the order they first appear), the count
+// of lines that hold each name and the names in use are what reading the whole text gives.
+TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
+{
+    const auto names = [](const TCodeText& AText, int32_t ALine) {
+        std::vector<std::string> result;
+        for (const int32_t id : AText.LineNames(ALine)) result.push_back(AText.NameOf(id));
+        return result;
+    };
+    const auto inUse = [](const TCodeText& AText) {
+        std::vector<std::string> result;
+        for (const int32_t id : AText.NamesInUse()) result.push_back(AText.NameOf(id));
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    TCodeText text;
+    text.SetText("local ab = cd.ef + gh:ij(kl) -- mn op\nx1 = ab9 - -2\n  a_b = 9cd .. ab");
+    std::mt19937 random(11);
+    const char* pieces[] = {"a", "b", "9", "_", " ", ".", ":", "-", "--", "ab", "cd ", "\n", "(x)", "- -", "zz.yy"};
+    for (int step = 0; step < 4000; ++step) {
+        const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(text.GetLineCount()));
+        const int32_t length = static_cast<int32_t>(text.Lines(line).size());
+        text.SetCaret({line, static_cast<int32_t>(random() % static_cast<uint32_t>(length + 1))}, false);
+        switch (random() % 9) {
+        case 0: text.Backspace(); break;
+        case 1: text.DeleteForward(); break;
+        case 2: text.Undo(); break;
+        case 3: text.Redo(); break;
+        case 4: text.ToggleComment(); break;
+        case 5:
+            text.SelectRange(text.Caret(), {line, static_cast<int32_t>(random() % static_cast<uint32_t>(length + 1))});
+            text.DeleteSelection();
+            break;
+        default: text.InsertText(pieces[random() % 15], random() % 2 == 0); break;
+        }
+        TCodeText fresh;
+        fresh.SetText(text.GetText());
+        ASSERT_EQ(text.GetLineCount(), fresh.GetLineCount());
+        for (int32_t l = 0; l < text.GetLineCount(); ++l) {
+            ASSERT_EQ(names(text, l), names(fresh, l)) << "step " << step << ", line " << l << "\n" << text.GetText();
+            uint64_t bits = 0;
+            for (const int32_t id : text.LineNames(l)) bits |= uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+            ASSERT_EQ(text.LineNameBits(l), bits) << "step " << step;
+            for (const std::string& name : names(fresh, l))
+                ASSERT_EQ(text.NameLineCount(name), fresh.NameLineCount(name)) << "step " << step << ", " << name;
+        }
+        ASSERT_EQ(inUse(text), inUse(fresh)) << "step " << step;
     }
 }
 

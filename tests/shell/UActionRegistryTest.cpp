@@ -145,6 +145,35 @@ TEST_F(ActionRegistry, SearchItemsShowTranslatedPathsAndKeepTheSourceSearchable)
     EXPECT_EQ(FilterCommandItems("Modifica", items).front(), 0);
 }
 
+// Undo's and Redo's captions carry the name of the step, after the entry's own caption and the
+// language's separator; the search items keep that name apart, and in every language the
+// command itself comes before them.
+TEST_F(ActionRegistry, SearchItemsKeepTheNameACaptionCarriesApart)
+{
+    const std::vector<TActionInfo> infos = {{"Modifica/Annulla", "Modifica" + kSep + "Annulla", 0, 0},
+                                            {"Modifica/Ripeti", "Modifica" + kSep + "Ripeti", 1, 0},
+                                            {"Tileset/Genera/Copia trasformata…", "Tileset" + kSep + "Genera" + kSep + "Copia trasformata…", 2, 0}};
+    for (const char* language : {"it", "en", "de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        const std::string name = Translate("Copia trasformata");
+        const std::vector<std::string> captions = {Translate("Annulla ") + name, Translate("Ripeti ") + name,
+                                                   Translate("Copia trasformata…")};
+        const std::vector<TCommandItem> items = CommandSearchItems(infos, captions, {0, 0, 0}, {true, true, true}, -1, {}, 0,
+                                                                   [](TShortCut) { return std::string(); });
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[0].Carried, name);
+        EXPECT_EQ(items[1].Carried, name);
+        EXPECT_EQ(items[2].Carried, "");
+        EXPECT_EQ(FilterCommandItems(name, items), (std::vector<int>{2, 0, 1}));
+        // The plain captions carry nothing.
+        EXPECT_EQ(CarriedName(infos[1], MenuCaptionText("Ripeti")), "");
+    }
+    // A caption that only begins with the entry's letters carries nothing.
+    SetLanguage("it");
+    EXPECT_EQ(CarriedName(infos[1], "Ripetizioni"), "");
+}
+
 TEST_F(ActionRegistry, GuideListsActionsWithKeysGroupedByTheirFirstMenu)
 {
     const std::vector<TActionInfo> infos = {{"File/Apri", "File" + kSep + "Apri", 0, 0x4000 | 'O'},

@@ -41,3 +41,20 @@ TEST(CommandSearch, AccentsCaseAndTheHiddenSourceAllFind)
         EXPECT_EQ(FilterCommandItems(query, items), (std::vector<int>{0})) << query;
     EXPECT_EQ(FilterCommandItems("annulla", items), (std::vector<int>{1}));
 }
+
+// An entry whose caption carries another command's name ("Ripeti Copia trasformata") comes after
+// every item that matches by its own name, whatever the scores; matched by its own words it
+// keeps its rank.
+TEST(CommandSearch, AnEntryMatchedOnlyByTheNameItCarriesComesAfterTheCommands)
+{
+    std::vector<TCommandItem> items = Items({{"Modifica › Ripeti Copia trasformata", "Modifica/Ripeti"},
+                                             {"Modifica › Annulla Copia trasformata", "Modifica/Annulla"},
+                                             {"Tileset › Genera › Copia trasformata", "Tileset/Genera/Copia trasformata…"},
+                                             {"Modifica › Copia", "Modifica/Copia"}});
+    items[0].Carried = items[1].Carried = "Copia trasformata";
+    EXPECT_EQ(FilterCommandItems("Copia trasformata", items), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(FilterCommandItems("copia", items), (std::vector<int>{3, 2, 0, 1}));
+    EXPECT_EQ(FilterCommandItems("ripeti", items), (std::vector<int>{0}));
+    EXPECT_EQ(FilterCommandItems("ripeti copia", items), (std::vector<int>{0}));
+    EXPECT_EQ(FilterCommandItems("modifica", items).front(), 3);
+}

@@ -18,7 +18,7 @@ protected:
 
 TEST_F(SheetLayoutInfo, ArrangedFramesDeriveTheRows)
 {
-    const TSheetLayoutCheck check = CheckSheetLayout({16, 16, 4, 1, 0, 0}, 10, 0);
+    const TSheetLayoutCheck check = CheckSheetLayout({16, 16, 4, 1, 0, 0}, 10, TSheetLayout::None());
     EXPECT_EQ(check.Layout.Rows, 3);
     EXPECT_TRUE(check.Fits);
     EXPECT_EQ(check.Info, "Foglio di 64 × 48 px · 12 celle");
@@ -26,20 +26,47 @@ TEST_F(SheetLayoutInfo, ArrangedFramesDeriveTheRows)
 
 TEST_F(SheetLayoutInfo, FewerCellsThanBeforeWarnsOfTheLostOnes)
 {
-    EXPECT_EQ(CheckSheetLayout({16, 16, 3, 3, 0, 0}, 0, 16).Info,
+    const TSheetLayout old = TSheetLayout::Unchecked(16, 16, 4, 4, 0, 0);
+    EXPECT_EQ(CheckSheetLayout({16, 16, 3, 3, 0, 0}, 0, old).Info,
               "Foglio di 48 × 48 px · 9 celle\nLe celle oltre la 9 si perdono");
-    EXPECT_EQ(CheckSheetLayout({16, 16, 4, 4, 0, 0}, 0, 16).Info, "Foglio di 64 × 64 px · 16 celle");
+    EXPECT_EQ(CheckSheetLayout({16, 16, 4, 4, 0, 0}, 0, old).Info, "Foglio di 64 × 64 px · 16 celle");
+    // Cells keep their order in a sprite sheet: 2 columns of 8 rows lose nothing.
+    EXPECT_EQ(CheckSheetLayout({16, 16, 2, 8, 0, 0}, 0, old).Info, "Foglio di 32 × 128 px · 16 celle");
     // Arranging frames never loses cells, whatever the old sheet held.
-    EXPECT_EQ(CheckSheetLayout({16, 16, 2, 1, 0, 0}, 2, 16).Info.find('\n'), std::string::npos);
+    EXPECT_EQ(CheckSheetLayout({16, 16, 2, 1, 0, 0}, 2, old).Info.find('\n'), std::string::npos);
+}
+
+// A tileset's tiles keep their column and row: the warning names the grid that stays, whenever
+// the columns or the rows shrink, whatever the cell count. 8 columns to 2 keeps the first two of
+// every row (not the first six tiles in reading order); 8 x 2 to 2 x 8 loses six columns too.
+TEST_F(SheetLayoutInfo, ATilesetNamesTheTilesOutsideTheGridThatStays)
+{
+    const TSheetLayout old = TSheetLayout::Unchecked(16, 16, 8, 3, 0, 0);
+    const struct {
+        TSheetLayoutFields Fields;
+        const char* Lost;
+    } cases[] = {
+        {{16, 16, 2, 3, 0, 0}, "Le tile fuori dalle 2 × 3 celle in alto a sinistra si perdono"},
+        {{16, 16, 2, 12, 0, 0}, "Le tile fuori dalle 2 × 12 celle in alto a sinistra si perdono"},
+        {{16, 16, 8, 1, 0, 0}, "Le tile fuori dalle 8 × 1 celle in alto a sinistra si perdono"},
+        {{16, 16, 9, 3, 0, 0}, ""},
+        {{16, 16, 8, 3, 1, 1}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Lost);
+        const std::string info = CheckSheetLayout(c.Fields, 0, old, true).Info;
+        const size_t line = info.find('\n');
+        EXPECT_EQ(line == std::string::npos ? std::string() : info.substr(line + 1), c.Lost);
+    }
 }
 
 TEST_F(SheetLayoutInfo, ASheetBeyondTheLargestCanvasDoesNotFit)
 {
-    const TSheetLayoutCheck wide = CheckSheetLayout({65, 8, 64, 1, 0, 0}, 0, 0);
+    const TSheetLayoutCheck wide = CheckSheetLayout({65, 8, 64, 1, 0, 0}, 0, TSheetLayout::None());
     EXPECT_FALSE(wide.Fits);
     EXPECT_EQ(wide.Info, "Foglio di 4160 × 8 px: troppo grande (massimo 4096)");
     // Exactly 4096 with spacing and margin fits.
-    const TSheetLayoutCheck edge = CheckSheetLayout({62, 62, 64, 64, 2, 1}, 0, 0);
+    const TSheetLayoutCheck edge = CheckSheetLayout({62, 62, 64, 64, 2, 1}, 0, TSheetLayout::None());
     EXPECT_EQ(edge.Layout.SheetWidth(), 4096);
     EXPECT_TRUE(edge.Fits);
 }

@@ -212,6 +212,32 @@ TEST(MapTerrain, PaintedMapsOfCompleteSetsMissNoTile)
     }
 }
 
+// An autotiler kept over many paints, as the import's test map keeps one per set, chooses what a
+// paint that makes its own does: strokes on the edges and past them, isolated ones and erasing,
+// in every mode.
+TEST(MapTerrain, AKeptAutotilerPaintsWhatAFreshOneDoes)
+{
+    for (TTerrainMode mode : {TTerrainMode::CornersAndSides, TTerrainMode::Sides, TTerrainMode::Corners}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto tileset = MakeTerrainTileset({mode}, 2);
+        AddEveryCombination(*tileset, 0, 2);
+        TTileMap fresh(12, 10);
+        fresh.SetSeed(3);
+        TTileMap kept(12, 10);
+        kept.SetSeed(3);
+        TAutotiler autotiler(tileset.get(), 0);
+        for (int32_t stroke = 0; stroke < 40; ++stroke) {
+            const int32_t x = static_cast<int32_t>(AutotileRandom(stroke, 0, 9) * 15) - 2;
+            const int32_t y = static_cast<int32_t>(AutotileRandom(stroke, 1, 9) * 13) - 2;
+            const int32_t terrain = static_cast<int32_t>(AutotileRandom(stroke, 2, 9) * 3) - 1;
+            const std::vector<TPoint> cells = stroke % 2 == 0 ? std::vector<TPoint>{{x, y}} : Block(x, y, x + 3, y + 2);
+            PaintMapTerrain(fresh, tileset.get(), 0, terrain, cells, stroke % 5 == 0);
+            PaintMapTerrain(kept, tileset.get(), 0, terrain, cells, stroke % 5 == 0, autotiler);
+            ASSERT_TRUE(kept.SameAs(&fresh)) << "stroke " << stroke;
+        }
+    }
+}
+
 TEST(MapTerrain, FillIsSmoothRandomAndDependsOnlyOnSeedAndSize)
 {
     auto tileset = MakeTerrainTileset({TTerrainMode::CornersAndSides}, 2);

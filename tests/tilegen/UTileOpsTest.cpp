@@ -318,6 +318,59 @@ TEST_F(TileOps, CopyTransformedInPlaceAndWithoutTileInfo)
     EXPECT_EQ(doc.Tileset().Tile(1, 0), nullptr);
 }
 
+// A tile turned in place stays the tile it was: an animated one keeps its frames and their
+// durations, and every frame's cell is turned with it, up to the sheet's right edge; the cell
+// after the frames and the tiles of other rows stay as they were, and one undo gives all back.
+TEST_F(TileOps, CopyTransformedInPlaceTurnsEveryFrameAndKeepsTheAnimation)
+{
+    TTileDoc doc(TTerrainMode::Sides, 4, 4, 6, 2);
+    doc.Document.AddLayer("Sopra", -1);
+    for (int32_t column = 1; column <= 5; ++column) doc.Draw(column, 0, column, column % 2);
+    doc.Draw(4, 1, 7);
+    doc.Draw(5, 1, 8);
+    doc.SetTile(1, 0, TemplateBits(1, 0));
+    doc.Prepare([](TTileset& ATileset) {
+        TTileInfo& info = ATileset.EnsureTile(1, 0);
+        info.SetFrames(3, 100);
+        info.Durations = {120, 80, 200};
+        ATileset.EnsureTile(4, 1).SetFrames(4, 50);  // two of its frames lie past the sheet
+    });
+    const TSheetLayout sheet = doc.Document.Sheet();
+    const auto cellOf = [&](const TPixelBuffer& ACel, int32_t AColumn, int32_t ARow) {
+        return ACel.CopyRect(sheet.CellRect(AColumn, ARow));
+    };
+    std::vector<std::unique_ptr<TPixelBuffer>> cels;
+    for (int32_t layer = 0; layer < 2; ++layer) cels.push_back(doc.Document.Cel(layer, 0).Clone());
+    const auto tilesBefore = doc.Tileset().Clone();
+    TTileOps ops(doc.Document, doc.History);
+    ops.CopyTransformed({1, 0}, {1, 0}, TTileTransform::FlipH);
+    const TTileInfo* tile = doc.Tileset().Tile(1, 0);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Frames, 3);
+    EXPECT_EQ(tile->Durations, (std::vector<int32_t>{120, 80, 200}));
+    EXPECT_EQ(tile->Bits, TemplateBits(4, 0));
+    for (int32_t layer = 0; layer < 2; ++layer)
+        for (int32_t column = 0; column < 6; ++column) {
+            SCOPED_TRACE(testing::Message() << "layer " << layer << ", column " << column);
+            const auto was = cellOf(*cels[static_cast<size_t>(layer)], column, 0);
+            const bool turned = column >= 1 && column <= 3;
+            EXPECT_TRUE(cellOf(doc.Document.Cel(layer, 0), column, 0)
+                            ->SameAs(turned ? TransformTileBuffer(*was, TTileTransform::FlipH).get() : was.get()));
+        }
+    EXPECT_EQ(UndoSteps(doc.History), 1);
+
+    ops.CopyTransformed({4, 1}, {4, 1}, TTileTransform::Rotate180);
+    EXPECT_EQ(doc.Tileset().Tile(4, 1)->Frames, 4);
+    for (int32_t column : {4, 5})
+        EXPECT_TRUE(cellOf(doc.Document.Cel(0, 0), column, 1)
+                        ->SameAs(TransformTileBuffer(*cellOf(*cels[0], column, 1), TTileTransform::Rotate180).get()));
+
+    doc.History.Undo();
+    doc.History.Undo();
+    for (int32_t layer = 0; layer < 2; ++layer) EXPECT_TRUE(doc.Document.Cel(layer, 0).SameAs(cels[static_cast<size_t>(layer)].get()));
+    EXPECT_TRUE(doc.Tileset().SameAs(tilesBefore.get()));
+}
+
 TEST_F(TileOps, CopyTransformedRefusals)
 {
     TTileDoc tall(TTerrainMode::Sides, 16, 24, 2, 2);

@@ -19,6 +19,7 @@
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
+#include "tilegen/UMapTerrain.h"
 #include "tilemaps/URpgMakerImport.h"
 
 namespace qm {
@@ -208,6 +209,33 @@ TEST_F(RpgImport, TheTestMapShowsAPatchOfEveryTerrain)
     for (int32_t y = 0; y < map.Height(); ++y) {
         EXPECT_TRUE(map.GetCell(5, y).IsEmpty());
         EXPECT_EQ(map.GetCellTerrain(47, y), -1);
+    }
+}
+
+// The test map made with one autotiler per set is the map that painting each picked cell on its
+// own gives, for a sheet of animated water (frames laid out to the right) and one of floors.
+TEST_F(RpgImport, TheTestMapIsTheOneEachCellPaintedOnItsOwnGives)
+{
+    for (const TRpgTileType type : {TRpgTileType::A1, TRpgTileType::A2}) {
+        SCOPED_TRACE(RpgTileTypeName(type));
+        TRpgTileset converted = BuildRpgTileset(FullSheet(type, 16), type, 16, TRpgNames::Default());
+        auto document = BuildRpgDocument(converted.Atlas, 16, *converted.Tileset, "p");
+        BuildRpgTestMap(*document);
+        const TTileset& tileset = *document->Tileset();
+
+        auto expected = tileset.Clone();
+        TTileMap& map = expected->Map();
+        map.Clear();
+        map.SetSeed(1);
+        int32_t t = 0;
+        for (int32_t set = 0; set < static_cast<int32_t>(expected->TerrainSets().size()); ++set)
+            for (int32_t terrain = 0; terrain < static_cast<int32_t>(expected->TerrainSets()[set]->Terrains().size());
+                 ++terrain, ++t)
+                for (int32_t y = 6 * (t / 8); y < 6 * (t / 8) + 5; ++y)
+                    for (int32_t x = 6 * (t % 8); x < 6 * (t % 8) + 5; ++x)
+                        if (AutotileRandom(x, y, 7) < 0.8) PaintMapTerrain(map, expected.get(), set, terrain, {{x, y}}, false);
+        EXPECT_GT(t, 0);
+        EXPECT_TRUE(tileset.Map().SameAs(&map));
     }
 }
 

@@ -152,17 +152,26 @@ TEST_F(TileTargetCells, ATargetInUseIsNamedWithWhatItHolds)
               "La cella 1, 0 è il frame 2 della tile animata 0, 0: la nuova tile ne prende il posto. Continuare?");
 }
 
-// With no free cell the copy proposes the first tile that is no frame, asked about when written;
-// with only the source and its frames, the source itself, turned in place.
-TEST_F(TileTargetCells, AFullSheetProposesATileButNeverAFrame)
+// With no free cell the copy proposes the source itself, turned in place, which asks nothing and
+// drops nothing: never a tile in use (which would ask) nor a frame. The proposal of every
+// laid-out sheet is free or the source.
+TEST_F(TileTargetCells, AFullSheetProposesTheSourceItself)
 {
     TTileDoc full(TTerrainMode::Sides, 4, 4, 3, 1);
     full.Draw(0, 0, 1);
     full.Draw(2, 0, 2);
     full.Prepare([](TTileset& ATileset) { ATileset.EnsureTile(0, 0).SetFrames(2, 100); });
-    EXPECT_EQ(TransformedCopyTarget(full.Document, {0, 0}), (TPoint{2, 0}));
+    EXPECT_EQ(TransformedCopyTarget(full.Document, {0, 0}), (TPoint{0, 0}));
+    EXPECT_EQ(TransformedCopyTarget(full.Document, {2, 0}), (TPoint{2, 0}));
     full.Prepare([](TTileset& ATileset) { ATileset.EnsureTile(0, 0).SetFrames(3, 100); });
     EXPECT_EQ(TransformedCopyTarget(full.Document, {0, 0}), (TPoint{0, 0}));
+
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 8; ++column) {
+            const TPoint source{column, row};
+            const TPoint target = TransformedCopyTarget(Doc.Document, source);
+            EXPECT_TRUE(target == source || TileTargetQuestion(Doc.Document, target).empty()) << column << ", " << row;
+        }
 }
 
 } // namespace

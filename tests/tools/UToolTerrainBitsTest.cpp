@@ -230,6 +230,31 @@ TEST_F(TerrainBitsTool, RefusalsAreStatusTexts)
     EXPECT_FALSE(Tool.GetWritesPixels());
 }
 
+// A later frame of an animated tile shows its tile's picture, and exports and the autotiler take
+// no bits from it: the tool writes none there and the status line says why, while the tile
+// beside it in the same drag takes its bit; erasing still clears a record left on a frame.
+TEST_F(TerrainBitsTool, AFrameOfAnAnimatedTileTakesNoBitsAndTheStatusSaysWhy)
+{
+    TContextLog log(Context);
+    Prepare([](TTileset& t) {
+        t.EnsureTile(0, 0).SetFrames(2, 100);
+        t.EnsureTile(0, 1).SetFrames(2, 100);
+        t.EnsureTile(1, 1).Bits[static_cast<size_t>(TPeeringBit::Right)] = 1;  // left over
+        t.EnsureTile(1, 1).TerrainSet = 0;
+    });
+    Tool.PointerDown(Ptr(kRight.X, kRight.Y));  // cell (1, 0), frame 2 of (0, 0)
+    EXPECT_EQ(log.LastStatus(), "La cella 1, 0 è il frame 2 della tile animata 0, 0: un frame non ha bit di terreno propri");
+    Tool.PointerMove(Ptr(34, 8));  // cell (2, 0), a tile of its own
+    Tool.PointerUp(Ptr(34, 8));
+    EXPECT_EQ(Tileset().Tile(1, 0), nullptr);
+    EXPECT_EQ(Tileset().Tile(2, 0)->Bits[static_cast<size_t>(TPeeringBit::Left)], 1);
+    EXPECT_EQ(UndoSteps(History), 1);
+
+    Tool.PointerDown(Ptr(kRight.X, kRight.Y + 16, Secondary));
+    Tool.PointerUp(Ptr(kRight.X, kRight.Y + 16, Secondary));
+    EXPECT_EQ(Tileset().Tile(1, 1), nullptr);
+}
+
 TEST_F(TerrainBitsTool, DestroyingTheToolTakesItsPreviewAway)
 {
     {

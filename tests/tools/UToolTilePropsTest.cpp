@@ -32,8 +32,8 @@ protected:
             source.Collisions = {{0, {{0, 0}, {4, 0}, {4, 4}}}};
             source.SetFrames(6, 50);
             source.Durations = {10, 20, 30, 40, 50, 60};
-            // Target (2, 1): its own terrain and different properties.
-            auto& target = t.EnsureTile(2, 1);
+            // Target (2, 0): its own terrain and different properties.
+            auto& target = t.EnsureTile(2, 0);
             target.TerrainSet = 2;
             target.Terrain = 0;
             target.Bits[0] = 0;
@@ -82,8 +82,8 @@ TEST_F(TilePropsTool, EachChoiceCopiesItsProperties)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.What));
-        Paint(c.What, {{2, 1}});
-        const TTileInfo& target = *Tileset().Tile(2, 1);
+        Paint(c.What, {{2, 0}});
+        const TTileInfo& target = *Tileset().Tile(2, 0);
         EXPECT_EQ(target.Probability, c.Probability);
         EXPECT_EQ(target.Data, c.Data);
         ASSERT_EQ(target.Collisions.size(), c.Collisions);
@@ -129,8 +129,8 @@ TEST_F(TilePropsTool, ADragCopiesOncePerCellAndSkipsTheSource)
 TEST_F(TilePropsTool, AnEmptySourceResetsAndDefaultTargetsLoseTheirEntries)
 {
     PickSource(3, 0);
-    Paint(Collisions, {{2, 1}, {0, 1}});
-    EXPECT_TRUE(Tileset().Tile(2, 1)->Collisions.empty());
+    Paint(Collisions, {{2, 0}, {0, 1}});
+    EXPECT_TRUE(Tileset().Tile(2, 0)->Collisions.empty());
     EXPECT_TRUE(Tileset().Tile(0, 1)->Collisions.empty());
     Prepare([](TTileset& t) {
         auto& plain = t.EnsureTile(1, 2);
@@ -140,7 +140,7 @@ TEST_F(TilePropsTool, AnEmptySourceResetsAndDefaultTargetsLoseTheirEntries)
     EXPECT_EQ(Tileset().Tile(1, 2), nullptr);
     // Values the targets already have: no step.
     History.Clear();
-    Paint(Collisions, {{2, 1}, {1, 2}});
+    Paint(Collisions, {{2, 0}, {1, 2}});
     EXPECT_FALSE(History.CanUndo());
 }
 
@@ -187,6 +187,7 @@ TEST_F(TilePropsTool, CancelDropsTheDrag)
 TEST_F(TilePropsTool, FramesThatHideCellsInUseAreAskedAbout)
 {
     Prepare([](TTileset& t) {
+        t.RemoveTile(2, 0);
         t.Map().SetCell(4, 4, TMapCell::Create(2, 0, 0));
         t.EnsureTile(3, 0).Probability = 2;
         t.EnsureTile(2, 2).Probability = 3;
@@ -221,8 +222,27 @@ TEST_F(TilePropsTool, FramesThatHideCellsInUseAreAskedAbout)
     // Frames over free cells, and copies that add no frames, ask nothing.
     asked.clear();
     History.Undo();
-    Paint(Animation, {{2, 1}});
+    Paint(Animation, {{2, 2}});
     Paint(Probability, {{1, 0}});
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(UndoSteps(History), 2);
+}
+
+// A later frame of an animated tile shows its tile's picture, and exports and the autotiler read
+// no record there: the brush writes none and the status line says why, in the same drag as a
+// tile it does write; a frame made by the drag itself is passed over the same way.
+TEST_F(TilePropsTool, AFrameOfAnAnimatedTileTakesNoPropertiesAndTheStatusSaysWhy)
+{
+    TContextLog log(Context);
+    Prepare([](TTileset& t) { t.EnsureTile(0, 0).SetFrames(3, 100); });
+    Paint(Probability, {{2, 0}, {3, 0}});
+    EXPECT_EQ(log.LastStatus(), "La cella 2, 0 è il frame 3 della tile animata 0, 0: un frame non ha proprietà proprie");
+    EXPECT_EQ(Tileset().Tile(2, 0)->Probability, 3);
+    EXPECT_EQ(Tileset().Tile(3, 0)->Probability, 0.25);
+    EXPECT_EQ(UndoSteps(History), 1);
+
+    Paint(Animation, {{0, 2}, {1, 2}});
+    EXPECT_EQ(log.LastStatus(), "La cella 1, 2 è il frame 2 della tile animata 0, 2: un frame non ha proprietà proprie");
+    EXPECT_EQ(Tileset().Tile(0, 2)->Frames, 4);
+    EXPECT_EQ(Tileset().Tile(1, 2), nullptr);
 }

@@ -15,7 +15,7 @@ namespace qm {
 
 TFormSheetLayout::TFormSheetLayout(QWidget* AOwner, const IThemePtr& ATheme, const TSheetLayout& ALayout,
                                    int AFrameCount, bool ATiles)
-    : QDialog(AOwner), FOldCount(ALayout.Count()), FFrameCount(std::max(0, AFrameCount)), FTiles(ATiles)
+    : QDialog(AOwner), FOld(ALayout), FFrameCount(std::max(0, AFrameCount)), FTiles(ATiles)
 {
     const bool frames = FFrameCount >= 1;
     TDialogBuilder builder(this, ATheme,
@@ -50,7 +50,7 @@ TSheetLayout TFormSheetLayout::Layout() const
 {
     const TSheetLayout layout = CheckSheetLayout({FCellW->value(), FCellH->value(), FColumns->value(), FRows->value(),
                                                   FSpacing->value(), FMargin->value()},
-                                                 FFrameCount, FOldCount)
+                                                 FFrameCount, FOld)
                                     .Layout;
     return TSheetLayout::Create(layout.CellWidth, layout.CellHeight, layout.Columns, layout.Rows, layout.Spacing,
                                 layout.Margin);
@@ -60,7 +60,7 @@ void TFormSheetLayout::UpdateInfo()
 {
     const TSheetLayoutCheck check = CheckSheetLayout({FCellW->value(), FCellH->value(), FColumns->value(),
                                                       FRows->value(), FSpacing->value(), FMargin->value()},
-                                                     FFrameCount, FOldCount, FTiles);
+                                                     FFrameCount, FOld, FTiles);
     if (FFrameCount >= 1) {
         const QSignalBlocker quiet(FRows);
         FRows->setValue(check.Layout.Rows);

@@ -40,7 +40,7 @@ private:
     QSpinBox *FCellW, *FCellH, *FColumns, *FRows, *FSpacing, *FMargin;
     QLabel* FInfo;
     QPushButton* FOk = nullptr;
-    int FOldCount;
+    TSheetLayout FOld;  // the layout the dialog opened with
     int FFrameCount;
     bool FTiles;
 };

@@ -1,6 +1,7 @@
 #include "shell/ui/UFormSheetLayout.h"
 #include "shell/ui/UFormTilingPreview.h"
 
+#include "model/ULocalization.h"
 #include "model/UPalette.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteDocument.h"
@@ -42,6 +43,34 @@ TEST_F(SheetLayoutDialog, ReLayingOutASheetShowsItsFieldsAndTheLostCells)
     EXPECT_EQ(form.Info()->text().toStdString(), "Foglio di 54 × 54 px · 9 celle\nLe celle oltre la 9 si perdono");
     EXPECT_TRUE(form.OkButton()->isEnabled());
     EXPECT_EQ(form.Layout(), TSheetLayout::Create(16, 16, 3, 3, 1, 2));
+}
+
+// A tileset's atlas keeps each tile in its column and row: 8 columns typed down to 2 lose the
+// tiles outside the first two columns of every row, which the line names (not "after the sixth").
+TEST_F(SheetLayoutDialog, ATilesetNamesTheTilesOutsideTheColumnsAndRowsThatStay)
+{
+    TFormSheetLayout form(nullptr, Theme(), TSheetLayout::Create(16, 16, 8, 3, 0, 0), 0, true);
+    form.show();
+    TypeValue(form.Columns(), 2);
+    EXPECT_EQ(form.Info()->text().toStdString(),
+              "Atlante di 32 × 48 px · 6 tile\nLe tile fuori dalle 2 × 3 celle in alto a sinistra si perdono");
+    TypeValue(form.Columns(), 8);
+    EXPECT_EQ(form.Info()->text().toStdString(), "Atlante di 128 × 48 px · 24 tile");
+
+    // Both lines read whole in every language.
+    for (const char* language : {"it", "en", "de", "es", "fr"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        TFormSheetLayout translated(nullptr, Theme(), TSheetLayout::Create(16, 16, 8, 3, 0, 0), 0, true);
+        translated.show();
+        TypeValue(translated.Rows(), 2);
+        TypeValue(translated.Columns(), 2);
+        const QLabel* info = translated.Info();
+        ASSERT_TRUE(info->text().contains('\n'));
+        const QRect needed = info->fontMetrics().boundingRect(QRect(0, 0, info->width(), 1000), Qt::TextWordWrap, info->text());
+        EXPECT_LE(needed.height(), info->height()) << info->text().toStdString();
+    }
+    SetLanguage("it");
 }
 
 TEST_F(SheetLayoutDialog, FramesModeDerivesTheRowsAndBoundsTheColumns)
