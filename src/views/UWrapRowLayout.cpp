@@ -1,5 +1,6 @@
 #include "views/UWrapRowLayout.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QEvent>
 #include <QScopeGuard>
@@ -30,6 +31,14 @@ void TWrapRowLayout::AddWidget(QWidget* AWidget, const QMargins& AMargins, bool 
     if (AWidget->parentWidget() != parentWidget()) addChildWidget(AWidget);
     FEntries.push_back({new QWidgetItem(AWidget), AMargins, AFitText, ATiedToPrevious && !FEntries.empty(), AWidget->width()});
     AWidget->installEventFilter(this);
+    // A box's width follows its items: the row is placed again when they change.
+    if (auto* box = qobject_cast<QComboBox*>(AWidget)) {
+        const QAbstractItemModel* model = box->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, [this] { invalidate(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { invalidate(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { invalidate(); });
+    }
     invalidate();
 }
 

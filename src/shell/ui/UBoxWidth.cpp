@@ -58,20 +58,29 @@ int TextWidthCeil(const QFontMetrics& AMetrics, const QString& AText)
 
 int WidthForItems(QComboBox* ABox)
 {
-    ABox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Measured here rather than by the box's own hint: a box that fits itself to its items
+    // (AdjustToContents) resizes itself to that hint on a timer a moment after they change,
+    // which undid the width a layout gave it.
     ABox->ensurePolished();
-    const int width = ABox->sizeHint().width();
-    // The style draws the face's text a pixel in from each side of its field, which the toolkit's
-    // hint leaves out: the box grows by what its longest item still lacks.
+    const QFontMetrics metrics = ABox->fontMetrics();
+    int longest = 0;
+    bool icons = false;
+    for (int i = 0; i < ABox->count(); ++i) {
+        longest = std::max(longest, TextWidthCeil(metrics, ABox->itemText(i)));
+        icons = icons || !ABox->itemIcon(i).isNull();
+    }
+    if (icons) longest += ABox->iconSize().width() + 4;
     QStyleOptionComboBox option;
     option.initFrom(ABox);
-    option.rect.setWidth(width);
     option.editable = ABox->isEditable();
     option.frame = ABox->hasFrame();
     option.subControls = QStyle::SC_All;
+    const QSize contents(longest, std::max(static_cast<int>(std::ceil(QFontMetricsF(metrics).height())), 14) + 2);
+    const int width = ABox->style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, ABox).width();
+    // The style draws the face's text a pixel in from each side of its field: the box grows by
+    // what its longest item still lacks there.
+    option.rect.setWidth(width);
     const int field = ABox->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ABox).width() - 2;
-    int longest = 0;
-    for (int i = 0; i < ABox->count(); ++i) longest = std::max(longest, TextWidthCeil(ABox->fontMetrics(), ABox->itemText(i)));
     return width + std::max(0, longest - field);
 }
 

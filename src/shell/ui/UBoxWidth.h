@@ -17,8 +17,8 @@ namespace qm {
 int TextWidthCeil(const QFontMetrics& AMetrics, const QString& AText);
 
 // The width at which ABox's closed face shows each of its items whole, its frame and arrow
-// included, in the box's own font and style. From now on the box's size hint follows its items,
-// so a layout that sizes the box to its hint keeps it fitted.
+// included, in the box's own font and style. The box's own size hint is left alone (it falls a
+// little short); whoever places the box sizes it anew when its items change.
 int WidthForItems(QComboBox* ABox);
 // Keeps ABox as wide as WidthForItems (never narrower than AMinimum): now, and whenever its items,
 // font or style change, as they do when the language or the theme changes.
