@@ -60,12 +60,13 @@ test: build
 run: build
 	@$(BUILD_DIR)/Quillmere
 
-# Every window offscreen, in a dark and a light theme, at scale 1 and 1.5.
+# Every window offscreen, in a dark and a light theme, at scale 1 and 1.5; SHOTS_LANGUAGE=de
+# builds every window in that language.
 screenshots: build
 	@rm -rf $(BUILD_DIR)/screenshots
 	@for theme in grafite light; do \
-	  QT_SCALE_FACTOR=1 $(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1x || exit 1; \
-	  QT_SCALE_FACTOR=1.5 $(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1.5x || exit 1; \
+	  QT_SCALE_FACTOR=1 $(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1x $(SHOTS_LANGUAGE) || exit 1; \
+	  QT_SCALE_FACTOR=1.5 $(BUILD_DIR)/Screenshots $(BUILD_DIR)/screenshots $$theme 1.5x $(SHOTS_LANGUAGE) || exit 1; \
 	done
 	@echo "screenshots in $(BUILD_DIR)/screenshots"
 

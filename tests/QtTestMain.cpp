@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/UAppInfo.h"
+#include "shell/ui/USystemFonts.h"
+
 #include <QApplication>
 #include <QCursor>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -34,6 +38,15 @@ int main(int argc, char** argv)
     std::string pattern = "/tmp/qm-ui-test-XXXXXX";
     if (const char* folder = mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", folder, 1);
     QApplication app(argc, argv);
+    // The fonts the editor ships, registered by the editor's own start-up step: found in the build
+    // folder, where they lie beside the editor. Texts are measured in them, never in a fallback.
+    qm::SetDataProgramFolder(QM_BINARY_DIR);
+    const bool fonts = qm::RegisterStartupFonts();
+    qm::SetDataProgramFolder("");
+    if (!fonts) {
+        std::cerr << "The bundled fonts are missing from " QM_BINARY_DIR "/fonts (scripts/setup installs them).\n";
+        return 1;
+    }
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new TCursorKeeper);
     const int result = RUN_ALL_TESTS();

@@ -4,6 +4,7 @@
 #include "effects/ui/UPreviewWorker.h"
 #include "mainwindow/UFormMain.h"
 #include "scripting/UScriptExporter.h"
+#include "shell/ui/USystemFonts.h"
 
 #include <QTimer>
 
@@ -45,7 +46,9 @@ int RunEditor(int& AArgc, char** AArgv, const std::vector<std::string>& AArgs,
     InstallScriptExportHook();
     TEditorApplication app(AArgc, AArgv);
     QApplication::setApplicationName("Quillmere");
-    // The window registers the bundled font families it uses; the others when first asked for.
+    // The default families before the window; the window registers the bundled families its
+    // preferences choose, the others when first asked for.
+    RegisterStartupFonts();
     TFormMain form(&AArgs);
     form.show();
     if (AOnShown) QTimer::singleShot(0, &form, [&form, &AOnShown] { AOnShown(form); });

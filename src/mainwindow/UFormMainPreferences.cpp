@@ -18,6 +18,7 @@
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/UFormPreferences.h"
 #include "shell/ui/USystemFonts.h"
+#include "shell/ui/UTextSource.h"
 #include "tools/UToolContext.h"
 #include "views/UPixelCanvasView.h"
 #include "views/USidePanel.h"
@@ -148,16 +149,16 @@ void TFormMain::LoadQtTranslations(const std::string& ACode)
 
 void TFormMain::RetranslateTo(const std::string& ACode)
 {
-    enum class TKind { Text, Hint, Prompt, ComboItem, Title };
     struct TRetext {
         QObject* Obj;
-        TKind Kind;
+        TTextRole Role;
         int Index;
         std::string Source;
     };
     std::vector<TRetext> texts;
-    const auto add = [&texts](QObject* AObject, TKind AKind, int AIndex, const QString& AText) {
-        if (!AText.isEmpty()) texts.push_back(TRetext{AObject, AKind, AIndex, SourceTextOf(AText.toStdString())});
+    // Each text by its source: the one kept beside it, or the one the tables give for it.
+    const auto add = [&texts](QObject* AObject, TTextRole ARole, int AIndex, const QString& AText) {
+        if (!AText.isEmpty()) texts.push_back(TRetext{AObject, ARole, AIndex, TextSourceOf(AObject, ARole, AText, AIndex)});
     };
     // Every window of the application that is open: the main window and its dialogs.
     std::vector<QWidget*> roots = {this};
@@ -165,20 +166,21 @@ void TFormMain::RetranslateTo(const std::string& ACode)
         if (top != this && top->isVisible() && !qobject_cast<QMenu*>(top)) roots.push_back(top);
     const std::function<void(QWidget*)> collect = [&](QWidget* AWidget) {
         if (qobject_cast<QMenu*>(AWidget) || qobject_cast<QMenuBar*>(AWidget)) return;
-        add(AWidget, TKind::Hint, 0, AWidget->toolTip());
-        if (AWidget->isWindow() && AWidget != this) add(AWidget, TKind::Title, 0, AWidget->windowTitle());
-        if (auto* label = qobject_cast<QLabel*>(AWidget)) add(AWidget, TKind::Text, 0, label->text());
-        else if (auto* button = qobject_cast<QAbstractButton*>(AWidget)) add(AWidget, TKind::Text, 0, button->text());
-        else if (auto* group = qobject_cast<QGroupBox*>(AWidget)) add(AWidget, TKind::Text, 0, group->title());
-        if (auto* edit = qobject_cast<QLineEdit*>(AWidget)) add(AWidget, TKind::Prompt, 0, edit->placeholderText());
+        add(AWidget, TTextRole::Hint, 0, AWidget->toolTip());
+        if (AWidget->isWindow() && AWidget != this) add(AWidget, TTextRole::Title, 0, AWidget->windowTitle());
+        if (auto* label = qobject_cast<QLabel*>(AWidget)) add(AWidget, TTextRole::Text, 0, label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(AWidget)) add(AWidget, TTextRole::Text, 0, button->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(AWidget)) add(AWidget, TTextRole::Text, 0, group->title());
+        if (auto* edit = qobject_cast<QLineEdit*>(AWidget)) add(AWidget, TTextRole::Prompt, 0, edit->placeholderText());
         if (auto* combo = qobject_cast<QComboBox*>(AWidget); combo && !combo->isEditable())
-            for (int i = 0; i < combo->count(); ++i) add(AWidget, TKind::ComboItem, i, combo->itemText(i));
+            for (int i = 0; i < combo->count(); ++i) add(AWidget, TTextRole::Item, i, combo->itemText(i));
         for (QObject* child : AWidget->children())
             if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) collect(widget);
     };
     for (QWidget* root : roots) collect(root);
     std::vector<std::pair<TSidePanel*, std::string>> panels;
-    for (TSidePanel* panel : FPanelColumn->SidePanels()) panels.emplace_back(panel, SourceTextOf(panel->GetTitle()));
+    for (TSidePanel* panel : FPanelColumn->SidePanels())
+        panels.emplace_back(panel, TextSourceOf(panel, TTextRole::Title, Q(panel->GetTitle())));
 
     // The steps of every document's history are named in the language they were made in: by their
     // source texts across the switch, so that the Undo and Redo captions follow it.
@@ -194,11 +196,11 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     for (const TRetext& text : texts) {
         const QString translated = Q(Translate(text.Source));
         auto* widget = static_cast<QWidget*>(text.Obj);
-        switch (text.Kind) {
-        case TKind::Hint: widget->setToolTip(translated); break;
-        case TKind::Title: widget->setWindowTitle(translated); break;
-        case TKind::Prompt: static_cast<QLineEdit*>(widget)->setPlaceholderText(translated); break;
-        case TKind::ComboItem: {
+        switch (text.Role) {
+        case TTextRole::Hint: widget->setToolTip(translated); break;
+        case TTextRole::Title: widget->setWindowTitle(translated); break;
+        case TTextRole::Prompt: static_cast<QLineEdit*>(widget)->setPlaceholderText(translated); break;
+        case TTextRole::Item: {
             auto* combo = static_cast<QComboBox*>(widget);
             const int index = combo->currentIndex();
             const QSignalBlocker blocker(combo);
@@ -206,14 +208,19 @@ void TFormMain::RetranslateTo(const std::string& ACode)
             combo->setCurrentIndex(index);
             break;
         }
-        case TKind::Text:
+        case TTextRole::Text:
             if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(translated);
             else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(translated);
             else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(translated);
             break;
         }
+        // The next switch starts from the source again.
+        KeepTextSource(text.Obj, text.Role, text.Source, text.Index);
     }
-    for (const auto& [panel, source] : panels) panel->SetTitle(Translate(source));
+    for (const auto& [panel, source] : panels) {
+        panel->SetTitle(Translate(source));
+        KeepTextSource(panel, TTextRole::Title, source);
+    }
     FActions->Retranslate();
 
     // What is built in code from the state.

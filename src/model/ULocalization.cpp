@@ -1,4 +1,5 @@
 #include "model/ULocalization.h"
+#include "model/USourceTexts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -176,6 +177,18 @@ std::string SourceTextOf(std::string_view AText)
     }
     const TTextPair* entry = FindText(state.Reverse, AText);
     return std::string(entry ? entry->second : AText);
+}
+
+std::vector<std::string> SourcesOf(std::string_view AText)
+{
+    std::vector<std::string> sources;
+    for (const auto& [name, translation] : State().Forward) {
+        if (translation != AText) continue;
+        const size_t sep = name.find(kContextSeparator);
+        std::string source(sep == std::string_view::npos ? name : name.substr(sep + 1));
+        if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(std::move(source));
+    }
+    return sources;
 }
 
 bool IsSupportedLanguage(std::string_view ACode)

@@ -1,5 +1,7 @@
 #include "views/UProjectPanel.h"
 
+#include "views/UTrimmedLabel.h"
+
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,10 @@ namespace qm {
 namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+// The header's height with a title of one line, and its buttons' side.
+constexpr int kHeaderHeight = 30;
+constexpr int kHeaderButtonSize = 26;
 
 // Lower case by the user's locale, as the filter compares names.
 std::string LowerByLocale(const std::string& AText)
@@ -58,16 +64,25 @@ TProjectPanel::TProjectPanel(QWidget* AParent) : TBoundView(AParent)
     layout.setContentsMargins(8, 4, 8, 4);
 
     FHeader = new QWidget(this);
-    FHeader->resize(200, 30);
+    FHeader->resize(200, kHeaderHeight);
     DockLayoutOf(FHeader);
     Dock(FHeader, TDockAlign::Top);
-    FTitle = new QLabel(FHeader);
+    FTitle = new TTrimmedLabel(FHeader);
     FTitle->setObjectName("ProjectPanelTitle");
     FTitle->setWordWrap(false);
     FTitle->setTextFormat(Qt::PlainText);
     FTitle->setMinimumWidth(0);
     FTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Dock(FTitle, TDockAlign::Client);
+    // A title on two lines makes the header taller, the buttons centred beside it; only a title
+    // cut even on two lines says itself whole, over the header.
+    FTitle->OnShownChange = [this](int ALines, bool ACut) {
+        const int height = std::max(kHeaderHeight, ALines * FTitle->fontMetrics().lineSpacing() + 8);
+        const int room = (height - kHeaderButtonSize) / 2;
+        for (QToolButton* button : FButtons) DockLayoutOf(FHeader).SetMargins(button, QMargins(2, room, 0, room));
+        FHeader->resize(FHeader->width(), height);
+        FHeader->setToolTip(ACut ? FTitle->FullText() : QString());
+    };
     AddHeaderButton(TIconId::Folder, [this] { FolderButtonClick(); });
     AddHeaderButton(TIconId::Refresh, [this] {
         if (OnRefresh) OnRefresh(*this);
@@ -116,7 +131,7 @@ TProjectPanel::TProjectPanel(QWidget* AParent) : TBoundView(AParent)
 QToolButton* TProjectPanel::AddHeaderButton(TIconId AIcon, std::function<void()> AOnClick)
 {
     auto* button = new QToolButton(FHeader);
-    button->resize(26, 26);
+    button->resize(kHeaderButtonSize, kHeaderButtonSize);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     auto* icon = new TPixelIcon(button);
@@ -124,7 +139,8 @@ QToolButton* TProjectPanel::AddHeaderButton(TIconId AIcon, std::function<void()>
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     Dock(icon, TDockAlign::Center);
     button->setProperty("qmIcon", QVariant::fromValue(static_cast<void*>(icon)));
-    Dock(button, TDockAlign::Right, QMargins(2, 0, 0, 0));
+    const int room = (FHeader->height() - kHeaderButtonSize) / 2;
+    Dock(button, TDockAlign::Right, QMargins(2, room, 0, room));
     connect(button, &QToolButton::clicked, this, [AOnClick] { AOnClick(); });
     FButtons.push_back(button);
     return button;
@@ -132,7 +148,7 @@ QToolButton* TProjectPanel::AddHeaderButton(TIconId AIcon, std::function<void()>
 
 void TProjectPanel::Retranslate()
 {
-    FTitle->setText(Q(Translate("Cartella di progetto")));
+    FTitle->SetFullText(Q(Translate("Cartella di progetto")));
     FFilter->setPlaceholderText(Q(Translate("Filtra per nome")));
     const std::string hints[] = {Translate("Scegli cartella"), Translate("Aggiorna"), Translate("Griglia o elenco"),
                                  Translate("Chiudi il pannello")};

@@ -24,6 +24,7 @@ namespace qm {
 
 class TPixelIcon;
 class TProjectFileList;
+class TTrimmedLabel;
 
 // The breadcrumb: painted and pressed through its owner.
 class TProjectTrail : public QWidget {
@@ -78,7 +79,7 @@ public:
     TProjectFileList* List() const { return FList; }
     QLineEdit* FilterEdit() const { return FFilter; }
     TProjectTrail* Trail() const { return FTrail; }
-    QLabel* Title() const { return FTitle; }
+    TTrimmedLabel* Title() const { return FTitle; }
     QScrollArea* Scroll() const { return FScroll; }
     // The header buttons from left to right: folder, refresh, view mode, close.
     const std::vector<QToolButton*>& HeaderButtons() const { return FButtons; }
@@ -122,7 +123,7 @@ private:
     std::vector<TProjectEntry> FShown;
     std::vector<std::string> FRecentFolders;
     QWidget* FHeader = nullptr;
-    QLabel* FTitle = nullptr;
+    TTrimmedLabel* FTitle = nullptr;
     QToolButton* FViewButton = nullptr;
     std::vector<QToolButton*> FButtons;
     TProjectTrail* FTrail = nullptr;

@@ -13,68 +13,9 @@
 
 #include "shell/ui/UThemeRemap.h"
 #include "views/UPixelIcon.h"
+#include "views/UTrimmedLabel.h"
 
 namespace qm {
-
-// The title: on one line when it fits, else broken between words (or after a hyphen) onto a
-// second line; only a title that two lines cannot hold is cut with an ellipsis. OnLinesChange hears how many lines
-// it shows and whether it is cut.
-class TTrimmedLabel : public QLabel {
-public:
-    explicit TTrimmedLabel(QWidget* AParent) : QLabel(AParent) {}
-    void SetFullText(const QString& AText)
-    {
-        FFull = AText;
-        UpdateShown();
-    }
-    const QString& FullText() const { return FFull; }
-    std::function<void(int ALines, bool ACut)> OnShownChange;
-
-protected:
-    void resizeEvent(QResizeEvent* AEvent) override
-    {
-        QLabel::resizeEvent(AEvent);
-        UpdateShown();
-    }
-    void changeEvent(QEvent* AEvent) override
-    {
-        QLabel::changeEvent(AEvent);
-        if (AEvent->type() == QEvent::FontChange) UpdateShown();
-    }
-
-private:
-    void UpdateShown()
-    {
-        const QFontMetrics metrics = fontMetrics();
-        const int width = std::max(0, contentsRect().width());
-        QString shown = FFull;
-        int lines = 1;
-        if (metrics.horizontalAdvance(FFull) > width) {
-            shown = metrics.elidedText(FFull, Qt::ElideRight, width);
-            // The longest first line that fits, the rest on the second: broken at a space (which
-            // goes) or after a hyphen (which stays).
-            for (qsizetype cut = FFull.size() - 1; cut > 0; --cut) {
-                const bool space = FFull[cut] == ' ', hyphen = FFull[cut - 1] == '-';
-                if (!space && !hyphen) continue;
-                const QString first = FFull.left(cut);
-                if (metrics.horizontalAdvance(first) > width) continue;
-                shown = first + '\n' + metrics.elidedText(FFull.mid(space ? cut + 1 : cut), Qt::ElideRight, width);
-                lines = 2;
-                break;
-            }
-        }
-        const bool cut = QString(shown).replace('\n', ' ') != FFull;
-        if (shown != text()) setText(shown);
-        if (lines != FLines || cut != FCut) {
-            FLines = lines;
-            FCut = cut;
-            if (OnShownChange) OnShownChange(lines, cut);
-        }
-    }
-    QString FFull;
-    int FLines = 1;
-    bool FCut = false;
-};
 
 // The header strip: it takes the mouse from press to release and tells the box.
 class TSidePanelHeader : public QWidget {

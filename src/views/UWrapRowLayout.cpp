@@ -1,6 +1,9 @@
 #include "views/UWrapRowLayout.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
+#include <QEvent>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include "shell/ui/UBoxWidth.h"
@@ -27,6 +30,15 @@ void TWrapRowLayout::AddWidget(QWidget* AWidget, const QMargins& AMargins, bool 
 {
     if (AWidget->parentWidget() != parentWidget()) addChildWidget(AWidget);
     FEntries.push_back({new QWidgetItem(AWidget), AMargins, AFitText, ATiedToPrevious && !FEntries.empty(), AWidget->width()});
+    AWidget->installEventFilter(this);
+    // A box's width follows its items: the row is placed again when they change.
+    if (auto* box = qobject_cast<QComboBox*>(AWidget)) {
+        const QAbstractItemModel* model = box->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, [this] { invalidate(); });
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { invalidate(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { invalidate(); });
+    }
     invalidate();
 }
 
@@ -61,8 +73,23 @@ int TWrapRowLayout::WidthOf(const TEntry& AEntry, int ARowWidth) const
     return std::min({width, widget->maximumWidth(), std::max(0, ARowWidth)});
 }
 
+bool TWrapRowLayout::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::Resize && !FPlacing && geometry().isValid()) {
+        for (const TEntry& entry : FEntries)
+            if (entry.Item->widget() == AWatched) {
+                Place(geometry().topLeft(), geometry().width(), true);
+                break;
+            }
+    }
+    return QLayout::eventFilter(AWatched, AEvent);
+}
+
 int TWrapRowLayout::Place(const QPoint& ATopLeft, int AWidth, bool AApply) const
 {
+    const bool placing = FPlacing;
+    FPlacing = FPlacing || AApply;
+    const auto done = qScopeGuard([this, placing] { FPlacing = placing; });
     // Runs of tied entries move to a new line together.
     std::vector<std::vector<const TEntry*>> runs;
     for (const TEntry& entry : FEntries) {

@@ -43,6 +43,11 @@ public:
     void setGeometry(const QRect& ARect) override;
     Qt::Orientations expandingDirections() const override { return {}; }
 
+protected:
+    // A widget resized by anyone but the row (a combo box fitting itself to its items a moment
+    // after they change) is put back at once to the size the row gives it.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
     struct TEntry {
         QLayoutItem* Item;
@@ -57,6 +62,7 @@ private:
     int Place(const QPoint& ATopLeft, int AWidth, bool AApply) const;
 
     std::vector<TEntry> FEntries;
+    mutable bool FPlacing = false;
     int FLineHeight;
     int FLineGap;
 };

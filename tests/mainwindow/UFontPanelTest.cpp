@@ -227,6 +227,30 @@ TEST_F(FontPanel, HeaderButtonsAddAndRemoveCharacters)
     EXPECT_EQ(UndoCount(), before);
 }
 
+// The panel's texts built from the font follow a change of language at once, with no glyph
+// picked in between: the empty glyphs' warning among them.
+TEST_F(FontPanel, TextsBuiltFromTheFontFollowAChangeOfLanguage)
+{
+    OpenFont();
+    Form->SetInterfaceLanguage("en");
+    WithModal(
+        [](QDialog& ADialog) {
+            auto* edit = ADialog.findChild<QLineEdit*>();
+            edit->setFocus();
+            QTest::keyClicks(edit, "xy");
+            QTest::mouseClick(ButtonNamed(ADialog, QString::fromStdString(Translate("Aggiungi"))), Qt::LeftButton);
+        },
+        [&] { QTest::mouseClick(HeaderButton("FontAddCharacters"), Qt::LeftButton); });
+    ASSERT_EQ(Font().Count(), 5);
+    EXPECT_EQ(LabelText("FontWarning"), "Empty glyphs (2): xy");
+    for (const char* language : {"de", "it", "fr"}) {
+        Form->SetInterfaceLanguage(language);
+        EXPECT_EQ(LabelText("FontWarning"), TranslateFmt("Glifi vuoti (%d): %s", 2, std::string("xy"))) << language;
+        const TFontPanelState state = FontPanelState(*Form->Document(), FontPart().FontCell(), "");
+        EXPECT_EQ(LabelText("FontCharLabel"), state.GlyphLabel) << language;
+    }
+}
+
 TEST_F(FontPanel, TheExportWritesTheGlyphsEditedInThePanel)
 {
     OpenFont();

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 
@@ -37,6 +40,7 @@
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
 #include "shell/UThemeCatalog.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
@@ -50,6 +54,7 @@
 #include "views/UPaletteGroupsView.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UProjectPanel.h"
+#include "views/UTrimmedLabel.h"
 #include "views/USidePanel.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
@@ -89,6 +94,17 @@ int FaceTextWidth(const QComboBox* ABox)
     option.frame = ABox->hasFrame();
     option.subControls = QStyle::SC_All;
     return ABox->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, ABox).width() - 2;
+}
+
+// The room a line edit gives its text: its contents less the toolkit's margin of two pixels a side.
+int EditTextWidth(const QLineEdit* AEdit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(AEdit);
+    option.lineWidth = AEdit->hasFrame() ? AEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, AEdit) : 0;
+    const QMargins margins = AEdit->textMargins();
+    return AEdit->style()->subElementRect(QStyle::SE_LineEditContents, &option, AEdit).width() - margins.left() -
+           margins.right() - 4;
 }
 
 // Every control of AWidget's subtree that shows lies whole inside the window and inside each
@@ -134,9 +150,13 @@ void ExpectEveryControlWhole(const QWidget& AForm, const QWidget* AWidget, const
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(AWidget); button && !button->text().isEmpty()) {
         EXPECT_GE(button->width(), button->sizeHint().width()) << name << " \"" << button->text().toStdString() << "\" cut";
     } else if (const auto* box = qobject_cast<const QComboBox*>(AWidget)) {
+        // Drawn at its exact width, a text one pixel wider than its room loses its end.
         for (int i = 0; i < box->count(); ++i)
-            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->itemText(i)), FaceTextWidth(box))
+            EXPECT_LE(TextWidthCeil(box->fontMetrics(), box->itemText(i)), FaceTextWidth(box))
                 << name << " \"" << box->itemText(i).toStdString() << "\" cut";
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(AWidget); edit && !edit->placeholderText().isEmpty()) {
+        EXPECT_LE(TextWidthCeil(edit->fontMetrics(), edit->placeholderText()), EditTextWidth(edit))
+            << name << " \"" << edit->placeholderText().toStdString() << "\" cut";
     }
     if (qobject_cast<const QComboBox*>(AWidget) || qobject_cast<const QAbstractSpinBox*>(AWidget) ||
         qobject_cast<const QLineEdit*>(AWidget) || qobject_cast<const QScrollArea*>(AWidget))
@@ -155,7 +175,7 @@ void ExpectTitleWhole(const TSidePanel& APanel, const QLabel& ATitle)
     for (qsizetype i = 1; i < lines.size(); ++i) joined += (joined.endsWith('-') ? "" : " ") + lines[i];
     EXPECT_EQ(joined.toStdString(), APanel.GetTitle()) << "cut";
     for (const QString& line : lines)
-        EXPECT_LE(ATitle.fontMetrics().horizontalAdvance(line), ATitle.contentsRect().width()) << line.toStdString() << " cut";
+        EXPECT_LE(TextWidthCeil(ATitle.fontMetrics(), line), ATitle.contentsRect().width()) << line.toStdString() << " cut";
     EXPECT_LE(ATitle.fontMetrics().lineSpacing() * lines.size(), ATitle.contentsRect().height()) << APanel.GetTitle();
 }
 
@@ -409,6 +429,137 @@ TEST_F(LayoutTest, EveryControlOfEveryRowShowsWholeAt1024InEveryLanguage)
     Settle();
     EXPECT_EQ(Panel("frame-data")->GetTitle(), "Données de l'image");
     ExpectTitleWhole(*Panel("frame-data"), *Panel("frame-data")->Header()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+// The texts users saw cut in the editor, which draws in the fonts it ships: the Italian range
+// box on a fresh start and after a change of language, at 1024 and 1580 pixels; the project
+// panel's title; the German kerning box's prompt at 1280. The tests measure in the same fonts.
+TEST_F(LayoutTest, TextsSeenCutReadWholeInTheFontsTheEditorShips)
+{
+    std::ofstream(TPreferences::DefaultFileName()) << R"({"language": "it"})";
+    Open(false);
+    const std::string family = Form->Theme()->GetTokens().Fonts.UIFamily;
+    ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), family) << "measured in a fallback font";
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16), "");
+    Settle();
+    auto* range = dynamic_cast<TElidedComboBox*>(Form->findChild<QComboBox*>("RangeCombo"));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(QFontInfo(range->font()).family().toStdString(), family);
+    for (const char* language : {"it", "de", "it"}) {
+        Form->SetInterfaceLanguage(language);
+        for (const int width : {1024, 1580}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(width));
+            Form->resize(width, 768);
+            Settle();
+            EXPECT_EQ(range->FaceLines().join(' ').toStdString(), range->currentText().toStdString());
+            EXPECT_LE(TextWidthCeil(range->fontMetrics(), range->currentText()), FaceTextWidth(range));
+        }
+    }
+    EXPECT_EQ(range->currentText().toStdString(), "Tutti i frame");
+
+    // The project panel at its first width: its title on one line or two, never cut.
+    Form->CommandAction("ActProjectFolder")->trigger();
+    Settle();
+    auto* project = Form->findChild<TProjectPanel*>();
+    ASSERT_NE(project, nullptr);
+    TTrimmedLabel* title = project->Title();
+    EXPECT_EQ(title->FullText().toStdString(), "Cartella di progetto");
+    EXPECT_FALSE(title->Cut()) << title->text().toStdString();
+    for (const QString& line : title->text().split('\n'))
+        EXPECT_LE(TextWidthCeil(title->fontMetrics(), line), title->contentsRect().width()) << line.toStdString();
+    EXPECT_LE(title->fontMetrics().lineSpacing() * title->Lines(), title->contentsRect().height());
+    EXPECT_TRUE(InForm(project).contains(InForm(title)));
+    ExpectEveryControlWhole(*Form, project);
+    Form->CommandAction("ActProjectFolder")->trigger();
+
+    // The kerning box's prompt in German at 1280.
+    auto font = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 4, 6);
+    font->SetSheet(TSheetLayout::Create(4, 6, 1, 1, 0, 0));
+    TBitmapFont glyphs(4, 6);
+    glyphs.AddGlyph(TFontGlyph::Create('A', -1));
+    font->SetFont(&glyphs);
+    Form->OpenDocument(std::move(font), "");
+    Form->resize(1280, 800);
+    Form->SetInterfaceLanguage("de");
+    Settle();
+    auto* kern = Form->findChild<QLineEdit*>("FontKernChar");
+    ASSERT_NE(kern, nullptr);
+    EXPECT_EQ(kern->placeholderText().toStdString(), "Zei.");
+    EXPECT_LE(TextWidthCeil(kern->fontMetrics(), kern->placeholderText()), EditTextWidth(kern));
+    ExpectEveryControlWhole(*Form, Panel("font"));
+}
+
+// A change of language translates each shown text from its source, not from the shown text: the
+// tile panel's frame-count caption, French "Image" like "Immagine", comes back as "Frame", on a
+// fresh start in each language and after each change.
+TEST_F(LayoutTest, AChangeOfLanguageTranslatesEachShownTextFromItsSource)
+{
+    for (const char* start : {"it", "en", "de", "es", "fr"}) {
+        SCOPED_TRACE(std::string("started in ") + start);
+        std::ofstream(TPreferences::DefaultFileName()) << R"({"language": ")" << start << R"("})";
+        Open(false);
+        Form->resize(1024, 768);
+        auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 16);
+        tileset->SetSheet(TSheetLayout::Create(16, 16, 2, 1, 0, 0));
+        tileset->SetTileset(TTileset::Create().get());
+        Form->OpenDocument(std::move(tileset), "");
+        auto font = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 4, 6);
+        font->SetSheet(TSheetLayout::Create(4, 6, 1, 1, 0, 0));
+        TBitmapFont glyphs(4, 6);
+        glyphs.AddGlyph(TFontGlyph::Create('A', -1));
+        font->SetFont(&glyphs);
+        Form->OpenDocument(std::move(font), "");
+        auto iso = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+        auto grids = iso->Grids().Clone();
+        grids->IsoEnabled = true;
+        iso->SetGrids(*grids);
+        Form->OpenDocument(std::move(iso), "");
+        Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16), "");
+        Form->CommandAction("ActProjectFolder")->trigger();
+        Settle();
+        for (const char* language : {"fr", "it", "de", "en", "es", "fr", "it"}) {
+            Form->SetInterfaceLanguage(language);
+            Settle();
+        }
+        // Back in Italian with the tileset shown: its frame-count caption is the source itself.
+        Form->SwitchToSession(Form->Sessions().front().get());
+        Settle();
+        QStringList captions;
+        for (const QLabel* label : Panel("tile")->findChildren<QLabel*>()) captions << label->text();
+        EXPECT_TRUE(captions.contains("Frame")) << captions.join(", ").toStdString();
+        EXPECT_FALSE(captions.contains("Immagine")) << captions.join(", ").toStdString();
+        Form.reset();
+        std::filesystem::remove(TPreferences::DefaultFileName());
+    }
+}
+
+// A combo box that fits itself to its items fits to its own size hint, a little short of its
+// longest item, and the toolkit does that on a timer a moment after an item changes (a change of
+// language): whether it came before a look at the box was a matter of timing. The animation row
+// keeps its boxes at the widths it gives them, each item whole, in every language.
+TEST_F(LayoutTest, TheAnimationRowsBoxesKeepTheirWidthsWhenTheyFitThemselvesToTheirItems)
+{
+    Open(true);
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16), "");
+    Settle();
+    int shortHints = 0;
+    for (const char* language : {"it", "en", "de", "es", "fr"}) {
+        Form->SetInterfaceLanguage(language);
+        Settle();
+        for (const char* name : {"SpeedCombo", "RangeCombo"}) {
+            SCOPED_TRACE(std::string(name) + ", " + language);
+            auto* box = Form->findChild<QComboBox*>(name);
+            ASSERT_NE(box, nullptr);
+            const int given = box->width();
+            if (box->sizeHint().width() < given) ++shortHints;
+            // What the toolkit's timer does after an item changed.
+            box->adjustSize();
+            EXPECT_EQ(box->width(), given);
+            for (int i = 0; i < box->count(); ++i)
+                EXPECT_LE(TextWidthCeil(box->fontMetrics(), box->itemText(i)), FaceTextWidth(box)) << box->itemText(i).toStdString();
+        }
+    }
+    EXPECT_GT(shortHints, 0) << "no box's own hint falls short: the case is not shown";
 }
 
 TEST_F(LayoutTest, BarsColumnsAndPanelsSitWhereTheyBelong)

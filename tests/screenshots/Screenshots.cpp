@@ -1,5 +1,6 @@
 // Renders every window of the editor offscreen to PNG files, so the interface can be looked at
-// without a display: Screenshots <folder> <theme id> <scale label>.
+// without a display: Screenshots <folder> <theme id> <scale label> [<language>]; with a language
+// every window is built in it, and the files' names end with it.
 
 #include "effects/UEffectsBuiltin.h"
 #include "mainwindow/UFormMain.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: Screenshots FOLDER THEME SCALE\n");
+        std::fprintf(stderr, "usage: Screenshots FOLDER THEME SCALE [LANGUAGE]\n");
         return 2;
     }
     std::string pattern = "/tmp/qm-shots-XXXXXX";
@@ -89,13 +90,16 @@ int main(int argc, char** argv)
     qm::RegisterBuiltinEffects();  // as the editor does before its window, for the Effects menu
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const std::string theme = argv[2];
-    const QString suffix = QString("-%1-%2.png").arg(argv[2], argv[3]);
+    const std::string language = argc > 4 ? argv[4] : "";
+    const QString suffix = language.empty() ? QString("-%1-%2.png").arg(argv[2], argv[3])
+                                            : QString("-%1-%2-%3.png").arg(argv[2], argv[3], argv[4]);
     QDir().mkpath(folder);
 
     const std::vector<std::string> args = {"--capture=screenshots", "--theme=" + theme};
     qm::TFormMain form(&args);
     form.resize(1280, 800);
     form.show();
+    if (!language.empty()) form.SetInterfaceLanguage(language);
     int failures = 0;
     const auto save = [&](QWidget* AWidget, const QString& AName) {
         AWidget->show();

@@ -6,6 +6,7 @@
 #include "operations/UOutline.h"
 #include "operations/UPaletteLibrary.h"
 #include "operations/UPalettePreset.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormChoice.h"
@@ -85,6 +86,9 @@ TFormBatch::TFormBatch(QWidget* AOwner, const IThemePtr& ATheme, const TPaletteL
     FRecursive->setGeometry(336, 60, 180, 24);
     FRecursive->setChecked(true);
     FClear = button(Translate("Svuota"), QRect(524, 56, 100, 30), "Clear");
+    // Each caption whole in every language.
+    FitRowToTexts({FAddFiles, FAddFolder, FRecursive});
+    FitRowToTexts({FClear}, true);
     FList = new QListWidget(this);
     FList->setGeometry(16, 92, 608, 180);
     FList->setObjectName("Files");

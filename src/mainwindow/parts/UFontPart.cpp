@@ -26,6 +26,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "operations/UFontOps.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFileDialogs.h"
@@ -50,6 +51,7 @@ constexpr int kInfoLineHeight = 18;
 // The kerning row's caption: its least width, and the most it takes from its box.
 constexpr int kKernCaptionWidth = 64;
 constexpr int kKernCaptionMaxWidth = 110;
+constexpr int kKernCharWidth = 36;
 
 // Marks the panel's own labels, which paint themselves in a colour of the theme.
 constexpr const char* kFontLabelProperty = "qmFontLabel";
@@ -211,7 +213,7 @@ void TFontPart::EnsureWidgets()
 
     QWidget* kernRow = AddFontRow(FFontSection);
     FFontKernChar = new QLineEdit(kernRow);
-    FFontKernChar->resize(36, 24);
+    FFontKernChar->resize(kKernCharWidth, 24);
     FFontKernChar->setMaxLength(2);
     FFontKernChar->setPlaceholderText(Q(Translate("car.")));
     FFontKernChar->setToolTip(Q(Translate("Carattere che segue quello scelto")));
@@ -280,6 +282,8 @@ void TFontPart::FitKernCaption()
     if (!FFontKernCaption) return;
     FFontKernCaption->resize(CaptionColumnWidth({FFontKernCaption}, kKernCaptionWidth, kKernCaptionMaxWidth),
                              FFontKernCaption->height());
+    // The next character's box shows its prompt whole in every language.
+    FFontKernChar->resize(WidthForPlaceholder(FFontKernChar, kKernCharWidth), FFontKernChar->height());
 }
 
 TSpriteDocument* TFontPart::FontDocument() const

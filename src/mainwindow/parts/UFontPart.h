@@ -32,8 +32,11 @@ public:
     void DocumentChanged() override { UpdateFontPanel(); }
     void CanvasPress(int32_t X, int32_t Y, bool AInside) override;
     void Release() override;
+    // The panel's texts built from the font (the glyph's caption, its kerning pairs, the empty
+    // glyphs' warning) are built again in the new language.
     void Retranslated() override
     {
+        RefreshFontPanel();
         FitKernCaption();
         FitInfoLabels();
     }

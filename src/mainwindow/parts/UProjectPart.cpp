@@ -256,4 +256,9 @@ void TProjectPart::FlushThumbnails()
     if (!FThumbPending.empty()) QTimer::singleShot(0, FThumbReceiver, [this] { FlushThumbnails(); });
 }
 
+void TProjectPart::Retranslated()
+{
+    if (FProjectPanel) FProjectPanel->Retranslate();
+}
+
 } // namespace qm

@@ -27,6 +27,7 @@ public:
 
     void AddMenuCommands(TMenuCommands& ACommands) override;
     void FilesWritten() override { RefreshProjectPanel(); }
+    void Retranslated() override;
 
     // The window calls it while it lays out its left side: from then on the panel, hidden at
     // start, can take its place right of the tool column. It is built the first time it shows

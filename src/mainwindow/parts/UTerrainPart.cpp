@@ -11,6 +11,7 @@
 #include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UFieldValues.h"
 #include "shell/ui/URetireWidget.h"
+#include "shell/ui/UTextSource.h"
 #include "shell/ui/UThemeRemap.h"
 #include "tilemaps/USeamCheck.h"
 #include "tilemaps/UTilesetPanelRules.h"
@@ -117,7 +118,8 @@ void TTerrainPart::EnsureWidgets()
         int Y;
     } tileLabels[] = {{TrNoop("Probabilità"), 0}, {TrNoop("Frame"), 30}, {TrNoop("Durate (ms)"), 60}};
     for (const auto& row : tileLabels) {
-        auto* label = new QLabel(Q(Translate(row.Text)), FTileProps);
+        auto* label = new QLabel(FTileProps);
+        ShowTranslated(label, row.Text);
         label->setGeometry(0, row.Y, kTileLabelWidth, 24);
         FTileLabels.push_back(label);
     }

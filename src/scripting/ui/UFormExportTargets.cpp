@@ -3,6 +3,7 @@
 #include "model/ULocalization.h"
 #include "scripting/UExportTargetRules.h"
 #include "scripting/ui/UFormExportTarget.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QLabel>
@@ -32,10 +33,13 @@ TFormExportTargets::TFormExportTargets(QWidget* AOwner, const IThemePtr& ATheme,
     FList = new QListWidget(this);
     FList->setGeometry(16, y, 568, 180);
     y += 188;
-    AddButton(Translate("Aggiungi…"), 16, y, 120, [this] { AddClick(); });
+    QPushButton* add = AddButton(Translate("Aggiungi…"), 16, y, 120, [this] { AddClick(); });
     FEdit = AddButton(Translate("Modifica…"), 144, y, 120, [this] { EditClick(); });
     FDelete = AddButton(Translate("Elimina"), 272, y, 120, [this] { DeleteClick(); });
     FRunNow = AddButton(Translate("Esporta ora"), 464, y, 120, [this] { RunNowClick(); });
+    // Each caption whole in every language.
+    FitRowToTexts({add, FEdit, FDelete});
+    FitRowToTexts({FRunNow}, true);
     y += 40;
     FDetail = new QLabel(this);
     FDetail->setGeometry(16, y, 568, 92);

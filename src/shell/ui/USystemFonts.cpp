@@ -1,6 +1,7 @@
 #include "shell/ui/USystemFonts.h"
 
 #include "shell/UAppInfo.h"
+#include "shell/UFontCatalog.h"
 
 #include <QFontDatabase>
 #include <QString>
@@ -96,6 +97,13 @@ bool RegisterEmbeddedFamily(const std::string& AFamily)
     for (size_t i = 0; i < kFontCount; ++i)
         if (AFamily == GFonts[i].Family && !RegisterFont(i, folder)) all = false;
     return all;
+}
+
+bool RegisterStartupFonts()
+{
+    const bool ui = RegisterEmbeddedFamily(FontCatalog(false).front().Family);
+    const bool mono = RegisterEmbeddedFamily(FontCatalog(true).front().Family);
+    return ui && mono;
 }
 
 void UnregisterEmbeddedFamily(const std::string& AFamily)

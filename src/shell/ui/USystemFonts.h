@@ -13,6 +13,11 @@ bool RegisterEmbeddedFonts();
 // used, not all 22 fonts at start-up); true when the family is bundled and all its fonts are
 // registered, false for any other family.
 bool RegisterEmbeddedFamily(const std::string& AFamily);
+// Registers the bundled families the window starts with (the catalogue's default interface and
+// monospaced families) once the application exists, before any window: the editor's start-up
+// calls it, and so does every test program of windows, so tests measure texts in the fonts the
+// editor draws with. True when both families are registered.
+bool RegisterStartupFonts();
 // Takes the fonts of a bundled family out of this process again; the next registration of the
 // family reads its files anew.
 void UnregisterEmbeddedFamily(const std::string& AFamily);

@@ -2,6 +2,7 @@
 
 #include "export/UExportFolderLock.h"
 #include "model/ULocalization.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFolderWaitLine.h"
@@ -64,6 +65,9 @@ TFormRpgMakerImport::TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& AThem
     FAddFolder = AddButton(Translate("Aggiungi cartella…"), QRect(174, 56, 150, 28), "AddFolder");
     FRecursive = AddCheck(Translate("Includi le sottocartelle"), QRect(336, 60, 220, 20), true, "Recursive");
     FClear = AddButton(Translate("Svuota"), QRect(604, 56, 100, 28), "Clear");
+    // Each caption whole in every language.
+    FitRowToTexts({FAddFiles, FAddFolder, FRecursive});
+    FitRowToTexts({FClear}, true);
     FList = new QListWidget(this);
     FList->setGeometry(16, 92, 688, 220);
     FList->setObjectName("Files");
