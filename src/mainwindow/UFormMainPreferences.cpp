@@ -214,13 +214,8 @@ void TFormMain::RetranslateTo(const std::string& ACode)
             else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(translated);
             break;
         }
-        // The next switch starts from the source again.
-        KeepTextSource(text.Obj, text.Role, text.Source, text.Index);
     }
-    for (const auto& [panel, source] : panels) {
-        panel->SetTitle(Translate(source));
-        KeepTextSource(panel, TTextRole::Title, source);
-    }
+    for (const auto& [panel, source] : panels) panel->SetTitle(Translate(source));
     FActions->Retranslate();
 
     // What is built in code from the state.

@@ -682,7 +682,9 @@ TEST_F(Backbone, AtA1024WideWindowAPathMessageStaysOnOneLineBesideTheFieldsInUse
     QLabel* label = bar.Message();
     const int height = label->parentWidget()->height();
     const std::string folder = "/home/artista/Documenti/progetti/foresta/personaggi/";
-    const std::string longFolder = folder + "eroe/versioni-definitive-per-il-gioco/animazioni-della-corsa/da-rivedere/";
+    // Too long for one line of the bar at 1024 in the shipped font, in every language.
+    const std::string longFolder = folder + "eroe/versioni-definitive-per-il-gioco/animazioni-della-corsa/da-rivedere/" +
+                                   "prove-di-colore-e-di-luce/seconda-serie/";
     for (const char* language : {"it", "en", "de", "es", "fr"}) {
         SCOPED_TRACE(language);
         Form->SetInterfaceLanguage(language);

@@ -49,7 +49,10 @@ TEST_F(HelpWindow, LayoutOfTheWindowAndItsRows)
         return keys && keys->text() == "Ctrl+S";
     });
     ASSERT_NE(found, form.Rows().end());
-    EXPECT_EQ((*found)->height(), 22);
+    // One line: 22 high, or the height of one line of its texts where their fonts need more.
+    const QLabel* description = (*found)->findChild<QLabel*>("Description");
+    const QLabel* shortcut = (*found)->findChild<QLabel*>("Keys");
+    EXPECT_EQ((*found)->height(), std::max({22, shortcut->sizeHint().height(), description->heightForWidth(description->width())}));
     auto* keys = (*found)->findChild<QLabel*>("Keys");
     EXPECT_GE(keys->width(), 190);
     EXPECT_EQ(keys->font().family().toStdString(), DefaultThemeTokens().Fonts.MonoFamily);
