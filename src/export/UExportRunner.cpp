@@ -233,6 +233,9 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             const TExportFolderLock lock(destination);
             HeldFiles(ADocument, ATarget, destination, predicted, ARules, kept, clashing);
         }
+        // A clash with outputs known only by what they wrote waits for the bytes the run stages:
+        // a file that holds them already is no clash with those outputs.
+        std::erase_if(clashing, ClashWithRecordedOutputsOnly);
         if (HoldRun(outcome, kept, clashing)) return outcome;
         TStagingFolder staging(destination);
         stagingPath = staging.Path();
@@ -278,7 +281,8 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             if (HoldRun(outcome, kept, clashing)) return outcome;
             const std::vector<std::string> overruled = OverruledOutputs(ADocument, ATarget, destination, finals, ARules);
             files = staging.MoveIntoDestination();
-            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), digests, overruled);
+            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), digests, overruled,
+                               {ADocument.FileName(), destination});
         }
         outcome.Loss = loss;
         SortByUtf16(files);
@@ -465,7 +469,11 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
     for (const int32_t index : candidates) {
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
         if (colliding.contains(index) || refused(target)) continue;
-        const std::vector<TOutputClash> found = ExportTargetClashes(ADocument, target, "", ARules);
+        std::vector<TOutputClash> found = ExportTargetClashes(ADocument, target, "", ARules);
+        // With nobody to ask, a clash with outputs known only by what they wrote is left to the
+        // run, which writes when the files hold its bytes already and is held otherwise.
+        if (!AWriteShared)
+            std::erase_if(found, ClashWithRecordedOutputsOnly);
         if (found.empty()) continue;
         sharing.push_back(index);
         clashes.insert(clashes.end(), found.begin(), found.end());

@@ -59,7 +59,7 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
                        const std::string& AFile, const TExportMark& AMark, const std::string& AMarkFolder,
                        const TMarkWritesAlikeProc& AWritesAlikeNow)
 {
-    const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AMarkFolder));
+    const std::optional<TExportMark> own = ComparedExportMark(ADocument.FileName(), ATarget, AMarkFolder);
     if (!own || AMark.Document != own->Document) return TMarkOwner::Foreign;
     if (SameExportOutput(AMark, *own)) return TMarkOwner::Own;
     // The output that wrote it writes it alike with this one as it runs now: its earlier bytes
@@ -107,8 +107,9 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
                    const TExportFolderRecord& ARecord, const TMarkWritesAlikeProc& AWritesAlikeNow, TOtherMark& AOther)
 {
     const std::string file = AbsolutePath(AFile);
-    if (const std::optional<TExportMark> found = ParseExportMark(ReadExportMark(file))) {
-        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), PathFolder(file));
+    const std::string inFile = ReadExportMark(file);
+    if (const std::optional<TExportMark> found = ParseExportMark(inFile)) {
+        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), PathFolder(file), ARecord.RecordedDocument(inFile));
         AOther = {mark, PathFolder(file), std::string()};
         return OwnerByMark(ADocument, ATarget, AFolder, file, mark, PathFolder(file), AWritesAlikeNow);
     }
@@ -122,7 +123,7 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
     for (const std::string& text : ARecord.MarksOf(relative)) {
         const std::optional<TExportMark> found = ParseExportMark(text);
         if (!found) continue;
-        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), folder);
+        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), folder, ARecord.RecordedDocument(text));
         const TMarkOwner byMark = OwnerByMark(ADocument, ATarget, AFolder, file, mark, folder, AWritesAlikeNow);
         if (byMark == TMarkOwner::Own) return byMark;
         if (byMark == TMarkOwner::OtherOutput && owner != TMarkOwner::OtherOutput) AOther = {mark, folder, text};
@@ -152,8 +153,9 @@ bool StillWrittenBy(const TSpriteDocument& ADocument, const TExportFolderRecord&
 {
     if (!ADigest.empty() && ARecord.Holds(ARelative, ADigest)) return true;
     const std::string file = JoinPath(AFolder, ARelative);
-    const std::optional<TExportMark> in = ParseExportMark(ReadExportMark(file));
-    return in && SameExportOutput(InCurrentSpelling(*in, ADocument.FileName(), PathFolder(file)), AMark);
+    const std::string text = ReadExportMark(file);
+    const std::optional<TExportMark> in = ParseExportMark(text);
+    return in && SameExportOutput(InCurrentSpelling(*in, ADocument.FileName(), PathFolder(file), ARecord.RecordedDocument(text)), AMark);
 }
 
 // What stands in the destination folder AFolder (a full path) of an output known by what it
@@ -175,7 +177,7 @@ TFilesThere OutputFilesThere(const TSpriteDocument& ADocument, const TExportFold
     };
     for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
         const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
-        if (!mark || InCurrentSpelling(*mark, ADocument.FileName(), AFolder) != AMark) continue;
+        if (!mark || InCurrentSpelling(*mark, ADocument.FileName(), AFolder, entry.Document) != AMark) continue;
         for (const auto& [relative, digest] : entry.Files)
             if (StillWrittenBy(ADocument, ARecord, AFolder, relative, digest, AMark)) add(JoinPath(AFolder, relative));
     }
@@ -210,7 +212,7 @@ std::vector<TExportMark> PlannedHere(const TSpriteDocument& ADocument, const TEx
                                      const std::string& AFolder, const std::vector<TOtherOutput>& APlanned)
 {
     std::vector<TExportMark> known;
-    const std::optional<TExportMark> own = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, AFolder));
+    const std::optional<TExportMark> own = ComparedExportMark(ADocument.FileName(), ATarget, AFolder);
     if (!own) return known;
     known.push_back(*own);
     const std::string here = ResolvedDestination(AFolder);
@@ -220,7 +222,7 @@ std::vector<TExportMark> PlannedHere(const TSpriteDocument& ADocument, const TEx
             other.Planned->Folder.empty() ? PathFolder(other.Planned->Target.Path) : other.Planned->Folder;
         if (ResolvedDestination(AbsolutePath(folder)) != here) continue;
         if (const std::optional<TExportMark> mark =
-                ParseExportMark(ExportMarkText(ADocument.FileName(), other.Planned->Target, AFolder)))
+                ComparedExportMark(ADocument.FileName(), other.Planned->Target, AFolder))
             known.push_back(*mark);
     }
     return known;
@@ -239,7 +241,7 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
         const std::optional<TExportMark> found = ParseExportMark(entry.Mark);
         if (!found) continue;
-        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), AFolder);
+        const TExportMark mark = InCurrentSpelling(*found, ADocument.FileName(), AFolder, entry.Document);
         if (mark.Document != own.Document) continue;
         if (std::any_of(known.begin(), known.end(), [&](const TExportMark& AKnown) { return SameExportOutput(mark, AKnown); }))
             continue;
@@ -262,13 +264,13 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
 
 // Whether AStored, the document's target of the output a run of ATarget is (its kind and path),
 // writes that output's files otherwise than the run: only for a one-off that does not become that
-// target, with other settings than it.
+// target, with other settings than it of those its kind writes.
 bool OneOffOverStoredTarget(const TExportTarget& AStored, const TExportTarget& ATarget, const TExportWriteRules& ARules)
 {
-    if (!ARules.OneOff || ARules.KeepsTarget) return false;
-    TExportTarget stored = AStored;
+    if ((!ARules.OneOff && !ARules.ConsoleOneOff) || ARules.KeepsTarget) return false;
+    TExportTarget stored = WrittenSettings(AStored);
     stored.Enabled = ATarget.Enabled;
-    return !stored.SameAs(ATarget);
+    return !stored.SameAs(WrittenSettings(ATarget));
 }
 
 // The other outputs are the document's enabled targets as they run into their own folders, but
@@ -307,7 +309,7 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
     AddRecordedOutputs(ADocument, ATarget, folder, ARecord, writes.Outputs);
     // Recorded outputs are there only for a document with a project file, whose mark this is.
-    const TExportMark ownMark = ParseExportMark(ExportMarkText(ADocument.FileName(), ATarget, folder)).value_or(TExportMark());
+    const TExportMark ownMark = ComparedExportMark(ADocument.FileName(), ATarget, folder).value_or(TExportMark());
     if (writes.Outputs.empty()) return writes;
     std::unordered_set<std::string> files;
     for (const std::string& file : AFiles) files.insert(ResolvedDestination(file));
@@ -436,7 +438,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
                     return SameExportOutput(AMark, mark);
                 }
                 const std::optional<TExportMark> mark =
-                    ParseExportMark(ExportMarkText(ADocument.FileName(), other.Planned->Target, AMarkFolder));
+                    ComparedExportMark(ADocument.FileName(), other.Planned->Target, AMarkFolder);
                 return mark && SameExportOutput(AMark, *mark);
             });
         };
@@ -530,6 +532,11 @@ std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument,
     std::vector<TOutputClash> clashing;
     HeldFiles(ADocument, ATarget, AFolder, AOutcome.Clashing, ARules, foreign, clashing);
     return clashing;
+}
+
+bool ClashWithRecordedOutputsOnly(const TOutputClash& AClash)
+{
+    return std::none_of(AClash.Others.begin(), AClash.Others.end(), [](const TClashingOutput& AOther) { return AOther.Planned; });
 }
 
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)

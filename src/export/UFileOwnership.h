@@ -74,9 +74,14 @@ struct TExportWriteRules {
     // target's, as for every run (OneOffTarget). Protected files, the replace rules, marks and
     // records hold as for every run.
     bool OneOff = false;
+    // The console's one-off (--format): the kind is checked as for every run, and otherwise it
+    // stands to the document's targets as a window command's one-off does (KeepsTarget unset).
+    bool ConsoleOneOff = false;
     // A one-off that the window keeps among the document's targets in place of the target of its
-    // kind and path (its settings become that target's). Without it, a one-off (OneOff) that writes the files of an enabled target of its own output otherwise finds
-    // that target as another output: the target writes them back on its next run (TOutputClash).
+    // kind and path (its settings become that target's). Without it, a one-off (OneOff,
+    // ConsoleOneOff) that writes the files of an enabled target of its own output otherwise (what
+    // the kind writes differs: WrittenSettings) finds that target as another output: the target
+    // writes them back on its next run (TOutputClash).
     bool KeepsTarget = false;
     // The outputs of the document that run with this one, as they run: they stand for the
     // document's targets of the same outputs where the run looks for a file that another output
@@ -118,6 +123,10 @@ struct TOutputClash {
     // folder's record lists; the one a mark names); never empty.
     std::vector<TClashingOutput> Others;
 };
+// Whether every other output of AClash is known only by what it wrote (none is planned): only the
+// bytes the run stages tell whether it is a clash at all, for a file that holds them already
+// changes nothing of what those outputs left.
+bool ClashWithRecordedOutputsOnly(const TOutputClash& AClash);
 // The files a run of the target (into AFolder, or its own folder when empty) would write that
 // another output of the document writes otherwise or is named for, whether or not they exist
 // yet, and the existing ones whose mark (or the folder's record) says another output of the
