@@ -209,7 +209,8 @@ TEST_F(OneOffOverTarget, ASheetAtScale2OverTheStoredTargetsFileAsksNamingItAndEn
 
 // The project keeps an Aseprite target at scale 2, a setting the Aseprite file never reads (it
 // holds the sprite itself): "Aseprite…" over the target's file writes what the target writes
-// (the same bytes) and asks nothing, and the save after it neither. The reverse side: a
+// (the same sprite; only its mark tells the one-off's scale) and asks nothing, and the save
+// after it neither, writing the target's bytes again. The reverse side: a
 // Spritesheet target at scale 2 and "Spritesheet…" at scale 1 over its file ask, naming it.
 TEST_F(OneOffOverTarget, AOneOffThatDiffersOnlyInASettingItsKindNeverReadsAsksNothing)
 {
@@ -252,11 +253,11 @@ TEST_F(OneOffOverTarget, AOneOffThatDiffersOnlyInASettingItsKindNeverReadsAsksNo
         [&] { Form->CommandAction("ActExportAseprite")->trigger(); });
     EXPECT_TRUE(dialogs.empty()) << dialogs.front();
     EXPECT_EQ(Status(), "Esportato in " + Out("p.aseprite"));
-    EXPECT_EQ(ReadBytes(Out("p.aseprite")), written);
     AnswerEveryModal([&](QDialog& ADialog) { dialogs.push_back(DescribeDialog(ADialog)); ADialog.reject(); },
                      [&] { FindMenuAction(*Form, "File/Salva")->trigger(); });
     EXPECT_TRUE(dialogs.empty()) << dialogs.front();
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+    EXPECT_EQ(ReadBytes(Out("p.aseprite")), written);
 
     const std::optional<TAsked> asked = ExportSheet(1, Out("sheet.png"));
     ASSERT_TRUE(asked.has_value());
