@@ -238,6 +238,11 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
         if (AOptions.Scale > 0) target.Scale = AOptions.Scale;
+        // A one-off writes as the output of the target of its kind and path, when the project
+        // keeps one, as the window's does: its files stay that output's.
+        if (!AOptions.Format.empty())
+            if (const int32_t stored = ADocument.ExportTargets().IndexOfSame(target.Kind, target.Path); stored >= 0)
+                target.Output = ADocument.ExportTargets().GetItem(stored).Output;
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);
         for (std::string& file : files) file = AbsolutePath(file);
@@ -296,6 +301,9 @@ int RunExportPlan(const std::vector<TCliOutput>& APlan, const TCliOptions& AOpti
         // folder alike, waits for a word: --overwrite.
         TExportWriteRules rules;
         rules.ReplaceAny = AOptions.Overwrite;
+        // A one-off over the files of a target of its output that writes them otherwise: that
+        // target's files, which it writes back on its next run.
+        rules.ConsoleOneOff = !AOptions.Format.empty();
         // The document's other outputs of this run stand for its targets as this run writes them.
         for (const TCliOutput& other : APlan)
             if (other.Document == output.Document) rules.Alongside.push_back({other.Target, AOptions.OutDir});

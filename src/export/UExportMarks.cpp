@@ -363,22 +363,51 @@ std::string ExportMarkDocument(const std::string& AProjectFile, const std::strin
     return ProjectFileRelative(AProjectFile, AFolder, RealFolder);
 }
 
-TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder)
+namespace {
+
+// The file a path relative to AFolder names, as it really is; "" when it cannot be told.
+std::string RealFileAt(const fs::path& AFolder, const std::string& ARelative)
 {
-    if (!AProjectFile.empty() &&
-        AMark.Document == ProjectFileRelative(AProjectFile, AFolder, [](const fs::path& A) { return A.lexically_normal(); }))
-        AMark.Document = ExportMarkDocument(AProjectFile, AFolder);
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal(), error);
+    return error ? std::string() : real.string();
+}
+
+} // namespace
+
+TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder,
+                              const std::string& ARecordedDocument)
+{
+    if (AProjectFile.empty()) return AMark;
+    const std::string current = ExportMarkDocument(AProjectFile, AFolder);
+    if (AMark.Document == current) return AMark;
+    // Spelt from the folder's path as given (a link on the way kept), from the folder as it really
+    // is, or through another path to the folder, which the folder's record keeps beside the mark.
+    const std::string project = RealFileAt(fs::path(AProjectFile).parent_path(), fs::path(AProjectFile).filename().string());
+    if (ARecordedDocument == current || (!project.empty() && (RealFileAt(fs::path(AFolder), AMark.Document) == project ||
+                                                              RealFileAt(RealFolder(fs::path(AFolder)), AMark.Document) == project)))
+        AMark.Document = current;
     return AMark;
 }
 
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder)
 {
     if (AProjectFile.empty()) return {};
+    // The project file spelt from the folder's path as the run has it: the form every release
+    // writes and compares.
     std::string mark = std::string(kExportMarkWord) + " " + EscapedField(ExportKindName(ATarget.Kind)) + " " +
                        EscapedField(PathFileName(ATarget.Path)) + " " + EscapedField(ExportWriteShape(ATarget)) + " " +
-                       ExportMarkDocument(AProjectFile, AFolder);
+                       ProjectFileRelative(AProjectFile, AFolder, [](const fs::path& A) { return A.lexically_normal(); });
     // The first output goes without its number, as the releases that began numbering wrote it.
     if (ATarget.Output > 1) mark += " " + std::to_string(ATarget.Output);
+    return mark;
+}
+
+std::optional<TExportMark> ComparedExportMark(const std::string& AProjectFile, const TExportTarget& ATarget,
+                                              const std::string& AFolder)
+{
+    std::optional<TExportMark> mark = ParseExportMark(ExportMarkText(AProjectFile, ATarget, AFolder));
+    if (mark) mark->Document = ExportMarkDocument(AProjectFile, AFolder);
     return mark;
 }
 

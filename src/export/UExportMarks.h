@@ -24,9 +24,10 @@
 // file and output number (TExportTarget.Output, which tells apart the targets of one kind and
 // file name) say which output wrote the file, whatever its settings; the shape is
 // ExportWriteShape of the output, which tells whether another output writes a companion they
-// share alike; the project file is a path relative to the marked file's folder, both as they
-// really are (ExportMarkDocument), so the mark stays the same wherever the folders are copied
-// together and whichever path, through links or not, leads to them. The first output leaves out its
+// share alike; the project file is a path relative to the marked file's folder, both spelt as the
+// run was given them, as every release wrote it, so the mark stays the same wherever the folders
+// are copied together; a run compares it as the folders really are (ExportMarkDocument,
+// InCurrentSpelling), whichever path, through links or not, led to them. The first output leaves out its
 // number, so that the releases that began numbering, which read a number from 2 on alone, know
 // its files too. The forms ever written, all read:
 //   "Quillmere <kind> <named file> <project file>"                     any output
@@ -89,16 +90,25 @@ std::string ExportOutputKindName(const TExportTarget& ATarget);
 std::string ExportWriteShape(const TExportTarget& ATarget);
 // The mark of a file in AFolder (a full path) written by ATarget's output (its kind, the file
 // name of its Path, its shape) for the project file AProjectFile (a full path); "" when the
-// document has no project file.
+// document has no project file. The project file is spelt from the paths as given (lexically,
+// a link on the way kept), as every release wrote it: a release that compares marks by their text
+// alone finds it its own through the same path.
 std::string ExportMarkText(const std::string& AProjectFile, const TExportTarget& ATarget, const std::string& AFolder);
-// The project file as a mark written for AFolder names it: its path relative to AFolder, both
+// The project file as runs compare a mark written for AFolder: its path relative to AFolder, both
 // folders as they really are (the links on the way followed), so that every path to one folder
-// gives one mark; "" without a project file.
+// gives one spelling; "" without a project file.
 std::string ExportMarkDocument(const std::string& AProjectFile, const std::string& AFolder);
+// The mark of ATarget's output written for AFolder (ExportMarkText) with its project file spelt as
+// runs compare it (ExportMarkDocument); none without a project file.
+std::optional<TExportMark> ComparedExportMark(const std::string& AProjectFile, const TExportTarget& ATarget,
+                                              const std::string& AFolder);
 // AMark, found in AFolder (a file's, or the folder's record), with its project file spelt as
-// ExportMarkDocument spells AProjectFile there when it names that file as the releases that spelt
-// it from the path of the folder as given did: a mark they wrote through a link to the folder.
-TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder);
+// ExportMarkDocument spells AProjectFile there when it names that file: spelt from the folder's
+// path as given (the links on the way kept), from the folder as it really is, or, written through
+// another path to the folder, as ARecordedDocument says (what the folder's record keeps beside
+// the mark: TExportFolderRecord::RecordedDocument). Any other mark stays as it is.
+TExportMark InCurrentSpelling(TExportMark AMark, const std::string& AProjectFile, const std::string& AFolder,
+                              const std::string& ARecordedDocument = {});
 // The fields of a mark; none for a text that is no mark of this form.
 std::optional<TExportMark> ParseExportMark(const std::string& AMark);
 // Whether the mark's output is named for a file of AFile's name (its own named file, then).

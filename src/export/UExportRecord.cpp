@@ -116,6 +116,7 @@ std::string DigestInsideFolder(const std::string& AFolder, const std::string& AR
 struct TRecordEntry {
     std::string Mark;
     TRecordedFiles Files;
+    std::string Document;
 };
 
 // The entries of the record in the open folder; none when there is no record it can trust.
@@ -148,7 +149,9 @@ std::vector<TRecordEntry> ReadRecordAt(int AFolder)
         if (mark == output.end() || !mark->is_string() || !ParseExportMark(mark->get<std::string>()) ||
             files == output.end() || !files->is_array())
             continue;
-        TRecordEntry entry{mark->get<std::string>(), {}};
+        TRecordEntry entry{mark->get<std::string>(), {}, {}};
+        if (const auto document = output.find("document"); document != output.end() && document->is_string())
+            entry.Document = document->get<std::string>();
         for (const nlohmann::json& file : *files) {
             if (!file.is_object() || ++count > kMaxRecordedFiles) continue;
             const auto path = file.find("path");
@@ -169,7 +172,10 @@ std::string RecordText(const std::vector<TRecordEntry>& AEntries)
     for (const TRecordEntry& entry : AEntries) {
         TOrderedJson files = TOrderedJson::array();
         for (const auto& [path, digest] : entry.Files) files.push_back(TOrderedJson{{"path", path}, {"sha256", digest}});
-        outputs.push_back(TOrderedJson{{"mark", entry.Mark}, {"files", std::move(files)}});
+        TOrderedJson output{{"mark", entry.Mark}};
+        if (!entry.Document.empty()) output["document"] = entry.Document;
+        output["files"] = std::move(files);
+        outputs.push_back(std::move(output));
     }
     const TOrderedJson root{{"quillmereExports", kRecordVersion}, {"outputs", std::move(outputs)}};
     return root.dump(2, ' ', true, TOrderedJson::error_handler_t::replace) + "\n";
@@ -217,7 +223,7 @@ TExportFolderRecord TExportFolderRecord::Read(const std::string& AFolder)
     const TFileDescriptor folder(OpenFolder(AFolder));
     if (!folder.Valid()) return record;
     for (TRecordEntry& entry : ReadRecordAt(folder.Get()))
-        record.FOutputs.push_back({std::move(entry.Mark), std::move(entry.Files)});
+        record.FOutputs.push_back({std::move(entry.Mark), std::move(entry.Files), std::move(entry.Document)});
     return record;
 }
 
@@ -226,6 +232,13 @@ bool TExportFolderRecord::Holds(const std::string& ARelative, const std::string&
     auto [now, added] = FDigests.try_emplace(ARelative);
     if (added) now->second = DigestInsideFolder(FFolder, ARelative);
     return !now->second.empty() && now->second == ADigest;
+}
+
+std::string TExportFolderRecord::RecordedDocument(const std::string& AMark) const
+{
+    for (const TOutput& output : FOutputs)
+        if (output.Mark == AMark && !output.Document.empty()) return output.Document;
+    return {};
 }
 
 std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelative) const
@@ -239,14 +252,21 @@ std::vector<std::string> TExportFolderRecord::MarksOf(const std::string& ARelati
 }
 
 void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles,
-                        const std::vector<std::string>& AOverruled)
+                        const std::vector<std::string>& AOverruled, const TMarkSpelling& ASpelling)
 {
-    const std::optional<TExportMark> own = ParseExportMark(AMark);
+    const std::optional<TExportMark> written = ParseExportMark(AMark);
     // Runs into one folder take their turns, so that none loses another's entry.
-    if (!own || !ALock.Held()) return;
+    if (!written || !ALock.Held()) return;
+    const auto compared = [&](const TExportMark& AFound, const std::string& ADocument) {
+        return ASpelling.ProjectFile.empty() ? AFound
+                                             : InCurrentSpelling(AFound, ASpelling.ProjectFile, ASpelling.Folder, ADocument);
+    };
+    const TExportMark own = compared(*written, {});
     const int folder = ALock.Folder();
     std::vector<TRecordEntry> entries = ReadRecordAt(folder);
-    TRecordEntry entry{AMark, AFiles};
+    TRecordEntry entry{AMark, AFiles, {}};
+    // Beside a mark spelt through a link, the spelling any path to the folder reads back.
+    if (!ASpelling.ProjectFile.empty()) entry.Document = ExportMarkDocument(ASpelling.ProjectFile, ASpelling.Folder);
     std::vector<TRecordEntry> kept;
     bool changed = false;
     for (TRecordEntry& earlier : entries) {
@@ -256,8 +276,9 @@ void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark
         }
         const std::optional<TExportMark> mark = ParseExportMark(earlier.Mark);
         // An entry without an output number was the first output's: the release that began the
-        // record numbered the others alone.
-        if (!mark || !SameExportOutput(*mark, *own) || mark->Output != own->Output) {
+        // record numbered the others alone. The same output through another path to the folder
+        // is the same output.
+        if (!mark || !SameExportOutput(compared(*mark, earlier.Document), own) || mark->Output != own.Output) {
             kept.push_back(std::move(earlier));
             continue;
         }

@@ -1,9 +1,9 @@
 #pragma once
 // The record that export runs keep in a destination folder of the files they wrote there:
 // ".quillmere-exports.json", one entry per output of a document with that output's mark text
-// (UExportMarks.h, its project file relative to the folder) and each file's path relative to
-// the folder with the SHA-256 of the bytes written. A later run, of the console too, which
-// writes no project file, knows the files that carry no mark (a script's files, which stay as
+// (UExportMarks.h, its project file relative to the folder), the project file as runs compare it
+// ("document") and each file's path relative to the folder with the SHA-256 of the bytes
+// written. A later run, of the console too, which writes no project file, knows the files that carry no mark (a script's files, which stay as
 // the script wrote them; a file whose format had no room for one) again while they hold those
 // bytes; a file the user put in their place is the user's. The entries also say which files
 // each output wrote there, marked or not, so that a run of another output of the document
@@ -44,10 +44,17 @@ public:
     // whose recorded bytes the file there still holds, in the record's order.
     std::vector<std::string> MarksOf(const std::string& ARelative) const;
     bool Empty() const { return FOutputs.empty(); }
+    // The project file as runs compare it that an entry keeps beside the mark text AMark (a file's
+    // mark, or an entry's); "" when none does.
+    std::string RecordedDocument(const std::string& AMark) const;
 
     struct TOutput {
         std::string Mark;
         TRecordedFiles Files;
+        // The project file of the mark as runs compare it (ExportMarkDocument), kept beside a
+        // mark spelt from the path the run was given; "" in an entry of the releases that kept
+        // none.
+        std::string Document;
     };
     // The entries, in the record's order.
     const std::vector<TOutput>& Outputs() const { return FOutputs; }
@@ -65,14 +72,22 @@ private:
 // without following a link; "" when it cannot be read.
 std::string FileDigest(const std::string& APath);
 
+// How the runs of one project file spell it in the marks of one folder (InCurrentSpelling): the
+// project file and the folder as the run has them; empty for marks of no project file.
+struct TMarkSpelling {
+    std::string ProjectFile;
+    std::string Folder;
+};
+
 // After a run into the folder ALock holds: the output whose mark is AMark (relative to that
-// folder) wrote AFiles there. Its entry becomes those files and the files of its
-// earlier entry that still hold their recorded bytes (a frame of a longer animation); the
-// entries whose mark is one of AOverruled (other outputs whose files the run wrote on the
-// user's word) leave the record, their files staying where they are; the other entries stay.
-// Nothing is recorded for an empty mark or a lock not held. Failures are ignored: the files are
-// in place, and the next run merely holds them.
+// folder) wrote AFiles there. Its entry becomes those files and the files of its earlier entry
+// (its mark spelt through any path to the folder, as ASpelling reads it) that still hold their
+// recorded bytes (a frame of a longer animation); the entries whose mark is one of AOverruled
+// (other outputs whose files the run wrote on the user's word) leave the record, their files
+// staying where they are; the other entries stay. The entry keeps the project file as runs
+// compare it beside the mark (TOutput::Document). Nothing is recorded for an empty mark or a lock
+// not held. Failures are ignored: the files are in place, and the next run merely holds them.
 void RecordWrittenFiles(const TExportFolderLock& ALock, const std::string& AMark, const TRecordedFiles& AFiles,
-                        const std::vector<std::string>& AOverruled = {});
+                        const std::vector<std::string>& AOverruled = {}, const TMarkSpelling& ASpelling = {});
 
 } // namespace qm

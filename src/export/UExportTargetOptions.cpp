@@ -61,6 +61,85 @@ bool VariantRuns(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
     return true;
 }
 
+TExportTarget WrittenSettings(const TExportTarget& ATarget)
+{
+    TExportTarget written = TExportTarget::Default(ATarget.Kind);
+    written.Enabled = ATarget.Enabled;
+    written.Path = ATarget.Path;
+    written.Output = ATarget.Output;
+    // The colours of the runs, and the file names of the variants.
+    written.Variants = ATarget.Variants;
+    written.VariantName = ATarget.VariantName;
+    written.ShownVariant = ATarget.ShownVariant;
+    const auto sheet = [&] {
+        written.Scale = ATarget.Scale;
+        written.Layout = ATarget.Layout;
+        written.Columns = ATarget.Columns;
+        written.Spacing = ATarget.Spacing;
+        written.Border = ATarget.Border;
+        written.Extrude = ATarget.Extrude;
+        written.Trim = ATarget.Trim;
+        written.NormalMap = ATarget.NormalMap;
+        written.NormalYDown = ATarget.NormalYDown;
+    };
+    switch (ATarget.Kind) {
+    case TExportKind::Png:
+        written.Scale = ATarget.Scale;
+        written.Frame = ATarget.Frame;
+        written.Indexed = ATarget.Indexed;
+        written.NormalMap = ATarget.NormalMap;
+        written.NormalYDown = ATarget.NormalYDown;
+        break;
+    case TExportKind::Sheet:
+        sheet();
+        written.TagName = ATarget.TagName;
+        break;
+    case TExportKind::Gif:
+        written.Scale = ATarget.Scale;
+        written.TagName = ATarget.TagName;
+        break;
+    case TExportKind::Sequence:
+        written.Scale = ATarget.Scale;
+        written.TagName = ATarget.TagName;
+        written.NormalMap = ATarget.NormalMap;
+        written.NormalYDown = ATarget.NormalYDown;
+        break;
+    case TExportKind::Aseprite: break;
+    case TExportKind::SheetDocument:
+    case TExportKind::MapPng:
+    case TExportKind::BmFont:
+    case TExportKind::GodotParallax: written.Scale = ATarget.Scale; break;
+    case TExportKind::GodotStyleBox:
+        written.Scale = ATarget.Scale;
+        written.Scene = ATarget.Scene;
+        break;
+    case TExportKind::Tiled:
+    case TExportKind::Ldtk:
+        written.Scale = ATarget.Scale;
+        written.Scene = ATarget.Scene;
+        written.NormalMap = ATarget.NormalMap;
+        written.NormalYDown = ATarget.NormalYDown;
+        written.Occluders = ATarget.Occluders;
+        written.OccluderTolerance = ATarget.OccluderTolerance;
+        break;
+    case TExportKind::Script: written = ATarget; break;
+    case TExportKind::GodotFrames:
+    case TExportKind::GodotTileset:
+    case TExportKind::GodotPalette:
+    case TExportKind::GodotAnimations:
+        written = ATarget;
+        // Read by no writer of these kinds: a single picture's frame and indexed colours, a
+        // script, and, but for the palette export, a tag (their sprite frames hold every tag).
+        written.Frame = 0;
+        written.Indexed = false;
+        if (ATarget.Kind == TExportKind::GodotFrames || ATarget.Kind == TExportKind::GodotAnimations) written.TagName.clear();
+        written.Script.clear();
+        written.ScriptParams.clear();
+        break;
+    }
+    return written;
+}
+
 std::string VariantFileName(const std::string& APath, const std::string& ASuffix)
 {
     if (ASuffix.empty()) return APath;

@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include <nlohmann/json.hpp>
+
 #include "CliTestSupport.h"
 #include "export/EarlierMarksTestSupport.h"
 #include "export/UExportFiles.h"
@@ -144,6 +146,133 @@ TEST_F(CliExportOwnFiles, MarksOfEveryEarlierFormAreTheOutputsOwn)
                 EXPECT_EQ(ReadExportMark((Scratch / ("o" + std::to_string(output)) / file).string()),
                           CurrentSheetMark("../p.quillmere", output));
             }
+    }
+}
+
+// The project file as the previous release spelt it in a mark written for AFolder, and compared
+// it: relative to the folder's path as given, a link on the way kept.
+std::string PreviousSpelling(const fs::path& AProject, const fs::path& AFolder)
+{
+    return AProject.lexically_normal().lexically_relative(AFolder.lexically_normal()).generic_string();
+}
+
+// The record of AFolder as the previous release writes it: each entry's mark and files alone.
+void RecordAsThePreviousRelease(const fs::path& AFolder, const std::vector<std::pair<std::string, std::vector<std::string>>>& AEntries)
+{
+    nlohmann::ordered_json outputs = nlohmann::ordered_json::array();
+    for (const auto& [mark, files] : AEntries) {
+        nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+        for (const std::string& file : files) listed.push_back({{"path", file}, {"sha256", FileDigest((AFolder / file).string())}});
+        outputs.push_back({{"mark", mark}, {"files", listed}});
+    }
+    WriteText(AFolder / kExportRecordName, nlohmann::ordered_json{{"quillmereExports", 1}, {"outputs", outputs}}.dump(2) + "\n");
+}
+
+// The marks the folder's record lists, in its order.
+std::vector<std::string> RecordedMarks(const fs::path& AFolder)
+{
+    std::vector<std::string> marks;
+    const TExportFolderRecord record = TExportFolderRecord::Read(AFolder.string());
+    for (const TExportFolderRecord::TOutput& output : record.Outputs()) marks.push_back(output.Mark);
+    return marks;
+}
+
+// Every file of the folder but its record.
+std::map<std::string, std::string> OutputBytes(const fs::path& AFolder)
+{
+    std::map<std::string, std::string> files = FolderBytes(AFolder);
+    files.erase(kExportRecordName);
+    return files;
+}
+
+// A folder reached through a link, from a folder two levels deeper than the project's, shared by
+// the previous release and this one, both ways: a sheet target and a script target of the project
+// in it, and the console's sheet one-off through --out. The previous release's files (marks and
+// record spelt from the link's path, as it compared them) are this release's own: it runs without
+// --overwrite, doubles no record entry, and spells what it writes as the previous release does, so
+// that this one reads back what it wrote as its own; a second run, after the previous release
+// rewrote the record in its form, changes no output's bytes and doubles nothing either.
+TEST_F(CliExportOwnFiles, AFolderReachedThroughALinkIsSharedWithThePreviousReleaseBothWays)
+{
+    const fs::path real = Scratch / "real";
+    const fs::path link = Scratch / "elsewhere" / "deeper" / "out-link";
+    fs::create_directories(link.parent_path());
+    // Named as the one-off names its files.
+    const fs::path project = Scratch / "hero.quillmere";
+    const std::string previous = PreviousSpelling(project, link);
+    ASSERT_EQ(previous, "../../../hero.quillmere");
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 4, 4);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->AddFrame(-1, 100);
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    TExportTarget sheet = MakeTarget(TExportKind::Sheet, (link / "hero.png").string());
+    TExportTarget script = MakeTarget(TExportKind::Script, (link / "hero.txt").string());
+    script.Script = "put";
+    const std::string sheetMark = "Quillmere sheet hero.png x1 " + previous;
+    const std::string scriptMark = "Quillmere script hero.txt x1.k=put " + previous;
+    const struct {
+        const char* Pipeline;
+        std::vector<TExportTarget> Targets;
+        std::vector<std::string> Arguments;
+    } pipelines[] = {
+        {"a sheet target", {sheet}, {}},
+        {"a script target", {script}, {"--script-dir=" + (Scratch / "scripts").string()}},
+        {"a sheet target and a script target", {sheet, script}, {"--script-dir=" + (Scratch / "scripts").string()}},
+        {"the sheet one-off through --out", {}, {"--format=sheet", "--out=" + link.string()}},
+    };
+    for (const auto& pipeline : pipelines) {
+        SCOPED_TRACE(pipeline.Pipeline);
+        fs::remove_all(real);
+        fs::remove(link);
+        fs::create_directories(real);
+        fs::create_directory_symlink("../../real", link);
+        SetTargets(*document, pipeline.Targets);
+        SaveProjectFile(*document, project.string());
+        const bool sheets = pipeline.Targets.empty() || pipeline.Targets.front().Kind == TExportKind::Sheet;
+        const bool scripts = pipeline.Targets.size() == 2 || (pipeline.Targets.size() == 1 && !sheets);
+        std::vector<std::string> expected;
+        std::vector<std::string> arguments = {"export", "hero.quillmere", "--lang=it"};
+        arguments.insert(arguments.end(), pipeline.Arguments.begin(), pipeline.Arguments.end());
+        // What the previous release left: the outputs' files, marked and recorded in its form.
+        std::vector<std::pair<std::string, std::vector<std::string>>> entries;
+        if (sheets) {
+            WriteMarkedSheetFiles(*document, real, sheetMark);
+            entries.push_back({sheetMark, {"hero.json", "hero.png"}});
+            expected.push_back(sheetMark);
+        }
+        if (scripts) {
+            WriteText(real / "hero.txt", "ours");
+            entries.push_back({scriptMark, {"hero.txt"}});
+            expected.push_back(scriptMark);
+        }
+        RecordAsThePreviousRelease(real, entries);
+
+        // This release, then the previous one, then this one again.
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE(turn);
+            const auto before = OutputBytes(real);
+            const TCliRun run = Scratch.Run(arguments);
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+            if (turn == 1) {
+                EXPECT_EQ(OutputBytes(real), before);
+            }
+            // Each output once in the record, and every mark spelt as the previous release
+            // compares it, through the link.
+            std::vector<std::string> recorded = RecordedMarks(real);
+            std::sort(recorded.begin(), recorded.end());
+            std::vector<std::string> sorted = expected;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(recorded, sorted);
+            if (sheets) {
+                for (const char* file : {"hero.png", "hero.json"}) EXPECT_EQ(ReadExportMark((real / file).string()), sheetMark) << file;
+            }
+            // The previous release rewrites the record in its form.
+            std::vector<std::pair<std::string, std::vector<std::string>>> again;
+            if (sheets) again.push_back({sheetMark, {"hero.json", "hero.png"}});
+            if (scripts) again.push_back({scriptMark, {"hero.txt"}});
+            RecordAsThePreviousRelease(real, again);
+        }
     }
 }
 

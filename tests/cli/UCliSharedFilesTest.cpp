@@ -35,6 +35,16 @@ protected:
 
     std::string Out(const std::string& AName) const { return (Scratch / "out" / AName).string(); }
 
+    // hero.quillmere with one target: the exporter script AScript, named for out/hero.txt.
+    void SaveScriptProject(const std::string& AScript) const
+    {
+        auto document = MakeCliDocument();
+        TExportTarget target = MakeTarget(TExportKind::Script, Out("hero.txt"));
+        target.Script = AScript;
+        SetTargets(*document, {target});
+        SaveProjectFile(*document, (Scratch / "hero.quillmere").string());
+    }
+
     // tiles.quillmere: a tileset with a Godot tileset target and a Tiled target in out/, which
     // both write out/tiles.png.
     void SaveTiles(int32_t AGodotScale, int32_t ATiledScale)
@@ -607,21 +617,14 @@ TEST_F(CliSharedFiles, ARenamedScriptWritesWhatItsOldNameWroteAndNamesNoFileItNe
                   "return { kind = \"exporter\", name = \"Json\", extension = \"txt\",\n"
                   "  export = function(doc, out, params) out:text(params.baseName .. \".json\", \"" + AValue + "\") end }\n");
     };
-    const auto save = [&](const std::string& AScript) {
-        auto document = MakeCliDocument();
-        TExportTarget target = MakeTarget(TExportKind::Script, Out("hero.txt"));
-        target.Script = AScript;
-        SetTargets(*document, {target});
-        SaveProjectFile(*document, (Scratch / "hero.quillmere").string());
-    };
     script("old", "[1]");
-    save("old");
+    SaveScriptProject("old");
     TCliRun run = Export("hero.quillmere");
     ASSERT_EQ(run.Code, 0) << run.Err;
     ASSERT_EQ(ReadText(Out("hero.json")), "[1]");
     ASSERT_FALSE(fs::exists(Out("hero.txt")));
     fs::rename(Scratch / "scripts" / "old.lua", Scratch / "scripts" / "new.lua");
-    save("new");
+    SaveScriptProject("new");
     run = Export("hero.quillmere");
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
@@ -638,6 +641,109 @@ TEST_F(CliSharedFiles, ARenamedScriptWritesWhatItsOldNameWroteAndNamesNoFileItNe
     run = Export("hero.quillmere");
     EXPECT_EQ(run.Code, 0) << run.Err;
     EXPECT_EQ(ReadText(Out("hero.json")), "[2]");
+}
+
+// hero.quillmere keeps a sheet target that writes out/hero.png as a grid of two columns with a
+// border of 4 (six frames of 16×16: 40×56). The console's one-off --format=sheet --scale=2 --out=out
+// writes the same files (the one-off names them after the project) otherwise, 192×32: held,
+// naming the target, with --overwrite as its remedy, the target's files as they were
+// (ImageMagick reads the sizes); the run in place then writes the target's picture without a
+// word. With --overwrite the one-off writes them, and they stay the target's output's: the next
+// run in place writes the target's picture back without a word, as after "Scrivi" in the window.
+// A one-off that writes what the target writes (a setting its kind never reads aside) asks for
+// nothing.
+TEST_F(CliSharedFiles, AOneOffOverAStoredTargetsFileWithOtherSettingsIsHeldNamingTheTarget)
+{
+    QM_REQUIRE_TOOL("identify");
+    auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16);
+    document->Palette().Add(0xFFFF0000u, "rosso");
+    document->Cel(0, 0).SetPixel(1, 1, 1);
+    for (int frame = 1; frame < 6; ++frame) document->AddFrame(-1, 100);
+    TExportTarget sheet = MakeTarget(TExportKind::Sheet, Out("hero.png"));
+    sheet.Layout = TExportSheetLayout::Grid;
+    sheet.Columns = 2;
+    sheet.Border = 4;
+    SetTargets(*document, {sheet});
+    SaveProjectFile(*document, (Scratch / "hero.quillmere").string());
+    const auto size = [&] { return RunCommand("identify -format '%w %h' " + ShellQuote(Out("hero.png"))).Output; };
+    TCliRun run = Export("hero.quillmere");
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    ASSERT_EQ(size(), "40 56");
+    const auto written = FolderBytes(Scratch / "out");
+    const std::string held = "hero.quillmere: sheet: " + Out("hero.png") + ", " + Out("hero.json") +
+                             " li scrive in un altro modo anche l'uscita sheet " + Out("hero.png") +
+                             " di questo documento: non eseguito (per sostituirli: --overwrite)\n";
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        run = Export("hero.quillmere", {"--format=sheet", "--scale=2", "--out=out"});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_EQ(run.Err, held);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(FolderBytes(Scratch / "out"), written);
+        EXPECT_EQ(size(), "40 56");
+        run = Export("hero.quillmere");
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(size(), "40 56");
+    }
+
+    run = Export("hero.quillmere", {"--format=sheet", "--scale=2", "--out=out", "--overwrite"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(size(), "192 32");
+    EXPECT_EQ(RecordedMarks(Scratch / "out"), std::vector<std::string>{ReadExportMark(Out("hero.png"))});
+    run = Export("hero.quillmere");
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(size(), "40 56");
+    EXPECT_EQ(FolderBytes(Scratch / "out"), written);
+
+    // The target at the one-off's settings, but for the frame and indexed colours of a single
+    // picture, which a sheet never reads: the one-off writes what the target writes.
+    sheet = MakeTarget(TExportKind::Sheet, Out("hero.png"));
+    sheet.Scale = 2;
+    sheet.Frame = 3;
+    sheet.Indexed = true;
+    SetTargets(*document, {sheet});
+    SaveProjectFile(*document, (Scratch / "hero.quillmere").string());
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                      std::vector<std::string>{"--format=sheet", "--scale=2", "--out=out"},
+                                                      std::vector<std::string>{}}) {
+        run = Export("hero.quillmere", arguments);
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(size(), "192 32");
+    }
+}
+
+// An exporter script writes its own file, hero.txt; renamed, it writes exactly the bytes its old
+// name wrote there: no clash, and the run goes through (the old name's record entry says the
+// file is another output's, but it holds what this run writes). Writing other bytes there, it is
+// held naming the old script and the file it left.
+TEST_F(CliSharedFiles, ARenamedScriptWritingTheBytesOfItsOwnFileAlreadyThereGoesThrough)
+{
+    const auto script = [&](const std::string& AName, const std::string& AValue) {
+        WriteText(Scratch / "scripts" / (AName + ".lua"),
+                  "return { kind = \"exporter\", name = \"Txt\", extension = \"txt\",\n"
+                  "  export = function(doc, out, params) out:text(params.baseName .. \".txt\", \"" + AValue + "\") end }\n");
+    };
+    script("old", "[1]");
+    SaveScriptProject("old");
+    TCliRun run = Export("hero.quillmere");
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    fs::rename(Scratch / "scripts" / "old.lua", Scratch / "scripts" / "new.lua");
+    SaveScriptProject("new");
+    for (int again = 0; again < 2; ++again) {
+        run = Export("hero.quillmere");
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out, Out("hero.txt") + "\n");
+        EXPECT_EQ(ReadText(Out("hero.txt")), "[1]");
+    }
+    script("new", "[2]");
+    run = Export("hero.quillmere");
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, ClashText("script", Out("hero.txt"), "script:old " + Out("hero.txt"), "hero.quillmere", {Out("hero.txt")}));
+    EXPECT_EQ(ReadText(Out("hero.txt")), "[1]");
 }
 
 // A folder is the same folder by any path to it: o/ and a link to it from another folder, two
@@ -673,15 +779,15 @@ TEST_F(CliSharedFiles, AFolderReachedThroughALinkIsTheSameFolder)
         EXPECT_EQ(run.Err, "");
     }
 
-    // The mark of plain.png as the earlier releases wrote it through the link: the project file
-    // spelt from the link's path. It stays the PNG output's own there.
+    // The mark of plain.png written through the link spells the project file from the link's path,
+    // as every release wrote it; as the earlier releases wrote it, it stays the PNG output's own.
     fs::remove_all(o);
     fs::create_directories(o);
     TCliRun run = Export("plain.quillmere", {"--format=png", "--out=" + link.string()});
     ASSERT_EQ(run.Code, 0) << run.Err;
     const std::optional<TExportMark> mark = ParseExportMark(ReadExportMark((o / "plain.png").string()));
     ASSERT_TRUE(mark);
-    EXPECT_EQ(mark->Document, "../plain.quillmere");
+    EXPECT_EQ(mark->Document, "../../../plain.quillmere");
     const std::string earlier = "Quillmere png plain.png " + mark->Shape + " ../../../plain.quillmere";
     ASSERT_TRUE(AddExportMark((o / "plain.png").string(), earlier));
     fs::remove(o / kExportRecordName);

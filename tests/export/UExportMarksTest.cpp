@@ -149,10 +149,12 @@ TEST(ExportMarks, AMarkIsReadAtItsPlaceWithoutReadingTheWholeFile)
 }
 
 // One folder by any path to it: p/out and a link to it from p/a/b, and the project reached
-// through a link to its own folder. Every path gives one mark, the project spelt from the
-// folders as they are; a mark of the earlier releases, which spelt it from the path given,
-// reads in that spelling where it was written, and any other mark stays as it is.
-TEST(ExportMarks, EveryPathToAFolderGivesOneMark)
+// through a link to its own folder. Each path writes the project file spelt from the paths as
+// given (as every release wrote and compared it), and every such spelling reads as the one the
+// folders as they are give; a mark written through the link reads so through another path only
+// by the spelling the folder's record keeps beside it; a mark of another project file stays as it
+// is.
+TEST(ExportMarks, EveryPathToAFolderGivesMarksReadAsOne)
 {
     const test::TTempDir folder;
     const std::filesystem::path root = (folder / "x").parent_path();
@@ -163,18 +165,30 @@ TEST(ExportMarks, EveryPathToAFolderGivesOneMark)
     TExportTarget target = TExportTarget::Default(TExportKind::Sheet);
     target.Path = (root / "p" / "out" / "hero.png").string();
     const std::string project = (root / "p" / "game.quillmere").string();
-    const std::string mark = ExportMarkText(project, target, (root / "p" / "out").string());
-    EXPECT_EQ(mark, "Quillmere sheet hero.png x1 ../game.quillmere");
-    EXPECT_EQ(ExportMarkText(project, target, (root / "p" / "a" / "b" / "link").string()), mark);
-    EXPECT_EQ(ExportMarkText((root / "q" / "game.quillmere").string(), target, (root / "p" / "out").string()), mark);
-    EXPECT_EQ(ExportMarkText(project, target, (root / "q" / "out").string()), mark);
-
+    const std::string out = (root / "p" / "out").string();
     const std::string link = (root / "p" / "a" / "b" / "link").string();
-    const TExportMark earlier = *ParseExportMark("Quillmere sheet hero.png x1 ../../../game.quillmere");
-    EXPECT_EQ(InCurrentSpelling(earlier, project, link).Document, "../game.quillmere");
-    EXPECT_EQ(InCurrentSpelling(earlier, project, (root / "p" / "out").string()).Document, "../../../game.quillmere");
+    EXPECT_EQ(ExportMarkText(project, target, out), "Quillmere sheet hero.png x1 ../game.quillmere");
+    EXPECT_EQ(ExportMarkText(project, target, link), "Quillmere sheet hero.png x1 ../../../game.quillmere");
+    const TExportMark one = *ComparedExportMark(project, target, out);
+    EXPECT_EQ(one.Document, "../game.quillmere");
+    const struct {
+        std::string Project;
+        std::string Folder;
+    } paths[] = {{project, out}, {project, link}, {(root / "q" / "game.quillmere").string(), out}, {project, (root / "q" / "out").string()}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.Project + " " + path.Folder);
+        EXPECT_EQ(ComparedExportMark(path.Project, target, path.Folder), one);
+        EXPECT_EQ(InCurrentSpelling(*ParseExportMark(ExportMarkText(path.Project, target, path.Folder)), path.Project, path.Folder), one);
+    }
+
+    const TExportMark throughLink = *ParseExportMark("Quillmere sheet hero.png x1 ../../../game.quillmere");
+    EXPECT_EQ(InCurrentSpelling(throughLink, project, link).Document, "../game.quillmere");
+    EXPECT_EQ(InCurrentSpelling(throughLink, project, out).Document, "../../../game.quillmere");
+    EXPECT_EQ(InCurrentSpelling(throughLink, project, out, "../game.quillmere").Document, "../game.quillmere");
+    EXPECT_EQ(InCurrentSpelling(throughLink, project, out, "../other.quillmere").Document, "../../../game.quillmere");
     const TExportMark other = *ParseExportMark("Quillmere sheet hero.png x1 ../other.quillmere");
     EXPECT_EQ(InCurrentSpelling(other, project, link), other);
+    EXPECT_EQ(InCurrentSpelling(other, project, out), other);
 }
 
 } // namespace

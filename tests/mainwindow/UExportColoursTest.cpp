@@ -382,7 +382,8 @@ return { kind = "exporter", name = "Other", extension = "txt",
 // export road write over it ("Scrivi" in the window, --overwrite on the console, where the road
 // itself asks nothing): the road's later runs write without a word. And for the one-offs, the
 // files of a stored target of the project of the same kind and file, which that target (at another
-// scale) wrote and writes back on its next run: the window's one-off asks about them, naming it.
+// scale) wrote and writes back on its next run: the window's one-off asks about them, naming it,
+// and the console's is held naming it, with --overwrite as the remedy.
 TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
 {
     StartWithScript("two.lua", kTwoFilesScript);
@@ -450,9 +451,11 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
             if (road.Road == TRoad::Import &&
                 (stands == TStands::BesideAStoredTargetOfItsKind || stands == TStands::WrittenOverOnTheUsersWord))
                 continue;
-            // A stored target of the road's own kind and file stands only beside a one-off of the
-            // window: the other roads are those targets' runs, the console's or no export.
-            if (stands == TStands::StoredTargetsFile && road.Road != TRoad::WindowOneOff && road.Road != TRoad::Script) continue;
+            // A stored target of the road's own kind and file stands only beside a one-off, of the
+            // window or the console: the other roads are those targets' runs or no export.
+            if (stands == TStands::StoredTargetsFile && road.Road != TRoad::WindowOneOff && road.Road != TRoad::Script &&
+                road.Road != TRoad::ConsoleOneOff)
+                continue;
             // The Godot tileset's one-off wrote the picture before the road runs.
             const bool godotWrote = stands == TStands::OtherOutputsFile || stands == TStands::BesideAStoredTargetOfItsKind ||
                                     stands == TStands::WrittenOverOnTheUsersWord || stands == TStands::OtherOutputsFileThroughALink ||
@@ -491,7 +494,17 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 fs::create_directories(folder / "elsewhere");
                 targets.Add(godot);
             }
-            document->SetExportTargets(targets);
+            // The Tiled export at scale 1 that writes the Godot tileset's picture alike runs as a
+            // one-off before the project keeps its Tiled target at scale 2, whose files it would
+            // write otherwise.
+            const bool tiledLater = stored && stands == TStands::BesideAStoredTargetOfItsKind;
+            if (tiledLater) {
+                TExportTargets first;
+                for (int32_t i = 1; i < targets.Count(); ++i) first.Add(targets.GetItem(i));
+                document->SetExportTargets(first);
+            } else {
+                document->SetExportTargets(targets);
+            }
             const std::string project = (folder / "tiles.quillmere").string();
             SaveProjectFile(*document, project);
             const std::string picture = out + "/tiles.png";
@@ -535,6 +548,10 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                     const TCommandResult alike = Console(project, " --format=tiled --out=" + ShellQuote(out));
                     ASSERT_EQ(alike.Status, 0) << alike.Output;
                 }
+            }
+            if (tiledLater) {
+                document->SetExportTargets(targets);
+                SaveProjectFile(*document, project);
             }
             const std::string bytes = ReadBytes(picture);
             Form->OpenFile(project);
@@ -639,6 +656,10 @@ TEST_F(ExportColours, EveryWriteRoadLeavesAFileItDidNotWriteOrAnotherOutputUses)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script other» tiles.txt\n")) << words;
             else if (stands == TStands::OtherScriptsFile && road.Road != TRoad::Batch && road.Road != TRoad::Import)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.png: lo usa anche «Script other» tiles.txt\n")) << words;
+            else if (stands == TStands::StoredTargetsFile && road.Road == TRoad::ConsoleOneOff)
+                EXPECT_TRUE(says(" li scrive in un altro modo anche l'uscita tiled " + out + "/tiles.tsx di questo documento: "
+                                 "non eseguito (per sostituirli: --overwrite)"))
+                    << words;
             else if (stands == TStands::StoredTargetsFile && road.Road == TRoad::Script)
                 EXPECT_TRUE(says(std::string(clashTitle) + "\ntiles.txt: lo usa anche «Script two» tiles.txt\n") &&
                             says("La destinazione d'export «Script two» tiles.txt scrive questi file in un altro modo"))

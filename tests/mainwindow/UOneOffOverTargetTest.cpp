@@ -207,6 +207,64 @@ TEST_F(OneOffOverTarget, ASheetAtScale2OverTheStoredTargetsFileAsksNamingItAndEn
     EXPECT_EQ(Size(sheet), "256x64");
 }
 
+// The project keeps an Aseprite target at scale 2, a setting the Aseprite file never reads (it
+// holds the sprite itself): "Aseprite…" over the target's file writes what the target writes
+// (the same sprite; only its mark tells the one-off's scale) and asks nothing, and the save
+// after it neither, writing the target's bytes again. The reverse side: a
+// Spritesheet target at scale 2 and "Spritesheet…" at scale 1 over its file ask, naming it.
+TEST_F(OneOffOverTarget, AOneOffThatDiffersOnlyInASettingItsKindNeverReadsAsksNothing)
+{
+    fs::create_directories(Out());
+    const std::string project = File("p.quillmere");
+    auto document = MakeDocument(TDocumentKind::Animation, 32, 32, 4);
+    document->Cel(0, 0).SetPixel(3, 3, 1);
+    TExportTargets targets;
+    TExportTarget aseprite = TExportTarget::Default(TExportKind::Aseprite);
+    aseprite.Path = Out("p.aseprite");
+    aseprite.Scale = 2;
+    targets.Add(aseprite);
+    TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+    sheet.Path = Out("sheet.png");
+    sheet.Scale = 2;
+    targets.Add(sheet);
+    document->SetExportTargets(targets);
+    SaveProjectFile(*document, project);
+    StartForm(true);
+    Form->OpenFile(project);
+    ASSERT_EQ(Form->FileName(), project);
+    FindMenuAction(*Form, "File/Salva")->trigger();
+    ASSERT_EQ(Status(), "Salvato; 2 export aggiornati");
+    const std::string written = ReadBytes(Out("p.aseprite"));
+    std::vector<std::string> dialogs;
+    AnswerEveryModal(
+        [&](QDialog& ADialog) {
+            if (qobject_cast<QFileDialog*>(&ADialog)) {
+                AnswerFileDialog(ADialog, Out("p.aseprite"));
+                return;
+            }
+            // What the Aseprite file does not keep, said before every such export.
+            if (ADialog.windowTitle() == "Esporta in Aseprite") {
+                ADialog.accept();
+                return;
+            }
+            dialogs.push_back(DescribeDialog(ADialog));
+            ADialog.reject();
+        },
+        [&] { Form->CommandAction("ActExportAseprite")->trigger(); });
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    EXPECT_EQ(Status(), "Esportato in " + Out("p.aseprite"));
+    AnswerEveryModal([&](QDialog& ADialog) { dialogs.push_back(DescribeDialog(ADialog)); ADialog.reject(); },
+                     [&] { FindMenuAction(*Form, "File/Salva")->trigger(); });
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+    EXPECT_EQ(ReadBytes(Out("p.aseprite")), written);
+
+    const std::optional<TAsked> asked = ExportSheet(1, Out("sheet.png"));
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->Lines, (std::vector<std::string>{"sheet.png: lo usa anche «Spritesheet con JSON» sheet.png",
+                                                      "sheet.json: lo usa anche «Spritesheet con JSON» sheet.png"}));
+}
+
 // A tileset saved as level.quillmere: "Tileset…" for Godot, then "Tileset per Tiled…", then
 // "Tileset per LDtk…", each kept as a target with the names its dialog proposes. Each proposes a
 // name whose files no earlier target writes, so their pictures are three files, no question comes
