@@ -218,7 +218,7 @@ TEST_F(BatchCommands, StopEndsBetweenFilesLeavingEachWholeOrJournalled)
         // at most one file further, and ends after it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Progress()->value() >= 1; }, 60000));
         Click(AForm, "Stop");
-        EXPECT_EQ(AForm.Status()->text().toStdString(), "Si ferma dopo il file in corso…");
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "Si ferma subito; i file che restano non si toccano…");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
         done = AForm.Progress()->value();
         EXPECT_GE(done, 1);
