@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <iostream>
 
 #include <string>
@@ -24,9 +25,9 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv)
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-// The running editor opened what it could; the files it could not open are named on standard
-// error, in the user's language, and the launch ends with an error.
-int ReportRefusedFiles(const std::vector<std::string>& APaths)
+// A launch that says something before any window speaks the language the editor would: the
+// preferences' one, else the system's.
+void UseEditorLanguage()
 {
     qm::TPreferences preferences;
     try {
@@ -38,11 +39,33 @@ int ReportRefusedFiles(const std::vector<std::string>& APaths)
     }
     qm::SetLanguage(preferences.Language.empty() ? qm::NormalizeLanguage(QLocale::system().name().toStdString())
                                                  : preferences.Language);
+}
+
+// The running editor opened what it could and says what it could not in its window; the files
+// are named on standard error too, in the user's language, and the launch ends with an error.
+int ReportRefusedFiles(const std::vector<std::string>& APaths)
+{
+    UseEditorLanguage();
     for (const std::string& path : APaths) {
         const std::string refusal = qm::OpenPathRefusal(qm::CheckOpenPath(path), path);
         if (!refusal.empty()) std::cerr << refusal << '\n';
     }
     return 1;
+}
+
+// "--help": how the editor is started, on standard output; no window opens.
+int PrintUsage()
+{
+    UseEditorLanguage();
+    std::cout << "Quillmere [<file>...] [--theme=<name>] [--ui-font=<family>] [--mono-font=<family>]\n"
+              << "Quillmere --help\n\n"
+              << qm::Translate(
+                     "Apre i progetti, i file Aseprite e le immagini PNG indicati; se Quillmere è già aperto, li apre lì in nuove schede.")
+              << '\n'
+              << qm::Translate("--theme, --ui-font e --mono-font valgono solo per questa esecuzione e non si salvano.")
+              << '\n';
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 } // namespace
@@ -51,6 +74,7 @@ int main(int argc, char** argv)
 {
     qm::PrepareEditorHeap();
     const std::vector<std::string> args = CommandLineArgs(argc, argv);
+    if (std::find(args.begin(), args.end(), "--help") != args.end()) return PrintUsage();
     const std::vector<std::string> paths = qm::ForwardablePaths(args);
     if (!paths.empty()) {
         // The hand-off needs Qt's local sockets, but no window.

@@ -28,6 +28,7 @@
 #include "shell/ui/UFirstPaint.h"
 #include "shell/ui/UShellOpen.h"
 #include "shell/ui/USingleInstanceWin.h"
+#include "shell/ui/UToolTipWindows.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UTabOrder.h"
 #include "shell/ui/UThemeRemap.h"
@@ -183,6 +184,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
         RestoreWindowPlacement(this, TWindowPlacementInfo{FPreferences->WindowMaximized, FPreferences->WindowBounds});
     FProjectPart->RestoreVisibility();
     EnableDialogTabOrder(this);
+    // A click meant for a control under a tooltip reaches it, in the window and its dialogs.
+    LetClicksThroughToolTips();
     // Overrides stored under former menu paths follow their commands before they apply.
     MigrateActionPaths(FPreferences->ActionShortcuts(), FActions->ActionIds());
     FActions->ApplyShortcutOverrides();

@@ -24,58 +24,96 @@ namespace qm {
 
 namespace {
 
+// The keys an action has of its own (built in or the user's), kept beside the ones it carries.
+constexpr const char* kOwnKeys = "qmOwnKeys";
+
+QList<QKeySequence> OwnKeys(const QAction* AAction)
+{
+    const QVariant keys = AAction->property(kOwnKeys);
+    return keys.isValid() ? keys.value<QList<QKeySequence>>() : AAction->shortcuts();
+}
+
+bool IsAltLetter(const QKeySequence& AKey)
+{
+    return AKey.count() == 1 && AKey[0].keyboardModifiers() == Qt::AltModifier && AKey[0].key() >= Qt::Key_A &&
+           AKey[0].key() <= Qt::Key_Z;
+}
+
+char16_t LetterOf(const QKeySequence& AKey) { return static_cast<char16_t>(AKey[0].key() - Qt::Key_A + 'a'); }
+
+// AKeys become the action's own keys; GiveAccessKeys then decides which of them it carries.
+void SetOwnKeys(QAction* AAction, QList<QKeySequence> AKeys)
+{
+    AKeys.removeIf([](const QKeySequence& AKey) { return AKey.isEmpty(); });
+    AAction->setProperty(kOwnKeys, QVariant::fromValue(AKeys));
+    AAction->setShortcuts(AKeys);
+}
+
 // The menu bar's titles captioned again with an access key each, so that Alt with the letter
 // opens the menu in every language: a letter of its title (a to z, which every keyboard has) that
-// no other title and no command's Alt+letter key uses, the earliest free one, or one another title
-// gives up for a letter of its own; an "&" of the text itself stays a character, a title with no
-// letter at all takes its first sign, and a title whose letters are all taken has no key.
+// no other title uses. A title's first letter is its own unless an earlier title starts with it;
+// a title that cannot have it takes another of its letters, one that no command's Alt key uses
+// when it can (the earliest free one, or one another such title gives up for a letter of its
+// own). An "&" of the text itself stays a character, a title with no letter at all takes its
+// first sign, and a title whose letters are all taken has no key. Then each action carries its
+// own keys less Alt with a title's letter: the menu's key wins in every language, and the
+// command keeps that key in the languages where no title takes it.
 void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const std::vector<QAction*>& AActions,
                     const std::map<std::string, QAction*>& ADynamicActions)
 {
+    std::vector<QAction*> commands = AActions;
+    for (const auto& [id, action] : ADynamicActions) commands.push_back(action);
     QMenuBar* bar = nullptr;
     for (const auto& [object, source] : ASources)
         if (auto* menu = qobject_cast<const QMenu*>(object); menu && !bar) bar = qobject_cast<QMenuBar*>(menu->parent());
-    if (!bar) return;
     std::set<char16_t> commandKeys;
-    std::vector<QAction*> commands = AActions;
-    for (const auto& [id, action] : ADynamicActions) commands.push_back(action);
     for (const QAction* action : commands)
-        for (const QKeySequence& key : action->shortcuts())
-            if (key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier && key[0].key() >= Qt::Key_A &&
-                key[0].key() <= Qt::Key_Z)
-                commandKeys.insert(static_cast<char16_t>(key[0].key() - Qt::Key_A + 'a'));
+        for (const QKeySequence& key : OwnKeys(action))
+            if (IsAltLetter(key)) commandKeys.insert(LetterOf(key));
     std::vector<QMenu*> menus;
     std::vector<QString> titles;
-    for (QAction* top : bar->actions()) {
+    for (QAction* top : bar ? bar->actions() : QList<QAction*>()) {
         const auto found = top->menu() ? ASources.find(top->menu()) : ASources.end();
         if (found == ASources.end()) continue;
         menus.push_back(top->menu());
         titles.push_back(QString::fromStdString(Translate(found->second)));
     }
-    // Each title's letters in order, then a matching of titles to letters: a title whose letter
-    // another title holds moves that title on to another of its letters when it can.
     const auto letterAt = [](const QString& ATitle, qsizetype AIndex) {
         const char16_t letter = ATitle[AIndex].toLower().unicode();
         return letter >= u'a' && letter <= u'z' ? letter : char16_t(0);
     };
     std::map<char16_t, size_t> holder;
     std::vector<qsizetype> chosen(menus.size(), -1);
+    // First letters, in the bar's order; these are never given up.
+    std::set<char16_t> firstLetters;
+    for (size_t i = 0; i < menus.size(); ++i) {
+        const char16_t letter = titles[i].isEmpty() ? char16_t(0) : letterAt(titles[i], 0);
+        if (letter == 0 || !firstLetters.insert(letter).second) continue;
+        holder[letter] = i;
+        chosen[i] = 0;
+    }
+    // The other titles: a matching of titles to letters, where a title whose letter another
+    // title holds moves that title on to another of its letters when it can. Letters no command
+    // uses come first.
     std::function<bool(size_t, std::set<char16_t>&)> place = [&](size_t ATitle, std::set<char16_t>& ATried) {
-        // A free letter first; only then one whose title can move on.
-        for (const bool free : {true, false})
-            for (qsizetype i = 0; i < titles[ATitle].size(); ++i) {
-                const char16_t letter = letterAt(titles[ATitle], i);
-                if (letter == 0 || commandKeys.contains(letter) || holder.contains(letter) != !free) continue;
-                if (!ATried.insert(letter).second) continue;
-                if (free || place(holder[letter], ATried)) {
-                    holder[letter] = ATitle;
-                    chosen[ATitle] = i;
-                    return true;
+        for (const bool spare : {true, false})
+            for (const bool free : {true, false})
+                for (qsizetype i = 0; i < titles[ATitle].size(); ++i) {
+                    const char16_t letter = letterAt(titles[ATitle], i);
+                    if (letter == 0 || firstLetters.contains(letter) || commandKeys.contains(letter) == spare ||
+                        holder.contains(letter) != !free)
+                        continue;
+                    if (!ATried.insert(letter).second) continue;
+                    if (free || place(holder[letter], ATried)) {
+                        holder[letter] = ATitle;
+                        chosen[ATitle] = i;
+                        return true;
+                    }
                 }
-            }
         return false;
     };
     for (size_t i = 0; i < menus.size(); ++i) {
+        if (chosen[i] >= 0) continue;
         std::set<char16_t> tried;
         place(i, tried);
     }
@@ -95,6 +133,11 @@ void GiveAccessKeys(const std::map<const QObject*, std::string>& ASources, const
         if (at >= 0) title.insert(at + titles[i].left(at).count('&'), '&');
         menus[i]->setTitle(title);
     }
+    for (QAction* action : commands) {
+        QList<QKeySequence> keys = OwnKeys(action);
+        keys.removeIf([&holder](const QKeySequence& AKey) { return IsAltLetter(AKey) && holder.contains(LetterOf(AKey)); });
+        if (keys != action->shortcuts()) action->setShortcuts(keys);
+    }
 }
 
 } // namespace
@@ -109,7 +152,7 @@ QAction* TWindowActions::NewAction(const std::string& ASource, const QKeySequenc
 {
     auto* action = new QAction(QString::fromStdString(Translate(ASource)), &FOwner);
     FSources[action] = ASource;
-    action->setShortcut(AShortcut);
+    SetOwnKeys(action, {AShortcut});
     QObject::connect(action, &QAction::triggered, &FOwner, [this, action, handler = std::move(AOnExecute)] {
         // The toolkit flips a checkable action before it reports the trigger; the handler
         // decides the new state, so the flip is taken back first.
@@ -191,7 +234,7 @@ void TWindowActions::BuildMenuTree(QMenuBar& ABar, const TMenuCommands& ACommand
         QAction* action = NewAction(row.Caption, ShortcutToKeySequence(row.Shortcut),
                                     hasHandler ? handler->second : std::function<void()>());
         if (row.SecondShortcut != 0)
-            action->setShortcuts({ShortcutToKeySequence(row.Shortcut), ShortcutToKeySequence(row.SecondShortcut)});
+            SetOwnKeys(action, {ShortcutToKeySequence(row.Shortcut), ShortcutToKeySequence(row.SecondShortcut)});
         if (row.Check != TMenuCheck::None) {
             action->setCheckable(true);
             action->setChecked(row.CheckedAtStart);
@@ -237,6 +280,11 @@ void TWindowActions::RegisterDynamicAction(const std::string& AId, const std::st
     std::erase_if(FActionInfos, [&AId](const TActionInfo& AInfo) { return AInfo.Row < 0 && AInfo.Id == AId; });
     FActionInfos.push_back(TActionInfo{AId, AName, -1, 0});
     FDynamicActions[AId] = AAction;
+    // The key the user gave the entry, if any: the dynamic menus' entries have none of their own.
+    const std::map<std::string, uint16_t>& stored = FHost.Preferences().ActionShortcuts();
+    const auto found = stored.find(AId);
+    SetOwnKeys(AAction, {found == stored.end() ? QKeySequence() : ShortcutToKeySequence(found->second)});
+    GiveAccessKeys(FSources, FActions, FDynamicActions);
 }
 
 void TWindowActions::UnregisterDynamicActions(const std::vector<QAction*>& AActions)
@@ -283,16 +331,16 @@ void TWindowActions::ApplyShortcutOverrides()
         if (!action) continue;
         const auto found = overrides.find(info.Id);
         if (found == overrides.end() && info.Row < 0) {
-            action->setShortcut(QKeySequence());  // the dynamic menus' entries have no key of their own
+            SetOwnKeys(action, {});  // the dynamic menus' entries have no key of their own
         } else if (found == overrides.end()) {
             // The built-in keys, a second one included.
             const TMenuRow& row = MainMenuRows()[static_cast<size_t>(info.Row)];
             QList<QKeySequence> keys;
             for (const TShortCut key : {row.Shortcut, row.SecondShortcut})
                 if (key != 0 && !given.contains(key)) keys.push_back(ShortcutToKeySequence(key));
-            action->setShortcuts(keys);
+            SetOwnKeys(action, keys);
         } else {
-            action->setShortcut(ShortcutToKeySequence(EffectiveShortcut(info, overrides)));
+            SetOwnKeys(action, {ShortcutToKeySequence(EffectiveShortcut(info, overrides))});
         }
     }
     const auto toolKeys = [this] {
@@ -317,7 +365,8 @@ std::vector<TShortcutEntry> TWindowActions::ShortcutRows() const
         // dynamic menus' entries (scripts, combinations) carry their own names.
         const std::string source = info.Row >= 0 ? SourceText(action) : std::string();
         captions.push_back(source.empty() ? action->text().toStdString() : MenuCaptionText(source));
-        const QList<QKeySequence> keys = action->shortcuts();
+        // Its own keys, also one that a menu's title takes in this language.
+        const QList<QKeySequence> keys = OwnKeys(action);
         current.push_back(keys.isEmpty() ? TShortCut(0) : ShortcutFromKeySequence(keys[0]));
         second.push_back(keys.size() > 1 ? ShortcutFromKeySequence(keys[1]) : TShortCut(0));
     }

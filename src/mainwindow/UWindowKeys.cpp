@@ -174,6 +174,8 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
 {
     // 1. Keys are swallowed while a script runs.
     if (FTargets.ScriptRunning()) return true;
+    // An open menu or popup has the keys; one it passes on to the window acts on nothing behind it.
+    if (QApplication::activePopupWidget()) return false;
     const uint16_t code = KeyCode(*AEvent);
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers() & ~Qt::KeypadModifier;
     // Escape in a field drops the value typed there: the field shows the document's value again
@@ -248,6 +250,10 @@ bool TWindowKeys::KeyDown(QKeyEvent* AEvent)
 
 bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
 {
+    // A key that an open menu passes on (a menu hands the keys it has no use for to the menu bar,
+    // whence they reach the window) is no tool letter nor any other key of the window's table:
+    // the user aims it at the menu.
+    if (QApplication::activePopupWidget()) return false;
     // Enter that a one-line field of a panel used to confirm its value and passed on: the field
     // is done, so it hands the keys back instead of keeping the window's keys from the canvas.
     // A question about the value may have taken the focus out of the window meanwhile: then the

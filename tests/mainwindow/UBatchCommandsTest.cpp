@@ -6,6 +6,7 @@
 #include "support/HeldFolderLock.h"
 #include "support/PaintedText.h"
 #include "support/RealInput.h"
+#include "support/ScreenPointer.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UBatchPart.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -216,7 +218,7 @@ TEST_F(BatchCommands, StopEndsBetweenFilesLeavingEachWholeOrJournalled)
         // at most one file further, and ends after it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return AForm.Progress()->value() >= 1; }, 60000));
         Click(AForm, "Stop");
-        EXPECT_EQ(AForm.Status()->text().toStdString(), "Si ferma dopo il file in corso…");
+        EXPECT_EQ(AForm.Status()->text().toStdString(), "Si ferma subito; i file che restano non si toccano…");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !AForm.Running(); }, 60000));
         done = AForm.Progress()->value();
         EXPECT_GE(done, 1);
@@ -648,6 +650,42 @@ TEST_F(BatchFolderWait, TheWaitEndsByItselfOnceTheFolderIsFree)
         const TCommandResult check = RunCommand("pngcheck -q " + Quoted(Held + "/" + name));
         EXPECT_EQ(check.Status, 0) << name << ": " << check.Output;
     }
+}
+
+// The status line's tooltip (the whole folder) shows below and to the right of the pointer that
+// rests on the line, over "Ferma": the first click on "Ferma" there reaches the button, as the
+// window system gives it, and stops the run. The line then says what the stop does.
+TEST_F(BatchFolderWait, AClickOnStopWhereTheStatusLinesTooltipLiesStopsTheRun)
+{
+    std::vector<std::string> rows;
+    std::string status, asked;
+    RunWhileHeld(
+        [&](TFormBatch& AForm, THeldFolderLock&) {
+            auto* stop = AForm.findChild<QPushButton*>("Stop");
+            QLabel* line = AForm.Status();
+            QObject::connect(stop, &QPushButton::clicked, &AForm, [&] { asked = line->text().toStdString(); });
+            // The pointer rests on the line's foot, above the button's middle.
+            QApplication::setActiveWindow(&AForm);
+            ScreenMove(line, line->mapFrom(&AForm, QPoint(stop->geometry().center().x(), line->geometry().bottom() - 2)));
+            QWidget* tip = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (QWidget* widget : QApplication::topLevelWidgets())
+                        if (widget->windowType() == Qt::ToolTip && widget->isVisible()) tip = widget;
+                    return tip != nullptr;
+                },
+                20000))
+                << "no tooltip showed";
+            const QRect button(stop->mapToGlobal(QPoint(0, 0)), stop->size());
+            const QRect covered = tip->frameGeometry() & button;
+            ASSERT_FALSE(covered.isEmpty()) << "the tooltip lies beside the button, not over it";
+            ScreenClick(stop, stop->mapFromGlobal(covered.center()));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 10000)) << "the click did not reach the button";
+        },
+        rows, status);
+    EXPECT_EQ(asked, "Si ferma subito; i file che restano non si toccano…");
+    EXPECT_EQ(status, "Fermato: 0 documenti modificati");
+    EXPECT_TRUE(fs::is_empty(Held));
 }
 
 // An exporter script the batch runs for a closed file hears the batch's Stop: the script, which

@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -216,6 +217,33 @@ TEST_F(FormMainHandOff, FilesHandedOverWhileADialogIsOpenOpenAfterItClosed)
         EXPECT_EQ(document->Tileset()->Map().Width(), width);
         Form.reset();
     }
+}
+
+// A second launch of the editor hands over a folder, a missing file and a project: the running
+// window says which paths it cannot open (a launcher without a terminal shows the launch's
+// standard error to nobody) and opens the project. The launch still ends with 1.
+TEST_F(FormMainHandOff, TheWindowSaysWhichHandedOverPathsItCannotOpen)
+{
+    StartForm(false);
+    ASSERT_TRUE(IsListening());
+    Form->show();
+    fs::create_directory(File("folder.quillmere"));
+    WriteProject(File("good.quillmere"));
+    std::vector<std::string> said;
+    const auto read = [&](QDialog& ADialog) {
+        auto* box = qobject_cast<QMessageBox*>(&ADialog);
+        said.push_back(box ? box->text().toStdString() : "not a message");
+        ADialog.accept();
+    };
+    int code = -1;
+    test::AnswerModals({read, read}, [&] {
+        code = test::SecondLaunch({File("folder.quillmere"), File("gone.quillmere"), File("good.quillmere")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() == 2; }, 30000));
+    });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(said, (std::vector<std::string>{"Non è un file che si possa aprire: " + File("folder.quillmere"),
+                                              "Il file non esiste: " + File("gone.quillmere")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("good.quillmere"); }, 10000));
 }
 
 // Another document becomes the active one while a command's first dialog is open, whatever the

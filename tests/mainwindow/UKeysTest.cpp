@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include <QAction>
@@ -338,8 +339,12 @@ TEST_F(FormKeys, CtrlAltArrowsShiftTheFrameAfterAClickOnAnyControlOfTheAnimation
 }
 
 // F10 opens the first menu and Alt with a title's marked letter opens that menu, from a keyboard,
-// in every language: each title of the bar has a letter of its own that no command's Alt key uses;
-// "?", which has no letter, is marked on its sign and opens with Alt and the key that types it.
+// in every language, and no command runs: a menu's letter wins over a command's Alt key (German
+// "Datei" opens with Alt+D, which duplicates the frames in Italian). Each title of the bar has a
+// letter of its own, its first one unless an earlier title starts with it; "?", which has no
+// letter, is marked on its sign and opens with Alt and the key that types it. A command whose
+// Alt key no title takes keeps it, and the shortcut editor shows each command's own key in every
+// language.
 TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
 {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
@@ -353,13 +358,32 @@ TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
     EXPECT_EQ(QApplication::activePopupWidget(), file);
     closeMenus();
 
-    std::set<int> commandKeys;
-    for (const QAction* action : Form->Actions().All())
-        for (const QKeySequence& key : action->shortcuts()) commandKeys.insert(key[0].toCombined());
+    // Every command that runs, by its caption.
+    std::vector<std::string> ran;
+    QObject watch;
+    for (QAction* action : Form->findChildren<QAction*>())
+        QObject::connect(action, &QAction::triggered, &watch, [&ran, action] { ran.push_back(action->text().toStdString()); });
+    // The commands' own Alt+letter keys.
+    const auto altKeyOf = [](TShortCut AKey) {
+        const char letter = static_cast<char>(AKey & 0xFF);
+        return (AKey & 0xFF00) == ShortcutBits::Alt && letter >= 'A' && letter <= 'Z' ? letter : char(0);
+    };
+    std::set<char> commandKeys;
+    std::map<char, std::string> commandOf;
+    for (const TShortcutEntry& row : Form->Actions().ShortcutRows())
+        if (!row.IsTool && altKeyOf(row.Current)) {
+            commandKeys.insert(altKeyOf(row.Current));
+            commandOf[altKeyOf(row.Current)] = row.Id;
+        }
+    ASSERT_TRUE(commandKeys.contains('D'));
+    bool clashed = false;
     for (const std::string code : {"it", "en", "de", "es", "fr"}) {
         SCOPED_TRACE(code);
         Form->RetranslateTo(code);
+        const int32_t frames = Document->FrameCount();
         std::set<int> taken;
+        std::set<char> titleLetters;
+        std::set<QChar> firstLetters;
         for (QAction* top : Form->MenuBar()->actions()) {
             QMenu* menu = top->menu();
             if (!menu || !top->isVisible()) continue;
@@ -368,13 +392,80 @@ TEST_F(FormKeys, F10AndAltWithATitlesLetterOpenTheMenus)
             ASSERT_EQ(mnemonic.count(), 1);
             const QKeyCombination key = mnemonic[0];
             EXPECT_TRUE(taken.insert(key.toCombined()).second) << "one letter, one menu";
-            EXPECT_FALSE(commandKeys.contains(key.toCombined())) << "no command's key";
+            const QString plain = QString(menu->title()).remove('&');
+            // The title's first letter, unless an earlier title starts with it.
+            if (plain[0].isLetter() && plain[0].unicode() < 0x80 && firstLetters.insert(plain[0].toUpper()).second) {
+                EXPECT_EQ(key.key(), plain[0].toUpper().unicode());
+            }
+            if (key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) titleLetters.insert(static_cast<char>(key.key()));
+            clashed = clashed || commandKeys.contains(static_cast<char>(key.key()));
             test::RealKey(Form.get(), key.key(), Qt::AltModifier, QString(QChar(key.key())).toLower());
             EXPECT_EQ(QApplication::activePopupWidget(), menu);
+            EXPECT_EQ(ran, std::vector<std::string>{}) << "a command ran instead";
+            ran.clear();
+            closeMenus();
+        }
+        EXPECT_EQ(Document->FrameCount(), frames);
+        // The shortcut editor lists the commands' own keys, also one a title takes here.
+        std::set<char> listed;
+        for (const TShortcutEntry& row : Form->Actions().ShortcutRows())
+            if (!row.IsTool && altKeyOf(row.Current)) listed.insert(altKeyOf(row.Current));
+        EXPECT_EQ(listed, commandKeys);
+        // A command's Alt key that no title takes still runs it.
+        for (const char letter : commandKeys) {
+            const QAction* command = Form->FindAction(commandOf[letter]);
+            if (titleLetters.contains(letter) || !command || !command->isEnabled()) continue;
+            test::RealKey(Form.get(), static_cast<Qt::Key>(letter), Qt::AltModifier, QString(QChar(letter)).toLower());
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << letter;
+            EXPECT_EQ(ran, std::vector<std::string>{command->text().toStdString()}) << letter;
+            ran.clear();
             closeMenus();
         }
     }
+    EXPECT_TRUE(clashed) << "no language's title took a command's key";
+    // The case: in German Alt+D opens "Datei" and duplicates no frame; back in Italian,
+    // where no title starts with D, Alt+D duplicates the frame again.
+    const int32_t frames = Document->FrameCount();
+    Form->RetranslateTo("de");
+    test::RealKey(Form.get(), Qt::Key_D, Qt::AltModifier, "d");
+    EXPECT_EQ(QApplication::activePopupWidget(), file);
+    EXPECT_EQ(file->title().toStdString(), "&Datei");
+    closeMenus();
+    EXPECT_EQ(Document->FrameCount(), frames);
     Form->RetranslateTo("it");
+    test::RealKey(Form.get(), Qt::Key_D, Qt::AltModifier, "d");
+    EXPECT_EQ(Document->FrameCount(), frames + 1);
+}
+
+// A key that an open menu has no use for is no tool letter: the tool behind the menu stays. Once
+// the menu is closed, the letter chooses the tool.
+TEST_F(FormKeys, ToolLettersDoNothingWhileAMenuIsOpen)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    const std::shared_ptr<ITool> lettered = Form->Registry()->FindByShortcut(u't');
+    ASSERT_TRUE(lettered);
+    const std::shared_ptr<ITool> before = Form->CanvasView()->GetTool();
+    ASSERT_NE(before, lettered);
+    for (const std::string code : {"it", "de"}) {
+        SCOPED_TRACE(code);
+        Form->RetranslateTo(code);
+        for (const bool byF10 : {true, false}) {
+            if (byF10) test::RealKey(Form.get(), Qt::Key_F10);
+            else test::RealKey(Form.get(), Qt::Key_F, Qt::AltModifier, "f");  // "File", "Fenster"
+            ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+            for (const auto& [key, text] : {std::pair{Qt::Key_T, "t"}, std::pair{Qt::Key_E, "e"}, std::pair{Qt::Key_Space, " "}})
+                test::RealKey(Form.get(), key, {}, text);
+            EXPECT_EQ(Form->CanvasView()->GetTool(), before);
+            for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) test::RealKey(Form.get(), Qt::Key_Escape);
+            ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        }
+    }
+    // The menu bar keeps the keys after Escape closed its menu, until the user goes back to the
+    // canvas.
+    Form->RetranslateTo("it");
+    Form->CanvasView()->setFocus();
+    test::RealKey(Form.get(), Qt::Key_T, {}, "t");
+    EXPECT_EQ(Form->CanvasView()->GetTool(), lettered);
 }
 
 // "+" in the layer panel, clicked as a mouse clicks it, leaves the keys on the new row, which is

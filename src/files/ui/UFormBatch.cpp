@@ -442,7 +442,9 @@ void TFormBatch::StopClick()
 {
     if (!FRunning || !FBatch) return;
     FBatch->Stop();
-    FStatus->setText(QString::fromStdString(Translate("Si ferma dopo il file in corso…")));
+    // The stop is heard at once: a folder's wait ends, a running script stops, the file's exports
+    // not yet begun are skipped, and no later file is begun.
+    FStatus->setText(QString::fromStdString(Translate("Si ferma subito; i file che restano non si toccano…")));
 }
 
 void TFormBatch::WaitForRun()
@@ -461,7 +463,7 @@ bool TFormBatch::StopBeforeClosing()
 {
     if (!FRunning) return true;
     if (!ShowConfirm(this, FTheme, Translate("Operazioni in blocco"),
-                     Translate("Un'operazione in blocco è in corso. Fermarla dopo il file in corso e chiudere?"),
+                     Translate("Un'operazione in blocco è in corso. Fermarla subito e chiudere? I file che restano non si toccano."),
                      Translate("Ferma e chiudi"), Translate("Continua")))
         return false;
     StopClick();

@@ -20,7 +20,6 @@
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UFormChoice.h"
-#include "shell/ui/UShortcutKeys.h"
 #include "tools/UToolContext.h"
 
 #include <QAction>
@@ -98,10 +97,8 @@ QAction* TEffectsPart::NewEffectAction(const std::string& ACaption, std::functio
 
 void TEffectsPart::RegisterEffectAction(const std::string& AId, const std::string& AName, QAction* AAction)
 {
+    // The registry gives it the key the user stored for it.
     FHost.RegisterDynamicAction(AId, AName, AAction);
-    const auto& stored = FHost.Preferences().ActionShortcuts();
-    if (const auto found = stored.find(AId); found != stored.end())
-        AAction->setShortcut(ShortcutToKeySequence(found->second));
 }
 
 QAction* TEffectsPart::EffectAction(const std::string& AEffectId) const

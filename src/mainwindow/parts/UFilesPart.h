@@ -40,7 +40,8 @@ public:
     bool ConfirmDiscard();
     // Only existing regular files are opened; anything else is refused with a message.
     void OpenFile(const std::string& APath);
-    // Files handed over by a later launch: the window comes to the front and opens them in order.
+    // Files handed over by a later launch: the window comes to the front and opens them in order,
+    // saying which paths it cannot open (folders, missing files), as for the command line's.
     void FilesReceived(const std::vector<std::string>& APaths);
     // The files handed over so far, in the order they arrived.
     const std::vector<std::string>& ReceivedFiles() const { return FReceivedFiles; }

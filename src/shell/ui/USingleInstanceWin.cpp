@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -168,17 +169,15 @@ private:
             return;
         }
         // Checked before answering too: the launch learns that a file cannot be opened and
-        // says so, while the files that can be opened open here.
-        std::vector<std::string> openable;
-        for (const auto& path : paths)
-            if (CheckOpenPath(path) == TOpenPathCheck::Ok) openable.push_back(path);
-        const bool all = openable.size() == paths.size();
-        if (!openable.empty()) {
-            FPending.push_back(std::move(openable));
-            QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                if (GListener) GListener->FlushWhenNoDialog();
-            });
-        }
+        // says so on its standard error, which a launcher without a terminal shows nobody. So
+        // every path goes on to the window, which opens the files it can and says which paths
+        // it could not open.
+        const bool all = std::all_of(paths.begin(), paths.end(),
+                                     [](const std::string& APath) { return CheckOpenPath(APath) == TOpenPathCheck::Ok; });
+        FPending.push_back(std::move(paths));
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (GListener) GListener->FlushWhenNoDialog();
+        });
         Answer(ASocket, all ? HandOffTaken : HandOffRefused);
     }
 

@@ -25,9 +25,10 @@ THandOffResult SendFilesToRunningInstance(const std::vector<std::string>& APaths
 uint32_t SendToRunningInstanceWin(uint32_t AMagic, const std::u16string& AText, int ATimeoutMs = 5000);
 
 // This process becomes the listener unless it already is or another editor listens. The paths
-// of a hand-off are checked before it is answered: those that can be opened (CheckOpenPath)
-// reach AOnFiles later on the user-interface thread, at least one, once no modal dialog and no
-// menu is open and AHeld (when given) answers false; the answer says whether some could not.
+// of a hand-off reach AOnFiles later on the user-interface thread, all of them in their order
+// (those that cannot be opened too, for the window to say so), once no modal dialog and no menu
+// is open and AHeld (when given) answers false; they are checked (CheckOpenPath) before the
+// hand-off is answered, and the answer says whether some cannot be opened.
 void StartListening(TFilesReceivedProc AOnFiles, std::function<bool()> AHeld = {});
 // What made AHeld answer true has gone: the files that wait for it go on (once no dialog and no
 // menu is open).

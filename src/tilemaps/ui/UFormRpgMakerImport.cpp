@@ -366,7 +366,8 @@ void TFormRpgMakerImport::StopClick()
 {
     if (!FRunning || !FRun) return;
     FRun->Stop();
-    FStatus->setText(Q(Translate("Si ferma dopo il file in corso…")));
+    // The stop is heard at once: a wait for the destination folder ends and no later file is begun.
+    FStatus->setText(Q(Translate("Si ferma subito; i file che restano non si importano…")));
 }
 
 void TFormRpgMakerImport::WaitForRun()

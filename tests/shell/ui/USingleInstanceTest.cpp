@@ -202,20 +202,22 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesOverAndIsToldOfFilesThatCann
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
     EXPECT_EQ(received, (std::vector<std::string>{File.string(), odd}));
 
-    // Files that cannot be opened: the launch says why and ends with an error; the others open.
+    // Files that cannot be opened: the launch says why and ends with an error; every path still
+    // reaches the window, in order, which opens the others and says what it cannot open.
     received.clear();
     const std::string missing = (Folder / "missing.png").string();
     launch = Launch({File.string(), missing, Folder.string()});
     EXPECT_EQ(launch.ExitCode, 1);
     EXPECT_EQ(launch.Errors, "Il file non esiste: " + missing + "\nNon è un file che si possa aprire: " + Folder.string() + "\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
-    EXPECT_EQ(received, (std::vector<std::string>{File.string()}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, 5000));
+    EXPECT_EQ(received, (std::vector<std::string>{File.string(), missing, Folder.string()}));
     received.clear();
     launch = Launch({missing});
     EXPECT_EQ(launch.ExitCode, 1);
     EXPECT_EQ(launch.Errors, "Il file non esiste: " + missing + "\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 5000));
+    EXPECT_EQ(received, std::vector<std::string>{missing});
     StopListening();
-    EXPECT_TRUE(received.empty());
     EXPECT_FALSE(IsListening());
 }
 

@@ -338,7 +338,11 @@ TEST_F(RpgMakerImportForm, StopEndsTheWaitForADestinationAnotherProcessHolds)
     const std::string waiting = "Un altro export nella cartella " + out + " è in corso: attendo fino a 60 secondi che finisca";
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Status()->toolTip().toStdString() == waiting; }, 60000)) << Status();
     EXPECT_TRUE(Form->Status()->text().endsWith("src-godot è in corso: attendo fino a 60 secondi che finisca")) << Status();
+    // The status line says what the stop does, the moment it is asked: the wait ends at once.
+    std::string asked;
+    QObject::connect(Child<QPushButton>("Stop"), &QPushButton::clicked, Form.get(), [&] { asked = Status(); });
     Click("Stop");
+    EXPECT_EQ(asked, "Si ferma subito; i file che restano non si importano…");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 30000));
     EXPECT_EQ(Status(), "Fermato: 0 tileset scritti in " + out);
     EXPECT_NE(Line(0).find("Export fermato mentre attendeva la cartella " + out), std::string::npos) << Line(0);
