@@ -273,13 +273,15 @@ TEST_F(ChoiceRows, EveryControlAChoiceIgnoresIsOffAndSaysWhatTurnsItOn)
         for (QWidget* control : controls) {
             ASSERT_TRUE(control);
             // Some dialogs follow their choices after a short wait (their preview's).
-            QTRY_VERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+            EXPECT_TRUE(QTest::qWaitFor([control] { return !control->isEnabled(); }, 3000))
+                << control->objectName().toStdString();
             EXPECT_NE(control->toolTip().indexOf(QString::fromStdString(c.Hint)), -1)
                 << control->toolTip().toStdString();
         }
         c.ChooseOn(*dialog);
         for (QWidget* control : controls) {
-            QTRY_VERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+            EXPECT_TRUE(QTest::qWaitFor([control] { return control->isEnabled(); }, 3000))
+                << control->objectName().toStdString();
             EXPECT_EQ(control->toolTip().indexOf(QString::fromStdString(c.Hint)), -1) << control->toolTip().toStdString();
         }
     }

@@ -162,9 +162,9 @@ TEST(ScreenFit, ADialogLargerThanTheScreenScrollsItsRowsAndKeepsItsButtons)
     // Tab walks the rows in the order they were built.
     spins[0]->setFocus();
     QTest::keyClick(spins[0], Qt::Key_Tab);
-    QTRY_VERIFY(spins[1]->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spins[1]->hasFocus(); }, 3000));
     QTest::keyClick(spins[1], Qt::Key_Tab);
-    QTRY_VERIFY(spins[2]->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spins[2]->hasFocus(); }, 3000));
     QTest::mouseClick(create, Qt::LeftButton);
     EXPECT_EQ(large.result(), QDialog::Accepted);
 

@@ -1,7 +1,5 @@
 #include "shell/ui/UScreenFit.h"
 
-#include "shell/ui/UDialogBuilder.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -155,7 +153,7 @@ void FitDialogIntoSize(QDialog* ADialog, QSize ALimit)
     content->resize(oldW, std::max(bottom + 8, bandTop));
     scroll->setWidget(content);
     scroll->setGeometry(0, 0, newW, newH - kButtonBand);
-    SetDialogClientSize(ADialog, newW, newH);
+    ADialog->setFixedSize(newW, newH);
     // Buttons on the right keep their distance from the right edge; the rest of the row keeps
     // its left edge and ends before the dialog's.
     for (QWidget* widget : band) {
