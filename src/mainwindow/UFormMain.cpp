@@ -26,6 +26,7 @@
 #include "shell/UPreferenceApply.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/UFirstPaint.h"
+#include "shell/ui/UScreenFit.h"
 #include "shell/ui/UShellOpen.h"
 #include "shell/ui/USingleInstanceWin.h"
 #include "shell/ui/UToolTipWindows.h"
@@ -96,6 +97,8 @@ TFormMain::TFormMain(const std::vector<std::string>* AArgs)
 {
     setObjectName("FormMain");
     setWindowTitle("Quillmere");
+    // Every dialog of the editor opens inside its screen, scrolling what the screen cannot hold.
+    FitDialogsToScreen();
     const std::string settingsFolder = TPreferences::DefaultFolder();
     if (!FOptions.CaptureMode) FPreferences->LoadFromFile(TPreferences::DefaultFileName());
     // Opens the recovery store (none in capture mode).

@@ -3,6 +3,7 @@
 // the cell under the pointer, the sheet export with its JSON, and a level as a new tileset.
 
 #include "MainWindowTestUtils.h"
+#include "support/RealInput.h"
 #include "support/WindowParts.h"
 
 #include "algorithms/UPngWriter.h"
@@ -253,6 +254,44 @@ TEST_F(SheetCommands, ASpritesheetImportedAsAnAnimationSkipsEmptyCells)
     EXPECT_EQ(Form->Document()->FrameCount(), 5);
     EXPECT_EQ(Status(), "Importati 5 frame di 16 × 16 pixel");
     EXPECT_EQ(Form->Document()->Palette().Name(), "walk");
+}
+
+// The import of a 64 x 32 sheet with 4 columns and 2 rows typed: while the cut goes by cell
+// size the count fields are off and take no click or key; chosen by columns and rows, the
+// typed counts cut it into 8 frames of 16 x 16, the cell size fields then off.
+TEST_F(SheetCommands, ColumnsAndRowsTypedIntoTheImportAreUsedOrTheirFieldsAreOff)
+{
+    Open();
+    SavePng(File("sheet.png"), CellSheet(4, 2, 16));
+    const auto type = [](QDialog& ADialog, QSpinBox* ASpin, const char* ADigit) {
+        RealClick(ASpin, QPoint(12, ASpin->height() / 2));
+        RealKey(&ADialog, Qt::Key_A, Qt::ControlModifier);
+        RealKey(&ADialog, static_cast<Qt::Key>(Qt::Key_0 + (ADigit[0] - '0')), {}, ADigit);
+    };
+    RunWithFile("File/Importa/Spritesheet in un'animazione…", File("sheet.png"), [&](QDialog& ADialog) {
+        auto& dialog = static_cast<TFormSheetImport&>(ADialog);
+        ASSERT_TRUE(dialog.BySize()->isChecked());
+        for (QSpinBox* count : {dialog.Columns(), dialog.Rows()}) {
+            RealClick(count, QPoint(12, count->height() / 2));
+            EXPECT_FALSE(count->isEnabled());
+            EXPECT_FALSE(count->hasFocus()) << "a click gives a field that is off no keys";
+        }
+        EXPECT_NE(dialog.Columns()->toolTip().indexOf("Righe e colonne"), -1) << dialog.Columns()->toolTip().toStdString();
+
+        RealClick(dialog.ByGrid(), QPoint(8, dialog.ByGrid()->height() / 2));
+        ASSERT_TRUE(dialog.ByGrid()->isChecked());
+        EXPECT_FALSE(dialog.CellWidth()->isEnabled());
+        EXPECT_FALSE(dialog.CellHeight()->isEnabled());
+        type(ADialog, dialog.Columns(), "4");
+        type(ADialog, dialog.Rows(), "2");
+        EXPECT_EQ(dialog.Columns()->value(), 4);
+        EXPECT_EQ(dialog.Rows()->value(), 2);
+        Press(ADialog, "Importa");
+    });
+    ASSERT_EQ(Form->Document()->Kind(), TDocumentKind::Animation);
+    EXPECT_EQ(Form->Document()->FrameCount(), 8);
+    EXPECT_EQ(Form->Document()->Width(), 16);
+    EXPECT_EQ(Form->Document()->Height(), 16);
 }
 
 TEST_F(SheetCommands, LayoutCommandsFollowTheDocument)

@@ -15,6 +15,7 @@
 #include "algorithms/UPngWriter.h"
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/UFromSampleServices.h"
+#include "shell/ui/UScreenFit.h"
 #include "tilegen/ui/UFormFromSample.h"
 
 namespace qm {
@@ -74,7 +75,8 @@ void WaitForPreview(TFormFromSample& ADialog)
     QApplication::processEvents();
 }
 
-std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas)
+// AFit: the client area of a small screen, which the dialog then fits into (empty: none).
+std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas, QSize AFit = QSize())
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-shot-sample-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return nullptr;
@@ -82,6 +84,7 @@ std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas)
     const std::string first = WriteSample(folder, "isola-prato.png", PaintedSample(40, false));
     auto dialog = std::make_unique<TFormFromSample>(nullptr, AMain.Theme(), first, TSampleTilesetOptions::Default(),
                                                     FromSampleServices(AMain.Theme()));
+    if (AFit.isValid()) FitDialogIntoSize(dialog.get(), AFit);
     dialog->show();
     WaitForPreview(*dialog);
     if (AAtlas) {
@@ -97,6 +100,8 @@ std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas)
 const TScreenshotRegistrar registrar({
     {"dialog-from-sample", [](TFormMain& AMain) { return FromSample(AMain, false); }},
     {"dialog-from-sample-atlas", [](TFormMain& AMain) { return FromSample(AMain, true); }},
+    // As a 1024 x 768 screen with a window's frame holds it: its rows scroll.
+    {"dialog-from-sample-1024", [](TFormMain& AMain) { return FromSample(AMain, false, QSize(1008, 720)); }},
 });
 
 } // namespace

@@ -13,6 +13,7 @@
 namespace qm {
 
 class TFormMain;
+class TSpriteDocument;
 
 struct TScreenshotWindow {
     std::string Name;
@@ -20,6 +21,10 @@ struct TScreenshotWindow {
 };
 
 std::vector<TScreenshotWindow> ScreenshotWindows();
+
+// A small animated slime on the default palette (a shadow, a body that squashes over four
+// frames and its eyes, each on a layer of its own): the document the windows are shown over.
+std::unique_ptr<TSpriteDocument> MakeScreenshotSprite();
 
 // Shows one picture at its own size, untouched by the style's label margins.
 class TPictureWidget : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "export/UExportDialogRules.h"
 #include "export/UExportRunner.h"
+#include "export/ui/UExportRowSwitches.h"
 #include "export/ui/UFormPaletteCycles.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
@@ -111,8 +112,8 @@ void TFormGodotExport::UpdateFiles()
 {
     if (!FFiles) return;
     FFiles->setText(QString::fromStdString(TilesetExportFileList(FFormat, GetSettings(), GetPaletteShader())));
-    if (FCyclesButton) FCyclesButton->setEnabled(GetPaletteShader());
-    if (FTolerance && FOccluders) FTolerance->setEnabled(FOccluders->currentIndex() != 0);
+    if (FCyclesButton) FollowPaletteShader(FCyclesButton, GetPaletteShader());
+    if (FTolerance && FOccluders) FollowOccluderSource(FTolerance, FOccluders->currentIndex());
 }
 
 TGodotExportSettings TFormGodotExport::GetSettings() const
@@ -189,10 +190,8 @@ TFormGodotAnimationsExport::TFormGodotAnimationsExport(QWidget* AOwner, const IT
     FEvents->setEnabled(HasFrameDataKind(ADocument, TFrameDataKind::Event));
     FOccluders = builder.AddCheck(Translate("Occluder per le luci (dalla trasparenza)"), false);
     FTolerance = builder.AddSpin(Translate("Semplifica (px)"), 0, 16, 0);
-    FTolerance->setEnabled(false);
     FShader = builder.AddCheck(Translate("Colori: palette con shader (indici e materiali)"), false);
     FCyclesButton = AddCyclesButton(this, builder, 166, FCycles);
-    FCyclesButton->setEnabled(false);
     connect(FCyclesButton, &QPushButton::clicked, this,
             [this] { PaletteCyclesButtonClick(FCyclesButton, FTheme, FDocument.Palette(), FCycles); });
     builder.Gap(34);
@@ -206,12 +205,13 @@ TFormGodotAnimationsExport::TFormGodotAnimationsExport(QWidget* AOwner, const IT
     builder.Finish("Esporta");
     connect(FOccluders, &QCheckBox::toggled, this, [this] { OptionsChange(); });
     connect(FShader, &QCheckBox::toggled, this, [this] { OptionsChange(); });
+    OptionsChange();
 }
 
 void TFormGodotAnimationsExport::OptionsChange()
 {
-    FTolerance->setEnabled(FOccluders->isChecked());
-    FCyclesButton->setEnabled(FShader->isChecked());
+    FollowOccluderBox(FTolerance, FOccluders->isChecked(), FOccluders->text().toStdString());
+    FollowPaletteShader(FCyclesButton, FShader->isChecked());
 }
 
 TExportTarget TFormGodotAnimationsExport::GetTarget() const

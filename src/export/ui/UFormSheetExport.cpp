@@ -3,6 +3,7 @@
 #include "algorithms/UCompositor.h"
 #include "export/UExportDialogRules.h"
 #include "export/UExportRunner.h"
+#include "export/ui/UExportRowSwitches.h"
 #include "export/ui/UFormPaletteCycles.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
@@ -43,8 +44,8 @@ TFormSheetExport::TFormSheetExport(QWidget* AOwner, const IThemePtr& ATheme, con
         FCyclesButton = new QPushButton(QString::fromStdString(CyclesButtonCaption(FCycles)), this);
         FCyclesButton->setAutoDefault(false);
         FCyclesButton->setGeometry(166, RoundHalfEven(builder.Y()), 220, 26);
-        FCyclesButton->setEnabled(false);
-        connect(FPaletteShader, &QCheckBox::toggled, FCyclesButton, &QWidget::setEnabled);
+        FollowPaletteShader(FCyclesButton, false);
+        connect(FPaletteShader, &QCheckBox::toggled, this, [this](bool ATicked) { FollowPaletteShader(FCyclesButton, ATicked); });
         connect(FCyclesButton, &QPushButton::clicked, this, [this] { CyclesClick(); });
         builder.Gap(34);
         note = Translate("Accanto alla risorsa .tres si scrive il PNG; ogni tag diventa un'animazione.");
@@ -62,6 +63,8 @@ TFormSheetExport::TFormSheetExport(QWidget* AOwner, const IThemePtr& ATheme, con
     FUpdateOnSave = builder.AddCheck(Translate("Aggiorna a ogni salvataggio"), false);
     builder.Gap(12);
     builder.Finish("Esporta…");
+    connect(FLayout, &QComboBox::currentIndexChanged, this, [this](int AIndex) { FollowSheetLayout(FColumns, AIndex); });
+    FollowSheetLayout(FColumns, FLayout->currentIndex());
 }
 
 void TFormSheetExport::CyclesClick()

@@ -303,7 +303,11 @@ void TFormBatch::OperationChange()
 {
     const int chosen = IndexOf(FOperation);
     for (size_t i = 0; i < FPanels.size(); ++i) FPanels[i]->setVisible(static_cast<int>(i) == chosen);
-    FReexportAfter->setEnabled(chosen != static_cast<int>(TBatchOperation::Reexport));
+    // Re-exporting is that operation's whole work.
+    const int reexport = static_cast<int>(TBatchOperation::Reexport);
+    SetEnabledBy(FReexportAfter, chosen != reexport,
+                 TranslateFmt("Si attiva con %s diverso da %s", Translate("Operazione"),
+                              FOperation->itemText(reexport).toStdString()));
 }
 
 void TFormBatch::PaletteChange(bool AByUser)

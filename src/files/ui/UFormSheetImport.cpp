@@ -36,6 +36,19 @@ TFormSheetImport::TFormSheetImport(QWidget* AOwner, const IThemePtr& ATheme, int
     FPalette = builder.AddCombo(Translate("Colori"),
                                 {Translate("Palette nuova dall'immagine"), Translate("Palette attuale (colore più vicino)")}, 0);
     builder.Finish(AAsSheet ? "Apri" : "Importa");
+    connect(FBySize, &QRadioButton::toggled, this, [this] { SliceChange(); });
+    connect(FByGrid, &QRadioButton::toggled, this, [this] { SliceChange(); });
+    SliceChange();
+}
+
+void TFormSheetImport::SliceChange()
+{
+    // Each way of cutting reads only its own pair of fields.
+    const bool grid = FByGrid->isChecked();
+    const std::string bySize = TranslateFmt("Si attiva scegliendo %s", Translate("Dimensione della cella"));
+    const std::string byGrid = TranslateFmt("Si attiva scegliendo %s", Translate("Righe e colonne"));
+    for (QSpinBox* size : {FCellW, FCellH}) SetEnabledBy(size, !grid, bySize);
+    for (QSpinBox* count : {FColumns, FRows}) SetEnabledBy(count, grid, byGrid);
 }
 
 TSheetSlice TFormSheetImport::Slice() const

@@ -40,6 +40,8 @@ public:
     QLabel* SizeLabel() const { return FSizeLabel; }
 
 private:
+    void SliceChange();
+
     QRadioButton *FBySize, *FByGrid;
     QSpinBox *FCellW, *FCellH, *FColumns, *FRows, *FSpacing, *FMargin;
     QCheckBox* FSkipEmpty;

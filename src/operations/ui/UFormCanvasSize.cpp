@@ -81,6 +81,13 @@ TFormReference::TFormReference(QWidget* AOwner, const IThemePtr& ATheme, const T
     note->setFixedWidth(348);
     builder.Gap(32);
     builder.Finish("OK");
+    // Fitted to the canvas, the image takes its own place and scale.
+    const auto follow = [this](bool AFit) {
+        const std::string why = TranslateFmt("Si attiva togliendo %s", Translate("Adatta alla tela"));
+        for (QSpinBox* field : {FX, FY, FScale}) SetEnabledBy(field, !AFit, why);
+    };
+    connect(FFit, &QCheckBox::toggled, this, follow);
+    follow(FFit->isChecked());
 }
 
 TReferenceImage TFormReference::Image() const
@@ -123,6 +130,13 @@ TFormDirections::TFormDirections(QWidget* AOwner, const IThemePtr& ATheme, const
     note->setWordWrap(true);
     builder.Gap(48);
     builder.Finish("OK");
+    // Without directions there is no side, mirror or tag name to choose.
+    const auto follow = [this] {
+        const std::string why = TranslateFmt("Si attiva con %s diverso da %s", Translate("Direzioni"), Translate("Nessuna"));
+        for (QComboBox* combo : {FSide, FMirrors, FNaming}) SetEnabledBy(combo, FCount->currentIndex() > 0, why);
+    };
+    connect(FCount, &QComboBox::currentIndexChanged, this, follow);
+    follow();
 }
 
 TDirectionSettings TFormDirections::Settings() const

@@ -268,8 +268,10 @@ void TFormNewDocument::UpdateLayout()
         FColumns->setValue(setup.Columns);
         FRows->setValue(setup.Rows);
     }
-    FColumns->setEnabled(columnsEditable);
-    FRows->setEnabled(rowsEditable);
+    // A template fixes its own grid, and a font's rows follow its characters.
+    const std::string byTemplate = tileset ? EnabledWith(Translate("Modello"), Translate("Vuoto")) : std::string();
+    SetEnabledBy(FColumns, columnsEditable, byTemplate);
+    SetEnabledBy(FRows, rowsEditable, byTemplate);
     FGridRows->move(0, gridTop);
     const int groupHeight = gridTop + 92;
     FSheetPanel->setFixedHeight(groupHeight);

@@ -134,7 +134,8 @@ void TFormRotations::UpdatePreview()
     TRotationOptions options = GetOptions();
     FImages.clear();
     const bool single = options.FromFrame == options.ToFrame;
-    FOutput->setEnabled(single);
+    // Many source frames give a tag per angle only.
+    SetEnabledBy(FOutput, single, TranslateFmt("Si attiva con un solo frame in %s", Translate("Frame di partenza")));
     if (!single && options.Output == TRotationOutput::SingleTag) {
         const bool loading = FLoading;
         FLoading = true;

@@ -4,6 +4,7 @@
 #include "export/UExportDialogRules.h"
 #include "export/UExportRunner.h"
 #include "export/UGodotExportDialogRules.h"
+#include "export/ui/UExportRowSwitches.h"
 #include "export/ui/UFormPaletteCycles.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
@@ -95,6 +96,8 @@ TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, T
                        "TargetRows");
     connect(FKind, &QComboBox::currentIndexChanged, this, [this] { KindChange(); });
     connect(FPaletteShader, &QCheckBox::toggled, this, [this] { KindChange(); });
+    connect(FLayout, &QComboBox::currentIndexChanged, this, [this] { KindChange(); });
+    connect(FOccluders, &QComboBox::currentIndexChanged, this, [this] { KindChange(); });
     KindChange();
 }
 
@@ -120,25 +123,45 @@ std::string TFormExportTarget::SelectedExtension() const
 void TFormExportTarget::KindChange()
 {
     const TExportKindEntry entry = SelectedEntry();
+    const bool normals = HasNormalsLayer(FDocument);
     const TExportTargetRows rows =
-        ExportTargetRowStates(entry.Kind, FPaletteShader->isChecked(), HasNormalsLayer(FDocument), SelectedScript() != nullptr);
-    FFrame->setEnabled(rows.Frame);
-    FIndexed->setEnabled(rows.Indexed);
-    FTag->setEnabled(rows.Tag);
-    for (QWidget* control : std::initializer_list<QWidget*>{FLayout, FColumns, FSpacing, FBorder, FExtrude, FTrim})
-        control->setEnabled(rows.Layout);
-    FScene->setEnabled(rows.Scene);
+        ExportTargetRowStates(entry.Kind, FPaletteShader->isChecked(), normals, SelectedScript() != nullptr);
+    // A row the kind ignores names the kinds that use it (the shader's box ticked, for rows that
+    // follow it as well).
+    const auto kindsWith = [&](bool TExportTargetRows::*ARow) {
+        std::vector<std::string> kinds;
+        for (const TExportKindEntry& other : FEntries) {
+            const bool found = other.Kind == TExportKind::Script && ScriptLibrary().Find(other.Script) != nullptr;
+            if (ExportTargetRowStates(other.Kind, true, normals, found).*ARow &&
+                std::find(kinds.begin(), kinds.end(), other.Caption) == kinds.end())
+                kinds.push_back(other.Caption);
+        }
+        return EnabledWithAny(Translate("Tipo"), kinds);
+    };
+    const auto follow = [&](QWidget* AControl, bool TExportTargetRows::*ARow) {
+        SetEnabledBy(AControl, rows.*ARow, kindsWith(ARow));
+    };
+    follow(FFrame, &TExportTargetRows::Frame);
+    follow(FIndexed, &TExportTargetRows::Indexed);
+    follow(FTag, &TExportTargetRows::Tag);
+    for (QWidget* control : std::initializer_list<QWidget*>{FLayout, FSpacing, FBorder, FExtrude, FTrim})
+        follow(control, &TExportTargetRows::Layout);
+    if (rows.Layout) FollowSheetLayout(FColumns, FLayout->currentIndex());
+    else follow(FColumns, &TExportTargetRows::Layout);
+    follow(FScene, &TExportTargetRows::Scene);
     FScene->setText(QString::fromStdString(rows.SceneCaption));
-    FPaletteShader->setEnabled(rows.Shader);
-    FAnimBoxes->setEnabled(rows.AnimData);
-    FAnimPoints->setEnabled(rows.AnimData);
-    FAnimEvents->setEnabled(rows.AnimData);
-    FOccluders->setEnabled(rows.Occluders);
-    FTolerance->setEnabled(rows.Occluders);
-    FCyclesButton->setEnabled(rows.Cycles);
-    FNormalMap->setEnabled(rows.NormalMap);
-    FScale->setEnabled(rows.Scale);
-    FParams->setEnabled(rows.Params);
+    follow(FPaletteShader, &TExportTargetRows::Shader);
+    for (QWidget* control : std::initializer_list<QWidget*>{FAnimBoxes, FAnimPoints, FAnimEvents})
+        follow(control, &TExportTargetRows::AnimData);
+    follow(FOccluders, &TExportTargetRows::Occluders);
+    if (rows.Occluders) FollowOccluderSource(FTolerance, FOccluders->currentIndex());
+    else follow(FTolerance, &TExportTargetRows::Occluders);
+    if (rows.Shader) FollowPaletteShader(FCyclesButton, rows.Cycles);
+    else follow(FCyclesButton, &TExportTargetRows::Cycles);
+    // Without a normals layer no kind writes a normal map: nothing of the dialog turns it on.
+    SetEnabledBy(FNormalMap, rows.NormalMap, normals ? kindsWith(&TExportTargetRows::NormalMap) : std::string());
+    follow(FScale, &TExportTargetRows::Scale);
+    follow(FParams, &TExportTargetRows::Params);
     const std::string path = PathWithExtension(FPath->text().toStdString(), SelectedExtension());
     if (!path.empty() && path != FPath->text().toStdString()) FPath->setText(QString::fromStdString(path));
 }

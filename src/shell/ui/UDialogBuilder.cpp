@@ -1,5 +1,7 @@
 #include "shell/ui/UDialogBuilder.h"
 
+#include "shell/ui/UScreenFit.h"
+
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "shell/UThemeStyle.h"
@@ -12,15 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVariant>
 
 #include <algorithm>
-#include <limits>
 
 namespace qm {
 
@@ -96,6 +95,15 @@ std::string EnabledWith(const std::string& ACaption, const std::string& AItem)
     return TranslateFmt("Si attiva con %s: %s", ACaption, AItem);
 }
 
+std::string EnabledWithAny(const std::string& ACaption, const std::vector<std::string>& AItems)
+{
+    if (AItems.empty()) return {};
+    if (AItems.size() == 1) return EnabledWith(ACaption, AItems.front());
+    std::string first;
+    for (size_t i = 0; i + 1 < AItems.size(); ++i) first += (i > 0 ? ", " : "") + AItems[i];
+    return TranslateFmt("Si attiva con %s: %s o %s", ACaption, first, AItems.back());
+}
+
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept)
 {
     auto* button = new QPushButton(QString::fromStdString(AText), AForm);
@@ -119,11 +127,7 @@ void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::s
 
 int DialogClientHeightLimit(const QWidget* AOwner)
 {
-    // The frame is not known before the window is shown: room for a title bar and a border.
-    constexpr int kFrameRoom = 48;
-    const QScreen* screen = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return std::numeric_limits<int>::max();
-    return std::max(200, screen->availableGeometry().height() - kFrameRoom);
+    return WindowClientLimit(AOwner).height();
 }
 
 QScrollArea* ScrollDialogColumn(QDialog* AForm, int AColumnWidth, int ARowRight, int AMaxHeight, const char* AName,

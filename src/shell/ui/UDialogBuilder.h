@@ -45,6 +45,9 @@ void SetEnabledBy(QWidget* AControl, bool AEnabled, const std::string& AEnabledB
 // The "what enables it" text for a choice of a dialog: "Si attiva con <caption>: <item>", with the
 // caption and item as the dialog shows them.
 std::string EnabledWith(const std::string& ACaption, const std::string& AItem);
+// The same for a choice of several items: "Si attiva con <caption>: <a>, <b> o <c>"; empty
+// without items.
+std::string EnabledWithAny(const std::string& ACaption, const std::vector<std::string>& AItems);
 // A push button on the form at the bounds: Accept closes the dialog accepted (and the button
 // is the default button, pressed by Enter), otherwise rejected (Esc does the same).
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept);

@@ -41,6 +41,21 @@ TFormIsoSettings::TFormIsoSettings(QWidget* AOwner, const IThemePtr& ATheme, con
     FLight = builder.AddCombo(Translate("Luce da"), lights, static_cast<int>(FWork->Light));
     builder.Finish("OK");
     connect(FPreset, &QComboBox::currentIndexChanged, this, [this] { PresetChosen(); });
+    for (QCheckBox* box : {FEnabled, FVisible}) connect(box, &QCheckBox::toggled, this, [this] { EnabledChange(); });
+    EnabledChange();
+}
+
+void TFormIsoSettings::EnabledChange()
+{
+    // The grid's settings are the mode's: none applies while the mode is off. The light stays:
+    // the effects start from it in any mode.
+    const bool on = FEnabled->isChecked();
+    const std::string mode = TranslateFmt("Si attiva spuntando %s", Translate("Modalità isometrica attiva"));
+    for (QWidget* control : std::initializer_list<QWidget*>{FPreset, FProjection, FTileW, FLevelH, FOriginX, FOriginY,
+                                                            FVisible})
+        SetEnabledBy(control, on, mode);
+    SetEnabledBy(FOpacity, on && FVisible->isChecked(),
+                 on ? TranslateFmt("Si attiva spuntando %s", Translate("Griglia a rombi visibile")) : mode);
 }
 
 void TFormIsoSettings::PresetChosen()

@@ -37,6 +37,8 @@ public:
 
 private:
     void PresetChosen();
+    // Switches the rows that the mode's tick box and the grid's tick box make unused.
+    void EnabledChange();
 
     std::unique_ptr<TGridSettings> FWork;
     QCheckBox *FEnabled, *FVisible;

@@ -67,6 +67,14 @@ TFormPreferences::TFormPreferences(QWidget* AOwner, const IThemePtr& ATheme, con
     FReopen = builder.AddCheck(Translate("Riapri i documenti dell'ultima sessione"), APrefs.ReopenSession);
     SetHint(FReopen, Translate("All'avvio riapre i file salvati che erano aperti alla chiusura"));
     builder.Finish("OK");
+    // The grid's opacity and the copies' interval apply only while their tick box is ticked.
+    const auto follow = [](QCheckBox* ABox, QSpinBox* AField) {
+        const std::string why = TranslateFmt("Si attiva spuntando %s", ABox->text().toStdString());
+        SetEnabledBy(AField, ABox->isChecked(), why);
+        QObject::connect(ABox, &QCheckBox::toggled, AField, [AField, why](bool AOn) { SetEnabledBy(AField, AOn, why); });
+    };
+    follow(FPixelGrid, FGridOpacity);
+    follow(FAutosave, FMinutes);
 }
 
 QComboBox* TFormPreferences::AddFontCombo(TDialogBuilder& ABuilder, const std::string& ACaption, bool AMono,

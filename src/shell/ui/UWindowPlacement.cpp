@@ -1,6 +1,7 @@
 #include "shell/ui/UWindowPlacement.h"
 
 #include "shell/UWindowBounds.h"
+#include "shell/ui/UScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,6 +47,7 @@ void RestoreWindowPlacement(QWidget* AForm, const TWindowPlacementInfo& AInfo)
     if (!AForm) return;
     const TRect fitted = FitBoundsToMonitors(AInfo.Bounds, MonitorWorkAreas());
     if (!fitted.IsEmpty()) SetNormalBounds(AForm, fitted);
+    else FitNewWindowToScreen(AForm);
     if (AInfo.Maximized) AForm->setWindowState(AForm->windowState() | Qt::WindowMaximized);
 }
 

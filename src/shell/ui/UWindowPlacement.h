@@ -19,7 +19,8 @@ std::vector<TRect> MonitorWorkAreas();
 bool GetNormalBounds(QWidget* AForm, bool& AMaximized, TRect& ABounds);
 void SetNormalBounds(QWidget* AForm, const TRect& ABounds);
 bool CaptureWindowPlacement(QWidget* AForm, TWindowPlacementInfo& AInfo);
-// Fits the saved rectangle onto the monitors, applies it, then maximizes when it was.
+// Fits the saved rectangle onto the monitors, applies it, then maximizes when it was. Without
+// a saved rectangle that fits, the window's own size is fitted into its screen.
 void RestoreWindowPlacement(QWidget* AForm, const TWindowPlacementInfo& AInfo);
 
 } // namespace qm

@@ -141,6 +141,8 @@ TFormRpgMakerImport::TFormRpgMakerImport(QWidget* AOwner, const IThemePtr& AThem
     connect(FImport, &QPushButton::clicked, this, [this] { ImportClick(); });
     connect(FStop, &QPushButton::clicked, this, [this] { StopClick(); });
     connect(FClose, &QPushButton::clicked, this, [this] { reject(); });
+    connect(FGodot, &QCheckBox::toggled, this, [this] { UpdateScene(); });
+    UpdateScene();
 
     SetRunning(false);
     UpdateSelection();
@@ -281,9 +283,17 @@ void TFormRpgMakerImport::SetRunning(bool ARunning)
     FImport->setEnabled(!ARunning);
     FStop->setEnabled(ARunning);
     for (QWidget* control : std::initializer_list<QWidget*>{FClose, FAddFiles, FAddFolder, FClear, FDest, FBrowse,
-                                                            FSize, FGodot, FQuillmere, FScene, FSkipDuplicates})
+                                                            FSize, FGodot, FQuillmere, FSkipDuplicates})
         control->setEnabled(!ARunning);
+    UpdateScene();
     UpdateSelection();
+}
+
+void TFormRpgMakerImport::UpdateScene()
+{
+    // The scene goes beside the Godot tileset only.
+    SetEnabledBy(FScene, FGodot->isChecked() && !FRunning,
+                 FRunning ? std::string() : TranslateFmt("Si attiva spuntando %s", FGodot->text().toStdString()));
 }
 
 // ---- The run ---------------------------------------------------------------------------------

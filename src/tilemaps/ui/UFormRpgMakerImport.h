@@ -67,6 +67,8 @@ private:
     void TypeChange();
     void Refresh();
     void UpdateSelection();
+    // The test scene's box follows the Godot tileset's.
+    void UpdateScene();
     void SetRunning(bool ARunning);
     void FileDone(int32_t AIndex, const TRpgImportResult& AResult, int32_t ACount);
     void RunFinished(int32_t AWritten, int32_t ASkipped, bool AStopped);
