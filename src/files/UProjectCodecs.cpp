@@ -206,7 +206,9 @@ std::string ResolvePath(const std::string& AText, const std::string& ABaseFolder
     // "~/" is the home folder, as in a shell, and "~name/" that account's, never a folder of
     // that name: one this computer does not know stays as it is written, and no run writes it.
     const std::string text = ExpandHomeFolder(AText);
-    if (text.empty() || ABaseFolder.empty() || text.starts_with('~')) return text;
+    // A name such as "~.png" alone, no account here, is a file of the project's folder, as an
+    // earlier release stored it.
+    if (text.empty() || ABaseFolder.empty() || (text.starts_with('~') && text.find('/') != std::string::npos)) return text;
     const fs::path path(text);
     if (path.is_absolute()) return text;
     std::error_code error;

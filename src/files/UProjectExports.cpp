@@ -94,8 +94,12 @@ TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::s
     TExportTarget target = TExportTarget::Default(AKind);
     target.Enabled = ReadBool(AItem, "enabled", true);
     const std::string path = PathFromStoredText(ReadString(AItem, "path"));
-    target.Home = HomePrefix(path);
     target.Path = ResolvePath(path, ABaseFolder);
+    // The home folder it was written from, known here or not; "~.png" alone placed in the
+    // project's folder is a file's name.
+    if (const std::string prefix = HomePrefix(path);
+        !prefix.empty() && (path.find('/') != std::string::npos || !HomeFolderOf(prefix.substr(1)).empty()))
+        target.Home = prefix;
     target.Scale = std::clamp(ReadInt(AItem, "scale", 1), 1, 64);
     target.Frame = std::max(ReadInt(AItem, "frame", 0), 0);
     target.Indexed = ReadBool(AItem, "indexed", false);
