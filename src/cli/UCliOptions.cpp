@@ -16,6 +16,15 @@ namespace {
 
 [[noreturn]] void Usage(const std::string& AMessage) { throw ECliUsage(AMessage); }
 
+// A path option's value: "--out=~/x" reaches the program unexpanded (the shell expands "~" only
+// at the start of a word), so "~", "~/…", "~name" and "~name/…" are those home folders here,
+// as in a shell; a home folder this computer does not know is refused, never a folder of that name.
+std::string PathOptionValue(const std::string& AValue)
+{
+    if (const std::string unknown = UnknownHomeText(AValue); !unknown.empty()) Usage(unknown);
+    return ExpandHomeFolder(AValue);
+}
+
 // The folder must be a path the system can name: not empty, no component longer than a file
 // name may be, not longer than a path may be.
 std::string ScriptDirPath(const std::string& AArgument, const std::string& AValue)
@@ -50,8 +59,7 @@ void ApplyValueOption(TCliOptions& AOptions, const std::string& AArgument, const
     if (AName == "target") {
         SplitTargets(AValue, AOptions.Targets);
     } else if (AName == "out") {
-        // "--out=~/x" reaches the program unexpanded: "~" is the home folder here, as in a shell.
-        AOptions.OutDir = ExpandHomeFolder(AValue);
+        AOptions.OutDir = PathOptionValue(AValue);
     } else if (AName == "scale") {
         int64_t scale = 0;
         if (!TryParseWholeNumber(AValue, scale)) scale = 0;
@@ -74,7 +82,7 @@ void ApplyValueOption(TCliOptions& AOptions, const std::string& AArgument, const
     } else if (AName == "method") {
         AOptions.Method = TrimBlanks(AValue);
     } else if (AName == "script-dir") {
-        AOptions.ScriptDirs.push_back(ScriptDirPath(AArgument, AValue));
+        AOptions.ScriptDirs.push_back(ScriptDirPath(AArgument, PathOptionValue(AValue)));
     } else if (AName == "param") {
         const size_t equals = AValue.find('=');
         if (equals == std::string::npos || equals == 0)

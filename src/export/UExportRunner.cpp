@@ -21,6 +21,7 @@
 #include "export/USpriteSheet.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -195,6 +196,8 @@ bool RelativeTargetPath(const TExportTarget& ATarget)
 
 void RefuseRelativeTargetPath(const TExportTarget& ATarget)
 {
+    // A home folder this computer does not know ("~name/…" read from a project file).
+    if (const std::string unknown = UnknownHomeText(ATarget.Path); !unknown.empty()) throw ESpriteError(unknown);
     if (RelativeTargetPath(ATarget))
         throw ESpriteError(TranslateFmt("Il percorso «%s» è relativo alla cartella del progetto: salva prima il documento", ATarget.Path));
 }

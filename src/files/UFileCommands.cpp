@@ -11,6 +11,7 @@
 #include "algorithms/UPngFormat.h"
 #include "files/UAsepriteReader.h"
 #include "files/UExportCounts.h"
+#include "files/UProjectCodecs.h"
 #include "files/UProjectFile.h"
 #include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
@@ -95,17 +96,53 @@ void TExportTargetTrust::MarkOutside(const TSpriteDocument& ADocument, const std
         if (index >= 0 && index < targets.Count()) FMarked.insert(ExportTargetKey(targets.GetItem(index)));
 }
 
+void TExportTargetTrust::MarkOutsideFolder(const TSpriteDocument& ADocument)
+{
+    FOutside.clear();
+    if (ADocument.FileName().empty()) return;
+    const std::string folder = std::filesystem::path(ADocument.FileName()).parent_path().string();
+    const TExportTargets& targets = ADocument.ExportTargets();
+    for (int32_t i = 0; i < targets.Count(); ++i) {
+        const TExportTarget target = targets.GetItem(i);
+        if (!target.Path.empty() && IsPathOutsideFolder(target.Path, folder)) FOutside.insert(ExportTargetKey(target));
+    }
+}
+
+void TExportTargetTrust::Confirm()
+{
+    FConfirmed = true;
+    for (const std::set<std::string>* marked : {&FMarked, &FOutside})
+        for (const std::string& key : *marked)
+            if (!FRefused.contains(key)) FAccepted.insert(key);
+}
+
+void TExportTargetTrust::Refuse()
+{
+    for (const std::set<std::string>* marked : {&FMarked, &FOutside})
+        for (const std::string& key : *marked)
+            if (!FAccepted.contains(key)) FRefused.insert(key);
+}
+
 bool TExportTargetTrust::IsHeld(const TSpriteDocument& ADocument, int32_t AIndex) const
 {
     const TExportTargets& targets = ADocument.ExportTargets();
-    if (FConfirmed || AIndex < 0 || AIndex >= targets.Count()) return false;
+    if (AIndex < 0 || AIndex >= targets.Count()) return false;
     const TExportTarget target = targets.GetItem(AIndex);
     return target.Enabled && IsHeldTarget(target);
 }
 
 bool TExportTargetTrust::IsHeldTarget(const TExportTarget& ATarget) const
 {
-    return !FConfirmed && FMarked.contains(ExportTargetKey(ATarget));
+    const std::string key = ExportTargetKey(ATarget);
+    return Marked(key) && !FAccepted.contains(key);
+}
+
+std::vector<int32_t> TExportTargetTrust::UnansweredTargets(const TSpriteDocument& ADocument) const
+{
+    std::vector<int32_t> result;
+    for (const int32_t index : HeldTargets(ADocument))
+        if (!FRefused.contains(ExportTargetKey(ADocument.ExportTargets().GetItem(index)))) result.push_back(index);
+    return result;
 }
 
 std::vector<int32_t> TExportTargetTrust::HeldTargets(const TSpriteDocument& ADocument) const
@@ -120,7 +157,7 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
                                                        const TTargetFilesProc& AFiles) const
 {
     std::vector<std::string> paths;
-    for (const int32_t index : HeldTargets(ADocument)) {
+    for (const int32_t index : UnansweredTargets(ADocument)) {
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
         std::vector<std::string> files = AFiles(ADocument, target);
         if (files.empty()) files.push_back(target.Path);

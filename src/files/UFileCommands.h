@@ -31,22 +31,36 @@ std::vector<std::string> UniquePaths(const std::vector<std::string>& APaths);
 // (and the invitation to click for the details); otherwise the number of updated exports.
 std::string ExportSummaryText(int32_t ASucceeded, int32_t AFailed);
 
-// Export targets that a project file, when it was read, pointed outside its own folder. They do
-// not run on their own after a save until the user has seen and accepted their destinations
-// once; the acceptance lasts as long as the document stays open. Targets are known by their
-// identity key (kind and output path), so a target the user edits afterwards is the user's own.
+// Export targets that point outside the project's folder: those a project file pointed there
+// when it was read, and (MarkOutsideFolder) those that write there once the document is saved
+// into another folder or a path outside it is typed. They do not run on their own after a save
+// until the user has seen and accepted their destinations once; the user's answer, a yes or a
+// no, lasts as long as the document stays open, for the targets it was asked about: a target
+// marked later is asked about in its turn. Targets are known by their identity key (kind and
+// output path).
 class TExportTargetTrust {
 public:
     // Remembers the targets at these indices of the document's list (as the load report gives them).
     void MarkOutside(const TSpriteDocument& ADocument, const std::vector<int32_t>& AIndices);
-    bool HasMarked() const { return !FMarked.empty(); }
+    // Marks the targets of the document whose path lies outside its project file's folder now
+    // (as IsPathOutsideFolder judges it), in place of those this marked before: a target that
+    // writes inside again after another Save As is not held for it. None while the document
+    // has no file.
+    void MarkOutsideFolder(const TSpriteDocument& ADocument);
+    bool HasMarked() const { return !FMarked.empty() || !FOutside.empty(); }
     bool Confirmed() const { return FConfirmed; }
-    void Confirm() { FConfirmed = true; }
+    // The user's yes to the marked targets not answered yet: they run from now on.
+    void Confirm();
+    // The user's no to the marked targets not answered yet: they stay held, and are not asked
+    // about again.
+    void Refuse();
 
-    // The enabled targets that wait for the user's word: marked ones while not confirmed.
+    // The enabled targets that do not run: marked ones the user did not accept.
     std::vector<int32_t> HeldTargets(const TSpriteDocument& ADocument) const;
-    // The files those targets would write (their output path when nothing can be predicted),
-    // with ".." folded and existing symbolic links followed,
+    // Those of them the user has not answered about yet.
+    std::vector<int32_t> UnansweredTargets(const TSpriteDocument& ADocument) const;
+    // The files the unanswered targets would write (their output path when nothing can be
+    // predicted), with ".." folded and existing symbolic links followed,
     // each once, in target order. AFiles predicts a target's files: the exporters'
     // ExportTargetFiles, handed down by the caller since the exporters stand above this floor.
     using TTargetFilesProc =
@@ -58,7 +72,12 @@ public:
     bool IsHeldTarget(const TExportTarget& ATarget) const;
 
 private:
+    bool Marked(const std::string& AKey) const { return FMarked.contains(AKey) || FOutside.contains(AKey); }
+
     std::set<std::string> FMarked;
+    std::set<std::string> FOutside;
+    std::set<std::string> FAccepted;
+    std::set<std::string> FRefused;
     bool FConfirmed = false;
 };
 

@@ -196,14 +196,19 @@ std::string MakeRelativePath(const std::string& APath, const std::string& ABaseF
     if (!path.is_absolute() || !base.is_absolute()) return APath;
     const fs::path relative = path.lexically_normal().lexically_relative(base.lexically_normal());
     if (relative.empty()) return APath;
-    return relative.generic_string();
+    // A folder of the project named "~…" is written so that no reader takes it for a home folder.
+    const std::string text = relative.generic_string();
+    return text.starts_with('~') ? "./" + text : text;
 }
 
 std::string ResolvePath(const std::string& AText, const std::string& ABaseFolder)
 {
-    // "~/" is the home folder, as in a shell, never a folder of that name.
+    // "~/" is the home folder, as in a shell, and "~name/" that account's, never a folder of
+    // that name: one this computer does not know stays as it is written, and no run writes it.
     const std::string text = ExpandHomeFolder(AText);
-    if (text.empty() || ABaseFolder.empty()) return text;
+    // A name such as "~.png" alone, no account here, is a file of the project's folder, as an
+    // earlier release stored it.
+    if (text.empty() || ABaseFolder.empty() || (text.starts_with('~') && text.find('/') != std::string::npos)) return text;
     const fs::path path(text);
     if (path.is_absolute()) return text;
     std::error_code error;

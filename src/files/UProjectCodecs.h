@@ -64,12 +64,13 @@ void DecodeCel(std::string_view AText, TPixelBuffer& ACel);
 // "%s non valido: %s" with the translated ACaption (an Italian source text) otherwise.
 int32_t ParseEnumName(std::string_view AText, std::span<const std::string_view> ANames, std::string_view ACaption);
 
-// APath relative to ABaseFolder with "/" separators when both are absolute; otherwise APath
-// as it is.
+// APath relative to ABaseFolder with "/" separators when both are absolute ("./" before a
+// relative path that would start with "~"); otherwise APath as it is.
 std::string MakeRelativePath(const std::string& APath, const std::string& ABaseFolder);
 // A relative AText resolved against ABaseFolder ("." and ".." folded, nothing on disk
 // consulted); absolute texts and every text read without a base folder stay as stored. A
-// leading "~" or "~/" is the home folder first (ExpandHomeFolder), as in a shell.
+// leading "~", "~/", "~name" or "~name/" is that home folder first (ExpandHomeFolder), as in a
+// shell; when it is not known here, the text stays as stored.
 std::string ResolvePath(const std::string& AText, const std::string& ABaseFolder);
 // True when APath, resolved as far as the disk allows (symbolic links that exist are
 // followed), does not lie inside AFolder.

@@ -5,8 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "algorithms/UOccluders.h"
-#include "model/UStoredPath.h"
 #include "model/UExportTargets.h"
+#include "model/UHomeFolder.h"
+#include "model/UStoredPath.h"
 
 namespace qm {
 
@@ -18,13 +19,24 @@ bool HasSheetKeys(TExportKind AKind)
            AKind == TExportKind::GodotAnimations;
 }
 
+// A path written from a home folder stays so ("~/…", "~name/…"), whoever reads it and
+// wherever the project goes; any other relative to the project's folder.
+std::string StoredTargetPath(const TExportTarget& ATarget, const std::string& ABaseFolder)
+{
+    if (!ATarget.Home.empty()) {
+        if (ATarget.Path.starts_with('~')) return ATarget.Path;
+        if (std::string homeForm = HomeRelativePath(ATarget.Path, ATarget.Home); !homeForm.empty()) return homeForm;
+    }
+    return MakeRelativePath(ATarget.Path, ABaseFolder);
+}
+
 TJson TargetToJson(const TExportTarget& ATarget, const std::string& ABaseFolder)
 {
     TJson item = TJson::object();
     const TExportKind kind = ATarget.Kind;
     item["kind"] = ExportKindName(kind);
     item["enabled"] = ATarget.Enabled;
-    item["path"] = PathToStoredText(MakeRelativePath(ATarget.Path, ABaseFolder));
+    item["path"] = PathToStoredText(StoredTargetPath(ATarget, ABaseFolder));
     item["scale"] = ATarget.Scale;
     if (kind == TExportKind::Png) {
         item["frame"] = ATarget.Frame;
@@ -81,7 +93,13 @@ TExportTarget TargetFromJson(TExportKind AKind, const TJson& AItem, const std::s
 {
     TExportTarget target = TExportTarget::Default(AKind);
     target.Enabled = ReadBool(AItem, "enabled", true);
-    target.Path = ResolvePath(PathFromStoredText(ReadString(AItem, "path")), ABaseFolder);
+    const std::string path = PathFromStoredText(ReadString(AItem, "path"));
+    target.Path = ResolvePath(path, ABaseFolder);
+    // The home folder it was written from, known here or not; "~.png" alone placed in the
+    // project's folder is a file's name.
+    if (const std::string prefix = HomePrefix(path);
+        !prefix.empty() && (path.find('/') != std::string::npos || !HomeFolderOf(prefix.substr(1)).empty()))
+        target.Home = prefix;
     target.Scale = std::clamp(ReadInt(AItem, "scale", 1), 1, 64);
     target.Frame = std::max(ReadInt(AItem, "frame", 0), 0);
     target.Indexed = ReadBool(AItem, "indexed", false);

@@ -127,7 +127,7 @@ bool TExportTargets::SameAs(const TExportTargets* AOther) const
 {
     if (!AOther) return false;
     return std::equal(FItems.begin(), FItems.end(), AOther->FItems.begin(), AOther->FItems.end(),
-                      [](const TExportTarget& a, const TExportTarget& b) { return a.SameAs(b); });
+                      [](const TExportTarget& a, const TExportTarget& b) { return a.SameAs(b) && a.Home == b.Home; });
 }
 
 TExportTarget TExportTargets::GetItem(int32_t AIndex) const
@@ -201,7 +201,7 @@ void TExportTargets::PlaceRelativePaths(const std::string& AProjectFolder)
 {
     if (AProjectFolder.empty()) return;
     for (TExportTarget& target : FItems)
-        if (!target.Path.empty() && std::filesystem::path(target.Path).is_relative())
+        if (!target.Path.empty() && !target.Path.starts_with('~') && std::filesystem::path(target.Path).is_relative())
             target.Path = (std::filesystem::path(AProjectFolder) / target.Path).lexically_normal().string();
 }
 

@@ -36,6 +36,12 @@ struct TExportTarget {
     TExportKind Kind = TExportKind::Png;
     bool Enabled = true;  // run again on every save
     std::string Path;     // output file: absolute, or relative to the project's folder while the document has none
+    // The "~" or "~name" the user wrote Path from, which the project file keeps as written, so
+    // that it means the home folder of whoever opens it on any computer; "" for a path written
+    // otherwise. Path is then the full path in that home folder, or, where that home folder is
+    // not known, the text as written, which no run writes. Not a setting: SameAs does not
+    // compare it; a list's SameAs does.
+    std::string Home;
     int32_t Scale = 1;
     int32_t Frame = 0;  // the frame of a single-image PNG
     bool Indexed = false;
@@ -162,7 +168,8 @@ public:
     // out the same.
     void DistinguishOutputs();
     // Every relative Path becomes the path of that name in AProjectFolder (the project file's
-    // folder, a full path); nothing changes while AProjectFolder is "".
+    // folder, a full path), but one that starts with a home folder this computer does not know
+    // ("~name/…"); nothing changes while AProjectFolder is "".
     void PlaceRelativePaths(const std::string& AProjectFolder);
     // The Output number ATarget takes in this list: that of the target of its kind and path
     // (which RememberExportTarget replaces), else the one it gets when it is added last.

@@ -1,7 +1,8 @@
 #pragma once
 // The user's home folder, and a path that starts with "~" read as a shell reads it: "~" alone
-// and "~/" followed by the rest stand for the home folder. Paths typed by the user and paths
-// read from a project file go through here, so that no "~" becomes a folder of that name.
+// and "~/" followed by the rest stand for the user's home folder, "~name" and "~name/…" for the
+// home folder of the account "name". Paths typed by the user, paths read from a project file and
+// the console's path options go through here, so that no "~" becomes a folder of that name.
 
 #include <string>
 
@@ -10,9 +11,22 @@ namespace qm {
 // $HOME when it is an absolute path, else the home folder of the user's account; "" when
 // neither is known.
 std::string HomeFolder();
+// The home folder of the account AName (getpwnam), HomeFolder() for ""; "" when unknown.
+std::string HomeFolderOf(const std::string& AName);
 
-// APath with a leading "~" or "~/" replaced by HomeFolder(); any other path, "~name/…"
-// included, and every path while the home folder is unknown, as it is.
+// The "~" or "~name" a path starts with (all up to its first "/"), "" for any other path.
+std::string HomePrefix(const std::string& APath);
+
+// APath with its HomePrefix replaced by that home folder; any other path, and a path whose home
+// folder is not known, as it is (UnknownHomeText says why).
 std::string ExpandHomeFolder(const std::string& APath);
+
+// Why APath cannot be written: its HomePrefix names a home folder this computer does not know
+// (an account that does not exist here); "" for any other path.
+std::string UnknownHomeText(const std::string& APath);
+
+// The full path APath written from the home folder of APrefix ("~" or "~name"): APrefix alone, or
+// APrefix, "/" and the rest; "" when APath does not lie in that home folder or it is not known.
+std::string HomeRelativePath(const std::string& APath, const std::string& APrefix);
 
 } // namespace qm

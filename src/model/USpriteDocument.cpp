@@ -235,7 +235,8 @@ void TSpriteDocument::SetGrids(const TGridSettings& ASource)
 void TSpriteDocument::SetFileName(std::string AValue)
 {
     FFileName = std::move(AValue);
-    FExportTargets->PlaceRelativePaths(ProjectFolder());
+    if (FTargetsFolder.empty()) FTargetsFolder = ProjectFolder();
+    FExportTargets->PlaceRelativePaths(FTargetsFolder);
 }
 
 std::string TSpriteDocument::ProjectFolder() const
@@ -247,7 +248,7 @@ void TSpriteDocument::SetExportTargets(const TExportTargets& ASource)
 {
     if (FExportTargets->SameAs(&ASource)) return;
     FExportTargets->Assign(ASource);
-    FExportTargets->PlaceRelativePaths(ProjectFolder());
+    FExportTargets->PlaceRelativePaths(FTargetsFolder);
     FExportTargets->DistinguishOutputs();
     Raise(TDocumentChangeKind::ExportTargets);
 }

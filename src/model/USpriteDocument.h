@@ -84,8 +84,10 @@ public:
     const TNineSlices& NineSlices() const { return FNineSlices; }
     // The project file the document was read from or is kept in (a full path), "" when it has
     // none: its exports name it in their marks and never write over it. A target path typed
-    // relative before the document had a file is its folder's from then on: a document with a
-    // file holds full target paths only, whenever its file or its targets are set.
+    // relative before the document had a file is the folder's of the first file it got, from then
+    // on and whatever file it gets later: a document with a file holds full target paths only,
+    // whenever its file or its targets are set (an undo or redo of a step taken before the first
+    // save places the step's relative paths there, not in the folder of a later Save As).
     const std::string& FileName() const { return FFileName; }
     void SetFileName(std::string AValue);
     // The project format version the document was read from; 0 when made in memory.
@@ -264,6 +266,8 @@ private:
     TExportWrites FExportWrites;
     int32_t FLoadedFormatVersion = 0;
     std::string FFileName;
+    // The folder of the first file name the document got, where its relative target paths lie.
+    std::string FTargetsFolder;
     TDirectionSettings FDirections;
     TNineSlices FNineSlices;
 };

@@ -96,11 +96,38 @@ std::string ExportEntryExtension(const TExportKindEntry& AEntry, const TScriptIn
     return ExportKindExtension(AEntry.Kind);
 }
 
+namespace {
+
+// A path that names a folder and no file in it: "~" or "~name" alone, a path ending in "/", ".", "..".
+bool NamesNoFile(const std::string& APath)
+{
+    const std::string name = fs::path(APath).filename().string();
+    return HomePrefix(APath) == APath || name.empty() || name == "." || name == "..";
+}
+
+} // namespace
+
 std::string PathWithExtension(const std::string& APath, const std::string& AExtension)
 {
     const std::string path = TrimBlanks(APath);
-    if (path.empty()) return path;
+    if (path.empty() || NamesNoFile(path)) return path;
     return fs::path(path).replace_extension(AExtension).string();
+}
+
+std::string TypedTargetPathRefusal(const std::string& APath)
+{
+    const std::string path = TrimBlanks(APath);
+    if (path.empty()) return {};
+    if (NamesNoFile(path))
+        return TranslateFmt("«%s» è una cartella, non un file: scrivi anche il nome del file d'uscita", path);
+    return UnknownHomeText(path);
+}
+
+std::string TypedTargetPath(const TExportTarget& ATarget)
+{
+    if (ATarget.Home.empty() || ATarget.Path.starts_with('~')) return ATarget.Path;
+    const std::string written = HomeRelativePath(ATarget.Path, ATarget.Home);
+    return written.empty() ? ATarget.Path : written;
 }
 
 std::vector<std::string> TargetTagItems(const TSpriteDocument& ADocument, const std::string& ATagName, int32_t& AIndex)
@@ -133,8 +160,13 @@ std::vector<std::string> TargetVariantItems(const TSpriteDocument& ADocument, co
 TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TExportTargetValues& AValues)
 {
     TExportTarget target = TExportTarget::Default(AValues.Entry.Kind);
-    target.Path = ExpandHomeFolder(PathWithExtension(AValues.Path, AValues.Extension));
-    if (!target.Path.empty()) {
+    const std::string typed = PathWithExtension(AValues.Path, AValues.Extension);
+    // Written from a home folder: kept so in the project file, the full path to run.
+    target.Home = HomePrefix(typed);
+    target.Path = ExpandHomeFolder(typed);
+    // A home folder not known here is refused when typed (TypedTargetPathRefusal), and never
+    // becomes a folder of the project.
+    if (!target.Path.empty() && !target.Path.starts_with('~')) {
         // A relative path is the project folder's; before the document has one it stays
         // relative, and the document places it in its folder once it is saved.
         const fs::path placed = TargetPathInProject(target.Path, AValues.ProjectFolder);
@@ -221,7 +253,9 @@ std::string ExportTargetDisplayPath(const std::string& APath, const std::string&
 std::string ExportTargetListText(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                  const std::string& ABaseFolder)
 {
-    std::string text = ExportTargetKindCaption(ATarget) + "   " + ExportTargetDisplayPath(ATarget.Path, ABaseFolder);
+    // A path written from a home folder is shown as written.
+    const std::string shown = ATarget.Home.empty() ? ExportTargetDisplayPath(ATarget.Path, ABaseFolder) : TypedTargetPath(ATarget);
+    std::string text = ExportTargetKindCaption(ATarget) + "   " + shown;
     if (!ExportKindAllowed(ADocument, ATarget.Kind)) text += "   " + Translate("(non vale per questo documento)");
     return text;
 }

@@ -35,8 +35,16 @@ TExportTargetRows ExportTargetRowStates(TExportKind AKind, bool AShaderTicked, b
 
 // The kind's extension, or for a script its own when it declares one.
 std::string ExportEntryExtension(const TExportKindEntry& AEntry, const TScriptInfo* AScript);
-// The trimmed path with its extension replaced; an empty path stays empty.
+// The trimmed path with its extension replaced; an empty path, and one that names a folder and
+// no file ("~/", "out/", "~"), stays as it is.
 std::string PathWithExtension(const std::string& APath, const std::string& AExtension);
+// Why the path typed for a target is refused: it names a folder and no file ("«%s» è una
+// cartella, non un file: …"), or starts with a home folder this computer does not know
+// (UnknownHomeText); "" for any other path, the empty one included.
+std::string TypedTargetPathRefusal(const std::string& APath);
+// The target's path as the user wrote it: from its home folder ("~/…") when it was written so,
+// else Path.
+std::string TypedTargetPath(const TExportTarget& ATarget);
 
 // "Tutti i frame" and the tags' display names; a tag name that matches none is appended and chosen.
 std::vector<std::string> TargetTagItems(const TSpriteDocument& ADocument, const std::string& ATagName, int32_t& AIndex);
@@ -74,8 +82,8 @@ struct TExportTargetValues {
     std::vector<TPaletteCycle> Cycles;
     std::string ScriptParams;
 };
-// Path, trimmed, with the extension of the entry and a leading "~/" read as the home folder
-// (ExpandHomeFolder): an absolute path as it is; a relative one in ProjectFolder, or relative
+// Path, trimmed, with the extension of the entry and a leading "~/" or "~name/" read as that
+// home folder (ExpandHomeFolder, the prefix kept in Home): an absolute path as it is; a relative one in ProjectFolder, or relative
 // as typed while the document has no project folder (the document places it once it has one).
 TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TExportTargetValues& AValues);
 

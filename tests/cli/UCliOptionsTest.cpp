@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "cli/UCliOptions.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
+#include "support/ScopedEnv.h"
 
 namespace qm {
 namespace {
@@ -96,6 +98,32 @@ TEST_F(CliOptions, RefusesWrongArgumentsWithTheirMessage)
         {{"resize", "a"}, "Serve una sola misura: --factor, --size, --cell o --tile"},
     };
     for (const TCase& c : cases) EXPECT_EQ(UsageMessage(c.Arguments), c.Message) << c.Arguments.back();
+}
+
+// Every option that takes a path reads a leading "~" as a shell does (it reaches the program
+// unexpanded after "="): "~", "~/…" the user's home folder, "~name", "~name/…" that account's; an
+// account this computer lacks is refused, never a folder named so.
+TEST_F(CliOptions, EveryPathOptionReadsTildeAsTheHomeFolder)
+{
+    const test::TScopedEnv home("HOME", "/home/u");
+    const std::string root = HomeFolderOf("root");
+    ASSERT_FALSE(root.empty());
+    const struct {
+        std::string Value, Path;
+    } cases[] = {{"~", "/home/u"}, {"~/", "/home/u"}, {"~/x/y", "/home/u/x/y"}, {"~root", root}, {"~root/b", root + "/b"},
+                 {"a~/b", "a~/b"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const TCliOptions o = ParseCliOptions({"export", "a", "--out=" + c.Value, "--script-dir=" + c.Value});
+        EXPECT_EQ(o.OutDir, c.Path);
+        ASSERT_EQ(o.ScriptDirs.size(), 1u);
+        EXPECT_EQ(o.ScriptDirs[0], (fs::current_path() / c.Path).lexically_normal().string());
+    }
+    const std::string unknown =
+        "Il percorso «~qm-no-such-user/b» comincia con la cartella home di qm-no-such-user, un utente che su questo computer non c'è";
+    for (const std::string option : {"--out", "--script-dir"})
+        EXPECT_EQ(UsageMessage({"export", "a", option + "=~qm-no-such-user/b"}), unknown) << option;
+    EXPECT_EQ(UsageMessage({"import-rpgmaker", "a.png", "--out=~qm-no-such-user/b"}), unknown);
 }
 
 TEST_F(CliOptions, AcceptsWhatTheCommandIgnores)

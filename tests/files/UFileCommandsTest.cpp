@@ -166,6 +166,39 @@ TEST_F(ExportTrust, DisabledAndUserEditedTargetsAreNotHeld)
     EXPECT_FALSE(Trust.IsHeld(*Loaded, -1));
 }
 
+// Saved as into another folder, every target that now writes outside it is held at once, as
+// those the file pointed outside; the user's no keeps them held without asking again, a target
+// marked later is asked about in its turn, and a target inside the folder again is not held.
+TEST_F(ExportTrust, TargetsOutsideTheFolderSavedIntoAreHeldAndEachAnswerHolds)
+{
+    Trust.Refuse();
+    EXPECT_EQ(Trust.HeldTargets(*Loaded), (std::vector<int32_t>{0, 2}));
+    EXPECT_TRUE(Trust.UnansweredTargets(*Loaded).empty());
+    EXPECT_TRUE(Trust.HeldPaths(*Loaded, PredictedFiles).empty());
+    fs::create_directories(Scratch / "copy");
+    Loaded->SetFileName(Scratch / "copy/p.quillmere");
+    Trust.MarkOutsideFolder(*Loaded);
+    EXPECT_EQ(Trust.HeldTargets(*Loaded), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Trust.UnansweredTargets(*Loaded), (std::vector<int32_t>{1}));
+    EXPECT_EQ(Trust.HeldPaths(*Loaded, PredictedFiles),
+              (std::vector<std::string>{fs::canonical(Scratch / "project/out").string() + "/b.png"}));
+    Trust.Confirm();
+    EXPECT_EQ(Trust.HeldTargets(*Loaded), (std::vector<int32_t>{0, 2}));
+    // Saved as into the folder that holds them all: none writes outside; the no still holds for
+    // the targets the file pointed outside.
+    Loaded->SetFileName(Scratch / "p.quillmere");
+    Trust.MarkOutsideFolder(*Loaded);
+    EXPECT_EQ(Trust.HeldTargets(*Loaded), (std::vector<int32_t>{0, 2}));
+    TExportTargetTrust fresh;
+    fresh.MarkOutsideFolder(*Loaded);
+    EXPECT_TRUE(fresh.HeldTargets(*Loaded).empty());
+    // A document without a file holds nothing by its folder.
+    TSpriteDocument untitled(TDocumentKind::Static, 4, 4);
+    untitled.SetExportTargets(Loaded->ExportTargets());
+    fresh.MarkOutsideFolder(untitled);
+    EXPECT_TRUE(fresh.HeldTargets(untitled).empty());
+}
+
 TEST_F(ExportTrust, ASymbolicLinkInsideTheProjectLeadingOutIsHeldWithItsDestination)
 {
     fs::create_directory_symlink(Scratch / "elsewhere", Scratch / "project/link");

@@ -1,4 +1,5 @@
 #include "files/UProjectCodecs.h"
+#include "model/UHomeFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -111,15 +112,17 @@ TEST(ProjectCodecs, PathsRelativeToTheProjectFolder)
     EXPECT_EQ(ResolvePath("/abs/a.gpl", "/p"), "/abs/a.gpl");
     EXPECT_EQ(ResolvePath("", "/p"), "");
     {
-        // "~" leads to the home folder as in a shell, stored without a base folder too; anywhere
-        // else, or before a user's name, it is a name like any other.
+        // "~" leads to the home folder as in a shell, stored without a base folder too, and "~name/"
+        // to that account's: one this computer lacks stays as written, never a folder of the
+        // project; anywhere else, or a name such as "~.png" alone, it is a name like any other.
         const test::TScopedEnv home("HOME", "/home/u");
         EXPECT_EQ(ResolvePath("~/tilde.png", "/p"), "/home/u/tilde.png");
         EXPECT_EQ(ResolvePath("~/a/../b.png", ""), "/home/u/a/../b.png");
         EXPECT_EQ(ResolvePath("~", "/p"), "/home/u");
-        EXPECT_EQ(ResolvePath("~bob/x.png", "/p"), "/p/~bob/x.png");
+        EXPECT_EQ(ResolvePath("~qm-no-such-user/x.png", "/p"), "~qm-no-such-user/x.png");
         EXPECT_EQ(ResolvePath("out/~/x.png", "/p"), "/p/out/~/x.png");
         EXPECT_EQ(ResolvePath("~.png", "/p"), "/p/~.png");
+        EXPECT_EQ(ResolvePath("~root/x.png", "/p"), HomeFolderOf("root") + "/x.png");
     }
     EXPECT_FALSE(IsPathOutsideFolder("/p/out/a.png", "/p"));
     EXPECT_TRUE(IsPathOutsideFolder("/p/../q/a.png", "/p"));

@@ -11,6 +11,8 @@
 #include "algorithms/UPngReader.h"
 #include "files/UBase64.h"
 #include "model/UPalette.h"
+#include "support/ScopedEnv.h"
+#include "model/UHomeFolder.h"
 #include "model/USelection.h"
 
 namespace qm::test {
@@ -469,6 +471,71 @@ TEST(ProjectFile, ExportTargetsWritingOutsideTheProjectFolderAreMarked)
     EXPECT_EQ(report.OutsideExportTargets, (std::vector<int32_t>{1, 2, 3}));
     // Nothing of the mark is written.
     EXPECT_EQ(ProjectText(*doc, folder / "progetto").find("outside"), std::string::npos);
+}
+
+// A target path written from a home folder is kept so in the project file ("~/…", "~name/…") and
+// read back as the home folder of whoever opens the file, wherever the project went; one whose
+// account this computer lacks stays as written (never a folder of the project named so) and is
+// written back the same. Paths stored by earlier releases, full or relative, read as they did; a
+// folder of the project named "~…" is written so that it stays the project's.
+TEST(ProjectFile, AHomeFolderPathIsKeptAsWrittenAndReadAsTheReadersHome)
+{
+    TScratchFolder folder;
+    for (const char* name : {"home-a", "home-b", "game", "moved/deep"}) fs::create_directories(folder / name);
+    const std::string root = HomeFolderOf("root");
+    ASSERT_FALSE(root.empty());
+    const auto target = [](const std::string& APath, const std::string& AHome) {
+        TExportTarget item = TExportTarget::Default(TExportKind::Png);
+        item.Path = APath;
+        item.Home = AHome;
+        return item;
+    };
+    auto doc = LoadProjectText(Dump(SmallProject()), folder / "game");
+    auto targets = TExportTargets::Create();
+    {
+        const TScopedEnv home("HOME", folder / "home-a");
+        targets->Add(target(folder / "home-a/tilde/x.png", "~"));
+        targets->Add(target(root + "/r.png", "~root"));
+        targets->Add(target("~qm-no-such-user/u.png", "~qm-no-such-user"));
+        targets->Add(target(folder / "game/~art/a.png", ""));
+        targets->Add(target(folder / "home-a/full.png", ""));
+        doc->SetExportTargets(*targets);
+        SaveProjectFile(*doc, folder / "game/p.quillmere");
+    }
+    const std::string text = ReadWholeFile(folder / "game/p.quillmere");
+    for (const std::string stored : {"~/tilde/x.png", "~root/r.png", "~qm-no-such-user/u.png", "./~art/a.png", "../home-a/full.png"})
+        EXPECT_NE(text.find("\"path\": \"" + stored + "\""), std::string::npos) << stored << "\n" << text;
+    // Moved elsewhere and opened by another account: "~" is that account's home.
+    fs::copy_file(folder / "game/p.quillmere", folder / "moved/deep/p.quillmere");
+    const TScopedEnv home("HOME", folder / "home-b");
+    TProjectLoadReport report;
+    const auto loaded = LoadProjectFile(folder / "moved/deep/p.quillmere", &report);
+    ASSERT_EQ(loaded->ExportTargets().Count(), 5);
+    const auto at = [&](int32_t AIndex) { return loaded->ExportTargets().GetItem(AIndex); };
+    EXPECT_EQ(at(0).Path, folder / "home-b/tilde/x.png");
+    EXPECT_EQ(at(0).Home, "~");
+    EXPECT_EQ(at(1).Path, root + "/r.png");
+    EXPECT_EQ(at(1).Home, "~root");
+    EXPECT_EQ(at(2).Path, "~qm-no-such-user/u.png");
+    EXPECT_EQ(at(3).Path, folder / "moved/deep/~art/a.png");
+    EXPECT_EQ(at(3).Home, "");
+    EXPECT_EQ(at(4).Path, folder / "moved/home-a/full.png");
+    // Every one of them but the project's own folder lies outside it: held, as any such path read.
+    EXPECT_EQ(report.OutsideExportTargets, (std::vector<int32_t>{0, 1, 2, 4}));
+    // Written back as they were written.
+    SaveProjectFile(*loaded, folder / "moved/deep/p.quillmere");
+    const std::string again = ReadWholeFile(folder / "moved/deep/p.quillmere");
+    for (const std::string stored : {"~/tilde/x.png", "~root/r.png", "~qm-no-such-user/u.png", "./~art/a.png"})
+        EXPECT_NE(again.find("\"path\": \"" + stored + "\""), std::string::npos) << stored;
+    // What an earlier release stored reads as it did.
+    TJsonTree tree = SmallProject();
+    tree["exports"] = {{{"kind", "png"}, {"path", "../../home/u/tilde/x.png"}}, {{"kind", "png"}, {"path", "out/x.png"}},
+                       {{"kind", "png"}, {"path", "/abs/x.png"}}};
+    const auto earlier = LoadProjectText(Dump(tree), folder / "game");
+    EXPECT_EQ(earlier->ExportTargets().GetItem(0).Path, fs::path(folder / "game/../../home/u/tilde/x.png").lexically_normal().string());
+    EXPECT_EQ(earlier->ExportTargets().GetItem(1).Path, folder / "game/out/x.png");
+    EXPECT_EQ(earlier->ExportTargets().GetItem(2).Path, "/abs/x.png");
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(earlier->ExportTargets().GetItem(i).Home, "");
 }
 
 TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)

@@ -5,6 +5,7 @@
 
 #include "AnswerEveryDialog.h"
 #include "MainWindowTestUtils.h"
+#include "support/RealInput.h"
 #include "support/ScopedEnv.h"
 #include "support/WindowParts.h"
 
@@ -15,6 +16,7 @@
 #include "export/ui/UFormSheetDocumentExport.h"
 #include "files/UAsepriteWriter.h"
 #include "model/UExportTargets.h"
+#include "model/UHomeFolder.h"
 #include "model/UNineSlice.h"
 #include "scripting/UScriptExporter.h"
 #include "scripting/UScriptLibrary.h"
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -443,56 +446,129 @@ TEST_F(ExportTargetCommands, ARelativePathTypedBeforeTheFirstSaveIsTheFolderOfTh
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).Save());
     EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
     EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
-    // The file carries the mark of the project saved in game/: the project saved as in other/
-    // asks before it replaces it.
+    // Saved as in other/, the target still writes game/godot/level.png, now outside the project's
+    // folder: held (capture mode asks nothing), the file left as the project in game/ wrote it.
     fs::create_directories(File("other"));
-    AnswerModals({[&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("other/level.quillmere")); },
-                  [&](QDialog& ADialog) {
-                      EXPECT_EQ(ADialog.windowTitle(), "Sostituire i file esistenti?");
-                      Click(ADialog, "Sostituisci");
-                  }},
+    const std::string written = ReadBytes(File("game/godot/level.png"));
+    AnswerModals({[&](QDialog& ADialog) { AnswerFileDialog(ADialog, File("other/level.quillmere")); }},
                  [&] { FindMenuAction(*Form, "File/Salva con nome…")->trigger(); });
-    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
-    EXPECT_EQ(ReaderVerdict(File("game/godot/level.png")), "");
+    EXPECT_EQ(Status(), "Salvato in " + File("other/level.quillmere") + " · 1 export fuori dalla cartella del progetto non eseguito");
+    EXPECT_EQ(ReadBytes(File("game/godot/level.png")), written);
     EXPECT_NE(ReadBytes(File("other/level.quillmere")).find("\"path\": \"../game/godot/level.png\""), std::string::npos);
     EXPECT_FALSE(fs::exists(File("other/godot")));
+    // Modifica › Annulla and Ripeti give the step back as it was: the target writes game/, the
+    // folder of the first save, never the folder of the last one; the next save makes no
+    // other/godot/.
+    FindMenuAction(*Form, "Modifica/Annulla")->trigger();
+    EXPECT_EQ(Form->Document()->ExportTargets().Count(), 0);
+    FindMenuAction(*Form, "Modifica/Ripeti")->trigger();
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 1);
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("game/godot/level.png"));
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).Save());
+    EXPECT_FALSE(fs::exists(File("other/godot")));
+    EXPECT_EQ(ReadBytes(File("game/godot/level.png")), written);
 }
 
 // "~/" at the start of a target's path is the home folder, as in a shell: typed in the dialog, in
-// a project file from elsewhere, in the console's --out. No folder named "~" is ever made: a
-// project file's "~/tilde.png" outside the project's folder waits for a word, in the window as
-// on the console, and is written where it lies inside it. A typed absolute path stays as it is.
+// a project file from elsewhere, in the console's --out. Typed, it is kept as typed in the project
+// file ("~/tilde.png", not the path from the project's folder to this account's home), so that
+// the project moved and opened by another account means that account's home; a path that names no
+// file ("~/") and an account this computer lacks are refused when typed, and "~root/" is root's
+// home, never a folder named "~root". A target typed outside the project's folder is held as one
+// read from a file is: the save asks first, and Enter keeps it from running. No folder named "~"
+// is ever made. A typed absolute path stays as it is.
 TEST_F(ExportTargetCommands, ATildeAtTheStartOfATargetPathIsTheHomeFolder)
 {
     const TStartFolder start(File("start"));
-    for (const char* folder : {"home", "game", "abs"}) fs::create_directories(File(folder));
-    const TScopedEnv home("HOME", File("home"));
-    StartForm(true);
+    for (const char* folder : {"home", "home2", "game", "abs", "moved"}) fs::create_directories(File(folder));
+    std::optional<TScopedEnv> home(std::in_place, "HOME", File("home"));
+    StartForm(false);
     OpenAnimation();
     const std::string project = File("game/level.quillmere");
     ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(project));
+    std::vector<std::string> refusals;
     OpenTargets([&](TFormExportTargets& ADialog) {
-        AddTarget(ADialog, "PNG", "~/tilde.png");
+        const auto type = [](TFormExportTarget& AEditor, const char* AText) {
+            AEditor.PathEdit()->setFocus();
+            AEditor.PathEdit()->selectAll();
+            QTest::keyClicks(AEditor.PathEdit(), AText);
+        };
+        const auto refusal = [&](QDialog& ABox) {
+            refusals.push_back(dynamic_cast<QMessageBox&>(ABox).text().toStdString());
+            ABox.accept();
+        };
+        AnswerModals({[&](QDialog& AEditor) {
+                          auto& editor = dynamic_cast<TFormExportTarget&>(AEditor);
+                          ChooseItem(editor.KindCombo(), editor.KindCombo()->findText("PNG"));
+                          for (const char* refused : {"~/", "~qm-no-such-user/x.png"}) {
+                              type(editor, refused);
+                              Click(AEditor, "OK");
+                              EXPECT_TRUE(AEditor.isVisible()) << refused;
+                          }
+                          type(editor, "~/tilde.png");
+                          Click(AEditor, "OK");
+                      },
+                      refusal, refusal},
+                     [&] { Click(ADialog, "Aggiungi…"); });
+        AddTarget(ADialog, "PNG", "~root/x.png");
+        ASSERT_EQ(ADialog.Targets().Count(), 2);
+        EXPECT_EQ(ADialog.Targets().GetItem(1).Path, HomeFolderOf("root") + "/x.png");
+        EXPECT_EQ(ADialog.List()->item(1)->text().toStdString(), "PNG   ~root/x.png");
+        SelectRow(ADialog.List(), 1);
+        Click(ADialog, "Elimina");
         AddTarget(ADialog, "PNG", File("abs/level.png"));
+        EXPECT_EQ(ADialog.List()->item(0)->text().toStdString(), "PNG   ~/tilde.png");
         Click(ADialog, "OK");
     });
+    EXPECT_EQ(refusals, (std::vector<std::string>{
+                            "«~/» è una cartella, non un file: scrivi anche il nome del file d'uscita",
+                            "Il percorso «~qm-no-such-user/x.png» comincia con la cartella home di qm-no-such-user, un "
+                            "utente che su questo computer non c'è"}));
     ASSERT_EQ(Form->Document()->ExportTargets().Count(), 2);
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("home/tilde.png"));
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(1).Path, File("abs/level.png"));
-    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(project));
+    // Both write outside game/: held until the user says yes; Enter says no.
+    std::vector<std::string> listed;
+    AnswerModals({[&](QDialog& ADialog) {
+                     EXPECT_EQ(ADialog.windowTitle(), "Destinazioni d'export");
+                     auto& report = dynamic_cast<TFormImportReport&>(ADialog);
+                     for (int row = 0; row < report.List()->count(); ++row) listed.push_back(report.List()->item(row)->text().toStdString());
+                     RealKey(&ADialog, Qt::Key_Return);
+                 }},
+                 [&] { test::PartOf<TFilesPart>(*Form).SaveTo(project); });
+    EXPECT_EQ(listed, (std::vector<std::string>{fs::weakly_canonical(File("home/tilde.png")).string(),
+                                                fs::weakly_canonical(File("abs/level.png")).string()}));
+    EXPECT_EQ(Status(), "Salvato in " + project + " · 2 export fuori dalla cartella del progetto non eseguiti");
+    EXPECT_FALSE(fs::exists(File("home/tilde.png")));
+    EXPECT_FALSE(fs::exists(File("home/.png")));
+    // Stored as typed; read back by another account, moved elsewhere, it is that account's home.
+    const std::string stored = ReadBytes(project);
+    EXPECT_NE(stored.find("\"path\": \"~/tilde.png\""), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("home/tilde"), std::string::npos) << stored;
+    fs::copy_file(project, File("moved/level.quillmere"));
+    home.reset();
+    home.emplace("HOME", File("home2"));
+    Form->OpenFile(File("moved/level.quillmere"));
+    ASSERT_EQ(Form->FileName(), File("moved/level.quillmere"));
+    EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("home2/tilde.png"));
+    AnswerModals({[&](QDialog& ADialog) { Click(ADialog, "Esporta"); }},
+                 [&] { test::PartOf<TFilesPart>(*Form).SaveTo(File("moved/level.quillmere")); });
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
-    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("home/tilde.png"))).Output, "4x4");
+    EXPECT_EQ(RunCommand("identify -format %wx%h " + ShellQuote(File("home2/tilde.png"))).Output, "4x4");
     EXPECT_EQ(ReaderVerdict(File("abs/level.png")), "");
+    EXPECT_NE(ReadBytes(File("moved/level.quillmere")).find("\"path\": \"~/tilde.png\""), std::string::npos);
+    home.reset();
+    home.emplace("HOME", File("home"));
 
     // A project file that holds "~/tilde.png" as its path.
     const std::string hand = File("game/hand.quillmere");
     WriteProject(hand, {"~/tilde.png"});
     ASSERT_NE(ReadBytes(hand).find("\"path\": \"~/tilde.png\""), std::string::npos);
-    fs::remove(File("home/tilde.png"));
     Form->OpenFile(hand);
     ASSERT_EQ(Form->FileName(), hand);
     EXPECT_EQ(Form->Document()->ExportTargets().GetItem(0).Path, File("home/tilde.png"));
-    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(hand));
+    AnswerModals({[&](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Escape); }},
+                 [&] { test::PartOf<TFilesPart>(*Form).SaveTo(hand); });
     EXPECT_EQ(Status(), "Salvato in " + hand + " · 1 export fuori dalla cartella del progetto non eseguito");
     EXPECT_FALSE(fs::exists(File("home/tilde.png")));
 
@@ -501,7 +577,7 @@ TEST_F(ExportTargetCommands, ATildeAtTheStartOfATargetPathIsTheHomeFolder)
         return RunCommand("cd " + ShellQuote(File("start")) + " && HOME=" + ShellQuote(AHome) + " " + cli + " export " +
                           AArguments + " --lang=it 2>&1");
     };
-    // The window wrote the file it read back as full paths: the console reads "~/tilde.png" again.
+    // The window wrote back the "~/tilde.png" it read; the console reads it so too.
     WriteProject(hand, {"~/tilde.png"});
     for (const std::string& file : {project, hand}) {
         SCOPED_TRACE(file);

@@ -477,15 +477,25 @@ TEST_F(FormMainFiles, TargetsOutsideTheProjectRunOnlyAfterTheUserConfirmedTheirP
     EXPECT_EQ(Status(),
               "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguito");
 
+    // The no holds while the document stays open, as the question says: the next save asks
+    // nothing and leaves the target out again.
     shown.clear();
-    ASSERT_TRUE(WithModal(answer(true), [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(path); }));
-    EXPECT_FALSE(shown.empty()) << "asked again after a refusal";
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato · 1 export fuori dalla cartella del progetto non eseguito");
+
+    // Another open document of the same targets: a yes runs them.
+    const std::string second = File("project/q.quillmere");
+    WriteProject(second, {File("project/inside-q.png"), File("project/../elsewhere/outside.png")});
+    Form->OpenFile(second);
+    ASSERT_TRUE(WithModal(answer(true), [&] { return test::PartOf<TFilesPart>(*Form).SaveTo(second); }));
+    EXPECT_FALSE(shown.empty());
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
 
     // Confirmed once for this document: later saves ask nothing.
     fs::remove(outside);
-    EXPECT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(path));
+    EXPECT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(second));
     EXPECT_TRUE(fs::exists(outside));
 }
 

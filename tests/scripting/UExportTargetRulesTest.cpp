@@ -3,6 +3,7 @@
 #include "../export/ExportTestSupport.h"
 #include "model/ULocalization.h"
 #include "model/UTileset.h"
+#include "model/UHomeFolder.h"
 #include "scripting/UExportTargetRules.h"
 #include "scripting/UScriptExporter.h"
 #include "support/ScopedEnv.h"
@@ -124,31 +125,53 @@ TEST_F(ExportTargetRules, TargetReadBackFromTheRows)
 
 // The file typed for a target: an absolute path as it is; a relative one in the project's
 // folder, or relative as typed while there is none (never the process's current folder); "~/"
-// the home folder, with or without a project folder.
+// the home folder and "~name/" that account's, with or without a project folder, the "~" kept as
+// typed for the project file and shown so again; a home folder not known here never becomes a
+// folder of the project, and is refused when typed, as a path that names no file is.
 TEST_F(ExportTargetRules, ATypedPathIsTheProjectFoldersAndTildeIsTheHomeFolder)
 {
     const test::TScopedEnv home("HOME", "/home/u");
     auto sprite = MakeDocument(TDocumentKind::Static, 4, 4, 1);
+    const std::string root = HomeFolderOf("root");
+    ASSERT_FALSE(root.empty());
     const struct {
         const char* typed;
         const char* folder;
-        const char* path;
-    } cases[] = {{"godot/level.png", "", "godot/level.png"},
-                 {" ./godot/../level ", "", "level.png"},
-                 {"godot/level.png", "/p/game", "/p/game/godot/level.png"},
-                 {"../level.png", "/p/game", "/p/level.png"},
-                 {"/abs/level.png", "", "/abs/level.png"},
-                 {"/abs/level.png", "/p/game", "/abs/level.png"},
-                 {"~/tilde.png", "", "/home/u/tilde.png"},
-                 {"~/art/../tilde", "/p/game", "/home/u/tilde.png"},
-                 {"~bob/x.png", "/p/game", "/p/game/~bob/x.png"}};
+        std::string path;
+        const char* home;
+        const char* refusal;
+    } cases[] = {{"godot/level.png", "", "godot/level.png", "", ""},
+                 {" ./godot/../level ", "", "level.png", "", ""},
+                 {"godot/level.png", "/p/game", "/p/game/godot/level.png", "", ""},
+                 {"../level.png", "/p/game", "/p/level.png", "", ""},
+                 {"/abs/level.png", "", "/abs/level.png", "", ""},
+                 {"/abs/level.png", "/p/game", "/abs/level.png", "", ""},
+                 {"~/tilde.png", "", "/home/u/tilde.png", "~", ""},
+                 {"~/art/../tilde", "/p/game", "/home/u/tilde.png", "~", ""},
+                 {"~root/x.png", "/p/game", root + "/x.png", "~root", ""},
+                 {"~qm-no-such-user/x.png", "/p/game", "~qm-no-such-user/x.png", "~qm-no-such-user",
+                  "Il percorso «~qm-no-such-user/x.png» comincia con la cartella home di qm-no-such-user, un utente che su "
+                  "questo computer non c'è"},
+                 {"~/", "/p/game", "/home/u", "~", "«~/» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
+                 {"~", "", "/home/u", "~", "«~» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
+                 {"~root", "", root, "~root", "«~root» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
+                 {"out/", "/p/game", "/p/game/out/", "", "«out/» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
+                 {"out/..", "/p/game", "/p/game/", "", "«out/..» è una cartella, non un file: scrivi anche il nome del file d'uscita"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in " + c.folder);
         TExportTargetValues values;
         values.Entry = {TExportKind::Png, "", ""};
         values.Extension = ".png";
         values.Path = c.typed;
         values.ProjectFolder = c.folder;
-        EXPECT_EQ(ExportTargetFromValues(*sprite, values).Path, c.path) << c.typed << " in " << c.folder;
+        const TExportTarget target = ExportTargetFromValues(*sprite, values);
+        EXPECT_EQ(target.Path, c.path);
+        EXPECT_EQ(target.Home, c.home);
+        EXPECT_EQ(TypedTargetPathRefusal(c.typed), c.refusal);
+        // Shown again from its home folder, with the extension the kind gives it.
+        if (*c.home && !*c.refusal) {
+            EXPECT_EQ(TypedTargetPath(target), std::string(c.home) + "/" + std::filesystem::path(c.path).filename().string());
+        }
     }
 }
 

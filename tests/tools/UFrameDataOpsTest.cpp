@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TilesetTestDocs.h"
 #include "model/ULocalization.h"
 #include "tools/UFrameDataOps.h"
@@ -188,4 +190,60 @@ TEST_F(FrameDataOps, ExportTargetsChangeAsOneStep)
     EXPECT_EQ(Document.ExportTargets().Count(), 0);
     History.Redo();
     EXPECT_EQ(Document.ExportTargets().GetItem(1).Kind, TExportKind::Sheet);
+}
+
+// Undo and redo of the targets' step give back the targets exactly as they were on each side of
+// it, in any order of Save As into other folders: a path typed relative before the first save is
+// the folder's of that save for good, a path typed once the document had a file is full when
+// typed. Each row: its actions ("T path" types a target as the targets dialog makes it, "S folder"
+// is a Save As there, "U" an undo, "R" a redo) and the paths after the last one.
+TEST_F(FrameDataOps, UndoAndRedoKeepTheTargetsOfEachSideWhateverFolderTheDocumentMovesTo)
+{
+    struct TRow {
+        std::vector<std::string> Actions;
+        std::vector<std::string> Paths;
+    };
+    const std::vector<TRow> rows = {
+        {{"T godot/level.png", "S /p/game", "S /p/game2", "U", "R"}, {"/p/game/godot/level.png"}},
+        {{"T godot/level.png", "S /p/game", "S /p/game2", "U"}, {}},
+        {{"T godot/level.png", "S /p/game", "S /p/game2", "U", "R", "U", "R"}, {"/p/game/godot/level.png"}},
+        {{"T a.png", "T b.png", "S /p/game", "S /p/game2", "U"}, {"/p/game/a.png"}},
+        {{"T a.png", "T b.png", "S /p/game", "S /p/game2", "U", "U", "R", "R"}, {"/p/game/a.png", "/p/game/b.png"}},
+        {{"T a.png", "S /p/game", "U", "S /p/game2", "R"}, {"/p/game/a.png"}},
+        {{"T a.png", "U", "S /p/game", "S /p/game2", "R"}, {"/p/game/a.png"}},
+        {{"S /p/game", "T x.png", "S /p/game2", "U", "R"}, {"/p/game/x.png"}},
+        {{"T a.png", "S /p/game", "S /p/game2", "T c.png", "U", "U", "R", "R"}, {"/p/game/a.png", "/p/game2/c.png"}},
+        {{"T a.png", "S /p/game", "S /p/game2", "T c.png", "S /p/game3", "U", "R"}, {"/p/game/a.png", "/p/game2/c.png"}},
+        {{"T /abs/a.png", "S /p/game", "S /p/game2", "U", "R"}, {"/abs/a.png"}},
+    };
+    for (const TRow& row : rows) {
+        THistory history{int64_t{1} << 30};
+        TSpriteDocument document(TDocumentKind::Static, 4, 4);
+        TFrameDataOps ops(document, history);
+        std::string trace;
+        for (const std::string& action : row.Actions) {
+            trace += "[" + action + "]";
+            const std::string argument = action.size() > 2 ? action.substr(2) : std::string();
+            if (action[0] == 'T') {
+                // As the dialog reads a typed path: full in the project's folder once there is one.
+                const std::string folder = document.FileName().empty()
+                                               ? std::string()
+                                               : std::filesystem::path(document.FileName()).parent_path().string();
+                TExportTarget target = TExportTarget::Default(TExportKind::Png);
+                target.Path = folder.empty() || argument.starts_with('/') ? argument : folder + "/" + argument;
+                auto targets = document.ExportTargets().Clone();
+                targets->Add(target);
+                ops.SetExportTargets(*targets, "t");
+            } else if (action[0] == 'S') {
+                document.SetFileName(argument + "/p.quillmere");
+            } else if (action[0] == 'U') {
+                history.Undo();
+            } else {
+                history.Redo();
+            }
+        }
+        std::vector<std::string> paths;
+        for (int32_t i = 0; i < document.ExportTargets().Count(); ++i) paths.push_back(document.ExportTargets().GetItem(i).Path);
+        EXPECT_EQ(paths, row.Paths) << trace;
+    }
 }

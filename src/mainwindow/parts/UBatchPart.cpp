@@ -213,7 +213,7 @@ void TBatchPart::ActUndoBatch()
     }
     if (ShowChoice(FHost.DialogOwner(), FHost.Theme(), Translate("Annulla l'ultima operazione in blocco"),
                    Translate("I file modificati dall'ultima operazione in blocco tornano com'erano, se nel frattempo non sono cambiati."),
-                   {Translate("Rimetti gli originali")}, 0, Translate("Rimetti")) < 0)
+                   {Translate("Rimetti gli originali")}, 0, Translate("Rimetti"), true) < 0)
         return;
     // A file any open tab stands for stays as it is.
     const std::vector<TBatchResult> results = UndoLastBatch(root, [open = OpenTabFiles(FHost.Sessions())](const std::string& APath) {

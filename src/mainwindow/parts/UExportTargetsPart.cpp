@@ -22,6 +22,7 @@
 #include "model/UTextUtils.h"
 #include "scripting/ui/UFormExportTargets.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormImportReport.h"
 #include "tools/UFrameDataOps.h"
@@ -163,8 +164,9 @@ TExportOutcome TExportTargetsPart::RunExport(const TDocumentHold& AHold, const T
 
 bool TExportTargetsPart::AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt)
 {
+    // The files stay as they are on Enter, as on Escape: replacing them takes the user's click.
     return ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Sostituire i file esistenti?"), APrompt, AFiles,
-                            true, TrNoop("Sostituisci"));
+                            true, TrNoop("Sostituisci"), true);
 }
 
 bool TExportTargetsPart::AskWritingShared(const std::vector<TOutputClash>& AClashes)
@@ -202,11 +204,7 @@ bool TExportTargetsPart::AskWritingShared(const std::vector<TOutputClash>& AClas
     for (int row = 0; row < form.List()->count() && row < static_cast<int>(tips.size()); ++row)
         form.List()->item(row)->setToolTip(QString::fromStdString(tips[static_cast<size_t>(row)]));
     // Enter keeps the files, as Escape does: writing them is never the default answer.
-    const QString keep = QString::fromStdString(Translate("Annulla"));
-    for (QPushButton* button : form.findChildren<QPushButton*>()) {
-        button->setAutoDefault(button->text() == keep);
-        button->setDefault(button->text() == keep);
-    }
+    KeepByDefault(&form);
     return form.exec() == QDialog::Accepted;
 }
 
@@ -293,16 +291,25 @@ void TExportTargetsPart::HoldOutsideTargets(const std::vector<int32_t>& AIndices
         FExportTrust[session->Key()].MarkOutside(*FHost.Document(), AIndices);
 }
 
+TExportTargetTrust& TExportTargetsPart::TrustOf(const TDocumentSession& ASession)
+{
+    TExportTargetTrust& trust = FExportTrust[ASession.Key()];
+    trust.MarkOutsideFolder(ASession.Document());
+    return trust;
+}
+
 TExportTargetTrust TExportTargetsPart::ExportTrust(const TDocumentSession& ASession) const
 {
     const auto found = FExportTrust.find(ASession.Key());
-    return found == FExportTrust.end() ? TExportTargetTrust() : found->second;
+    TExportTargetTrust trust = found == FExportTrust.end() ? TExportTargetTrust() : found->second;
+    trust.MarkOutsideFolder(ASession.Document());
+    return trust;
 }
 
 TTargetRunReport TExportTargetsPart::ReexportAll(TDocumentSession& ASession)
 {
     const TTargetRunReport report = RunDocumentTargets(
-        ASession.Document(), FExportTrust[ASession.Key()],
+        ASession.Document(), TrustOf(ASession),
         [this, &ASession](const TExportTarget& ATarget, const TExportWriteRules& ARules) {
             return RunAndRecordTarget(ASession, ATarget, ARules);
         },
@@ -314,21 +321,25 @@ TTargetRunReport TExportTargetsPart::ReexportAll(TDocumentSession& ASession)
 void TExportTargetsPart::ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust,
                                             const std::string& APrompt)
 {
-    if (ATrust.HeldTargets(ADocument).empty()) return;
+    if (ATrust.UnansweredTargets(ADocument).empty()) return;
     // Capture mode asks nothing, so what was never confirmed does not run.
-    if (!FHost.StartOptions().CaptureMode &&
-        ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Destinazioni d'export"),
-                         APrompt, ATrust.HeldPaths(ADocument, [](const TSpriteDocument& AHeldDocument, const TExportTarget& ATarget) {
+    if (FHost.StartOptions().CaptureMode) return;
+    // Every file the held targets write is listed; Enter keeps them from running, as Escape
+    // does, and either answer holds for these targets while the document stays open.
+    if (ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Destinazioni d'export"), APrompt,
+                         ATrust.HeldPaths(ADocument, [](const TSpriteDocument& AHeldDocument, const TExportTarget& ATarget) {
                              return ExportTargetFiles(AHeldDocument, ATarget);
                          }),
-                         true, TrNoop("Esporta")))
+                         true, TrNoop("Esporta"), true))
         ATrust.Confirm();
+    else
+        ATrust.Refuse();
 }
 
 std::string TExportTargetsPart::ConfirmAndReexportAll(const TDocumentHold& AHold, std::string& AHeldText)
 {
     TDocumentSession& session = Held(AHold);
-    ConfirmHeldExports(session.Document(), FExportTrust[session.Key()],
+    ConfirmHeldExports(session.Document(), TrustOf(session),
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale finché il documento resta aperto."));
     if (!StillActive(AHold.Identity())) return {};
     const TTargetRunReport report = ReexportAll(session);

@@ -57,8 +57,13 @@ private:
     TTargetRunReport ReexportAll(TDocumentSession& ASession);
     // The session of the document a command holds; a run without one is a fault.
     TDocumentSession& Held(const TDocumentHold& AHold) const;
-    // Asks with APrompt (outside capture mode) whether the targets ATrust holds for the document
-    // may run; a yes confirms them in ATrust.
+    // The session's trust, with the targets that write outside its document's folder now held
+    // (a Save As into another folder, a path typed outside it), as those a project file read
+    // pointed there.
+    TExportTargetTrust& TrustOf(const TDocumentSession& ASession);
+    // Asks with APrompt (outside capture mode) whether the targets ATrust holds for the document,
+    // and that it was not asked about yet, may run: a yes confirms them in ATrust, a no keeps
+    // them held without asking again. Enter and Escape keep them held.
     void ConfirmHeldExports(const TSpriteDocument& ADocument, TExportTargetTrust& ATrust, const std::string& APrompt);
     // Runs the target of ASession's document, which the command holds, through the export
     // runner's one road under ARules, with AWrite as its writer when given, and records the
@@ -83,7 +88,7 @@ private:
     void ActExportGif();
     void ActExportSequence();
 
-    // The export targets each session (by key) read as writing outside its project's folder.
+    // The export targets each session (by key) holds as writing outside its project's folder.
     std::map<int32_t, TExportTargetTrust> FExportTrust;
     bool FExportFailed = false;
     // Every export of the window's thread that finds its folder taken by another run waits here,

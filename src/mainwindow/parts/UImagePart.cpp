@@ -284,7 +284,7 @@ void TImagePart::ActCreateStamp()
     if (StampExists(folder, name) &&
         !ShowConfirm(FHost.DialogOwner(), FHost.Theme(), Translate("Crea timbro personalizzato"),
                      TranslateFmt("Esiste già un timbro \"%s\". Sostituirlo?", name), Translate("Sostituisci"),
-                     Translate("Annulla")))
+                     Translate("Annulla"), true))
         return;
     try {
         SaveStamp(folder, name, image);

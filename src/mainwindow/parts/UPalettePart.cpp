@@ -514,7 +514,18 @@ void TPalettePart::ActExportPalette()
     std::string path = ChooseSaveFileAs(FHost.DialogOwner(), Translate(kExportFilter), FHost.DefaultDialogFolder(),
                                         SafeFileNamePart(FHost.Document()->Palette().Name()), true, filter);
     if (path.empty()) return;
+    const std::string chosen = path;
     path = CompletePaletteExportName(path, filter);
+    // The save dialog asked about the name the user typed; an existing file under the name the
+    // filter's extension completes is asked about here, and kept on Enter as on Escape.
+    std::error_code error;
+    if (path != chosen && std::filesystem::exists(path, error) &&
+        !ShowImportReport(FHost.DialogOwner(), FHost.Theme(), Translate("Sostituire i file esistenti?"),
+                          Translate("Questo export scrive questi file, che esistono già e non li ha scritti questo export. Sostituirli?"),
+                          {path}, true, TrNoop("Sostituisci"), true)) {
+        FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
+        return;
+    }
     // A picture or a project open in a tab, and a project file whatever its name, keep their
     // bytes, as every export leaves them.
     std::string kept = OpenTabFileAmong({path}, OpenTabFiles(FHost.Sessions()));

@@ -245,7 +245,7 @@ bool TPalettePart::SaveLinkedPalette()
                          FileNameOf(path)),
             {Translate("Sovrascrivi il file con la palette del documento"),
              Translate("Usa il file (i colori cambiati qui si perdono)"), Translate("Scollega il documento dal file")},
-            0, Translate("Continua"));
+            0, Translate("Continua"), true);
         if (choice < 0) return false;
         auto ops = PaletteOps();
         if (choice == 1) {

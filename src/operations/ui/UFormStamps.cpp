@@ -280,7 +280,7 @@ void TFormStamps::DeleteClick()
     const std::string name = SelectedName();
     if (!ShowConfirm(this, FTheme, Translate("Elimina il timbro"),
                      TranslateFmt("Eliminare il timbro \"%s\"? Il file si cancella e non si può recuperare.", name),
-                     Translate("Elimina"), Translate("Annulla")))
+                     Translate("Elimina"), Translate("Annulla"), true))
         return;
     try {
         DeleteStamp(FFolder, name);

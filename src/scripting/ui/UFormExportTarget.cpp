@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -44,7 +45,7 @@ TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, T
     for (const TExportKindEntry& entry : FEntries) captions.push_back(entry.Caption);
     FKind = builder.AddCombo(Translate("Tipo"), captions, selected);
     QPushButton* browse = nullptr;
-    FPath = builder.AddEditWithButton(Translate("File"), ATarget.Path, "…", browse);
+    FPath = builder.AddEditWithButton(Translate("File"), TypedTargetPath(ATarget), "…", browse);
     browse->setToolTip(QString::fromStdString(Translate("Scegli il file d'uscita")));
     connect(browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
     FEnabled = builder.AddCheck(Translate("Aggiorna a ogni salvataggio"), ATarget.Enabled);
@@ -186,6 +187,20 @@ void TFormExportTarget::ParamsClick()
 void TFormExportTarget::CyclesClick()
 {
     PaletteCyclesButtonClick(FCyclesButton, FTheme, FDocument.Palette(), FCycles);
+}
+
+void TFormExportTarget::accept()
+{
+    // A path that names no file, or a home folder this computer does not know, is refused here:
+    // no run makes a file of a folder's name or a folder named "~name".
+    const std::string refusal = TypedTargetPathRefusal(FPath->text().toStdString());
+    if (refusal.empty()) {
+        QDialog::accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromStdString(refusal), QMessageBox::Ok, this);
+    box.exec();
+    FPath->setFocus();
 }
 
 TExportTarget TFormExportTarget::GetTarget() const

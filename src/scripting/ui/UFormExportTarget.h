@@ -30,6 +30,8 @@ public:
 
     // The edited target; meant for after the dialog was confirmed.
     TExportTarget GetTarget() const;
+    // Confirms unless the typed path is refused (TypedTargetPathRefusal), which it says.
+    void accept() override;
 
     QComboBox* KindCombo() const { return FKind; }
     QLineEdit* PathEdit() const { return FPath; }

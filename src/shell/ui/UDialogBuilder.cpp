@@ -25,6 +25,9 @@ namespace qm {
 
 namespace {
 
+// Marks the button that closes its form rejected.
+const char* const kRejects = "qmRejects";
+
 int RoundToInt(double AValue)
 {
     return static_cast<int>(RoundHalfEven(AValue));
@@ -113,9 +116,20 @@ QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRe
         QObject::connect(button, &QPushButton::clicked, AForm, &QDialog::accept);
     } else {
         button->setAutoDefault(false);
+        button->setProperty(kRejects, true);
         QObject::connect(button, &QPushButton::clicked, AForm, &QDialog::reject);
     }
     return button;
+}
+
+void KeepByDefault(QDialog* AForm)
+{
+    for (QPushButton* button : AForm->findChildren<QPushButton*>()) {
+        const bool keep = button->property(kRejects).toBool();
+        button->setAutoDefault(keep);
+        button->setDefault(keep);
+        if (keep) button->setFocus();
+    }
 }
 
 void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::string& ACancelText)

@@ -53,6 +53,10 @@ std::string EnabledWithAny(const std::string& ACaption, const std::vector<std::s
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept);
 // Cancel at (CW - 216, CH - 44) and OK at (CW - 112, CH - 44), each 96 x 28; texts as given.
 void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::string& ACancelText);
+// For a question whose yes replaces, deletes or takes over files: the button that closes the
+// form rejected (AddDialogButton's other one) becomes the default with the focus, so that Enter
+// keeps the files as Escape does; the yes takes a click, or Space once chosen with Tab.
+void KeepByDefault(QDialog* AForm);
 
 // The tallest client area a dialog opened over AOwner (or, without one, on the primary screen)
 // may have: the screen's available height less room for the window's title bar and border.

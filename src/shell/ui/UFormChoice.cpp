@@ -57,16 +57,19 @@ int TFormChoice::Choice() const
 }
 
 int ShowChoice(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle, const std::string& APrompt,
-               const std::vector<std::string>& AOptions, int ADefaultIndex, const std::string& AOkCaption)
+               const std::vector<std::string>& AOptions, int ADefaultIndex, const std::string& AOkCaption,
+               bool AKeepsByDefault)
 {
     TFormChoice form(AOwner, ATheme, ATitle, APrompt, AOptions, ADefaultIndex, AOkCaption, "Annulla");
+    if (AKeepsByDefault) KeepByDefault(&form);
     return form.exec() == QDialog::Accepted ? form.Choice() : -1;
 }
 
 bool ShowConfirm(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle, const std::string& APrompt,
-                 const std::string& AOkCaption, const std::string& ACancelCaption)
+                 const std::string& AOkCaption, const std::string& ACancelCaption, bool AKeepsByDefault)
 {
     TFormChoice form(AOwner, ATheme, ATitle, APrompt, {}, 0, AOkCaption, ACancelCaption);
+    if (AKeepsByDefault) KeepByDefault(&form);
     return form.exec() == QDialog::Accepted;
 }
 

@@ -27,10 +27,12 @@ private:
     std::vector<QRadioButton*> FOptions;
 };
 
-// The chosen index, or -1 when cancelled.
+// The chosen index, or -1 when cancelled. AKeepsByDefault for a question whose OK replaces,
+// deletes or takes over files: Enter keeps them as Escape does (KeepByDefault).
 int ShowChoice(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle, const std::string& APrompt,
-               const std::vector<std::string>& AOptions, int ADefaultIndex, const std::string& AOkCaption);
+               const std::vector<std::string>& AOptions, int ADefaultIndex, const std::string& AOkCaption,
+               bool AKeepsByDefault = false);
 bool ShowConfirm(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle, const std::string& APrompt,
-                 const std::string& AOkCaption, const std::string& ACancelCaption);
+                 const std::string& AOkCaption, const std::string& ACancelCaption, bool AKeepsByDefault = false);
 
 } // namespace qm

@@ -59,9 +59,10 @@ void TFormImportReport::reject()
 
 bool ShowImportReport(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle,
                       const std::string& AIntroduction, const std::vector<std::string>& ALines, bool AAsk,
-                      const std::string& AOkCaption)
+                      const std::string& AOkCaption, bool AKeepsByDefault)
 {
     TFormImportReport form(AOwner, ATheme, ATitle, AIntroduction, ALines, AAsk, AOkCaption);
+    if (AAsk && AKeepsByDefault) KeepByDefault(&form);
     return form.exec() == QDialog::Accepted;
 }
 

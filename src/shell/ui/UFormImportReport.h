@@ -28,9 +28,10 @@ private:
     bool FAsk;
 };
 
-// True when the window was closed with OK.
+// True when the window was closed with OK. AKeepsByDefault for a question whose OK replaces,
+// deletes or takes over files: Enter keeps them as Escape does (KeepByDefault).
 bool ShowImportReport(QWidget* AOwner, const IThemePtr& ATheme, const std::string& ATitle,
                       const std::string& AIntroduction, const std::vector<std::string>& ALines, bool AAsk,
-                      const std::string& AOkCaption);
+                      const std::string& AOkCaption, bool AKeepsByDefault = false);
 
 } // namespace qm

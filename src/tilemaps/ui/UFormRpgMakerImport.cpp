@@ -42,12 +42,7 @@ std::unique_ptr<TFormImportReport> RpgImportReplaceQuestion(QWidget* AOwner, con
         Translate("Questi file esistono già: non li ha scritti l'import, o sono cambiati da quando li ha scritti. Sostituirli?"),
         AFiles, true, TrNoop("Sostituisci"));
     // The user's files are kept unless the user chooses otherwise.
-    for (QPushButton* button : form->findChildren<QPushButton*>()) {
-        const bool keep = button->text() == Q(Translate("Annulla"));
-        button->setAutoDefault(keep);
-        button->setDefault(keep);
-        if (keep) button->setFocus();
-    }
+    KeepByDefault(form.get());
     return form;
 }
 

@@ -1,4 +1,5 @@
 #include "shell/ui/DialogTestUtils.h"
+#include "shell/ui/UFormChoice.h"
 #include "shell/ui/UFormImportReport.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,39 @@ TEST_F(ImportReport, AQuestionIsAnsweredByOkOrCancel)
     EXPECT_TRUE(Show(true, [](QDialog& ADialog) { TypeKey(ADialog, Qt::Key_Return); }));
     EXPECT_FALSE(Show(true, [](QDialog& ADialog) { TypeKey(ADialog, Qt::Key_Escape); }));
     EXPECT_FALSE(Show(true, [](QDialog& ADialog) { QTest::mouseClick(ButtonNamed(ADialog, "Annulla"), Qt::LeftButton); }));
+}
+
+// A question whose yes replaces, deletes or takes over files keeps them on Enter as on Escape, in
+// each of the forms that ask one (the report window, a choice, a confirmation): the keeping
+// button is the default with the focus, and the yes takes the user's click.
+TEST_F(ImportReport, AQuestionThatWouldReplaceFilesKeepsThemOnEnterAndEscape)
+{
+    const std::vector<std::pair<const char*, std::function<bool(bool)>>> forms = {
+        {"Sostituisci",
+         [](bool AKeeps) {
+             return ShowImportReport(nullptr, Theme(), "Sostituire i file esistenti?", "Sostituirli?", {"a.png"}, true,
+                                     "Sostituisci", AKeeps);
+         }},
+        {"Rimetti",
+         [](bool AKeeps) {
+             return ShowChoice(nullptr, Theme(), "Annulla l'ultima operazione in blocco", "Tornano com'erano.",
+                               {"Rimetti gli originali"}, 0, "Rimetti", AKeeps) == 0;
+         }},
+        {"Elimina",
+         [](bool AKeeps) { return ShowConfirm(nullptr, Theme(), "Elimina il timbro", "Eliminarlo?", "Elimina", "Annulla", AKeeps); }},
+    };
+    for (const auto& [yes, show] : forms) {
+        SCOPED_TRACE(yes);
+        const auto answer = [&show](bool AKeeps, const std::function<void(QDialog&)>& AAct) {
+            return WithModal(AAct, [&] { return show(AKeeps); });
+        };
+        EXPECT_FALSE(answer(true, [](QDialog& ADialog) {
+            EXPECT_EQ(ADialog.focusWidget(), ButtonNamed(ADialog, "Annulla"));
+            EXPECT_TRUE(ButtonNamed(ADialog, "Annulla")->isDefault());
+            TypeKey(ADialog, Qt::Key_Return);
+        }));
+        EXPECT_FALSE(answer(true, [](QDialog& ADialog) { TypeKey(ADialog, Qt::Key_Escape); }));
+        EXPECT_TRUE(answer(true, [yes](QDialog& ADialog) { QTest::mouseClick(ButtonNamed(ADialog, yes), Qt::LeftButton); }));
+    }
+    // Without it, the report's OK is the default (AQuestionIsAnsweredByOkOrCancel).
 }

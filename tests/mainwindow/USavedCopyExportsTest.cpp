@@ -1,0 +1,236 @@
+// A project saved as into another folder keeps its targets' full paths, which now write the
+// original project's files outside the copy's folder: they are held at once by the outside-folder
+// question, which lists every file they write, keeps them on Enter as on Escape, and whose no holds
+// while the document stays open. A question that would replace files keeps them on Enter; the
+// user's explicit yes still writes them.
+
+#include "MainWindowTestUtils.h"
+#include "export/ExportTestSupport.h"
+#include "ModalTestUtils.h"
+#include "support/RealInput.h"
+
+#include "export/UExportFiles.h"
+#include "export/UExportRecord.h"
+#include "files/UProjectFile.h"
+#include "mainwindow/parts/UFilesPart.h"
+#include "support/WindowParts.h"
+#include "shell/ui/UFormImportReport.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qm::test;
+
+constexpr const char* kOutsideTitle = "Destinazioni d'export";
+constexpr const char* kOutsidePrompt =
+    "Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale "
+    "finché il documento resta aperto.";
+constexpr const char* kReplaceTitle = "Sostituire i file esistenti?";
+
+// What a question showed: its title, its longest label and its lines.
+struct TQuestion {
+    std::string Title, Prompt;
+    std::set<std::string> Lines;
+};
+
+TQuestion Read(QDialog& ADialog)
+{
+    TQuestion question;
+    question.Title = ADialog.windowTitle().toStdString();
+    for (const QLabel* label : ADialog.findChildren<QLabel*>())
+        if (label->text().size() > static_cast<int>(question.Prompt.size())) question.Prompt = label->text().toStdString();
+    if (auto* report = dynamic_cast<TFormImportReport*>(&ADialog))
+        for (int row = 0; row < report->List()->count(); ++row) question.Lines.insert(report->List()->item(row)->text().toStdString());
+    return question;
+}
+
+class SavedCopyExports : public TMainWindowTest {
+protected:
+    std::string Game(const std::string& AName) const { return File("game/" + AName); }
+
+    // game/level.quillmere, an animation whose targets write inside game/ (a PNG, a sheet with its
+    // JSON, a GIF), opened in the window and saved once there: the original's files.
+    void OpenOriginal()
+    {
+        fs::create_directories(Game("out"));
+        fs::create_directories(Game("anim"));
+        auto document = MakeDocument(TDocumentKind::Animation, 8, 8, 2);
+        document->Cel(0, 0).SetPixel(1, 1, 1);
+        TExportTargets targets;
+        for (const auto& [kind, name] : {std::pair{TExportKind::Png, "out/x.png"}, std::pair{TExportKind::Sheet, "out/sheet.png"},
+                                         std::pair{TExportKind::Gif, "anim/x.gif"}}) {
+            TExportTarget target = TExportTarget::Default(kind);
+            target.Path = Game(name);
+            targets.Add(target);
+        }
+        document->SetExportTargets(targets);
+        SaveProjectFile(*document, Game("level.quillmere"));
+        StartForm(false);
+        Form->OpenFile(Game("level.quillmere"));
+        ASSERT_EQ(Form->FileName(), Game("level.quillmere"));
+        ASSERT_TRUE(PartOf<TFilesPart>(*Form).Save());
+        ASSERT_EQ(Status(), "Salvato; 3 export aggiornati");
+        // The pictures and texts the targets wrote, their folders' records aside.
+        for (const auto& entry : fs::recursive_directory_iterator(Folder / "game"))
+            if (entry.is_regular_file() && entry.path().extension() != ".quillmere" &&
+                entry.path().filename() != kExportRecordName)
+                Original[entry.path().string()] = ReadBytes(entry.path());
+        ASSERT_GE(Original.size(), 4u);
+        // The copy's pictures differ from the original's.
+        Form->Document()->Cel(0, 0).SetPixel(2, 2, 2);
+        Form->Document()->Cel(0, 1).SetPixel(3, 3, 3);
+    }
+    // The original's files, where a run would land (links followed), as the outside question lists them.
+    std::set<std::string> OriginalFiles() const
+    {
+        std::set<std::string> files;
+        for (const auto& [path, bytes] : Original) files.insert(fs::weakly_canonical(path).string());
+        return files;
+    }
+    // How many of the original's files now hold other bytes.
+    int Changed() const
+    {
+        int changed = 0;
+        for (const auto& [path, bytes] : Original) changed += ReadBytes(path) != bytes;
+        return changed;
+    }
+    // "Salva con nome…" into AFileName; each following question read into AAsked and answered by
+    // its act in AAnswers.
+    void SaveAs(const std::string& AFileName, std::vector<TQuestion>& AAsked, std::vector<std::function<void(QDialog&)>> AAnswers)
+    {
+        std::vector<TModalAct> acts{[&](QDialog& ADialog) { AnswerFileDialog(ADialog, AFileName); }};
+        for (auto& answer : AAnswers)
+            acts.push_back([&AAsked, answer](QDialog& ADialog) {
+                AAsked.push_back(Read(ADialog));
+                answer(ADialog);
+            });
+        fs::create_directories(fs::path(AFileName).parent_path());
+        AnswerModals(acts, [&] { FindMenuAction(*Form, "File/Salva con nome…")->trigger(); });
+    }
+    // A save ("Salva"); each question read into AAsked and answered by its act in AAnswers.
+    void Save(std::vector<TQuestion>& AAsked, std::vector<std::function<void(QDialog&)>> AAnswers)
+    {
+        std::vector<TModalAct> acts;
+        for (auto& answer : AAnswers)
+            acts.push_back([&AAsked, answer](QDialog& ADialog) {
+                AAsked.push_back(Read(ADialog));
+                answer(ADialog);
+            });
+        AnswerModals(acts, [&] { FindMenuAction(*Form, "File/Salva")->trigger(); });
+    }
+    static std::function<void(QDialog&)> Key(Qt::Key AKey)
+    {
+        return [AKey](QDialog& ADialog) { RealKey(&ADialog, AKey); };
+    }
+    static std::function<void(QDialog&)> ClickOn(const char* AText)
+    {
+        return [AText](QDialog& ADialog) { Click(ADialog, AText); };
+    }
+
+    std::map<std::string, std::string> Original;
+};
+
+// The case as it was met: game/level.quillmere with targets writing inside game/, "Salva con
+// nome…" into game3/. The targets keep their full paths ("../game/out/x.png" in the copy's file),
+// which now write outside game3/: the save asks the outside-folder question at once, listing every
+// file the targets write, and Enter keeps them from running. The next save asks nothing and
+// writes nothing: the no holds, as the question says. Byte for byte, the original's files stay.
+TEST_F(SavedCopyExports, ASaveAsIntoAnotherFolderHoldsTheOriginalsTargetsAndEnterKeepsTheirFiles)
+{
+    OpenOriginal();
+    std::vector<TQuestion> asked;
+    SaveAs(File("game3/level.quillmere"), asked, {Key(Qt::Key_Return)});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, kOutsideTitle);
+    EXPECT_EQ(asked[0].Prompt, kOutsidePrompt);
+    EXPECT_EQ(asked[0].Lines, OriginalFiles());
+    EXPECT_EQ(Status(), "Salvato in " + File("game3/level.quillmere") + " · 3 export fuori dalla cartella del progetto non eseguiti");
+    EXPECT_NE(ReadBytes(File("game3/level.quillmere")).find("\"path\": \"../game/out/x.png\""), std::string::npos);
+    EXPECT_EQ(Changed(), 0);
+    EXPECT_FALSE(fs::exists(File("game3/out")));
+
+    asked.clear();
+    Save(asked, {});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Status(), "Salvato in " + File("game3/level.quillmere") + " · 3 export fuori dalla cartella del progetto non eseguiti");
+    EXPECT_EQ(Changed(), 0);
+}
+
+// Escape keeps them as Enter does, and the no holds through another Save As: those targets are
+// not asked about again while the document stays open.
+TEST_F(SavedCopyExports, EscapeKeepsThemAsEnterDoesAndTheNoHoldsThroughAnotherSaveAs)
+{
+    OpenOriginal();
+    std::vector<TQuestion> asked;
+    SaveAs(File("game4/level.quillmere"), asked, {Key(Qt::Key_Escape)});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, kOutsideTitle);
+    EXPECT_EQ(Changed(), 0);
+
+    asked.clear();
+    SaveAs(File("game5/level.quillmere"), asked, {});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Changed(), 0);
+}
+
+// The reverse side: the user's explicit "Esporta" lets the targets run, and they then ask before
+// they replace the original's files, which they did not write: Enter keeps those files too; the
+// next save asks only that question again (the yes holds), and the user's "Sostituisci" writes the
+// copy's pictures there.
+TEST_F(SavedCopyExports, TheUsersYesRunsTheTargetsWhichStillAskBeforeReplacingTheOriginalsFiles)
+{
+    OpenOriginal();
+    std::vector<TQuestion> asked;
+    SaveAs(File("game4/level.quillmere"), asked, {ClickOn("Esporta"), Key(Qt::Key_Return)});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].Title, kOutsideTitle);
+    EXPECT_EQ(asked[1].Title, kReplaceTitle);
+    EXPECT_EQ(asked[1].Prompt,
+              "Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli?");
+    EXPECT_EQ(Changed(), 0);
+    EXPECT_NE(Status().find("3 export non eseguiti per non sostituire file che non hanno scritto"), std::string::npos) << Status();
+
+    asked.clear();
+    Save(asked, {ClickOn("Sostituisci")});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, kReplaceTitle);
+    EXPECT_EQ(Status(), "Salvato; 3 export aggiornati");
+    EXPECT_EQ(Changed(), static_cast<int>(Original.size()));
+}
+
+// A one-off over a file of the user's own, which no export wrote: "Sostituire i file esistenti?"
+// keeps it on Enter and on Escape; "Sostituisci" writes it.
+TEST_F(SavedCopyExports, AOneOffOverAUsersFileKeepsItOnEnterAndEscape)
+{
+    OpenOriginal();
+    const std::string mine = Game("mine.gif");
+    WriteBytes(mine, "the user's own file");
+    for (const auto& entry : {std::pair{Key(Qt::Key_Return), true}, std::pair{Key(Qt::Key_Escape), true},
+                              std::pair{ClickOn("Sostituisci"), false}}) {
+        const std::function<void(QDialog&)> answer = entry.first;
+        const bool kept = entry.second;
+        std::vector<TQuestion> asked;
+        AnswerModals({[&](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Return); },
+                      [&](QDialog& ADialog) { AnswerFileDialog(ADialog, mine); },
+                      [&, answer](QDialog& ADialog) {
+                          asked.push_back(Read(ADialog));
+                          answer(ADialog);
+                      }},
+                     [&] { FindMenuAction(*Form, "File/Esporta/GIF animata…")->trigger(); });
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Title, kReplaceTitle);
+        EXPECT_EQ(asked[0].Prompt, "Questo export scrive questi file, che esistono già e non li ha scritti questo export. Sostituirli?");
+        EXPECT_EQ(ReadBytes(mine) == "the user's own file", kept);
+    }
+}
+
+} // namespace
+} // namespace qm
