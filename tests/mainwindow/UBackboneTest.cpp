@@ -800,6 +800,9 @@ TEST_F(Backbone, PreferencesApplyLiveAreSavedAndSurviveARestart)
 TEST_F(Backbone, ALiveThemeSwitchPlacesTheBarsAsARestartDoes)
 {
     Start();
+    // A first window is fitted to the screen (the offscreen one is small): the bars are compared
+    // at a desktop's width.
+    Form->resize(1280, 800);
     const auto placed = [&] {
         QApplication::processEvents();
         return std::vector<int>{Form->OptionsBar()->mapTo(Form.get(), QPoint()).y(),

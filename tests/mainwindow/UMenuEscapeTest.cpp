@@ -64,9 +64,11 @@ protected:
 
 // The recorded case: the keys on a choice button of the options bar (Tab brings them there); F10
 // opens the File menu, whose "recent files" submenu is opened with Right and closed with Escape,
-// which leaves the keys with the File menu; a tool's letter typed then switches the tool and the
-// bar rebuilds its controls; Escape closes the menu. The window no longer remembers the old
-// button, the menu closes, and the new bar's buttons and the tool letters work.
+// which leaves the keys with the File menu; a tool's letter typed then switched the tool and the
+// bar rebuilt its controls; Escape closes the menu. The letter now does nothing while the menu is
+// open, and a switch of tool that still comes then (here from the window's own call) rebuilds the
+// bar: the window no longer remembers the old button, the menu closes, and the new bar's buttons
+// and the tool letters work.
 TEST_F(MenuEscape, AToolSwitchedWhileAMenuIsOpenLeavesNoGoneControlForEscapeToFocus)
 {
     Form->SelectToolById("pencil");
@@ -87,6 +89,8 @@ TEST_F(MenuEscape, AToolSwitchedWhileAMenuIsOpenLeavesNoGoneControlForEscapeToFo
     test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
     ASSERT_EQ(QApplication::activePopupWidget(), menu);
     test::RealKey(menu, Qt::Key_E, Qt::NoModifier, "e");
+    EXPECT_EQ(ToolId(), "pencil") << "a tool's letter does nothing while a menu is open";
+    Form->SelectToolById("eraser");
     EXPECT_EQ(ToolId(), "eraser");
     FreeRetired();
     EXPECT_TRUE(old.isNull()) << "the old bar's button is freed";
