@@ -476,9 +476,11 @@ void TFormScriptEditor::ReadLibrary(std::function<void(bool AGoOn)> AThen)
     });
 }
 
-void TFormScriptEditor::NewFromTemplate(TScriptTemplate AKind)
+void TFormScriptEditor::NewFromTemplate(TScriptTemplate AKind) { StartUntitled(ScriptTemplateText(AKind)); }
+
+void TFormScriptEditor::StartUntitled(std::string_view AText)
 {
-    FEditor->Code().SetText(ScriptTemplateText(AKind));
+    FEditor->Code().SetText(AText);
     FFileName.clear();
     SetReadOnlyState(false);
     FEditor->SetErrorLine(-1);
@@ -585,7 +587,21 @@ bool TFormScriptEditor::ConfirmDiscard()
         QString::fromStdString(TranslateFmt("Salvare le modifiche a %s?", DisplayName())),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) return FFileName.empty() ? SaveAs() : SaveTo(FFileName);
-    return answer == QMessageBox::No;
+    if (answer != QMessageBox::No) return false;
+    // Declined edits do not wait in the window (it only hides on close) for a later save.
+    DiscardChanges();
+    return true;
+}
+
+void TFormScriptEditor::DiscardChanges()
+{
+    if (!FFileName.empty() && OpenFile(FFileName)) return;
+    const bool unreadable = !FFileName.empty();
+    std::function<std::string()> why = FStatusText;
+    StartUntitled({});
+    if (!unreadable) return;
+    FCheckTimer->stop();
+    SetStatusText(std::move(why), true);
 }
 
 void TFormScriptEditor::FindNext()
@@ -611,7 +627,8 @@ void TFormScriptEditor::ShowHelp()
 
 void TFormScriptEditor::closeEvent(QCloseEvent* AEvent)
 {
-    // Closing hides the window, so its text and history wait for the next opening.
+    // Closing hides the window, so its text and history wait for the next opening; edits the
+    // user declined to save are gone by then.
     if (FRunning || !ConfirmDiscard()) {
         AEvent->ignore();
         return;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -71,6 +72,8 @@ public:
     bool SaveTo(const std::string& APath);
     // Changes of the text not saved yet, in an editable window: what ConfirmDiscard asks about.
     bool HasUnsavedText() const;
+    // Asks about those changes: "Sì" saves them, "No" discards them at once (DiscardChanges), so
+    // that nothing later can save what the user declined; false for "Annulla" or a failed save.
     bool ConfirmDiscard();
     void FindNext();
     void ShowHelp();
@@ -123,6 +126,11 @@ private:
     void ReadLibrary(std::function<void(bool AGoOn)> AThen);
     void OpenButtonClick();
     void OpenOtherFile();
+    // An untitled, editable script holding AText.
+    void StartUntitled(std::string_view AText);
+    // The text goes back to the script's file as it is on disk; a script never saved (or whose
+    // file can no longer be read, which the status line then says) becomes an empty one.
+    void DiscardChanges();
     void SetReadOnlyState(bool AValue);
     void RepaintEditor();
     // The panel fill and the muted texts in the theme's current colours.

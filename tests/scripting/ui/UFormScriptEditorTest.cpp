@@ -253,19 +253,41 @@ TEST_F(ScriptEditorWindow, ClosingAsksAboutUnsavedChanges)
     QTest::keyClicks(Form->Editor(), "-- nota");
     AnswerEvery(QMessageBox::Cancel, "", [this] { Form->close(); });
     EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->Editor()->Code().GetText().starts_with("-- nota-- Comando"));
+    // No discards the edits: a script never saved goes.
     AnswerEvery(QMessageBox::No, "", [this] { Form->close(); });
     EXPECT_FALSE(Form->isVisible());
-    EXPECT_TRUE(Form->Editor()->Code().GetText().starts_with("-- nota"));
+    EXPECT_EQ(Form->Editor()->Code().GetText(), "");
+    EXPECT_FALSE(Form->HasUnsavedText());
 
     // Yes saves through the save dialog; the file holds the text without a byte-order mark.
     Form->show();
+    QTest::keyClicks(Form->Editor(), "-- nota");
     const std::string target = (Personal / "nota.lua").string();
     AnswerEvery(QMessageBox::Yes, target, [this] { Form->close(); });
     EXPECT_FALSE(Form->isVisible());
     std::ifstream in(target, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(text.starts_with("-- nota-- Comando")) << text.substr(0, 30);
+    EXPECT_EQ(text, "-- nota");
     EXPECT_FALSE(Form->Editor()->Code().Modified());
+
+    // No on a script with a file brings the file's text back; one that can no longer be read
+    // leaves an empty script never saved, and the status says why.
+    QTest::keyClicks(Form->Editor(), " bis");
+    AnswerEvery(QMessageBox::No, "", [this] { Form->close(); });
+    EXPECT_EQ(Form->Editor()->Code().GetText(), "-- nota");
+    EXPECT_EQ(Form->FileName(), target);
+    EXPECT_FALSE(Form->HasUnsavedText());
+    Form->show();
+    QTest::keyClicks(Form->Editor(), " ter");
+    fs::remove(target);
+    AnswerEvery(QMessageBox::No, "", [this] { Form->close(); });
+    EXPECT_EQ(Form->Editor()->Code().GetText(), "");
+    EXPECT_EQ(Form->FileName(), "");
+    EXPECT_FALSE(Form->HasUnsavedText());
+    EXPECT_TRUE(Form->StatusIsError());
+    EXPECT_NE(Status().find("nota.lua"), std::string::npos) << Status();
+    EXPECT_FALSE(fs::exists(target));
 }
 
 // A save that fails part-way (the disk full after a few bytes) leaves the file as it was.
