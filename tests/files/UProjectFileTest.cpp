@@ -89,7 +89,7 @@ TEST(ProjectFile, WriterTextIsIndentedUtf8WithCrLfAndNoByteOrderMark)
         }
     EXPECT_NE(text.find("\"paletteLink\": \"pal/main.gpl\""), std::string::npos);
     EXPECT_NE(text.find("\"path\": \"out/frame.png\""), std::string::npos);
-    EXPECT_NE(text.find("\"path\": \"../../elsewhere/anim.tres\""), std::string::npos);
+    EXPECT_NE(text.find("\"path\": \"../elsewhere/anim.tres\""), std::string::npos);
     // Member order of the root object.
     std::vector<std::string> keys;
     const TJsonTree tree = TJsonTree::parse(text);
