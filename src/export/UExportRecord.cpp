@@ -13,7 +13,6 @@
 
 #include "export/UExportMarks.h"
 #include "model/UExportTargets.h"
-#include "model/UGuid.h"
 
 namespace qm {
 
@@ -181,28 +180,17 @@ std::string RecordText(const std::vector<TRecordEntry>& AEntries)
     return root.dump(2, ' ', true, TOrderedJson::error_handler_t::replace) + "\n";
 }
 
-// Replaces the record in the open folder by a new file renamed over it; a folder, a link or
-// anything else that is not a regular file under the record's name is left alone.
+// Replaces the record in the open folder as every file is replaced (WriteFileAtomic); a folder,
+// a link or anything else that is not a regular file under the record's name is left alone, and
+// a failure leaves the old record.
 void WriteRecordAt(int AFolder, const std::string& AText)
 {
     struct stat info {};
     if (::fstatat(AFolder, kExportRecordName, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode)) return;
-    const std::string temp = std::string(kExportRecordName) + "." + NewGuidText() + ".tmp";
-    const TFileDescriptor file(::openat(AFolder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!file.Valid()) return;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < AText.size()) {
-        const ssize_t written = ::write(file.Get(), AText.data() + done, AText.size() - done);
-        ok = written > 0;
-        if (ok) done += static_cast<size_t>(written);
+    try {
+        WriteFileAtomic(PathInOpenFolder(AFolder, kExportRecordName), AText);
+    } catch (const std::exception&) {
     }
-    ok = ok && ::fsync(file.Get()) == 0 && ::renameat(AFolder, temp.c_str(), AFolder, kExportRecordName) == 0;
-    if (!ok) {
-        ::unlinkat(AFolder, temp.c_str(), 0);
-        return;
-    }
-    ::fsync(AFolder);
 }
 
 } // namespace

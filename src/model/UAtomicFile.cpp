@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -30,6 +33,7 @@ namespace {
 struct TFd {
     int Fd = -1;
     ~TFd() { if (Fd >= 0) ::close(Fd); }
+    bool Valid() const { return Fd >= 0; }
 };
 
 } // namespace
@@ -105,28 +109,143 @@ namespace {
     throw TFileWriteError(std::error_code(AErrno, std::generic_category()), FileWriteErrorText(ATarget, AErrno));
 }
 
-// Creates a file of a new name beside ATarget, exclusively: an existing file is never opened,
-// a symbolic link never followed. The base name is cut so that the temporary name stays within
-// the system's limit for a file name.
-int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path& ATemp)
+constexpr size_t kMaxTempBase = 200;
+constexpr char kTempLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kTempSuffixLength = 8;
+
+// ".<name>." before the random part of a temporary file's name: the target's name cut so that
+// the whole stays within the system's limit for a file name.
+std::string TempNameStart(const std::filesystem::path& ATarget)
 {
-    constexpr size_t kMaxBase = 200;
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string base = ATarget.filename().string();
-    if (base.size() > kMaxBase) base.resize(kMaxBase);
+    if (base.size() > kMaxTempBase) base.resize(kMaxTempBase);
+    return "." + base + ".";
+}
+
+// Whether AName is the name a writer of this program gives a temporary file beside the target
+// whose names start with AStart: AStart, eight letters or digits, ".tmp".
+bool IsTempNameOf(std::string_view AName, std::string_view AStart)
+{
+    if (AName.size() != AStart.size() + kTempSuffixLength + 4 || !AName.starts_with(AStart) || !AName.ends_with(".tmp"))
+        return false;
+    const std::string_view letters(kTempLetters, sizeof kTempLetters - 1);
+    for (const char c : AName.substr(AStart.size(), kTempSuffixLength))
+        if (letters.find(c) == std::string_view::npos) return false;
+    return true;
+}
+
+// The temporary files this process is writing, by device and inode. Their writers hold a lock
+// on them, which other processes see; this list keeps them from the sweep of this process even
+// where the system's locks do not tell two descriptors of one process apart.
+std::mutex GLiveTempsMutex;
+std::vector<std::pair<dev_t, ino_t>> GLiveTemps;
+
+bool IsLiveTemp(const struct stat& AInfo)
+{
+    const std::lock_guard<std::mutex> lock(GLiveTempsMutex);
+    return std::find(GLiveTemps.begin(), GLiveTemps.end(), std::make_pair(AInfo.st_dev, AInfo.st_ino)) != GLiveTemps.end();
+}
+
+// Lists a temporary file as written by this process while it lives.
+class TLiveTemp {
+public:
+    explicit TLiveTemp(const struct stat& AInfo) : FKey(AInfo.st_dev, AInfo.st_ino)
+    {
+        const std::lock_guard<std::mutex> lock(GLiveTempsMutex);
+        GLiveTemps.push_back(FKey);
+    }
+    ~TLiveTemp()
+    {
+        const std::lock_guard<std::mutex> lock(GLiveTempsMutex);
+        if (const auto it = std::find(GLiveTemps.begin(), GLiveTemps.end(), FKey); it != GLiveTemps.end())
+            GLiveTemps.erase(it);
+    }
+    TLiveTemp(const TLiveTemp&) = delete;
+    TLiveTemp& operator=(const TLiveTemp&) = delete;
+
+private:
+    std::pair<dev_t, ino_t> FKey;
+};
+
+// Creates a file of a new name beside ATarget, exclusively: an existing file is never opened,
+// a symbolic link never followed. The file is locked (flock) from the moment it is known to
+// stand under its name until its descriptor closes, which a process that is killed does at
+// once: a temporary file that can be locked is nobody's any more (RemoveLeftoverTemps). One
+// that a sweep took between its creation and its lock is given up for a new name. Where the
+// system has no such locks the file is written unlocked, and no sweep removes it either.
+int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path& ATemp, struct stat& AInfo)
+{
+    const std::string start = TempNameStart(ATarget);
     static std::atomic<uint64_t> counter{0};
     std::random_device device;
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint64_t bits = (static_cast<uint64_t>(device()) << 32) ^ device() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
                         static_cast<uint64_t>(::getpid());
         std::string suffix;
-        for (int i = 0; i < 8; ++i, bits /= 62) suffix += kLetters[bits % 62];
-        ATemp = ATarget.parent_path() / ("." + base + "." + suffix + ".tmp");
-        const int fd = ::open(ATemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        for (size_t i = 0; i < kTempSuffixLength; ++i, bits /= 62) suffix += kTempLetters[bits % 62];
+        ATemp = ATarget.parent_path() / (start + suffix + ".tmp");
+        TFd file;
+        file.Fd = ::open(ATemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file.Fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        if (::flock(file.Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) continue;  // a sweep holds it
+        struct stat named {};
+        if (::fstat(file.Fd, &AInfo) != 0) {
+            const int error = errno;
+            ::unlink(ATemp.c_str());
+            errno = error;
+            return -1;
+        }
+        if (::lstat(ATemp.c_str(), &named) != 0 || named.st_dev != AInfo.st_dev || named.st_ino != AInfo.st_ino)
+            continue;  // a sweep removed it before the lock
+        const int fd = file.Fd;
+        file.Fd = -1;
+        return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes the temporary files that writers of this program left beside ATarget when they were
+// killed part way (a leftover of an earlier release too, which wrote them unlocked): only
+// regular files of this user, named as CreateUniqueTemp names them for this target, whose lock
+// can be taken, and that no writer of this process holds. A file whose writer still lives is
+// locked by it and stays. Failures are ignored: the file is looked at again at the next write.
+void RemoveLeftoverTemps(const std::filesystem::path& ATarget)
+{
+    const std::string start = TempNameStart(ATarget);
+    const std::filesystem::path parent = ATarget.parent_path();
+    TFd folder;
+    folder.Fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.Fd < 0) return;
+    std::vector<std::string> names;
+    {
+        const int listed = ::fcntl(folder.Fd, F_DUPFD_CLOEXEC, 0);
+        if (listed < 0) return;
+        DIR* entries = ::fdopendir(listed);
+        if (!entries) {
+            ::close(listed);
+            return;
+        }
+        while (const dirent* entry = ::readdir(entries))
+            if (IsTempNameOf(entry->d_name, start)) names.emplace_back(entry->d_name);
+        ::closedir(entries);
+    }
+    for (const std::string& name : names) {
+        TFd file;
+        file.Fd = ::openat(folder.Fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info {}, named {};
+        if (file.Fd < 0 || ::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+            info.st_nlink != 1 || IsLiveTemp(info) || ::flock(file.Fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // Still the file that was locked under that name.
+        if (::fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != info.st_dev ||
+            named.st_ino != info.st_ino)
+            continue;
+        ::unlinkat(folder.Fd, name.c_str(), 0);
+    }
 }
 
 } // namespace
@@ -139,10 +258,17 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
     const bool exists = ::lstat(ATarget.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) RaiseWriteError(ATarget, EISDIR);
     std::filesystem::path temp;
+    struct stat info {};
     TFd file;
-    file.Fd = CreateUniqueTemp(ATarget, temp);
+    file.Fd = CreateUniqueTemp(ATarget, temp, info);
     if (file.Fd < 0) RaiseWriteError(ATarget, errno);
+    const TLiveTemp live(info);
+    // Holds the file's lock until it has its final name: the descriptor written through is
+    // closed before the rename, to hear what the close says.
+    TFd lock;
     try {
+        lock.Fd = ::fcntl(file.Fd, F_DUPFD_CLOEXEC, 0);
+        if (!lock.Valid()) RaiseWriteError(ATarget, errno);
         if (exists && S_ISREG(old.st_mode)) {
             // Owner and group first: changing them may clear set-id bits that fchmod restores.
             // Only the superuser may give a file away; the permission bits carry over anyway.
@@ -187,7 +313,17 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
         ::unlink(temp.c_str());
         throw;
     }
+    try {
+        RemoveLeftoverTemps(ATarget);
+    } catch (...) {
+        // Looked at again at the next write.
+    }
     SyncFolder(ATarget.parent_path());
+}
+
+std::string PathInOpenFolder(int AFolder, const std::string& AName)
+{
+    return "/proc/self/fd/" + std::to_string(AFolder) + "/" + AName;
 }
 
 std::string ReadWholeFile(const std::filesystem::path& APath)

@@ -42,17 +42,24 @@ private:
 };
 
 
-// Writes AData to a new temporary file of a unique name beside the target (".<name>.XXXXXX.tmp",
-// created exclusively, so no file of the user's is ever taken for it), flushes it to disk,
-// renames it over the target (keeping the old file's permission bits, and its owner where the
-// system allows) and flushes the folder. A failure raises TFileWriteError, whose text names the
-// target in the user's language, removes the temporary file and leaves the old file whole. A
-// folder at the target is refused; a symbolic link there is replaced by the file, never written
-// through (callers that must refuse links check first with IsMissingOrRegularFile). AOnSlice,
-// when given, is called between slices of a long text and before the flush; an exception it
-// raises ends the write as a failure does.
+// Writes AData to a new temporary file of a unique name beside the target (".<name>.XXXXXXXX.tmp",
+// created exclusively, so no file of the user's is ever taken for it, and locked with flock while
+// it is written), flushes it to disk, renames it over the target (keeping the old file's permission
+// bits, and its owner where the system allows) and flushes the folder. Once the target is replaced,
+// the temporary files of that target that a killed write left beside it (named so, this user's,
+// their lock free: no writer lives) are removed; one that another process is still writing is
+// locked, and stays. A failure raises TFileWriteError, whose text names the target in the user's
+// language, removes the temporary file and leaves the old file whole. A folder at the target is
+// refused; a symbolic link there is replaced by the file, never written through (callers that must
+// refuse links check first with IsMissingOrRegularFile). AOnSlice, when given, is called between
+// slices of a long text and before the flush; an exception it raises ends the write as a failure
+// does.
 void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
                      const std::function<void()>& AOnSlice = {});
+
+// The path of AName in the folder open as AFolder, through the process's descriptor folder
+// (/proc/self/fd): a file written there lands in that folder, wherever its path now leads.
+std::string PathInOpenFolder(int AFolder, const std::string& AName);
 
 // The reason of a system error code in the user's language ("permesso negato" ...).
 std::string ErrorReasonText(int AErrno);

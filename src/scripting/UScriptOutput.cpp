@@ -110,11 +110,6 @@ TFileDescriptor OpenFolders(const std::string& ARoot, const std::vector<std::str
     return folder;
 }
 
-std::string DescriptorPath(int AFolder, const std::string& APiece)
-{
-    return "/proc/self/fd/" + std::to_string(AFolder) + "/" + APiece;
-}
-
 } // namespace
 
 TScriptOutput::TScriptOutput(std::string AFolder, std::string AReadFolder)
@@ -198,7 +193,7 @@ void TScriptOutput::WriteBytes(const std::string& AName, std::string_view ABytes
             RefuseSpecial(AName);
     }
     try {
-        WriteFileAtomic(DescriptorPath(folder.Get(), pieces.back()), ABytes, AOnSlice);
+        WriteFileAtomic(PathInOpenFolder(folder.Get(), pieces.back()), ABytes, AOnSlice);
     } catch (const TFileWriteError& E) {
         // The file is written through its folder's descriptor; the user is told the file in the
         // folder the export goes to.

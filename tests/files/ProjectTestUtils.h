@@ -161,7 +161,9 @@ inline std::unique_ptr<TSpriteDocument> MakeRichAnimation(const std::string& AFo
     png.Scale = 3;
     targets.Add(png);
     TExportTarget frames = TExportTarget::Default(TExportKind::GodotAnimations);
-    frames.Path = "/elsewhere/anim.tres";
+    // Outside the project's folder, beside it: stored "../elsewhere/anim.tres" however deep the
+    // temporary folder lies.
+    frames.Path = (fs::path(AFolder).parent_path() / "elsewhere" / "anim.tres").string();
     frames.TagName = "cammina";
     frames.Layout = TExportSheetLayout::Grid;
     frames.Columns = 3;

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +16,7 @@
 #include "algorithms/UPngReader.h"
 #include "files/UBase64.h"
 #include "model/UPalette.h"
+#include "support/ChildTestProcess.h"
 #include "support/ScopedEnv.h"
 #include "model/UHomeFolder.h"
 #include "model/USelection.h"
@@ -89,7 +95,7 @@ TEST(ProjectFile, WriterTextIsIndentedUtf8WithCrLfAndNoByteOrderMark)
         }
     EXPECT_NE(text.find("\"paletteLink\": \"pal/main.gpl\""), std::string::npos);
     EXPECT_NE(text.find("\"path\": \"out/frame.png\""), std::string::npos);
-    EXPECT_NE(text.find("\"path\": \"../../elsewhere/anim.tres\""), std::string::npos);
+    EXPECT_NE(text.find("\"path\": \"../elsewhere/anim.tres\""), std::string::npos);
     // Member order of the root object.
     std::vector<std::string> keys;
     const TJsonTree tree = TJsonTree::parse(text);
@@ -571,6 +577,65 @@ TEST(ProjectFile, SaveReplacesTheFileAtomicallyAndKeepsItsPermissions)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(LoadProjectFile(file)->GetLayer(0).Name(), "mai salvato");
     EXPECT_THROW(LoadProjectFile(folder / "manca.quillmere"), std::system_error);
+}
+
+// A project whose file is a few megabytes: noise of 16 colours in every cel.
+std::unique_ptr<TSpriteDocument> LargeNoisyProject()
+{
+    auto doc = MakeAnimation(8, 2, 384, 384);
+    for (int32_t i = 0; i < 16; ++i) doc->Palette().Add(0xFF000000u | static_cast<uint32_t>(i * 0x0F0F0F), "");
+    std::mt19937 random(98);
+    for (int32_t f = 0; f < doc->FrameCount(); ++f)
+        for (int32_t l = 0; l < doc->LayerCount(); ++l) {
+            TPixelBuffer& cel = doc->Cel(l, f);
+            for (int32_t y = 0; y < cel.Height(); ++y)
+                for (int32_t x = 0; x < cel.Width(); ++x) cel.SetPixel(x, y, static_cast<uint8_t>(1 + random() % 16));
+        }
+    return doc;
+}
+
+// The test binary run again as an editor whose save of QM_PROJECT_SAVE_CHILD is killed part way:
+// the system ends it (SIGXFSZ) once the file it writes passes a megabyte.
+TEST(ProjectFileChild, Run)
+{
+    const char* path = std::getenv("QM_PROJECT_SAVE_CHILD");
+    if (!path) GTEST_SKIP() << "only run as a child process";
+    const auto doc = LargeNoisyProject();
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit size{};
+    ::getrlimit(RLIMIT_FSIZE, &size);
+    size.rlim_cur = 1 << 20;
+    if (::setrlimit(RLIMIT_FSIZE, &size) != 0) std::_Exit(3);
+    SaveProjectFile(*doc, path);
+    std::_Exit(4);
+}
+
+// A save of level.quillmere killed while it writes leaves its partial hidden temporary file
+// beside the project, and the project whole; the next save removes it.
+TEST(ProjectFile, TheTemporaryFileOfASaveKilledPartWayGoesAtTheNextSave)
+{
+    TScratchFolder folder;
+    const std::string file = folder / "level.quillmere";
+    const auto doc = LargeNoisyProject();
+    SaveProjectFile(*doc, file);
+    const std::string saved = ReadWholeFile(file);
+    ASSERT_GT(saved.size(), size_t{3} << 19) << "larger than what the killed save may write";
+    TChildTestProcess editor("ProjectFileChild.Run", "QM_PROJECT_SAVE_CHILD=" + file);
+    ASSERT_GT(editor.Pid(), 0);
+    const int status = editor.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    const std::vector<std::string> left = TemporaryNames(folder.Path);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".level.quillmere.")) << left[0];
+    EXPECT_EQ(fs::file_size(folder / left[0]), size_t{1} << 20);
+    EXPECT_EQ(ReadWholeFile(file), saved);
+
+    doc->GetLayer(0).SetName("salvato dopo");
+    SaveProjectFile(*doc, file);
+    EXPECT_EQ(FolderNames(folder.Path), std::vector<std::string>{"level.quillmere"});
+    EXPECT_EQ(LoadProjectFile(file)->GetLayer(0).Name(), "salvato dopo");
 }
 
 TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)

@@ -10,7 +10,6 @@
 #include <random>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +20,7 @@
 
 #include "FailingWrite.h"
 #include "ProjectTestUtils.h"
-
-extern char** environ;
+#include "support/ChildTestProcess.h"
 
 namespace qm::test {
 namespace {
@@ -372,63 +370,13 @@ TEST(RecoveryChild, Run)
     while (true) ::pause();
 }
 
-// A child started from the test binary, talking through its standard input and output.
-class TChildProcess {
+// The test binary run again as the child editor RecoveryChild.Run describes.
+class TChildProcess : public TChildTestProcess {
 public:
     TChildProcess(const std::string& AMode, const std::string& AFolder)
+        : TChildTestProcess("RecoveryChild.Run", "QM_RECOVERY_CHILD=" + AMode + ":" + AFolder)
     {
-        int input[2];
-        int output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-        environment.push_back("QM_RECOVERY_CHILD=" + AMode + ":" + AFolder);
-        std::vector<char*> envp;
-        for (auto& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = "/proc/self/exe";
-        std::string filter = "--gtest_filter=RecoveryChild.Run";
-        char* argv[] = {program.data(), filter.data(), nullptr};
-        if (::posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) FPid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        FInput = input[1];
-        FOutput = ::fdopen(output[0], "r");
     }
-    ~TChildProcess()
-    {
-        if (FInput >= 0) ::close(FInput);
-        if (FOutput) std::fclose(FOutput);
-        if (FPid > 0) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return FPid; }
-    void Send(char ACommand) { [[maybe_unused]] const auto n = ::write(FInput, &ACommand, 1); }
-    // The next line starting with APrefix, without it; empty at the end of the output.
-    std::string WaitFor(const std::string& APrefix)
-    {
-        char line[512];
-        while (FOutput && std::fgets(line, sizeof line, FOutput)) {
-            std::string text = line;
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            if (text.starts_with(APrefix)) return text.substr(APrefix.size());
-        }
-        return {};
-    }
-
-private:
-    pid_t FPid = -1;
-    int FInput = -1;
-    FILE* FOutput = nullptr;
 };
 
 TEST(RecoveryStore, AKilledEditorLeavesOrphansThatTheNextOneLists)

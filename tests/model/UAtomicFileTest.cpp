@@ -2,11 +2,19 @@
 
 #include "FailingWrite.h"
 #include "model/ULocalization.h"
+#include "support/ByteFiles.h"
+#include "support/ChildTestProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace qm;
@@ -95,5 +103,92 @@ TEST(AtomicFile, AWriteThatFailsPartWayLeavesTheOldFileWholeAndNoTemporaryFile)
                                                  "\": la cartella non esiste");
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
     }
+    fs::remove_all(folder);
+}
+
+// The test binary run again as a writer that stops part way through its write: QM_ATOMIC_CHILD
+// names the target. It says "WRITING" once the first slice is in its temporary file, then waits
+// to be killed.
+TEST(AtomicFileChild, Run)
+{
+    const char* target = std::getenv("QM_ATOMIC_CHILD");
+    if (!target) GTEST_SKIP() << "only run as a child process";
+    WriteFileAtomic(target, std::string(size_t{5} << 20, 'k'), [] {
+        std::printf("WRITING\n");
+        std::fflush(stdout);
+        for (;;) ::pause();
+    });
+}
+
+// A save killed part way leaves its hidden temporary file beside the target: the next write of
+// that target removes it. One whose writer still lives holds the file's lock, and stays.
+TEST(AtomicFile, ATemporaryFileAKilledWriteLeftGoesAtTheNextWriteAndALiveWritersStays)
+{
+    const fs::path folder = NewFolder();
+    const fs::path target = folder / "level.quillmere";
+    WriteFileAtomic(target, "saved");
+    test::TChildTestProcess writer("AtomicFileChild.Run", "QM_ATOMIC_CHILD=" + target.string());
+    ASSERT_GT(writer.Pid(), 0);
+    ASSERT_EQ(writer.WaitFor("WRITING"), "");
+    const std::vector<std::string> left = test::TemporaryNames(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(".level.quillmere.")) << left[0];
+    EXPECT_EQ(fs::file_size(folder / left[0]), size_t{4} << 20) << "the first slice";
+
+    WriteFileAtomic(target, "again");
+    EXPECT_EQ(test::TemporaryNames(folder), left) << "its writer still lives";
+    EXPECT_EQ(ReadWholeFile(target), "again");
+
+    ::kill(writer.Pid(), SIGKILL);
+    const int status = writer.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::TemporaryNames(folder), left) << "nothing removes it before the next write";
+    WriteFileAtomic(target, "later");
+    EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{"level.quillmere"});
+    EXPECT_EQ(ReadWholeFile(target), "later");
+    fs::remove_all(folder);
+}
+
+// Only what a writer of the target leaves is removed: a file of this user named as the writer
+// names that target's temporary files (an earlier release left them unlocked), not locked by a
+// live writer. Names that merely look alike, another target's, links, folders, pipes and files
+// with a second name stay, and so does whatever a link leads to.
+TEST(AtomicFile, OnlyTheTargetsOwnLeftoversAreRemoved)
+{
+    const fs::path folder = NewFolder();
+    const std::string longName(255, 'n');
+    const std::string leftovers[] = {".a.png.AbCd1234.tmp", ".a.png.zzzzzzzz.tmp", ".a.png.00000000.tmp",
+                                     "." + std::string(200, 'n') + ".Q1w2E3r4.tmp"};
+    const std::string kept[] = {".a.png.AbCd123.tmp",  ".a.png.AbCd12345.tmp", ".a.png.AbCd-234.tmp", ".a.png.AbCd 234.tmp",
+                                ".a.png.AbCd1234.TMP", ".a.png.AbCd1234.tmp.bak", "a.png.AbCd1234.tmp",  ".b.png.AbCd1234.tmp",
+                                ".a.png.AbCd1234.tmp~", "..a.png.AbCd1234.tmp", ".a.pngAbCd1234.tmp", ".a.png..AbCd123.tmp",
+                                ".a.png.AbCd1234..tmp", "a.png.tmp", ".a.png.tmp"};
+    for (const std::string& name : leftovers) test::WriteBytes(folder / name, "half");
+    for (const std::string& name : kept) test::WriteBytes(folder / name, "mine");
+    fs::create_directory(folder / ".a.png.Folder12.tmp");
+    test::WriteBytes(folder / "linked.txt", "mine");
+    fs::create_symlink(folder / "linked.txt", folder / ".a.png.Linked12.tmp");
+    ASSERT_EQ(::mkfifo((folder / ".a.png.Fifo1234.tmp").c_str(), 0600), 0);
+    test::WriteBytes(folder / "twice.txt", "mine");
+    fs::create_hard_link(folder / "twice.txt", folder / ".a.png.Twice123.tmp");
+    // Locked as a live writer holds it.
+    test::WriteBytes(folder / ".a.png.Locked12.tmp", "live");
+    const int held = ::open((folder / ".a.png.Locked12.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    WriteFileAtomic(folder / "a.png", "new");
+    WriteFileAtomic(folder / longName, "new");
+    std::vector<std::string> expected(std::begin(kept), std::end(kept));
+    for (const char* name : {".a.png.Folder12.tmp", "linked.txt", ".a.png.Linked12.tmp", ".a.png.Fifo1234.tmp", "twice.txt",
+                             ".a.png.Twice123.tmp", ".a.png.Locked12.tmp", "a.png"})
+        expected.push_back(name);
+    expected.push_back(longName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::FolderNames(folder), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadWholeFile(folder / name), "mine") << name;
+    EXPECT_EQ(ReadWholeFile(folder / "linked.txt"), "mine");
+    ::close(held);
+    WriteFileAtomic(folder / "a.png", "newer");
+    EXPECT_FALSE(fs::exists(folder / ".a.png.Locked12.tmp")) << "its writer let go";
     fs::remove_all(folder);
 }
