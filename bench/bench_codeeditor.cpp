@@ -53,13 +53,16 @@ void BM_CodeEditorKeystrokeCore(benchmark::State& AState)
 
 // The text model alone: one character typed into the middle of a line of ARange(0) characters
 // made of short names and operators, the way a long table or expression line reads, and, for
-// ARange(1) = 1, at the line's end. The run of 32 characters is undone outside the timing. The
-// cost of a key should stay the same for every length.
+// ARange(1) = 1, at the line's end; for ARange(1) = 2 into the middle again, each key its own
+// undo step (as after a caret move or a paste). The run of 32 characters is undone outside the
+// timing. The cost of a key should stay the same for every length. The counts of lines that hold
+// each name are kept at every key; the line's list of names is gathered when completion asks.
 void BM_CodeTextKeyInLongLine(benchmark::State& AState)
 {
     const auto length = static_cast<size_t>(AState.range(0));
-    const bool atEnd = AState.range(1) != 0;
-    AState.SetLabel(atEnd ? "at the end" : "in the middle");
+    const bool atEnd = AState.range(1) == 1;
+    const bool ownStep = AState.range(1) == 2;
+    AState.SetLabel(atEnd ? "at the end" : ownStep ? "in the middle, one undo step a key" : "in the middle");
     std::string line = "local t = {";
     for (int i = 0; line.size() < length; ++i) line += "v" + std::to_string(i % 997) + " = f(x" + std::to_string(i) + "), ";
     line.resize(length);
@@ -70,11 +73,11 @@ void BM_CodeTextKeyInLongLine(benchmark::State& AState)
     const std::string keys = "name_ab(1, 2) + [x] -- more text";
     size_t typed = 0;
     for (auto _ : AState) {
-        text.InsertText(std::string(1, keys[typed]), true);
-        benchmark::DoNotOptimize(text.LineNameBits(1));
+        text.InsertText(std::string(1, keys[typed]), !ownStep);
+        benchmark::DoNotOptimize(text.NameLineCount("name_ab"));
         if (++typed == keys.size()) {
             AState.PauseTiming();
-            text.Undo();
+            while (text.CanUndo()) text.Undo();
             text.SetCaret(start, false);
             typed = 0;
             AState.ResumeTiming();
@@ -97,6 +100,6 @@ void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 
 BENCHMARK(BM_CodeEditorKeystrokeCore)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeTextKeyInLongLine)
-    ->ArgsProduct({{100, 5700, 50000}, {0, 1}})
+    ->ArgsProduct({{100, 5700, 50000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

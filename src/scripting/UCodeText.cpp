@@ -192,22 +192,43 @@ void TCodeText::AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo,
         AFrom);
 }
 
-void TCodeText::FinishNames(TLineData& ALine)
+void TCodeText::CountNames(TLineData& ALine)
 {
-    if (FNameMarks.size() < FNames.size()) FNameMarks.resize(FNames.size(), 0);
-    if (++FNameMark == 0) {
-        std::fill(FNameMarks.begin(), FNameMarks.end(), 0);
-        FNameMark = 1;
+    std::vector<int32_t> ids;
+    ids.reserve(ALine.NameRuns.size());
+    for (const TNameAt& run : ALine.NameRuns) ids.push_back(run.Id);
+    std::sort(ids.begin(), ids.end());
+    ALine.NameCounts.clear();
+    for (const int32_t id : ids) {
+        if (ALine.NameCounts.empty() || ALine.NameCounts.back().first != id) ALine.NameCounts.push_back({id, 0});
+        ++ALine.NameCounts.back().second;
     }
-    ALine.Names.clear();
-    ALine.NameBits = 0;
-    for (const TNameAt& run : ALine.NameRuns) {
-        uint32_t& mark = FNameMarks[static_cast<size_t>(run.Id)];
-        if (mark == FNameMark) continue;
-        mark = FNameMark;
-        ALine.Names.push_back(run.Id);
-        ALine.NameBits |= uint64_t{1} << (static_cast<uint32_t>(run.Id) % 64);
+    ALine.FNamesKnown = false;
+}
+
+const std::vector<int32_t>& TCodeText::TLineData::Names() const
+{
+    if (!FNamesKnown) {
+        FNames.clear();
+        FNameBits = 0;
+        std::vector<char> seen(NameCounts.size(), 0);
+        for (const TNameAt& run : NameRuns) {
+            const auto at = std::lower_bound(NameCounts.begin(), NameCounts.end(), std::make_pair(run.Id, 0));
+            char& met = seen[static_cast<size_t>(at - NameCounts.begin())];
+            if (met) continue;
+            met = 1;
+            FNames.push_back(run.Id);
+            FNameBits |= uint64_t{1} << (static_cast<uint32_t>(run.Id) % 64);
+        }
+        FNamesKnown = true;
     }
+    return FNames;
+}
+
+uint64_t TCodeText::TLineData::NameBits() const
+{
+    Names();
+    return FNameBits;
 }
 
 TCodeText::TLineRef TCodeText::MakeLine(TCodeLine AText)
@@ -217,25 +238,40 @@ TCodeText::TLineRef TCodeText::MakeLine(TCodeLine AText)
     const size_t comment = line->Text.find(U"--");
     line->CommentAt = static_cast<int32_t>(comment == TCodeLine::npos ? line->Text.size() : comment);
     AddNameRuns(line->Text, 0, line->Text.size(), line->NameRuns);
-    FinishNames(*line);
+    CountNames(*line);
     return line;
 }
 
 TCodeText::TLineRef TCodeText::EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece)
 {
-    auto line = std::make_shared<TLineData>(AOld);
-    ApplyEdit(*line, AFrom, ATo, APiece);
+    // The new text is put together once, rather than copied and then widened.
+    auto line = std::make_shared<TLineData>();
+    const std::u32string_view old = AOld.Text;
+    line->Text.reserve(old.size() - (ATo - AFrom) + APiece.size());
+    line->Text.append(old.substr(0, AFrom)).append(APiece).append(old.substr(ATo));
+    line->NameRuns = AOld.NameRuns;
+    line->CommentAt = AOld.CommentAt;
+    line->NameCounts = AOld.NameCounts;
+    std::vector<int32_t> left, joined;
+    AfterEdit(*line, AFrom, ATo, APiece.size(), left, joined);
     return line;
 }
 
-void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece)
+void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece,
+                          std::vector<int32_t>& ALeft, std::vector<int32_t>& AJoined)
 {
-    TCodeLine& text = ALine.Text;
-    text.replace(AFrom, ATo - AFrom, APiece);
+    ALine.Text.replace(AFrom, ATo - AFrom, APiece);
+    AfterEdit(ALine, AFrom, ATo, APiece.size(), ALeft, AJoined);
+}
+
+void TCodeText::AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APieceLength, std::vector<int32_t>& ALeft,
+                          std::vector<int32_t>& AJoined)
+{
+    const TCodeLine& text = ALine.Text;
     ALine.FBracketsKnown = false;
     const auto comment = static_cast<size_t>(ALine.CommentAt);
-    const int64_t shift = static_cast<int64_t>(APiece.size()) - static_cast<int64_t>(ATo - AFrom);
-    const size_t pieceEnd = AFrom + APiece.size();
+    const int64_t shift = static_cast<int64_t>(APieceLength) - static_cast<int64_t>(ATo - AFrom);
+    const size_t pieceEnd = AFrom + APieceLength;
     // An edit after the start of the comment changes no name.
     if (comment + 2 <= AFrom) return;
     // The comment started inside the edited characters, or the edit makes a "--" of its own:
@@ -248,7 +284,16 @@ void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32st
         ALine.CommentAt = static_cast<int32_t>(found == TCodeLine::npos ? text.size() : found);
         ALine.NameRuns.clear();
         AddNameRuns(text, 0, text.size(), ALine.NameRuns);
-        FinishNames(ALine);
+        const std::vector<std::pair<int32_t, int32_t>> before = std::move(ALine.NameCounts);
+        CountNames(ALine);
+        // The ids held before or after only, from the two lists in id order.
+        const auto& after = ALine.NameCounts;
+        size_t i = 0, k = 0;
+        while (i < before.size() || k < after.size()) {
+            if (k == after.size() || (i < before.size() && before[i].first < after[k].first)) ALeft.push_back(before[i++].first);
+            else if (i == before.size() || after[k].first < before[i].first) AJoined.push_back(after[k++].first);
+            else ++i, ++k;
+        }
         return;
     }
     ALine.CommentAt = static_cast<int32_t>(static_cast<int64_t>(comment) + shift);
@@ -266,29 +311,58 @@ void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32st
     for (auto run = firstAfter; run != runs.end(); ++run) run->Start = static_cast<int32_t>(run->Start + shift);
     std::vector<TNameAt> added;
     AddNameRuns(text, left, right, added);
+    // The counts of the names the edit took away and brought: the ids that reach 0 leave the
+    // line, and those that start from 0 join it, unless the same id went both ways.
+    auto& counts = ALine.NameCounts;
+    const size_t leftBefore = ALeft.size();
+    for (auto run = firstInside; run != firstAfter; ++run) {
+        const auto at = std::lower_bound(counts.begin(), counts.end(), std::make_pair(run->Id, 0));
+        if (--at->second > 0) continue;
+        ALeft.push_back(run->Id);
+        counts.erase(at);
+    }
+    for (const TNameAt& run : added) {
+        const auto at = std::lower_bound(counts.begin(), counts.end(), std::make_pair(run.Id, 0));
+        if (at != counts.end() && at->first == run.Id) {
+            ++at->second;
+            continue;
+        }
+        counts.insert(at, {run.Id, 1});
+        const auto gone = std::find(ALeft.begin() + static_cast<std::ptrdiff_t>(leftBefore), ALeft.end(), run.Id);
+        if (gone != ALeft.end()) ALeft.erase(gone);
+        else AJoined.push_back(run.Id);
+    }
     const auto at = runs.erase(firstInside, firstAfter);
     runs.insert(at, added.begin(), added.end());
-    FinishNames(ALine);
+    ALine.FNamesKnown = false;
+}
+
+void TCodeText::CountLength(size_t ALength, int32_t ADelta)
+{
+    const auto length = static_cast<int32_t>(ALength);
+    if ((FLengths[length] += ADelta) == 0) FLengths.erase(length);
+}
+
+void TCodeText::CountName(int32_t AId, int32_t ADelta)
+{
+    TName& name = FNames[static_cast<size_t>(AId)];
+    name.Lines += ADelta;
+    if (name.Lines > 0 && name.InUseAt < 0) {
+        name.InUseAt = static_cast<int32_t>(FNamesInUse.size());
+        FNamesInUse.push_back(AId);
+    } else if (name.Lines == 0 && name.InUseAt >= 0) {
+        const int32_t last = FNamesInUse.back();
+        FNamesInUse[static_cast<size_t>(name.InUseAt)] = last;
+        FNames[static_cast<size_t>(last)].InUseAt = name.InUseAt;
+        FNamesInUse.pop_back();
+        name.InUseAt = -1;
+    }
 }
 
 void TCodeText::CountLine(const TLineData& ALine, int32_t ADelta)
 {
-    const int32_t length = static_cast<int32_t>(ALine.Text.size());
-    if ((FLengths[length] += ADelta) == 0) FLengths.erase(length);
-    for (const int32_t id : ALine.Names) {
-        TName& name = FNames[static_cast<size_t>(id)];
-        name.Lines += ADelta;
-        if (name.Lines > 0 && name.InUseAt < 0) {
-            name.InUseAt = static_cast<int32_t>(FNamesInUse.size());
-            FNamesInUse.push_back(id);
-        } else if (name.Lines == 0 && name.InUseAt >= 0) {
-            const int32_t last = FNamesInUse.back();
-            FNamesInUse[static_cast<size_t>(name.InUseAt)] = last;
-            FNames[static_cast<size_t>(last)].InUseAt = name.InUseAt;
-            FNamesInUse.pop_back();
-            name.InUseAt = -1;
-        }
-    }
+    CountLength(ALine.Text.size(), ADelta);
+    for (const auto& [id, count] : ALine.NameCounts) CountName(id, ADelta);
 }
 
 void TCodeText::ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines)
@@ -309,6 +383,17 @@ size_t TCodeText::HistoryLineCount() const
     for (const TUndoStep& step : FUndo) lines += step.Lines.size();
     for (const TUndoStep& step : FRedo) lines += step.Lines.size();
     return lines;
+}
+
+size_t TCodeText::HistoryCharCount() const
+{
+    size_t chars = 0;
+    for (const std::vector<TUndoStep>* steps : {&FUndo, &FRedo})
+        for (const TUndoStep& step : *steps) {
+            chars += step.SpanText.size();
+            for (const TLineRef& line : step.Lines) chars += line->Text.size();
+        }
+    return chars;
 }
 
 bool TCodeText::IsWordChar(char32_t C)
@@ -354,17 +439,49 @@ void TCodeText::PutLine(int32_t AIndex, TLineRef ALine)
 
 void TCodeText::EditLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece)
 {
+    if (!FUndo.empty() && FUndo.back().SpanLine == AIndex) {
+        // The span grows to cover this edit too: the characters of the line that lie between
+        // the span and the edit join what the step puts back.
+        TUndoStep& step = FUndo.back();
+        const std::u32string_view line = Line(AIndex);
+        if (step.SpanFrom < 0) {
+            step.SpanFrom = static_cast<int32_t>(AFrom);
+            step.SpanText.assign(line.substr(AFrom, ATo - AFrom));
+            step.SpanLength = static_cast<int32_t>(APiece.size());
+        } else {
+            const auto from = static_cast<size_t>(step.SpanFrom);
+            const size_t to = from + static_cast<size_t>(step.SpanLength);
+            const size_t first = std::min(from, AFrom), end = std::max(to, ATo);
+            if (first < from || end > to) {
+                TCodeLine kept;
+                kept.reserve(end - first - step.SpanLength + step.SpanText.size());
+                kept.append(line.substr(first, from - first)).append(step.SpanText).append(line.substr(to, end - to));
+                step.SpanText = std::move(kept);
+            }
+            step.SpanFrom = static_cast<int32_t>(first);
+            step.SpanLength = static_cast<int32_t>(end - first - (ATo - AFrom) + APiece.size());
+        }
+    }
+    ChangeLine(AIndex, AFrom, ATo, APiece);
+}
+
+void TCodeText::ChangeLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece)
+{
     TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
     if (slot.use_count() != 1) {
         PutLine(AIndex, EditedLine(*slot, AFrom, ATo, APiece));
         return;
     }
-    // No undo step holds the line (the open typing step keeps the line as it was when the step
-    // began), so it changes where it is: no copy of a long line for each key.
+    // No undo step holds the line (a step of edits inside it keeps only the characters they
+    // replaced), so it changes where it is: no copy of a long line for each key.
+    // Only the names the edit touched change their counts of lines.
     auto& line = const_cast<TLineData&>(*slot);
-    CountLine(line, -1);
-    ApplyEdit(line, AFrom, ATo, APiece);
-    CountLine(line, 1);
+    CountLength(line.Text.size(), -1);
+    std::vector<int32_t> left, joined;
+    ApplyEdit(line, AFrom, ATo, APiece, left, joined);
+    CountLength(line.Text.size(), 1);
+    for (const int32_t id : left) CountName(id, -1);
+    for (const int32_t id : joined) CountName(id, 1);
 }
 
 // A new text starts the names afresh: no step of the history keeps an old line.
@@ -374,8 +491,6 @@ void TCodeText::LoadLines(std::u32string_view AText)
     FNames.clear();
     FNameIds.clear();
     FNamesInUse.clear();
-    FNameMarks.clear();
-    FNameMark = 0;
     FLengths.clear();
     for (TCodeLine& piece : SplitLines(AText)) {
         FLines.push_back(MakeLine(std::move(piece)));
@@ -412,6 +527,18 @@ TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
     inverse.Anchor = FAnchor;
     inverse.Version = FVersion;
     const int32_t count = GetLineCount();
+    if (AStep.SpanLine >= 0 && AStep.SpanFrom >= 0) {
+        const int32_t line = AStep.SpanLine;
+        const auto from = static_cast<size_t>(AStep.SpanFrom);
+        const auto length = static_cast<size_t>(AStep.SpanLength);
+        inverse.SpanLine = line;
+        inverse.SpanFrom = AStep.SpanFrom;
+        inverse.SpanLength = static_cast<int32_t>(AStep.SpanText.size());
+        inverse.SpanText.assign(std::u32string_view(Line(line)).substr(from, length));
+        ChangeLine(line, from, from + length, AStep.SpanText);
+        FLastChange = {line, count - 1 - line};
+        return inverse;
+    }
     if (AStep.KeptBefore < 0) {
         FLastChange = {count, 0};
         return inverse;
@@ -436,7 +563,11 @@ TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
 void TCodeText::PushUndo(TCodeEditGroup AGroup)
 {
     if (AGroup == TCodeEditGroup::None || AGroup != FGroup || FUndo.empty()) {
-        FUndo.push_back({-1, 0, {}, FCaret, FAnchor, FVersion});
+        TUndoStep step;
+        step.Caret = FCaret;
+        step.Anchor = FAnchor;
+        step.Version = FVersion;
+        FUndo.push_back(std::move(step));
         if (FUndo.size() > kMaxUndo) FUndo.erase(FUndo.begin());
         ++FNextVersion;
         FVersion = FNextVersion;
@@ -446,14 +577,40 @@ void TCodeText::PushUndo(TCodeEditGroup AGroup)
     ++FEditCount;
 }
 
+void TCodeText::SpanToLines(TUndoStep& AStep)
+{
+    if (AStep.SpanLine < 0) return;
+    const int32_t line = AStep.SpanLine;
+    AStep.SpanLine = -1;
+    if (AStep.SpanFrom < 0) return;
+    const std::u32string_view now = Line(line);
+    const auto from = static_cast<size_t>(AStep.SpanFrom);
+    TCodeLine old;
+    old.reserve(now.size() - static_cast<size_t>(AStep.SpanLength) + AStep.SpanText.size());
+    old.append(now.substr(0, from)).append(AStep.SpanText).append(now.substr(from + static_cast<size_t>(AStep.SpanLength)));
+    AStep.Lines.assign(1, MakeLine(std::move(old)));
+    AStep.KeptBefore = line;
+    AStep.KeptAfter = GetLineCount() - 1 - line;
+    AStep.SpanFrom = -1;
+    AStep.SpanLength = 0;
+    AStep.SpanText.clear();
+}
+
 // Called by every edit before it changes lines AFirstLine..ALastLine: the open undo step grows
-// to keep those lines as they are now.
-void TCodeText::NoteChange(int32_t AFirstLine, int32_t ALastLine)
+// to keep those lines as they are now, or, for edits inside one line, what they replace.
+void TCodeText::NoteChange(int32_t AFirstLine, int32_t ALastLine, bool AInLine)
 {
     const int32_t count = GetLineCount();
     FLastChange = {std::max(0, AFirstLine), std::max(0, count - 1 - ALastLine)};
     if (FUndo.empty()) return;
     TUndoStep& step = FUndo.back();
+    const bool inLine = AInLine && AFirstLine == ALastLine;
+    if (inLine && step.SpanLine == AFirstLine) return;
+    SpanToLines(step);
+    if (inLine && step.KeptBefore < 0) {
+        step.SpanLine = AFirstLine;
+        return;
+    }
     const auto lines = [&](int32_t AFrom, int32_t ATo) { return std::make_pair(FLines.begin() + AFrom, FLines.begin() + ATo); };
     if (step.KeptBefore < 0) {
         const auto [from, to] = lines(FLastChange.KeptBefore, count - FLastChange.KeptAfter);
@@ -625,10 +782,19 @@ void TCodeText::InsertText(std::string_view AText, bool ATyping)
     const bool grouped = ATyping && !HasSelection() && text.find(U'\n') == TCodeLine::npos &&
                          text.find(U'\r') == TCodeLine::npos;
     PushUndo(grouped ? TCodeEditGroup::Typing : TCodeEditGroup::None);
-    NoteChange(SelStart().Line, SelEnd().Line);
+    const TCodePos start = SelStart(), end = SelEnd();
+    if (start.Line == end.Line && text.find_first_of(U"\r\n") == TCodeLine::npos) {
+        // Inside one line: the selection and the text change places in one edit.
+        NoteChange(start.Line, start.Line, true);
+        EditLine(start.Line, static_cast<size_t>(start.Col), static_cast<size_t>(end.Col), text);
+        FCaret = FAnchor = {start.Line, start.Col + static_cast<int32_t>(text.size())};
+        FPreferredCol = FCaret.Col;
+        Changed();
+        return;
+    }
+    NoteChange(start.Line, end.Line);
     if (HasSelection()) {
-        const TCodePos start = SelStart();
-        DeleteTextRange(start, SelEnd());
+        DeleteTextRange(start, end);
         FCaret = start;
     }
     std::vector<TCodeLine> pieces = SplitLines(text);
@@ -657,7 +823,7 @@ void TCodeText::DeleteSelection()
     if (!HasSelection()) return;
     PushUndo(TCodeEditGroup::None);
     const TCodePos start = SelStart();
-    NoteChange(start.Line, SelEnd().Line);
+    NoteChange(start.Line, SelEnd().Line, true);
     DeleteTextRange(start, SelEnd());
     FCaret = FAnchor = start;
     FPreferredCol = start.Col;
@@ -673,7 +839,7 @@ void TCodeText::Backspace()
     if (FCaret.Line == 0 && FCaret.Col == 0) return;
     PushUndo(TCodeEditGroup::Deleting);
     if (FCaret.Col > 0) {
-        NoteChange(FCaret.Line, FCaret.Line);
+        NoteChange(FCaret.Line, FCaret.Line, true);
         const TCodeLine& line = Line(FCaret.Line);
         int32_t n = 1;
         if (IsBlank(std::u32string_view(line).substr(0, static_cast<size_t>(FCaret.Col))))
@@ -704,7 +870,7 @@ void TCodeText::DeleteForward()
     if (FCaret.Line == GetLineCount() - 1 && FCaret.Col >= length) return;
     PushUndo(TCodeEditGroup::Deleting);
     if (FCaret.Col < length) {
-        NoteChange(FCaret.Line, FCaret.Line);
+        NoteChange(FCaret.Line, FCaret.Line, true);
         EditLine(FCaret.Line, static_cast<size_t>(FCaret.Col), static_cast<size_t>(FCaret.Col) + 1, {});
     } else {
         NoteChange(FCaret.Line, FCaret.Line + 1);
@@ -776,7 +942,7 @@ void TCodeText::Outdent()
     int32_t first = FCaret.Line;
     int32_t last = FCaret.Line;
     if (selected) CommandLines(first, last);
-    NoteChange(first, last);
+    NoteChange(first, last, true);
     int32_t removedOnCaretLine = 0;
     for (int32_t i = first; i <= last; ++i) {
         const int32_t k = std::min<int32_t>(2, static_cast<int32_t>(LeadingIndentLength(Line(i))));
@@ -812,14 +978,15 @@ void TCodeText::ToggleComment()
     }
     if (!any) return;
     PushUndo(TCodeEditGroup::None);
-    NoteChange(first, last);
+    NoteChange(first, last, true);
     for (int32_t i = first; i <= last; ++i) {
         const std::u32string_view line = Line(i);
         if (IsBlank(line)) continue;
         if (allCommented) {
-            std::u32string_view rest = line.substr(LeftTrimCount(line) + 2);
-            if (!rest.empty() && rest.front() == U' ') rest.remove_prefix(1);
-            PutLine(i, TCodeLine(line.substr(0, LeadingIndentLength(line))) + TCodeLine(rest));
+            // The indent stays; what follows it up to the "--" and one space after it goes.
+            size_t end = LeftTrimCount(line) + 2;
+            if (end < line.size() && line[end] == U' ') ++end;
+            EditLine(i, LeadingIndentLength(line), end, {});
         } else {
             EditLine(i, minIndent, minIndent, U"-- ");
         }

@@ -95,20 +95,29 @@ public:
         int32_t Id = 0;
     };
     // A line and what is known about it; shared, and never changed while anything but the line
-    // list holds it (its bracket counts are worked out when first asked for, and then kept).
+    // list holds it (its bracket counts and its list of names are worked out when first asked
+    // for, and then kept).
     struct TLineData {
         TCodeLine Text;
-        std::vector<int32_t> Names;  // ids of its names, each once, in the order they first appear
-        uint64_t NameBits = 0;       // bit (id % 64) of each of them
         std::vector<TNameAt> NameRuns;  // every name where it stands, left to right
         int32_t CommentAt = 0;          // where the line's first "--" starts; the length for none
+        // The ids of its names, each once, by id, with how often the line holds each: an edit
+        // updates them for the names it touches alone.
+        std::vector<std::pair<int32_t, int32_t>> NameCounts;
         // "()", "[]", "{}"
         const std::array<TCodeBracketCounts, 3>& Brackets() const;
+        // The ids of its names, each once, in the order they first appear.
+        const std::vector<int32_t>& Names() const;
+        // Bit (id % 64) of each of them.
+        uint64_t NameBits() const;
 
     private:
         friend class TCodeText;
         mutable std::array<TCodeBracketCounts, 3> FBrackets{};
         mutable bool FBracketsKnown = false;
+        mutable std::vector<int32_t> FNames;
+        mutable uint64_t FNameBits = 0;
+        mutable bool FNamesKnown = false;
     };
     using TLineRef = std::shared_ptr<const TLineData>;
     using TChangeEvent = std::function<void(TCodeText& ASender)>;
@@ -130,8 +139,8 @@ public:
     // The names of the text, as completion offers them: ASCII identifiers of two or more
     // characters that start with a letter or "_", do not follow "." or ":" and stand before the
     // line's "--". Each gets an id for the life of the text (SetText starts again).
-    const std::vector<int32_t>& LineNames(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->Names; }
-    uint64_t LineNameBits(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->NameBits; }
+    const std::vector<int32_t>& LineNames(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->Names(); }
+    uint64_t LineNameBits(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->NameBits(); }
     const std::string& NameOf(int32_t AId) const { return FNames[static_cast<size_t>(AId)].Text; }
     // The ids of the names that some line holds now, in no order.
     const std::vector<int32_t>& NamesInUse() const { return FNamesInUse; }
@@ -141,8 +150,10 @@ public:
         const auto found = FNameIds.find(AText);
         return found == FNameIds.end() ? 0 : FNames[static_cast<size_t>(found->second)].Lines;
     }
-    // Lines the undo and redo steps keep, for the tests of the history's size.
+    // Lines the undo and redo steps keep, and all the characters they keep (in those lines and
+    // in spans), for the tests of the history's size.
     size_t HistoryLineCount() const;
+    size_t HistoryCharCount() const;
     TCodePos Caret() const { return FCaret; }
     TCodePos Anchor() const { return FAnchor; }
     int32_t EditCount() const { return FEditCount; }
@@ -196,6 +207,11 @@ private:
     // The lines between KeptBefore and KeptAfter (of the text it restores, the same counts as in
     // the text it replaces), the caret, anchor and version to restore. A step no edit widened
     // yet (KeptBefore < 0) changes no line.
+    //
+    // A step whose edits all stayed inside one line keeps only the characters they replaced
+    // (SpanLine >= 0, and then KeptBefore < 0): it puts SpanText in place of the SpanLength
+    // characters from SpanFrom of that line (SpanFrom < 0: no edit yet). So a key typed into a
+    // long line neither copies the line nor keeps it.
     struct TUndoStep {
         int32_t KeptBefore = -1;
         int32_t KeptAfter = 0;
@@ -203,6 +219,10 @@ private:
         TCodePos Caret;
         TCodePos Anchor;
         int32_t Version = 0;
+        int32_t SpanLine = -1;
+        int32_t SpanFrom = -1;
+        int32_t SpanLength = 0;
+        TCodeLine SpanText;
     };
     struct TName {
         std::string Text;
@@ -217,26 +237,41 @@ private:
     // edit are read again, so typing into a long line costs no more than into a short one; an
     // edit that moves where the line's comment starts reads the whole line.
     TLineRef EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece);
-    // The same edit made on ALine where it is.
-    void ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece);
+    // The same edit made on ALine where it is; the ids of the names the line no longer holds and
+    // of those it holds now and did not before go to ALeft and AJoined.
+    void ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece, std::vector<int32_t>& ALeft,
+                   std::vector<int32_t>& AJoined);
+    // The comment start and the names of ALine after its characters AFrom..ATo - 1 were replaced
+    // by APieceLength others.
+    void AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APieceLength, std::vector<int32_t>& ALeft,
+                   std::vector<int32_t>& AJoined);
     // The names of AText that start in AFrom..ATo - 1 (AFrom as ForEachCodeName takes it), with
     // their ids, appended to ARuns; a name met for the first time gets an id.
     void AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, std::vector<TNameAt>& ARuns);
-    // Names and NameBits from NameRuns.
-    void FinishNames(TLineData& ALine);
+    // NameCounts from NameRuns.
+    static void CountNames(TLineData& ALine);
     // Every change of the line list passes here, so the name and length counts stay true.
     void ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines);
     void PutLine(int32_t AIndex, TCodeLine AText);
     void PutLine(int32_t AIndex, TLineRef ALine);
-    // Line AIndex with its characters AFrom..ATo - 1 replaced by APiece.
+    // Line AIndex with its characters AFrom..ATo - 1 replaced by APiece: in place when nothing
+    // else holds the line, else on a copy.
+    void ChangeLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece);
+    // The same for an edit of a command: the open undo step, when it keeps a span of that line,
+    // grows to keep what the edit replaces.
     void EditLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece);
+    // The open step's span, if it has one, as the one line it restores.
+    void SpanToLines(TUndoStep& AStep);
     void CountLine(const TLineData& ALine, int32_t ADelta);
+    void CountLength(size_t ALength, int32_t ADelta);
+    void CountName(int32_t AId, int32_t ADelta);
     void LoadLines(std::u32string_view AText);
     TCodePos ClampPos(TCodePos P) const;
     // Puts the step's lines in place of the range it covers; answers the step that undoes that.
     TUndoStep ApplyStep(const TUndoStep& AStep);
     void PushUndo(TCodeEditGroup AGroup);
-    void NoteChange(int32_t AFirstLine, int32_t ALastLine);
+    // AInLine: the edits that follow change characters of that one line only, through EditLine.
+    void NoteChange(int32_t AFirstLine, int32_t ALastLine, bool AInLine = false);
     void DeleteTextRange(TCodePos A, TCodePos B);
     // The lines a line command works on: the selection's lines without a last line that the
     // selection only touches at column 0.
@@ -251,9 +286,6 @@ private:
     std::vector<TName> FNames;
     std::unordered_map<std::string, int32_t> FNameIds;
     std::vector<int32_t> FNamesInUse;
-    // Per name id, the mark of the last line whose names were gathered (FinishNames).
-    std::vector<uint32_t> FNameMarks;
-    uint32_t FNameMark = 0;
     std::map<int32_t, int32_t> FLengths;  // line length: how many lines have it
     TCodeEditGroup FGroup = TCodeEditGroup::None;
     int32_t FVersion = 0;

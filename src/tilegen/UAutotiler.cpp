@@ -17,16 +17,6 @@ constexpr size_t Index(TPeeringBit ABit) { return static_cast<size_t>(ABit); }
 constexpr TPeeringBit FlankBefore(size_t ACorner) { return static_cast<TPeeringBit>((ACorner + 7) % 8); }
 constexpr TPeeringBit FlankAfter(size_t ACorner) { return static_cast<TPeeringBit>((ACorner + 1) % 8); }
 
-std::string RequirementKey(int32_t ACenter, const TPeeringBits& ARequired)
-{
-    std::string key = std::to_string(ACenter);
-    for (int32_t value : ARequired) {
-        key += ',';
-        key += std::to_string(value);
-    }
-    return key;
-}
-
 } // namespace
 
 TPoint PeeringOffset(TPeeringBit ABit) { return kOffsets[Index(ABit)]; }
@@ -74,6 +64,21 @@ TAutotiler::TAutotiler(const TTileset* ATileset, int32_t ASet)
             terrain = TerrainModeUsesBit(FMode, static_cast<TPeeringBit>(i)) && info->Bits[i] >= 0;
         if (terrain) FCandidates.push_back({position, info->Terrain, info->Bits, info->Probability});
     }
+    for (size_t i = 0; i < 8; ++i) FUsedBits[i] = TerrainModeUsesBit(FMode, static_cast<TPeeringBit>(i));
+    if (FMode == TTerrainMode::Corners) return;
+    for (size_t i = 0; i < FCandidates.size(); ++i) {
+        const int32_t terrain = FCandidates[i].Terrain;
+        if (terrain < 0) continue;
+        if (FByCenter.size() <= static_cast<size_t>(terrain) + 1) FByCenter.resize(static_cast<size_t>(terrain) + 2);
+        FByCenter[static_cast<size_t>(terrain) + 1].push_back(static_cast<int32_t>(i));
+    }
+}
+
+size_t TAutotiler::TRequirementHash::operator()(const TRequirement& AKey) const
+{
+    uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const int32_t value : AKey.Values) h = (h ^ static_cast<uint32_t>(value)) * 0x100000001B3u + (h >> 29);
+    return static_cast<size_t>(h);
 }
 
 int32_t TAutotiler::Mismatch(const TAutotileCandidate& ACandidate, int32_t ACenter,
@@ -81,29 +86,37 @@ int32_t TAutotiler::Mismatch(const TAutotileCandidate& ACandidate, int32_t ACent
 {
     int32_t score = FMode == TTerrainMode::Corners || ACandidate.Terrain == ACenter ? 0 : 100;
     for (size_t i = 0; i < 8; ++i)
-        if (ARequired[i] != kAnyTerrain && TerrainModeUsesBit(FMode, static_cast<TPeeringBit>(i)) &&
-            ACandidate.Bits[i] != ARequired[i])
-            ++score;
+        if (ARequired[i] != kAnyTerrain && FUsedBits[i] && ACandidate.Bits[i] != ARequired[i]) ++score;
     return score;
 }
 
 const TAutotiler::TBest& TAutotiler::BestCandidates(int32_t ACenter, const TPeeringBits& ARequired)
 {
-    std::string key = RequirementKey(ACenter, ARequired);
+    // Bits the mode does not compare, and the centre in corner mode, make no difference, so
+    // requirements that differ only there share one entry.
+    TRequirement key;
+    key.Values[0] = FMode == TTerrainMode::Corners ? 0 : ACenter;
+    for (size_t i = 0; i < 8; ++i) key.Values[i + 1] = FUsedBits[i] ? ARequired[i] : kAnyTerrain;
     if (auto found = FBest.find(key); found != FBest.end()) return found->second;
     TBest best;
     int32_t minimum = std::numeric_limits<int32_t>::max();
-    for (size_t i = 0; i < FCandidates.size(); ++i) {
-        const int32_t score = Mismatch(FCandidates[i], ACenter, ARequired);
+    const auto consider = [&](int32_t AIndex) {
+        const int32_t score = Mismatch(FCandidates[static_cast<size_t>(AIndex)], ACenter, ARequired);
         if (score < minimum) {
             minimum = score;
-            best.Indexes.assign(1, static_cast<int32_t>(i));
+            best.Indexes.assign(1, AIndex);
         } else if (score == minimum) {
-            best.Indexes.push_back(static_cast<int32_t>(i));
+            best.Indexes.push_back(AIndex);
         }
+    };
+    const size_t center = static_cast<size_t>(ACenter) + 1;
+    if (FMode != TTerrainMode::Corners && ACenter >= 0 && center < FByCenter.size() && !FByCenter[center].empty()) {
+        for (const int32_t index : FByCenter[center]) consider(index);
+    } else {
+        for (size_t i = 0; i < FCandidates.size(); ++i) consider(static_cast<int32_t>(i));
     }
     best.Exact = minimum == 0;
-    return FBest.emplace(std::move(key), std::move(best)).first->second;
+    return FBest.emplace(key, std::move(best)).first->second;
 }
 
 bool TAutotiler::HasExact(int32_t ACenter, const TPeeringBits& ARequired)

@@ -8,8 +8,8 @@
 // tileset again; its caches depend only on the requirement, so one autotiler serves a whole
 // operation (a stroke, a fill, a preview, an export). One thread at a time.
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -66,11 +66,24 @@ private:
         std::vector<int32_t> Indexes;  // into FCandidates, in candidate order
         bool Exact = false;
     };
+    // A centre and the required bits, with the bits the mode does not use as "any".
+    struct TRequirement {
+        std::array<int32_t, 9> Values{};
+        friend bool operator==(const TRequirement&, const TRequirement&) = default;
+    };
+    struct TRequirementHash {
+        size_t operator()(const TRequirement& AKey) const;
+    };
     const TBest& BestCandidates(int32_t ACenter, const TPeeringBits& ARequired);
 
     TTerrainMode FMode = TTerrainMode::CornersAndSides;
     std::vector<TAutotileCandidate> FCandidates;
-    std::unordered_map<std::string, TBest> FBest;
+    std::array<bool, 8> FUsedBits{};  // the bits the mode compares
+    // Outside corner mode, the candidates of each centre terrain (index terrain + 1), in
+    // candidate order: a wrong centre costs more than all bits together, so when any candidate
+    // has the wanted centre, the best are among these.
+    std::vector<std::vector<int32_t>> FByCenter;
+    std::unordered_map<TRequirement, TBest, TRequirementHash> FBest;
 };
 
 // The choices for a whole grid, row-major. In corner mode ATerrains holds the (AWidth + 1) x

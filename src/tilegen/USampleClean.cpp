@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "tilegen/UOklab.h"
 
@@ -11,10 +12,14 @@ namespace qm {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// Share of strong edges in one-pixel details above which no grid of pitch 2 or more is taken.
-// Enlarged pictures keep far less even through heavy noise or JPEG compression (about 0.03);
-// pixel art with one-pixel specks and lines shows about 0.1 and more.
-constexpr double kThinDetailLimit = 0.05;
+// Most distinct colours of a picture of hard pixels: art drawn with a palette, anti-aliased
+// edges included, as drawn or enlarged without blur. Noise, blur and compression give far more.
+constexpr size_t kPaletteColors = 256;
+// Share of a hard-pixel picture's edges (neighbours of different colours) that may stand off a
+// grid for the grid to be taken. An enlarged picture has all of them on its grid; art as drawn,
+// one screen pixel per art pixel, has its edges everywhere, about half of them off any grid of
+// pitch 2 or more.
+constexpr double kOffGridLimit = 0.02;
 
 bool Opaque(TAlphaColor AColor) { return AlphaOf(AColor) >= 128; }
 
@@ -198,12 +203,88 @@ bool RingMean(const std::vector<TAlphaColor>& ARing, TOklab& AMean)
     return true;
 }
 
+// Whether the picture's opaque pixels hold at most ALimit distinct colours.
+bool HasFewColors(const TRgbaImage& AImage, size_t ALimit)
+{
+    std::unordered_set<TAlphaColor> seen;
+    TAlphaColor last = 0;
+    for (const TAlphaColor c : AImage.Pixels) {
+        if (c == last || !Opaque(c)) continue;
+        last = c;
+        if (seen.insert(c).second && seen.size() > ALimit) return false;
+    }
+    return true;
+}
+
 int64_t CountNear(const std::vector<TAlphaColor>& ARing, const TOklab& AMean, double ALimit)
 {
     int64_t n = 0;
     for (TAlphaColor c : ARing)
         if (TOklab::FromColor(c).Distance(AMean) <= ALimit) ++n;
     return n;
+}
+
+// How many neighbours differ across each boundary between pixels: AColumns[i] between columns
+// i and i + 1, ARows[i] between rows i and i + 1.
+void EdgeCounts(const TRgbaImage& AImage, std::vector<double>& AColumns, std::vector<double>& ARows)
+{
+    const int32_t w = AImage.Width, h = AImage.Height;
+    AColumns.assign(static_cast<size_t>(std::max(0, w - 1)), 0);
+    ARows.assign(static_cast<size_t>(std::max(0, h - 1)), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const TAlphaColor* row = AImage.Row(y);
+        const TAlphaColor* below = y + 1 < h ? AImage.Row(y + 1) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            if (x + 1 < w && PixelDifference(row[x], row[x + 1]) > 0) ++AColumns[static_cast<size_t>(x)];
+            if (below && PixelDifference(row[x], below[x]) > 0) ++ARows[static_cast<size_t>(y)];
+        }
+    }
+}
+
+// A grid of a whole pitch K holds the boundaries b (between pixels b - 1 and b) with the same
+// remainder b mod K: the remainder that holds the most of AProfile (AProfile[i] lies at boundary
+// i + 1; the smallest remainder of equals) becomes APhase; answers the strength left off it.
+double AlignWholePitch(const std::vector<double>& AProfile, int32_t K, double& APhase)
+{
+    std::vector<double> held(static_cast<size_t>(K), 0);
+    double total = 0;
+    for (size_t i = 0; i < AProfile.size(); ++i) {
+        held[(i + 1) % static_cast<size_t>(K)] += AProfile[i];
+        total += AProfile[i];
+    }
+    const auto best = std::max_element(held.begin(), held.end());
+    APhase = static_cast<double>(best - held.begin());
+    return std::max(0.0, total - *best);
+}
+
+// A grid of a fractional pitch P with lines at APhase + k P, each line holding the boundary
+// nearest to it, as an enlargement by a fraction puts its hard edges: of the phases within a
+// quarter pixel of the fitted APhase (in steps of 0.05), the one whose lines hold the most of
+// AProfile, the nearest to APhase of equals, becomes APhase; answers the strength left off it.
+double AlignFractionalPitch(const std::vector<double>& AProfile, double P, double& APhase)
+{
+    double total = 0;
+    for (const double v : AProfile) total += v;
+    const auto offGrid = [&](double APhaseTried) {
+        double held = 0;
+        const double first = APhaseTried - std::ceil(APhaseTried / P) * P;
+        for (double line = first; line - 0.5 < static_cast<double>(AProfile.size()); line += P) {
+            const int32_t b = FloorInt(line + 0.5);
+            if (b >= 1 && b <= static_cast<int32_t>(AProfile.size())) held += AProfile[static_cast<size_t>(b - 1)];
+        }
+        return total - held;
+    };
+    const double fitted = APhase;
+    double best = offGrid(fitted);
+    for (int32_t k = 1; k <= 5; ++k)
+        for (const double phase : {fitted - 0.05 * k, fitted + 0.05 * k}) {
+            const double off = offGrid(phase);
+            if (off < best - 1e-9) {
+                best = off;
+                APhase = phase - std::floor(phase / P) * P;
+            }
+        }
+    return std::max(0.0, best);
 }
 
 } // namespace
@@ -293,11 +374,27 @@ TPixelPitch DetectPixelPitch(const TRgbaImage& AImage)
     for (const TPeak& p : peaksX) wx += p.Weight;
     for (const TPeak& p : peaksY) wy += p.Weight;
     if (wx + wy <= 0) return TPixelPitch::None();
-    const double thin = ThinLineShare(AImage);
-    if (thin > 0.15) return TPixelPitch::None();
+    if (ThinLineShare(AImage) > 0.15) return TPixelPitch::None();
+    const bool hard = HasFewColors(AImage, kPaletteColors);
+    std::vector<double> edgesX, edgesY;
+    if (hard) EdgeCounts(AImage, edgesX, edgesY);
+    double edgeTotal = 0;
+    for (const std::vector<double>* profile : {&edgesX, &edgesY})
+        for (const double v : *profile) edgeTotal += v;
     const double pmin = std::max(1.5, std::max(w, h) / 100.0);
     const double pmax = std::min(w, h) / 12.0;
     if (pmin > pmax) return TPixelPitch::None();
+
+    // Hard pixels enlarged by a whole factor: the largest block whose grid, at the best remainder
+    // along each axis, holds (nearly) every edge, so that every run of one colour is a whole
+    // number of blocks. The peaks below may look periodic at some other pitch, a fraction near
+    // the block or, for art as drawn, anything from 2 to 3.
+    if (hard && edgeTotal > 0)
+        for (int32_t k = FloorInt(pmax); k >= std::max(2, CeilInt(pmin)); --k) {
+            double fx = 0, fy = 0;
+            const double off = (AlignWholePitch(edgesX, k, fx) + AlignWholePitch(edgesY, k, fy)) / edgeTotal;
+            if (off <= kOffGridLimit) return TPixelPitch{static_cast<double>(k), fx, fy, 1 - off, true};
+        }
 
     const int32_t count = FloorInt((pmax - pmin) / 0.01) + 1;
     std::vector<double> period(static_cast<size_t>(count)), score(period.size()), phaseX(period.size()),
@@ -333,17 +430,23 @@ TPixelPitch DetectPixelPitch(const TRgbaImage& AImage)
             p = whole;
             measure(p, s, fx, fy);
         }
-        // A grid of pitch 2 or more draws every art pixel at least two screen pixels wide, so
-        // one-pixel details rule it out. Below a pitch of 3.3 neither pixel check below can
-        // measure anything, and the peaks of a profile with edges everywhere, at least two
-        // apart, look periodic there; without this the period of the peaks alone decided.
-        if (p >= 2 && thin > kThinDetailLimit) {
-            i = m;
-            continue;
+        // Below a pitch of 3.3 neither the residual nor the contrast measures anything. A picture
+        // of hard pixels whose whole pitch was not found above has a fractional one of 2 or more
+        // whose lines hold (nearly) all of its edges, or none: a finer grid cannot be told from
+        // the drawing itself, which is then read pixel by pixel.
+        double offGrid = 0;
+        if (hard) {
+            if (p < 2 || p == std::round(p)) {
+                i = m;
+                continue;
+            }
+            offGrid = AlignFractionalPitch(edgesX, p, fx) + AlignFractionalPitch(edgesY, p, fy);
+            offGrid = edgeTotal > 0 ? offGrid / edgeTotal : 0;
         }
         const double residual = BlockResidual(AImage, p, fx, fy);
         const double contrast = std::max(GridContrast(profileX, p, fx), GridContrast(profileY, p, fy));
-        if (residual < 0.35 && contrast < 0.85) return TPixelPitch{p, fx, fy, std::min(1.0, s), true};
+        if (residual < 0.35 && contrast < 0.85 && offGrid <= kOffGridLimit)
+            return TPixelPitch{p, fx, fy, std::min(1.0, s), true};
         i = m;
     }
     return TPixelPitch::None();
@@ -428,7 +531,10 @@ std::unique_ptr<TCleanSample> CleanSample(const TRgbaImage& AImage, const TSampl
         if (!pitch.Detected) {
             const int32_t longer = std::max(AImage.Width, AImage.Height);
             int32_t side = AOptions.ArtSide;
-            if (side < 1 && longer > 64) side = 32;
+            // A large picture without a grid is taken for a smooth one (a photo, or art scaled
+            // with blur) and read at 32 art pixels; one of a palette's few colours is art drawn
+            // pixel by pixel, read as it is.
+            if (side < 1 && longer > 64 && !HasFewColors(AImage, kPaletteColors)) side = 32;
             if (side > 0 && side < longer) {
                 pitch = TPixelPitch::Manual(static_cast<double>(longer) / side, 0, 0);
                 coverage = 1.0;

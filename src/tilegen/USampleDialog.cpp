@@ -178,7 +178,7 @@ TSampleDialogEnabling SampleDialogEnabling(const TSampleTilesetOptions& AOptions
 }
 
 std::string SampleInfoText(const TSampleAnalysis* AAnalysis, const TSpriteDocument* ADocument,
-                           const std::string& ALastError)
+                           const std::string& ALastError, bool APitchRead)
 {
     if (!AAnalysis) return ALastError;
     const TCleanSample& clean = *AAnalysis->Clean;
@@ -194,8 +194,13 @@ std::string SampleInfoText(const TSampleAnalysis* AAnalysis, const TSpriteDocume
         text += " " + TranslatePlural("Tileset: %d × %d tile, %d colore.", "Tileset: %d × %d tile, %d colori.",
                                       ADocument->Palette().Count(), ADocument->Sheet().Columns, ADocument->Sheet().Rows,
                                       ADocument->Palette().Count());
-    else if (!ALastError.empty())
+    else if (!ALastError.empty()) {
         text += " " + ALastError;
+        // Nothing to show from a pitch read from the picture: the user can set it.
+        if (APitchRead)
+            text += " " + TranslateFmt("Se il campione è letto male, imposta \"%s\" (1 per un campione non ingrandito).",
+                                       Translate("Passo dei pixel (0 = auto)"));
+    }
     return text;
 }
 
@@ -385,7 +390,7 @@ TSamplePreviewResult TSampleWorkbench::Preview(const TSamplePreviewRequest& AReq
     }
     if (picture.Width > 0 && picture.Height > 0)
         result.Picture = SamplePreviewPicture(picture, ARequest.CheckerA, ARequest.CheckerB);
-    result.Info = SampleInfoText(FAnalysis.get(), document.get(), FLastError);
+    result.Info = SampleInfoText(FAnalysis.get(), document.get(), FLastError, FAnalysedClean.Pitch <= 0);
     return result;
 }
 

@@ -76,9 +76,10 @@ struct TSampleDialogEnabling {
 };
 TSampleDialogEnabling SampleDialogEnabling(const TSampleTilesetOptions& AOptions, bool AOutlineAuto, bool AHasSecond);
 
-// What the dialog reports under its preview.
+// What the dialog reports under its preview. APitchRead: the pixel pitch was read from the
+// picture, so a preview left empty points to the field that sets it.
 std::string SampleInfoText(const TSampleAnalysis* AAnalysis, const TSpriteDocument* ADocument,
-                           const std::string& ALastError);
+                           const std::string& ALastError, bool APitchRead);
 
 // Zoom and pan of the preview: box sizes in logical pixels, AScale device pixels per logical
 // pixel, picture sizes in picture pixels; the zoom runs 1..16 device pixels per picture pixel.

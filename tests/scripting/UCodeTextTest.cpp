@@ -463,5 +463,114 @@ TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
     }
 }
 
+// An edit inside one line is undone by the characters it replaced: keys typed, deleted and
+// pasted into a line of 50,000 characters, each its own undo step, keep a few characters in the
+// history rather than a copy of the line each, and undo and redo give back every text.
+TEST(CodeText, EditsInsideALineKeepOnlyTheCharactersTheyReplaced)
+{
+    std::string line = "local t = {";
+    for (int i = 0; line.size() < 50000; ++i) line += "v" + std::to_string(i % 997) + " = f(x" + std::to_string(i) + "), ";
+    line.resize(50000);
+    TCodeText text;
+    text.SetText("local a = 1\n" + line + "\nreturn a\n");
+    std::vector<std::string> versions = {text.GetText()};
+    for (int i = 0; i < 40; ++i) {
+        text.SetCaret({1, 25000 + 3 * i}, false);
+        switch (i % 5) {
+        case 0: text.InsertText("k", false); break;
+        case 1: text.Backspace(); break;
+        case 2: text.DeleteForward(); break;
+        case 3:
+            text.SelectRange({1, 100 + i}, {1, 110 + i});
+            text.InsertText("pasted", false);
+            break;
+        default: text.ToggleComment(); break;
+        }
+        versions.push_back(text.GetText());
+    }
+    EXPECT_EQ(text.UndoCount(), 40u);
+    EXPECT_EQ(text.HistoryLineCount(), 0u);
+    EXPECT_LT(text.HistoryCharCount(), 200u);
+    for (size_t i = versions.size() - 1; i > 0; --i) {
+        text.Undo();
+        ASSERT_EQ(text.GetText(), versions[i - 1]) << i;
+    }
+    EXPECT_LT(text.HistoryCharCount(), 200u);
+    for (size_t i = 1; i < versions.size(); ++i) {
+        text.Redo();
+        ASSERT_EQ(text.GetText(), versions[i]) << i;
+    }
+}
+
+// Every undo and redo gives back the text its step began from, through random runs of grouped
+// typing and deleting, pastes over selections, line commands and line breaks on short and long
+// lines: the history is followed by a model that keeps whole texts.
+TEST(CodeText, UndoAndRedoGiveBackEachStepsText)
+{
+    std::string script = "local ab = 1\n";
+    for (int i = 0; script.size() < 3000; ++i) script += "x" + std::to_string(i) + " = y(" + std::to_string(i) + "), ";
+    script += "\n  -- note\n    cd = ef\nreturn ab\n";
+    TCodeText text;
+    text.SetText(script);
+    std::vector<std::string> undo, redo;
+    std::mt19937 random(17);
+    const char* pieces[] = {"a", "b ", "(", "--", "\n", "x\ny", "  ", "zz"};
+    for (int step = 0; step < 280; ++step) {
+        const std::string before = text.GetText();
+        const size_t steps = text.UndoCount();
+        const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(text.GetLineCount()));
+        const auto column = [&](int32_t ALine) {
+            return static_cast<int32_t>(random() % (text.Lines(ALine).size() + 1));
+        };
+        const uint32_t what = random() % 12;
+        if (what == 0 && !undo.empty()) {
+            text.Undo();
+            ASSERT_EQ(text.GetText(), undo.back()) << "step " << step;
+            undo.pop_back();
+            redo.push_back(before);
+            continue;
+        }
+        if (what == 1 && !redo.empty()) {
+            text.Redo();
+            ASSERT_EQ(text.GetText(), redo.back()) << "step " << step;
+            redo.pop_back();
+            undo.push_back(before);
+            continue;
+        }
+        switch (what) {
+        case 2: text.SetCaret({line, column(line)}, false); break;
+        case 3: text.Backspace(); break;
+        case 4: text.DeleteForward(); break;
+        case 5: text.NewLine(); break;
+        case 6: text.ToggleComment(); break;
+        case 7: text.Outdent(); break;
+        case 8: text.SelectRange({line, column(line)}, {line, column(line)}); break;
+        case 9: {
+            const int32_t other = std::min(text.GetLineCount() - 1, line + static_cast<int32_t>(random() % 3));
+            text.SelectRange({line, column(line)}, {other, column(other)});
+            break;
+        }
+        default: text.InsertText(pieces[random() % 8], what % 2 == 0); break;
+        }
+        // A new step keeps the text as it was; a grouped edit adds to the open one.
+        ASSERT_LE(text.UndoCount(), steps + 1);
+        if (text.UndoCount() > steps) undo.push_back(before);
+        if (!text.CanRedo()) redo.clear();
+    }
+    while (!undo.empty()) {
+        const std::string now = text.GetText();
+        text.Undo();
+        ASSERT_EQ(text.GetText(), undo.back());
+        undo.pop_back();
+        redo.push_back(now);
+    }
+    EXPECT_EQ(text.GetText(), script);
+    while (!redo.empty()) {
+        text.Redo();
+        ASSERT_EQ(text.GetText(), redo.back());
+        redo.pop_back();
+    }
+}
+
 } // namespace
 } // namespace qm

@@ -61,18 +61,35 @@ inline std::string RunPythonScript(const std::string& AScript)
     return RunForOutput(python + " '" + path.string() + "'");
 }
 
+// The picture ImageMagick's convert makes from AArguments (all but the output).
+inline TRgbaImage FromImageMagick(const std::string& AArguments)
+{
+    TSampleWorkFolder folder;
+    const auto out = folder.Path() / "out.png";
+    RunForOutput("convert " + AArguments + " 'PNG32:" + out.string() + "' 2>&1");
+    return LoadPngFile(out.string());
+}
+
 // APicture passed through ImageMagick's convert with AArguments (between input and output).
 inline TRgbaImage ThroughImageMagick(const TRgbaImage& APicture, const std::string& AArguments)
 {
     TSampleWorkFolder folder;
     const auto in = folder.Path() / "in.png";
-    const auto out = folder.Path() / "out.png";
     {
         std::ofstream file(in, std::ios::binary);
         WritePngRgba(file, APicture.Width, APicture.Height, APicture.Pixels);
     }
-    RunForOutput("convert '" + in.string() + "' " + AArguments + " 'PNG32:" + out.string() + "' 2>&1");
-    return LoadPngFile(out.string());
+    return FromImageMagick("'" + in.string() + "' " + AArguments);
+}
+
+// A 64 x 64 pond of hard pixels as ImageMagick draws it: two circles on grass, eight single-pixel
+// specks of darker grass and three of light water. Five colours.
+inline TRgbaImage HardPixelPond()
+{
+    return FromImageMagick(
+        "-size 64x64 xc:'#4a8f3a' +antialias -fill '#3c7a2e' -draw 'point 5,7 point 20,3 point 40,50 point 55,12 "
+        "point 10,44 point 33,9 point 60,60 point 2,30' -fill '#d8c48a' -draw 'circle 32,32 32,14' -fill '#2f5fa8' "
+        "-draw 'circle 32,32 32,17' -fill '#6fa0e0' -draw 'point 28,30 point 36,34 point 30,38'");
 }
 
 // A picture from rows of characters, each character looked up in AColors by its position in

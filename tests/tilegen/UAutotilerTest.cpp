@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <random>
 #include <vector>
 
 #include "tilegen/TerrainTestTilesets.h"
@@ -216,6 +219,75 @@ TEST(TAutotiler, TheSameCellGetsTheSameTileWithOrWithoutCaches)
     for (int32_t x = 0; x < 50 && !differs; ++x)
         differs = warm.Choose(0, AllBits(0), x, 0, 3).Tile != warm.Choose(0, AllBits(0), x, 0, 4).Tile;
     EXPECT_TRUE(differs);
+}
+
+// The best tiles looked for among the candidates of the wanted centre only, and kept per
+// requirement, are what scoring every candidate gives: random sets of every mode, with random
+// centres (some without tiles of their own), bits and probabilities, and random requirements
+// that repeat, choose the tiles a plain scan of the candidates chooses.
+TEST(TAutotiler, ChoosesWhatAScanOfEveryCandidateChooses)
+{
+    std::mt19937 random(23);
+    const auto terrain = [&](int32_t ACount) { return static_cast<int32_t>(random() % static_cast<uint32_t>(ACount + 1)) - 1; };
+    for (const TTerrainMode mode : {TTerrainMode::CornersAndSides, TTerrainMode::Corners, TTerrainMode::Sides}) {
+        for (int32_t round = 0; round < 6; ++round) {
+            const int32_t terrains = 2 + round % 3;
+            auto tileset = MakeTerrainTileset({mode}, terrains + 1);
+            for (int32_t i = 0; i < 60; ++i) {
+                TPeeringBits bits{};
+                for (int32_t& bit : bits) bit = terrain(terrains);
+                // The last terrain has no tile of its own centre.
+                AddTile(*tileset, i % 10, i / 10, 0, terrain(terrains - 1), bits, (random() % 4) * 0.5);
+            }
+            TAutotiler autotiler(tileset.get(), 0);
+            const std::vector<TAutotileCandidate>& candidates = autotiler.Candidates();
+            ASSERT_FALSE(candidates.empty());
+            for (int32_t k = 0; k < 400; ++k) {
+                const int32_t center = terrain(terrains);
+                TPeeringBits required{};
+                for (int32_t& bit : required) bit = random() % 5 == 0 ? kAnyTerrain : terrain(terrains);
+                if (k % 3 == 0) required = RequiredPeeringBits(mode, center, required);
+                // The plain scan: the lowest mismatch, and every candidate that has it, in order.
+                int32_t minimum = INT32_MAX;
+                std::vector<size_t> best;
+                for (size_t i = 0; i < candidates.size(); ++i) {
+                    const int32_t score = autotiler.Mismatch(candidates[i], center, required);
+                    if (score < minimum) best.clear();
+                    if (score <= minimum) {
+                        minimum = score;
+                        best.push_back(i);
+                    }
+                }
+                const int32_t x = static_cast<int32_t>(random() % 50), y = static_cast<int32_t>(random() % 50);
+                TAutotileChoice expected;
+                // Corner mode wants a tile where a corner carries terrain, the others where the
+                // centre does.
+                const bool wanted = mode == TTerrainMode::Corners
+                                        ? required[1] >= 0 || required[3] >= 0 || required[5] >= 0 || required[7] >= 0
+                                        : center >= 0;
+                if (wanted) {
+                    expected.Exact = minimum == 0;
+                    double sum = 0;
+                    for (const size_t i : best) sum += std::max(0.0, candidates[i].Probability);
+                    expected.Tile = candidates[best.back()].Tile;
+                    if (sum <= 0) expected.Tile = candidates[best.front()].Tile;
+                    double r = AutotileRandom(x, y, 9) * sum;
+                    for (const size_t i : best) {
+                        if (sum <= 0) break;
+                        r -= std::max(0.0, candidates[i].Probability);
+                        if (r < 0) {
+                            expected.Tile = candidates[i].Tile;
+                            break;
+                        }
+                    }
+                }
+                const TAutotileChoice chosen = autotiler.Choose(center, required, x, y, 9);
+                ASSERT_EQ(chosen.Tile, expected.Tile) << "round " << round << ", requirement " << k;
+                ASSERT_EQ(chosen.Exact, expected.Exact) << "round " << round << ", requirement " << k;
+                ASSERT_EQ(autotiler.HasExact(center, required), minimum == 0) << "round " << round << ", requirement " << k;
+            }
+        }
+    }
 }
 
 TEST(ChooseTileGrid, ALoneCellNeedsEmptySidesAndLeavesItsCornersFree)

@@ -344,6 +344,75 @@ TEST(SampleClean, ImageMagickEnlargedArtWithNoiseAndBorder)
     EXPECT_EQ(indexOf.size(), palette.size());
 }
 
+TEST(SampleClean, HardPixelPondIsReadAtItsOwnPixels)
+{
+    // Drawn at one screen pixel per art pixel: circles whose rows step by one or two pixels, and
+    // single-pixel specks. No grid of any pitch holds its edges.
+    const TRgbaImage pond = HardPixelPond();
+    ASSERT_EQ(pond.Width, 64) << "ImageMagick did not run";
+    const TPixelPitch pitch = DetectPixelPitch(pond);
+    EXPECT_FALSE(pitch.Detected) << "pitch " << pitch.Pitch;
+    const auto sample = CleanSample(pond, TSampleCleanOptions::Default());
+    EXPECT_EQ(sample->UsedPitch, 1);
+    EXPECT_EQ(sample->Colors.size(), 5u);
+    EXPECT_EQ(sample->Image.Pixels, pond.Pixels);
+}
+
+// Pictures of shapes drawn by ImageMagick at one pixel per art pixel, with hard or anti-aliased
+// edges and with or without single-pixel specks, enlarged 1 to 4 times, bare or in a uniform
+// frame: the pitch read is the enlargement, and no pitch at all for the art as drawn.
+TEST(SampleClean, PitchReadIsTheEnlargementOfDrawnShapes)
+{
+    struct TArt {
+        const char* Name;
+        std::string Draw;
+    };
+    const std::string specks = " -fill '#3c7a2e' -draw 'point 5,7 point 20,3 point 40,50 point 55,12 point 10,44 point 2,30'";
+    const std::string circles = " -fill '#d8c48a' -draw 'circle 30,33 30,12' -fill '#2f5fa8' -draw 'circle 30,33 30,16'";
+    const std::string boxes = " -fill '#8a6a3a' -draw 'rectangle 7,9 29,40' -fill '#c8b060' -draw 'rectangle 33,5 58,22'"
+                              " -fill '#2f5fa8' -draw 'rectangle 36,31 54,56'";
+    const std::string ground = "-size 64x64 xc:'#4a8f3a' ";
+    const TArt arts[] = {
+        {"hard circles", ground + "+antialias" + circles},
+        {"hard circles, specks", ground + "+antialias" + specks + circles},
+        {"hard boxes", ground + "+antialias" + boxes},
+        {"hard boxes, specks", ground + "+antialias" + specks + boxes},
+        {"smooth circles", ground + circles},
+        {"smooth circles, specks", ground + "-antialias" + specks + circles},
+        {"smooth ellipses", ground + "-fill '#8a6a3a' -draw 'ellipse 22,24 14,9 0,360' -fill '#2f5fa8' -draw 'ellipse 44,44 12,15 0,360'"},
+    };
+    for (const TArt& art : arts) {
+        const TRgbaImage drawn = FromImageMagick(art.Draw);
+        ASSERT_EQ(drawn.Width, 64) << "ImageMagick did not run";
+        const bool hard = std::string(art.Name).starts_with("hard");
+        for (const bool framed : {false, true}) {
+            // A frame of one art pixel, which the clean-up trims.
+            TRgbaImage art1 = drawn;
+            if (framed) {
+                art1 = TRgbaImage(66, 66);
+                for (TAlphaColor& c : art1.Pixels) c = 0xFFE0D0C0;
+                for (int32_t y = 0; y < 64; ++y) std::copy_n(drawn.Row(y), 64, art1.Row(y + 1) + 1);
+            }
+            for (int32_t scale = 1; scale <= 4; ++scale) {
+                SCOPED_TRACE(std::string(art.Name) + (framed ? ", framed" : "") + ", x" + std::to_string(scale));
+                const TRgbaImage picture = Enlarged(art1, scale);
+                const TPixelPitch pitch = DetectPixelPitch(picture);
+                if (scale == 1) {
+                    EXPECT_FALSE(pitch.Detected) << "pitch " << pitch.Pitch;
+                } else {
+                    EXPECT_TRUE(pitch.Detected);
+                    EXPECT_EQ(pitch.Pitch, scale);
+                }
+                const auto sample = CleanSample(picture, TSampleCleanOptions::Default());
+                EXPECT_EQ(sample->UsedPitch, scale);
+                EXPECT_EQ(sample->Width(), 64);
+                EXPECT_EQ(sample->Height(), 64);
+                if (hard && sample->Width() == 64) EXPECT_EQ(sample->Image.Pixels, drawn.Pixels);
+            }
+        }
+    }
+}
+
 TEST(SampleClean, FrameTrimming)
 {
     const TRgbaImage inside = RandomArt(12, 10, {0xFF336699, 0xFF99CC33, 0xFFCC3366, 0xFF111111}, 4);

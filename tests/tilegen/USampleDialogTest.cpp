@@ -353,5 +353,51 @@ TEST(SampleDialog, FirstPreviewSuggestsOptions)
     EXPECT_EQ(result.Options.TileSize, expected.TileSize);
 }
 
+// The pond of hard pixels as the dialog first previews it, everything automatic: read at its own
+// pixels, it gives a tileset to show.
+TEST(SampleDialog, HardPixelPondPreviewsWithTheAutomaticPitch)
+{
+    SetLanguage("it");
+    const TRgbaImage pond = test::HardPixelPond();
+    ASSERT_EQ(pond.Width, 64) << "ImageMagick did not run";
+    TSampleWorkbench bench(pond);
+    TSamplePreviewRequest request;
+    request.Suggest = true;
+    const TSamplePreviewResult result = bench.Preview(request, NoMap(), {});
+    EXPECT_GT(result.Picture.Width, 0) << result.Info;
+    EXPECT_NE(result.Info.find("Campione: 64 × 64 px (nessuna griglia di pixel)"), std::string::npos) << result.Info;
+}
+
+// A reading that leaves nothing to show says which field sets the pitch, by its caption in the
+// user's language; with the pitch set by hand, the text is the error alone.
+TEST(SampleDialog, EmptyPreviewNamesThePixelPitchField)
+{
+    const TRgbaImage pond = test::HardPixelPond();
+    ASSERT_EQ(pond.Width, 64) << "ImageMagick did not run";
+    for (const char* language : {"it", "en"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        // Read right, but its shore has no straight stretch long enough for tiles of 48.
+        TSampleWorkbench bench(pond);
+        TSamplePreviewRequest request;
+        request.Options.Kind = TSampleKind::Island;
+        request.Options.Edges = TSampleEdgeMode::FromSample;
+        request.Options.TileSize = 48;
+        const TSamplePreviewResult result = bench.Preview(request, NoMap(), {});
+        EXPECT_EQ(result.Picture.Width, 0) << result.Info;
+        const std::string field = "\"" + Translate("Passo dei pixel (0 = auto)") + "\"";
+        const std::string error = Translate(
+            "Un lato del terreno è troppo corto o troppo irregolare: serve un tratto dritto lungo almeno metà tile più qualche pixel.");
+        EXPECT_NE(result.Info.find(error + " "), std::string::npos) << result.Info;
+        EXPECT_NE(result.Info.find(field), std::string::npos) << result.Info;
+        request.Options.Clean.Pitch = 1;
+        const TSamplePreviewResult set = bench.Preview(request, NoMap(), {});
+        EXPECT_EQ(set.Picture.Width, 0) << set.Info;
+        EXPECT_TRUE(set.Info.ends_with(error)) << set.Info;
+    }
+    EXPECT_NE(Translate("Passo dei pixel (0 = auto)"), "Passo dei pixel (0 = auto)");
+    SetLanguage("it");
+}
+
 } // namespace
 } // namespace qm
