@@ -340,22 +340,32 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         report.CollidingFiles = UniquePaths(report.CollidingFiles);
         colliding.insert(sharing.begin(), sharing.end());
     }
-    std::vector<int32_t> replacing;
+    // Existing files the targets did not write: a target that would replace one the user has
+    // said no to already is kept without asking again; the files of the others are asked about
+    // once, all together.
+    std::unordered_set<int32_t> kept, asking;
+    std::vector<std::pair<int32_t, std::vector<std::string>>> replacing;
+    std::vector<std::string> asked;
     for (const int32_t index : candidates) {
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
         if (colliding.contains(index) || refused(target)) continue;
-        const std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target, "", rules);
+        std::vector<std::string> foreign = ExportTargetForeignFiles(ADocument, target, "", rules);
         if (foreign.empty()) continue;
-        replacing.push_back(index);
+        if (std::none_of(foreign.begin(), foreign.end(), [&](const std::string& AFile) { return ATrust.KeepsExisting(AFile); })) {
+            asking.insert(index);
+            asked.insert(asked.end(), foreign.begin(), foreign.end());
+        }
+        replacing.emplace_back(index, std::move(foreign));
+    }
+    asked = UniquePaths(asked);
+    const bool agreed = !asked.empty() && AReplace && AReplace(asked);
+    if (agreed) rules.Agreed.insert(rules.Agreed.end(), asked.begin(), asked.end());
+    for (const auto& [index, foreign] : replacing) {
+        if (agreed && asking.contains(index)) continue;
+        kept.insert(index);
         report.KeptFiles.insert(report.KeptFiles.end(), foreign.begin(), foreign.end());
     }
     report.KeptFiles = UniquePaths(report.KeptFiles);
-    if (!replacing.empty() && AReplace && AReplace(report.KeptFiles)) {
-        replacing.clear();
-        rules.Agreed.insert(rules.Agreed.end(), report.KeptFiles.begin(), report.KeptFiles.end());
-        report.KeptFiles.clear();
-    }
-    const std::unordered_set<int32_t> kept(replacing.begin(), replacing.end());
     for (const int32_t index : candidates) {
         if (colliding.contains(index)) {
             report.Colliding.push_back(index);

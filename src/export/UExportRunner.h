@@ -93,10 +93,11 @@ using TWriteSharedFilesProc = std::function<bool(const std::vector<TOutputClash>
 // (ExportTargetClashes: a one-off's that the folder's record lists, a held target's) run only
 // when AWriteShared, asked once with all those files, says yes, and are left out among the
 // colliding ones otherwise (always without AWriteShared); targets that would replace existing
-// files they did not write (ExportTargetForeignFiles under ARules) run only when AReplace, asked
-// once with all those files, says yes, and never without AReplace (nobody to ask); the rest run
-// in list order through ARun (RunExportTarget with the target's own folder and scale when
-// empty) under ARules, with the files agreed to.
+// files they did not write (ExportTargetForeignFiles under ARules) are kept when one of those
+// files is one the user said no to already (ATrust's KeepExisting), and otherwise run only when
+// AReplace, asked once with all their files, says yes, and never without AReplace (nobody to
+// ask); the rest run in list order through ARun (RunExportTarget with the target's own folder
+// and scale when empty) under ARules, with the files agreed to.
 TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust,
                                     const TTargetRunProc& ARun = {}, const TReplaceFilesProc& AReplace = {},
                                     const TExportWriteRules& ARules = {}, const TWriteSharedFilesProc& AWriteShared = {});

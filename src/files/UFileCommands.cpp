@@ -166,6 +166,21 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
     return UniquePaths(paths);
 }
 
+void TExportTargetTrust::KeepExisting(const std::vector<std::string>& AFiles)
+{
+    for (const std::string& file : AFiles) FKeptFiles.insert(ResolvedDestination(file));
+}
+
+void TExportTargetTrust::AgreeReplacing(const std::vector<std::string>& AFiles)
+{
+    for (const std::string& file : AFiles) FKeptFiles.erase(ResolvedDestination(file));
+}
+
+bool TExportTargetTrust::KeepsExisting(const std::string& AFile) const
+{
+    return FKeptFiles.contains(ResolvedDestination(AFile));
+}
+
 std::string HeldTargetsText(int32_t AHeld)
 {
     if (AHeld <= 0) return {};

@@ -37,7 +37,8 @@ std::string ExportSummaryText(int32_t ASucceeded, int32_t AFailed);
 // until the user has seen and accepted their destinations once; the user's answer, a yes or a
 // no, lasts as long as the document stays open, for the targets it was asked about: a target
 // marked later is asked about in its turn. Targets are known by their identity key (kind and
-// output path).
+// output path). The user's no to replacing existing files that the targets did not write lasts
+// as long too, for the files it was asked about (KeepExisting).
 class TExportTargetTrust {
 public:
     // Remembers the targets at these indices of the document's list (as the load report gives them).
@@ -71,6 +72,15 @@ public:
     // told to run, disabled targets included).
     bool IsHeldTarget(const TExportTarget& ATarget) const;
 
+    // The user's no to replacing these existing files, which the document's targets did not
+    // write: a run of the targets keeps each target that would replace one of them without
+    // asking again, and asks about a file not answered yet in its turn. A later yes to a file
+    // (AgreeReplacing, a run the user started on its own) lifts the no for it. Files compare
+    // where the writes land (ResolvedDestination).
+    void KeepExisting(const std::vector<std::string>& AFiles);
+    void AgreeReplacing(const std::vector<std::string>& AFiles);
+    bool KeepsExisting(const std::string& AFile) const;
+
 private:
     bool Marked(const std::string& AKey) const { return FMarked.contains(AKey) || FOutside.contains(AKey); }
 
@@ -78,6 +88,7 @@ private:
     std::set<std::string> FOutside;
     std::set<std::string> FAccepted;
     std::set<std::string> FRefused;
+    std::set<std::string> FKeptFiles;
     bool FConfirmed = false;
 };
 

@@ -507,6 +507,62 @@ TEST_F(ExportRunner, FinalPathsThatAreFoldersOrLinksAreRefusedBeforeAnyMove)
     EXPECT_EQ(ReadText(FOut / "hero.png"), "old");
 }
 
+// The user's no to replacing files holds in the trust: a target that would replace one of them
+// is kept without a question (spelled through a link or "..", the same file); the others' files
+// are asked about, those alone, and a yes runs only them; with every target kept by an earlier
+// no nothing is asked. No trust kept, all are asked about again.
+TEST_F(ExportRunner, ANoToReplacingFilesKeepsTheirTargetsWithoutAskingAndAsksAboutTheOthers)
+{
+    TExportTargets targets;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        WriteBytes(FOut / name, ToBytes(std::string("the user's ") + name));
+        targets.Add(Target(TExportKind::Png, name));
+    }
+    FDocument->SetExportTargets(targets);
+    fs::create_directory_symlink(FOut, FFolder / "link");
+    const std::string a = Out("a.png"), b = Out("b.png"), c = Out("c.png");
+    struct TCase {
+        std::vector<std::string> KeptBefore;
+        bool Answer;
+        std::vector<std::string> Asked;
+        std::vector<int32_t> Kept;
+        std::vector<std::string> KeptFiles;
+    };
+    const std::vector<TCase> cases{
+        {{}, false, {a, b, c}, {0, 1, 2}, {a, b, c}},
+        {{(FFolder / "link" / "a.png").string(), (FOut / "sub" / ".." / "b.png").string()}, false, {c}, {0, 1, 2}, {a, b, c}},
+        {{a, b}, true, {c}, {0, 1}, {a, b}},
+        {{a, b, c}, true, {}, {0, 1, 2}, {a, b, c}},
+    };
+    for (const TCase& entry : cases) {
+        SCOPED_TRACE(PathList(entry.KeptBefore));
+        TExportTargetTrust trust;
+        trust.KeepExisting(entry.KeptBefore);
+        std::vector<std::string> asked;
+        bool wasAsked = false;
+        const TTargetRunReport report = RunDocumentTargets(*FDocument, trust, {}, [&](const std::vector<std::string>& AFiles) {
+            wasAsked = true;
+            asked = AFiles;
+            return entry.Answer;
+        });
+        EXPECT_EQ(wasAsked, !entry.Asked.empty());
+        EXPECT_EQ(asked, entry.Asked);
+        EXPECT_EQ(report.Kept, entry.Kept);
+        EXPECT_EQ(report.KeptFiles, entry.KeptFiles);
+        EXPECT_EQ(report.Succeeded, 3 - static_cast<int32_t>(entry.Kept.size()));
+        for (const char* name : {"a.png", "b.png"}) EXPECT_EQ(ReadText(FOut / name), std::string("the user's ") + name);
+        EXPECT_EQ(ReadText(FOut / "c.png") == "the user's c.png", entry.Kept.size() == 3) << c;
+        WriteBytes(FOut / "c.png", ToBytes("the user's c.png"));
+        FDocument->SetExportWrites({});
+    }
+    // A later yes to a file lifts the no for it: it is asked about again.
+    TExportTargetTrust trust;
+    trust.KeepExisting({a, b});
+    trust.AgreeReplacing({(FFolder / "link" / "b.png").string()});
+    EXPECT_TRUE(trust.KeepsExisting(a));
+    EXPECT_FALSE(trust.KeepsExisting(b));
+}
+
 // A folder or a link that bears the name of an output is refused before anything is asked: the
 // run would refuse it after the question anyway. The user's other files stay as they are.
 TEST_F(ExportRunner, AFolderOrLinkBearingAnOutputsNameIsRefusedBeforeAnyQuestion)

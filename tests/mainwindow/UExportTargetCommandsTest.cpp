@@ -902,8 +902,8 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksAgainOnceTheUsersOwnJsonIsInItsPl
 
 // A saved target run by "Riesporta tutto" or on save replaces, beside the file it is named for,
 // only what its own last run wrote; any other file there waits for one question, and without a
-// yes the target does not run. The next session knows the target's own files too, while they
-// hold what it wrote.
+// yes the target does not run (a no holds while the document stays open). The next session knows
+// the target's own files too, while they hold what it wrote.
 TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWroteInAnySession)
 {
     const std::string path = File("p.quillmere");
@@ -926,11 +926,18 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(QuestionsWhile("Annulla", [&] { reexport->trigger(); }), 1);
     EXPECT_EQ(Listed, std::vector<std::string>{File("hero.json")});
     EXPECT_EQ(Status(), kept);
-    EXPECT_EQ(QuestionsWhile("Annulla", [&] { save->trigger(); }), 1);
+    // The no holds while the document stays open: the save asks nothing and keeps the file.
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { save->trigger(); }), 0);
     EXPECT_EQ(Status(), "Salvato; " + kept);
     EXPECT_EQ(ReadBytes(File("hero.json")), "{}");
     EXPECT_FALSE(fs::exists(File("hero.png")));
 
+    // Opened again, it asks again, and the user's yes replaces the file.
+    Form.reset();
+    StartForm(true);
+    Form->OpenFile(path);
+    reexport = FindMenuAction(*Form, "File/Riesporta tutto");
+    save = FindMenuAction(*Form, "File/Salva");
     EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { save->trigger(); }), 1);
     EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
     EXPECT_EQ(ReaderVerdict(File("hero.json")), "");
@@ -958,7 +965,8 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
 }
 
 // A target named for the project file itself never writes over it, whatever the answer, and
-// says so; a user's file that a target is named for is asked about like a companion.
+// says so; a user's file that a target is named for is asked about like a companion, and the no
+// to it holds like one.
 TEST_F(ExportTargetCommands, NoTargetWritesOverTheProjectFileAndANamedFileIsAskedAbout)
 {
     const std::string path = File("p.quillmere");
@@ -974,6 +982,14 @@ TEST_F(ExportTargetCommands, NoTargetWritesOverTheProjectFileAndANamedFileIsAske
     EXPECT_EQ(ReadBytes(path), saved);
     EXPECT_EQ(ReadBytes(File("notes.png")), "the user's notes");
 
+    // The no holds while the document stays open; opened again, it asks again.
+    EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { FindMenuAction(*Form, "File/Salva")->trigger(); }), 0);
+    EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli) · 1 export non eseguito per non sostituire "
+                        "file che non ha scritto");
+    EXPECT_EQ(ReadBytes(File("notes.png")), "the user's notes");
+    Form.reset();
+    StartForm(true);
+    Form->OpenFile(path);
     EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { FindMenuAction(*Form, "File/Salva")->trigger(); }), 1);
     EXPECT_EQ(Status(), "Salvato; 1 export non riuscito (clic per i dettagli)");
     EXPECT_EQ(LoadProjectFile(path)->ExportTargets().Count(), 2);

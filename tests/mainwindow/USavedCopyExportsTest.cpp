@@ -1,8 +1,9 @@
 // A project saved as into another folder keeps its targets' full paths, which now write the
 // original project's files outside the copy's folder: they are held at once by the outside-folder
 // question, which lists every file they write, keeps them on Enter as on Escape, and whose no holds
-// while the document stays open. A question that would replace files keeps them on Enter; the
-// user's explicit yes still writes them.
+// while the document stays open. A question that would replace files keeps them on Enter, its no
+// holds for those files while the document stays open too, and the user's explicit yes still
+// writes them.
 
 #include "MainWindowTestUtils.h"
 #include "export/ExportTestSupport.h"
@@ -12,6 +13,7 @@
 #include "export/UExportFiles.h"
 #include "export/UExportRecord.h"
 #include "files/UProjectFile.h"
+#include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFilesPart.h"
 #include "support/WindowParts.h"
 #include "shell/ui/UFormImportReport.h"
@@ -34,6 +36,9 @@ constexpr const char* kOutsidePrompt =
     "Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export? La risposta vale "
     "finché il documento resta aperto.";
 constexpr const char* kReplaceTitle = "Sostituire i file esistenti?";
+constexpr const char* kReplacePrompt =
+    "Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli? La "
+    "risposta vale finché il documento resta aperto.";
 
 // What a question showed: its title, its longest label and its lines.
 struct TQuestion {
@@ -57,16 +62,18 @@ protected:
     std::string Game(const std::string& AName) const { return File("game/" + AName); }
 
     // game/level.quillmere, an animation whose targets write inside game/ (a PNG, a sheet with its
-    // JSON, a GIF), opened in the window and saved once there: the original's files.
-    void OpenOriginal()
+    // JSON, a GIF unless AWithGif is false), opened in the window and saved once there: the
+    // original's files.
+    void OpenOriginal(bool AWithGif = true)
     {
         fs::create_directories(Game("out"));
         fs::create_directories(Game("anim"));
         auto document = MakeDocument(TDocumentKind::Animation, 8, 8, 2);
         document->Cel(0, 0).SetPixel(1, 1, 1);
         TExportTargets targets;
-        for (const auto& [kind, name] : {std::pair{TExportKind::Png, "out/x.png"}, std::pair{TExportKind::Sheet, "out/sheet.png"},
-                                         std::pair{TExportKind::Gif, "anim/x.gif"}}) {
+        std::vector<std::pair<TExportKind, std::string>> kinds{{TExportKind::Png, "out/x.png"}, {TExportKind::Sheet, "out/sheet.png"}};
+        if (AWithGif) kinds.emplace_back(TExportKind::Gif, "anim/x.gif");
+        for (const auto& [kind, name] : kinds) {
             TExportTarget target = TExportTarget::Default(kind);
             target.Path = Game(name);
             targets.Add(target);
@@ -77,13 +84,13 @@ protected:
         Form->OpenFile(Game("level.quillmere"));
         ASSERT_EQ(Form->FileName(), Game("level.quillmere"));
         ASSERT_TRUE(PartOf<TFilesPart>(*Form).Save());
-        ASSERT_EQ(Status(), "Salvato; 3 export aggiornati");
+        ASSERT_EQ(Status(), AWithGif ? "Salvato; 3 export aggiornati" : "Salvato; 2 export aggiornati");
         // The pictures and texts the targets wrote, their folders' records aside.
         for (const auto& entry : fs::recursive_directory_iterator(Folder / "game"))
             if (entry.is_regular_file() && entry.path().extension() != ".quillmere" &&
                 entry.path().filename() != kExportRecordName)
                 Original[entry.path().string()] = ReadBytes(entry.path());
-        ASSERT_GE(Original.size(), 4u);
+        ASSERT_GE(Original.size(), AWithGif ? 4u : 3u);
         // The copy's pictures differ from the original's.
         Form->Document()->Cel(0, 0).SetPixel(2, 2, 2);
         Form->Document()->Cel(0, 1).SetPixel(3, 3, 3);
@@ -135,6 +142,10 @@ protected:
         return [AText](QDialog& ADialog) { Click(ADialog, AText); };
     }
 
+    // The case of a "no" to replacing the original's files (below), saved as game/level2 or
+    // through game3/.
+    void NoToReplacingHolds(bool AThroughGame3);
+
     std::map<std::string, std::string> Original;
 };
 
@@ -182,9 +193,9 @@ TEST_F(SavedCopyExports, EscapeKeepsThemAsEnterDoesAndTheNoHoldsThroughAnotherSa
 }
 
 // The reverse side: the user's explicit "Esporta" lets the targets run, and they then ask before
-// they replace the original's files, which they did not write: Enter keeps those files too; the
-// next save asks only that question again (the yes holds), and the user's "Sostituisci" writes the
-// copy's pictures there.
+// they replace the original's files, which they did not write: Enter keeps those files too, and
+// that answer holds at the next save as the outside one does. Reopened, the document asks both
+// questions again, and the user's "Sostituisci" writes the copy's pictures there.
 TEST_F(SavedCopyExports, TheUsersYesRunsTheTargetsWhichStillAskBeforeReplacingTheOriginalsFiles)
 {
     OpenOriginal();
@@ -193,17 +204,101 @@ TEST_F(SavedCopyExports, TheUsersYesRunsTheTargetsWhichStillAskBeforeReplacingTh
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].Title, kOutsideTitle);
     EXPECT_EQ(asked[1].Title, kReplaceTitle);
-    EXPECT_EQ(asked[1].Prompt,
-              "Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli?");
+    EXPECT_EQ(asked[1].Prompt, kReplacePrompt);
     EXPECT_EQ(Changed(), 0);
     EXPECT_NE(Status().find("3 export non eseguiti per non sostituire file che non hanno scritto"), std::string::npos) << Status();
 
     asked.clear();
+    Save(asked, {});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Changed(), 0);
+
+    ASSERT_TRUE(Form->CloseSession(Form->ActiveSession()));
+    Form->OpenFile(File("game4/level.quillmere"));
+    asked.clear();
+    Save(asked, {ClickOn("Esporta"), ClickOn("Sostituisci")});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].Title, kOutsideTitle);
+    EXPECT_EQ(asked[1].Title, kReplaceTitle);
+    EXPECT_EQ(Status(), "Salvato; 3 export aggiornati");
+    EXPECT_EQ(Changed(), static_cast<int>(Original.size()));
+}
+
+// The case as it was met: game/level.quillmere with a PNG and a sheet target in game/out/, saved
+// as game/level2.quillmere (or into game3/, whose outside-folder question keeps them, then back
+// into game/ as level3.quillmere): the copy's save asks before it replaces the original's
+// files, and "Annulla" keeps them. The next two saves ask nothing and keep them: the no holds,
+// as the question says. A target added later that would replace a user's file is asked about,
+// that file alone; its "Sostituisci" writes it while the original's files stay kept.
+void SavedCopyExports::NoToReplacingHolds(bool AThroughGame3)
+{
+    OpenOriginal(false);
+    std::vector<TQuestion> asked;
+    std::string copy = Game("level2.quillmere");
+    if (AThroughGame3) {
+        SaveAs(File("game3/level.quillmere"), asked, {Key(Qt::Key_Return)});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Title, kOutsideTitle);
+        asked.clear();
+        copy = Game("level3.quillmere");
+    }
+    SaveAs(copy, asked, {ClickOn("Annulla")});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, kReplaceTitle);
+    EXPECT_EQ(asked[0].Prompt, kReplacePrompt);
+    EXPECT_EQ(asked[0].Lines, OriginalFiles());
+    const std::string kept = "2 export non eseguiti per non sostituire file che non hanno scritto";
+    EXPECT_EQ(Status(), "Salvato; " + kept);
+    EXPECT_EQ(Changed(), 0);
+    for (int save = 0; save < 2; ++save) {
+        asked.clear();
+        Save(asked, {});
+        EXPECT_TRUE(asked.empty()) << save;
+        EXPECT_EQ(Status(), "Salvato; " + kept);
+        EXPECT_EQ(Changed(), 0);
+    }
+
+    const std::string mine = Game("out/mine.png");
+    WriteBytes(mine, "the user's own file");
+    TExportTarget added = TExportTarget::Default(TExportKind::Png);
+    added.Path = mine;
+    PartOf<TExportTargetsPart>(*Form).RememberExportTarget(added);
+    asked.clear();
     Save(asked, {ClickOn("Sostituisci")});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Title, kReplaceTitle);
-    EXPECT_EQ(Status(), "Salvato; 3 export aggiornati");
-    EXPECT_EQ(Changed(), static_cast<int>(Original.size()));
+    EXPECT_EQ(asked[0].Lines, std::set<std::string>{fs::weakly_canonical(mine).string()});
+    EXPECT_NE(ReadBytes(mine), "the user's own file");
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato · " + kept);
+    EXPECT_EQ(Changed(), 0);
+    asked.clear();
+    Save(asked, {});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Changed(), 0);
+}
+
+TEST_F(SavedCopyExports, ANoToReplacingTheOriginalsFilesHoldsWhileTheCopyStaysOpen) { NoToReplacingHolds(false); }
+
+TEST_F(SavedCopyExports, ANoToReplacingHoldsAfterASaveAsIntoAnotherFolderAndBack) { NoToReplacingHolds(true); }
+
+// The no belongs to the document it was given in: another document saved as a copy of the same
+// project, open beside it, is asked about the same files, and its "Sostituisci" writes them.
+TEST_F(SavedCopyExports, ANoToReplacingHoldsForItsDocumentOnly)
+{
+    OpenOriginal(false);
+    std::vector<TQuestion> asked;
+    SaveAs(Game("level2.quillmere"), asked, {ClickOn("Annulla")});
+    ASSERT_EQ(asked.size(), 1u);
+    TDocumentSession* held = Form->ActiveSession();
+
+    Form->OpenFile(Game("level.quillmere"));
+    ASSERT_NE(Form->ActiveSession(), held);
+    asked.clear();
+    SaveAs(Game("level4.quillmere"), asked, {ClickOn("Sostituisci")});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Title, kReplaceTitle);
+    EXPECT_EQ(asked[0].Lines, OriginalFiles());
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
 }
 
 // A one-off over a file of the user's own, which no export wrote: "Sostituire i file esistenti?"

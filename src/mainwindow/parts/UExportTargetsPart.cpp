@@ -213,10 +213,17 @@ std::function<bool(const std::vector<TOutputClash>& AClashes)> TExportTargetsPar
     return [this](const std::vector<TOutputClash>& AClashes) { return AskWritingShared(AClashes); };
 }
 
-std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::ReplaceQuestion()
+std::function<bool(const std::vector<std::string>& AFiles)> TExportTargetsPart::ReplaceQuestion(const TDocumentSession* ASession)
 {
-    return [this](const std::vector<std::string>& AFiles) {
-        return AskReplacing(AFiles, Translate("Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli?"));
+    if (!ASession)
+        return [this](const std::vector<std::string>& AFiles) {
+            return AskReplacing(AFiles, Translate("Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli?"));
+        };
+    return [this, key = ASession->Key()](const std::vector<std::string>& AFiles) {
+        if (AskReplacing(AFiles, Translate("Gli export di questo documento scrivono anche questi file, che esistono già e non li hanno scritti loro. Sostituirli? La risposta vale finché il documento resta aperto.")))
+            return true;
+        FExportTrust[key].KeepExisting(AFiles);
+        return false;
     };
 }
 
@@ -264,6 +271,8 @@ bool TExportTargetsPart::ConfirmRun(const TDocumentHold& AHold, const TExportTar
     if (foreign.empty()) return true;
     if (AskReplacing(foreign, Translate("Questo export scrive questi file, che esistono già e non li ha scritti questo export. Sostituirli?"))) {
         ARules.Agreed.insert(ARules.Agreed.end(), foreign.begin(), foreign.end());
+        // The user's latest word on these files: a no the document's runs held for them is lifted.
+        TrustOf(Held(AHold)).AgreeReplacing(foreign);
         return true;
     }
     FHost.SetStatusMessage(Translate("Export annullato: i file esistenti restano come sono"));
@@ -313,7 +322,7 @@ TTargetRunReport TExportTargetsPart::ReexportAll(TDocumentSession& ASession)
         [this, &ASession](const TExportTarget& ATarget, const TExportWriteRules& ARules) {
             return RunAndRecordTarget(ASession, ATarget, ARules);
         },
-        ReplaceQuestion(), WriteRules(), WriteSharedQuestion());
+        ReplaceQuestion(&ASession), WriteRules(), WriteSharedQuestion());
     FExportFailed = report.Failed > 0 || !report.Colliding.empty();
     return report;
 }
@@ -409,7 +418,7 @@ void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
     trust.MarkOutside(*document, loaded.OutsideExportTargets);
     ConfirmHeldExports(*document, trust,
                        Translate("Questo progetto esporta anche fuori dalla sua cartella, in questi file. Eseguire questi export?"));
-    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion(), WriteRules(), WriteSharedQuestion());
+    const TTargetRunReport report = RunDocumentTargets(*document, trust, {}, ReplaceQuestion(nullptr), WriteRules(), WriteSharedQuestion());
     const std::string name = fs::path(AFileName).filename().string();
     std::string text = report.Succeeded + report.Failed > 0
                            ? TranslateFmt("%s: %s", name, ExportCountsText(report.Succeeded, report.Failed))

@@ -75,8 +75,11 @@ private:
     bool ConfirmRun(const TDocumentHold& AHold, const TExportTarget& ATarget, TExportWriteRules& ARules);
     // The one question before existing files that a run did not write are replaced.
     bool AskReplacing(const std::vector<std::string>& AFiles, const std::string& APrompt);
-    // The question of a run of a document's targets (the save, "Riesporta tutto", the project panel).
-    std::function<bool(const std::vector<std::string>& AFiles)> ReplaceQuestion();
+    // The question of a run of a document's targets (the save, "Riesporta tutto", the project
+    // panel). For an open document's session the user's no holds for the files asked about while
+    // the document stays open (its trust keeps them, and the question says so); without one (a
+    // file no tab shows) it is asked for that run only.
+    std::function<bool(const std::vector<std::string>& AFiles)> ReplaceQuestion(const TDocumentSession* ASession);
     // The one question before files that other outputs of the document write otherwise are
     // written: it names each file and every output that uses it, says which of those are targets
     // that write them back on their next run, and its default answer keeps them.
