@@ -101,6 +101,20 @@ bool SelectorStarts(const std::string& ASelector, std::string_view APrefix)
     return ASelector.size() >= APrefix.size() && SameTextAscii(std::string_view(ASelector).substr(0, APrefix.size()), APrefix);
 }
 
+// A selector naming a state (":selected", ":hover"), not only a sub-control ("::item").
+bool NamesState(const std::string& ASelector)
+{
+    for (size_t i = 0; i < ASelector.size(); ++i) {
+        if (ASelector[i] != ':') continue;
+        if (i + 1 < ASelector.size() && ASelector[i + 1] == ':') {
+            ++i;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string StyleColorText(TAlphaColor AColor)
@@ -154,7 +168,10 @@ std::string RecolorStyleSheet(const std::string& ASheet, const TThemeTokens& ATo
         const bool fill = role == TColorRole::Fill;
         return ReplaceColors(AValue, [&](TAlphaColor AColor) -> TAlphaColor {
             // The window background, the menu bar and the scroll-bar thumbs have tokens of their own.
-            if (fill && (SelectorStarts(ASelector, "QMainWindow") || SelectorStarts(ASelector, "QMenuBar") ||
+            // The menu bar is flat, but for the title the pointer or the keys are on: that one
+            // keeps its highlight.
+            if (fill && (SelectorStarts(ASelector, "QMainWindow") ||
+                         (SelectorStarts(ASelector, "QMenuBar") && !NamesState(ASelector)) ||
                          SelectorStarts(ASelector, "QStatusBar")))
                 return WithAlpha(c.BgApp, AColor);
             if (fill && SelectorStarts(ASelector, "QScrollBar::handle"))

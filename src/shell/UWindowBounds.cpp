@@ -20,7 +20,12 @@ TRect FitBoundsToMonitors(const TRect& ABounds, const std::vector<TRect>& AWorkA
         }
     }
     if (!winner) return TRect{};
-    const TRect& w = *winner;
+    return FitBoundsIntoArea(ABounds, *winner);
+}
+
+TRect FitBoundsIntoArea(const TRect& ABounds, const TRect& AArea)
+{
+    const TRect& w = AArea;
     TRect r = ABounds;
     if (r.Width() > w.Width()) r.Right = r.Left + w.Width();
     if (r.Height() > w.Height()) r.Bottom = r.Top + w.Height();
@@ -32,6 +37,35 @@ TRect FitBoundsToMonitors(const TRect& ABounds, const std::vector<TRect>& AWorkA
     if (r.Bottom > w.Bottom) shift(0, w.Bottom - r.Bottom);
     if (r.Top < w.Top) shift(0, w.Top - r.Top);
     return r;
+}
+
+namespace {
+
+TRect Grown(const TRect& AClient, const TFrameMargins& AFrame)
+{
+    return {AClient.Left - AFrame.Left, AClient.Top - AFrame.Top, AClient.Right + AFrame.Right, AClient.Bottom + AFrame.Bottom};
+}
+
+TRect Shrunk(const TRect& AFrameBounds, const TFrameMargins& AFrame)
+{
+    if (AFrameBounds.IsEmpty()) return TRect{};
+    const TRect client{AFrameBounds.Left + AFrame.Left, AFrameBounds.Top + AFrame.Top, AFrameBounds.Right - AFrame.Right,
+                       AFrameBounds.Bottom - AFrame.Bottom};
+    return client.IsEmpty() ? TRect{} : client;
+}
+
+} // namespace
+
+TRect FitFramedBoundsToMonitors(const TRect& AClient, const TFrameMargins& AFrame, const std::vector<TRect>& AWorkAreas)
+{
+    if (AClient.IsEmpty()) return TRect{};
+    return Shrunk(FitBoundsToMonitors(Grown(AClient, AFrame), AWorkAreas), AFrame);
+}
+
+TRect FitFramedBoundsIntoArea(const TRect& AClient, const TFrameMargins& AFrame, const TRect& AArea)
+{
+    if (AClient.IsEmpty()) return TRect{};
+    return Shrunk(FitBoundsIntoArea(Grown(AClient, AFrame), AArea), AFrame);
 }
 
 } // namespace qm

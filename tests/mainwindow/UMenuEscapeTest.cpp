@@ -1,24 +1,31 @@
 // A menu or popup closed by Escape gives the focus back to the control the window remembers: no
 // command run while it is open may leave the window remembering a control that is gone. Keys go
 // through the window system, as a keyboard gives them (the menu's own Escape, the shortcut that a
-// letter reaches while the menu is open).
+// letter reaches while the menu is open). While the menu bar keeps the keys after a menu closed,
+// the title they are on is drawn highlighted.
 
 #include "mainwindow/UFormMain.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "shell/UTheme.h"
+#include "shell/UThemeCatalog.h"
 #include "support/RealInput.h"
 #include "tools/UToolTypes.h"
+#include "views/UPixelCanvasView.h"
 #include "views/UToolOptionsBar.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +141,69 @@ TEST_F(MenuEscape, AToolSwitchedWithTheKeysOnTheBarLeavesNoGoneControlBehind)
     ASSERT_NE(QApplication::activePopupWidget(), nullptr);
     for (int i = 0; i < 3 && QApplication::activePopupWidget(); ++i) test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// The recorded case: F10 opens the first menu and one Escape closes it; the keys stay on the menu
+// bar, whose title they are on is drawn highlighted (in every theme), so that the user sees where
+// the next letter goes; a second Escape gives the keys back and "e" chooses the eraser. What the
+// highlight leaves alone: the bar is flat elsewhere, Alt with a title's letter opens that menu,
+// Escape there leaves the keys on the bar too.
+TEST_F(MenuEscape, AfterF10AndEscapeTheBarShowsTheTitleWithTheKeysAndASecondEscapeGivesThemBack)
+{
+    QMenuBar* bar = Form->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    // The colour of the bar's pixel a little inside the title's left edge, clear of its text.
+    const auto titleColour = [&](QAction* ATitle) {
+        const QRect title = bar->actionGeometry(ATitle);
+        return bar->grab().toImage().pixelColor(title.left() + 2, title.center().y()).rgb() & 0xFFFFFFu;
+    };
+    const auto backColour = [&] {
+        const QRect last = bar->actionGeometry(bar->actions().back());
+        return bar->grab().toImage().pixelColor(std::min(bar->width() - 2, last.right() + 40), bar->height() / 2).rgb() &
+               0xFFFFFFu;
+    };
+    for (const std::string& theme : ThemeIds()) {
+        SCOPED_TRACE(theme);
+        Form->ChangeTheme(Form->TokensFor(theme));
+        QApplication::processEvents();
+        const TThemeColors colours = Form->Theme()->GetTokens().Colors;
+        Form->SelectToolById("pencil");
+        Form->CanvasView()->setFocus();
+        QAction* first = bar->actions().front();
+
+        test::RealKey(Form.get(), Qt::Key_F10);
+        ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "F10 opens the first menu";
+        test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        ASSERT_EQ(bar->activeAction(), first) << "the keys stay on the bar";
+        EXPECT_EQ(titleColour(first), colours.SelectionBg & 0xFFFFFFu) << "the title with the keys is highlighted";
+        EXPECT_EQ(backColour(), colours.BgApp & 0xFFFFFFu) << "the rest of the bar is flat";
+        EXPECT_EQ(titleColour(bar->actions().at(1)), colours.BgApp & 0xFFFFFFu) << "another title is not";
+
+        test::RealKey(Form.get(), Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr) << "a second Escape gives the keys back";
+        EXPECT_EQ(titleColour(first), colours.BgApp & 0xFFFFFFu);
+        test::RealKey(Form.get(), Qt::Key_E, Qt::NoModifier, "e");
+        EXPECT_EQ(ToolId(), "eraser");
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+
+    // Alt with a title's letter opens that menu; Escape leaves the keys on its highlighted title.
+    Form->SelectToolById("pencil");
+    Form->CanvasView()->setFocus();
+    QAction* file = bar->actions().front();
+    const QString letter = file->text().remove('&').left(1).toLower();
+    test::RealKey(Form.get(), Qt::Key(QKeySequence(letter)[0].key()), Qt::AltModifier, letter);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+" << letter.toStdString() << " opens the menu";
+    EXPECT_EQ(bar->activeAction(), file);
+    test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar->activeAction(), file);
+    EXPECT_EQ(titleColour(file), Form->Theme()->GetTokens().Colors.SelectionBg & 0xFFFFFFu);
+    test::RealKey(Form.get(), Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    test::RealKey(Form.get(), Qt::Key_E, Qt::NoModifier, "e");
+    EXPECT_EQ(ToolId(), "eraser");
 }
 
 } // namespace

@@ -1,18 +1,24 @@
 // Windows on a small screen: the first window without a saved place and every dialog of the
 // screenshot list open inside the screen's available area, frame and buttons included; a
 // dialog larger than the screen scrolls its rows and keeps its buttons in view, and one that
-// fits is left as it was built.
+// fits is left as it was built. The main window reopening at a place saved on another screen,
+// and the script editor, keep their frames inside the screen too.
 
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "mainwindow/UFormMain.h"
+#include "mainwindow/parts/UEffectsPart.h"
 #include "model/USpriteDocument.h"
+#include "scripting/ui/UFormScriptEditor.h"
+#include "shell/UPreferences.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UScreenFit.h"
+#include "support/WindowParts.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -20,7 +26,9 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
+#include <QWindow>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +42,13 @@ QRect Area(const QWidget& AWindow)
     return screen->availableGeometry();
 }
 
+// The window's frame as the window system has it now (the widget keeps the first margins it was
+// told, which may come from the middle of the window manager's framing).
+QRect Frame(const QWidget& AWindow)
+{
+    return AWindow.windowHandle() ? AWindow.windowHandle()->frameGeometry() : AWindow.frameGeometry();
+}
+
 // The window's frame, and every button shown outside a scroll area, lie in the available area;
 // the buttons also lie inside the window. Empty when they do, else what lies outside.
 std::string Outside(const QWidget& AWindow)
@@ -44,8 +59,7 @@ std::string Outside(const QWidget& AWindow)
         return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
                std::to_string(R.height());
     };
-    if (!area.contains(AWindow.frameGeometry()))
-        outside += "frame " + text(AWindow.frameGeometry()) + " outside " + text(area) + "; ";
+    if (!area.contains(Frame(AWindow))) outside += "frame " + text(Frame(AWindow)) + " outside " + text(area) + "; ";
     const QRect client = AWindow.geometry();
     for (const QAbstractButton* button : AWindow.findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(&AWindow) || button->window() != &AWindow) continue;
@@ -67,6 +81,113 @@ std::string OutsideOnceShown(QWidget& AWindow)
     // A frame comes from the window manager a little after the window is mapped.
     (void)QTest::qWaitFor([&] { return Outside(AWindow).empty(); }, 3000);
     return Outside(AWindow);
+}
+
+// Waits for the window to show and, where a window manager frames windows, for its frame.
+bool ShownAndFramed(QWidget& AWindow)
+{
+    if (!QTest::qWaitForWindowExposed(&AWindow)) return false;
+    if (QGuiApplication::platformName() == "offscreen") return true;
+    TFrameMargins frame;
+    return QTest::qWaitFor([&] { return MeasuredFrameMargins(&AWindow, frame); }, 5000);
+}
+
+QRect FrameAround(const QRect& AClient, const TFrameMargins& AFrame)
+{
+    return AClient.adjusted(-AFrame.Left, -AFrame.Top, AFrame.Right, AFrame.Bottom);
+}
+
+// The main window started with a place in its settings, as the editor ended elsewhere left it.
+class WindowPlace : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove(TPreferences::DefaultFileName()); }
+    void TearDown() override { std::filesystem::remove(TPreferences::DefaultFileName()); }
+    static void SavePlace(const QRect& AClient)
+    {
+        TPreferences preferences;
+        preferences.WindowBounds = TRect::FromSize(AClient.x(), AClient.y(), AClient.width(), AClient.height());
+        preferences.SaveToFile(TPreferences::DefaultFileName());
+    }
+};
+
+// The recorded case: the window 1500 x 930 at 60, 30 of a 1600 x 1000 screen, started again on
+// this screen (1024 x 768 or 800 x 600 in the desktop runs): its frame, title bar included, lies
+// inside the available area. What the fit leaves alone: a place whose frame the screen holds (the
+// same place on the 1600 x 1000 screen, a small window anywhere) is kept to the pixel. A place
+// on a screen since unplugged opens inside this one.
+TEST_F(WindowPlace, ASavedPlaceReopensWithItsFrameInsideTheScreen)
+{
+    const QRect places[] = {QRect(60, 30, 1500, 930), QRect(100, 80, 600, 400), QRect(2500, 100, 800, 600)};
+    for (const QRect& saved : places) {
+        SCOPED_TRACE(std::to_string(saved.x()) + "," + std::to_string(saved.y()) + " " + std::to_string(saved.width()) + "x" +
+                     std::to_string(saved.height()));
+        SavePlace(saved);
+        auto form = std::make_unique<TFormMain>(nullptr);
+        form->show();
+        ASSERT_TRUE(ShownAndFramed(*form));
+        const QRect area = Area(*form);
+        TFrameMargins frame;
+        (void)MeasuredFrameMargins(form.get(), frame);
+        const bool holds = area.contains(FrameAround(saved, frame));
+        // A title bar under 30 pixels and thin borders: the recorded screen holds the place.
+        if (area.contains(saved.adjusted(-10, -30, 10, 30))) {
+            EXPECT_TRUE(holds);
+        }
+        // Shrunk to the screen, not smaller, when the screen is smaller than the saved window.
+        const bool shrunk = saved.width() > area.width() && saved.x() < area.right();
+        if (holds)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form->geometry() == saved; }, 3000))
+                << "kept as saved, not at " << form->geometry().x() << "," << form->geometry().y() << " "
+                << form->geometry().width() << "x" << form->geometry().height();
+        else if (shrunk)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Frame(*form) == area; }, 3000))
+                << Outside(*form) << " frame " << Frame(*form).width() << "x" << Frame(*form).height();
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Outside(*form).empty(); }, 3000)) << Outside(*form);
+        EXPECT_EQ(Outside(*form), "");
+        std::printf("%dx%d %s on a %dx%d area: frame at %d,%d %dx%d\n", saved.width(), saved.height(),
+                    holds ? "kept" : "fitted", area.width(), area.height(), Frame(*form).x(),
+                    Frame(*form).y(), Frame(*form).width(), Frame(*form).height());
+        form.reset();
+        QApplication::processEvents();
+    }
+}
+
+// The script editor, a window of its own that keeps its place while the editor runs: opened over
+// the main window it lies inside the screen, frame included, when it is larger than the screen
+// too; opened again after the user left it partly off the screen, it comes back inside. One that
+// the screen holds opens centred on the main window as before.
+TEST_F(WindowPlace, TheScriptEditorOpensInsideTheScreen)
+{
+    const std::vector<std::string> args = {"--capture=test"};
+    TFormMain form(&args);
+    form.show();
+    ASSERT_TRUE(ShownAndFramed(form));
+    QAction* open = form.CommandAction("ActScriptEditor");
+    ASSERT_NE(open, nullptr);
+    open->trigger();
+    TFormScriptEditor* editor = test::PartOf<TEffectsPart>(form).ScriptEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(ShownAndFramed(*editor));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Outside(*editor).empty(); }, 3000)) << Outside(*editor);
+    const QRect area = Area(*editor);
+    // A window the screen holds keeps its size and stays centred on its owner (to its frame's width).
+    const QPoint off = Frame(*editor).center() - Frame(form).center();
+    const bool holds = area.contains(QRect(Frame(form).center() - QPoint(470, 360), QSize(940, 720)));
+    if (holds) {
+        EXPECT_EQ(editor->size(), QSize(920, 660));
+        EXPECT_LE(std::abs(off.x()) + std::abs(off.y()), 30) << off.x() << "," << off.y();
+    }
+    std::printf("script editor on a %dx%d area: frame at %d,%d %dx%d\n", area.width(), area.height(),
+                Frame(*editor).x(), Frame(*editor).y(), Frame(*editor).width(),
+                Frame(*editor).height());
+    editor->move(area.right() - 100, area.bottom() - 60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !area.contains(Frame(*editor)); }, 3000));
+    editor->hide();
+    open->trigger();
+    ASSERT_TRUE(ShownAndFramed(*editor));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Outside(*editor).empty(); }, 3000)) << Outside(*editor);
+    editor->close();
 }
 
 TEST(ScreenFit, TheFirstWindowWithoutASavedPlaceOpensInsideTheScreen)

@@ -221,6 +221,41 @@ TEST(WindowBounds, FitsOntoTheMonitorWithMostOfTheTitle)
     }
 }
 
+// A client rectangle fitted with its frame: the title bar and the borders land inside the work
+// area; a place whose frame fits is kept as it is.
+TEST(WindowBounds, FramedBoundsKeepTheTitleBarInsideTheWorkArea)
+{
+    const TFrameMargins frame{4, 24, 4, 4};
+    const TRect large = TRect::FromSize(0, 0, 1600, 1000), small = TRect::FromSize(0, 0, 1024, 768);
+    const TRect saved = TRect::FromSize(60, 30, 1500, 930);
+    struct Case { TRect Client; std::vector<TRect> Areas; TRect Expected; };
+    const Case cases[] = {
+        {saved, {large}, saved},                                                    // fits: kept
+        {saved, {small}, TRect::FromSize(4, 24, 1016, 740)},                        // the case
+        {saved, {TRect::FromSize(0, 0, 800, 600)}, TRect::FromSize(4, 24, 792, 572)},
+        {TRect::FromSize(100, 20, 400, 300), {large}, TRect::FromSize(100, 24, 400, 300)},  // title partly above
+        {TRect::FromSize(100, 0, 400, 300), {large}, TRect{}},                      // title out of reach
+        {TRect::FromSize(1300, 900, 400, 300), {large}, TRect::FromSize(1196, 696, 400, 300)},
+        {TRect::FromSize(100, 100, 400, 300), {TRect::FromSize(0, 40, 1024, 728)}, TRect::FromSize(100, 100, 400, 300)},
+        {TRect::FromSize(3000, 100, 400, 300), {large}, TRect{}},                   // monitor gone
+        {TRect{}, {large}, TRect{}},
+    };
+    for (const auto& c : cases) {
+        const TRect r = FitFramedBoundsToMonitors(c.Client, frame, c.Areas);
+        EXPECT_EQ(r.Left, c.Expected.Left);
+        EXPECT_EQ(r.Top, c.Expected.Top);
+        EXPECT_EQ(r.Right, c.Expected.Right);
+        EXPECT_EQ(r.Bottom, c.Expected.Bottom);
+    }
+    // Into one area whatever part of it the frame covers: a window whose title bar is above the
+    // screen comes down under it.
+    const TRect inside = FitFramedBoundsIntoArea(TRect::FromSize(0, 0, 798, 575), {1, 20, 1, 5}, TRect::FromSize(0, 0, 800, 600));
+    EXPECT_EQ(inside.Left, 1);
+    EXPECT_EQ(inside.Top, 20);
+    EXPECT_EQ(inside.Width(), 798);
+    EXPECT_EQ(inside.Height(), 575);
+}
+
 TEST(PerfDocs, DeterministicDocuments)
 {
     TPixelBuffer empty(16, 16), full(16, 16);

@@ -150,6 +150,29 @@ TEST(ThemeStyle, BuiltStyleUsesTheThemeTokens)
     EXPECT_EQ(sheet.find("#1f1f1f"), std::string::npos);
 }
 
+// The menu bar is flat in the window's background, but the title the keys or the pointer are on
+// stands out in every theme: F10 and Escape leave the keys on the bar, and a bar that looked
+// the same would hide where they are.
+TEST(ThemeStyle, TheMenuBarsCurrentTitleIsHighlightedInEveryTheme)
+{
+    for (const std::string& id : ThemeIds()) {
+        SCOPED_TRACE(id);
+        const TThemeTokens t = ThemeTokensById(id);
+        const std::string sheet = BuildThemedStyle(t);
+        EXPECT_NE(sheet.find("QMenuBar { background-color: " + StyleColorText(t.Colors.BgApp)), std::string::npos);
+        EXPECT_NE(sheet.find("QMenuBar::item { background-color: transparent;"), std::string::npos);
+        EXPECT_NE(sheet.find("QMenuBar::item:selected { background-color: " + StyleColorText(t.Colors.SelectionBg) + ";"),
+                  std::string::npos);
+        EXPECT_NE(t.Colors.SelectionBg & 0xFFFFFFu, t.Colors.BgApp & 0xFFFFFFu);
+    }
+    // Only a state keeps its colour: a sub-control alone is still the bar.
+    const TThemeTokens t = ThemeTokensById("light");
+    EXPECT_EQ(RecolorStyleSheet("QMenuBar::item { background-color: #646464; }", t),
+              "QMenuBar::item { background-color: " + StyleColorText(t.Colors.BgApp) + "; }");
+    EXPECT_EQ(RecolorStyleSheet("QMenuBar::item:hover { background-color: #646464; }", t),
+              "QMenuBar::item:hover { background-color: " + StyleColorText(t.Colors.BgHover) + "; }");
+}
+
 TEST(ThemeStyle, RemapsOpenWindowColoursByRole)
 {
     const TThemeColors old = ThemeTokensById("grafite").Colors;  // BgHover and Line are both 3A3A3A

@@ -10,6 +10,7 @@
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UShellOpen.h"
+#include "shell/ui/UWindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -250,13 +251,17 @@ TFormScriptEditor::~TFormScriptEditor()
 void TFormScriptEditor::showEvent(QShowEvent* AEvent)
 {
     QWidget::showEvent(AEvent);
-    if (FPlaced) return;
-    FPlaced = true;
-    // Centred on the owner the first time.
-    if (QWidget* owner = parentWidget()) {
-        const QRect area = owner->frameGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    if (AEvent->spontaneous()) return;
+    // Centred on the owner the first time; then where the user left it. Either place is kept
+    // inside the screen, frame included (the screen may be smaller than the owner, or gone).
+    if (!FPlaced) {
+        FPlaced = true;
+        if (QWidget* owner = parentWidget()) {
+            const QRect area = owner->frameGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
     }
+    KeepWindowOnScreen(this);
 }
 
 void TFormScriptEditor::RepaintEditor() { FEditor->update(); }

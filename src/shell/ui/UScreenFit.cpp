@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -20,19 +21,10 @@ namespace qm {
 namespace {
 
 // Room for a title bar and a border where no frame has been measured yet.
-constexpr int kDefaultFrameWidth = 16;
-constexpr int kDefaultFrameHeight = 48;
+constexpr TFrameMargins kDefaultFrame{8, 40, 8, 8};
 // The bottom row of a dialog built in code: its buttons stand 44 pixels above the bottom.
 constexpr int kButtonBand = 52;
 constexpr const char* kFittedProperty = "qmScreenFitted";
-
-QSize MeasuredFrame(const QWidget* AWindow)
-{
-    if (!AWindow || !AWindow->isWindow() || !AWindow->isVisible()) return {};
-    const QRect frame = AWindow->frameGeometry(), client = AWindow->geometry();
-    const QSize room(frame.width() - client.width(), frame.height() - client.height());
-    return room.width() > 0 || room.height() > 0 ? room : QSize();
-}
 
 const QScreen* ScreenOf(const QWidget* AWidget)
 {
@@ -46,13 +38,12 @@ void KeepOnScreen(QWidget* AWindow)
     const QScreen* screen = ScreenOf(AWindow->parentWidget() ? AWindow->parentWidget() : AWindow);
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    const QSize room = WindowFrameRoom(AWindow);
-    const QSize outer = AWindow->size() + room;
+    const QSize outer = AWindow->size() + WindowFrameRoom(AWindow);
     // A window's position is its frame's.
     const QPoint at = AWindow->pos();
-    const int x = std::max(area.left(), std::min(at.x(), area.left() + area.width() - outer.width()));
-    const int y = std::max(area.top(), std::min(at.y(), area.top() + area.height() - outer.height()));
-    if (QPoint(x, y) != at) AWindow->move(x, y);
+    const TRect fitted = FitBoundsIntoArea(TRect::FromSize(at.x(), at.y(), outer.width(), outer.height()),
+                                           TRect::FromSize(area.x(), area.y(), area.width(), area.height()));
+    if (QPoint(fitted.Left, fitted.Top) != at) AWindow->move(fitted.Left, fitted.Top);
 }
 
 class TDialogFitter : public QObject {
@@ -78,15 +69,37 @@ protected:
 
 } // namespace
 
-QSize WindowFrameRoom(const QWidget* AWindow)
+bool MeasuredFrameMargins(const QWidget* AWindow, TFrameMargins& AMargins)
+{
+    if (!AWindow || !AWindow->isWindow() || !AWindow->isVisible()) return false;
+    // The native window's margins, read afresh: the widget keeps the first it was told, which
+    // may come from the middle of the window manager's framing. Before the window is mapped (on
+    // the screen) the window manager has not framed it, and what X tells is its place instead.
+    const QWindow* native = AWindow->windowHandle();
+    if (!native || !native->isExposed()) return false;
+    const QMargins m = native->frameMargins();
+    // Negative sides come from a frame caught while the window manager builds it.
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0 || m.isNull()) return false;
+    AMargins = {m.left(), m.top(), m.right(), m.bottom()};
+    return true;
+}
+
+TFrameMargins WindowFrameMargins(const QWidget* AWindow)
 {
     std::vector<const QWidget*> candidates{AWindow};
     if (AWindow && AWindow->parentWidget()) candidates.push_back(AWindow->parentWidget()->window());
     candidates.push_back(QApplication::activeWindow());
     for (const QWidget* window : QApplication::topLevelWidgets()) candidates.push_back(window);
+    TFrameMargins margins;
     for (const QWidget* window : candidates)
-        if (const QSize room = MeasuredFrame(window); room.isValid()) return room;
-    return {kDefaultFrameWidth, kDefaultFrameHeight};
+        if (MeasuredFrameMargins(window, margins)) return margins;
+    return kDefaultFrame;
+}
+
+QSize WindowFrameRoom(const QWidget* AWindow)
+{
+    const TFrameMargins margins = WindowFrameMargins(AWindow);
+    return {margins.Left + margins.Right, margins.Top + margins.Bottom};
 }
 
 QSize WindowClientLimit(const QWidget* AOwner)

@@ -3,6 +3,8 @@
 // scrolls its content with its buttons kept in view, and a first window without a saved place
 // is shrunk into the screen.
 
+#include "shell/UWindowBounds.h"
+
 #include <QSize>
 
 class QDialog;
@@ -10,8 +12,13 @@ class QWidget;
 
 namespace qm {
 
-// What a window's frame adds to its client area: measured on AWindow (or, before it is shown,
-// on its owner's window or another shown window), else room for a title bar and a border.
+// What a window's frame adds on each side of its client area: measured on AWindow (or, before
+// it is shown, on its owner's window or another shown window), else room for a title bar and a
+// border.
+TFrameMargins WindowFrameMargins(const QWidget* AWindow);
+// The same measured on AWindow alone: false while the window manager has not framed it yet.
+bool MeasuredFrameMargins(const QWidget* AWindow, TFrameMargins& AMargins);
+// What a window's frame adds to its client area, in all (WindowFrameMargins).
 QSize WindowFrameRoom(const QWidget* AWindow);
 // The largest client area a window over AOwner (or, without one, on the primary screen) may
 // have so that its frame stays inside the screen's available area.
