@@ -407,7 +407,9 @@ TEST(SampleClean, PitchReadIsTheEnlargementOfDrawnShapes)
                 EXPECT_EQ(sample->UsedPitch, scale);
                 EXPECT_EQ(sample->Width(), 64);
                 EXPECT_EQ(sample->Height(), 64);
-                if (hard && sample->Width() == 64) EXPECT_EQ(sample->Image.Pixels, drawn.Pixels);
+                if (hard && sample->Width() == 64) {
+                    EXPECT_EQ(sample->Image.Pixels, drawn.Pixels);
+                }
             }
         }
     }
