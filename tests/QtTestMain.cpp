@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include "support/TestPaths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "files/UProjectFile.h"
 #include "model/UExportTargets.h"
 #include "model/USpriteDocument.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 

@@ -19,6 +19,7 @@
 #include "support/HeldFolderLock.h"
 #include "tilemaps/RpgSheetSupport.h"
 #include "tilemaps/URpgMakerImport.h"
+#include "support/TestPaths.h"
 
 extern char** environ;
 

@@ -7,6 +7,7 @@
 #include "cli/UCliProgram.h"
 #include "cli/UConsoleLines.h"
 #include "model/ULocalization.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

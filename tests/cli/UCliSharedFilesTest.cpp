@@ -18,6 +18,7 @@
 #include "export/TileExportTestSupport.h"
 #include "export/UExportMarks.h"
 #include "export/UExportRecord.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

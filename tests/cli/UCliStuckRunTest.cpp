@@ -8,6 +8,7 @@
 
 #include "CliTestSupport.h"
 #include "export/UExportRecord.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

@@ -6,6 +6,7 @@
 #include "export/ExportTestSupport.h"
 #include "model/UFrameData.h"
 #include "model/UGridSettings.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 

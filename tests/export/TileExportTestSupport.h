@@ -6,6 +6,7 @@
 
 #include "export/ExportTestSupport.h"
 #include "model/UTileset.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 

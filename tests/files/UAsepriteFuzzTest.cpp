@@ -12,6 +12,7 @@
 #include "files/UAsepriteReader.h"
 #include "files/UAsepriteWriter.h"
 #include "model/USpriteDocument.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

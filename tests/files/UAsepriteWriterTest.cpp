@@ -11,6 +11,7 @@
 #include "files/UAsepriteWriter.h"
 #include "export/UExportMarks.h"
 #include "model/USpriteDocument.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

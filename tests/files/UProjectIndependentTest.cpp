@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProjectTestUtils.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 namespace {

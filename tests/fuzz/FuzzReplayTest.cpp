@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "FuzzTargets.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 namespace {

@@ -11,6 +11,7 @@
 #include "algorithms/UPngWriter.h"
 #include "files/UProjectFile.h"
 #include "model/USpriteDocument.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 namespace {

@@ -21,6 +21,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/TestPaths.h"
 
 namespace qm::test {
 

@@ -50,6 +50,7 @@
 #include <nlohmann/json.hpp>
 
 #include <set>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

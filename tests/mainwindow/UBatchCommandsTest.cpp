@@ -34,6 +34,7 @@
 #include <QSpinBox>
 
 #include <nlohmann/json.hpp>
+#include "support/TestPaths.h"
 
 namespace qm::test {
 namespace {

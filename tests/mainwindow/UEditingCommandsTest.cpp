@@ -36,6 +36,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

@@ -42,6 +42,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

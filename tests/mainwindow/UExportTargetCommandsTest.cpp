@@ -40,6 +40,7 @@
 #include <string_view>
 
 #include <sys/wait.h>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

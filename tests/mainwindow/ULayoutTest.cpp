@@ -59,6 +59,7 @@
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
 #include "views/core/UPanelLayout.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

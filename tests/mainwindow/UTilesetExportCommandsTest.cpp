@@ -36,6 +36,7 @@
 #include <QSpinBox>
 
 #include <map>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

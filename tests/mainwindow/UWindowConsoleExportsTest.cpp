@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <map>
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

@@ -7,6 +7,7 @@
 #include "model/UPalette.h"
 #include "operations/PaletteTestUtils.h"
 #include "operations/UPaletteFiles.h"
+#include "support/TestPaths.h"
 
 using namespace qm;
 using namespace qm::test;

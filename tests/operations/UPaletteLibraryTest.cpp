@@ -10,6 +10,7 @@
 #include "operations/UPaletteLibrary.h"
 #include "operations/UPalettePreset.h"
 #include "shell/UAppInfo.h"
+#include "support/TestPaths.h"
 
 using namespace qm;
 using namespace qm::test;

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 

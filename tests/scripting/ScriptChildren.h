@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ScriptTestSupport.h"
+#include "support/TestPaths.h"
 
 extern char** environ;
 

@@ -37,6 +37,7 @@
 #include "shell/UAppInfo.h"
 #include "ScriptChildren.h"
 #include "ScriptTestSupport.h"
+#include "support/TestPaths.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QM_HOSTILE_SANITIZED 1

@@ -7,6 +7,7 @@
 #include "model/ULocalization.h"
 #include "scripting/UScriptLibrary.h"
 #include "ScriptTestSupport.h"
+#include "support/TestPaths.h"
 
 namespace qm::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "shell/UAppInfo.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
+#include "support/TestPaths.h"
 
 namespace qm {
 namespace {

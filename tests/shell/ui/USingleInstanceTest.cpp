@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <QCoreApplication>
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace qm;
