@@ -21,6 +21,7 @@
 #include "algorithms/UPngWriter.h"
 #include "export/UExportFiles.h"
 #include "export/UFrameImages.h"
+#include "model/UAtomicFile.h"
 #include "model/UExportMark.h"
 #include "model/UTextUtils.h"
 
@@ -72,13 +73,7 @@ std::string EscapedField(std::string_view AText)
 
 std::string ReadBytes(const std::string& APath, size_t ALimit = std::string::npos)
 {
-    std::ifstream in(APath, std::ios::binary);
-    if (!in) return {};
-    if (ALimit == std::string::npos) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::string bytes(ALimit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(ALimit));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
+    return ReadFileHead(APath, ALimit);
 }
 
 // The last ALimit bytes of the file (all of a shorter one).

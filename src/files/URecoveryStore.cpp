@@ -38,7 +38,7 @@ constexpr const char* kSnapshotExtension = ".quillmere";
 constexpr const char* kSidecarExtension = ".json";
 constexpr const char* kLockExtension = ".lock";
 // Sidecars are a few hundred bytes; anything much larger is not one of ours.
-constexpr std::streamsize kMaxSidecarBytes = 1 << 20;
+constexpr size_t kMaxSidecarBytes = size_t{1} << 20;
 
 [[noreturn]] void ThrowFileError(int AError, const std::string& AName)
 {
@@ -128,11 +128,7 @@ std::string SessionOfName(const std::string& AName)
 
 void ReadSidecar(const std::string& AFileName, TRecoveryEntry& AEntry)
 {
-    std::ifstream file(AFileName, std::ios::binary);
-    if (!file) return;
-    std::string text(static_cast<size_t>(kMaxSidecarBytes), '\0');
-    file.read(text.data(), kMaxSidecarBytes);
-    text.resize(static_cast<size_t>(file.gcount()));
+    std::string text = ReadFileHead(AFileName, kMaxSidecarBytes);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) return;

@@ -349,4 +349,20 @@ std::string ReadWholeFile(const std::filesystem::path& APath)
     return data;
 }
 
+std::string ReadFileHead(const std::filesystem::path& APath, size_t ALimit)
+{
+    TFd file;
+    file.Fd = ::open(APath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.Fd < 0) return {};
+    std::string data;
+    char buffer[65536];
+    while (data.size() < ALimit) {
+        const ssize_t n = ::read(file.Fd, buffer, std::min(sizeof buffer, ALimit - data.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
 } // namespace qm

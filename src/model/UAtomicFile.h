@@ -87,4 +87,9 @@ bool IsMissingOrRegularFile(const std::filesystem::path& APath);
 // Reads a whole regular file; raises std::system_error naming the file.
 std::string ReadWholeFile(const std::filesystem::path& APath);
 
+// The first ALimit bytes of a file (all of a shorter one), grown only by what the file holds, so
+// a generous limit costs nothing on a small file; "" when it cannot be opened, what was read
+// before a failed read otherwise.
+std::string ReadFileHead(const std::filesystem::path& APath, size_t ALimit);
+
 } // namespace qm

@@ -192,3 +192,28 @@ TEST(AtomicFile, OnlyTheTargetsOwnLeftoversAreRemoved)
     EXPECT_FALSE(fs::exists(folder / ".a.png.Locked12.tmp")) << "its writer let go";
     fs::remove_all(folder);
 }
+
+TEST(AtomicFile, ReadingAFileHeadTakesWhatTheFileHoldsUpToTheLimit)
+{
+    const fs::path folder = NewFolder();
+    const std::string bytes = std::string("{\"title\":\"x\"}") + std::string(70000, 'a');
+    test::WriteBytes(folder / "file", bytes);
+    struct TCase {
+        size_t Limit;
+        size_t Expected;
+    };
+    for (const TCase& c : {TCase{0, 0}, TCase{5, 5}, TCase{65536, 65536}, TCase{65537, 65537},
+                           TCase{bytes.size(), bytes.size()}, TCase{size_t{1} << 20, bytes.size()},
+                           TCase{std::string::npos, bytes.size()}}) {
+        const std::string head = ReadFileHead(folder / "file", c.Limit);
+        EXPECT_EQ(head, bytes.substr(0, c.Expected)) << c.Limit;
+    }
+    EXPECT_EQ(ReadFileHead(folder / "missing", 100), "");
+    EXPECT_EQ(ReadFileHead(folder, 100), "");  // a folder reads as nothing
+    // A small file under a generous limit takes room for its own bytes, not for the limit.
+    test::WriteBytes(folder / "small", "{}");
+    const std::string small = ReadFileHead(folder / "small", size_t{1} << 20);
+    EXPECT_EQ(small, "{}");
+    EXPECT_LT(small.capacity(), size_t{4096});
+    fs::remove_all(folder);
+}
