@@ -2,12 +2,17 @@
 // tile for every combination, each with two equally good variants): a random terrain fill, a
 // full retile of every cell, and one terrain stroke of 100 cells repainted the way the terrain
 // brush does it (back to the stroke's starting map, then the whole stroke).
-// Also the test map that an RPG Maker import paints.
+// Also the test map that an RPG Maker import paints, and a whole import of a sheet (read, atlas,
+// document, test map, Godot and project files written).
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
+
+#include "BenchFolder.h"
+#include "algorithms/UPngWriter.h"
 
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
@@ -102,5 +107,35 @@ void BM_RpgImportTestMap(benchmark::State& AState)
     }
 }
 BENCHMARK(BM_RpgImportTestMap)->Arg(static_cast<int>(TRpgTileType::A1))->Arg(static_cast<int>(TRpgTileType::A2))->Unit(benchmark::kMillisecond);
+
+// A whole import of an A1 or A2 sheet of 32-pixel cells whose art has a colour in every block of
+// 4 x 4 pixels, written as Godot files and a project.
+void BM_RpgImportSheet(benchmark::State& AState)
+{
+    const auto type = static_cast<TRpgTileType>(AState.range(0));
+    AState.SetLabel(type == TRpgTileType::A1 ? "A1" : "A2");
+    constexpr int32_t cell = 32;
+    const TPoint size = RpgSheetSize(type);
+    const int32_t width = size.X * cell, height = size.Y * cell;
+    std::vector<TAlphaColor> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                0xFF000000u | static_cast<uint32_t>((x / 4) * 40503u + (y / 4) * 9973u) % 7u * 0x243F6Au;
+    const std::string file = bench::BenchFolder() + (type == TRpgTileType::A1 ? "/World_A1.png" : "/World_A2.png");
+    {
+        std::ofstream out(file, std::ios::binary);
+        WritePngRgba(out, width, height, pixels);
+    }
+    TRpgImportOptions options;
+    options.WriteGodot = options.WriteQuillmere = options.WriteScene = true;
+    options.ReplaceAny = true;
+    for (auto _ : AState) {
+        const TRpgImportResult result = ImportRpgMakerSheet(file, TRpgTileType::Unknown, options,
+                                                            bench::BenchFolder() + "/out/sheet", nullptr);
+        if (result.Status != TRpgImportStatus::Written) AState.SkipWithError(result.Error.c_str());
+    }
+}
+BENCHMARK(BM_RpgImportSheet)->Arg(static_cast<int>(TRpgTileType::A1))->Arg(static_cast<int>(TRpgTileType::A2))->Unit(benchmark::kMillisecond);
 
 } // namespace

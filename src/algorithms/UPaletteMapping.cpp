@@ -1,5 +1,7 @@
 #include "algorithms/UPaletteMapping.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -87,20 +89,36 @@ std::unique_ptr<TPixelBuffer> MapImageToPalette(const TRgbaImage& APicture, cons
 {
     auto buffer = TPixelBuffer::Create(APicture.Width, APicture.Height);
     const std::vector<TAlphaColor> colors = PaletteColors(APalette);
-    // Pictures hold few distinct colours: each is searched once per call.
+    // Pictures hold few distinct colours: each is searched once per call, and a run of one colour
+    // takes the index found for its first pixel. The colours met last sit in a small table in
+    // front of the map, a slot for each hash of a colour.
     std::unordered_map<TAlphaColor, uint8_t> cache;
+    constexpr int kRecentBits = 6;
+    std::array<TAlphaColor, size_t{1} << kRecentBits> recentColors{};
+    std::array<int16_t, size_t{1} << kRecentBits> recentIndices;
+    recentIndices.fill(-1);
     for (int32_t y = 0; y < APicture.Height; ++y) {
         const TAlphaColor* source = APicture.Row(y);
         uint8_t* target = buffer->RowData(y);
-        for (int32_t x = 0; x < APicture.Width; ++x) {
+        for (int32_t x = 0; x < APicture.Width;) {
             const TAlphaColor c = source[x];
-            if (AlphaOf(c) < AAlphaThreshold) {
-                target[x] = 0;
-                continue;
+            int32_t end = x + 1;
+            while (end < APicture.Width && source[end] == c) ++end;
+            uint8_t index = 0;
+            if (AlphaOf(c) >= AAlphaThreshold) {
+                const size_t slot = (c * 0x9E3779B1u) >> (32 - kRecentBits);
+                if (recentIndices[slot] >= 0 && recentColors[slot] == c) {
+                    index = static_cast<uint8_t>(recentIndices[slot]);
+                } else {
+                    const auto [it, added] = cache.try_emplace(c, 0);
+                    if (added) it->second = NearestIn(colors, c, -1);
+                    index = it->second;
+                    recentColors[slot] = c;
+                    recentIndices[slot] = index;
+                }
             }
-            const auto [it, added] = cache.try_emplace(c, 0);
-            if (added) it->second = NearestIn(colors, c, -1);
-            target[x] = it->second;
+            std::fill(target + x, target + end, index);
+            x = end;
         }
     }
     return buffer;

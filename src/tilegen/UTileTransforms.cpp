@@ -1,5 +1,7 @@
 #include "tilegen/UTileTransforms.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "algorithms/UPixelTransforms.h"
@@ -79,12 +81,20 @@ std::unique_ptr<TPixelBuffer> FlipBuffer(const TPixelBuffer& ASource, uint8_t AF
     const bool mirrorY = (AFlags & TMapCell::kFlipVertical) != 0;
     const bool transpose = (AFlags & TMapCell::kTranspose) != 0 && w == h;
     auto result = TPixelBuffer::Create(w, h);
+    const uint8_t* source = ASource.Data();
+    uint8_t* target = result->Data();
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t* out = result->RowData(y);
+        uint8_t* out = target + static_cast<size_t>(y) * w;
         const int32_t b = mirrorY ? h - 1 - y : y;
-        for (int32_t x = 0; x < w; ++x) {
-            const int32_t a = mirrorX ? w - 1 - x : x;
-            out[x] = transpose ? ASource.GetPixel(b, a) : ASource.GetPixel(a, b);
+        if (transpose) {
+            // Column b of the source, read down (or up when mirrored across).
+            for (int32_t x = 0; x < w; ++x) out[x] = source[static_cast<size_t>(mirrorX ? w - 1 - x : x) * w + b];
+        } else {
+            const uint8_t* row = source + static_cast<size_t>(b) * w;
+            if (mirrorX)
+                std::reverse_copy(row, row + w, out);
+            else
+                std::copy(row, row + w, out);
         }
     }
     return result;

@@ -1,7 +1,9 @@
 #include "tilemaps/URpgMakerImport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,9 +80,15 @@ void CountColors(const TRgbaImage& AAtlas, TRpgImportResult& AResult)
 {
     std::unordered_set<TAlphaColor> colors;
     int32_t semi = 0;
-    for (const TAlphaColor pixel : AAtlas.Pixels) {
+    const std::vector<TAlphaColor>& pixels = AAtlas.Pixels;
+    // A run of one colour counts at once.
+    for (size_t i = 0; i < pixels.size();) {
+        const TAlphaColor pixel = pixels[i];
+        const size_t start = i;
+        while (++i < pixels.size() && pixels[i] == pixel) {
+        }
         const uint8_t alpha = AlphaOf(pixel);
-        if (alpha != 0 && alpha != 255) ++semi;
+        if (alpha != 0 && alpha != 255) semi += static_cast<int32_t>(i - start);
         if (alpha >= kDrawnAlpha) colors.insert(pixel | 0xFF000000u);
     }
     AResult.Colors = static_cast<int32_t>(colors.size());
@@ -357,17 +365,25 @@ TRpgRecognition RecogniseRpgSheet(const std::string& AFileName, const TRgbaImage
 std::string RpgSheetKey(TRpgTileType AType, const TRgbaImage& AImage)
 {
     const std::string header = fmt::format("{}|{}|{}|", static_cast<int32_t>(AType), AImage.Width, AImage.Height);
-    std::string bytes;
-    bytes.reserve(AImage.Pixels.size() * 4);
-    for (const TAlphaColor pixel : AImage.Pixels)
-        for (int32_t shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((pixel >> shift) & 0xFF);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
-                    EVP_DigestUpdate(context, header.data(), header.size()) == 1 &&
-                    EVP_DigestUpdate(context, bytes.data(), bytes.size()) == 1 &&
-                    EVP_DigestFinal_ex(context, digest, &length) == 1;
+    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1 &&
+              EVP_DigestUpdate(context, header.data(), header.size()) == 1;
+    // Each pixel as its four bytes, lowest first, a slice of the picture at a time.
+    constexpr size_t kSlice = 4096;
+    unsigned char bytes[kSlice * 4];
+    for (size_t at = 0; ok && at < AImage.Pixels.size(); at += kSlice) {
+        const size_t count = std::min(kSlice, AImage.Pixels.size() - at);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes, AImage.Pixels.data() + at, count * 4);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                for (size_t b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(AImage.Pixels[at + i] >> (8 * b));
+        }
+        ok = EVP_DigestUpdate(context, bytes, count * 4) == 1;
+    }
+    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
     EVP_MD_CTX_free(context);
     if (!ok) throw ESpriteError("MD5");
     std::string key;
@@ -437,7 +453,7 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
             return result;
         }
         const int32_t scale = AOptions.ArtSize ? result.Recognition.Scale : 1;
-        image = ShrinkImage(image, scale);
+        if (scale > 1) image = ShrinkImage(image, scale);
         const int32_t cell = result.Recognition.Cell / scale;
         const std::string key = RpgSheetKey(result.Recognition.FileType, image);
         if (AOptions.SkipDuplicates && ARegister) {

@@ -208,18 +208,16 @@ void DrawAutotileTile(const TRgbaImage& ASource, int32_t ACell, TPoint AOrigin, 
     for (int32_t k = 0; k < 4; ++k) {
         const int64_t sx = static_cast<int64_t>(AOrigin.X) * ACell + quarters[k].X * half;
         const int64_t sy = static_cast<int64_t>(AOrigin.Y) * ACell + quarters[k].Y * half;
-        const int32_t dx = X + (k % 2) * half;
-        const int32_t dy = Y + (k / 2) * half;
-        for (int32_t y = 0; y < half; ++y) {
-            const int64_t from = sy + y;
-            const int32_t to = dy + y;
-            if (from < 0 || from >= ASource.Height || to < 0 || to >= AAtlas.Height) continue;
-            for (int32_t x = 0; x < half; ++x) {
-                const int64_t fx = sx + x;
-                const int32_t tx = dx + x;
-                if (fx < 0 || fx >= ASource.Width || tx < 0 || tx >= AAtlas.Width) continue;
-                AAtlas.Row(to)[tx] = ASource.Row(static_cast<int32_t>(from))[fx];
-            }
+        const int64_t dx = X + (k % 2) * half;
+        const int64_t dy = Y + (k / 2) * half;
+        // The columns of the quarter that lie inside both pictures, copied a row at a time.
+        const int64_t first = std::max({int64_t{0}, -sx, -dx});
+        const int64_t end = std::min({int64_t{half}, ASource.Width - sx, AAtlas.Width - dx});
+        if (first >= end) continue;
+        const int64_t bottom = std::min({int64_t{half}, ASource.Height - sy, AAtlas.Height - dy});
+        for (int64_t y = std::max({int64_t{0}, -sy, -dy}); y < bottom; ++y) {
+            const TAlphaColor* from = ASource.Row(static_cast<int32_t>(sy + y)) + (sx + first);
+            std::copy(from, from + (end - first), AAtlas.Row(static_cast<int32_t>(dy + y)) + (dx + first));
         }
     }
 }

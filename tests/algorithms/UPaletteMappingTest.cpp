@@ -153,6 +153,31 @@ TEST(PaletteMapping, MapImageToPaletteHonoursTheAlphaThreshold)
     EXPECT_TRUE(MapImageToPalette(picture, *PaletteOf({}), 0)->IsEmpty());
 }
 
+TEST(PaletteMapping, MapImageToPaletteGivesEachPixelItsNearestIndex)
+{
+    // Runs of one colour and single pixels, of some hundred colours (many share a slot of the
+    // table of recent colours), every alpha; each pixel must map as it would alone.
+    const auto palette = PaletteOf({});
+    for (uint32_t i = 0; i < 40; ++i) palette->Add(0xFF000000u | (i * 0x0A1B2Cu), "");
+    TRgbaImage picture(97, 61);
+    uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (size_t i = 0; i < picture.Pixels.size();) {
+        const TAlphaColor colour = (next() >> 8) % 300 * 0x00355D3Bu + ((next() >> 4) % 4 == 0 ? (next() >> 24) << 24 : 0xFF000000u);
+        const size_t run = 1 + (next() >> 28) % 9;
+        for (size_t k = 0; k < run && i < picture.Pixels.size(); ++k, ++i) picture.Pixels[i] = colour;
+    }
+    for (const uint8_t threshold : {0, 1, 128, 255}) {
+        const auto buffer = MapImageToPalette(picture, *palette, threshold);
+        for (int32_t y = 0; y < picture.Height; ++y)
+            for (int32_t x = 0; x < picture.Width; ++x) {
+                const TAlphaColor c = picture.GetPixel(x, y);
+                ASSERT_EQ(buffer->GetPixel(x, y), AlphaOf(c) < threshold ? 0 : NearestPaletteIndex(*palette, c))
+                    << x << "," << y << " threshold " << int(threshold);
+            }
+    }
+}
+
 TEST(PaletteMapping, MapImageToPaletteRefusesBufferSizesOutOfRange)
 {
     const auto palette = PaletteOf({0xFF000000});

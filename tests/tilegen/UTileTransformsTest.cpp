@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "model/UTileMap.h"
@@ -167,6 +168,29 @@ TEST(TileTransforms, FlipBufferFlags)
     EXPECT_EQ(Rows(*FlipBuffer(*wide, 4)), (std::vector<std::string>{"123", "456"}));
     EXPECT_EQ(Rows(*FlipBuffer(*wide, 5)), (std::vector<std::string>{"321", "654"}));
     EXPECT_EQ(FlipBuffer(*wide, TMapCell::kFlagMask)->Width(), 3);
+}
+
+TEST(TileTransforms, FlipBufferMovesEveryPixelWhereItsFlagsSay)
+{
+    // Each pixel read alone from where the flags take it, on square and other tiles.
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{4, 4}, std::pair{7, 7}, std::pair{3, 5}, std::pair{6, 2}}) {
+        const auto source = TPixelBuffer::Create(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) source->SetPixel(x, y, static_cast<uint8_t>(1 + x + 16 * y));
+        for (uint8_t flags = 0; flags <= TMapCell::kFlagMask; ++flags) {
+            const auto flipped = FlipBuffer(*source, flags);
+            ASSERT_EQ(flipped->Width(), w);
+            ASSERT_EQ(flipped->Height(), h);
+            const bool transpose = (flags & TMapCell::kTranspose) != 0 && w == h;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const int32_t a = (flags & TMapCell::kFlipHorizontal) != 0 ? w - 1 - x : x;
+                    const int32_t b = (flags & TMapCell::kFlipVertical) != 0 ? h - 1 - y : y;
+                    ASSERT_EQ(flipped->GetPixel(x, y), transpose ? source->GetPixel(b, a) : source->GetPixel(a, b))
+                        << w << "x" << h << " flags " << int(flags) << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 } // namespace

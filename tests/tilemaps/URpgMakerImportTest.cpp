@@ -122,6 +122,23 @@ TEST(RpgSheetKeys, Md5OfTypeSizeAndLittleEndianPixels)
     EXPECT_NE(RpgSheetKey(TRpgTileType::A5, image), RpgSheetKey(TRpgTileType::BE, image));
 }
 
+TEST(RpgSheetKeys, APictureOfManySlicesIsDigestedWhole)
+{
+    // 9,000 pixels: more than one slice of the digest's buffer, the last one part filled.
+    TRgbaImage image(120, 75);
+    for (size_t i = 0; i < image.Pixels.size(); ++i) image.Pixels[i] = static_cast<TAlphaColor>(i * 2654435761u);
+    std::string bytes = "6|120|75|";
+    for (const TAlphaColor pixel : image.Pixels)
+        for (int32_t shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((pixel >> shift) & 0xFF);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-rpgkey-XXXXXX").string();
+    const std::filesystem::path folder = ::mkdtemp(pattern.data());
+    std::ofstream(folder / "bytes", std::ios::binary) << bytes;
+    const TCommandResult md5 = RunCommand("/usr/bin/md5sum < " + (folder / "bytes").string());
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(md5.Status, 0);
+    EXPECT_EQ(RpgSheetKey(TRpgTileType::BE, image), md5.Output.substr(0, 32));
+}
+
 TEST_F(RpgImport, AnA2SheetBecomesAProjectWithItsTilesetAndTestMap)
 {
     const std::string file = Sheet("Outside_A2.png", FullSheet(TRpgTileType::A2, 16));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "RpgSheetSupport.h"
 #include "model/ULocalization.h"
 #include "tilemaps/URpgMakerSheets.h"
@@ -141,6 +143,51 @@ TEST(RpgLayouts, DrawingCopiesQuartersAndSkipsWhatLiesOutside)
     small.Row(0)[0] = 0xFF00FF00u;
     DrawAutotileTile(small, 16, {2, 2}, TRpgAutotileKind::Wall, EmptyPeeringBits(), target, 0, 0);
     EXPECT_EQ(target.GetPixel(0, 0), 0x12345678u);  // its source lies outside the picture
+}
+
+// The drawing pixel by pixel, each pixel checked against both pictures: what the drawing a row
+// at a time must give.
+void DrawTilePixelByPixel(const TRgbaImage& ASource, int32_t ACell, TPoint AOrigin, TRpgAutotileKind AKind,
+                          const TPeeringBits& ABits, TRgbaImage& AAtlas, int32_t X, int32_t Y)
+{
+    const int32_t half = ACell / 2;
+    const std::array<TPoint, 4> quarters = AutotileQuarters(AKind, ABits);
+    for (int32_t k = 0; k < 4; ++k) {
+        const int64_t sx = static_cast<int64_t>(AOrigin.X) * ACell + quarters[k].X * half;
+        const int64_t sy = static_cast<int64_t>(AOrigin.Y) * ACell + quarters[k].Y * half;
+        for (int32_t y = 0; y < half; ++y)
+            for (int32_t x = 0; x < half; ++x) {
+                const int64_t fx = sx + x, fy = sy + y;
+                const int32_t tx = X + (k % 2) * half + x, ty = Y + (k / 2) * half + y;
+                if (fx >= 0 && fx < ASource.Width && fy >= 0 && fy < ASource.Height && tx >= 0 && tx < AAtlas.Width &&
+                    ty >= 0 && ty < AAtlas.Height)
+                    AAtlas.Row(ty)[tx] = ASource.Row(static_cast<int32_t>(fy))[fx];
+            }
+    }
+}
+
+TEST(RpgLayouts, DrawingARowAtATimeGivesWhatThePixelByPixelDrawingGives)
+{
+    const TRgbaImage source = FullSheet(TRpgTileType::A2, 16);
+    struct TCase {
+        int32_t Cell;
+        TPoint Origin;
+        TPoint At;  // the tile's place in the 40 x 24 atlas
+    };
+    // Inside both pictures; the source's edges and past them; the atlas's edges and past them.
+    const TCase cases[] = {{16, {2, 3}, {8, 4}},   {16, {15, 10}, {0, 0}}, {16, {-1, -1}, {4, 4}}, {16, {16, 12}, {4, 4}},
+                           {16, {3, 2}, {-8, -5}}, {16, {3, 2}, {30, 17}}, {16, {3, 2}, {40, 24}}, {32, {7, 5}, {-20, 3}},
+                           {8, {31, 23}, {33, 19}}, {2, {5, 5}, {39, 23}}};
+    for (const TCase& c : cases)
+        for (const TRpgAutotileKind kind : {TRpgAutotileKind::Floor, TRpgAutotileKind::Wall, TRpgAutotileKind::Waterfall})
+            for (const TPeeringBits& bits : RpgPeeringSets(false)) {
+                TRgbaImage drawn(40, 24), expected(40, 24);
+                drawn.Row(0)[0] = expected.Row(0)[0] = 0x12345678u;
+                DrawAutotileTile(source, c.Cell, c.Origin, kind, bits, drawn, c.At.X, c.At.Y);
+                DrawTilePixelByPixel(source, c.Cell, c.Origin, kind, bits, expected, c.At.X, c.At.Y);
+                ASSERT_EQ(drawn.Pixels, expected.Pixels) << c.Cell << " " << c.Origin.X << "," << c.Origin.Y << " at "
+                                                         << c.At.X << "," << c.At.Y;
+            }
 }
 
 TEST(RpgLayouts, BlankScaledShrunk)
