@@ -53,7 +53,7 @@ int ReportRefusedFiles(const std::vector<std::string>& APaths)
     return 1;
 }
 
-// "--help": how the editor is started, on standard output; no window opens.
+// "--help" or "-h": how the editor is started, on standard output; no window opens.
 int PrintUsage()
 {
     UseEditorLanguage();
@@ -74,7 +74,8 @@ int main(int argc, char** argv)
 {
     qm::PrepareEditorHeap();
     const std::vector<std::string> args = CommandLineArgs(argc, argv);
-    if (std::find(args.begin(), args.end(), "--help") != args.end()) return PrintUsage();
+    if (std::any_of(args.begin(), args.end(), [](const std::string& AArgument) { return AArgument == "--help" || AArgument == "-h"; }))
+        return PrintUsage();
     const std::vector<std::string> paths = qm::ForwardablePaths(args);
     if (!paths.empty()) {
         // The hand-off needs Qt's local sockets, but no window.

@@ -238,10 +238,11 @@ int PlanExport(const std::string& AFileName, TSpriteDocument& ADocument, const T
         }
         if (!AOptions.Variant.empty()) ApplyVariantOption(target, AOptions.Variant);
         if (AOptions.Scale > 0) target.Scale = AOptions.Scale;
-        // A one-off writes as the output of the target of its kind and path, when the project
-        // keeps one, as the window's does: its files stay that output's.
+        // A one-off writes as the output of the target of its kind and path (by where the writes
+        // land, whichever path to the folder --out gives), when the project keeps one, as the
+        // window's does: its files stay that output's.
         if (!AOptions.Format.empty())
-            if (const int32_t stored = ADocument.ExportTargets().IndexOfSame(target.Kind, target.Path); stored >= 0)
+            if (const int32_t stored = StoredTargetOf(ADocument.ExportTargets(), target); stored >= 0)
                 target.Output = ADocument.ExportTargets().GetItem(stored).Output;
         std::vector<std::string> files = ExportTargetFiles(ADocument, target, AOptions.OutDir);
         std::vector<std::string> named = ExportTargetOutputs(ADocument, target, AOptions.OutDir);

@@ -1,5 +1,6 @@
 #include "cli/UCliOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -143,6 +144,12 @@ bool TryParseWholeNumber(const std::string& AText, int64_t& AValue)
 TCliOptions ParseCliOptions(const std::vector<std::string>& AArguments)
 {
     TCliOptions options;
+    // "--help" or "-h", wherever it stands, asks for the usage as the command "help" does.
+    if (std::any_of(AArguments.begin(), AArguments.end(),
+                    [](const std::string& AArgument) { return AArgument == "--help" || AArgument == "-h"; })) {
+        options.Command = "help";
+        return options;
+    }
     for (const std::string& argument : AArguments) {
         if (!argument.starts_with("--")) {
             if (options.Command.empty())

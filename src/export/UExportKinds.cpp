@@ -14,6 +14,12 @@
 namespace qm {
 
 TScriptExportProc ScriptExportHook;
+TScriptParamsProc ScriptParamsHook;
+
+std::string EffectiveScriptParams(const TExportTarget& ATarget)
+{
+    return ScriptParamsHook ? ScriptParamsHook(ATarget) : ATarget.ScriptParams;
+}
 
 namespace {
 

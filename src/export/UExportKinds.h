@@ -18,6 +18,12 @@ class TSpriteDocument;
 using TScriptExportProc =
     std::function<void(TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput)>;
 extern TScriptExportProc ScriptExportHook;
+// The values a Script target's parameters take in its run, as one text (every parameter the
+// script declares, its default where the target keeps none): set with ScriptExportHook.
+using TScriptParamsProc = std::function<std::string(const TExportTarget& ATarget)>;
+extern TScriptParamsProc ScriptParamsHook;
+// What ScriptParamsHook answers for the target; until it is set, the text the target keeps.
+std::string EffectiveScriptParams(const TExportTarget& ATarget);
 
 std::string ExportKindCaption(TExportKind AKind);
 std::string ExportKindExtension(TExportKind AKind);

@@ -183,7 +183,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         }
         // A clash with outputs known only by what they wrote waits for the bytes the run stages:
         // a file that holds them already is no clash with those outputs.
-        std::erase_if(clashing, ClashWithRecordedOutputsOnly);
+        clashing = ClashesBeforeStaging(std::move(clashing));
         if (HoldRun(outcome, kept, clashing)) return outcome;
         TStagingFolder staging(destination);
         stagingPath = staging.Path();
@@ -327,8 +327,7 @@ TTargetRunReport RunDocumentTargets(TSpriteDocument& ADocument, const TExportTar
         std::vector<TOutputClash> found = ExportTargetClashes(ADocument, target, "", ARules);
         // With nobody to ask, a clash with outputs known only by what they wrote is left to the
         // run, which writes when the files hold its bytes already and is held otherwise.
-        if (!AWriteShared)
-            std::erase_if(found, ClashWithRecordedOutputsOnly);
+        if (!AWriteShared) found = ClashesBeforeStaging(std::move(found));
         if (found.empty()) continue;
         sharing.push_back(index);
         clashes.insert(clashes.end(), found.begin(), found.end());

@@ -71,10 +71,14 @@ TExportTarget WrittenSettings(const TExportTarget& ATarget)
     written.Variants = ATarget.Variants;
     written.VariantName = ATarget.VariantName;
     written.ShownVariant = ATarget.ShownVariant;
+    // The columns shape only a grid (at least one); another layout's are never read.
+    const int32_t columns = ATarget.Layout != TExportSheetLayout::Grid ? written.Columns
+                            : ATarget.Columns > 0                      ? ATarget.Columns
+                                                                       : 1;
     const auto sheet = [&] {
         written.Scale = ATarget.Scale;
         written.Layout = ATarget.Layout;
-        written.Columns = ATarget.Columns;
+        written.Columns = columns;
         written.Spacing = ATarget.Spacing;
         written.Border = ATarget.Border;
         written.Extrude = ATarget.Extrude;
@@ -122,12 +126,19 @@ TExportTarget WrittenSettings(const TExportTarget& ATarget)
         written.Occluders = ATarget.Occluders;
         written.OccluderTolerance = ATarget.OccluderTolerance;
         break;
-    case TExportKind::Script: written = ATarget; break;
+    case TExportKind::Script:
+        // What a script's run is given besides the document in the colours of its run: the scale
+        // and the values of its parameters, its defaults filled in.
+        written.Scale = ATarget.Scale;
+        written.Script = ATarget.Script;
+        written.ScriptParams = EffectiveScriptParams(ATarget);
+        break;
     case TExportKind::GodotFrames:
     case TExportKind::GodotTileset:
     case TExportKind::GodotPalette:
     case TExportKind::GodotAnimations:
         written = ATarget;
+        written.Columns = columns;
         // Read by no writer of these kinds: a single picture's frame and indexed colours, a
         // script, and, but for the palette export, a tag (their sprite frames hold every tag).
         written.Frame = 0;

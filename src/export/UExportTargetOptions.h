@@ -37,9 +37,10 @@ TGodotExportSettings TargetGodotSettings(const TExportTarget& ATarget, const std
 std::string UnstagedFolder(const std::string& APath);
 // The target with only the settings that its kind's writers read (and the colours of its runs,
 // which every kind writes), every other setting at the kind's default: two targets of one kind
-// and path that give the same write the same files. A script is given the whole target, and a
-// Godot export with a palette shader its palette files: they keep every setting but those their
-// writers never read.
+// and path that give the same write the same files. A script keeps its scale and the values its
+// parameters take in its run (EffectiveScriptParams: its defaults filled in); a Godot export,
+// which a palette shader gives palette files, keeps every setting but those its writers never
+// read.
 TExportTarget WrittenSettings(const TExportTarget& ATarget);
 // The target's NormalMap flag and a normals layer in the document.
 bool TargetWantsNormalMap(const TSpriteDocument& ADocument, const TExportTarget& ATarget);

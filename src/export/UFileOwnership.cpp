@@ -24,6 +24,17 @@ namespace qm {
 
 namespace {
 
+// Whether two target paths name one file where the writes land: the same file name in the same
+// folder, links followed (a link where a file goes is refused by every run); relative paths, whose
+// folder is not known yet, only as written.
+bool SameNamedFile(const std::string& A, const std::string& B)
+{
+    if (A == B) return true;
+    if (PathFileName(A) != PathFileName(B) || std::filesystem::path(A).is_relative() || std::filesystem::path(B).is_relative())
+        return false;
+    return ResolvedDestination(PathFolder(A)) == ResolvedDestination(PathFolder(B));
+}
+
 bool ContainsDestination(const std::vector<std::string>& AFiles, const std::string& ADestination)
 {
     return std::any_of(AFiles.begin(), AFiles.end(),
@@ -264,14 +275,26 @@ void AddRecordedOutputs(const TSpriteDocument& ADocument, const TExportTarget& A
     }
 }
 
-// Whether AStored, the document's target of the output a run of ATarget is (its kind and path),
+// Whether AStored, a target of the document, is the output a run of ATarget is: the same kind,
+// script (letter case ignored) and output number, named for the same file where the writes land
+// (SameNamedFile).
+bool SameOutputWhereWritten(const TExportTarget& AStored, const TExportTarget& ATarget)
+{
+    return AStored.Kind == ATarget.Kind && AStored.Output == ATarget.Output &&
+           (AStored.Kind != TExportKind::Script || SameTextAscii(AStored.Script, ATarget.Script)) &&
+           SameNamedFile(AStored.Path, ATarget.Path);
+}
+
+// Whether AStored, the document's target of the output a run of ATarget is (SameOutputWhereWritten),
 // writes that output's files otherwise than the run: only for a one-off that does not become that
-// target, with other settings than it of those its kind writes.
+// target, with other settings than it of those its kind writes, at their effective values
+// (WrittenSettings); its path is the run's, wherever the run spelt it from.
 bool OneOffOverStoredTarget(const TExportTarget& AStored, const TExportTarget& ATarget, const TExportWriteRules& ARules)
 {
     if ((!ARules.OneOff && !ARules.ConsoleOneOff) || ARules.KeepsTarget) return false;
     TExportTarget stored = WrittenSettings(AStored);
     stored.Enabled = ATarget.Enabled;
+    stored.Path = ATarget.Path;
     return !stored.SameAs(WrittenSettings(ATarget));
 }
 
@@ -302,10 +325,11 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
         const TExportTarget other = targets.GetItem(i);
         const std::string key = ExportOutputKey(other);
         if (!other.Enabled || alongside.contains(key)) continue;
-        // A one-off is the output of the target of its kind and path, whose files stay its own;
+        // A one-off is the output of the target of its kind and path (where the writes land), whose
+        // files stay its own;
         // with other settings it writes them otherwise, and that target writes them back on its
         // next run, unless the one-off becomes that target.
-        if (key == own && !OneOffOverStoredTarget(other, ATarget, ARules)) continue;
+        if (SameOutputWhereWritten(other, ATarget) && !OneOffOverStoredTarget(other, ATarget, ARules)) continue;
         addPlanned({other, std::string()});
     }
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
@@ -500,9 +524,10 @@ bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, con
 {
     // The palette shader's text is the same for every target that writes it.
     if (HasExtension(AFile, ".gdshader")) return true;
-    // A script writes what it likes: only the same script with the same parameters writes alike.
+    // A script writes what it likes: only the same script given the same parameter values (its
+    // defaults filled in) writes alike.
     if ((A.Kind == TExportKind::Script || B.Kind == TExportKind::Script) &&
-        (A.Kind != B.Kind || A.Script != B.Script || A.ScriptParams != B.ScriptParams))
+        (A.Kind != B.Kind || !SameTextAscii(A.Script, B.Script) || EffectiveScriptParams(A) != EffectiveScriptParams(B)))
         return false;
     return ExportWriteShape(A) == ExportWriteShape(B);
 }
@@ -536,9 +561,27 @@ std::vector<TOutputClash> ExportOutcomeClashes(const TSpriteDocument& ADocument,
     return clashing;
 }
 
-bool ClashWithRecordedOutputsOnly(const TOutputClash& AClash)
+std::vector<TOutputClash> ClashesBeforeStaging(std::vector<TOutputClash> AClashes)
 {
-    return std::none_of(AClash.Others.begin(), AClash.Others.end(), [](const TClashingOutput& AOther) { return AOther.Planned; });
+    std::erase_if(AClashes, [](const TOutputClash& AClash) {
+        return std::none_of(AClash.Others.begin(), AClash.Others.end(), [](const TClashingOutput& AOther) { return AOther.Planned; });
+    });
+    return AClashes;
+}
+
+int32_t StoredTargetOf(const TExportTargets& ATargets, const TExportTarget& AOneOff)
+{
+    for (int32_t i = 0; i < ATargets.Count(); ++i) {
+        const TExportTarget stored = ATargets.GetItem(i);
+        if (stored.Kind == AOneOff.Kind && SameNamedFile(stored.Path, AOneOff.Path)) return i;
+    }
+    return -1;
+}
+
+int32_t OneOffOutput(const TExportTargets& ATargets, const TExportTarget& AOneOff)
+{
+    const int32_t stored = StoredTargetOf(ATargets, AOneOff);
+    return stored >= 0 ? ATargets.GetItem(stored).Output : ATargets.OutputFor(AOneOff);
 }
 
 std::string ClashingOutputText(const TOutputClash& AClash, bool AFileNameOnly)

@@ -30,7 +30,7 @@
 //                                                                              changed file is a user's
 //
 // A project file or an open document's file is never replaced, whatever it holds or says
-// (ProtectedExportFile, in UExportRunner.h). A path alone vouches for nothing: every file is
+// (ProtectedExportFile, in UExportOutputs.h). A path alone vouches for nothing: every file is
 // judged by what it holds, compared where the writes land (links followed).
 
 #include <map>
@@ -92,6 +92,14 @@ struct TExportWriteRules {
     std::vector<TPlannedOutput> Alongside;
 };
 
+// The document's target whose output a one-off run of AOneOff is: the first of its kind whose
+// named file is where the one-off's lands (the same file name in the same folder, compared where
+// the writes land, links followed); -1 when none.
+int32_t StoredTargetOf(const TExportTargets& ATargets, const TExportTarget& AOneOff);
+// The output number a one-off run of AOneOff is: that of the target whose output it is
+// (StoredTargetOf), else the one it would take kept as a target (TExportTargets::OutputFor).
+int32_t OneOffOutput(const TExportTargets& ATargets, const TExportTarget& AOneOff);
+
 // Whether two targets write AFile, a companion of both, alike: the palette shader always; any
 // other file when the settings that shape their files are the same (ExportWriteShape).
 bool ExportTargetsWriteAlike(const TExportTarget& A, const TExportTarget& B, const std::string& AFile);
@@ -123,10 +131,11 @@ struct TOutputClash {
     // folder's record lists; the one a mark names); never empty.
     std::vector<TClashingOutput> Others;
 };
-// Whether every other output of AClash is known only by what it wrote (none is planned): only the
-// bytes the run stages tell whether it is a clash at all, for a file that holds them already
-// changes nothing of what those outputs left.
-bool ClashWithRecordedOutputsOnly(const TOutputClash& AClash);
+// The clashes of AClashes that hold a run before it has staged its files: those with a planned
+// output. A clash whose other outputs are all known only by what they wrote waits for the bytes
+// the run stages (HeldFiles with AStaged): a file that holds them already changes nothing of what
+// those outputs left.
+std::vector<TOutputClash> ClashesBeforeStaging(std::vector<TOutputClash> AClashes);
 // The files a run of the target (into AFolder, or its own folder when empty) would write that
 // another output of the document writes otherwise or is named for, whether or not they exist
 // yet, and the existing ones whose mark (or the folder's record) says another output of the

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -111,7 +113,7 @@ std::string ScriptParamText(const TScriptParam& AParam, const std::string& AValu
     return ParamText(AParam, ParseValues(AValuesJson));
 }
 
-void PushScriptParamValue(TLuaRuntime& ARuntime, const TScriptParam& AParam, const std::string& AText)
+TScriptParamValue ScriptParamValue(const TScriptParam& AParam, const std::string& AText)
 {
     switch (AParam.Kind) {
     case TScriptParamKind::Integer:
@@ -119,24 +121,41 @@ void PushScriptParamValue(TLuaRuntime& ARuntime, const TScriptParam& AParam, con
         int64_t value = 0;
         if (!ReadScriptInteger(AText, value) && !ReadScriptInteger(AParam.Default, value)) value = 0;
         const double clamped = Clamped(static_cast<double>(value), AParam);
-        ARuntime.PushInteger(clamped == static_cast<double>(value) ? value
-                                                                    : RoundHalfEven64(std::clamp(clamped, -9.2e18, 9.2e18)));
-        break;
+        return clamped == static_cast<double>(value) ? value : RoundHalfEven64(std::clamp(clamped, -9.2e18, 9.2e18));
     }
     case TScriptParamKind::Number: {
         double value = 0;
         if (!ReadNumber(AText, value) && !ReadNumber(AParam.Default, value)) value = 0;
-        ARuntime.PushNumber(Clamped(value, AParam));
-        break;
+        return Clamped(value, AParam);
     }
-    case TScriptParamKind::Boolean: ARuntime.PushBoolean(ScriptBooleanText(AText)); break;
+    case TScriptParamKind::Boolean: return ScriptBooleanText(AText);
     case TScriptParamKind::Choice:
-        ARuntime.PushString(std::find(AParam.Choices.begin(), AParam.Choices.end(), AText) != AParam.Choices.end()
-                                ? AText
-                                : AParam.Default);
-        break;
-    default: ARuntime.PushString(AText); break;
+        return std::find(AParam.Choices.begin(), AParam.Choices.end(), AText) != AParam.Choices.end() ? AText : AParam.Default;
+    default: return AText;
     }
+}
+
+void PushScriptParamValue(TLuaRuntime& ARuntime, const TScriptParam& AParam, const std::string& AText)
+{
+    std::visit(
+        [&](const auto& AValue) {
+            using T = std::decay_t<decltype(AValue)>;
+            if constexpr (std::is_same_v<T, int64_t>) ARuntime.PushInteger(AValue);
+            else if constexpr (std::is_same_v<T, double>) ARuntime.PushNumber(AValue);
+            else if constexpr (std::is_same_v<T, bool>) ARuntime.PushBoolean(AValue);
+            else ARuntime.PushString(AValue);
+        },
+        ScriptParamValue(AParam, AText));
+}
+
+std::string EffectiveScriptParams(const TScriptInfo& AInfo, const std::string& AValuesJson)
+{
+    const TJson values = ParseValues(AValuesJson);
+    TJson effective = TJson::array();
+    for (const TScriptParam& param : AInfo.Params)
+        std::visit([&](const auto& AValue) { effective.push_back({param.Id, AValue}); },
+                   ScriptParamValue(param, ParamText(param, values)));
+    return effective.dump(-1, ' ', false, TJson::error_handler_t::replace);
 }
 
 void PushScriptParams(TLuaRuntime& ARuntime, const TScriptInfo& AInfo, const std::string& AValuesJson)
@@ -206,6 +225,12 @@ std::string ExportTargetKindCaption(const TExportTarget& ATarget)
 
 void InstallScriptExportHook()
 {
+    // A script that cannot be read compares by the text its target keeps.
+    ScriptParamsHook = [](const TExportTarget& ATarget) {
+        const TScriptInfoPtr info = ScriptLibrary().Find(ATarget.Script);
+        if (!info || !info->Error.empty()) return ATarget.ScriptParams;
+        return EffectiveScriptParams(*info, ATarget.ScriptParams);
+    };
     ScriptExportHook = [](TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& AOutput) {
         std::vector<std::string> lines = RunScriptExport(ADocument, ATarget, AOutput);
         if (GPrinted) GPrinted->FLines.insert(GPrinted->FLines.end(), lines.begin(), lines.end());

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "scripting/ULuaRuntime.h"
@@ -30,7 +31,16 @@ bool ScriptBooleanText(const std::string& AText);
 // The stored text of a parameter: its value in the JSON object text AValuesJson (true/false,
 // a string's text, a number's digits; objects and arrays give ""), else its Default.
 std::string ScriptParamText(const TScriptParam& AParam, const std::string& AValuesJson);
+// The value a parameter takes in a run from its stored text: a whole number (integer and colour,
+// clamped to its range; the default for a text that is none), a number (clamped), a boolean, a
+// choice (the default for one the script does not offer), or the text itself.
+using TScriptParamValue = std::variant<int64_t, double, bool, std::string>;
+TScriptParamValue ScriptParamValue(const TScriptParam& AParam, const std::string& AText);
 void PushScriptParamValue(TLuaRuntime& ARuntime, const TScriptParam& AParam, const std::string& AText);
+// The values every parameter of AInfo takes in a run, from the stored JSON object text (its
+// default where the text keeps none), as one text: two texts that give a run the same values
+// give the same text.
+std::string EffectiveScriptParams(const TScriptInfo& AInfo, const std::string& AValuesJson);
 // A new table with every parameter of AInfo, keyed by id, from the stored JSON object text.
 void PushScriptParams(TLuaRuntime& ARuntime, const TScriptInfo& AInfo, const std::string& AValuesJson);
 
@@ -39,7 +49,8 @@ std::vector<std::string> RunScriptExport(TSpriteDocument& ADocument, const TExpo
                                          const std::string& AFileName);
 // "Script: " and the script's name (or id) for kind Script; the kind's caption otherwise.
 std::string ExportTargetKindCaption(const TExportTarget& ATarget);
-// Sets the export runner's hook; called once at program start by both programs.
+// Sets the export runner's hooks (the run of a Script target, the values of its parameters);
+// called once at program start by both programs.
 void InstallScriptExportHook();
 
 struct TScriptRunControl {

@@ -44,6 +44,22 @@ TEST_F(CliProgram, HelpFollowedByAnythingPrintsTheUsageAndEndsWith0)
     EXPECT_EQ(run.Err, "");
 }
 
+// "--help" and "-h" print the usage and end with 0, as "help" does, alone or with a command and
+// other options around them.
+TEST_F(CliProgram, HelpOptionsPrintTheUsageAndEndWith0)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+          std::vector<std::string>{"export", "hero.quillmere", "--help"}, std::vector<std::string>{"-h", "list", "--scale=0"}}) {
+        SCOPED_TRACE(arguments.front());
+        const TCliRun run = Scratch.Run(arguments);
+        EXPECT_EQ(run.Code, 0);
+        EXPECT_EQ(run.Out, UsageText() + "\n");
+        EXPECT_EQ(run.Err, "");
+    }
+    EXPECT_FALSE(fs::exists(Scratch / "out" / "hero.png"));
+}
+
 TEST_F(CliProgram, UsageErrorsGoToStandardErrorWithTheUsageText)
 {
     const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--scale=0"});

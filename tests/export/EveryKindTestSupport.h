@@ -110,4 +110,17 @@ return {
 }
 )lua";
 
+// An exporter script ("ex") with two parameters, speed (a whole number, 3 by default) and name
+// ("hero"): its file tells the values it was given and the scale.
+inline constexpr const char* kParamsScript = R"lua(
+return {
+  kind = "exporter", name = "Ex", extension = "txt",
+  params = { { id = "speed", kind = "integer", default = 3, max = 10 },
+             { id = "name", kind = "text", default = "hero" } },
+  export = function(doc, out, params)
+    out:text(params.baseName .. ".txt", params.name .. " " .. params.speed .. " " .. params.scale)
+  end,
+}
+)lua";
+
 } // namespace qm::test

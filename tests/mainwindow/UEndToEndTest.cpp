@@ -295,24 +295,26 @@ TEST_F(EndToEndSession, WhatIsDrawnWithMouseAndKeysComesBackAfterSavingClosingAn
 
 class EndToEndRecovery : public TMainWindowTest {};
 
-// "--help" prints how the editor is started, in the user's language, and ends at once with 0: no
-// window opens (one would keep the program running until the time limit ends it), and no file or
-// running editor is looked at.
+// "--help" and "-h" print how the editor is started, in the user's language, and end at once with
+// 0: no window opens (one would keep the program running until the time limit ends it), and no
+// file or running editor is looked at.
 TEST_F(EndToEndRecovery, HelpPrintsTheUsageAndEndsWithoutAWindow)
 {
     const std::string editor = test::ShellQuote(std::string(QM_BINARY_DIR) + "/Quillmere");
     const std::string environment = "XDG_CONFIG_HOME=" + test::ShellQuote(Folder.string()) + " XDG_RUNTIME_DIR=" +
                                     test::ShellQuote(Folder.string()) + " QT_QPA_PLATFORM=offscreen";
-    for (const auto& [language, line] :
-         {std::pair{"it_IT.UTF-8", "se Quillmere è già aperto, li apre lì in nuove schede."},
-          std::pair{"de_DE.UTF-8", "läuft Quillmere bereits, öffnet es sie dort in neuen Tabs."}}) {
-        SCOPED_TRACE(language);
-        const test::TCommandResult run = test::RunCommand("env LC_ALL=" + std::string(language) + " " + environment +
-                                                          " timeout 60 " + editor + " --help " +
-                                                          test::ShellQuote(File("a.quillmere")));
-        EXPECT_EQ(run.Status, 0) << run.Output;
-        EXPECT_TRUE(run.Output.starts_with("Quillmere [<file>...] [--theme=<name>]")) << run.Output;
-        EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
+    for (const char* option : {"--help", "-h"}) {
+        for (const auto& [language, line] :
+             {std::pair{"it_IT.UTF-8", "se Quillmere è già aperto, li apre lì in nuove schede."},
+              std::pair{"de_DE.UTF-8", "läuft Quillmere bereits, öffnet es sie dort in neuen Tabs."}}) {
+            SCOPED_TRACE(std::string(option) + " " + language);
+            const test::TCommandResult run = test::RunCommand("env LC_ALL=" + std::string(language) + " " + environment +
+                                                              " timeout 60 " + editor + " " + option + " " +
+                                                              test::ShellQuote(File("a.quillmere")));
+            EXPECT_EQ(run.Status, 0) << run.Output;
+            EXPECT_TRUE(run.Output.starts_with("Quillmere [<file>...] [--theme=<name>]")) << run.Output;
+            EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // A one-off export of the window over the files of a stored export target of the document: with
 // other settings it asks first, naming the target that writes them back on its next run, and
 // keeps them on Enter; with the same settings, into another file, or kept as that target, it asks
-// nothing. The proposed file names of new targets stay clear of the files other targets write,
+// nothing; through a link to the target's folder it is that target's output all the same. The proposed file names of new targets stay clear of the files other targets write,
 // and the clash question names every output that uses a file.
 
 #include "AnswerEveryDialog.h"
@@ -9,6 +9,7 @@
 #include "ModalTestUtils.h"
 #include "support/RealInput.h"
 
+#include "export/EveryKindTestSupport.h"
 #include "export/ExportTestSupport.h"
 #include "export/TileExportTestSupport.h"
 #include "export/UExportFiles.h"
@@ -17,6 +18,8 @@
 #include "export/UExportRunner.h"
 #include "export/ui/UFormGodotExport.h"
 #include "files/UProjectFile.h"
+#include "scripting/UScriptExporter.h"
+#include "scripting/UScriptLibrary.h"
 #include "shell/ui/UFormImportReport.h"
 
 #include <QAction>
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace qm {
@@ -335,6 +339,89 @@ TEST_F(OneOffOverTarget, AClashQuestionOverAFileOfThreeOutputsNamesAllThree)
                              "scrivono di nuovo come li scrivono loro. Scriverli lo stesso?");
     EXPECT_EQ(Status(), "Export annullato: i file delle altre uscite restano come sono");
     EXPECT_EQ(ReadBytes(Out("level.png")), picture);
+}
+
+// The project keeps a Spritesheet target writing out/sheet.png and a script target writing
+// out/p.txt that keeps none of its parameters (the script's defaults). "Spritesheet…" and "Con uno
+// script…" at those settings, named through a link to out/ (beside it, and two levels down), are
+// those targets' outputs: they ask nothing and write what the targets write. The reverse side:
+// "Spritesheet…" at scale 2 through a link asks, naming the target, and Enter keeps its file; kept
+// as the target ("Aggiorna a ogni salvataggio") through a link, it takes the target's place,
+// which keeps its path: still two targets, and the save after it asks nothing.
+TEST_F(OneOffOverTarget, AOneOffThroughALinkToTheTargetsFolderIsThatTargetsOutput)
+{
+    QM_REQUIRE_TOOL("identify");
+    fs::create_directories(Out());
+    fs::create_directories(Folder / "scripts");
+    std::ofstream(Folder / "scripts" / "ex.lua") << kParamsScript;
+    fs::create_directory_symlink("out", Folder / "L");
+    fs::create_directories(Folder / "a" / "b");
+    fs::create_directory_symlink("../../out", Folder / "a" / "b" / "L2");
+    const std::string project = File("p.quillmere");
+    auto document = MakeDocument(TDocumentKind::Animation, 32, 32, 4);
+    document->Cel(0, 0).SetPixel(3, 3, 1);
+    TExportTargets targets;
+    TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+    sheet.Path = Out("sheet.png");
+    targets.Add(sheet);
+    TExportTarget script = TExportTarget::Default(TExportKind::Script);
+    script.Path = Out("p.txt");
+    script.Script = "ex";
+    targets.Add(script);
+    document->SetExportTargets(targets);
+    SaveProjectFile(*document, project);
+    StartForm(true);
+    ScriptLibrary().Configure((Folder / "scripts").string(), "", {});
+    ScriptLibrary().Refresh();
+    InstallScriptExportHook();
+    Form->OpenFile(project);
+    ASSERT_EQ(Form->FileName(), project);
+    FindMenuAction(*Form, "File/Salva")->trigger();
+    ASSERT_EQ(Status(), "Salvato; 2 export aggiornati");
+    ASSERT_EQ(Size(Out("sheet.png")), "128x32");
+    ASSERT_EQ(ReadBytes(Out("p.txt")), "hero 3 1");
+
+    for (const fs::path& link : {Folder / "L", Folder / "a" / "b" / "L2"}) {
+        SCOPED_TRACE(link.string());
+        EXPECT_FALSE(ExportSheet(1, (link / "sheet.png").string()).has_value());
+        EXPECT_EQ(Status(), "Spritesheet e JSON esportati in " + (link / "sheet.png").string());
+        EXPECT_EQ(Size(Out("sheet.png")), "128x32");
+        std::vector<std::string> asked;
+        AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                if (qobject_cast<QFileDialog*>(&ADialog)) {
+                    AnswerFileDialog(ADialog, (link / "p.txt").string());
+                } else if (dynamic_cast<TFormImportReport*>(&ADialog)) {
+                    asked.push_back(DescribeDialog(ADialog));
+                    ADialog.reject();
+                } else {
+                    ADialog.accept();
+                }
+            },
+            [&] { Form->CommandAction("ActExportWithScript")->trigger(); });
+        EXPECT_TRUE(asked.empty()) << asked.front();
+        EXPECT_EQ(ReadBytes(Out("p.txt")), "hero 3 1");
+    }
+
+    const std::optional<TAsked> asked = ExportSheet(2, File("L/sheet.png"));
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->Lines, (std::vector<std::string>{"sheet.png: lo usa anche «Spritesheet con JSON» sheet.png",
+                                                      "sheet.json: lo usa anche «Spritesheet con JSON» sheet.png"}));
+    EXPECT_EQ(Size(Out("sheet.png")), "128x32");
+
+    EXPECT_FALSE(ExportSheet(2, File("a/b/L2/sheet.png"), true).has_value());
+    EXPECT_EQ(Size(Out("sheet.png")), "256x64");
+    ASSERT_EQ(Form->Document()->ExportTargets().Count(), 2);
+    const TExportTarget kept = Form->Document()->ExportTargets().GetItem(0);
+    EXPECT_EQ(kept.Path, Out("sheet.png"));
+    EXPECT_EQ(kept.Scale, 2);
+    std::vector<std::string> later;
+    AnswerEveryModal([&](QDialog& ADialog) { later.push_back(DescribeDialog(ADialog)); ADialog.reject(); },
+                     [&] { FindMenuAction(*Form, "File/Salva")->trigger(); });
+    EXPECT_TRUE(later.empty()) << later.front();
+    EXPECT_EQ(Status(), "Salvato; 2 export aggiornati");
+    EXPECT_EQ(Size(Out("sheet.png")), "256x64");
+    ScriptLibrary().Configure(BuiltinScriptsFolder(), "", {});
 }
 
 } // namespace

@@ -89,6 +89,32 @@ TEST_F(ScriptExporter, ParamsFromStoredValues)
     EXPECT_EQ(RunScriptExport(FDocument, Target("dump", "not json"), FOut / "a.png")[5], "n=3:integer");
 }
 
+// Two stored texts that give a run the same values are the same parameters, whatever they spell
+// out (a default left out, another order, a value the run clamps or ignores); a value the run
+// receives otherwise differs. A script that cannot be read compares by the text as stored.
+TEST_F(ScriptExporter, EffectiveParamsAreTheValuesARunReceives)
+{
+    InstallScriptExportHook();
+    const auto effective = [&](const std::string& AScript, const std::string& AParams) {
+        return EffectiveScriptParams(Target(AScript, AParams));
+    };
+    const std::string defaults = effective("dump", "");
+    for (const std::string same : {"{}", "not json", R"({"n": 3, "x": 0.5, "b": false, "c": "one", "t": "hi"})",
+                                   R"({"t": "hi", "c": "three", "b": "no", "x": "abc", "n": 2.5})", R"({"n": "3", "x": 0.50})"}) {
+        SCOPED_TRACE(same);
+        EXPECT_EQ(effective("dump", same), defaults);
+        EXPECT_EQ(effective("DUMP", same), defaults);
+    }
+    EXPECT_EQ(effective("dump", R"({"n": 99})"), effective("dump", R"({"n": 10})"));
+    EXPECT_EQ(effective("dump", R"({"b": "True"})"), effective("dump", R"({"b": true})"));
+    for (const std::string other : {R"({"n": 4})", R"({"x": 1})", R"({"b": true})", R"({"c": "two"})", R"({"t": "ho"})"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(effective("dump", other), defaults);
+    }
+    EXPECT_EQ(effective("missing", R"({"n": 3})"), R"({"n": 3})");
+    EXPECT_NE(effective("missing", ""), effective("missing", "{}"));
+}
+
 TEST_F(ScriptExporter, BooleanTexts)
 {
     for (const char* text : {"1", "true", "TRUE", "tRuE"}) EXPECT_TRUE(ScriptBooleanText(text)) << text;

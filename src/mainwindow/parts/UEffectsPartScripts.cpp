@@ -706,7 +706,7 @@ void TEffectsPart::ExportWithScript()
     if (chosen.empty() || !StillActive(identity)) return;
     target.Path = WithScriptExtension(chosen, *info);
     // The output it would be once kept as a target, so that its files stay its own then.
-    target.Output = session.Document().ExportTargets().OutputFor(target);
+    target.Output = OneOffOutput(session.Document().ExportTargets(), target);
     // The question about existing files comes before the script runs.
     TExportWriteRules rules = FHost.Exports().WriteRules();
     rules.KeepsTarget = remember;

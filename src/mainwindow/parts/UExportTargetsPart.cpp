@@ -135,7 +135,7 @@ bool TExportTargetsPart::ExportWith(const TDocumentHold& AHold, const TExportTar
     // The colours it writes are those of the target it leaves; the output it would be once kept
     // as a target, so that its files stay its own then.
     TExportTarget target = OneOffTarget(document, ATarget);
-    target.Output = document.ExportTargets().OutputFor(target);
+    target.Output = OneOffOutput(document.ExportTargets(), target);
     TExportWriteRules rules = WriteRules();
     rules.KeepsTarget = AKeepsTarget;
     if (!ConfirmExport(AHold, target, rules)) return false;
@@ -287,10 +287,19 @@ void TExportTargetsPart::RememberExportTarget(const TExportTarget& ATarget, TDoc
     // The colours the one-off wrote; the output the export was: the target it replaces keeps
     // its number.
     TExportTarget target = OneOffTarget(document, ATarget);
-    target.Output = targets->OutputFor(ATarget);
-    const int32_t index = targets->IndexOfSame(target.Kind, target.Path);
-    if (index >= 0) targets->SetItem(index, target);
-    else targets->Add(target);
+    target.Output = OneOffOutput(*targets, ATarget);
+    const int32_t index = StoredTargetOf(*targets, target);
+    if (index >= 0) {
+        // Reached through another path to its folder (a link), the target keeps the path it had.
+        const TExportTarget stored = targets->GetItem(index);
+        if (stored.Path != target.Path) {
+            target.Path = stored.Path;
+            target.Home = stored.Home;
+        }
+        targets->SetItem(index, target);
+    } else {
+        targets->Add(target);
+    }
     TFrameDataOps(document, session.History()).SetExportTargets(*targets, Translate("Destinazione d'export"));
 }
 
