@@ -5,7 +5,9 @@
 // Script menu (saying "running"), on the window's thread. Given "--busy", the window's thread
 // first keeps working, answering no event, until a run has been past its limit for two of the
 // backstop's grace periods and three more seconds (a start on a loaded machine that takes that
-// long). A crash dialog that shows is answered with OK and its text written to standard output.
+// long). Given "--wait", the window's thread instead waits for ever, using no processor time, as
+// one waiting for the stuck thread would (saying "waiting"), unless a crash dialog already shows.
+// A crash dialog that shows is answered with OK and its text written to standard output.
 
 #include "mainwindow/UEditorApplication.h"
 #include "mainwindow/UFormMain.h"
@@ -22,8 +24,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,12 +36,25 @@ int main(int argc, char** argv)
     qm::test::GiveScriptsAStuckFunction();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string run;
-    bool busy = false;
+    bool busy = false, wait = false;
     for (const std::string& arg : args) {
         if (arg.starts_with("--run=")) run = arg.substr(6);
         busy = busy || arg == "--busy";
+        wait = wait || arg == "--wait";
     }
-    return qm::RunEditor(argc, argv, args, [run, busy](qm::TFormMain& AForm) {
+    return qm::RunEditor(argc, argv, args, [run, busy, wait](qm::TFormMain& AForm) {
+        const auto crashDialog = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == "CrashDialog" && widget->isVisible()) return true;
+            return false;
+        };
+        if (wait && !crashDialog()) {
+            std::cout << "waiting" << std::endl;
+            std::mutex mutex;
+            std::condition_variable never;
+            std::unique_lock lock(mutex);
+            never.wait(lock, [] { return false; });
+        }
         if (busy) {
             using namespace std::chrono;
             const auto past = [] {

@@ -575,5 +575,20 @@ TEST_F(EndToEndRecovery, ARunStuckOnAnotherThreadEndsTheEditorThroughTheCrashDia
     }
 }
 
+// The other side: a window's thread that waits (for ever here, as one waiting for the stuck
+// thread itself would) never comes to the road; the watchdog's thread takes it and the editor
+// still ends, the reason on standard error and in the crash log.
+TEST_F(EndToEndRecovery, ARunStuckOnAnotherThreadEndsTheEditorWhoseThreadWaits)
+{
+    const TStuckEditorFolders folders(Folder, {{"slow.lua", "stuckPastLimit() return { kind = 'command', run = function() end }"}});
+    {
+        TEditorProcess editor(folders.Config, folders.Runtime, {folders.A, folders.B, "--wait"}, "QuillmereStuckProbe",
+                              folders.Errors);
+        ASSERT_EQ(editor.WaitForExit(std::chrono::seconds(120)), 1) << editor.Output();
+    }
+    EXPECT_NE(test::ReadBytes(folders.Errors).find("slow.lua"), std::string::npos) << test::ReadBytes(folders.Errors);
+    EXPECT_NE(folders.CrashLogs().find("slow.lua"), std::string::npos) << folders.CrashLogs();
+}
+
 } // namespace
 } // namespace qm
