@@ -12,6 +12,7 @@
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "shell/UOpenPaths.h"
 #include "shell/UPreferences.h"
 #include "shell/ui/UFormChoice.h"
 #include "tools/UToolContext.h"
@@ -253,7 +254,8 @@ void TWindowAutosave::OfferRecovery()
                 try {
                     document = FRecovery->Load(entry, &report);
                 } catch (const std::exception& e) {
-                    FHost.ShowError(Translate("Impossibile leggere la copia di sicurezza: ") + e.what());
+                    FHost.ShowError(OpenFailureText(Translate("Impossibile leggere la copia di sicurezza: "),
+                                                    entry.OriginalName.empty() ? entry.Title : entry.OriginalName, e.what()));
                     continue;
                 }
                 FHost.OpenUnsavedDocument(std::move(document), entry.OriginalName);

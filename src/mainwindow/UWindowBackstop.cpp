@@ -57,6 +57,7 @@ TWindowBackstop::TWindowBackstop(IWindowHost& AHost, TWindowAutosave& AAutosave,
     : FHost(AHost), FAutosave(AAutosave), FLastAction(std::move(ALastAction)), FShowCrash(std::move(AShowCrash)),
       FThread(pthread_self())
 {
+    FHasThreadClock = pthread_getcpuclockid(FThread, &FThreadClock) == 0;
     GInstalled = this;
     WatchInteractiveThread([this] { RunBegins(); }, [this] { RunEnds(); });
     SetRunBackstop([this](TStuckRun& ARun) { Handle(ARun); });
@@ -109,14 +110,25 @@ void TWindowBackstop::Handle(TStuckRun& ARun)
     if (FEnding.load()) return;
     const std::string message = StuckRunMessage(ARun);
     const bool onWindowThread = pthread_equal(ARun.Thread(), FThread) != 0;
-    if (!onWindowThread && ARun.Calls() == 1) {
-        // The window's thread is free: it takes the road with the documents as they stand.
-        QMetaObject::invokeMethod(this, [this, message] { EndFromWindowThread(message); }, Qt::QueuedConnection);
-        return;
+    if (!onWindowThread) {
+        // The window's thread is free: it takes the road with the documents as they stand, as
+        // its events next run, however long the work it is busy with takes meanwhile (a start
+        // on a loaded machine).
+        const int64_t time = WindowThreadTime();
+        if (ARun.Calls() == 1) {
+            FThreadTimeAtHandOver = time;
+            QMetaObject::invokeMethod(this, [this, message] { EndFromWindowThread(message); }, Qt::QueuedConnection);
+            return;
+        }
+        if (time >= 0 && time != FThreadTimeAtHandOver) {
+            FThreadTimeAtHandOver = time;
+            return;
+        }
     }
-    // The window's thread runs the script, or has not come to end the program since (it waits
-    // for the stuck thread itself): the copies taken as the window's last run began, if it is
-    // still going on; without them the store keeps what autosave last wrote.
+    // The window's thread runs the script, or has not moved since the road was handed to it (it
+    // waits, for the stuck thread itself as far as anything tells): the copies taken as the
+    // window's last run began, if it is still going on; without them the store keeps what
+    // autosave last wrote.
     if (!ARun.Claim() || FEnding.exchange(true)) return;
     std::vector<TCopy> copies;
     std::string lastAction;
@@ -128,6 +140,13 @@ void TWindowBackstop::Handle(TStuckRun& ARun)
     WriteCopies(copies);
     WriteLog(message, lastAction);
     EndProgram(message);
+}
+
+int64_t TWindowBackstop::WindowThreadTime() const
+{
+    timespec time{};
+    if (!FHasThreadClock || ::clock_gettime(FThreadClock, &time) != 0) return -1;
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 void TWindowBackstop::EndFromWindowThread(const std::string& AMessage)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <time.h>
 
 namespace qm {
 
@@ -62,6 +63,8 @@ private:
     void RunEnds();
     // The watchdog's thread.
     void Handle(TStuckRun& ARun);
+    // The processor time the window's thread has used, in nanoseconds; -1 when it cannot be read.
+    int64_t WindowThreadTime() const;
     // The window's thread, for a run stuck on another.
     void EndFromWindowThread(const std::string& AMessage);
     // Any thread; answers how many copies were written.
@@ -73,6 +76,12 @@ private:
     std::function<std::string()> FLastAction;
     TShowCrash FShowCrash;
     pthread_t FThread;
+    // The window's thread's processor time, read by the watchdog's thread: a thread that is busy
+    // comes to the road it was handed, however long its work takes; one that has not moved since
+    // waits (for the stuck thread, as far as anything tells) and never will.
+    clockid_t FThreadClock{};
+    bool FHasThreadClock = false;
+    int64_t FThreadTimeAtHandOver = -1;
     // Taken as the window's run began, for the watchdog; FRunning while that run goes on.
     std::mutex FMutex;
     std::vector<TCopy> FCopies;

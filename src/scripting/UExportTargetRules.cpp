@@ -3,6 +3,7 @@
 #include "export/UExportRunner.h"
 #include "export/UTargetFolder.h"
 #include "files/UFileCommands.h"
+#include "files/UProjectCodecs.h"
 #include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
@@ -118,8 +119,15 @@ std::string TypedTargetPathRefusal(const std::string& APath)
 {
     const std::string path = TrimBlanks(APath);
     if (path.empty()) return {};
-    if (NamesNoFile(path))
+    if (NamesNoFile(path)) {
+        // "~name" alone is the home folder of the account "name", kept so as typed; with no such
+        // account here it names nothing at all, and a file of the project's folder with that
+        // name is "./~name", as the project file stores one.
+        if (const std::string prefix = HomePrefix(path); prefix == path && prefix.size() > 1 && HomeFolderOf(prefix.substr(1)).empty())
+            return TranslateFmt("«%s» non è un file: «~» all'inizio indica la cartella home dell'utente %s, che su questo computer non c'è; per un file con questo nome nella cartella del progetto scrivi «./%s»",
+                                path, prefix.substr(1), path);
         return TranslateFmt("«%s» è una cartella, non un file: scrivi anche il nome del file d'uscita", path);
+    }
     return UnknownHomeText(path);
 }
 
@@ -239,14 +247,10 @@ std::string ExportTargetSummary(const TExportTarget& ATarget)
 
 std::string ExportTargetDisplayPath(const std::string& APath, const std::string& ABaseFolder)
 {
-    std::string shown = APath;
-    // Linux paths share one root; a relative path has none and is shown as it stands.
-    if (!ABaseFolder.empty() && !APath.empty() && fs::path(APath).is_absolute() && fs::path(ABaseFolder).is_absolute()) {
-        std::string base = ABaseFolder;
-        if (base.back() != '/') base += '/';
-        shown = fs::path(APath).lexically_relative(base).string();
-        if (shown.empty()) shown = APath;
-    }
+    // As the project file stores it: relative to the project's folder, and a folder of the
+    // project named "~…" after "./", so that it never reads as a home folder. Linux paths share
+    // one root; a relative path has none and is shown as it stands.
+    const std::string shown = MakeRelativePath(APath, ABaseFolder);
     return shown.empty() ? Translate("(nessun file)") : shown;
 }
 

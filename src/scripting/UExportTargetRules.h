@@ -39,8 +39,10 @@ std::string ExportEntryExtension(const TExportKindEntry& AEntry, const TScriptIn
 // no file ("~/", "out/", "~"), stays as it is.
 std::string PathWithExtension(const std::string& APath, const std::string& AExtension);
 // Why the path typed for a target is refused: it names a folder and no file ("«%s» è una
-// cartella, non un file: …"), or starts with a home folder this computer does not know
-// (UnknownHomeText); "" for any other path, the empty one included.
+// cartella, non un file: …"), it is a single name "~name" whose account this computer does not
+// know ("«%s» non è un file: …", which says to type "./~name" for the project folder's file), or
+// it starts with a home folder this computer does not know (UnknownHomeText); "" for any other
+// path, the empty one included.
 std::string TypedTargetPathRefusal(const std::string& APath);
 // The target's path as the user wrote it: from its home folder ("~/…") when it was written so,
 // else Path.
@@ -89,7 +91,8 @@ TExportTarget ExportTargetFromValues(const TSpriteDocument& ADocument, const TEx
 
 // The targets dialog.
 std::string ExportTargetSummary(const TExportTarget& ATarget);
-// Relative to ABaseFolder when both are given and share a root; "(nessun file)" when empty.
+// As the project file stores it (MakeRelativePath): relative to ABaseFolder when both are
+// absolute, "./" before a relative path that would start with "~"; "(nessun file)" when empty.
 std::string ExportTargetDisplayPath(const std::string& APath, const std::string& ABaseFolder);
 std::string ExportTargetListText(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                  const std::string& ABaseFolder);

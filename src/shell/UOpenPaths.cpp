@@ -23,4 +23,10 @@ std::string OpenPathRefusal(TOpenPathCheck ACheck, const std::string& APath)
     return {};
 }
 
+std::string OpenFailureText(const std::string& APrefix, const std::string& APath, const std::string& AReason)
+{
+    if (APath.empty() || AReason.find(APath) != std::string::npos) return APrefix + AReason;
+    return APrefix + APath + "\n" + AReason;
+}
+
 } // namespace qm

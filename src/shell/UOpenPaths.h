@@ -13,5 +13,10 @@ enum class TOpenPathCheck { Ok, Missing, NotRegularFile };
 TOpenPathCheck CheckOpenPath(const std::string& APath);
 // The translated refusal for a path CheckOpenPath did not accept; empty for Ok.
 std::string OpenPathRefusal(TOpenPathCheck ACheck, const std::string& APath);
+// A file that could not be read, named: APrefix (translated, such as "Impossibile aprire il
+// file: ") and APath, then AReason on a line of its own ("Il file non è un progetto Quillmere"
+// says which file to nobody who handed over several). A reason that names APath already (a
+// system error does) follows APrefix alone.
+std::string OpenFailureText(const std::string& APrefix, const std::string& APath, const std::string& AReason);
 
 } // namespace qm

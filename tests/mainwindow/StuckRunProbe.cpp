@@ -2,12 +2,17 @@
 // the functions stuck() and stuckPastLimit() that no stop reaches (support/StuckScripts.h). Once its documents are open
 // it draws one pencil dot of the primary colour at (0, 0) of the active document and says
 // "edited" on standard output; given "--run=ID", it then chooses the command script ID from the
-// Script menu (saying "running"), on the window's thread. A crash dialog that shows is answered
-// with OK and its text written to standard output.
+// Script menu (saying "running"), on the window's thread. Given "--busy", the window's thread
+// first keeps working, answering no event, until a run has been past its limit for two of the
+// backstop's grace periods and three more seconds (a start on a loaded machine that takes that
+// long). Given "--wait", the window's thread instead waits for ever, using no processor time, as
+// one waiting for the stuck thread would (saying "waiting"), unless a crash dialog already shows.
+// A crash dialog that shows is answered with OK and its text written to standard output.
 
 #include "mainwindow/UEditorApplication.h"
 #include "mainwindow/UFormMain.h"
 #include "model/ULocalization.h"
+#include "scripting/URunBackstop.h"
 #include "support/StuckScripts.h"
 #include "tools/UToolContext.h"
 
@@ -18,7 +23,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,9 +36,37 @@ int main(int argc, char** argv)
     qm::test::GiveScriptsAStuckFunction();
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::string run;
-    for (const std::string& arg : args)
+    bool busy = false, wait = false;
+    for (const std::string& arg : args) {
         if (arg.starts_with("--run=")) run = arg.substr(6);
-    return qm::RunEditor(argc, argv, args, [run](qm::TFormMain& AForm) {
+        busy = busy || arg == "--busy";
+        wait = wait || arg == "--wait";
+    }
+    return qm::RunEditor(argc, argv, args, [run, busy, wait](qm::TFormMain& AForm) {
+        const auto crashDialog = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == "CrashDialog" && widget->isVisible()) return true;
+            return false;
+        };
+        if (wait && !crashDialog()) {
+            std::cout << "waiting" << std::endl;
+            std::mutex mutex;
+            std::condition_variable never;
+            std::unique_lock lock(mutex);
+            never.wait(lock, [] { return false; });
+        }
+        if (busy) {
+            using namespace std::chrono;
+            const auto past = [] {
+                const steady_clock::time_point limit = qm::test::GLimitPassedAt.load();
+                return limit != steady_clock::time_point{} &&
+                       steady_clock::now() > limit + milliseconds(2 * qm::TStuckRun::kGraceMs) + seconds(3);
+            };
+            std::cout << "busy" << std::endl;
+            // Work, not a wait: the thread keeps using the processor, as a slow start does.
+            volatile uint64_t spins = 0;
+            while (!past()) spins = spins + 1;
+        }
         if (qm::TToolContext* context = AForm.Context())
             AForm.RunDocumentCommand([context] {
                 if (!context->BeginEdit()) return;

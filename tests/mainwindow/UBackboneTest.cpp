@@ -919,6 +919,45 @@ TEST_F(Backbone, AutosaveWritesOffTheWindowAndACrashedEditorsDocumentsComeBack)
     EXPECT_EQ(Status(), "Documento recuperato: salvalo per conservarlo");
 }
 
+// A recovery copy that cannot be read is refused with the name of the document it keeps.
+TEST_F(Backbone, ARecoveryCopyThatCannotBeReadIsNamed)
+{
+    Start();
+    const std::string project = File("sketch.quillmere");
+    Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Static, 16, 16), project);
+    Paint(*Form, 3);
+    ASSERT_EQ(Form->Autosave().AutosaveTick(), 1);
+    Form->Autosave().FinishAutosaveWrites();
+    // What a crash leaves, with the copy's project spoilt.
+    const fs::path other = Folder / "after-crash";
+    fs::create_directories(other / "Quillmere" / "recovery");
+    for (const auto& entry : fs::directory_iterator(Config / "Quillmere" / "recovery")) {
+        const fs::path copy = other / "Quillmere" / "recovery" / entry.path().filename();
+        fs::copy_file(entry.path(), copy);
+        if (copy.extension() == ".quillmere") test::WriteBytes(copy, "{}");
+    }
+    Form.reset();
+    setenv("XDG_CONFIG_HOME", other.c_str(), 1);
+    std::vector<std::string> said;
+    // One copy: the question whose first answer, "Recupera la copia", is chosen.
+    AnswerModals({[&](QDialog& ADialog) {
+                      QPushButton* recover = ButtonNamed(ADialog, "OK");
+                      ASSERT_NE(recover, nullptr);
+                      QTest::mouseClick(recover, Qt::LeftButton);
+                  },
+                  [&](QDialog& ADialog) {
+                      auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                      said.push_back(box ? box->text().toStdString() : "not a message");
+                      ADialog.accept();
+                  }},
+                 [&] {
+                     Start();
+                     EXPECT_TRUE(QTest::qWaitFor([&] { return !said.empty(); }, 20000));
+                 });
+    EXPECT_EQ(said, std::vector<std::string>{"Impossibile leggere la copia di sicurezza: " + project +
+                                             "\nIl file non è un progetto Quillmere"});
+}
+
 // A window closed while its autosave writer still writes waits for the write to end before the
 // documents go: nothing half-written is left in the recovery folder.
 TEST_F(Backbone, ClosingTheWindowDuringAnAutosaveWriteLetsTheWriteEnd)

@@ -546,28 +546,50 @@ TEST_F(EndToEndRecovery, AnEditorWhoseScriptCannotBeStoppedEndsAndItsDocumentsCo
 // top level never ends, past its limit) leaves the window answering, but the program could
 // never end: its close waits for that thread. Some seconds after the read's limit the window's
 // thread takes the crash road itself: recovery copies of the documents as they stand, the crash
-// log, the crash dialog naming the script (the probe answers it), and the end.
+// log, the crash dialog naming the script (the probe answers it), and the end. A window's thread
+// still busy starting when the road is handed to it (a loaded machine), past the backstop's
+// grace periods, still comes to it: busy is not waiting.
 TEST_F(EndToEndRecovery, ARunStuckOnAnotherThreadEndsTheEditorThroughTheCrashDialog)
+{
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "the window's thread busy" : "the window's thread free");
+        const fs::path folder = Folder / (busy ? "busy" : "free");
+        const TStuckEditorFolders folders(folder, {{"slow.lua", "stuckPastLimit() return { kind = 'command', run = function() end }"}});
+        {
+            std::vector<std::string> args{folders.A, folders.B};
+            if (busy) args.push_back("--busy");
+            TEditorProcess editor(folders.Config, folders.Runtime, args, "QuillmereStuckProbe", folders.Errors);
+            ASSERT_TRUE(editor.WaitForLine("edited", std::chrono::seconds(60))) << editor.Output();
+            ASSERT_EQ(editor.WaitForExit(std::chrono::seconds(120)), 1) << editor.Output();
+            EXPECT_NE(editor.Output().find("crash dialog: "), std::string::npos) << editor.Output();
+            EXPECT_NE(editor.Output().find("slow.lua"), std::string::npos) << editor.Output();
+        }
+        EXPECT_NE(folders.CrashLogs().find("slow.lua"), std::string::npos) << folders.CrashLogs();
+        // Another editor's store finds them as the copies of a dead session.
+        const TRecoveryStore reader(folders.Recovery().string());
+        const std::vector<TRecoveryEntry> entries = reader.FindOrphans();
+        ASSERT_EQ(entries.size(), 2u);
+        for (const TRecoveryEntry& entry : entries) {
+            SCOPED_TRACE(entry.OriginalName);
+            const bool edited = entry.OriginalName == folders.B;
+            EXPECT_EQ(reader.Load(entry)->Cel(0, 0).GetPixel(0, 0) != 0, edited) << "the dot of the active document";
+        }
+    }
+}
+
+// The other side: a window's thread that waits (for ever here, as one waiting for the stuck
+// thread itself would) never comes to the road; the watchdog's thread takes it and the editor
+// still ends, the reason on standard error and in the crash log.
+TEST_F(EndToEndRecovery, ARunStuckOnAnotherThreadEndsTheEditorWhoseThreadWaits)
 {
     const TStuckEditorFolders folders(Folder, {{"slow.lua", "stuckPastLimit() return { kind = 'command', run = function() end }"}});
     {
-        TEditorProcess editor(folders.Config, folders.Runtime, {folders.A, folders.B}, "QuillmereStuckProbe",
+        TEditorProcess editor(folders.Config, folders.Runtime, {folders.A, folders.B, "--wait"}, "QuillmereStuckProbe",
                               folders.Errors);
-        ASSERT_TRUE(editor.WaitForLine("edited", std::chrono::seconds(60))) << editor.Output();
         ASSERT_EQ(editor.WaitForExit(std::chrono::seconds(120)), 1) << editor.Output();
-        EXPECT_NE(editor.Output().find("crash dialog: "), std::string::npos) << editor.Output();
-        EXPECT_NE(editor.Output().find("slow.lua"), std::string::npos) << editor.Output();
     }
+    EXPECT_NE(test::ReadBytes(folders.Errors).find("slow.lua"), std::string::npos) << test::ReadBytes(folders.Errors);
     EXPECT_NE(folders.CrashLogs().find("slow.lua"), std::string::npos) << folders.CrashLogs();
-    // Another editor's store finds them as the copies of a dead session.
-    const TRecoveryStore reader(folders.Recovery().string());
-    const std::vector<TRecoveryEntry> entries = reader.FindOrphans();
-    ASSERT_EQ(entries.size(), 2u);
-    for (const TRecoveryEntry& entry : entries) {
-        SCOPED_TRACE(entry.OriginalName);
-        const bool edited = entry.OriginalName == folders.B;
-        EXPECT_EQ(reader.Load(entry)->Cel(0, 0).GetPixel(0, 0) != 0, edited) << "the dot of the active document";
-    }
 }
 
 } // namespace

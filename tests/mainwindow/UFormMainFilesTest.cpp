@@ -6,7 +6,9 @@
 #include "ModalTestUtils.h"
 #include "support/WindowParts.h"
 
+#include "mainwindow/parts/UExportTargetsPart.h"
 #include "mainwindow/parts/UFilesPart.h"
+#include "shell/UOpenPaths.h"
 
 #include "export/UFrameImages.h"
 #include "files/UAsepriteWriter.h"
@@ -157,6 +159,43 @@ TEST_F(FormMainFiles, OnlyExistingRegularFilesAreOpened)
     EXPECT_EQ(test::SessionTitles(*Form), std::vector<std::string>{"good"});
 }
 
+// Every road that opens a file the user named says which file it could not read: the open (the
+// file dialog, the recent files, the command line and a hand-off all come to it) of a project,
+// an Aseprite file and a picture, and the export of a closed project. A reason that names the
+// file already is left as it is.
+TEST_F(FormMainFiles, AFileThatCannotBeReadIsNamedOnEveryRoad)
+{
+    StartForm(true);
+    test::WriteBytes(File("broken.quillmere"), "{}");
+    test::WriteBytes(File("broken.aseprite"), "not an Aseprite file");
+    test::WriteBytes(File("broken.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "not a picture");
+    const auto open = [&](const std::string& APath) { return [this, APath] { Form->OpenFile(APath); }; };
+    const struct {
+        std::string Path;
+        std::function<void()> Road;
+        std::string Prefix;
+    } roads[] = {
+        {File("broken.quillmere"), open(File("broken.quillmere")), "Impossibile aprire il file: "},
+        {File("broken.aseprite"), open(File("broken.aseprite")), "Impossibile aprire il file: "},
+        {File("broken.png"), open(File("broken.png")), "Impossibile importare l'immagine: "},
+        {File("broken.quillmere"), [&] { test::PartOf<TExportTargetsPart>(*Form).ReexportClosedFile(File("broken.quillmere")); },
+         "Impossibile aprire il file: "},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Path);
+        Form->SetStatusMessage("");
+        road.Road();
+        EXPECT_TRUE(Status().starts_with(road.Prefix + road.Path + " ")) << Status();
+        EXPECT_GT(Status().size(), road.Prefix.size() + road.Path.size() + 1) << "and the reason";
+        EXPECT_EQ(Form->Sessions().size(), 1u);
+    }
+    EXPECT_EQ(Status(), "Impossibile aprire il file: " + File("broken.quillmere") + " Il file non è un progetto Quillmere");
+    EXPECT_EQ(OpenFailureText("Impossibile aprire il file: ", "/p/a.quillmere", "/p/a.quillmere: Permission denied"),
+              "Impossibile aprire il file: /p/a.quillmere: Permission denied");
+    EXPECT_EQ(OpenFailureText("Impossibile aprire il file: ", "/p/a.quillmere", "Il progetto non ha frame"),
+              "Impossibile aprire il file: /p/a.quillmere\nIl progetto non ha frame");
+}
+
 // A window that listens for the files of later launches, on a socket in a runtime folder of
 // the test's own.
 class FormMainHandOff : public TMainWindowTest {
@@ -243,6 +282,32 @@ TEST_F(FormMainHandOff, TheWindowSaysWhichHandedOverPathsItCannotOpen)
     EXPECT_EQ(code, 1);
     EXPECT_EQ(said, (std::vector<std::string>{"Non è un file che si possa aprire: " + File("folder.quillmere"),
                                               "Il file non esiste: " + File("gone.quillmere")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("good.quillmere"); }, 10000));
+}
+
+// A second launch hands over a file that is no project and a project: the running window names
+// the file it cannot read, then opens the project. The launch itself has nothing to say.
+TEST_F(FormMainHandOff, AHandedOverFileThatCannotBeReadIsNamed)
+{
+    StartForm(false);
+    ASSERT_TRUE(IsListening());
+    Form->show();
+    test::WriteBytes(File("broken.quillmere"), "{}");
+    WriteProject(File("good.quillmere"));
+    std::vector<std::string> said;
+    int code = -1;
+    test::AnswerModals({[&](QDialog& ADialog) {
+                           auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                           said.push_back(box ? box->text().toStdString() : "not a message");
+                           ADialog.accept();
+                       }},
+                       [&] {
+                           code = test::SecondLaunch({File("broken.quillmere"), File("good.quillmere")});
+                           EXPECT_TRUE(QTest::qWaitFor([&] { return !said.empty(); }, 30000));
+                       });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(said, std::vector<std::string>{"Impossibile aprire il file: " + File("broken.quillmere") +
+                                             "\nIl file non è un progetto Quillmere"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FileName() == File("good.quillmere"); }, 10000));
 }
 

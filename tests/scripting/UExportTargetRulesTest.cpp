@@ -123,6 +123,13 @@ TEST_F(ExportTargetRules, TargetReadBackFromTheRows)
     EXPECT_EQ(target.Path, "");
 }
 
+// The refusal of a typed "~name" whose account this computer lacks.
+std::string TildeNameRefusal(const std::string& ATyped, const std::string& AAccount)
+{
+    return "«" + ATyped + "» non è un file: «~» all'inizio indica la cartella home dell'utente " + AAccount +
+           ", che su questo computer non c'è; per un file con questo nome nella cartella del progetto scrivi «./" + ATyped + "»";
+}
+
 // The file typed for a target: an absolute path as it is; a relative one in the project's
 // folder, or relative as typed while there is none (never the process's current folder); "~/"
 // the home folder and "~name/" that account's, with or without a project folder, the "~" kept as
@@ -139,7 +146,7 @@ TEST_F(ExportTargetRules, ATypedPathIsTheProjectFoldersAndTildeIsTheHomeFolder)
         const char* folder;
         std::string path;
         const char* home;
-        const char* refusal;
+        std::string refusal;
     } cases[] = {{"godot/level.png", "", "godot/level.png", "", ""},
                  {" ./godot/../level ", "", "level.png", "", ""},
                  {"godot/level.png", "/p/game", "/p/game/godot/level.png", "", ""},
@@ -156,7 +163,12 @@ TEST_F(ExportTargetRules, ATypedPathIsTheProjectFoldersAndTildeIsTheHomeFolder)
                  {"~", "", "/home/u", "~", "«~» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
                  {"~root", "", root, "~root", "«~root» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
                  {"out/", "/p/game", "/p/game/out/", "", "«out/» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
-                 {"out/..", "/p/game", "/p/game/", "", "«out/..» è una cartella, non un file: scrivi anche il nome del file d'uscita"}};
+                 {"out/..", "/p/game", "/p/game/", "", "«out/..» è una cartella, non un file: scrivi anche il nome del file d'uscita"},
+                 // One name after "~" whose account is not known here names nothing; the project
+                 // folder's file of that name is typed as the project file stores it.
+                 {"~x.png", "/p/game", "~x.png", "~x.png", TildeNameRefusal("~x.png", "x.png")},
+                 {"~.png", "", "~.png", "~.png", TildeNameRefusal("~.png", ".png")},
+                 {"./~x.png", "/p/game", "/p/game/~x.png", "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " in " + c.folder);
         TExportTargetValues values;
@@ -169,7 +181,7 @@ TEST_F(ExportTargetRules, ATypedPathIsTheProjectFoldersAndTildeIsTheHomeFolder)
         EXPECT_EQ(target.Home, c.home);
         EXPECT_EQ(TypedTargetPathRefusal(c.typed), c.refusal);
         // Shown again from its home folder, with the extension the kind gives it.
-        if (*c.home && !*c.refusal) {
+        if (*c.home && c.refusal.empty()) {
             EXPECT_EQ(TypedTargetPath(target), std::string(c.home) + "/" + std::filesystem::path(c.path).filename().string());
         }
     }
@@ -235,10 +247,32 @@ TEST_F(ExportTargetRules, ListDetailAndWarningTexts)
     sheet.VariantName = "night";
     EXPECT_EQ(ExportTargetSummary(sheet), "scala 1 · impacchettato · ritagliato · tag «run» · variante «night»");
 
-    EXPECT_EQ(ExportTargetDisplayPath("/p/out/a.png", "/p"), "out/a.png");
-    EXPECT_EQ(ExportTargetDisplayPath("/p/out/a.png", ""), "/p/out/a.png");
-    EXPECT_EQ(ExportTargetDisplayPath("", "/p"), "(nessun file)");
+    // The list shows a path as the project file stores it: a folder of the project named "~x"
+    // keeps its "./", never read as a home folder; any other "~" in it is a name like any other.
+    const struct {
+        const char* Path;
+        const char* Base;
+        const char* Shown;
+    } paths[] = {{"/p/~x/y.png", "/p", "./~x/y.png"},
+                 {"/p/~.png", "/p", "./~.png"},
+                 {"/p/out/~x/y.png", "/p", "out/~x/y.png"},
+                 {"/p/out/a.png", "/p", "out/a.png"},
+                 {"/q/a.png", "/p", "../q/a.png"},
+                 {"/p/out/a.png", "", "/p/out/a.png"},
+                 {"out/a.png", "/p", "out/a.png"},
+                 {"", "/p", "(nessun file)"}};
+    for (const auto& row : paths) EXPECT_EQ(ExportTargetDisplayPath(row.Path, row.Base), row.Shown) << row.Path;
     EXPECT_EQ(ExportTargetListText(*animation, png, "/p"), "PNG   out/a.png");
+    {
+        TExportTarget stored = png;
+        stored.Path = "/p/~x/y.png";
+        EXPECT_EQ(ExportTargetListText(*animation, stored, "/p"), "PNG   ./~x/y.png");
+        // Written from the home folder, it is shown as it was written.
+        const test::TScopedEnv home("HOME", "/home/u");
+        stored.Path = "/home/u/y.png";
+        stored.Home = "~";
+        EXPECT_EQ(ExportTargetListText(*animation, stored, "/p"), "PNG   ~/y.png");
+    }
     TExportTarget tiled = TExportTarget::Default(TExportKind::Tiled);
     tiled.Path = "/q/map.tsx";
     EXPECT_TRUE(ExportTargetListText(*animation, tiled, "/p").ends_with("   (non vale per questo documento)"));

@@ -6,6 +6,7 @@
 // it cannot hear it, however long a loaded machine takes to get there, so a test of the limit's
 // road never sees the limit heard instead. Only the test programs call them.
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -19,10 +20,14 @@ namespace qm::test {
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// When a run last made its limit pass in stuckPastLimit(); the clock's epoch before any did.
+inline std::atomic<std::chrono::steady_clock::time_point> GLimitPassedAt{};
+
 // Upvalue 1: the runtime, as a light userdata.
 [[noreturn]] inline int StuckPastLimit(lua_State* AThread)
 {
     static_cast<TLuaRuntime*>(LuaApi.lua_touserdata(AThread, lua_upvalueindex(1)))->SetTimeoutMs(1);
+    GLimitPassedAt.store(std::chrono::steady_clock::now());
     StuckForEver(AThread);
 }
 

@@ -21,6 +21,7 @@
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 #include "scripting/ui/UFormExportTargets.h"
+#include "shell/UOpenPaths.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
@@ -419,7 +420,7 @@ void TExportTargetsPart::ReexportClosedFile(const std::string& AFileName)
     try {
         document = LoadProjectFile(AFileName, &loaded);
     } catch (const std::exception& e) {
-        FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
+        FHost.ShowError(OpenFailureText(Translate("Impossibile aprire il file: "), AFileName, e.what()));
         return;
     }
     // The same word as for an open document, asked for this run only.

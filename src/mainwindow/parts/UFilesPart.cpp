@@ -20,6 +20,7 @@
 #include "operations/UNewDocument.h"
 #include "operations/UPaletteLibrary.h"
 #include "operations/ui/UFormNewDocument.h"
+#include "shell/UOpenPaths.h"
 #include "shell/UPreferences.h"
 #include "shell/UTheme.h"
 #include "shell/ui/UFileDialogs.h"
@@ -116,7 +117,7 @@ void TFilesPart::OpenFile(const std::string& APath)
     try {
         document = LoadProjectFile(path, &report);
     } catch (const std::exception& e) {
-        FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
+        FHost.ShowError(OpenFailureText(Translate("Impossibile aprire il file: "), path, e.what()));
         return;
     }
     FHost.OpenDocument(std::move(document), path);
@@ -135,7 +136,7 @@ void TFilesPart::ImportAsepriteFile(const std::string& AFileName)
     try {
         document = LoadAsepriteFile(AFileName, notes);
     } catch (const std::exception& e) {
-        FHost.ShowError(Translate("Impossibile aprire il file: ") + e.what());
+        FHost.ShowError(OpenFailureText(Translate("Impossibile aprire il file: "), AFileName, e.what()));
         return;
     }
     FHost.OpenImportedDocument(std::move(document), AFileName);
@@ -304,7 +305,7 @@ void TFilesPart::ImportPngAs(const std::string& APath, TImageImportMode AMode)
         const TSpriteDocument* active = FHost.Document();
         document = ImportImage(APath, AMode, active ? active->Palette() : noPalette);
     } catch (const std::exception& e) {
-        FHost.ShowError(Translate("Impossibile importare l'immagine: ") + e.what());
+        FHost.ShowError(OpenFailureText(Translate("Impossibile importare l'immagine: "), APath, e.what()));
         return;
     }
     const int32_t colors = document->Palette().Count();
