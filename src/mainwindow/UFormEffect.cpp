@@ -28,6 +28,7 @@
 #include "model/USpriteDocument.h"
 #include "operations/ui/UFormColorEdit.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 namespace qm {
@@ -42,7 +43,7 @@ void FitComboToItems(QComboBox* ACombo)
     ACombo->ensurePolished();
     const QFontMetrics metrics(ACombo->font());
     int needed = 0;
-    for (int i = 0; i < ACombo->count(); ++i) needed = std::max(needed, metrics.horizontalAdvance(ACombo->itemText(i)));
+    for (int i = 0; i < ACombo->count(); ++i) needed = std::max(needed, TextWidthCeil(metrics, ACombo->itemText(i)));
     needed += 44;  // frame, padding and the drop-down arrow
     QRect box = ACombo->geometry();
     if (needed <= box.width()) return;
@@ -51,7 +52,7 @@ void FitComboToItems(QComboBox* ACombo)
         const QRect caption = label->geometry();
         if (std::abs(caption.center().y() - box.center().y()) > 6 || caption.left() >= box.left()) continue;
         label->ensurePolished();
-        left = std::max(left, caption.left() + QFontMetrics(label->font()).horizontalAdvance(label->text()) + 8);
+        left = std::max(left, caption.left() + TextWidthCeil(QFontMetrics(label->font()), label->text()) + 8);
     }
     box.setLeft(std::max(left, box.right() + 1 - needed));
     ACombo->setGeometry(box);
@@ -193,7 +194,6 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
     }
     FSeed = builder.AddSpin(Translate("Seme"), 1, 99999, 1);
     auto* newSeed = new QPushButton(QString::fromStdString(Translate("Nuovo seme")), this);
-    newSeed->setGeometry(324, static_cast<int>(builder.Y()) - 32, 110, 24);
     newSeed->setAutoDefault(false);
     connect(newSeed, &QPushButton::clicked, this, [this] { NewSeedClick(); });
     FAllLayers = builder.AddCheck(Translate("Forma da tutti i livelli visibili"), false);
@@ -219,9 +219,11 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
     FBox = new TEffectPreviewBox(this, this);
     if (FRows.Swap) {
         FSwap = new QPushButton(QString::fromStdString(Translate("Scambia i punti")), this);
-        // 110 wide, or as wide as a translation needs.
-        const int textWidth = FSwap->fontMetrics().horizontalAdvance(FSwap->text()) + 24;
-        FSwap->setGeometry(560, 16, std::max(110, textWidth), 24);
+        // 110 wide, or as wide as a translation needs: the text with 12 pixels a side, or the
+        // button's own hint once its style sheet applies.
+        FSwap->ensurePolished();
+        const int textWidth = TextWidthCeil(FSwap->fontMetrics(), FSwap->text()) + 24;
+        FSwap->setGeometry(560, 16, std::max({110, textWidth, FSwap->sizeHint().width()}), 24);
         FSwap->setAutoDefault(false);
         connect(FSwap, &QPushButton::clicked, this, [this] { SwapClick(); });
     }
@@ -232,6 +234,8 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
     SetTextColor(FInfo, tokens.Colors.TextMuted);
 
     builder.Finish("Applica");
+    // Beside the seed, ending where it always has, at the preview's margin.
+    PlaceBesideSpin(FSeed, newSeed, 110, 434);
     LimitHeight();
     FBox->setGeometry(440, 48, 444, height() - 148);
     FInfo->setGeometry(440, FBox->geometry().bottom() + 1 + 4, 444, 48);

@@ -16,6 +16,7 @@
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFormChoice.h"
 
@@ -96,6 +97,7 @@ TFormEffectCombinations::TFormEffectCombinations(QWidget* AOwner, const IThemePt
     FRename->setGeometry(newButton->geometry().right() + 1 + 8, y, 110, 28);
     FDelete = new QPushButton(QString::fromStdString(Translate("Elimina")), this);
     FDelete->setGeometry(FRename->geometry().right() + 1 + 8, y, 90, 28);
+    FitRowToTexts({newButton, FRename, FDelete});
     for (QPushButton* button : {newButton, FRename, FDelete}) button->setAutoDefault(false);
     AddDialogButton(this, Translate("Chiudi"), QRect(kWidth - 126, y, 110, 28), false);
     FApply = new QPushButton(QString::fromStdString(Translate("Applica")), this);

@@ -25,6 +25,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <typeinfo>
@@ -146,7 +147,8 @@ QDialog* TFormMain::CreateCrashDialog(const std::string& AMessage, int32_t AReco
 
     auto* logs = new QPushButton(QString::fromStdString(Translate("Apri la cartella dei log")), dialog);
     logs->setObjectName("CrashOpenLogs");
-    logs->setGeometry(16, 146, 200, 28);
+    logs->ensurePolished();  // 200 wide, or as wide as a translation needs
+    logs->setGeometry(16, 146, std::max(200, logs->sizeHint().width()), 28);
     logs->setAutoDefault(false);
     logs->setEnabled(!ALogFile.empty());
     connect(logs, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCrashOpenLogs); });

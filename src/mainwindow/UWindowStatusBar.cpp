@@ -13,6 +13,7 @@
 
 #include "mainwindow/parts/UPartWidgets.h"
 #include "shell/UTheme.h"
+#include "shell/ui/UBoxWidth.h"
 #include "views/UDockLayout.h"
 
 #include <QEvent>
@@ -38,13 +39,13 @@ constexpr int kLeastKeysWidth = 60;
 // fits with "…" after it; a first word too long on its own is cut where it must be.
 QString ElidedAtWord(const QString& AText, const QFontMetrics& AMetrics, int AWidth)
 {
-    if (AMetrics.horizontalAdvance(AText) <= AWidth) return AText;
+    if (TextWidthCeil(AMetrics, AText) <= AWidth) return AText;
     const QString ellipsis = QStringLiteral("\u2026");
     for (qsizetype cut = AText.lastIndexOf(' '); cut > 0; cut = AText.lastIndexOf(' ', cut - 1)) {
         QString head = AText.left(cut);
         // A word's trailing punctuation goes with the space after it.
         while (!head.isEmpty() && QStringLiteral(" ,;:·-").contains(head.back())) head.chop(1);
-        if (!head.isEmpty() && AMetrics.horizontalAdvance(head + ellipsis) <= AWidth) return head + ellipsis;
+        if (!head.isEmpty() && TextWidthCeil(AMetrics, head + ellipsis) <= AWidth) return head + ellipsis;
     }
     return AMetrics.elidedText(AText, Qt::ElideRight, AWidth);
 }
@@ -89,18 +90,18 @@ QString ElidedInPath(const QString& AText, const QFontMetrics& AMetrics, int AWi
     for (qsizetype cut = headEnd < 0 ? -1 : path.indexOf('/', headEnd + 1); cut > headEnd && cut <= fileStart;
          cut = path.indexOf('/', cut + 1)) {
         const QString shown = before + path.left(headEnd + 1) + ellipsis + path.mid(cut) + after;
-        if (AMetrics.horizontalAdvance(shown) <= AWidth) return shown;
+        if (TextWidthCeil(AMetrics, shown) <= AWidth) return shown;
         if (cut == fileStart) break;
     }
     const QString shortest = before + ellipsis + path.mid(fileStart) + after;
-    return AMetrics.horizontalAdvance(shortest) <= AWidth ? shortest : QString();
+    return TextWidthCeil(AMetrics, shortest) <= AWidth ? shortest : QString();
 }
 
 // AText as it shows on its last line of AWidth: whole when it fits, else with the middle of its
 // path left out, else cut after a word (the path as short as it gets).
 QString ElidedLine(const QString& AText, const QFontMetrics& AMetrics, int AWidth)
 {
-    if (AMetrics.horizontalAdvance(AText) <= AWidth) return AText;
+    if (TextWidthCeil(AMetrics, AText) <= AWidth) return AText;
     if (const QString shown = ElidedInPath(AText, AMetrics, AWidth); !shown.isEmpty()) return shown;
     if (const TPathSpan span = PathIn(AText); span.From >= 0) {
         const QString path = AText.mid(span.From, span.To - span.From);
@@ -154,7 +155,7 @@ int LinesThatFit(const QLabel* ALabel)
 bool DrawnCut(const QLabel* ALabel)
 {
     if (ALabel->alignment() & Qt::AlignRight)
-        return ALabel->fontMetrics().horizontalAdvance(ALabel->text()) > ALabel->contentsRect().width();
+        return TextWidthCeil(ALabel->fontMetrics(), ALabel->text()) > ALabel->contentsRect().width();
     bool whole = true;
     WrappedLines(ALabel->text(), ALabel->font(), ALabel->contentsRect().width(), LinesThatFit(ALabel), &whole);
     return !whole;
@@ -344,8 +345,8 @@ void TWindowStatusBar::FitTexts()
     const int room = std::max(0, FBar->width() - left - 3 * kMargin);
     const QString message = FMessage->text();
     // Both widths with a pixel to spare each side of the rounding of their measure.
-    const int messageWidth = FMessage->fontMetrics().horizontalAdvance(message) + 2;
-    const int keysWidth = FKeys->fontMetrics().horizontalAdvance(FKeys->text()) + 2;
+    const int messageWidth = TextWidthCeil(FMessage->fontMetrics(), message) + 2;
+    const int keysWidth = TextWidthCeil(FKeys->fontMetrics(), FKeys->text()) + 2;
     const auto fitsInTwoLines = [&](int AWidth) {
         bool whole = true;
         WrappedLines(message, FMessage->font(), AWidth, kMessageLines, &whole);

@@ -1,6 +1,7 @@
 // Every window the screenshots show, built in each of the five languages in the fonts the editor
 // ships: each button and label that shows is as wide as its text needs (a wrapping label as
-// high as its lines), so no caption of a dialog is cut in any language.
+// high as its lines), so no caption of a dialog is cut in any language. The test run starts it
+// at scale 1 and 1.5 (QT_SCALE_FACTOR).
 
 #include "tests/screenshots/ScreenshotWindows.h"
 

@@ -20,14 +20,9 @@ std::unique_ptr<QDialog> BuildPaletteCyclesDialog(QWidget* AOwner, const IThemeP
     auto dialog = std::make_unique<QDialog>(AOwner);
     QDialog& form = *dialog;
     TDialogBuilder builder(&form, ATheme, Translate("Cicli di colore"), 480, 300);
-    const TThemeTokens tokens = DialogTokens(ATheme.get());
     auto note = [&](const std::string& AText) {
-        auto* label = new QLabel(QString::fromStdString(AText), &form);
-        label->setGeometry(16, RoundHalfEven(builder.Y()), 448, 40);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        SetTextColor(label, tokens.Colors.TextMuted);
-        builder.Gap(44);
+        builder.AddNote(AText);
+        builder.Gap(28);
     };
     note(Translate("I colori di ogni gruppo scelto girano nello shader, senza frame in più. Velocità in millisecondi per passo; negativa = al contrario."));
     if (APalette.GroupCount() == 0)

@@ -427,8 +427,7 @@ std::unique_ptr<QDialog> TFontPart::NewAddCharactersDialog(QWidget* AOwner, std:
     TDialogBuilder builder(form.get(), std::move(ATheme), Translate("Aggiungi caratteri"), kWidth, 110);
     QLineEdit* edit = builder.AddEdit(Translate("Caratteri"), "");
     edit->setPlaceholderText(Q(Translate("Scrivi i caratteri da aggiungere")));
-    QLabel* note = builder.AddLabel(Translate("Quelli che il font ha già si saltano; le celle nuove vanno in fondo."), true);
-    note->setGeometry(16, static_cast<int>(builder.Y()), kWidth - 32, 24);
+    builder.AddNote(Translate("Quelli che il font ha già si saltano; le celle nuove vanno in fondo."));
     builder.Gap(28);
     builder.Finish("Aggiungi");
     return form;

@@ -1,6 +1,7 @@
 #include "mainwindow/parts/UPartWidgets.h"
 
 #include "shell/UTheme.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UThemeRemap.h"
 #include "views/UBoundView.h"
 #include "views/UDockLayout.h"
@@ -66,7 +67,7 @@ int CaptionColumnWidth(const std::vector<QLabel*>& ACaptions, int AMinimum, int 
     int width = AMinimum;
     for (QLabel* caption : ACaptions) {
         caption->ensurePolished();
-        width = std::max(width, caption->fontMetrics().horizontalAdvance(caption->text()) + 2);
+        width = std::max(width, TextWidthCeil(caption->fontMetrics(), caption->text()) + 2);
     }
     return std::max(0, std::min(width, AMaximum));
 }

@@ -77,8 +77,7 @@ TFormReference::TFormReference(QWidget* AOwner, const IThemePtr& ATheme, const T
     FScale->setObjectName("Scale");
     FFit = builder.AddCheck(Translate("Adatta alla tela"), false);
     FFit->setObjectName("Fit");
-    QLabel* note = builder.AddLabel(Translate("L'immagine è solo una guida: non entra negli export."), true);
-    note->setFixedWidth(348);
+    builder.AddNote(Translate("L'immagine è solo una guida: non entra negli export."));
     builder.Gap(32);
     builder.Finish("OK");
     // Fitted to the canvas, the image takes its own place and scale.

@@ -7,6 +7,7 @@
 #include "operations/ui/UColorPicker.h"
 #include "operations/ui/UOpsWidgets.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QLabel>
@@ -68,10 +69,11 @@ TFormColorEdit::TFormColorEdit(QWidget* AOwner, const IThemePtr& ATheme, const s
     // Nine monospaced characters ("#RRGGBBAA") fit only with a narrow inner padding.
     FHex->setStyleSheet("padding: 2px 1px;");
     connect(FHex, &QLineEdit::textChanged, this, [this] { HexChanged(); });
-    MakeLabel(this, Translate("Nome"), QRect(300, 228, 40, 24), tokens, true);
+    QLabel* nameCaption = MakeLabel(this, Translate("Nome"), QRect(300, 228, 40, 24), tokens, true);
     FName = new QLineEdit(QString::fromStdString(AName), this);
     FName->setObjectName("Name");
     FName->setGeometry(340, 228, 202, 24);
+    FitRowToTexts({nameCaption, FName});  // a longer caption takes from the edit
     // Ends before the buttons and wraps, so a long translation stays whole.
     FResult = MakeLabel(this, "", QRect(16, 276, 320, 48), tokens, false);
     FResult->setWordWrap(true);

@@ -6,6 +6,7 @@
 #include "operations/UPalettePreset.h"
 #include "operations/ui/UOpsWidgets.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QButtonGroup>
@@ -30,7 +31,7 @@ const char* const kKindCaptions[] = {"Statico", "Animazione", "Spritesheet", "Ti
 
 int CaptionWidth(const QFontMetrics& AMetrics, const char* ACaption)
 {
-    return AMetrics.horizontalAdvance(QString::fromStdString(Translate(ACaption))) + 2;
+    return TextWidthCeil(AMetrics, QString::fromStdString(Translate(ACaption))) + 2;
 }
 
 } // namespace

@@ -163,7 +163,8 @@ void TFormStamps::LoadStamps(const std::string& ASelectName)
             auto* b = new QPushButton(QString::fromStdString(Translate(AText)), FBar);
             b->setObjectName(AName);
             b->setAutoDefault(false);
-            b->resize(AWidth, 28);
+            b->ensurePolished();  // the given width, or as wide as a translation needs
+            b->resize(std::max(AWidth, b->sizeHint().width()), 28);
             return b;
         };
         FOpen = button("Apri la cartella", 140, "Open");
@@ -204,8 +205,8 @@ void TFormStamps::PlaceControls()
         b->move(x, 8);
         x += b->width() + 8;
     }
-    FUse->move(w - 12 - 4 - 104, 8);
-    FCancel->move(w - 12 - 4 - 104 - 8 - 104, 8);
+    FUse->move(w - 12 - 4 - FUse->width(), 8);
+    FCancel->move(FUse->x() - 8 - FCancel->width(), 8);
     LayoutTiles();
 }
 

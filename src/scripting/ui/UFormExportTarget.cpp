@@ -93,7 +93,7 @@ TFormExportTarget::TFormExportTarget(QWidget* AOwner, const IThemePtr& ATheme, T
     FParams->move(FEnabled->x(), FParams->y());
     // The rows of every kind are many: past a height that fits any screen they scroll, the
     // buttons staying at the bottom.
-    ScrollDialogColumn(this, kClientWidth, kClientWidth - 20, std::min(kMaxClientHeight, DialogClientHeightLimit(AOwner)),
+    ScrollDialogColumn(this, width(), width() - 20, std::min(kMaxClientHeight, DialogClientHeightLimit(AOwner)),
                        "TargetRows");
     connect(FKind, &QComboBox::currentIndexChanged, this, [this] { KindChange(); });
     connect(FPaletteShader, &QCheckBox::toggled, this, [this] { KindChange(); });

@@ -1,5 +1,7 @@
 #include "scripting/ui/UFormScriptEditor.h"
 
+#include "shell/ui/UBoxWidth.h"
+
 #include "files/UFileCommands.h"
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
@@ -197,14 +199,17 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
 
 void TFormScriptEditor::FitButton(QAbstractButton* AButton, int AMinWidth)
 {
-    const int text = AButton->fontMetrics().horizontalAdvance(AButton->text());
-    AButton->setFixedWidth(std::max(AMinWidth, text + 24));
+    // Room for the text with the style's padding, as the button's own hint measures it (after its
+    // style sheet is applied), and never less than the text with 12 pixels a side.
+    AButton->ensurePolished();
+    const int text = TextWidthCeil(AButton->fontMetrics(), AButton->text()) + 24;
+    AButton->setFixedWidth(std::max({AMinWidth, text, AButton->sizeHint().width()}));
 }
 
 // Wide enough for its hint in every language.
 void TFormScriptEditor::FitLineField()
 {
-    FLineEdit->setFixedWidth(std::max(90, FLineEdit->fontMetrics().horizontalAdvance(FLineEdit->placeholderText()) + 20));
+    FLineEdit->setFixedWidth(std::max(90, TextWidthCeil(FLineEdit->fontMetrics(), FLineEdit->placeholderText()) + 20));
 }
 
 void TFormScriptEditor::Retranslate()

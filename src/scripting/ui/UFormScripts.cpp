@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -114,9 +116,12 @@ void TFormScripts::ShowReading()
 QPushButton* TFormScripts::AddButton(const std::string& ACaption, int AWidth, std::function<void()> AOnClick)
 {
     auto* button = new QPushButton(QString::fromStdString(Translate(ACaption)), this);
-    button->setGeometry(FNextButtonX, kScriptsHeight - 44, AWidth, 28);
+    // The given width, or as wide as a translation needs.
+    button->ensurePolished();
+    const int width = std::max(AWidth, button->sizeHint().width());
+    button->setGeometry(FNextButtonX, kScriptsHeight - 44, width, 28);
     button->setAutoDefault(false);
-    FNextButtonX += AWidth + 8;
+    FNextButtonX += width + 8;
     connect(button, &QPushButton::clicked, this, std::move(AOnClick));
     return button;
 }

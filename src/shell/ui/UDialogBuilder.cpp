@@ -1,11 +1,13 @@
 #include "shell/ui/UDialogBuilder.h"
 
 #include "shell/ui/UScreenFit.h"
+#include "shell/ui/UBoxWidth.h"
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
 #include "shell/UThemeStyle.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +113,7 @@ QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRe
 {
     auto* button = new QPushButton(QString::fromStdString(AText), AForm);
     button->setGeometry(ABounds);
+    WidenToText(button);
     if (AAccept) {
         button->setDefault(true);
         QObject::connect(button, &QPushButton::clicked, AForm, &QDialog::accept);
@@ -120,6 +123,31 @@ QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRe
         QObject::connect(button, &QPushButton::clicked, AForm, &QDialog::reject);
     }
     return button;
+}
+
+void WidenToText(QPushButton* AButton)
+{
+    AButton->ensurePolished();  // the style sheet's padding and font count
+    const int grow = AButton->sizeHint().width() - AButton->width();
+    if (grow <= 0) return;
+    const QRect bounds = AButton->geometry();
+    AButton->setGeometry(bounds.adjusted(-grow, 0, 0, 0));
+    QWidget* parent = AButton->parentWidget();
+    if (!parent) return;
+    // The buttons of its row left of it move left by as much, so the row keeps its gaps.
+    for (QPushButton* other : parent->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != AButton && other->y() == bounds.y() && other->geometry().right() < bounds.left())
+            other->move(other->x() - grow, other->y());
+}
+
+void PlaceBesideSpin(QSpinBox* ASpin, QPushButton* AButton, int AWidth, int ARight)
+{
+    AButton->ensurePolished();
+    const int width = std::max(AWidth, AButton->sizeHint().width());
+    const QRect spin = ASpin->geometry();
+    const int over = std::max(0, spin.right() + 1 + 8 + width - ARight);
+    ASpin->resize(spin.width() - over, spin.height());
+    AButton->setGeometry(ASpin->geometry().right() + 1 + 8, spin.y(), width, spin.height());
 }
 
 void KeepByDefault(QDialog* AForm)
@@ -149,6 +177,29 @@ QScrollArea* ScrollDialogColumn(QDialog* AForm, int AColumnWidth, int ARowRight,
 {
     if (AForm->height() <= AMaxHeight) return nullptr;
     const int buttonsY = AForm->height() - 44;
+    const auto inColumn = [&](const QWidget* AWidget) {
+        const QRect bounds = AWidget->geometry();
+        return bounds.x() < AColumnWidth && bounds.bottom() + 1 <= buttonsY - 4 &&
+               std::find(AKeep.begin(), AKeep.end(), AWidget) == AKeep.end();
+    };
+    // A column as wide as the dialog grows by what the narrowest row would lack for its text,
+    // rather than cutting it; the buttons on the right of the bottom row move along.
+    if (AColumnWidth >= AForm->width()) {
+        int lack = 0;
+        for (QWidget* widget : AForm->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const auto* label = qobject_cast<const QLabel*>(widget);
+            const bool text = (label && !label->wordWrap()) || qobject_cast<const QAbstractButton*>(widget);
+            if (!text || !inColumn(widget) || widget->geometry().right() + 1 <= ARowRight) continue;
+            lack = std::max(lack, widget->sizeHint().width() - (ARowRight - widget->x()));
+        }
+        if (lack > 0) {
+            for (auto* button : AForm->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+                if (button->y() == buttonsY && button->x() > AForm->width() / 2) button->move(button->x() + lack, button->y());
+            AForm->setFixedWidth(AForm->width() + lack);
+            AColumnWidth += lack;
+            ARowRight += lack;
+        }
+    }
     auto* scroll = new QScrollArea(AForm);
     scroll->setObjectName(AName);
     scroll->setGeometry(0, 0, AColumnWidth, AMaxHeight - 52);
@@ -166,9 +217,8 @@ QScrollArea* ScrollDialogColumn(QDialog* AForm, int AColumnWidth, int ARowRight,
     const QObjectList children = AForm->children();
     for (QObject* child : children) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget == scroll || std::find(AKeep.begin(), AKeep.end(), widget) != AKeep.end()) continue;
+        if (!widget || widget == scroll || !inColumn(widget)) continue;
         QRect bounds = widget->geometry();
-        if (bounds.x() >= AColumnWidth || bounds.bottom() + 1 > buttonsY - 4) continue;
         if (bounds.right() + 1 > ARowRight) bounds.setRight(ARowRight - 1);
         const bool shown = widget->isVisibleTo(AForm);
         widget->setParent(content);
@@ -208,6 +258,19 @@ QLabel* TDialogBuilder::AddLabel(const std::string& AText, bool AMuted)
     label->setGeometry(16, RoundToInt(FY), RoundToInt(FLabelWidth), 24);
     if (AMuted) SetTextColor(label, FTokens.Colors.TextMuted);
     return label;
+}
+
+QLabel* TDialogBuilder::AddNote(const std::string& AText)
+{
+    QLabel* note = AddLabel(AText, true);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->ensurePolished();
+    const int width = FForm->width() - 32;
+    const int height = std::max(24, note->heightForWidth(width));
+    note->setGeometry(16, RoundToInt(FY), width, height);
+    FY += height - 24;
+    return note;
 }
 
 QSpinBox* TDialogBuilder::AddSpin(const std::string& ACaption, int AMin, int AMax, int AValue)
@@ -298,7 +361,7 @@ void TDialogBuilder::FitCaptionColumn()
     int needed = 0;
     for (QLabel* caption : FCaptions) {
         caption->ensurePolished();  // the style sheet may set the font
-        needed = std::max(needed, caption->fontMetrics().horizontalAdvance(caption->text()) + 2 * caption->margin() + Air);
+        needed = std::max(needed, TextWidthCeil(caption->fontMetrics(), caption->text()) + 2 * caption->margin() + Air);
     }
     const int extra = needed - RoundToInt(FLabelWidth);
     if (extra <= 0) return;

@@ -48,10 +48,17 @@ std::string EnabledWith(const std::string& ACaption, const std::string& AItem);
 // The same for a choice of several items: "Si attiva con <caption>: <a>, <b> o <c>"; empty
 // without items.
 std::string EnabledWithAny(const std::string& ACaption, const std::vector<std::string>& AItems);
-// A push button on the form at the bounds: Accept closes the dialog accepted (and the button
-// is the default button, pressed by Enter), otherwise rejected (Esc does the same).
+// A push button on the form at the bounds, widened to the left where its text needs more room:
+// Accept closes the dialog accepted (and the button is the default button, pressed by Enter),
+// otherwise rejected (Esc does the same).
 QPushButton* AddDialogButton(QDialog* AForm, const std::string& AText, const QRect& ABounds, bool AAccept);
-// Cancel at (CW - 216, CH - 44) and OK at (CW - 112, CH - 44), each 96 x 28; texts as given.
+// AButton at least as wide as its text needs (its size hint, in its style): it grows to the left,
+// keeping its right end, and the buttons on its row left of it move left by as much.
+void WidenToText(QPushButton* AButton);
+// AButton on ASpin's row, 8 pixels right of it, as wide as its text needs and at least AWidth;
+// where it would end past ARight, the spin box gives up the difference.
+void PlaceBesideSpin(QSpinBox* ASpin, QPushButton* AButton, int AWidth, int ARight);
+// Cancel at (CW - 216, CH - 44) and OK at (CW - 112, CH - 44), each 96 x 28 or as wide as its text needs; texts as given.
 void AddOkCancelButtons(QDialog* AForm, const std::string& AOkText, const std::string& ACancelText);
 // For a question whose yes replaces, deletes or takes over files: the button that closes the
 // form rejected (AddDialogButton's other one) becomes the default with the focus, so that Enter
@@ -66,7 +73,8 @@ int DialogClientHeightLimit(const QWidget* AOwner);
 // AColumnWidth that end above the buttons, but those in AKeep) move into a scroll area named
 // AName, as wide as the column; the client area becomes AMaxHeight high and the buttons move to
 // its new bottom. Rows reaching past ARowRight are narrowed to end there, leaving room for the
-// scroll bar. Null, and nothing changed, when the dialog is not that tall.
+// scroll bar; a column as wide as the dialog first grows the dialog by what a caption narrowed so
+// would lack. Null, and nothing changed, when the dialog is not that tall.
 QScrollArea* ScrollDialogColumn(QDialog* AForm, int AColumnWidth, int ARowRight, int AMaxHeight, const char* AName,
                                 const std::vector<QWidget*>& AKeep = {});
 
@@ -78,6 +86,9 @@ public:
 
     // At (16, Y, LW, 24); the cursor does not move. Muted labels are drawn in TextMuted.
     QLabel* AddLabel(const std::string& AText, bool AMuted);
+    // A muted note across the client area at (16, Y), wrapped in as many lines as the text
+    // needs; the cursor moves down by what it takes beyond one 24-pixel row.
+    QLabel* AddNote(const std::string& AText);
     QSpinBox* AddSpin(const std::string& ACaption, int AMin, int AMax, int AValue);
     QComboBox* AddCombo(const std::string& ACaption, const std::vector<std::string>& AItems, int AItemIndex);
     QCheckBox* AddCheck(const std::string& ACaption, bool AChecked);

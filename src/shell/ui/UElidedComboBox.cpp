@@ -1,5 +1,7 @@
 #include "shell/ui/UElidedComboBox.h"
 
+#include "shell/ui/UBoxWidth.h"
+
 #include <QEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -31,7 +33,7 @@ QStringList TElidedComboBox::FaceLines() const
     const QString text = currentText();
     const QFontMetrics metrics = fontMetrics();
     const int width = std::max(1, FieldRect().width() - 2);
-    if (FMaxLines <= 1 || metrics.horizontalAdvance(text) <= width) return {metrics.elidedText(text, Qt::ElideRight, width)};
+    if (FMaxLines <= 1 || TextWidthCeil(metrics, text) <= width) return {metrics.elidedText(text, Qt::ElideRight, width)};
     // Whole words on each line; the last line takes the rest, cut when it is longer.
     QStringList lines;
     const QStringList words = text.split(' ', Qt::SkipEmptyParts);
@@ -39,7 +41,7 @@ QStringList TElidedComboBox::FaceLines() const
     qsizetype next = 0;
     for (; next < words.size() && lines.size() < FMaxLines - 1; ++next) {
         const QString longer = line.isEmpty() ? words[next] : line + ' ' + words[next];
-        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        if (!line.isEmpty() && TextWidthCeil(metrics, longer) > width) {
             lines << line;
             line = words[next];
         } else {

@@ -1,5 +1,7 @@
 #include "shell/ui/UFolderWaitLine.h"
 
+#include "shell/ui/UBoxWidth.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMetaObject>
@@ -25,8 +27,8 @@ void TFolderWaitLine::Waits(const std::string& AFolder, std::function<std::strin
             const QFontMetrics metrics(FLabel->font());
             const QString full = QString::fromStdString(AFolder);
             const QString last = QString::fromStdString(std::filesystem::path(AFolder).filename().string());
-            const int room = std::max(FLabel->contentsRect().width() - metrics.horizontalAdvance(QString::fromStdString(ASentence({}))),
-                                      metrics.horizontalAdvance(QStringLiteral("\u2026/") + last) + 1);
+            const int room = std::max(FLabel->contentsRect().width() - TextWidthCeil(metrics, QString::fromStdString(ASentence({}))),
+                                      TextWidthCeil(metrics, QStringLiteral("\u2026/") + last) + 1);
             const QString folder = metrics.elidedText(full, Qt::ElideLeft, room);
             FShown = QString::fromStdString(ASentence(folder.toStdString()));
             FLabel->setText(FShown);

@@ -53,7 +53,8 @@ TFormAbout::TFormAbout(QWidget* AOwner, const IThemePtr& ATheme) : QDialog(AOwne
 
     // Header: the logo beside the name, version and purpose.
     auto* header = new QWidget;
-    header->setFixedHeight(72);
+    // At least the logo's height; more where the purpose line wraps in a longer translation.
+    header->setMinimumHeight(72);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->setSpacing(16);

@@ -2,6 +2,7 @@
 
 #include "model/ULocalization.h"
 #include "shell/UGridChoices.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UThemeRemap.h"
 
@@ -109,8 +110,25 @@ TranslateFmt("Aggiungi %d × %d", size, size)));
     for (const char* style : {TrNoop("Linea continua"), TrNoop("Tratteggio"), TrNoop("Punti agli incroci")})
         FStyle->addItem(QString::fromStdString(Translate(style)));
 
+    // A caption of the right column longer than its 90 pixels widens the dialog, and the values
+    // move right by as much.
+    int captionWidth = 90;
+    for (QLabel* caption : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (caption->x() == RightLabelX) {
+            caption->ensurePolished();
+            captionWidth = std::max(captionWidth, caption->sizeHint().width());
+        }
+    if (const int extra = captionWidth - 90; extra > 0) {
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->x() == RightLabelX && qobject_cast<QLabel*>(child)) child->resize(captionWidth, child->height());
+            else if (child->x() >= RightValueX) child->move(child->x() + extra, child->y());
+        }
+        SetDialogClientSize(this, ClientWidth + extra, ClientHeight);
+    }
+    const int clientWidth = width();
+
     // Snapping across the dialog.
-    label(Translate("Snap"), QRect(16, 360, 56, 24), true);
+    QLabel* snap = label(Translate("Snap"), QRect(16, 360, 56, 24), true);
     FSnap = new QCheckBox(QString::fromStdString(Translate("Attivo")), this);
     FSnap->setGeometry(76, 360, 84, 24);
     FSnapMode = new QComboBox(this);
@@ -118,9 +136,10 @@ TranslateFmt("Aggiungi %d × %d", size, size)));
     for (const char* mode : {TrNoop("Al pixel"), TrNoop("Al centro della cella"), TrNoop("Ai vertici")})
         FSnapMode->addItem(QString::fromStdString(Translate(mode)));
     FSnapGrid = new QComboBox(this);
-    FSnapGrid->setGeometry(356, 360, ClientWidth - 16 - 356, 24);
+    FSnapGrid->setGeometry(356, 360, clientWidth - 16 - 356, 24);
+    FitRowToTexts({snap, FSnap, FSnapMode, FSnapGrid});
     label(Translate("Tieni premuto S per sospendere lo snap; Ctrl+Maiusc+G lo accende e spegne."),
-          QRect(16, 390, ClientWidth - 32, 24), true);
+          QRect(16, 390, clientWidth - 32, 24), true);
     AddOkCancelButtons(this, Translate("OK"), Translate("Annulla"));
 
     FLoading = true;

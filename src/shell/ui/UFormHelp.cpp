@@ -3,6 +3,7 @@
 #include "model/ULocalization.h"
 #include "shell/UAuthorInfo.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QFont>
@@ -78,7 +79,7 @@ TFormHelp::TFormHelp(QWidget* AOwner, const IThemePtr& ATheme, const std::vector
     int keysWidth = 190;
     const auto keyLabels = content->findChildren<QLabel*>("Keys");
     for (QLabel* keys : keyLabels)
-        keysWidth = std::max(keysWidth, keys->fontMetrics().horizontalAdvance(keys->text()) + 12);
+        keysWidth = std::max(keysWidth, TextWidthCeil(keys->fontMetrics(), keys->text()) + 12);
     for (QLabel* keys : keyLabels) keys->setFixedWidth(keysWidth);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/ui/UFormShortcuts.h"
 
 #include "model/ULocalization.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UThemeRemap.h"
 
@@ -37,7 +38,7 @@ public:
     void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
     {
         const QString text = AIndex.data(ShortcutRole).toString();
-        const int width = std::max(150, QFontMetrics(FFont).horizontalAdvance(text));
+        const int width = std::max(150, TextWidthCeil(QFontMetrics(FFont), text));
         QStyleOptionViewItem option(AOption);
         // The name ends where the keys begin.
         if (!text.isEmpty() && width > 150) option.rect.setRight(option.rect.right() - 8 - width);
@@ -94,6 +95,7 @@ TFormShortcuts::TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::ve
     QPushButton* none = AddButton(this, Translate("Nessuna"), 120, 96);
     QPushButton* predefined = AddButton(this, Translate("Predefinita"), 224, 104);
     QPushButton* all = AddButton(this, Translate("Tutte predefinite"), 336, 140);
+    FitRowToTexts({assign, none, predefined, all});
     FStatus = new QLabel(this);
     // Two lines, down to the bottom buttons: a change may take several keys away and says each.
     FStatus->setGeometry(16, 470, 528, 40);

@@ -26,6 +26,7 @@
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
 #include "shell/UThemeStyle.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 
@@ -261,7 +262,7 @@ void TFormFromSample::LayoutControls()
     const auto advance = [](QWidget* AWidget) {
         AWidget->ensurePolished();
         if (auto* label = qobject_cast<QLabel*>(AWidget))
-            return label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 6;
+            return TextWidthCeil(label->fontMetrics(), label->text()) + 2 * label->margin() + 6;
         return AWidget->sizeHint().width() + 4;
     };
     int leftLabel = kLabelWidth, leftValue = kLeftValueWidth;

@@ -7,6 +7,7 @@
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QCheckBox>
@@ -194,10 +195,11 @@ TFormTerrainGen::TFormTerrainGen(QWidget* AOwner, const IThemePtr& ATheme, const
 
     // Rows the builder does not lay out follow its value column, which a long caption may move.
     const int valueLeft = FSeed->x();
-    FNewSeed->setGeometry(FSeed->geometry().right() + 1 + 8, FSeed->y(), 110, 24);
+    PlaceBesideSpin(FSeed, FNewSeed, 110, kColumnWidth - 16);
     for (TColorRow* row : {&FBase, &FBorderRow, &FNoiseInRow, &FNoiseOutRow, &FOutsideRow}) PlaceColorRow(*row, valueLeft);
     for (size_t i = 0; i < FAtmospheres.size(); ++i)
         FAtmospheres[i]->move(valueLeft + 76 * static_cast<int>(i), FAtmospheres[i]->y());
+    FitRowToTexts({FAtmospheres.begin(), FAtmospheres.end()});
     // The two groups share their rows; one of them shows at a time.
     FTextureGroup = GroupRows(this, MadeBetween(beforeTexture, beforeSimple), groupTop, textureHeight, "TextureGroup");
     FSimpleGroup = GroupRows(this, MadeBetween(beforeSimple, afterGroups), groupTop, simpleHeight, "SimpleGroup");

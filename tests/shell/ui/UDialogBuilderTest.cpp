@@ -168,3 +168,95 @@ TEST_F(DialogBuilder, ANarrowDialogGrowsRatherThanClipACaption)
     EXPECT_EQ(spin->geometry().right() + 1, form.width() - 16);
     EXPECT_EQ(ButtonNamed(form, "OK")->geometry().right() + 1, form.width() - 16);
 }
+
+// The French scale dialog's OK ("Mettre à l'échelle") on a 96-pixel button read "ttre à l'éche".
+// A caption longer than its button widens it to the left, and Cancel keeps its gap; captions that
+// fit keep the 96 pixels (the first test).
+TEST_F(DialogBuilder, AnOkCaptionLongerThanItsButtonWidensItToTheLeft)
+{
+    QDialog form;
+    {
+        TDialogBuilder builder(&form, Theme(), "Mettre à l'échelle", 320, 110);
+        builder.AddSpin("Scala", 1, 16, 1);
+        builder.Finish("Mettre à l'échelle");
+    }
+    QPushButton* ok = ButtonNamed(form, "Mettre à l'échelle");
+    QPushButton* cancel = ButtonNamed(form, "Annulla");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_GT(ok->sizeHint().width(), 96) << "the caption must not fit 96 pixels for this test";
+    EXPECT_EQ(ok->width(), ok->sizeHint().width());
+    EXPECT_EQ(ok->geometry().right() + 1, 320 - 16);
+    EXPECT_EQ(cancel->width(), 96);
+    EXPECT_EQ(cancel->geometry().right() + 1 + 8, ok->x());
+}
+
+// The German add-characters note lost the end of its sentence on one 24-pixel row: a note wraps
+// across the client width in as many lines as it needs, and the rows after it move down by as
+// much; a short note stays one row.
+TEST_F(DialogBuilder, ANoteWrapsInTheLinesItsTextNeeds)
+{
+    struct TCase {
+        const char* Text;
+        bool Wraps;
+    };
+    for (const TCase& c : {TCase{"Vorhandene Zeichen werden übersprungen; neue Zellen kommen ans Ende. Vorhandene "
+                                 "Zeichen werden übersprungen; neue Zellen kommen ans Ende.",
+                                 true},
+                           TCase{"Kurz.", false}}) {
+        SCOPED_TRACE(c.Text);
+        QDialog form;
+        TDialogBuilder builder(&form, Theme(), "Note", 460, 110);
+        QLabel* note = builder.AddNote(c.Text);
+        EXPECT_EQ(note->geometry().topLeft(), QPoint(16, 16));
+        EXPECT_EQ(note->width(), 460 - 32);
+        EXPECT_TRUE(note->wordWrap());
+        EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+        EXPECT_EQ(note->height() > 24, c.Wraps);
+        EXPECT_EQ(builder.Y(), 16 + note->height() - 24);
+    }
+}
+
+// The German effect dialogs' seed button read "Ieuer Startwe" at 110 pixels: beside its spin box
+// it takes the width its text needs and the spin box gives up what would pass the column's end;
+// a caption that fits leaves both at 110.
+TEST_F(DialogBuilder, AButtonBesideASpinTakesTheRoomItsTextNeeds)
+{
+    for (const char* text : {"Neuer Startwert für alle Frames", "Seme"}) {
+        SCOPED_TRACE(text);
+        QDialog form;
+        form.resize(460, 100);
+        auto* spin = new QSpinBox(&form);
+        spin->setGeometry(206, 16, 110, 24);
+        auto* button = new QPushButton(text, &form);
+        PlaceBesideSpin(spin, button, 110, 434);
+        const int needed = std::max(110, button->sizeHint().width());
+        EXPECT_EQ(button->width(), needed);
+        EXPECT_EQ(button->x(), spin->geometry().right() + 1 + 8);
+        EXPECT_EQ(spin->x(), 206);
+        EXPECT_EQ(spin->width(), std::min(110, 434 - 206 - 8 - needed));
+        EXPECT_EQ(button->geometry().top(), 16);
+    }
+}
+
+// A dialog whose rows scroll: a check box as wide as the dialog allows would lose its end under
+// the scroll bar; the dialog grows by what it lacks, the OK button following; a short caption
+// leaves the width alone.
+TEST_F(DialogBuilder, AScrolledColumnGrowsRatherThanCutACheckBox)
+{
+    for (const bool longCaption : {true, false}) {
+        SCOPED_TRACE(longCaption);
+        QDialog form;
+        QCheckBox* check = nullptr;
+        {
+            TDialogBuilder builder(&form, Theme(), "Righe", 300, 110);
+            for (int i = 0; i < 12; ++i) builder.AddSpin("Riga", 0, 10, 1);
+            check = builder.AddCheck(longCaption ? "Colori: palette con shader (indici e materiali)" : "Due", false);
+            builder.Finish("OK");
+        }
+        const int built = form.width();
+        ASSERT_NE(ScrollDialogColumn(&form, built, built - 20, 200, "Rows"), nullptr);
+        EXPECT_GE(check->width(), check->sizeHint().width());
+        EXPECT_EQ(form.width() > built, longCaption);
+        EXPECT_EQ(ButtonNamed(form, "OK")->geometry().right() + 1, form.width() - 16);
+    }
+}
