@@ -1,6 +1,7 @@
 #include "scripting/UCodeText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwctype>
 #include <stdexcept>
 
@@ -177,33 +178,44 @@ const std::array<TCodeBracketCounts, 3>& TCodeText::TLineData::Brackets() const
     return FBrackets;
 }
 
-void TCodeText::AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, std::vector<TNameAt>& ARuns)
+namespace {
+
+constexpr int32_t kDashId = -1;
+
+} // namespace
+
+void TCodeText::AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, int32_t AEnd, std::vector<TNameAt>& ARuns)
 {
     std::string name;
-    ForEachCodeName(
-        AText.substr(0, ATo),
-        [&](size_t AStart, size_t AEnd) {
+    ForEachCodeNameAndDash(
+        AText, AFrom, ATo,
+        [&](size_t AStart, size_t AStop) {
             name.clear();
-            for (size_t i = AStart; i < AEnd; ++i) name.push_back(static_cast<char>(AText[i]));
+            for (size_t i = AStart; i < AStop; ++i) name.push_back(static_cast<char>(AText[i]));
             const auto [at, added] = FNameIds.try_emplace(name, static_cast<int32_t>(FNames.size()));
             if (added) FNames.push_back({name});
-            ARuns.push_back({static_cast<int32_t>(AStart), at->second});
+            ARuns.push_back({static_cast<int32_t>(AStart) - AEnd, at->second});
         },
-        AFrom);
+        [&](size_t AStart) {
+            ARuns.push_back({static_cast<int32_t>(AStart) - AEnd, kDashId});
+            return true;
+        });
 }
 
-void TCodeText::CountNames(TLineData& ALine)
+template <typename TVisit>
+void TCodeText::TLineData::ForEachHeldId(TVisit&& AVisit) const
 {
-    std::vector<int32_t> ids;
-    ids.reserve(ALine.NameRuns.size());
-    for (const TNameAt& run : ALine.NameRuns) ids.push_back(run.Id);
-    std::sort(ids.begin(), ids.end());
-    ALine.NameCounts.clear();
-    for (const int32_t id : ids) {
-        if (ALine.NameCounts.empty() || ALine.NameCounts.back().first != id) ALine.NameCounts.push_back({id, 0});
-        ++ALine.NameCounts.back().second;
+    for (size_t i = 0; i < FById.size(); ++i) {
+        const int32_t id = FById[i].first;
+        if (id == kDashId || (i > 0 && FById[i - 1].first == id)) continue;
+        if (StartOf(FById[i].second) < FCommentAt) AVisit(id);
     }
-    ALine.FNamesKnown = false;
+}
+
+bool TCodeText::TLineData::Holds(int32_t AId) const
+{
+    const auto at = std::lower_bound(FById.begin(), FById.end(), std::make_pair(AId, INT32_MIN));
+    return at != FById.end() && at->first == AId && StartOf(at->second) < FCommentAt;
 }
 
 const std::vector<int32_t>& TCodeText::TLineData::Names() const
@@ -211,12 +223,12 @@ const std::vector<int32_t>& TCodeText::TLineData::Names() const
     if (!FNamesKnown) {
         FNames.clear();
         FNameBits = 0;
-        std::vector<char> seen(NameCounts.size(), 0);
-        for (const TNameAt& run : NameRuns) {
-            const auto at = std::lower_bound(NameCounts.begin(), NameCounts.end(), std::make_pair(run.Id, 0));
-            char& met = seen[static_cast<size_t>(at - NameCounts.begin())];
-            if (met) continue;
-            met = 1;
+        // A name is listed where it first stands: where the first entry of its id stands.
+        for (const TNameAt& run : FRuns) {
+            const int32_t start = StartOf(run.Start);
+            if (start >= FCommentAt) break;
+            const auto first = std::lower_bound(FById.begin(), FById.end(), std::make_pair(run.Id, INT32_MIN));
+            if (StartOf(first->second) != start) continue;
             FNames.push_back(run.Id);
             FNameBits |= uint64_t{1} << (static_cast<uint32_t>(run.Id) % 64);
         }
@@ -235,10 +247,13 @@ TCodeText::TLineRef TCodeText::MakeLine(TCodeLine AText)
 {
     auto line = std::make_shared<TLineData>();
     line->Text = std::move(AText);
-    const size_t comment = line->Text.find(U"--");
-    line->CommentAt = static_cast<int32_t>(comment == TCodeLine::npos ? line->Text.size() : comment);
-    AddNameRuns(line->Text, 0, line->Text.size(), line->NameRuns);
-    CountNames(*line);
+    AddNameRuns(line->Text, 0, line->Text.size(), 0, line->FRuns);
+    line->FGap = line->FRuns.size();
+    line->FById.reserve(line->FRuns.size());
+    for (const TNameAt& run : line->FRuns) line->FById.emplace_back(run.Id, run.Start);
+    std::sort(line->FById.begin(), line->FById.end());
+    const bool comment = !line->FById.empty() && line->FById.front().first == kDashId;
+    line->FCommentAt = comment ? line->FById.front().second : static_cast<int32_t>(line->Text.size());
     return line;
 }
 
@@ -249,92 +264,69 @@ TCodeText::TLineRef TCodeText::EditedLine(const TLineData& AOld, size_t AFrom, s
     const std::u32string_view old = AOld.Text;
     line->Text.reserve(old.size() - (ATo - AFrom) + APiece.size());
     line->Text.append(old.substr(0, AFrom)).append(APiece).append(old.substr(ATo));
-    line->NameRuns = AOld.NameRuns;
-    line->CommentAt = AOld.CommentAt;
-    line->NameCounts = AOld.NameCounts;
-    std::vector<int32_t> left, joined;
-    AfterEdit(*line, AFrom, ATo, APiece.size(), left, joined);
+    line->FRuns = AOld.FRuns;
+    line->FById = AOld.FById;
+    line->FGap = AOld.FGap;
+    AfterEdit(*line, AFrom, ATo, APiece.size());
     return line;
 }
 
-void TCodeText::ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece,
-                          std::vector<int32_t>& ALeft, std::vector<int32_t>& AJoined)
-{
-    ALine.Text.replace(AFrom, ATo - AFrom, APiece);
-    AfterEdit(ALine, AFrom, ATo, APiece.size(), ALeft, AJoined);
-}
-
-void TCodeText::AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APieceLength, std::vector<int32_t>& ALeft,
-                          std::vector<int32_t>& AJoined)
+void TCodeText::AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APieceLength)
 {
     const TCodeLine& text = ALine.Text;
     ALine.FBracketsKnown = false;
-    const auto comment = static_cast<size_t>(ALine.CommentAt);
-    const int64_t shift = static_cast<int64_t>(APieceLength) - static_cast<int64_t>(ATo - AFrom);
+    ALine.FNamesKnown = false;
+    const auto newEnd = static_cast<int32_t>(text.size());
+    const int32_t oldEnd = newEnd - static_cast<int32_t>(APieceLength) + static_cast<int32_t>(ATo - AFrom);
     const size_t pieceEnd = AFrom + APieceLength;
-    // An edit after the start of the comment changes no name.
-    if (comment + 2 <= AFrom) return;
-    // The comment started inside the edited characters, or the edit makes a "--" of its own:
-    // names before or after the edit may come or go, and the line is read whole.
-    bool whole = comment < ATo;
-    const size_t end = std::min(pieceEnd + 1, text.size());
-    for (size_t i = AFrom > 0 ? AFrom - 1 : 0; !whole && i + 1 < end; ++i) whole = text[i] == U'-' && text[i + 1] == U'-';
-    if (whole) {
-        const size_t found = text.find(U"--");
-        ALine.CommentAt = static_cast<int32_t>(found == TCodeLine::npos ? text.size() : found);
-        ALine.NameRuns.clear();
-        AddNameRuns(text, 0, text.size(), ALine.NameRuns);
-        const std::vector<std::pair<int32_t, int32_t>> before = std::move(ALine.NameCounts);
-        CountNames(ALine);
-        // The ids held before or after only, from the two lists in id order.
-        const auto& after = ALine.NameCounts;
-        size_t i = 0, k = 0;
-        while (i < before.size() || k < after.size()) {
-            if (k == after.size() || (i < before.size() && before[i].first < after[k].first)) ALeft.push_back(before[i++].first);
-            else if (i == before.size() || after[k].first < before[i].first) AJoined.push_back(after[k++].first);
-            else ++i, ++k;
-        }
-        return;
-    }
-    ALine.CommentAt = static_cast<int32_t>(static_cast<int64_t>(comment) + shift);
-    // The names the edit can touch: the runs of name characters on both of its sides, whole
-    // (the characters before and after the edit are those of the text before it).
+    // The entries the edit can touch: the names on the runs of name characters on both of its
+    // sides, whole, and a "--" that takes the character before it (the characters before and
+    // after the edit are those of the text before it).
     size_t left = AFrom;
     while (left > 0 && IsAsciiNameChar(text[left - 1])) --left;
+    if (left == AFrom && AFrom > 0) --left;
     size_t right = pieceEnd;
     while (right < text.size() && IsAsciiNameChar(text[right])) ++right;
-    const size_t oldRight = ATo + (right - pieceEnd);
-    std::vector<TNameAt>& runs = ALine.NameRuns;
-    const auto startsBefore = [](const TNameAt& ARun, size_t AAt) { return static_cast<size_t>(ARun.Start) < AAt; };
-    const auto firstInside = std::lower_bound(runs.begin(), runs.end(), left, startsBefore);
-    const auto firstAfter = std::lower_bound(firstInside, runs.end(), oldRight, startsBefore);
-    for (auto run = firstAfter; run != runs.end(); ++run) run->Start = static_cast<int32_t>(run->Start + shift);
+    const auto oldRight = static_cast<int32_t>(ATo + (right - pieceEnd));
+    std::vector<TNameAt>& runs = ALine.FRuns;
+    auto& byId = ALine.FById;
+    // Kept places in the text of length AEnd, and the order of the entries by id.
+    const auto startIn = [](int32_t AKept, int32_t AEnd) { return AKept < 0 ? AKept + AEnd : AKept; };
+    const auto findById = [&](int32_t AId, int32_t AStart, int32_t AEnd) {
+        return std::lower_bound(byId.begin(), byId.end(), std::make_pair(AId, AStart),
+                                [&](const std::pair<int32_t, int32_t>& AEntry, const std::pair<int32_t, int32_t>& AKey) {
+                                    return AEntry.first < AKey.first ||
+                                           (AEntry.first == AKey.first && startIn(AEntry.second, AEnd) < AKey.second);
+                                });
+    };
+    const auto rekeep = [&](TNameAt& ARun, int32_t AKept) {
+        findById(ARun.Id, startIn(ARun.Start, oldEnd), oldEnd)->second = AKept;
+        ARun.Start = AKept;
+    };
+    // The entries from `left` on keep their place from the end, those before it from the start.
+    size_t& gap = ALine.FGap;
+    const auto leftAt = static_cast<int32_t>(left);
+    while (gap > 0 && startIn(runs[gap - 1].Start, oldEnd) >= leftAt) {
+        --gap;
+        rekeep(runs[gap], runs[gap].Start - oldEnd);
+    }
+    while (gap < runs.size() && startIn(runs[gap].Start, oldEnd) < leftAt) {
+        rekeep(runs[gap], runs[gap].Start + oldEnd);
+        ++gap;
+    }
+    // Those the edit touched go; their ends are the same counted from the old end or the new.
+    const auto firstInside = runs.begin() + static_cast<std::ptrdiff_t>(gap);
+    const auto firstAfter = std::lower_bound(firstInside, runs.end(), oldRight - oldEnd,
+                                             [](const TNameAt& ARun, int32_t AKept) { return ARun.Start < AKept; });
+    for (auto run = firstInside; run != firstAfter; ++run) byId.erase(findById(run->Id, run->Start + oldEnd, oldEnd));
     std::vector<TNameAt> added;
-    AddNameRuns(text, left, right, added);
-    // The counts of the names the edit took away and brought: the ids that reach 0 leave the
-    // line, and those that start from 0 join it, unless the same id went both ways.
-    auto& counts = ALine.NameCounts;
-    const size_t leftBefore = ALeft.size();
-    for (auto run = firstInside; run != firstAfter; ++run) {
-        const auto at = std::lower_bound(counts.begin(), counts.end(), std::make_pair(run->Id, 0));
-        if (--at->second > 0) continue;
-        ALeft.push_back(run->Id);
-        counts.erase(at);
-    }
-    for (const TNameAt& run : added) {
-        const auto at = std::lower_bound(counts.begin(), counts.end(), std::make_pair(run.Id, 0));
-        if (at != counts.end() && at->first == run.Id) {
-            ++at->second;
-            continue;
-        }
-        counts.insert(at, {run.Id, 1});
-        const auto gone = std::find(ALeft.begin() + static_cast<std::ptrdiff_t>(leftBefore), ALeft.end(), run.Id);
-        if (gone != ALeft.end()) ALeft.erase(gone);
-        else AJoined.push_back(run.Id);
-    }
+    AddNameRuns(text, left, right, newEnd, added);
+    for (const TNameAt& run : added)
+        byId.insert(findById(run.Id, run.Start + newEnd, newEnd), std::make_pair(run.Id, run.Start));
     const auto at = runs.erase(firstInside, firstAfter);
     runs.insert(at, added.begin(), added.end());
-    ALine.FNamesKnown = false;
+    const bool comment = !byId.empty() && byId.front().first == kDashId;
+    ALine.FCommentAt = comment ? startIn(byId.front().second, newEnd) : newEnd;
 }
 
 void TCodeText::CountLength(size_t ALength, int32_t ADelta)
@@ -359,10 +351,43 @@ void TCodeText::CountName(int32_t AId, int32_t ADelta)
     }
 }
 
+void TCodeText::CountNames(const TLineData& ALine, int32_t ADelta)
+{
+    ALine.ForEachHeldId([&](int32_t AId) { CountName(AId, ADelta); });
+}
+
 void TCodeText::CountLine(const TLineData& ALine, int32_t ADelta)
 {
     CountLength(ALine.Text.size(), ADelta);
-    for (const auto& [id, count] : ALine.NameCounts) CountName(id, ADelta);
+    // The open line's names are not counted; leaving the text, it is open no more.
+    if (&ALine != FOpen) CountNames(ALine, ADelta);
+    else if (ADelta < 0) FOpen = nullptr;
+}
+
+void TCodeText::OpenLine(const TLineData& ALine)
+{
+    if (&ALine == FOpen) return;
+    if (FOpen != nullptr) CountNames(*FOpen, 1);
+    CountNames(ALine, -1);
+    FOpen = &ALine;
+}
+
+const std::vector<int32_t>& TCodeText::NamesInUse() const
+{
+    if (FOpen == nullptr) return FNamesInUse;
+    FInUseAnswer = FNamesInUse;
+    FOpen->ForEachHeldId([&](int32_t AId) {
+        if (FNames[static_cast<size_t>(AId)].Lines == 0) FInUseAnswer.push_back(AId);
+    });
+    return FInUseAnswer;
+}
+
+int32_t TCodeText::NameLineCount(const std::string& AText) const
+{
+    const auto found = FNameIds.find(AText);
+    if (found == FNameIds.end()) return 0;
+    const int32_t id = found->second;
+    return FNames[static_cast<size_t>(id)].Lines + (FOpen != nullptr && FOpen->Holds(id) ? 1 : 0);
 }
 
 void TCodeText::ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines)
@@ -473,21 +498,21 @@ void TCodeText::ChangeLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32str
         return;
     }
     // No undo step holds the line (a step of edits inside it keeps only the characters they
-    // replaced), so it changes where it is: no copy of a long line for each key.
-    // Only the names the edit touched change their counts of lines.
+    // replaced), so it changes where it is: no copy of a long line for each key. It is the open
+    // line, whose names no count holds, so its edits change no count of names.
     auto& line = const_cast<TLineData&>(*slot);
+    OpenLine(line);
     CountLength(line.Text.size(), -1);
-    std::vector<int32_t> left, joined;
-    ApplyEdit(line, AFrom, ATo, APiece, left, joined);
+    line.Text.replace(AFrom, ATo - AFrom, APiece);
+    AfterEdit(line, AFrom, ATo, APiece.size());
     CountLength(line.Text.size(), 1);
-    for (const int32_t id : left) CountName(id, -1);
-    for (const int32_t id : joined) CountName(id, 1);
 }
 
 // A new text starts the names afresh: no step of the history keeps an old line.
 void TCodeText::LoadLines(std::u32string_view AText)
 {
     FLines.clear();
+    FOpen = nullptr;
     FNames.clear();
     FNameIds.clear();
     FNamesInUse.clear();

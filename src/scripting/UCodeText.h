@@ -35,17 +35,18 @@ inline bool IsAsciiNameChar(char32_t C)
     return (C >= U'a' && C <= U'z') || (C >= U'A' && C <= U'Z') || (C >= U'0' && C <= U'9') || C == U'_';
 }
 
-// Calls AVisit(start, end) for each name of a line, left to right: a run of ASCII letters, digits
-// and "_" of two or more characters that starts with no digit, does not follow "." or ":" and
-// stands before the line's "--". Strings are not skipped. AFrom, when given, must be the start
-// of a run or stand after a character that is no name character: the names from there on.
-template <typename TVisit>
-void ForEachCodeName(std::u32string_view ALine, TVisit&& AVisit, size_t AFrom = 0)
+// Calls AVisit(start, end) for each name that starts in AFrom..ATo - 1 of a line, left to right:
+// a run of ASCII letters, digits and "_" of two or more characters that starts with no digit and
+// does not follow "." or ":", and ADash(start) for each "--" that starts there (one for each of
+// two "-" in a row); the reading stops where ADash answers false. Strings are not skipped. AFrom
+// must be the start of a run or stand after a character that is no name character.
+template <typename TVisit, typename TDash>
+void ForEachCodeNameAndDash(std::u32string_view ALine, size_t AFrom, size_t ATo, TVisit&& AVisit, TDash&& ADash)
 {
     size_t i = AFrom;
-    while (i < ALine.size()) {
+    while (i < ATo) {
         const char32_t c = ALine[i];
-        if (c == U'-' && i + 1 < ALine.size() && ALine[i + 1] == U'-') break;
+        if (c == U'-' && i + 1 < ALine.size() && ALine[i + 1] == U'-' && !ADash(i)) break;
         const bool starts = IsAsciiNameChar(c) && !(c >= U'0' && c <= U'9') && (i == 0 || !IsAsciiNameChar(ALine[i - 1]));
         if (!starts) {
             ++i;
@@ -57,6 +58,14 @@ void ForEachCodeName(std::u32string_view ALine, TVisit&& AVisit, size_t AFrom = 
         if (end - i >= 2 && !member) AVisit(i, end);
         i = end;
     }
+}
+
+// Calls AVisit(start, end) for each name of a line, left to right: a name as above that stands
+// before the line's "--". AFrom, when given, as above: the names from there on.
+template <typename TVisit>
+void ForEachCodeName(std::u32string_view ALine, TVisit&& AVisit, size_t AFrom = 0)
+{
+    ForEachCodeNameAndDash(ALine, AFrom, ALine.size(), AVisit, [](size_t) { return false; });
 }
 
 struct TCodePos {
@@ -97,22 +106,39 @@ public:
     // A line and what is known about it; shared, and never changed while anything but the line
     // list holds it (its bracket counts and its list of names are worked out when first asked
     // for, and then kept).
+    //
+    // The line keeps every name of its text and every "--" (comment or not) in two lists: by
+    // where they stand, and by id and then where they stand ("--" under the id -1, so the first
+    // entry tells where the comment starts). The names in front of the comment are the line's
+    // names, so a "--" made or broken moves the cut-off and reads no name again. A place is kept
+    // from the start of the line for the entries before the last edit and from its end for those
+    // after it, so an edit shifts no later entry; only the entries between two edits' places
+    // change their form when the edits move apart.
     struct TLineData {
         TCodeLine Text;
-        std::vector<TNameAt> NameRuns;  // every name where it stands, left to right
-        int32_t CommentAt = 0;          // where the line's first "--" starts; the length for none
-        // The ids of its names, each once, by id, with how often the line holds each: an edit
-        // updates them for the names it touches alone.
-        std::vector<std::pair<int32_t, int32_t>> NameCounts;
         // "()", "[]", "{}"
         const std::array<TCodeBracketCounts, 3>& Brackets() const;
         // The ids of its names, each once, in the order they first appear.
         const std::vector<int32_t>& Names() const;
         // Bit (id % 64) of each of them.
         uint64_t NameBits() const;
+        // Whether a name with id AId stands in front of the comment.
+        bool Holds(int32_t AId) const;
+        // Where the line's first "--" starts; the length for none.
+        int32_t CommentAt() const { return FCommentAt; }
 
     private:
         friend class TCodeText;
+        // A kept place as the start it stands for.
+        int32_t StartOf(int32_t AKept) const { return AKept < 0 ? AKept + static_cast<int32_t>(Text.size()) : AKept; }
+        // Calls AVisit(id) for the first entry of each id of a name in front of the comment, by id.
+        template <typename TVisit>
+        void ForEachHeldId(TVisit&& AVisit) const;
+
+        std::vector<TNameAt> FRuns;                      // by place; Start is the kept place
+        std::vector<std::pair<int32_t, int32_t>> FById;  // id and kept place, by id and place
+        size_t FGap = 0;                                 // FRuns before it keep a start, from it on an end
+        int32_t FCommentAt = 0;
         mutable std::array<TCodeBracketCounts, 3> FBrackets{};
         mutable bool FBracketsKnown = false;
         mutable std::vector<int32_t> FNames;
@@ -143,13 +169,9 @@ public:
     uint64_t LineNameBits(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->NameBits(); }
     const std::string& NameOf(int32_t AId) const { return FNames[static_cast<size_t>(AId)].Text; }
     // The ids of the names that some line holds now, in no order.
-    const std::vector<int32_t>& NamesInUse() const { return FNamesInUse; }
+    const std::vector<int32_t>& NamesInUse() const;
     // How many lines hold the name AText now; 0 for a name no line holds.
-    int32_t NameLineCount(const std::string& AText) const
-    {
-        const auto found = FNameIds.find(AText);
-        return found == FNameIds.end() ? 0 : FNames[static_cast<size_t>(found->second)].Lines;
-    }
+    int32_t NameLineCount(const std::string& AText) const;
     // Lines the undo and redo steps keep, and all the characters they keep (in those lines and
     // in spans), for the tests of the history's size.
     size_t HistoryLineCount() const;
@@ -226,7 +248,7 @@ private:
     };
     struct TName {
         std::string Text;
-        int32_t Lines = 0;       // lines of the text that hold it
+        int32_t Lines = 0;       // lines of the text that hold it, the open line aside
         int32_t InUseAt = -1;    // its place in FNamesInUse
     };
 
@@ -234,22 +256,20 @@ private:
     int32_t LineLength(int32_t AIndex) const { return static_cast<int32_t>(Line(AIndex).size()); }
     TLineRef MakeLine(TCodeLine AText);
     // AOld with the characters AFrom..ATo - 1 replaced by APiece. Only the names around the
-    // edit are read again, so typing into a long line costs no more than into a short one; an
-    // edit that moves where the line's comment starts reads the whole line.
+    // edit are read again, so typing into a long line costs no more than into a short one, and
+    // a "--" made or broken only moves the line's cut-off.
     TLineRef EditedLine(const TLineData& AOld, size_t AFrom, size_t ATo, std::u32string_view APiece);
-    // The same edit made on ALine where it is; the ids of the names the line no longer holds and
-    // of those it holds now and did not before go to ALeft and AJoined.
-    void ApplyEdit(TLineData& ALine, size_t AFrom, size_t ATo, std::u32string_view APiece, std::vector<int32_t>& ALeft,
-                   std::vector<int32_t>& AJoined);
-    // The comment start and the names of ALine after its characters AFrom..ATo - 1 were replaced
-    // by APieceLength others.
-    void AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APieceLength, std::vector<int32_t>& ALeft,
-                   std::vector<int32_t>& AJoined);
-    // The names of AText that start in AFrom..ATo - 1 (AFrom as ForEachCodeName takes it), with
-    // their ids, appended to ARuns; a name met for the first time gets an id.
-    void AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, std::vector<TNameAt>& ARuns);
-    // NameCounts from NameRuns.
-    static void CountNames(TLineData& ALine);
+    // The entries of ALine after its characters AFrom..ATo - 1 were replaced by APieceLength
+    // others (ALine.Text is the new text).
+    void AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APieceLength);
+    // The names and the "--" of AText that start in AFrom..ATo - 1 (AFrom as ForEachCodeName
+    // takes it), with their ids (-1 for a "--") and their starts less AEnd, appended to ARuns;
+    // a name met for the first time gets an id.
+    void AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo, int32_t AEnd, std::vector<TNameAt>& ARuns);
+    // The lines of the text count the names each holds, except the one being edited in place
+    // (FOpen): its names are answered when asked, so its edits change no count.
+    void OpenLine(const TLineData& ALine);
+    void CountNames(const TLineData& ALine, int32_t ADelta);
     // Every change of the line list passes here, so the name and length counts stay true.
     void ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines);
     void PutLine(int32_t AIndex, TCodeLine AText);
@@ -286,6 +306,8 @@ private:
     std::vector<TName> FNames;
     std::unordered_map<std::string, int32_t> FNameIds;
     std::vector<int32_t> FNamesInUse;
+    const TLineData* FOpen = nullptr;
+    mutable std::vector<int32_t> FInUseAnswer;
     std::map<int32_t, int32_t> FLengths;  // line length: how many lines have it
     TCodeEditGroup FGroup = TCodeEditGroup::None;
     int32_t FVersion = 0;

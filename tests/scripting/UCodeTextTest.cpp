@@ -414,9 +414,22 @@ TEST(CodeText, MatchingBracketAgreesWithACharacterWalk)
 
 // Each edit reads again only the names around it: after every step of random typing, deleting,
 // line breaks, comments and undo, each line's names (in the order they first appear), the count
-// of lines that hold each name and the names in use are what reading the whole text gives.
+// of lines that hold each word of the text (names behind a comment too) and the names in use are
+// what reading the whole text gives. The second case types and deletes "-" around the comments
+// of lines with names on both sides of them, so comment starts are made, moved and broken.
 TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
 {
+    struct TCase {
+        const char* Text;
+        std::vector<const char*> Pieces;
+        int32_t CaretNearDash;  // one step in this many puts the caret next to a "-" of the line
+    };
+    const std::vector<TCase> cases = {
+        {"local ab = cd.ef + gh:ij(kl) -- mn op\nx1 = ab9 - -2\n  a_b = 9cd .. ab",
+         {"a", "b", "9", "_", " ", ".", ":", "-", "--", "ab", "cd ", "\n", "(x)", "- -", "zz.yy"}, 0},
+        {"ab = cd - ef -- gh - ij -- ab kl\nmn - op -- - qr -- st\n- uv - ab - - cd -- ef\nx1 -- x2 -- x3 -- x4",
+         {"-", "-", "-", "--", " ", "ab", "gh", "a", "-x", "\n", ".", "- -"}, 2},
+    };
     const auto names = [](const TCodeText& AText, int32_t ALine) {
         std::vector<std::string> result;
         for (const int32_t id : AText.LineNames(ALine)) result.push_back(AText.NameOf(id));
@@ -428,38 +441,74 @@ TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
         std::sort(result.begin(), result.end());
         return result;
     };
-    TCodeText text;
-    text.SetText("local ab = cd.ef + gh:ij(kl) -- mn op\nx1 = ab9 - -2\n  a_b = 9cd .. ab");
-    std::mt19937 random(11);
-    const char* pieces[] = {"a", "b", "9", "_", " ", ".", ":", "-", "--", "ab", "cd ", "\n", "(x)", "- -", "zz.yy"};
-    for (int step = 0; step < 4000; ++step) {
-        const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(text.GetLineCount()));
-        const int32_t length = static_cast<int32_t>(text.Lines(line).size());
-        text.SetCaret({line, static_cast<int32_t>(random() % static_cast<uint32_t>(length + 1))}, false);
-        switch (random() % 9) {
-        case 0: text.Backspace(); break;
-        case 1: text.DeleteForward(); break;
-        case 2: text.Undo(); break;
-        case 3: text.Redo(); break;
-        case 4: text.ToggleComment(); break;
-        case 5:
-            text.SelectRange(text.Caret(), {line, static_cast<int32_t>(random() % static_cast<uint32_t>(length + 1))});
-            text.DeleteSelection();
-            break;
-        default: text.InsertText(pieces[random() % 15], random() % 2 == 0); break;
+    // Every run of name characters of the text, wherever it stands.
+    const auto words = [](const std::string& AText) {
+        std::vector<std::string> result(1);
+        for (const char c : AText) {
+            if (IsAsciiNameChar(static_cast<char32_t>(c))) result.back().push_back(c);
+            else if (!result.back().empty()) result.emplace_back();
         }
-        TCodeText fresh;
-        fresh.SetText(text.GetText());
-        ASSERT_EQ(text.GetLineCount(), fresh.GetLineCount());
-        for (int32_t l = 0; l < text.GetLineCount(); ++l) {
-            ASSERT_EQ(names(text, l), names(fresh, l)) << "step " << step << ", line " << l << "\n" << text.GetText();
-            uint64_t bits = 0;
-            for (const int32_t id : text.LineNames(l)) bits |= uint64_t{1} << (static_cast<uint32_t>(id) % 64);
-            ASSERT_EQ(text.LineNameBits(l), bits) << "step " << step;
-            for (const std::string& name : names(fresh, l))
-                ASSERT_EQ(text.NameLineCount(name), fresh.NameLineCount(name)) << "step " << step << ", " << name;
+        return result;
+    };
+    const auto commentAt = [](const TCodeText& AText, int32_t ALine) { return AText.GetLine(ALine).find("--"); };
+    const auto dashCount = [](const std::string& ALine) {
+        int count = 0;
+        for (size_t i = 0; i + 1 < ALine.size(); ++i) count += ALine[i] == '-' && ALine[i + 1] == '-';
+        return count;
+    };
+    for (const TCase& c : cases) {
+        TCodeText text;
+        text.SetText(c.Text);
+        std::mt19937 random(11);
+        const auto pieceCount = static_cast<uint32_t>(c.Pieces.size());
+        int made = 0, broken = 0;
+        for (int step = 0; step < 4000; ++step) {
+            const int32_t line = static_cast<int32_t>(random() % static_cast<uint32_t>(text.GetLineCount()));
+            const std::string lineText = text.GetLine(line);
+            const int32_t length = static_cast<int32_t>(text.Lines(line).size());
+            int32_t col = static_cast<int32_t>(random() % static_cast<uint32_t>(length + 1));
+            const size_t dash = lineText.find('-', static_cast<size_t>(col));
+            if (c.CaretNearDash > 0 && random() % static_cast<uint32_t>(c.CaretNearDash) == 0 && dash != std::string::npos)
+                col = static_cast<int32_t>(dash) + static_cast<int32_t>(random() % 2);
+            text.SetCaret({line, col}, false);
+            const size_t before = commentAt(text, line);
+            switch (random() % 9) {
+            case 0: text.Backspace(); break;
+            case 1: text.DeleteForward(); break;
+            case 2: text.Undo(); break;
+            case 3: text.Redo(); break;
+            case 4: text.ToggleComment(); break;
+            case 5:
+                text.SelectRange(text.Caret(), {line, static_cast<int32_t>(random() % static_cast<uint32_t>(length + 1))});
+                text.DeleteSelection();
+                break;
+            default: text.InsertText(c.Pieces[random() % pieceCount], random() % 2 == 0); break;
+            }
+            // A comment start made: one "--" more and the comment starts earlier; broken: one
+            // fewer and it starts later or nowhere.
+            if (line < text.GetLineCount()) {
+                const size_t after = commentAt(text, line);
+                const int dashes = dashCount(text.GetLine(line)) - dashCount(lineText);
+                if (dashes > 0 && after < before) ++made;
+                if (dashes < 0 && after > before) ++broken;
+            }
+            TCodeText fresh;
+            fresh.SetText(text.GetText());
+            ASSERT_EQ(text.GetLineCount(), fresh.GetLineCount());
+            for (int32_t l = 0; l < text.GetLineCount(); ++l) {
+                ASSERT_EQ(names(text, l), names(fresh, l)) << "step " << step << ", line " << l << "\n" << text.GetText();
+                uint64_t bits = 0;
+                for (const int32_t id : text.LineNames(l)) bits |= uint64_t{1} << (static_cast<uint32_t>(id) % 64);
+                ASSERT_EQ(text.LineNameBits(l), bits) << "step " << step;
+            }
+            for (const std::string& word : words(text.GetText()))
+                ASSERT_EQ(text.NameLineCount(word), fresh.NameLineCount(word)) << "step " << step << ", " << word;
+            ASSERT_EQ(inUse(text), inUse(fresh)) << "step " << step;
         }
-        ASSERT_EQ(inUse(text), inUse(fresh)) << "step " << step;
+        if (c.CaretNearDash > 0) {
+            EXPECT_GT(made, 50);
+            EXPECT_GT(broken, 50);
+        }
     }
 }
 
