@@ -125,7 +125,7 @@ void TFormMain::BuildPanels()
     toolScroll->setWidget(FToolbox);
     FToolbox->setAutoFillBackground(false);
     FToolbox->SetTheme(FTheme);
-    FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
+    FToolbox->SetRecordHint(Translate("Registra frame"));
     FToolbox->SetRegistry(FRegistry.get());
 
     // 7. Project folder panel, right of the tool column, hidden at start.

@@ -3,6 +3,7 @@
 #include "mainwindow/UFormMain.h"
 
 #include "model/ULocalization.h"
+#include "shell/ui/UShortcutKeys.h"
 #include "shell/UMainMenuTree.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolbox.h"
@@ -109,6 +110,9 @@ void TFormMain::ShortcutsApplied(bool AToolKeysChanged)
         FToolbox->Rebuild();
         if (FCanvasView && FCanvasView->GetTool()) FToolbox->SetActiveTool(FCanvasView->GetTool());
     }
+    // The hints that name a command's key name the one it has now.
+    if (FToolbox) FToolbox->SetRecordHint(HintWithKey(Translate("Registra frame"), CommandAction("ActRecord")));
+    for (const std::unique_ptr<TWindowPart>& part : FParts) part->KeysChanged();
     UpdateKeyHints();
 }
 

@@ -182,16 +182,12 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     for (TSidePanel* panel : FPanelColumn->SidePanels())
         panels.emplace_back(panel, TextSourceOf(panel, TTextRole::Title, Q(panel->GetTitle())));
 
-    // The steps of every document's history are named in the language they were made in: by their
-    // source texts across the switch, so that the Undo and Redo captions follow it.
-    const auto renameSteps = [this](std::string (*ARename)(std::string_view)) {
-        for (const auto& session : FSessions)
-            session->History().RenameSteps([ARename](const std::string& AName) { return ARename(AName); });
-    };
-    renameSteps(&SourceTextOf);
     SetLanguage(ACode);
     LoadQtTranslations(ACode);
-    renameSteps(&Translate);
+    // The steps of every document's history are named from the source texts they were made of,
+    // so that the Undo and Redo captions follow the switch.
+    for (const auto& session : FSessions)
+        session->History().RenameSteps([](const std::string& ASource) { return Translate(ASource); });
 
     for (const TRetext& text : texts) {
         const QString translated = Q(Translate(text.Source));
@@ -229,11 +225,11 @@ void TFormMain::RetranslateTo(const std::string& ACode)
     SetStatusMessage("");
     FStatusBar->ClearPointer();
     if (FDocument) UpdateSizeStatus();
-    if (FToolbox) FToolbox->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
     if (FToolbox) FToolbox->Rebuild();
     // The options bar is built again in the new language, for the tool in use (the map's in map mode).
     if (const std::shared_ptr<ITool> tool = ToolInUse()) SelectTool(tool);
-    UpdateKeyHints();
+    // The menu titles may have taken other Alt letters: the hints name the keys that work now.
+    ShortcutsApplied(false);
     for (QWidget* widget : findChildren<QWidget*>()) widget->update();
 }
 

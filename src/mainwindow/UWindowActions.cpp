@@ -373,9 +373,29 @@ std::vector<TShortcutEntry> TWindowActions::ShortcutRows() const
     return ShortcutEditorRows(FActionInfos, captions, current, ToolKeysOf(FTools), second);
 }
 
+std::map<TShortCut, std::string> TWindowActions::MenuTitleKeys() const
+{
+    std::map<TShortCut, std::string> keys;
+    for (const auto& [object, source] : FSources) {
+        const auto* menu = qobject_cast<const QMenu*>(object);
+        if (!menu || !qobject_cast<QMenuBar*>(menu->parent())) continue;
+        const QKeySequence key = QKeySequence::mnemonic(menu->title());
+        if (key.isEmpty()) continue;
+        // The title as the bar shows it: "&&" is an ampersand, a single "&" marks the key.
+        QString shown;
+        const QString title = menu->title();
+        for (qsizetype i = 0; i < title.size(); ++i) {
+            if (title[i] == '&' && i + 1 < title.size()) ++i;
+            shown += title[i];
+        }
+        if (const TShortCut shortcut = ShortcutFromKeySequence(key); shortcut != 0) keys[shortcut] = shown.toStdString();
+    }
+    return keys;
+}
+
 void TWindowActions::EditShortcuts()
 {
-    TFormShortcuts dialog(FHost.DialogOwner(), FHost.Theme(), ShortcutRows());
+    TFormShortcuts dialog(FHost.DialogOwner(), FHost.Theme(), ShortcutRows(), MenuTitleKeys());
     if (dialog.exec() != QDialog::Accepted) return;
     TPreferences& preferences = FHost.Preferences();
     StoreShortcutRows(dialog.Entries(), preferences.ActionShortcuts(), preferences.ToolShortcuts());

@@ -93,6 +93,9 @@ public:
     // The shortcut editor's rows: every registered action under its own translated caption (a
     // menu row's, whatever the state has made of it since) with its current key, then the tools.
     std::vector<TShortcutEntry> ShortcutRows() const;
+    // The keys the menu bar's titles take in the current language (Alt with a title's letter),
+    // each with its title as the bar shows it.
+    std::map<TShortCut, std::string> MenuTitleKeys() const;
     // The shortcut editor: what it keeps is applied and stored.
     void EditShortcuts();
 

@@ -43,6 +43,9 @@ public:
     virtual void FilesWritten() {}
     // The interface language changed: texts built in code from the state are made again.
     virtual void Retranslated() {}
+    // The commands' keys changed (the user's shortcuts, or a change of language that gave a
+    // command's Alt letter to a menu title or back): texts that name a command's key are made again.
+    virtual void KeysChanged() {}
     // The window is asked to close; false keeps it open.
     virtual bool CloseRequested() { return true; }
     // The control tree is about to go: workers stop, views let go of documents and contexts.

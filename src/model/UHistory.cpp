@@ -1,5 +1,7 @@
 #include "model/UHistory.h"
 
+#include "model/ULocalization.h"
+
 namespace qm {
 
 THistory::THistory(int64_t AMemoryLimit) : FMemoryLimit(AMemoryLimit) {}
@@ -17,7 +19,9 @@ void THistory::Execute(std::unique_ptr<ICommand> ACommand)
     FRedo.clear();
     if (FSavedPosition > Position()) FSavedPosition = -1;
     const int64_t size = ACommand->MemorySize();
-    FUndo.push_back({std::move(ACommand), size, -1, -1, {}});
+    // The description was translated a moment ago: its source is the one it was made of.
+    std::string source = SourceTextOf(ACommand->Description());
+    FUndo.push_back({std::move(ACommand), size, -1, -1, {}, std::move(source)});
     FMemoryUsed += size;
     Trim();
     Changed();
@@ -102,7 +106,7 @@ std::string THistory::RedoDescription() const
 void THistory::RenameSteps(const std::function<std::string(const std::string&)>& ARename)
 {
     for (std::vector<TEntry>* list : {&FUndo, &FRedo})
-        for (TEntry& entry : *list) entry.Name = ARename(entry.Description());
+        for (TEntry& entry : *list) entry.Name = ARename(entry.Source);
 }
 
 void THistory::SetMemoryLimit(int64_t AValue)

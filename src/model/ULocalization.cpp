@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct TLanguageState {
     // language and a few messages look texts up backwards.
     std::vector<TTextPair> Reverse;
     bool ReverseSorted = true;
+    // The translations that more than one source has, sorted, and for each of them the source it
+    // was last translated from: a text made a moment ago is read back to the source it was made of.
+    std::vector<std::string_view> Shared;
+    std::map<std::string, std::string, std::less<>> LastSourceOf;
 };
 
 TLanguageState& State()
@@ -152,8 +157,17 @@ std::string Upper(std::string_view AText)
 
 std::string LookupTranslation(std::string_view AText)
 {
-    const TTextPair* entry = FindText(State().Forward, AText);
-    return std::string(entry ? entry->second : AText);
+    TLanguageState& state = State();
+    const TTextPair* entry = FindText(state.Forward, AText);
+    if (!entry) return std::string(AText);
+    if (std::binary_search(state.Shared.begin(), state.Shared.end(), entry->second)) {
+        const size_t sep = AText.find(kContextSeparator);
+        const std::string_view source = sep == std::string_view::npos ? AText : AText.substr(sep + 1);
+        const auto found = state.LastSourceOf.find(entry->second);
+        if (found == state.LastSourceOf.end()) state.LastSourceOf.emplace(entry->second, source);
+        else if (found->second != source) found->second = source;
+    }
+    return std::string(entry->second);
 }
 
 std::string Translate(std::string_view AText) { return LookupTranslation(AText); }
@@ -171,6 +185,7 @@ std::string TranslateWithContext(std::string_view AContext, std::string_view ATe
 std::string SourceTextOf(std::string_view AText)
 {
     TLanguageState& state = State();
+    if (const auto last = state.LastSourceOf.find(AText); last != state.LastSourceOf.end()) return last->second;
     if (!state.ReverseSorted) {
         SortKeeping(state.Reverse, false);
         state.ReverseSorted = true;
@@ -244,6 +259,8 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     state.Reverse.clear();
     state.Texts.clear();
     state.ReverseSorted = true;
+    state.Shared.clear();
+    state.LastSourceOf.clear();
     if (AJsonText.empty()) return;
     // Members are taken in the order of the text, each one as written even when its name comes
     // again: a later member overwrites the forward entry, the first keeps the reverse one.
@@ -268,6 +285,15 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     }
     SortKeeping(state.Forward, true);
     state.ReverseSorted = false;
+    // Sorted by translation, then source: a translation whose first and last sources differ has more than one.
+    std::vector<TTextPair> bySource = state.Reverse;
+    std::sort(bySource.begin(), bySource.end());
+    for (size_t i = 0; i < bySource.size();) {
+        size_t end = i + 1;
+        while (end < bySource.size() && bySource[end].first == bySource[i].first) ++end;
+        if (bySource[end - 1].second != bySource[i].second) state.Shared.push_back(bySource[i].first);
+        i = end;
+    }
 }
 
 namespace {

@@ -12,6 +12,9 @@ namespace qm {
 std::string Translate(std::string_view AText);
 std::string TranslateWithContext(std::string_view AContext, std::string_view AText);
 std::string LookupTranslation(std::string_view AText);
+// The source text of a translation of the current language: for a translation more than one source
+// has, the source it was last translated from; otherwise the first source the table gives for it;
+// AText itself when no source translates to it.
 std::string SourceTextOf(std::string_view AText);
 bool IsSupportedLanguage(std::string_view ACode);
 std::string NormalizeLanguage(std::string_view ALocale);

@@ -23,6 +23,7 @@
 #include "shell/ui/UFormHelp.h"
 #include "shell/ui/UFormPreferences.h"
 #include "shell/ui/UFormShortcuts.h"
+#include "shell/ui/UShortcutKeys.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
@@ -49,6 +50,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include "support/TestPaths.h"
 
@@ -235,6 +237,97 @@ TEST_F(Backbone, TheShortcutEditorListsCommandsByTheirOwnNamesAndNamesEveryKeyIt
     EXPECT_EQ(status, "Q removed from «Tools" + separator + "Lasso». Ctrl+Z removed from «Edit" + separator + "Undo».");
     EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::Key_Q));
     EXPECT_EQ(Form->Registry()->GetEntry(Form->Registry()->IndexOf("lasso")).Shortcut, 0);
+}
+
+// In German "Datei" takes Alt+D, the key "Duplica i frame selezionati" has of its own, which
+// the command never receives there. The shortcut editor says so, with keys pressed as a keyboard
+// gives them: when the command is chosen, when Alt+D is pressed in the capture field and when it
+// is assigned; a free Alt key gives no warning, nor Alt+D in Italian, where no title takes it.
+// The animation row's duplicate button names the key that works: none in German, Alt+D in
+// Italian, and the free key once the command has it.
+TEST_F(Backbone, TheShortcutEditorWarnsWhereAMenuTitleTakesTheKey)
+{
+    Start();
+    Form->RetranslateTo("it");
+    const std::string id = "Animazione/Duplica i frame selezionati";
+    const TShortCut altD = ShortcutBits::Alt | 'D';
+    auto* duplicate = Form->findChild<QToolButton*>("DuplicateFrameButton");
+    ASSERT_NE(duplicate, nullptr);
+    const std::string altDText = ShortcutText(altD);
+    EXPECT_EQ(duplicate->toolTip().toStdString(), "Duplica i frame selezionati (" + altDText + ")");
+    Form->SetInterfaceLanguage("de");
+    const std::map<TShortCut, std::string> taken = Form->Actions().MenuTitleKeys();
+    ASSERT_EQ(taken.count(altD), 1u);
+    ASSERT_EQ(taken.at(altD), "Datei");
+    EXPECT_EQ(duplicate->toolTip().toStdString(), Translate("Duplica i frame selezionati")) << "Alt+D opens Datei";
+    // An Alt letter that no title takes and no command holds.
+    std::set<TShortCut> held;
+    for (const TShortcutEntry& row : Form->Actions().ShortcutRows()) held.insert({row.Current, row.Second});
+    TShortCut free = 0;
+    for (char letter = 'Z'; letter >= 'A' && free == 0; --letter) {
+        const TShortCut key = ShortcutBits::Alt | static_cast<TShortCut>(letter);
+        if (!taken.contains(key) && !held.contains(key)) free = key;
+    }
+    ASSERT_NE(free, 0);
+    const std::string warning = TranslateFmt("%s apre il menu «%s» in questa lingua: il comando non la riceve.", altDText, "Datei");
+
+    struct TSeen {
+        std::string Name, Chosen, PressedTaken, AssignedTaken, PressedFree, AssignedFree;
+    };
+    const auto editShortcuts = [&](bool AKeepFree) {
+        TSeen seen;
+        RunWithDialog("Modifica/Scorciatoie da tastiera", [&](QDialog& ADialog) {
+            auto& dialog = static_cast<TFormShortcuts&>(ADialog);
+            QListWidget* list = dialog.List();
+            for (int row = 0; row < list->count(); ++row)
+                if (dialog.Entries()[TFormShortcuts::EntryOfRow(list, row)].Id == id) {
+                    seen.Name = dialog.Entries()[TFormShortcuts::EntryOfRow(list, row)].Name;
+                    list->scrollToItem(list->item(row));
+                    test::RealClick(list->viewport(), list->visualItemRect(list->item(row)).center());
+                }
+            seen.Chosen = dialog.Status()->text().toStdString();
+            const auto press = [&](TShortCut AKey) {
+                test::RealClick(dialog.KeyEdit(), dialog.KeyEdit()->rect().center());
+                const char letter = static_cast<char>(AKey & 0xFF);
+                test::RealKey(&dialog, static_cast<Qt::Key>(letter), Qt::AltModifier, QString(QChar(letter).toLower()));
+                return dialog.Status()->text().toStdString();
+            };
+            const auto assign = [&] {
+                test::RealClick(ButtonNamed(dialog, QString::fromStdString(Translate("Assegna"))), QPoint(10, 10));
+                return dialog.Status()->text().toStdString();
+            };
+            seen.PressedTaken = press(altD);
+            seen.AssignedTaken = assign();
+            seen.PressedFree = press(free);
+            seen.AssignedFree = assign();
+            if (AKeepFree) QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+            else dialog.reject();
+        });
+        return seen;
+    };
+    const TSeen german = editShortcuts(true);
+    EXPECT_EQ(german.Chosen, warning);
+    EXPECT_EQ(german.PressedTaken, warning);
+    EXPECT_EQ(german.AssignedTaken, warning);
+    EXPECT_EQ(german.PressedFree, "");
+    // A free key gives no warning: the status names only the key the command gave up.
+    EXPECT_EQ(german.AssignedFree, TranslateFmt("%s tolta da «%s».", altDText, german.Name));
+    EXPECT_EQ(duplicate->toolTip().toStdString(), TranslateFmt("%s (%s)", Translate("Duplica i frame selezionati"), ShortcutText(free)));
+
+    // Back to its own key, in Italian: no title takes Alt+D there.
+    Form->SetInterfaceLanguage("it");
+    RunWithDialog("Modifica/Scorciatoie da tastiera", [&](QDialog& ADialog) {
+        auto& dialog = static_cast<TFormShortcuts&>(ADialog);
+        dialog.RestoreDefault(static_cast<size_t>(std::find_if(dialog.Entries().begin(), dialog.Entries().end(),
+                                                               [&](const TShortcutEntry& AEntry) { return AEntry.Id == id; }) -
+                                                  dialog.Entries().begin()));
+        QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(duplicate->toolTip().toStdString(), "Duplica i frame selezionati (" + altDText + ")");
+    const TSeen italian = editShortcuts(false);
+    EXPECT_EQ(italian.Chosen, "");
+    EXPECT_EQ(italian.PressedTaken, "");
+    EXPECT_EQ(italian.AssignedTaken.find("apre il menu"), std::string::npos) << italian.AssignedTaken;
 }
 
 // "Ripeti" answers Ctrl+Y and Ctrl+Shift+Z: the editor lists both, and giving Ctrl+Shift+Z to

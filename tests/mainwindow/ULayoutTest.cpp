@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,11 +28,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "mainwindow/UWindowStatusBar.h"
 #include "model/UAnimTags.h"
@@ -42,6 +47,7 @@
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UElidedComboBox.h"
+#include "shell/ui/UShortcutKeys.h"
 #include "shell/ui/USystemFonts.h"
 #include "shell/ui/UThemeRemap.h"
 #include "model/USpriteDocument.h"
@@ -490,6 +496,33 @@ TEST_F(LayoutTest, TextsSeenCutReadWholeInTheFontsTheEditorShips)
     ExpectEveryControlWhole(*Form, Panel("font"));
 }
 
+namespace {
+
+// A tileset, a font, an isometric picture and an animation, the animation active, and the
+// project folder's panel open.
+void OpenOneOfEachKind(TFormMain& AForm)
+{
+    auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 16);
+    tileset->SetSheet(TSheetLayout::Create(16, 16, 2, 1, 0, 0));
+    tileset->SetTileset(TTileset::Create().get());
+    AForm.OpenDocument(std::move(tileset), "");
+    auto font = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 4, 6);
+    font->SetSheet(TSheetLayout::Create(4, 6, 1, 1, 0, 0));
+    TBitmapFont glyphs(4, 6);
+    glyphs.AddGlyph(TFontGlyph::Create('A', -1));
+    font->SetFont(&glyphs);
+    AForm.OpenDocument(std::move(font), "");
+    auto iso = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
+    auto grids = iso->Grids().Clone();
+    grids->IsoEnabled = true;
+    iso->SetGrids(*grids);
+    AForm.OpenDocument(std::move(iso), "");
+    AForm.OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16), "");
+    AForm.CommandAction("ActProjectFolder")->trigger();
+}
+
+} // namespace
+
 // A change of language translates each shown text from its source, not from the shown text: the
 // tile panel's frame-count caption, French "Image" like "Immagine", comes back as "Frame", on a
 // fresh start in each language and after each change.
@@ -500,23 +533,7 @@ TEST_F(LayoutTest, AChangeOfLanguageTranslatesEachShownTextFromItsSource)
         std::ofstream(TPreferences::DefaultFileName()) << R"({"language": ")" << start << R"("})";
         Open(false);
         Form->resize(1024, 768);
-        auto tileset = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 16);
-        tileset->SetSheet(TSheetLayout::Create(16, 16, 2, 1, 0, 0));
-        tileset->SetTileset(TTileset::Create().get());
-        Form->OpenDocument(std::move(tileset), "");
-        auto font = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 4, 6);
-        font->SetSheet(TSheetLayout::Create(4, 6, 1, 1, 0, 0));
-        TBitmapFont glyphs(4, 6);
-        glyphs.AddGlyph(TFontGlyph::Create('A', -1));
-        font->SetFont(&glyphs);
-        Form->OpenDocument(std::move(font), "");
-        auto iso = std::make_unique<TSpriteDocument>(TDocumentKind::Static, 32, 32);
-        auto grids = iso->Grids().Clone();
-        grids->IsoEnabled = true;
-        iso->SetGrids(*grids);
-        Form->OpenDocument(std::move(iso), "");
-        Form->OpenDocument(std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 16, 16), "");
-        Form->CommandAction("ActProjectFolder")->trigger();
+        OpenOneOfEachKind(*Form);
         Settle();
         for (const char* language : {"fr", "it", "de", "en", "es", "fr", "it"}) {
             Form->SetInterfaceLanguage(language);
@@ -531,6 +548,168 @@ TEST_F(LayoutTest, AChangeOfLanguageTranslatesEachShownTextFromItsSource)
         EXPECT_FALSE(captions.contains("Immagine")) << captions.join(", ").toStdString();
         Form.reset();
         std::filesystem::remove(TPreferences::DefaultFileName());
+    }
+}
+
+namespace {
+
+// Every text the main window shows, by where it is shown: each shown widget's caption, tooltip,
+// placeholder, window title and list items under a path of class names, object names and
+// places among siblings; each side panel's title; the Undo and Redo captions, which name the
+// history's steps.
+std::map<std::string, std::string> ShownTexts(TFormMain& AForm)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::map<std::string, std::string> texts;
+    const auto keep = [&texts](const std::string& AKey, const QString& AText) {
+        if (!AText.isEmpty()) texts[AKey] = AText.toStdString();
+    };
+    // The documents' names and the last message are the state's, made in the language of their time.
+    const std::set<const QWidget*> state = {AForm.StatusBar().Message()};
+    const std::function<void(const QWidget*, const std::string&)> walk = [&](const QWidget* AWidget, const std::string& APath) {
+        if (state.contains(AWidget) || dynamic_cast<const TDocumentTab*>(AWidget) || !AWidget->isVisibleTo(&AForm)) return;
+        keep(APath + " hint", AWidget->toolTip());
+        if (const auto* label = qobject_cast<const QLabel*>(AWidget)) keep(APath + " text", label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(AWidget)) keep(APath + " text", button->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(AWidget)) keep(APath + " text", group->title());
+        if (const auto* edit = qobject_cast<const QLineEdit*>(AWidget)) keep(APath + " prompt", edit->placeholderText());
+        if (const auto* combo = qobject_cast<const QComboBox*>(AWidget); combo && !combo->isEditable())
+            for (int i = 0; i < combo->count(); ++i) keep(APath + " item " + std::to_string(i), combo->itemText(i));
+        std::map<std::string, int> seen;
+        for (const QObject* child : AWidget->children()) {
+            const auto* widget = qobject_cast<const QWidget*>(child);
+            if (!widget || widget->isWindow() || qobject_cast<const QMenu*>(widget)) continue;
+            const std::string name = widget->metaObject()->className() + std::string(":") + widget->objectName().toStdString();
+            walk(widget, APath + "/" + name + "#" + std::to_string(seen[name]++));
+        }
+    };
+    walk(&AForm, "");
+    int index = 0;
+    for (const TSidePanel* panel : AForm.PanelColumn().SidePanels()) texts["panel " + std::to_string(index++)] = panel->GetTitle();
+    for (const char* command : {"ActUndo", "ActRedo"}) keep(command, AForm.CommandAction(command)->text());
+    return texts;
+}
+
+// The lines on which two sets of shown texts differ.
+std::string Differences(const std::map<std::string, std::string>& AShown, const std::map<std::string, std::string>& AFresh)
+{
+    std::string lines;
+    std::set<std::string> keys;
+    for (const auto& [key, text] : AShown) keys.insert(key);
+    for (const auto& [key, text] : AFresh) keys.insert(key);
+    for (const std::string& key : keys) {
+        const auto shown = AShown.find(key);
+        const auto fresh = AFresh.find(key);
+        const std::string a = shown == AShown.end() ? "(none)" : shown->second;
+        const std::string b = fresh == AFresh.end() ? "(none)" : fresh->second;
+        if (a != b) lines += key + ": \"" + a + "\", fresh \"" + b + "\"\n";
+    }
+    return lines;
+}
+
+} // namespace
+
+// After a round of changes of language every text the main window and its panels show, the
+// history's step names among them, reads as on a fresh start in the language reached: each one
+// is translated again from its own source, also where two sources share a translation (French
+// "Nouveau calque" is "Nuovo livello" and "Livello nuovo"). First the round users saw, from
+// Italian, compared after each change; then from each language through the other four and back.
+TEST_F(LayoutTest, EveryShownTextAfterRoundsOfLanguageChangesReadsAsOnAFreshStart)
+{
+    const auto open = [this](const std::string& ALanguage) {
+        // A fresh start: the process begins in the source language.
+        SetLanguage("it");
+        std::ofstream(TPreferences::DefaultFileName()) << R"({"language": ")" << ALanguage << R"("})";
+        Open(false);
+        Form->resize(1024, 768);
+        OpenOneOfEachKind(*Form);
+        // Steps to undo and to redo.
+        Form->CommandAction("ActNewLayer")->trigger();
+        Form->CommandAction("ActNewLayer")->trigger();
+        Form->CommandAction("ActUndo")->trigger();
+        Settle();
+    };
+    std::map<std::string, std::map<std::string, std::string>> fresh;
+    for (const char* language : {"en", "de", "es", "fr", "it"}) {
+        open(language);
+        fresh[language] = ShownTexts(*Form);
+        Form.reset();
+    }
+    ASSERT_EQ(fresh["fr"]["ActUndo"], "Annuler Nouveau calque");
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> rounds = {
+        {"it", {"fr", "it", "de", "en", "es", "fr", "it"}}};
+    const std::vector<std::string> all = {"it", "en", "de", "es", "fr"};
+    for (const std::string& start : all) {
+        std::vector<std::string> round;
+        for (const std::string& language : all)
+            if (language != start) round.push_back(language);
+        round.push_back(start);
+        rounds.emplace_back(start, round);
+    }
+    for (const auto& [start, round] : rounds) {
+        open(start);
+        std::string path = start;
+        for (const std::string& language : round) {
+            path += " > " + language;
+            SCOPED_TRACE(path);
+            Form->SetInterfaceLanguage(language);
+            Settle();
+            const std::map<std::string, std::string> shown = ShownTexts(*Form);
+            EXPECT_EQ(Differences(shown, fresh[language]), "");
+        }
+        Form.reset();
+    }
+}
+
+// Where the options bar places its groups with each tool, and the height of its row.
+std::string OptionGroupPlaces(TFormMain& AForm)
+{
+    std::string places;
+    TToolRegistry& registry = *AForm.Registry();
+    for (int32_t i = 0; i < registry.Count(); ++i) {
+        AForm.SelectTool(registry.GetEntry(i).Tool);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        places += registry.GetEntry(i).Tool->GetId() + ":";
+        for (const QObject* child : AForm.OptionsBar()->Content()->children())
+            if (const auto* group = qobject_cast<const QWidget*>(child); group && group->isVisibleTo(AForm.OptionsBar())) {
+                const QRect place = group->geometry();
+                places += fmt::format(" {},{} {}x{}", place.x(), place.y(), place.width(), place.height());
+            }
+        places += fmt::format(" row {}\n", AForm.OptionsRow()->height());
+    }
+    AForm.SelectToolById("pencil");
+    return places;
+}
+
+// A window switched to a theme while it runs places the options bar's groups as a window started
+// in that theme does, with every tool, in a window narrow enough for the bar to wrap: every theme
+// reached from another one.
+TEST_F(LayoutTest, ALiveThemeSwitchPlacesTheOptionsBarAsAStartInThatTheme)
+{
+    const std::vector<std::string> themes = ThemeIds();
+    ASSERT_GE(themes.size(), 2u);
+    const auto start = [this](const std::string& ATheme) {
+        const std::vector<std::string> args = {"--theme=" + ATheme};
+        Form = std::make_unique<TFormMain>(&args);
+        Form->resize(640, 700);
+        Form->show();
+        Settle();
+    };
+    std::map<std::string, std::string> started;
+    for (const std::string& theme : themes) {
+        start(theme);
+        started[theme] = OptionGroupPlaces(*Form);
+        Form.reset();
+    }
+    for (size_t i = 0; i < themes.size(); ++i) {
+        const std::string& from = themes[(i + 1) % themes.size()];
+        SCOPED_TRACE(from + " > " + themes[i]);
+        start(from);
+        Form->ChangeTheme(Form->TokensFor(themes[i]));
+        Settle();
+        EXPECT_EQ(OptionGroupPlaces(*Form), started[themes[i]]);
+        Form.reset();
     }
 }
 
@@ -906,7 +1085,7 @@ TEST_F(LayoutTest, ToolboxAndKeyHintsFollowTheCanvasTool)
     ASSERT_NE(Form->Toolbox()->GetRegistry(), nullptr);
     EXPECT_FALSE(Form->Toolbox()->Buttons().empty());
     EXPECT_EQ(Form->Toolbox()->Columns(), 3);
-    EXPECT_EQ(Form->Toolbox()->GetRecordHint(), Translate("Registra frame (Maiusc+F9)"));
+    EXPECT_EQ(Form->Toolbox()->GetRecordHint(), TranslateFmt("%s (%s)", Translate("Registra frame"), ShortcutText(ShortcutBits::Shift | 120)));
     TToolRegistry& registry = *Form->Toolbox()->GetRegistry();
     Form->CanvasView()->SetTool(registry.Find("pencil"));
     Form->CanvasView()->SetAltTool(nullptr);

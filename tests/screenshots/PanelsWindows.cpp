@@ -120,7 +120,7 @@ std::unique_ptr<QWidget> ToolboxWindow(TFormMain& AMain)
     auto* box = new TToolbox(column);
     box->setGeometry(0, 0, 80, 1060);
     box->SetTheme(host->Theme);
-    box->SetRecordHint(Translate("Registra frame (Maiusc+F9)"));
+    box->SetRecordHint(Translate("Registra frame"));
     box->SetOnRecordClick([](TToolbox&) {});
     box->SetRegistry(host->Registry.get());
     box->SetActiveTool(host->Registry->Find("pencil"));

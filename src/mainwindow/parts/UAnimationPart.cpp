@@ -10,6 +10,7 @@
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UElidedComboBox.h"
 #include "shell/ui/UFieldValues.h"
+#include "shell/ui/UShortcutKeys.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -148,7 +149,7 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
 
     const auto button = [&](TIconId AIcon, const char* AHint, std::function<void()> AOnClick, int32_t ALeft = 0) {
         // Made without a parent, which would dock it: the row's own layout places it.
-        QToolButton* result = NewIconButton(nullptr, theme, AIcon, Translate(AHint), std::move(AOnClick));
+        QToolButton* result = NewIconButton(nullptr, theme, AIcon, AHint, std::move(AOnClick));
         result->resize(26, 26);
         FAnimRow->AddWidget(result, QMargins(ALeft, 0, 2, 0));
         return result;
@@ -160,7 +161,8 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
 
     button(TIconId::FirstFrame, "Primo frame", [this] { ActFirstFrame(); })->setObjectName("FirstFrameButton");
     button(TIconId::PrevFrame, "Frame precedente (Alt+←)", [this] { ActPreviousFrame(); })->setObjectName("PrevFrameButton");
-    QToolButton* play = button(TIconId::Play, "Riproduci o ferma (Ctrl+P)", [this] { ActPlayStop(); });
+    QToolButton* play = button(TIconId::Play, "Riproduci o ferma", [this] { ActPlayStop(); });
+    FCommandButtons.push_back({play, "Riproduci o ferma", "ActPlayStop"});
     play->setObjectName("PlayButton");
     FPlayIcon = IconOf(play);
     button(TIconId::NextFrame, "Frame successivo (Alt+→)", [this] { ActNextFrame(); })->setObjectName("NextFrameButton");
@@ -190,14 +192,19 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     QObject::connect(FRangeCombo, &QComboBox::currentIndexChanged, FRangeCombo, [this] { RangeComboChange(); });
 
     // The menu's onion command does the work; the button only shows its state.
-    FOnionButton = button(TIconId::Onion, "Traccia dei frame vicini (Ctrl+Maiusc+O)", [this] {
+    FOnionButton = button(TIconId::Onion, "Traccia dei frame vicini", [this] {
         if (QAction* onion = FHost.CommandAction("ActToggleOnion")) onion->trigger();
     }, 12);
     FOnionButton->setObjectName("OnionButton");
     FOnionButton->setCheckable(true);
-    button(TIconId::Plus, "Nuovo frame (Alt+N)", [this] { ActNewFrame(); }, 16)->setObjectName("NewFrameButton");
-    button(TIconId::Duplicate, "Duplica i frame selezionati (Alt+D)", [this] { ActDuplicateFrame(); })
-        ->setObjectName("DuplicateFrameButton");
+    FCommandButtons.push_back({FOnionButton, "Traccia dei frame vicini", "ActToggleOnion"});
+    QToolButton* newFrame = button(TIconId::Plus, "Nuovo frame", [this] { ActNewFrame(); }, 16);
+    newFrame->setObjectName("NewFrameButton");
+    FCommandButtons.push_back({newFrame, "Nuovo frame", "ActNewFrame"});
+    QToolButton* duplicate = button(TIconId::Duplicate, "Duplica i frame selezionati", [this] { ActDuplicateFrame(); });
+    duplicate->setObjectName("DuplicateFrameButton");
+    FCommandButtons.push_back({duplicate, "Duplica i frame selezionati", "ActDuplicateFrame"});
+    UpdateCommandHints();
     button(TIconId::Trash, "Elimina i frame selezionati", [this] { ActDeleteFrame(); })->setObjectName("DeleteFrameButton");
 
     FCopyPrevious = new QCheckBox(Q(Translate("Nuovo come copia")), row);
@@ -255,6 +262,12 @@ void TAnimationPart::BuildAnimationPanel(QWidget* AParent)
     });
     QObject::connect(FAnimPanel, &QObject::destroyed, FAnimPanel, [theme, panel = FAnimPanel] { theme->Unsubscribe(panel); });
     FAnimPanel->hide();
+}
+
+void TAnimationPart::UpdateCommandHints()
+{
+    for (const TCommandButton& command : FCommandButtons)
+        command.Button->setToolTip(Q(HintWithKey(Translate(command.Caption), FHost.CommandAction(command.Command))));
 }
 
 void TAnimationPart::BuildRecordBar(QWidget* AParent)

@@ -45,6 +45,7 @@ public:
     void SessionBound() override;
     void DocumentChanged() override { UpdateAnimationPanel(); }
     void Retranslated() override { UpdateAnimationPanel(); }
+    void KeysChanged() override { UpdateCommandHints(); }
     void Release() override;
 
     // The player stops and lets go of its timer and handlers, before the views it drives go.
@@ -141,6 +142,14 @@ private:
     TPixelIcon* FPlayIcon = nullptr;
     QToolButton* FLoopButton = nullptr;
     QToolButton* FOnionButton = nullptr;
+    // The row's buttons that run a menu command: their hints name the key the command has now.
+    struct TCommandButton {
+        QToolButton* Button;
+        const char* Caption;
+        const char* Command;
+    };
+    std::vector<TCommandButton> FCommandButtons;
+    void UpdateCommandHints();
     QComboBox* FSpeedCombo = nullptr;
     QComboBox* FRangeCombo = nullptr;
     QSpinBox* FDurationSpin = nullptr;

@@ -53,7 +53,7 @@ void TAnimationPart::BuildWidgets()
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     FDirectionSection = FHost.AddSidePanel("directions", TIconId::Symmetry, Translate("Direzioni"));
     HeaderTool(FDirectionSection,
-               NewIconButton(nullptr, theme, TIconId::Pencil, Translate("Rinomina l'animazione"), [this] { ActRenameAnimation(); }))
+               NewIconButton(nullptr, theme, TIconId::Pencil, "Rinomina l'animazione", [this] { ActRenameAnimation(); }))
         ->setObjectName("RenameAnimationButton");
     FDirectionCombo = new QComboBox;
     FDirectionCombo->resize(200, 24);

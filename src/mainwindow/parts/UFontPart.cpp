@@ -172,10 +172,10 @@ void TFontPart::EnsureWidgets()
     FFontSection->OnFirstShow = nullptr;
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const TThemeTokens tokens = theme->GetTokens();
-    QToolButton* add = NewIconButton(nullptr, theme, TIconId::Plus, Translate("Aggiungi caratteri…"), [this] { ActAddCharacters(); });
+    QToolButton* add = NewIconButton(nullptr, theme, TIconId::Plus, "Aggiungi caratteri…", [this] { ActAddCharacters(); });
     add->setObjectName("FontAddCharacters");
     QToolButton* remove =
-        NewIconButton(nullptr, theme, TIconId::Trash, Translate("Togli il carattere scelto"), [this] { ActRemoveCharacter(); });
+        NewIconButton(nullptr, theme, TIconId::Trash, "Togli il carattere scelto", [this] { ActRemoveCharacter(); });
     remove->setObjectName("FontRemoveCharacter");
     for (QToolButton* button : {add, remove}) {
         FFontSection->AddTool(button);

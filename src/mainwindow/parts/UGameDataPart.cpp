@@ -54,10 +54,10 @@ void TGameDataPart::BuildWidgets()
     const TThemeTokens tokens = theme->GetTokens();
     FFrameDataSection = FHost.AddSidePanel("frame-data", TIconId::FrameData, Translate("Dati del frame"));
     HeaderTool(FFrameDataSection,
-               NewIconButton(nullptr, theme, TIconId::Plus, Translate("Nuovo tipo di dato"), [this] { ActNewFrameDataType(); }));
-    HeaderTool(FFrameDataSection, NewIconButton(nullptr, theme, TIconId::Pencil, Translate("Modifica il tipo di dato"),
+               NewIconButton(nullptr, theme, TIconId::Plus, "Nuovo tipo di dato", [this] { ActNewFrameDataType(); }));
+    HeaderTool(FFrameDataSection, NewIconButton(nullptr, theme, TIconId::Pencil, "Modifica il tipo di dato",
                                                 [this] { ActEditFrameDataType(); }));
-    HeaderTool(FFrameDataSection, NewIconButton(nullptr, theme, TIconId::Trash, Translate("Elimina il tipo di dato"),
+    HeaderTool(FFrameDataSection, NewIconButton(nullptr, theme, TIconId::Trash, "Elimina il tipo di dato",
                                                 [this] { ActDeleteFrameDataType(); }));
     FFrameDataPanel = new TFrameDataPanel;
     FFrameDataSection->AddContent(FFrameDataPanel, QMargins(0, 8, 0, 0));
@@ -74,9 +74,9 @@ void TGameDataPart::BuildWidgets()
     Dock(FDataSizeRow, TDockAlign::Top, QMargins(0, 4, 0, 0));
     FDataTools = NewRow(nullptr, 26);
     FFrameDataSection->AddContent(FDataTools, QMargins(0, 6, 0, 0));
-    NewIconButton(FDataTools, theme, TIconId::PrevFrame, Translate("Copia i dati dal frame precedente"),
+    NewIconButton(FDataTools, theme, TIconId::PrevFrame, "Copia i dati dal frame precedente",
                   [this] { ActCopyDataFromPrevious(); });
-    NewIconButton(FDataTools, theme, TIconId::Duplicate, Translate("Copia i dati di questo frame nei frame selezionati"),
+    NewIconButton(FDataTools, theme, TIconId::Duplicate, "Copia i dati di questo frame nei frame selezionati",
                   [this] { ActCopyDataToSelected(); });
     FFrameDataSection->hide();
 

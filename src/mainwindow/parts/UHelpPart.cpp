@@ -65,7 +65,7 @@ void THelpPart::AddMenuCommands(TMenuCommands& ACommands)
 
 void THelpPart::BuildWidgets()
 {
-    FBeerButton = NewIconButton(FHost.OptionsRow(), FHost.Theme(), TIconId::Beer, Translate("Offrimi una birra"),
+    FBeerButton = NewIconButton(FHost.OptionsRow(), FHost.Theme(), TIconId::Beer, "Offrimi una birra",
                                 [this] { AskDonation(); });
     FBeerButton->resize(28, FBeerButton->height());
     Dock(FBeerButton, TDockAlign::Right, QMargins(4, 6, 8, 6));

@@ -61,7 +61,7 @@ void TLayersPart::BuildWidgets()
 {
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const auto button = [&theme](TIconId AIcon, const char* AHint, std::function<void()> AOnClick) {
-        return NewIconButton(nullptr, theme, AIcon, Translate(AHint), std::move(AOnClick));
+        return NewIconButton(nullptr, theme, AIcon, AHint, std::move(AOnClick));
     };
     FLayersSection = FHost.AddSidePanel("layers", TIconId::PanelLayers, Translate("Livelli"));
     // The panel's own buttons leave it with the keys on the new row, so that F2 names it next.

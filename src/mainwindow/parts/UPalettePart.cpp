@@ -102,16 +102,16 @@ void TPalettePart::BuildWidgets()
     FPaletteInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
     FPaletteInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     HeaderTool(FPaletteSection, FPaletteInfo, 4);
-    FLinkButton = HeaderTool(FPaletteSection, button(nullptr, TIconId::Link, Translate("Collega la palette a un file .gpl"),
+    FLinkButton = HeaderTool(FPaletteSection, button(nullptr, TIconId::Link, "Collega la palette a un file .gpl",
                                                      [this] { ActLinkPalette(); }));
-    FLockButton = HeaderTool(FPaletteSection, button(nullptr, TIconId::Unlock, Translate("Blocca o sblocca la palette"),
+    FLockButton = HeaderTool(FPaletteSection, button(nullptr, TIconId::Unlock, "Blocca o sblocca la palette",
                                                      [this] { ActLockPalette(); }), 0);
     QWidget* paletteButtons = NewRow(nullptr, 26);
     FPaletteSection->AddContent(paletteButtons, QMargins(0, 8, 0, 0));
-    button(paletteButtons, TIconId::Plus, Translate("Aggiungi colore"), [this] { ActAddColor(); });
-    button(paletteButtons, TIconId::Duplicate, Translate("Duplica colore"), [this] { ActDuplicateColor(); });
-    button(paletteButtons, TIconId::Pencil, Translate("Modifica colore (doppio clic)"), [this] { ActEditColor(); });
-    button(paletteButtons, TIconId::Trash, Translate("Rimuovi colore"), [this] { ActRemoveColor(); });
+    button(paletteButtons, TIconId::Plus, "Aggiungi colore", [this] { ActAddColor(); });
+    button(paletteButtons, TIconId::Duplicate, "Duplica colore", [this] { ActDuplicateColor(); });
+    button(paletteButtons, TIconId::Pencil, "Modifica colore (doppio clic)", [this] { ActEditColor(); });
+    button(paletteButtons, TIconId::Trash, "Rimuovi colore", [this] { ActRemoveColor(); });
     QWidget* variantRow = NewRow(nullptr, 26);
     FPaletteSection->AddContent(variantRow, QMargins(0, 6, 0, 0));
     const struct {
@@ -123,7 +123,7 @@ void TPalettePart::BuildWidgets()
                         {TIconId::Pencil, TrNoop("Rinomina la variante"), 2, [this] { ActRenameVariant(); }},
                         {TIconId::Plus, TrNoop("Nuova variante dai colori mostrati"), 4, [this] { ActNewVariant(); }}};
     for (const auto& tool : variantTools) {
-        QToolButton* variantButton = button(variantRow, tool.Icon, Translate(tool.Hint), tool.OnClick);
+        QToolButton* variantButton = button(variantRow, tool.Icon, tool.Hint, tool.OnClick);
         Dock(variantButton, TDockAlign::Right, QMargins(tool.Left, 0, 0, 0));
     }
     FVariantCombo = new QComboBox(variantRow);
@@ -131,7 +131,7 @@ void TPalettePart::BuildWidgets()
     Dock(FVariantCombo, TDockAlign::Client);
     FLinkRow = NewRow(nullptr, 22);
     FPaletteSection->AddContent(FLinkRow, QMargins(0, 4, 0, 0));
-    FUnlinkButton = button(FLinkRow, TIconId::Close, Translate("Scollega la palette dal file"), [this] { ActUnlinkPalette(); });
+    FUnlinkButton = button(FLinkRow, TIconId::Close, "Scollega la palette dal file", [this] { ActUnlinkPalette(); });
     FUnlinkButton->resize(22, FUnlinkButton->height());
     Dock(FUnlinkButton, TDockAlign::Right);
     FLinkLabel = new QLabel(FLinkRow);
@@ -144,9 +144,9 @@ void TPalettePart::BuildWidgets()
     FPaletteView->SetContext(FHost.Context());
 
     FGroupsSection = FHost.AddSidePanel("groups", TIconId::PanelGroups, Translate("Gruppi"));
-    HeaderTool(FGroupsSection, button(nullptr, TIconId::Plus, Translate("Nuovo gruppo dal colore primario al secondario"),
+    HeaderTool(FGroupsSection, button(nullptr, TIconId::Plus, "Nuovo gruppo dal colore primario al secondario",
                                       [this] { ActNewGroup(); }));
-    HeaderTool(FGroupsSection, button(nullptr, TIconId::Minus, Translate("Elimina il gruppo selezionato"),
+    HeaderTool(FGroupsSection, button(nullptr, TIconId::Minus, "Elimina il gruppo selezionato",
                                       [this] { ActDeleteGroup(); }), 0);
     FGroupsView = new TPaletteGroupsView;
     FGroupsSection->AddContent(FGroupsView, QMargins(4, 6, 0, 0));

@@ -1,5 +1,7 @@
 #include "mainwindow/parts/UPartWidgets.h"
 
+#include "shell/ui/UTextSource.h"
+
 #include "shell/UTheme.h"
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UThemeRemap.h"
@@ -41,12 +43,12 @@ QWidget* NewRow(QWidget* AParent, int32_t AHeight)
 }
 
 QToolButton* NewIconButton(QWidget* AParent, const std::shared_ptr<TTheme>& ATheme, TIconId AIcon,
-                           const std::string& AHint, std::function<void()> AOnClick)
+                           const std::string& AHintSource, std::function<void()> AOnClick)
 {
     auto* button = new QToolButton(AParent);
     button->resize(26, 24);
     button->setAutoRaise(true);
-    button->setToolTip(QString::fromStdString(AHint));
+    ShowTranslatedHint(button, AHintSource);
     button->setFocusPolicy(Qt::NoFocus);
     auto* icon = new TPixelIcon(button);
     icon->SetIcon(AIcon);

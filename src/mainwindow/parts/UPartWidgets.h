@@ -28,10 +28,11 @@ void StyleLabel(QLabel* ALabel, const std::string& AFamily, double ASize, TAlpha
 TFillRect* NewBar(QWidget* AParent, const TThemeTokens& ATokens, TDockAlign AAlign, int32_t ASize, uint8_t ASides);
 // A row of the given height whose children dock.
 QWidget* NewRow(QWidget* AParent, int32_t AHeight);
-// A flat button showing a themed icon, docked left in AParent when there is one. Without a
+// A flat button showing a themed icon, docked left in AParent when there is one, whose hint is
+// the translation of the Italian AHintSource, kept beside it for a change of language. Without a
 // handler it stays disabled rather than pretend.
 QToolButton* NewIconButton(QWidget* AParent, const std::shared_ptr<TTheme>& ATheme, TIconId AIcon,
-                           const std::string& AHint, std::function<void()> AOnClick);
+                           const std::string& AHintSource, std::function<void()> AOnClick);
 // The width of a column of captions: the longest caption's text in its own font and the current
 // language (plus 2), at least AMinimum and at most AMaximum.
 int CaptionColumnWidth(const std::vector<QLabel*>& ACaptions, int AMinimum, int AMaximum);

@@ -93,11 +93,11 @@ void TTerrainPart::EnsureWidgets()
     const std::shared_ptr<TTheme> theme = FHost.Theme();
     const TThemeTokens tokens = theme->GetTokens();
 
-    HeaderTool(FTerrainSection, NewIconButton(nullptr, theme, TIconId::Plus, Translate("Nuovo terreno"), [this] { ActNewTerrain(); }));
+    HeaderTool(FTerrainSection, NewIconButton(nullptr, theme, TIconId::Plus, "Nuovo terreno", [this] { ActNewTerrain(); }));
     HeaderTool(FTerrainSection,
-               NewIconButton(nullptr, theme, TIconId::Pencil, Translate("Modifica il terreno"), [this] { ActEditTerrain(); }));
+               NewIconButton(nullptr, theme, TIconId::Pencil, "Modifica il terreno", [this] { ActEditTerrain(); }));
     HeaderTool(FTerrainSection,
-               NewIconButton(nullptr, theme, TIconId::Trash, Translate("Elimina il terreno"), [this] { ActDeleteTerrain(); }));
+               NewIconButton(nullptr, theme, TIconId::Trash, "Elimina il terreno", [this] { ActDeleteTerrain(); }));
     auto* setCombo = new TElidedComboBox;
     setCombo->resize(200, 24);
     // A set's name in a long translation takes a second line rather than losing its end.
@@ -108,7 +108,7 @@ void TTerrainPart::EnsureWidgets()
     FTerrainSection->AddContent(FTerrainPanel, QMargins(0, 0, 0, 4));
 
     FPreviewModeButton =
-        HeaderTool(FTileSection, NewIconButton(nullptr, theme, TIconId::Grid, Translate("Anteprima nel contesto"), nullptr));
+        HeaderTool(FTileSection, NewIconButton(nullptr, theme, TIconId::Grid, "Anteprima nel contesto", nullptr));
     FPreviewModeButton->setCheckable(true);
     FTileProps = new QWidget;
     FTileProps->resize(212, 120);

@@ -67,8 +67,9 @@ QPushButton* AddButton(QDialog* AForm, const std::string& AText, int AX, int AWi
 
 } // namespace
 
-TFormShortcuts::TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::vector<TShortcutEntry> AEntries)
-    : QDialog(AOwner), FEntries(std::move(AEntries))
+TFormShortcuts::TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::vector<TShortcutEntry> AEntries,
+                               std::map<TShortCut, std::string> AMenuKeys)
+    : QDialog(AOwner), FEntries(std::move(AEntries)), FMenuKeys(std::move(AMenuKeys))
 {
     const TThemeTokens tokens = DialogTokens(ATheme.get());
     ApplyDialogLook(this, tokens, Translate("Scorciatoie da tastiera"), ClientWidth);
@@ -166,11 +167,35 @@ int TFormShortcuts::SelectedEntry() const
     return FList->currentItem() && FList->currentItem()->isSelected() ? EntryOfRow(FList, FList->currentRow()) : -1;
 }
 
+std::string TFormShortcuts::MenuKeyWarnings(std::initializer_list<TShortCut> AKeys) const
+{
+    std::string warnings;
+    for (const TShortCut key : AKeys) {
+        const auto found = key == 0 ? FMenuKeys.end() : FMenuKeys.find(key);
+        if (found == FMenuKeys.end()) continue;
+        if (!warnings.empty()) warnings += ' ';
+        warnings += TranslateFmt("%s apre il menu «%s» in questa lingua: il comando non la riceve.", ShortcutText(key),
+                                 found->second);
+    }
+    return warnings;
+}
+
+void TFormShortcuts::ShowStatus(const std::string& AText, std::initializer_list<TShortCut> AKeys)
+{
+    std::string status = AText;
+    if (const std::string warnings = MenuKeyWarnings(AKeys); !warnings.empty())
+        status += (status.empty() ? "" : " ") + warnings;
+    FStatus->setText(QString::fromStdString(status));
+}
+
 void TFormShortcuts::SelectionChanged()
 {
     FPending = 0;
     FKeyEdit->clear();
-    FStatus->clear();
+    // The row that became current: a click selects it only after this.
+    const int entry = EntryOfRow(FList, FList->currentRow());
+    if (entry < 0) FStatus->clear();
+    else ShowStatus("", {FEntries[static_cast<size_t>(entry)].Current, FEntries[static_cast<size_t>(entry)].Second});
 }
 
 void TFormShortcuts::AssignShortcut(size_t AIndex, TShortCut AShortcut)
@@ -179,7 +204,7 @@ void TFormShortcuts::AssignShortcut(size_t AIndex, TShortCut AShortcut)
     std::vector<size_t> changed;
     const std::string status = qm::AssignShortcut(FEntries, AIndex, AShortcut, ShortcutText, changed);
     for (size_t index : changed) RefreshRow(index);
-    FStatus->setText(QString::fromStdString(status));
+    ShowStatus(status, {FEntries[AIndex].Current, FEntries[AIndex].Second});
 }
 
 void TFormShortcuts::RestoreDefault(size_t AIndex)
@@ -188,7 +213,7 @@ void TFormShortcuts::RestoreDefault(size_t AIndex)
     std::vector<size_t> changed;
     const std::string status = RestoreDefaultShortcut(FEntries, AIndex, ShortcutText, changed);
     for (size_t index : changed) RefreshRow(index);
-    FStatus->setText(QString::fromStdString(status));
+    ShowStatus(status, {FEntries[AIndex].Current, FEntries[AIndex].Second});
 }
 
 void TFormShortcuts::AssignPressed()
@@ -210,6 +235,7 @@ bool TFormShortcuts::CaptureKey(QKeyEvent* AEvent)
     if (shortcut != 0) {
         FPending = shortcut;
         FKeyEdit->setText(QString::fromStdString(ShortcutText(shortcut)));
+        ShowStatus("", {shortcut});
     }
     return true;  // swallowed: nothing is typed, Enter and Esc are captured, not acted upon
 }

@@ -1,7 +1,9 @@
 #pragma once
 // "Scorciatoie da tastiera": every menu action and drawing tool with its shortcut, a field that
 // captures a key combination and the buttons that assign, clear and restore shortcuts. Works on
-// its own copy of the entries; the caller reads them back after OK.
+// its own copy of the entries; the caller reads them back after OK. A key that a menu title takes
+// in the current language (Alt with the title's letter opens the menu instead) is named with a
+// warning wherever the dialog shows it: pressed, assigned, or held by the chosen entry.
 
 #include "shell/UShortcuts.h"
 #include "shell/UTheme.h"
@@ -9,6 +11,8 @@
 
 #include <QDialog>
 
+#include <map>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -20,7 +24,9 @@ namespace qm {
 
 class TFormShortcuts : public QDialog {
 public:
-    TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::vector<TShortcutEntry> AEntries);
+    // AMenuKeys: the keys the menu bar's titles take, with each title as the bar shows it.
+    TFormShortcuts(QWidget* AOwner, const IThemePtr& ATheme, std::vector<TShortcutEntry> AEntries,
+                   std::map<TShortCut, std::string> AMenuKeys = {});
 
     const std::vector<TShortcutEntry>& Entries() const { return FEntries; }
     TShortCut Pending() const { return FPending; }
@@ -50,6 +56,10 @@ private:
     void SelectionChanged();
     void AssignPressed();
     bool CaptureKey(class QKeyEvent* AEvent);
+    // The warnings for the keys among AKeys that a menu title takes, one after another; "" for none.
+    std::string MenuKeyWarnings(std::initializer_list<TShortCut> AKeys) const;
+    // AText, then the warnings for AKeys, in the status line.
+    void ShowStatus(const std::string& AText, std::initializer_list<TShortCut> AKeys);
 
     std::vector<TShortcutEntry> FEntries;
     QLineEdit* FFilter;
@@ -57,6 +67,7 @@ private:
     QLineEdit* FKeyEdit;
     QLabel* FStatus;
     TShortCut FPending = 0;
+    std::map<TShortCut, std::string> FMenuKeys;
 };
 
 } // namespace qm

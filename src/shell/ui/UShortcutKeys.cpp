@@ -1,5 +1,9 @@
 #include "shell/ui/UShortcutKeys.h"
 
+#include "model/ULocalization.h"
+
+#include <QAction>
+
 #include <array>
 #include <utility>
 
@@ -100,6 +104,13 @@ std::string ShortcutText(TShortCut AShortcut)
     const QKeySequence sequence = ShortcutToKeySequence(AShortcut);
     if (sequence.isEmpty()) return std::to_string(AShortcut);
     return TidyShortcutText(sequence.toString(QKeySequence::NativeText).toStdString());
+}
+
+std::string HintWithKey(const std::string& ACaption, const QAction* AAction)
+{
+    const QList<QKeySequence> keys = AAction ? AAction->shortcuts() : QList<QKeySequence>();
+    const TShortCut key = keys.isEmpty() ? TShortCut(0) : ShortcutFromKeySequence(keys.front());
+    return key == 0 ? ACaption : TranslateFmt("%s (%s)", ACaption, ShortcutText(key));
 }
 
 } // namespace qm

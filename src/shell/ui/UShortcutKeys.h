@@ -8,6 +8,8 @@
 
 #include <string>
 
+class QAction;
+
 namespace qm {
 
 // The key code of a toolkit key (the keypad modifier picks the keypad's codes); 0 for a key the
@@ -22,5 +24,11 @@ TShortCut ShortcutFromKeySequence(const QKeySequence& ASequence);
 // "" for 0; the toolkit's native text of the combination, or the value in decimal when the key
 // has no name; a quoted last character loses its quotes.
 std::string ShortcutText(TShortCut AShortcut);
+
+// The hint of a control that runs AAction's command: ACaption (translated), then the first key the
+// action answers to now in parentheses, as ShortcutText names it; ACaption alone when the action
+// answers to no key (a menu title takes its Alt letter in this language, the user cleared it) or
+// is null.
+std::string HintWithKey(const std::string& ACaption, const QAction* AAction);
 
 } // namespace qm
