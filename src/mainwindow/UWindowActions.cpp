@@ -381,14 +381,8 @@ std::map<TShortCut, std::string> TWindowActions::MenuTitleKeys() const
         if (!menu || !qobject_cast<QMenuBar*>(menu->parent())) continue;
         const QKeySequence key = QKeySequence::mnemonic(menu->title());
         if (key.isEmpty()) continue;
-        // The title as the bar shows it: "&&" is an ampersand, a single "&" marks the key.
-        QString shown;
-        const QString title = menu->title();
-        for (qsizetype i = 0; i < title.size(); ++i) {
-            if (title[i] == '&' && i + 1 < title.size()) ++i;
-            shown += title[i];
-        }
-        if (const TShortCut shortcut = ShortcutFromKeySequence(key); shortcut != 0) keys[shortcut] = shown.toStdString();
+        // The title as the bar shows it, before its key was marked.
+        if (const TShortCut shortcut = ShortcutFromKeySequence(key); shortcut != 0) keys[shortcut] = Translate(source);
     }
     return keys;
 }

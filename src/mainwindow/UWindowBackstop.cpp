@@ -120,7 +120,9 @@ void TWindowBackstop::Handle(TStuckRun& ARun)
             QMetaObject::invokeMethod(this, [this, message] { EndFromWindowThread(message); }, Qt::QueuedConnection);
             return;
         }
-        if (time >= 0 && time != FThreadTimeAtHandOver) {
+        // A thread that keeps working without reaching its events (a spin on the stuck thread)
+        // is given a minute at the most.
+        if (time >= 0 && time != FThreadTimeAtHandOver && ARun.Calls() <= kBusyCallsAtMost) {
             FThreadTimeAtHandOver = time;
             return;
         }

@@ -82,6 +82,7 @@ private:
     clockid_t FThreadClock{};
     bool FHasThreadClock = false;
     int64_t FThreadTimeAtHandOver = -1;
+    static constexpr uint32_t kBusyCallsAtMost = 12;
     // Taken as the window's run began, for the watchdog; FRunning while that run goes on.
     std::mutex FMutex;
     std::vector<TCopy> FCopies;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <stdexcept>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct TLanguageState {
     // The translations that more than one source has, sorted, and for each of them the source it
     // was last translated from: a text made a moment ago is read back to the source it was made of.
     std::vector<std::string_view> Shared;
+    // Texts are translated on worker threads too (a batch, an export, a script's errors).
     std::map<std::string, std::string, std::less<>> LastSourceOf;
+    std::mutex LastSourceMutex;
 };
 
 TLanguageState& State()
@@ -163,6 +166,7 @@ std::string LookupTranslation(std::string_view AText)
     if (std::binary_search(state.Shared.begin(), state.Shared.end(), entry->second)) {
         const size_t sep = AText.find(kContextSeparator);
         const std::string_view source = sep == std::string_view::npos ? AText : AText.substr(sep + 1);
+        const std::lock_guard<std::mutex> lock(state.LastSourceMutex);
         const auto found = state.LastSourceOf.find(entry->second);
         if (found == state.LastSourceOf.end()) state.LastSourceOf.emplace(entry->second, source);
         else if (found->second != source) found->second = source;
@@ -185,7 +189,10 @@ std::string TranslateWithContext(std::string_view AContext, std::string_view ATe
 std::string SourceTextOf(std::string_view AText)
 {
     TLanguageState& state = State();
-    if (const auto last = state.LastSourceOf.find(AText); last != state.LastSourceOf.end()) return last->second;
+    {
+        const std::lock_guard<std::mutex> lock(state.LastSourceMutex);
+        if (const auto last = state.LastSourceOf.find(AText); last != state.LastSourceOf.end()) return last->second;
+    }
     if (!state.ReverseSorted) {
         SortKeeping(state.Reverse, false);
         state.ReverseSorted = true;
@@ -260,7 +267,10 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     state.Texts.clear();
     state.ReverseSorted = true;
     state.Shared.clear();
-    state.LastSourceOf.clear();
+    {
+        const std::lock_guard<std::mutex> lock(state.LastSourceMutex);
+        state.LastSourceOf.clear();
+    }
     if (AJsonText.empty()) return;
     // Members are taken in the order of the text, each one as written even when its name comes
     // again: a later member overwrites the forward entry, the first keeps the reverse one.

@@ -174,7 +174,8 @@ TEST_F(MenuEscape, AfterF10AndEscapeTheBarShowsTheTitleWithTheKeysAndASecondEsca
         test::RealKey(Form.get(), Qt::Key_F10);
         ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "F10 opens the first menu";
         test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        // Under a window manager the menu's window goes as the X server answers.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
         ASSERT_EQ(bar->activeAction(), first) << "the keys stay on the bar";
         EXPECT_EQ(titleColour(first), colours.SelectionBg & 0xFFFFFFu) << "the title with the keys is highlighted";
         EXPECT_EQ(backColour(), colours.BgApp & 0xFFFFFFu) << "the rest of the bar is flat";

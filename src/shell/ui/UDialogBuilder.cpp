@@ -134,10 +134,22 @@ void WidenToText(QPushButton* AButton)
     AButton->setGeometry(bounds.adjusted(-grow, 0, 0, 0));
     QWidget* parent = AButton->parentWidget();
     if (!parent) return;
-    // The buttons of its row left of it move left by as much, so the row keeps its gaps.
-    for (QPushButton* other : parent->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
-        if (other != AButton && other->y() == bounds.y() && other->geometry().right() < bounds.left())
-            other->move(other->x() - grow, other->y());
+    // The buttons that stand next to it in its row, each a button's gap from the next, move left by
+    // as much, so the group keeps its gaps; a group further left stays where it is.
+    constexpr int kGroupGap = 16;
+    const QList<QPushButton*> buttons = parent->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    std::vector<QPushButton*> group;
+    for (int left = bounds.left();;) {
+        QPushButton* next = nullptr;
+        for (QPushButton* other : buttons)
+            if (other != AButton && other->y() == bounds.y() && other->geometry().right() < left &&
+                left - other->geometry().right() <= kGroupGap && (!next || other->x() > next->x()))
+                next = other;
+        if (!next) break;
+        group.push_back(next);
+        left = next->x();
+    }
+    for (QPushButton* other : group) other->move(other->x() - grow, other->y());
 }
 
 void PlaceBesideSpin(QSpinBox* ASpin, QPushButton* AButton, int AWidth, int ARight)

@@ -190,6 +190,25 @@ TEST_F(DialogBuilder, AnOkCaptionLongerThanItsButtonWidensItToTheLeft)
     EXPECT_EQ(cancel->geometry().right() + 1 + 8, ok->x());
 }
 
+// A row of two groups, as the effect combinations' window has: "Nuovo…" at the left edge and
+// "Applica" beside a closing button whose caption outgrows it. The button's own group moves left
+// with it; the group at the left edge stays.
+TEST_F(DialogBuilder, AWideningButtonMovesItsOwnGroupAndLeavesTheOthers)
+{
+    QDialog form;
+    form.resize(560, 120);
+    auto* add = new QPushButton("Nuovo…", &form);
+    add->setGeometry(16, 80, 96, 26);
+    auto* apply = new QPushButton("Applica", &form);
+    apply->setGeometry(560 - 16 - 96 - 8 - 96, 80, 96, 26);
+    QPushButton* close = AddDialogButton(&form, "Chiudi la finestra delle combinazioni", QRect(560 - 16 - 96, 80, 96, 26), false);
+    const int grow = close->width() - 96;
+    ASSERT_GT(grow, 0) << "the caption must not fit 96 pixels for this test";
+    EXPECT_EQ(close->geometry().right() + 1, 560 - 16);
+    EXPECT_EQ(apply->x(), 560 - 16 - 96 - 8 - 96 - grow);
+    EXPECT_EQ(add->x(), 16);
+}
+
 // The German add-characters note lost the end of its sentence on one 24-pixel row: a note wraps
 // across the client width in as many lines as it needs, and the rows after it move down by as
 // much; a short note stays one row.
