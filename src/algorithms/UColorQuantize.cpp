@@ -362,6 +362,14 @@ std::vector<TAlphaColor> MedianCut(std::vector<TColorCount>& ACounts, int32_t N)
     return result;
 }
 
+std::vector<TColorCount> CountImageColors(const TRgbaImage& APicture, uint8_t AMinAlpha)
+{
+    const TColorColumns counts = DistinctColors(APicture, AMinAlpha);
+    std::vector<TColorCount> list(counts.Size());
+    for (size_t i = 0; i < list.size(); ++i) list[i] = {counts.Colors[i], static_cast<int32_t>(counts.Counts[i])};
+    return list;
+}
+
 std::vector<TAlphaColor> QuantizeImageColors(const TRgbaImage& APicture, int32_t AMaxColors, uint8_t AMinAlpha)
 {
     if (AMaxColors <= 0) return {};

@@ -28,6 +28,9 @@ struct TChannelRange {
 // At most AMaxColors colours standing for the pixels whose alpha is at least AMinAlpha: the
 // distinct colours in first-seen order when they fit, else their median cut.
 std::vector<TAlphaColor> QuantizeImageColors(const TRgbaImage& APicture, int32_t AMaxColors, uint8_t AMinAlpha);
+// The distinct colours of the pixels whose alpha is at least AMinAlpha, in first-seen order,
+// with how many pixels hold each: the count QuantizeImageColors starts from.
+std::vector<TColorCount> CountImageColors(const TRgbaImage& APicture, uint8_t AMinAlpha);
 // At most N count-weighted mean colours, one per box; reorders ACounts within the boxes it splits.
 std::vector<TAlphaColor> MedianCut(std::vector<TColorCount>& ACounts, int32_t N);
 // The channel with the strictly greatest range in the box, ties going to red, then green.

@@ -1,5 +1,6 @@
 #include "export/UGodotTileset.h"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/printf.h>
@@ -117,19 +118,13 @@ std::vector<TPoint> GodotAtlasTiles(const TSpriteDocument& ADocument)
     const TSheetLayout& sheet = ADocument.Sheet();
     std::vector<TPoint> tiles;
     if (!sheet.IsSheet()) return tiles;
-    const TRgbaImage frame = RenderFrame(ADocument, 0);
     std::vector<bool> used(static_cast<size_t>(sheet.Columns) * static_cast<size_t>(sheet.Rows), false);
     for (const TMapCell& cell : tileset.Map().CellData())
         if (InAtlas(sheet, cell)) used[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = true;
-    const TRect canvas{0, 0, frame.Width, frame.Height};
+    // Only the cells that are neither tiles nor on the map are drawn, each alone.
     const auto anyVisible = [&](const TRect& ARect) {
-        const TRect area = ARect.Intersect(canvas);
-        for (int32_t y = area.Top; y < area.Bottom; ++y) {
-            const TAlphaColor* row = frame.Row(y);
-            for (int32_t x = area.Left; x < area.Right; ++x)
-                if (AlphaOf(row[x]) != 0) return true;
-        }
-        return false;
+        const TRgbaImage area = RenderFrameArea(ADocument, 0, ARect, -1, nullptr);
+        return std::any_of(area.Pixels.begin(), area.Pixels.end(), [](TAlphaColor AColor) { return AlphaOf(AColor) != 0; });
     };
     for (int32_t r = 0; r < sheet.Rows; ++r)
         for (int32_t c = 0; c < sheet.Columns; ++c) {

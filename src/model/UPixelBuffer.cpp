@@ -9,6 +9,18 @@
 
 namespace qm {
 
+namespace {
+
+// The pixels of a buffer, zeroed or left to be overwritten. One block freed at once: a shared
+// array made by make_shared would construct and destroy its bytes one at a time where the loop
+// is not folded into a fill (builds with coverage instrumentation).
+std::shared_ptr<uint8_t[]> NewStore(size_t ASize, bool AZeroed)
+{
+    return std::shared_ptr<uint8_t[]>(AZeroed ? new uint8_t[ASize]() : new uint8_t[ASize]);
+}
+
+} // namespace
+
 void CheckBufferSize(int32_t AWidth, int32_t AHeight)
 {
     if (AWidth < 1 || AWidth > TPixelBuffer::kMaxSide || AHeight < 1 || AHeight > TPixelBuffer::kMaxSide)
@@ -19,7 +31,7 @@ TPixelBuffer::TPixelBuffer(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FH
 {
     CheckBufferSize(AWidth, AHeight);
     FSize = static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight);
-    FStore = std::make_shared<uint8_t[]>(FSize);
+    FStore = NewStore(FSize, true);
     FPixels = FStore.get();
 }
 
@@ -36,7 +48,7 @@ TPixelBuffer::TPixelBuffer(const TPixelBuffer& AOther, TShareTag)
 
 TPixelBuffer::TPixelBuffer(const TPixelBuffer& AOther)
     : FWidth(AOther.FWidth), FHeight(AOther.FHeight), FSize(AOther.FSize),
-      FStore(std::make_shared_for_overwrite<uint8_t[]>(AOther.FSize)), FPixels(FStore.get()),
+      FStore(NewStore(AOther.FSize, false)), FPixels(FStore.get()),
       FHolders(AOther.FHolders), FStamp(AOther.FStamp), FTouchedSince(AOther.FTouchedSince), FTouched(AOther.FTouched)
 {
     std::memcpy(FPixels, AOther.FPixels, FSize);
@@ -73,7 +85,7 @@ std::unique_ptr<TPixelBuffer> TPixelBuffer::Share() const
 void TPixelBuffer::Unshare()
 {
     if (FStore.use_count() > 1) {
-        std::shared_ptr<uint8_t[]> own = std::make_shared_for_overwrite<uint8_t[]>(FSize);
+        std::shared_ptr<uint8_t[]> own = NewStore(FSize, false);
         std::memcpy(own.get(), FPixels, FSize);
         FStore = std::move(own);
         FPixels = FStore.get();
@@ -90,7 +102,7 @@ void TPixelBuffer::Assign(const TPixelBuffer& ASource)
     FWidth = ASource.FWidth;
     FHeight = ASource.FHeight;
     if (FSize != ASource.FSize || SharesPixels()) {
-        FStore = std::make_shared_for_overwrite<uint8_t[]>(ASource.FSize);
+        FStore = NewStore(ASource.FSize, false);
         FPixels = FStore.get();
         FSize = ASource.FSize;
     }

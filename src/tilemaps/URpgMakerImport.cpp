@@ -9,7 +9,6 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
-#include <unordered_set>
 
 #include <sys/stat.h>
 
@@ -76,24 +75,35 @@ int32_t FormatCell(TRpgFormat AFormat)
     }
 }
 
-void CountColors(const TRgbaImage& AAtlas, TRpgImportResult& AResult)
+// The colours (the drawn ones as opaque) and semi-transparent pixels, from the atlas's colours
+// down to alpha 1.
+void CountColors(const std::vector<TColorCount>& AColors, TRpgImportResult& AResult)
 {
-    std::unordered_set<TAlphaColor> colors;
+    std::vector<TAlphaColor> drawn;
     int32_t semi = 0;
-    const std::vector<TAlphaColor>& pixels = AAtlas.Pixels;
-    // A run of one colour counts at once.
-    for (size_t i = 0; i < pixels.size();) {
-        const TAlphaColor pixel = pixels[i];
-        const size_t start = i;
-        while (++i < pixels.size() && pixels[i] == pixel) {
-        }
-        const uint8_t alpha = AlphaOf(pixel);
-        if (alpha != 0 && alpha != 255) semi += static_cast<int32_t>(i - start);
-        if (alpha >= kDrawnAlpha) colors.insert(pixel | 0xFF000000u);
+    for (const TColorCount& entry : AColors) {
+        const uint8_t alpha = AlphaOf(entry.Color);
+        if (alpha != 255) semi += entry.Count;
+        if (alpha >= kDrawnAlpha) drawn.push_back(entry.Color | 0xFF000000u);
     }
-    AResult.Colors = static_cast<int32_t>(colors.size());
+    std::sort(drawn.begin(), drawn.end());
+    AResult.Colors = static_cast<int32_t>(std::unique(drawn.begin(), drawn.end()) - drawn.begin());
     AResult.SemiTransparent = semi;
     AResult.Quantized = AResult.Colors > 255;
+}
+
+// The document's palette: the drawn colours of the atlas in first-seen order, or their median
+// cut when more than 255.
+std::vector<TAlphaColor> RpgPaletteColors(const std::vector<TColorCount>& AColors)
+{
+    std::vector<TColorCount> drawn;
+    for (const TColorCount& entry : AColors)
+        if (AlphaOf(entry.Color) >= kDrawnAlpha) drawn.push_back(entry);
+    if (drawn.size() > 255) return MedianCut(drawn, 255);
+    std::vector<TAlphaColor> colors;
+    colors.reserve(drawn.size());
+    for (const TColorCount& entry : drawn) colors.push_back(entry.Color);
+    return colors;
 }
 
 int32_t TerrainCount(const TTileset& ATileset)
@@ -392,11 +402,13 @@ std::string RpgSheetKey(TRpgTileType AType, const TRgbaImage& AImage)
 }
 
 std::unique_ptr<TSpriteDocument> BuildRpgDocument(const TRgbaImage& AAtlas, int32_t ACell, const TTileset& ATileset,
-                                                  const std::string& APaletteName)
+                                                  const std::string& APaletteName,
+                                                  const std::optional<std::vector<TAlphaColor>>& AColors)
 {
     auto document = std::make_unique<TSpriteDocument>(TDocumentKind::Static, AAtlas.Width, AAtlas.Height);
     TPalette& palette = document->Palette();
-    for (const TAlphaColor color : QuantizeImageColors(AAtlas, 255, kDrawnAlpha)) palette.Add(color, std::string());
+    for (const TAlphaColor color : AColors ? *AColors : QuantizeImageColors(AAtlas, 255, kDrawnAlpha))
+        palette.Add(color, std::string());
     palette.SetPaletteName(APaletteName);
     document->Cel(0, 0).Paste(*MapImageToPalette(AAtlas, palette, kDrawnAlpha), 0, 0, false);
     document->SetSheet(TSheetLayout::Create(ACell, ACell, AAtlas.Width / ACell, AAtlas.Height / ACell, 0, 0));
@@ -465,13 +477,15 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
         }
         TRpgTileset converted = BuildRpgTileset(image, result.Recognition.FileType, cell, AOptions.Names);
         const fs::path base(AOutputBase);
-        const std::unique_ptr<TSpriteDocument> document =
-            BuildRpgDocument(converted.Atlas, cell, *converted.Tileset, base.filename().string());
+        // One count of the atlas's colours gives both the palette and the summary's figures.
+        const std::vector<TColorCount> colors = CountImageColors(converted.Atlas, 1);
+        const std::unique_ptr<TSpriteDocument> document = BuildRpgDocument(
+            converted.Atlas, cell, *converted.Tileset, base.filename().string(), RpgPaletteColors(colors));
         converted.Tileset.reset();
         BuildRpgTestMap(*document);
         result.Terrains = TerrainCount(*document->Tileset());
         result.Tiles = static_cast<int32_t>(document->Tileset()->TilePositions().size());
-        CountColors(converted.Atlas, result);
+        CountColors(colors, result);
 
         const std::string png = AOutputBase + ".png";
         const std::string tres = AOutputBase + ".tres";

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,8 +101,11 @@ TRpgRecognition RecogniseRpgSheet(const std::string& AFileName, const TRgbaImage
                                   TRpgTileType AForced);
 // 32 lower-case hexadecimal digits of the MD5 of type, size and pixels.
 std::string RpgSheetKey(TRpgTileType AType, const TRgbaImage& AImage);
+// The atlas as a one-layer document of palette indices with the tileset; its palette is
+// AColors when given, else the atlas's drawn colours (cut to 255).
 std::unique_ptr<TSpriteDocument> BuildRpgDocument(const TRgbaImage& AAtlas, int32_t ACell, const TTileset& ATileset,
-                                                  const std::string& APaletteName);
+                                                  const std::string& APaletteName,
+                                                  const std::optional<std::vector<TAlphaColor>>& AColors = std::nullopt);
 // Paints a patch of every terrain into the test map of the document's tileset.
 void BuildRpgTestMap(TSpriteDocument& ADocument);
 TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType AForced,

@@ -212,3 +212,32 @@ TEST(ColorQuantize, ManyAndFewColoursGiveTheFormerPalettes)
             }
     }
 }
+
+// The count that the palette starts from: each colour at or above the alpha floor once, in
+// first-seen order, with its pixels; its median cut is the quantized palette, few colours or
+// many (4096 is where the counting changes its way).
+TEST(ColorQuantize, CountedColoursGiveTheQuantizedPalette)
+{
+    const TRgbaImage few = PictureOf({0xFF00FF00, 0x80FF0000, 0xFF00FF00, 0x10FFFFFF, 0xFF0000FF, 0x80FF0000});
+    const std::vector<TColorCount> counted = CountImageColors(few, 0x20);
+    ASSERT_EQ(counted.size(), 3u);
+    EXPECT_EQ(counted[0].Color, 0xFF00FF00u);
+    EXPECT_EQ(counted[0].Count, 2);
+    EXPECT_EQ(counted[1].Color, 0x80FF0000u);
+    EXPECT_EQ(counted[1].Count, 2);
+    EXPECT_EQ(counted[2].Color, 0xFF0000FFu);
+    EXPECT_EQ(counted[2].Count, 1);
+    for (const int32_t distinct : {300, 5000}) {
+        TRgbaImage picture(100, 70);
+        for (size_t i = 0; i < picture.Pixels.size(); ++i) {
+            const uint32_t k = uint32_t(i * 7919) % uint32_t(distinct);
+            picture.Pixels[i] = MakeAlphaColor(uint8_t(k * 37), uint8_t(k * 11 >> 3), uint8_t(k >> 4), k % 13 == 0 ? 90 : 255);
+        }
+        std::vector<TColorCount> counts = CountImageColors(picture, 128);
+        int64_t pixels = 0;
+        for (const TColorCount& entry : counts) pixels += entry.Count;
+        EXPECT_EQ(pixels, std::count_if(picture.Pixels.begin(), picture.Pixels.end(),
+                                        [](TAlphaColor c) { return AlphaOf(c) >= 128; }));
+        EXPECT_EQ(MedianCut(counts, 255), QuantizeImageColors(picture, 255, 128)) << distinct << " colours";
+    }
+}

@@ -77,10 +77,14 @@ inline uint32_t FuzzColour(uint8_t AByte)
     return colours[AByte % 8];
 }
 
-// AWidth x AHeight pixels in blocks of ABlock x ABlock, one input byte per block (cycling
-// through the rest of the input), written as a PNG file.
+// Whether the input's bytes paint the picture over and over, or once with the blocks after them
+// left transparent.
+enum class TPictureFill { Repeat, Once };
+
+// AWidth x AHeight pixels in blocks of ABlock x ABlock, one input byte per block, from the rest
+// of the input, written as a PNG file.
 inline void WritePicture(const std::string& AFileName, TByteReader& AInput, int32_t AWidth, int32_t AHeight,
-                         int32_t ABlock)
+                         int32_t ABlock, TPictureFill AFill = TPictureFill::Repeat)
 {
     const uint8_t* bytes = AInput.Rest();
     const size_t count = AInput.RestSize();
@@ -90,7 +94,7 @@ inline void WritePicture(const std::string& AFileName, TByteReader& AInput, int3
         for (int32_t x = 0; x < AWidth; ++x) {
             const size_t block = static_cast<size_t>(y / ABlock) * static_cast<size_t>(columns) + static_cast<size_t>(x / ABlock);
             pixels[static_cast<size_t>(y) * static_cast<size_t>(AWidth) + static_cast<size_t>(x)] =
-                FuzzColour(count == 0 ? 0 : bytes[block % count]);
+                FuzzColour(count == 0 || (AFill == TPictureFill::Once && block >= count) ? 0 : bytes[block % count]);
         }
     std::ostringstream png;
     WritePngRgba(png, AWidth, AHeight, pixels);

@@ -1,7 +1,8 @@
 // The RPG Maker tile sheet import on pictures made from the input: the first bytes choose the
 // sheet type (by size or by name), the cell size, an enlargement of the art and the options;
-// the rest paints the sheet. Each import writes into the scratch folder or reports why not;
-// nothing is raised.
+// the rest paints the sheet once from its top left, and what it does not reach stays empty: a
+// short input fills only the first autotiles, so the tileset made of it stays small and a run
+// quick. Each import writes into the scratch folder or reports why not; nothing is raised.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     const qm::TRpgTileType forced = static_cast<qm::TRpgTileType>(input.Next() % 7);
     const std::string folder = qm::fuzz::ScratchFolder("rpgmaker");
     const std::string file = folder + "/" + names[input.Next() % 8] + ".png";
-    qm::fuzz::WritePicture(file, input, width, height, block);
+    qm::fuzz::WritePicture(file, input, width, height, block, qm::fuzz::TPictureFill::Once);
 
     qm::TRpgDuplicateRegister seen;
     const qm::TRpgImportResult result = qm::ImportRpgMakerSheet(file, forced, options, folder + "/out/sheet", &seen);

@@ -44,6 +44,7 @@
 #include "model/UGridSettings.h"
 #include "model/ULocalization.h"
 #include "shell/UAppInfo.h"
+#include "shell/UFontCatalog.h"
 #include "shell/UThemeCatalog.h"
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UElidedComboBox.h"
@@ -662,7 +663,19 @@ TEST_F(LayoutTest, EveryShownTextAfterRoundsOfLanguageChangesReadsAsOnAFreshStar
     }
 }
 
-// Where the options bar places its groups with each tool, and the height of its row.
+// Where the options bar places the groups of the tool it shows now, and the height of its row.
+std::string ShownGroupPlaces(TFormMain& AForm)
+{
+    std::string places;
+    for (const QObject* child : AForm.OptionsBar()->Content()->children())
+        if (const auto* group = qobject_cast<const QWidget*>(child); group && group->isVisibleTo(AForm.OptionsBar())) {
+            const QRect place = group->geometry();
+            places += fmt::format(" {},{} {}x{}", place.x(), place.y(), place.width(), place.height());
+        }
+    return places + fmt::format(" row {}\n", AForm.OptionsRow()->height());
+}
+
+// The same with each tool.
 std::string OptionGroupPlaces(TFormMain& AForm)
 {
     std::string places;
@@ -670,13 +683,7 @@ std::string OptionGroupPlaces(TFormMain& AForm)
     for (int32_t i = 0; i < registry.Count(); ++i) {
         AForm.SelectTool(registry.GetEntry(i).Tool);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        places += registry.GetEntry(i).Tool->GetId() + ":";
-        for (const QObject* child : AForm.OptionsBar()->Content()->children())
-            if (const auto* group = qobject_cast<const QWidget*>(child); group && group->isVisibleTo(AForm.OptionsBar())) {
-                const QRect place = group->geometry();
-                places += fmt::format(" {},{} {}x{}", place.x(), place.y(), place.width(), place.height());
-            }
-        places += fmt::format(" row {}\n", AForm.OptionsRow()->height());
+        places += registry.GetEntry(i).Tool->GetId() + ":" + ShownGroupPlaces(AForm);
     }
     AForm.SelectToolById("pencil");
     return places;
@@ -711,6 +718,32 @@ TEST_F(LayoutTest, ALiveThemeSwitchPlacesTheOptionsBarAsAStartInThatTheme)
         EXPECT_EQ(OptionGroupPlaces(*Form), started[themes[i]]);
         Form.reset();
     }
+}
+
+// An interface font chosen in the preferences while the window runs reaches the options bar at
+// once: the tool in use keeps its bar, whose groups stand as in a window started with that font.
+TEST_F(LayoutTest, AnInterfaceFontChosenWhileTheWindowRunsPlacesTheOptionsBarAsAStartWithIt)
+{
+    const std::string font = FontCatalog(false).at(1).Id;
+    const auto start = [this](const std::vector<std::string>& AArgs) {
+        Form = std::make_unique<TFormMain>(&AArgs);
+        Form->resize(640, 700);
+        Form->show();
+        Settle();
+    };
+    start({"--ui-font=" + font});
+    const std::string started = ShownGroupPlaces(*Form);
+    Form.reset();
+    start({});
+    const std::string before = ShownGroupPlaces(*Form);
+    EXPECT_NE(before, started) << "both fonts place the bar alike: the case is not shown";
+    const std::string kept = Form->Preferences().UIFont;
+    Form->Preferences().UIFont = font;
+    Form->ApplyPreferences();
+    Settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ShownGroupPlaces(*Form), started);
+    Form->Preferences().UIFont = kept;
 }
 
 // A combo box that fits itself to its items fits to its own size hint, a little short of its

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "RpgSheetSupport.h"
+#include "algorithms/UColorQuantize.h"
 #include "algorithms/UPngReader.h"
 #include "algorithms/UPngTestSupport.h"
 #include "export/GodotTestSupport.h"
@@ -313,6 +314,12 @@ TEST_F(RpgImport, ColourCensusOfTheAtlas)
     EXPECT_TRUE(result.Quantized);
     EXPECT_EQ(RpgImportSummary(result), "8 tile · 301 colori ridotti a 255 nel documento · 3 pixel semitrasparenti "
                                         "(pieni o trasparenti nel documento)");
+    // The document's palette is the drawn colours' median cut, as for any picture.
+    const std::vector<TAlphaColor> expected = QuantizeImageColors(sheet, 255, 128);
+    const auto project = LoadProjectFile(result.Files[0]);
+    ASSERT_EQ(project->Palette().Count(), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(project->Palette().GetColor(static_cast<int32_t>(i) + 1), expected[i]) << i;
 }
 
 TEST_F(RpgImport, NothingToWriteStillConvertsAndRegisters)
