@@ -1,8 +1,10 @@
 #include "export/UGodotTileset.h"
 
-#include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include "algorithms/UCompositor.h"
@@ -59,7 +61,7 @@ void AppendTileLines(std::string& AText, const TTileset& ATileset, const TSheetL
 {
     const int32_t c = ACell.X;
     const int32_t r = ACell.Y;
-    const std::string k = fmt::sprintf("%d:%d/0", c, r);
+    const std::string k = fmt::format("{}:{}/0", c, r);
     const TTileInfo* info = ATileset.Tile(c, r);
     if (info && info->Frames > 1)
         for (int32_t f = 0; f < info->Frames; ++f) {
@@ -67,19 +69,21 @@ void AppendTileLines(std::string& AText, const TTileset& ATileset, const TSheetL
             AText += fmt::sprintf("%d:%d/animation_frame_%d/duration = %s\n", c, r, f,
                                   GodotFloatText(duration / 1000.0));
         }
-    AText += k + " = 0\n";
+    fmt::format_to(std::back_inserter(AText), "{} = 0\n", k);
     for (size_t i = 0; i < AOccluderCount; ++i)
         AText += fmt::sprintf("%s/occlusion_layer_0/polygon_%d/polygon = SubResource(\"OccluderPolygon2D_%d_%d_%d\")\n",
                               k, i, c, r, i);
     if (!info) return;
     if (const TTerrainSet* set = ATileset.TerrainSetOf(info)) {
         const auto terrains = static_cast<int32_t>(set->Terrains().size());
-        AText += fmt::sprintf("%s/terrain_set = %d\n", k, info->TerrainSet);
-        if (info->Terrain >= 0 && info->Terrain < terrains) AText += fmt::sprintf("%s/terrain = %d\n", k, info->Terrain);
+        // Written in place: a tileset of thousands of tiles has tens of thousands of these lines.
+        fmt::format_to(std::back_inserter(AText), "{}/terrain_set = {}\n", k, info->TerrainSet);
+        if (info->Terrain >= 0 && info->Terrain < terrains)
+            fmt::format_to(std::back_inserter(AText), "{}/terrain = {}\n", k, info->Terrain);
         for (size_t b = 0; b < kPeeringBitNames.size(); ++b) {
             const int32_t value = info->Bits[b];
             if (TerrainModeUsesBit(set->Mode(), static_cast<TPeeringBit>(b)) && value >= 0 && value < terrains)
-                AText += fmt::sprintf("%s/terrains_peering_bit/%s = %d\n", k, kPeeringBitNames[b], value);
+                fmt::format_to(std::back_inserter(AText), "{}/terrains_peering_bit/{} = {}\n", k, kPeeringBitNames[b], value);
         }
     }
     if (info->Probability != 1.0) AText += k + "/probability = " + GodotFloatText(info->Probability) + "\n";
@@ -121,16 +125,32 @@ std::vector<TPoint> GodotAtlasTiles(const TSpriteDocument& ADocument)
     std::vector<bool> used(static_cast<size_t>(sheet.Columns) * static_cast<size_t>(sheet.Rows), false);
     for (const TMapCell& cell : tileset.Map().CellData())
         if (InAtlas(sheet, cell)) used[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = true;
-    // Only the cells that are neither tiles nor on the map are drawn, each alone.
-    const auto anyVisible = [&](const TRect& ARect) {
-        const TRgbaImage area = RenderFrameArea(ADocument, 0, ARect, -1, nullptr);
-        return std::any_of(area.Pixels.begin(), area.Pixels.end(), [](TAlphaColor AColor) { return AlphaOf(AColor) != 0; });
-    };
+    // A cell that is neither a tile nor on the map is kept when it shows a pixel. Only those
+    // cells are drawn: each alone while they are few, else the whole frame once.
+    std::vector<TPoint> unknown;
+    for (int32_t r = 0; r < sheet.Rows; ++r)
+        for (int32_t c = 0; c < sheet.Columns; ++c)
+            if (!used[static_cast<size_t>(r) * sheet.Columns + c] && !tileset.Tile(c, r)) unknown.push_back({c, r});
+    const size_t cells = static_cast<size_t>(sheet.Columns) * static_cast<size_t>(sheet.Rows);
+    const bool alone = unknown.size() * 4 <= cells;
+    std::optional<TRgbaImage> frame;
+    if (!alone && !unknown.empty()) frame = RenderFrame(ADocument, 0);
+    std::vector<bool> shown(cells, false);
+    const TRect canvas{0, 0, ADocument.Width(), ADocument.Height()};
+    for (const TPoint cell : unknown) {
+        const TRect rect = sheet.CellRect(cell.X, cell.Y);
+        const TRgbaImage area = alone ? RenderFrameArea(ADocument, 0, rect, -1, nullptr) : TRgbaImage();
+        const TRect inside = rect.Intersect(canvas);
+        bool any = false;
+        for (int32_t y = inside.Top; y < inside.Bottom && !any; ++y)
+            for (int32_t x = inside.Left; x < inside.Right && !any; ++x)
+                any = AlphaOf(alone ? area.GetPixel(x - rect.Left, y - rect.Top) : frame->GetPixel(x, y)) != 0;
+        shown[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = any;
+    }
     for (int32_t r = 0; r < sheet.Rows; ++r)
         for (int32_t c = 0; c < sheet.Columns; ++c) {
-            const bool candidate = used[static_cast<size_t>(r) * sheet.Columns + c] || tileset.Tile(c, r) ||
-                                   anyVisible(sheet.CellRect(c, r));
-            if (candidate && tileset.FrameOwner(c, r).X < 0) tiles.push_back({c, r});
+            const size_t at = static_cast<size_t>(r) * sheet.Columns + c;
+            if ((used[at] || tileset.Tile(c, r) || shown[at]) && tileset.FrameOwner(c, r).X < 0) tiles.push_back({c, r});
         }
     return tiles;
 }

@@ -162,6 +162,30 @@ TEST(GodotTileset, AnOversizedAtlasIsRefusedBeforeAnythingIsWritten)
     EXPECT_FALSE(fs::exists(folder / "out" / "tiles.tres"));
 }
 
+// A cell that is neither a tile nor on the map is listed when it shows a pixel, its last one
+// included: with many such cells (the frame is drawn once) and with few (each drawn alone).
+TEST(GodotTileset, CellsOutsideTheTilesetAreListedWhenTheyShowAPixel)
+{
+    for (const bool fewUnknown : {false, true}) {
+        SCOPED_TRACE(fewUnknown ? "few" : "many");
+        auto document = MakeDocument(TDocumentKind::Static, 64, 64);
+        document->SetSheet(TSheetLayout::Create(16, 16, 4, 4, 0, 0));
+        document->Cel(0, 0).SetPixel(16, 0, 2);   // cell 1, 0
+        document->Cel(0, 0).SetPixel(63, 63, 2);  // cell 3, 3
+        TTileset tileset;
+        std::vector<TPoint> expected;
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t c = 0; c < 4; ++c) {
+                const bool drawn = (c == 1 && r == 0) || (c == 3 && r == 3);
+                const bool tile = fewUnknown && !drawn && !(c == 2 && r == 2);
+                if (tile) tileset.EnsureTile(c, r);
+                if (tile || drawn) expected.push_back({c, r});
+            }
+        document->SetTileset(&tileset);
+        EXPECT_EQ(GodotAtlasTiles(*document), expected);
+    }
+}
+
 TEST(GodotTileset, AnimatedTilesDeclareTheirFramesAndHideTheCellsTheyCover)
 {
     auto document = MakeDocument(TDocumentKind::Static, 64, 16);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -21,14 +22,28 @@
 
 namespace qm::fuzz {
 
-// One per target name, made once with mkdtemp (mode 0700); the target rewrites its files inside
-// it. (The replay build runs every target in one process.)
-inline const std::string& ScratchFolder(const std::string& AName)
+inline std::map<std::string, std::string>& ScratchFolders()
 {
     static std::map<std::string, std::string> folders;
+    return folders;
+}
+
+// One per target name, made once with mkdtemp (mode 0700); the target rewrites its files inside
+// it, in memory (/dev/shm) where the machine has it, so that the writes' syncs wait on no disk.
+// The folders go when the process ends normally. (The replay build runs every target in one
+// process.)
+inline const std::string& ScratchFolder(const std::string& AName)
+{
+    std::map<std::string, std::string>& folders = ScratchFolders();
+    if (folders.empty())
+        std::atexit([] {
+            std::error_code error;
+            for (const auto& [name, folder] : ScratchFolders()) std::filesystem::remove_all(folder, error);
+        });
     auto it = folders.find(AName);
     if (it == folders.end()) {
-        std::string pattern = "/tmp/qm-fuzz-" + AName + "-XXXXXX";
+        const char* base = ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/qm-fuzz-" + AName + "-XXXXXX";
         const char* made = ::mkdtemp(pattern.data());
         if (made == nullptr) std::abort();
         it = folders.emplace(AName, std::string(made)).first;

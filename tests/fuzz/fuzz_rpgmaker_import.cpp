@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     static const int32_t sizes[][2] = {{16, 12}, {16, 12}, {16, 8}, {16, 15}, {8, 16}, {16, 16}};
     const uint8_t shape = input.Next();
     const int32_t type = shape % 6;
-    const int32_t cell = (shape >> 3) % 2 == 0 ? 16 : 32;
+    // Cells of 32 pixels for one shape in four: the art, not its scale, steers the import, and
+    // a sheet of them takes four times as long as one of 16.
+    const int32_t cell = (shape & 0x88) == 0x88 ? 32 : 16;
     int32_t width = sizes[type][0] * cell;
     int32_t height = sizes[type][1] * cell;
     if ((shape >> 4) % 4 == 3) {  // a size that fits no layout
