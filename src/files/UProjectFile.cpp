@@ -220,9 +220,16 @@ std::string FormatProjectText(const TJson& ARoot)
     const std::string text = ARoot.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
+    // A line at a time: the lines of pixel data run to megabytes.
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = text.find('\n', from);
+        if (end == std::string::npos) {
+            out.append(text, from, std::string::npos);
+            break;
+        }
+        out.append(text, from, end - from);
+        out += "\r\n";
+        from = end + 1;
     }
     return out;
 }
