@@ -48,6 +48,8 @@ protected:
         Form->show();
         QApplication::setActiveWindow(Form.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        // A window manager's late answer to the showing would take the keys off the bar mid-test.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     }
     void TearDown() override { Form.reset(); }
 

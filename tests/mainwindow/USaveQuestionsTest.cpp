@@ -53,6 +53,9 @@ protected:
         fs::create_directories(Personal);
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        // Keys go to the active window: under a loaded window manager the activation comes late,
+        // and a shortcut pressed before it (Ctrl+W) would reach no window.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     }
     TEffectsPart& Effects() const { return PartOf<TEffectsPart>(*Form); }
     // The script editor from the Script menu, with AFile in it when given, its editor focused.
