@@ -71,11 +71,6 @@ std::string EscapedField(std::string_view AText)
     return field;
 }
 
-std::string ReadBytes(const std::string& APath, size_t ALimit = std::string::npos)
-{
-    return ReadFileHead(APath, ALimit);
-}
-
 // The last ALimit bytes of the file (all of a shorter one).
 std::string ReadTail(const std::string& APath, size_t ALimit)
 {
@@ -445,7 +440,7 @@ bool AddExportMark(const std::string& APath, const std::string& AMark)
 {
     const TMarkPlace place = PlaceOf(APath);
     if (place == TMarkPlace::None || AMark.empty()) return false;
-    std::string bytes = ReadBytes(APath);
+    std::string bytes = ReadFileHead(APath, std::string::npos);
     switch (place) {
     case TMarkPlace::Png: {
         if (!IsPngWithHeader(bytes)) return false;
@@ -537,7 +532,7 @@ std::string ReadExportMark(const std::string& APath)
     std::string mark;
     switch (place) {
     case TMarkPlace::Png: {
-        const std::string bytes = ReadBytes(APath, 4096);
+        const std::string bytes = ReadFileHead(APath, 4096);
         if (!IsPngWithHeader(bytes) || bytes.size() < 41 || bytes.compare(37, 4, "tEXt") != 0) return {};
         const size_t length = ReadBigEndian32(reinterpret_cast<const uint8_t*>(bytes.data() + 33));
         if (bytes.size() < 41 + length) return {};
@@ -547,7 +542,7 @@ std::string ReadExportMark(const std::string& APath)
         break;
     }
     case TMarkPlace::Gif: {
-        const std::string bytes = ReadBytes(APath, 4096);
+        const std::string bytes = ReadFileHead(APath, 4096);
         size_t at = GifMarkOffset(bytes);
         if (at == 0 || bytes.compare(at, 2, "\x21\xFE") != 0) return {};
         at += 2;
@@ -560,10 +555,10 @@ std::string ReadExportMark(const std::string& APath)
         break;
     }
     case TMarkPlace::Json:
-        mark = LeadingJsonMark(ReadBytes(APath, kMarkReadLimit));
+        mark = LeadingJsonMark(ReadFileHead(APath, kMarkReadLimit));
         break;
     case TMarkPlace::Aseprite: {
-        const std::string bytes = ReadBytes(APath, kMarkReadLimit);
+        const std::string bytes = ReadFileHead(APath, kMarkReadLimit);
         const size_t at = AsepriteMarkOffset(bytes);
         if (at == 0 || at + 12 > bytes.size() || Le16(bytes, at + 4) != 0x2020 || (Le32(bytes, at + 6) & 1) == 0)
             return {};
@@ -583,7 +578,7 @@ std::string ReadExportMark(const std::string& APath)
     }
     default: {
         const auto [prefix, suffix] = LineFrame(place);
-        std::string head = ReadBytes(APath, 4096);
+        std::string head = ReadFileHead(APath, 4096);
         if (head.starts_with(kUtf8Bom)) head.erase(0, kUtf8Bom.size());
         std::istringstream lines(head);
         std::string line;

@@ -326,9 +326,8 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
         const std::string key = ExportOutputKey(other);
         if (!other.Enabled || alongside.contains(key)) continue;
         // A one-off is the output of the target of its kind and path (where the writes land), whose
-        // files stay its own;
-        // with other settings it writes them otherwise, and that target writes them back on its
-        // next run, unless the one-off becomes that target.
+        // files stay its own; with other settings it writes them otherwise, and that target writes
+        // them back on its next run, unless the one-off becomes that target.
         if (SameOutputWhereWritten(other, ATarget) && !OneOffOverStoredTarget(other, ATarget, ARules)) continue;
         addPlanned({other, std::string()});
     }

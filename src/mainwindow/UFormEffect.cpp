@@ -219,11 +219,8 @@ TFormEffect::TFormEffect(QWidget* AOwner, const IThemePtr& ATheme, const TSprite
     FBox = new TEffectPreviewBox(this, this);
     if (FRows.Swap) {
         FSwap = new QPushButton(QString::fromStdString(Translate("Scambia i punti")), this);
-        // 110 wide, or as wide as a translation needs: the text with 12 pixels a side, or the
-        // button's own hint once its style sheet applies.
-        FSwap->ensurePolished();
-        const int textWidth = TextWidthCeil(FSwap->fontMetrics(), FSwap->text()) + 24;
-        FSwap->setGeometry(560, 16, std::max({110, textWidth, FSwap->sizeHint().width()}), 24);
+        // 110 wide, or as wide as a translation needs.
+        FSwap->setGeometry(560, 16, WidthForText(FSwap, 110), 24);
         FSwap->setAutoDefault(false);
         connect(FSwap, &QPushButton::clicked, this, [this] { SwapClick(); });
     }

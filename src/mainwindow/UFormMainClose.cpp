@@ -14,6 +14,7 @@
 #include "shell/UCrashReport.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UPreferences.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UShellOpen.h"
 #include "views/UFormSaveChanges.h"
@@ -147,8 +148,7 @@ QDialog* TFormMain::CreateCrashDialog(const std::string& AMessage, int32_t AReco
 
     auto* logs = new QPushButton(QString::fromStdString(Translate("Apri la cartella dei log")), dialog);
     logs->setObjectName("CrashOpenLogs");
-    logs->ensurePolished();  // 200 wide, or as wide as a translation needs
-    logs->setGeometry(16, 146, std::max(200, logs->sizeHint().width()), 28);
+    logs->setGeometry(16, 146, WidthForText(logs, 200), 28);  // 200 wide, or as a translation needs
     logs->setAutoDefault(false);
     logs->setEnabled(!ALogFile.empty());
     connect(logs, &QPushButton::clicked, dialog, [dialog] { dialog->done(kCrashOpenLogs); });

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 

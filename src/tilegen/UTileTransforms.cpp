@@ -1,7 +1,6 @@
 #include "tilegen/UTileTransforms.h"
 
 #include <algorithm>
-
 #include <array>
 
 #include "algorithms/UPixelTransforms.h"

@@ -5,6 +5,7 @@
 #include "model/UTextUtils.h"
 #include "operations/ui/UOpsWidgets.h"
 #include "operations/ui/UStampThumbnail.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFormChoice.h"
 #include "shell/ui/URetireWidget.h"
@@ -163,8 +164,7 @@ void TFormStamps::LoadStamps(const std::string& ASelectName)
             auto* b = new QPushButton(QString::fromStdString(Translate(AText)), FBar);
             b->setObjectName(AName);
             b->setAutoDefault(false);
-            b->ensurePolished();  // the given width, or as wide as a translation needs
-            b->resize(std::max(AWidth, b->sizeHint().width()), 28);
+            b->resize(WidthForText(b, AWidth), 28);  // the given width, or as a translation needs
             return b;
         };
         FOpen = button("Apri la cartella", 140, "Open");

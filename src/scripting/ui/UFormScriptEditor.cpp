@@ -199,17 +199,13 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
 
 void TFormScriptEditor::FitButton(QAbstractButton* AButton, int AMinWidth)
 {
-    // Room for the text with the style's padding, as the button's own hint measures it (after its
-    // style sheet is applied), and never less than the text with 12 pixels a side.
-    AButton->ensurePolished();
-    const int text = TextWidthCeil(AButton->fontMetrics(), AButton->text()) + 24;
-    AButton->setFixedWidth(std::max({AMinWidth, text, AButton->sizeHint().width()}));
+    AButton->setFixedWidth(WidthForText(AButton, AMinWidth));
 }
 
 // Wide enough for its hint in every language.
 void TFormScriptEditor::FitLineField()
 {
-    FLineEdit->setFixedWidth(std::max(90, TextWidthCeil(FLineEdit->fontMetrics(), FLineEdit->placeholderText()) + 20));
+    FLineEdit->setFixedWidth(WidthForPlaceholder(FLineEdit, 90));
 }
 
 void TFormScriptEditor::Retranslate()

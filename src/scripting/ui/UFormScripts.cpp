@@ -4,6 +4,7 @@
 #include "model/UPlural.h"
 #include "scripting/UScriptWindows.h"
 #include "shell/UAppInfo.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UShellOpen.h"
 
@@ -12,8 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace qm {
 
@@ -117,8 +116,7 @@ QPushButton* TFormScripts::AddButton(const std::string& ACaption, int AWidth, st
 {
     auto* button = new QPushButton(QString::fromStdString(Translate(ACaption)), this);
     // The given width, or as wide as a translation needs.
-    button->ensurePolished();
-    const int width = std::max(AWidth, button->sizeHint().width());
+    const int width = WidthForText(button, AWidth);
     button->setGeometry(FNextButtonX, kScriptsHeight - 44, width, 28);
     button->setAutoDefault(false);
     FNextButtonX += width + 8;

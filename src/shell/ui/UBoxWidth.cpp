@@ -1,5 +1,6 @@
 #include "shell/ui/UBoxWidth.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -85,6 +86,12 @@ int WidthForItems(QComboBox* ABox)
 }
 
 void KeepWidthForItems(QComboBox* ABox, int AMinimum) { new TBoxWidthKeeper(ABox, AMinimum); }
+
+int WidthForText(QAbstractButton* AButton, int AMinimum)
+{
+    AButton->ensurePolished();
+    return std::max({AMinimum, TextWidthCeil(AButton->fontMetrics(), AButton->text()) + 24, AButton->sizeHint().width()});
+}
 
 int WidthForPlaceholder(const QLineEdit* AEdit, int AMinimum)
 {

@@ -4,6 +4,7 @@
 // Combo boxes as wide as their longest item in the current language, rather than a width fixed
 // for one language.
 
+class QAbstractButton;
 class QComboBox;
 class QWidget;
 class QLineEdit;
@@ -26,6 +27,9 @@ void KeepWidthForItems(QComboBox* ABox, int AMinimum = 0);
 // The width at which AEdit shows its placeholder whole, frame and margins included, never less
 // than AMinimum.
 int WidthForPlaceholder(const QLineEdit* AEdit, int AMinimum);
+// The width at which AButton shows its text whole, never less than AMinimum: its own size hint in
+// its style (style sheet applied), and at least the text with 12 pixels a side.
+int WidthForText(QAbstractButton* AButton, int AMinimum);
 // A row of controls placed at fixed bounds, given in their order left to right: each button
 // becomes at least as wide as its text needs, and the row keeps its gaps. AFromRight: the row
 // keeps its right end and grows leftwards (buttons at a dialog's right edge), else it keeps its

@@ -1,7 +1,7 @@
 #include "shell/ui/UDialogBuilder.h"
 
-#include "shell/ui/UScreenFit.h"
 #include "shell/ui/UBoxWidth.h"
+#include "shell/ui/UScreenFit.h"
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
