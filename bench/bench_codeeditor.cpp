@@ -34,8 +34,7 @@ void BM_CodeEditorKeystrokeCore(benchmark::State& AState)
             AState.ResumeTiming();
         }
         core.KeyDown(0, keys[typed], false, false);
-        core.LineTokens(core.Code().Caret().Line, tokens);
-        benchmark::DoNotOptimize(tokens.data());
+        benchmark::DoNotOptimize(core.LineTokens(core.Code().Caret().Line, tokens).data());
         // After the last character the typed run is undone as one step, outside the timing.
         if (++typed == keys.size()) {
             AState.PauseTiming();
@@ -85,6 +84,37 @@ void BM_CodeTextKeyInLongLine(benchmark::State& AState)
     }
 }
 
+// The same line in the editor: a key through the editor's rules up to the line's tokens, ready to
+// paint, in the middle of a line of ARange(0) characters.
+void BM_CodeEditorKeyInLongLine(benchmark::State& AState)
+{
+    const auto length = static_cast<size_t>(AState.range(0));
+    std::string line = "local t = {";
+    for (int i = 0; line.size() < length; ++i) line += "v" + std::to_string(i % 997) + " = f(x" + std::to_string(i) + "), ";
+    line.resize(length);
+    TCodeEditorCore core;
+    core.SetMetrics(8, 19);
+    core.SetSize(1200, 800);
+    core.Code().SetText("local a = 1\n" + line + "\nreturn a\n");
+    const TCodePos start{1, static_cast<int32_t>(length / 2)};
+    core.Code().SetCaret(start, false);
+    const std::u32string keys = CodePointsOf("name_ab(1, 2) + [x] -- more text");
+    std::vector<TLuaToken> tokens;
+    size_t typed = 0;
+    for (auto _ : AState) {
+        core.KeyDown(0, keys[typed], false, false);
+        benchmark::DoNotOptimize(core.LineTokens(1, tokens).data());
+        if (++typed == keys.size()) {
+            AState.PauseTiming();
+            core.Undo();
+            core.Code().SetCaret(start, false);
+            typed = 0;
+            core.LineTokens(1, tokens);
+            AState.ResumeTiming();
+        }
+    }
+}
+
 // Loading the script and lexing every line once, for comparison.
 void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 {
@@ -102,4 +132,5 @@ BENCHMARK(BM_CodeEditorKeystrokeCore)->DenseRange(0, 6)->Unit(benchmark::kMicros
 BENCHMARK(BM_CodeTextKeyInLongLine)
     ->ArgsProduct({{100, 5700, 50000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeyInLongLine)->Arg(100)->Arg(5700)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

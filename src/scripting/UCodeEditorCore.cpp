@@ -116,7 +116,7 @@ const std::vector<int32_t>& TCodeEditorCore::States()
         std::copy(FStates.begin(), FStates.begin() + from + 1, states.begin());
     }
     for (int32_t i = from; i < count; ++i) {
-        states[static_cast<size_t>(i) + 1] = TokenizeLuaLine(FText.Lines(i), states[static_cast<size_t>(i)], tokens);
+        LexLine(i, states[static_cast<size_t>(i)], states[static_cast<size_t>(i) + 1], tokens);
         ++FLexedLines;
         // Once a kept line starts in the state it had, every following state is the old one.
         const int32_t nextLine = i + 1;
@@ -134,10 +134,77 @@ const std::vector<int32_t>& TCodeEditorCore::States()
     return FStates;
 }
 
-void TCodeEditorCore::LineTokens(int32_t ALine, std::vector<TLuaToken>& ATokens)
+const std::vector<TLuaToken>& TCodeEditorCore::LineTokens(int32_t ALine, std::vector<TLuaToken>& AScratch)
 {
     const std::vector<int32_t>& states = States();
-    TokenizeLuaLine(FText.Lines(ALine), states[static_cast<size_t>(ALine)], ATokens);
+    int32_t endState = 0;
+    return LexLine(ALine, states[static_cast<size_t>(ALine)], endState, AScratch);
+}
+
+const std::vector<TLuaToken>& TCodeEditorCore::LexLine(int32_t ALine, int32_t AState, int32_t& AEndState,
+                                                       std::vector<TLuaToken>& AScratch)
+{
+    const std::u32string_view text = FText.Lines(ALine);
+    if (ALine != FText.Caret().Line) {
+        AEndState = TokenizeLuaLine(text, AState, AScratch);
+        return AScratch;
+    }
+    TCaretLineLex& lex = FCaretLex;
+    const int32_t edits = FText.EditCount();
+    const bool same = lex.Line == ALine && lex.StartState == AState;
+    if (same && lex.EditCount == edits) {
+        AEndState = lex.EndState;
+        return lex.Tokens;
+    }
+    const TCodeLineChange change = FText.LastChange();
+    if (!same || lex.EditCount + 1 != edits || change.Line != ALine) {
+        lex.EndState = TokenizeLuaLine(text, AState, lex.Tokens);
+        FLexedCaretLineChars += static_cast<int64_t>(text.size());
+        lex.Line = ALine;
+        lex.StartState = AState;
+        lex.EditCount = edits;
+        AEndState = lex.EndState;
+        return lex.Tokens;
+    }
+    // The tokens before the one ahead of the first token that reaches the edit are kept: none of
+    // them reads a character of it. From that token on the line is lexed until a token starts
+    // where an old one did, behind the edit; the old ones follow, moved. When the first token
+    // reaches the edit, or is the end of a long string or comment from the line before, the
+    // line is lexed from its start.
+    const std::vector<TLuaToken>& old = lex.Tokens;
+    const int32_t at = change.Col + 1;
+    const auto reaches = std::partition_point(old.begin(), old.end(),
+                                              [at](const TLuaToken& AToken) { return AToken.Start + AToken.Len < at; });
+    size_t kept = 0;
+    int32_t start = 1;
+    int32_t state = AState;
+    if (reaches - old.begin() >= (AState == 0 ? 1 : 2)) {
+        kept = static_cast<size_t>(reaches - old.begin()) - 1;
+        start = old[kept].Start;
+        state = 0;
+    }
+    const int32_t shift = change.Inserted - change.Removed;
+    TLuaResume resume{old.data(), old.size(), shift, at + change.Inserted + 2};
+    std::vector<TLuaToken>& fresh = FLexScratch;
+    fresh.clear();
+    const int32_t endState = ContinueLuaLine(text, start, state, fresh, &resume);
+    const size_t met = resume.Met;
+    const int32_t stop = met < old.size() ? old[met].Start + shift : static_cast<int32_t>(text.size()) + 1;
+    FLexedCaretLineChars += stop - start;
+    if (met == old.size()) lex.EndState = endState;
+    // The lexed tokens take the place of the old ones up to the one met; those behind it move.
+    std::vector<TLuaToken>& tokens = lex.Tokens;
+    const auto first = tokens.begin() + static_cast<std::ptrdiff_t>(kept);
+    const size_t replaced = met - kept;
+    if (fresh.size() > replaced) tokens.insert(first + static_cast<std::ptrdiff_t>(replaced), fresh.size() - replaced, {});
+    else tokens.erase(first + static_cast<std::ptrdiff_t>(fresh.size()), first + static_cast<std::ptrdiff_t>(replaced));
+    std::copy(fresh.begin(), fresh.end(), tokens.begin() + static_cast<std::ptrdiff_t>(kept));
+    if (shift != 0)
+        for (auto it = tokens.begin() + static_cast<std::ptrdiff_t>(kept + fresh.size()); it != tokens.end(); ++it)
+            it->Start += shift;
+    lex.EditCount = edits;
+    AEndState = lex.EndState;
+    return lex.Tokens;
 }
 
 void TCodeEditorCore::TextChanged()
@@ -453,14 +520,16 @@ std::u32string_view TCodeEditorCore::TextBeforeCaret() const
 bool TCodeEditorCore::CanCompleteHere()
 {
     const int32_t col = FText.Caret().Col;
-    std::vector<TLuaToken> tokens;
-    LineTokens(FText.Caret().Line, tokens);
-    for (const TLuaToken& token : tokens) {
-        if ((token.Kind == TLuaTokenKind::Str || token.Kind == TLuaTokenKind::Comment) && token.Start <= col &&
-            col < token.Start + token.Len)
-            return false;
-    }
-    return true;
+    std::vector<TLuaToken> scratch;
+    const std::vector<TLuaToken>& tokens = LineTokens(FText.Caret().Line, scratch);
+    // The one token that may hold the character before the caret: the last that starts there
+    // or before.
+    const auto after = std::partition_point(tokens.begin(), tokens.end(),
+                                            [col](const TLuaToken& AToken) { return AToken.Start <= col; });
+    if (after == tokens.begin()) return true;
+    const TLuaToken& token = *(after - 1);
+    return !((token.Kind == TLuaTokenKind::Str || token.Kind == TLuaTokenKind::Comment) &&
+             col < token.Start + token.Len);
 }
 
 bool TCodeEditorCore::HandleKey(uint16_t AKey, char32_t AChar, bool AShift, bool ACtrl, bool& ACtrlSpace,

@@ -98,8 +98,11 @@ public:
     const std::vector<int32_t>& States();
     // Lines tokenized to keep the states, since the control was made.
     int64_t LexedLines() const { return FLexedLines; }
-    // The tokens of one line from its cached state.
-    void LineTokens(int32_t ALine, std::vector<TLuaToken>& ATokens);
+    // Characters the lexer read for the caret's line, since the control was made.
+    int64_t LexedCaretLineChars() const { return FLexedCaretLineChars; }
+    // The tokens of one line from its cached state: the caret's line as kept, another line lexed
+    // into AScratch.
+    const std::vector<TLuaToken>& LineTokens(int32_t ALine, std::vector<TLuaToken>& AScratch);
 
     void ClampScroll();
     void ScrollToCaret();
@@ -163,8 +166,25 @@ private:
     bool HandleKey(uint16_t AKey, char32_t AChar, bool AShift, bool ACtrl, bool& ACtrlSpace, bool& ABackspace);
     void TypeCharacter(char32_t AChar);
     std::u32string_view TextBeforeCaret() const;
+    // The tokens of line ALine lexed from AState, with its end state: the caret's line from
+    // FCaretLex, any other line into AScratch.
+    const std::vector<TLuaToken>& LexLine(int32_t ALine, int32_t AState, int32_t& AEndState,
+                                          std::vector<TLuaToken>& AScratch);
+
+    // The caret's line as last lexed. Its tokens hold while the text's edit count does; after
+    // one edit inside the line, only the tokens from the edit up to where they meet the old
+    // ones again are lexed, so a key costs the same on a long line as on a short one.
+    struct TCaretLineLex {
+        int32_t Line = -1;
+        int32_t EditCount = -1;
+        int32_t StartState = 0;
+        int32_t EndState = 0;
+        std::vector<TLuaToken> Tokens;
+    };
 
     TCodeText FText;
+    TCaretLineLex FCaretLex;
+    std::vector<TLuaToken> FLexScratch;
     std::vector<int32_t> FStates;
     bool FStatesDirty = true;
     bool FChangePending = false;
@@ -188,6 +208,7 @@ private:
     int32_t FCompStart = 0;
     std::string FCompGroup;
     int64_t FLexedLines = 0;
+    int64_t FLexedCaretLineChars = 0;
     TCodePos FLastCaret;
     TBracketPair FBrackets;
     bool FBracketsKnown = false;

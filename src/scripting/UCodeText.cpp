@@ -390,8 +390,33 @@ int32_t TCodeText::NameLineCount(const std::string& AText) const
     return FNames[static_cast<size_t>(id)].Lines + (FOpen != nullptr && FOpen->Holds(id) ? 1 : 0);
 }
 
+void TCodeText::StartChange()
+{
+    FLastChange = {};
+    FLineEdits = 0;
+}
+
+void TCodeText::NoteLineEdit(int32_t AIndex, size_t AFrom, size_t ATo, size_t APieceLength)
+{
+    if (FLineEdits++ > 0) {
+        FLastChange.Line = -1;
+        return;
+    }
+    FLastChange.Line = AIndex;
+    FLastChange.Col = static_cast<int32_t>(AFrom);
+    FLastChange.Removed = static_cast<int32_t>(ATo - AFrom);
+    FLastChange.Inserted = static_cast<int32_t>(APieceLength);
+}
+
+void TCodeText::NoteWholeLines()
+{
+    FLineEdits = 2;
+    FLastChange.Line = -1;
+}
+
 void TCodeText::ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines)
 {
+    NoteWholeLines();
     const auto first = FLines.begin() + AFirst;
     for (auto it = first; it != first + ACount; ++it) CountLine(**it, -1);
     for (const TLineRef& line : ALines) CountLine(*line, 1);
@@ -456,6 +481,12 @@ void TCodeText::PutLine(int32_t AIndex, TCodeLine AText) { PutLine(AIndex, MakeL
 
 void TCodeText::PutLine(int32_t AIndex, TLineRef ALine)
 {
+    NoteWholeLines();
+    SwapLine(AIndex, std::move(ALine));
+}
+
+void TCodeText::SwapLine(int32_t AIndex, TLineRef ALine)
+{
     TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
     CountLine(*slot, -1);
     CountLine(*ALine, 1);
@@ -492,9 +523,10 @@ void TCodeText::EditLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32strin
 
 void TCodeText::ChangeLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece)
 {
+    NoteLineEdit(AIndex, AFrom, ATo, APiece.size());
     TLineRef& slot = FLines[static_cast<size_t>(AIndex)];
     if (slot.use_count() != 1) {
-        PutLine(AIndex, EditedLine(*slot, AFrom, ATo, APiece));
+        SwapLine(AIndex, EditedLine(*slot, AFrom, ATo, APiece));
         return;
     }
     // No undo step holds the line (a step of edits inside it keeps only the characters they
@@ -534,7 +566,7 @@ void TCodeText::SetText(std::string_view AValue)
     FVersion = FSavedVersion = FNextVersion;
     FPreferredCol = 0;
     ++FEditCount;
-    FLastChange = {};
+    StartChange();
     Changed();
 }
 
@@ -547,6 +579,7 @@ TCodePos TCodeText::ClampPos(TCodePos P) const
 
 TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
 {
+    StartChange();
     TUndoStep inverse;
     inverse.Caret = FCaret;
     inverse.Anchor = FAnchor;
@@ -561,11 +594,12 @@ TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
         inverse.SpanLength = static_cast<int32_t>(AStep.SpanText.size());
         inverse.SpanText.assign(std::u32string_view(Line(line)).substr(from, length));
         ChangeLine(line, from, from + length, AStep.SpanText);
-        FLastChange = {line, count - 1 - line};
+        FLastChange.KeptBefore = line;
+        FLastChange.KeptAfter = count - 1 - line;
         return inverse;
     }
     if (AStep.KeptBefore < 0) {
-        FLastChange = {count, 0};
+        FLastChange.KeptBefore = count;
         return inverse;
     }
     const int32_t removed = count - AStep.KeptBefore - AStep.KeptAfter;
@@ -581,7 +615,8 @@ TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
     size_t after = 0;
     while (after < common - before && SameText(from[from.size() - 1 - after], to[to.size() - 1 - after])) ++after;
     ReplaceLines(AStep.KeptBefore, removed, to);
-    FLastChange = {AStep.KeptBefore + static_cast<int32_t>(before), AStep.KeptAfter + static_cast<int32_t>(after)};
+    FLastChange.KeptBefore = AStep.KeptBefore + static_cast<int32_t>(before);
+    FLastChange.KeptAfter = AStep.KeptAfter + static_cast<int32_t>(after);
     return inverse;
 }
 
@@ -600,6 +635,7 @@ void TCodeText::PushUndo(TCodeEditGroup AGroup)
     FGroup = AGroup;
     FRedo.clear();
     ++FEditCount;
+    StartChange();
 }
 
 void TCodeText::SpanToLines(TUndoStep& AStep)
@@ -626,7 +662,8 @@ void TCodeText::SpanToLines(TUndoStep& AStep)
 void TCodeText::NoteChange(int32_t AFirstLine, int32_t ALastLine, bool AInLine)
 {
     const int32_t count = GetLineCount();
-    FLastChange = {std::max(0, AFirstLine), std::max(0, count - 1 - ALastLine)};
+    FLastChange.KeptBefore = std::max(0, AFirstLine);
+    FLastChange.KeptAfter = std::max(0, count - 1 - ALastLine);
     if (FUndo.empty()) return;
     TUndoStep& step = FUndo.back();
     const bool inLine = AInLine && AFirstLine == ALastLine;

@@ -86,6 +86,13 @@ enum class TCodeEditGroup { None, Typing, Deleting };
 struct TCodeLineChange {
     int32_t KeptBefore = 0;
     int32_t KeptAfter = 0;
+    // When the change was one edit of characters inside one line: that line, the 0-based column
+    // where the edit starts, the characters it took away and those it put in; Line is -1 when
+    // the change was anything else, so a cache of the line's tokens can take up the edit alone.
+    int32_t Line = -1;
+    int32_t Col = 0;
+    int32_t Removed = 0;
+    int32_t Inserted = 0;
 };
 
 // For one kind of bracket in one line: opens minus closes, the lowest count of opens minus closes
@@ -274,6 +281,12 @@ private:
     void ReplaceLines(int32_t AFirst, int32_t ACount, const std::vector<TLineRef>& ALines);
     void PutLine(int32_t AIndex, TCodeLine AText);
     void PutLine(int32_t AIndex, TLineRef ALine);
+    void SwapLine(int32_t AIndex, TLineRef ALine);
+    // A change starts with no edit of a line's characters noted; the first is kept in
+    // FLastChange, a second one or a change of whole lines clears it.
+    void StartChange();
+    void NoteLineEdit(int32_t AIndex, size_t AFrom, size_t ATo, size_t APieceLength);
+    void NoteWholeLines();
     // Line AIndex with its characters AFrom..ATo - 1 replaced by APiece: in place when nothing
     // else holds the line, else on a copy.
     void ChangeLine(int32_t AIndex, size_t AFrom, size_t ATo, std::u32string_view APiece);
@@ -317,6 +330,7 @@ private:
     int32_t FEditCount = 0;
     TChangeEvent FOnChange;
     TCodeLineChange FLastChange;
+    int32_t FLineEdits = 0;  // edits of a line's characters since the change started
 };
 
 } // namespace qm

@@ -119,9 +119,18 @@ int32_t FindLongBracketClose(std::u32string_view AText, int32_t AFrom, int32_t A
 int32_t TokenizeLuaLine(std::u32string_view ALine, int32_t AState, std::vector<TLuaToken>& ATokens)
 {
     ATokens.clear();
+    return ContinueLuaLine(ALine, 1, AState, ATokens, nullptr);
+}
+
+int32_t ContinueLuaLine(std::u32string_view ALine, int32_t AStart, int32_t AState, std::vector<TLuaToken>& ATokens,
+                        TLuaResume* AResume)
+{
     TLineScanner s(ALine, ATokens);
     const int32_t len = s.Len();
-    int32_t p = 1;
+    int32_t p = std::max(1, AStart);
+    if (AResume) AResume->Met = AResume->OldCount;
+    // The old token that may start where the next token does.
+    size_t old = 0;
     if (AState != 0) {
         const int32_t level = std::abs(AState) - 1;
         const TLuaTokenKind kind = AState > 0 ? TLuaTokenKind::Str : TLuaTokenKind::Comment;
@@ -138,6 +147,18 @@ int32_t TokenizeLuaLine(std::u32string_view ALine, int32_t AState, std::vector<T
         if (IsBlank(c)) {
             ++p;
             continue;
+        }
+        if (AResume && p >= AResume->From) {
+            if (old == 0) {
+                const TLuaToken* end = AResume->Old + AResume->OldCount;
+                const auto before = [&](const TLuaToken& AToken) { return AToken.Start + AResume->Shift < p; };
+                old = static_cast<size_t>(std::partition_point(AResume->Old, end, before) - AResume->Old);
+            }
+            while (old < AResume->OldCount && AResume->Old[old].Start + AResume->Shift < p) ++old;
+            if (old < AResume->OldCount && AResume->Old[old].Start + AResume->Shift == p) {
+                AResume->Met = old;
+                return 0;
+            }
         }
         int32_t bracket = 0;
         if (s.StartsComment(p)) {

@@ -23,6 +23,25 @@ struct TLuaToken {
 // Clears ATokens, fills them for ALine (without its line break) and answers the end state.
 int32_t TokenizeLuaLine(std::u32string_view ALine, int32_t AState, std::vector<TLuaToken>& ATokens);
 
+// Where an earlier lexing of a line can be taken up after an edit: its tokens, how far the text
+// behind the edit moved (Shift) and the first position whose two characters before it are no
+// longer edited (From). A token starts from what follows it and its two characters before, so
+// a token start at or after From that an old token had, moved, begins the old tokens again.
+struct TLuaResume {
+    const TLuaToken* Old = nullptr;
+    size_t OldCount = 0;
+    int32_t Shift = 0;
+    int32_t From = 0;
+    size_t Met = 0;  // on return, the old token lexing met, or OldCount when it met none
+};
+
+// Lexes ALine from the 1-based AStart, appending to ATokens: from 1 in the line's start state
+// AState, or from a token start of an earlier lexing of the line in ordinary code (AState 0).
+// With AResume, it stops where it meets the old tokens (AResume->Met names the first one) and
+// answers 0; the line's end state is then the old lexing's.
+int32_t ContinueLuaLine(std::u32string_view ALine, int32_t AStart, int32_t AState, std::vector<TLuaToken>& ATokens,
+                        TLuaResume* AResume);
+
 // The level of a long opening bracket at the 1-based APosition and its length (level + 2);
 // -1 when none starts there.
 int32_t LongBracketLevel(std::u32string_view AText, int32_t APosition, int32_t& ALength);

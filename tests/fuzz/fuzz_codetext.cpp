@@ -1,7 +1,8 @@
 // Random bytes as a Lua source in the code editor: every line goes through the lexer with the
 // state carried over from the line before, then the bytes drive a sequence of text-model edits,
 // caret moves, searches and undo steps. The lexer must cover each non-blank character of a line
-// by exactly one token and the model must keep its invariants after every step.
+// by exactly one token and the model must keep its invariants after every step; the editor's
+// tokens of the caret's line, kept across edits, must equal a fresh lexing of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scripting/UCodeEditorCore.h"
 #include "scripting/UCodeText.h"
 #include "scripting/ULuaCompletion.h"
 #include "scripting/ULuaLexer.h"
@@ -56,7 +58,8 @@ void CheckModel(const qm::TCodeText& AText)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
 {
     const std::string bytes(reinterpret_cast<const char*>(AData), ASize);
-    qm::TCodeText text;
+    qm::TCodeEditorCore editor;
+    qm::TCodeText& text = editor.Code();
     text.SetText(bytes);
     LexAll(text);
     CheckModel(text);
@@ -111,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         default: text.SelectAll(); break;
         }
         CheckModel(text);
+        const int32_t line = text.Caret().Line;
+        std::vector<qm::TLuaToken> scratch, fresh;
+        const std::vector<qm::TLuaToken>& kept = editor.LineTokens(line, scratch);
+        qm::TokenizeLuaLine(text.Lines(line), editor.States()[static_cast<size_t>(line)], fresh);
+        Check(kept == fresh);
     }
     LexAll(text);
     // The text reads back as it loads.

@@ -308,5 +308,96 @@ TEST_F(CodeEditorCore, ASingleLineEditRepaintsTheOutlineItTakesAway)
     EXPECT_EQ(FRepainted, (std::set<int32_t>{0, 3}));
 }
 
+// The caret line's tokens and every line's state, as the editor keeps them, against a fresh
+// lexing of the whole text.
+void ExpectLexedAsAWhole(TCodeEditorCore& ACore, const std::string& AStep)
+{
+    const std::vector<int32_t> states = ACore.States();
+    std::vector<int32_t> full(states.size(), 0);
+    std::vector<TLuaToken> fresh;
+    for (int32_t i = 0; i < ACore.Code().GetLineCount(); ++i)
+        full[static_cast<size_t>(i) + 1] = TokenizeLuaLine(ACore.Code().Lines(i), full[static_cast<size_t>(i)], fresh);
+    ASSERT_EQ(states, full) << AStep;
+    const int32_t line = ACore.Code().Caret().Line;
+    TokenizeLuaLine(ACore.Code().Lines(line), full[static_cast<size_t>(line)], fresh);
+    std::vector<TLuaToken> scratch;
+    ASSERT_EQ(ACore.LineTokens(line, scratch), fresh) << AStep;
+}
+
+// A key in the middle of a 6,000-character table line reads the characters around it, not the
+// line; a key that changes what the rest of the line is (a comment, a long string) reads on.
+TEST_F(CodeEditorCore, AKeyInALongLineLexesAroundItAndTheTokensStayWhole)
+{
+    std::string table = "local sizes = {";
+    for (int i = 0; i < 1000; ++i) table += std::to_string(10000 + i) + ", ";
+    table += "}";
+    Load(Lines(50) + table + "\nreturn sizes\n", {50, 15 + 500 * 7});
+    ExpectLexedAsAWhole(FCore, "loaded");
+    for (const char32_t c : CodePointsOf("12345678901234567890123456789012")) {
+        const int64_t before = FCore.LexedCaretLineChars();
+        FCore.KeyDown(0, c, false, false);
+        ExpectLexedAsAWhole(FCore, "digit");
+        EXPECT_LT(FCore.LexedCaretLineChars() - before, 40);
+    }
+    // A "--" turns the rest of the line into a comment, a "[[" the rest of the text into a string.
+    for (const char* piece : {" -", "-", "[", "[", " ", "x"}) {
+        Type(piece);
+        ExpectLexedAsAWhole(FCore, std::string("typed ") + piece);
+    }
+    for (int i = 0; i < 8; ++i) {
+        Key(i % 2 == 0 ? CodeKey::Backspace : CodeKey::Delete);
+        ExpectLexedAsAWhole(FCore, "deleted");
+    }
+    FCore.Undo();
+    ExpectLexedAsAWhole(FCore, "undone");
+    FCore.Redo();
+    ExpectLexedAsAWhole(FCore, "redone");
+}
+
+// Random edits in lines of every kind of token, a line that starts inside a long string among
+// them: after each, the kept tokens equal a fresh lexing. Each round starts again from the same
+// lines, with a few edits near one place of one line.
+TEST_F(CodeEditorCore, EditsInsideALineKeepItsTokensWhole)
+{
+    const std::string lines = "local t = {a.b, c:d(1e-3, 0x1p+4), \"s\\\"q\", 'x', ..., -1} -- note\n"
+                              "x = [==[ open\n"
+                              "still ]==] .. y[i] --[[ c ]] + #z ~= 2 and self.end or a..end\n"
+                              "if f(a, b) then print(doc) end -- [[ not long";
+    std::mt19937 random(11);
+    const char* pieces[] = {"-", "[", "]", "=", ".", ":", "e", "1", "'", "\"", "\\", " ", "a", "x1", "--", "[[", "]]",
+                            "[==[", "]==]", "0x", "p", "end", "self"};
+    for (int round = 0; round < 600; ++round) {
+        const auto line = static_cast<int32_t>(random() % 4);
+        FCore.Code().SetText(lines);
+        FCore.Code().SetCaret(
+            {line, static_cast<int32_t>(random() % (FCore.Code().Lines(line).size() + 1))}, false);
+        ExpectLexedAsAWhole(FCore, "round " + std::to_string(round));
+        for (int step = 0; step < 6; ++step) {
+            const uint32_t what = random() % 10;
+            std::string done;
+            if (what < 5) {
+                done = pieces[random() % std::size(pieces)];
+                Type(done);
+            } else if (what == 5) {
+                done = std::string("paste ") + pieces[random() % std::size(pieces)];
+                FCore.Code().InsertText(done.substr(6), false);
+            } else if (what == 6) {
+                done = "backspace";
+                Key(CodeKey::Backspace);
+            } else if (what == 7) {
+                done = "delete";
+                Key(CodeKey::Delete);
+            } else if (what == 8) {
+                done = "undo";
+                FCore.Undo();
+            } else {
+                done = "redo";
+                FCore.Redo();
+            }
+            ExpectLexedAsAWhole(FCore, "round " + std::to_string(round) + " step " + std::to_string(step) + ": " + done);
+        }
+    }
+}
+
 } // namespace
 } // namespace qm

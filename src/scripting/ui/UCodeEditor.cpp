@@ -402,15 +402,21 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
     }
 
     painter.setClipRect(Box(gutter + 1, 0, w - bar, areaHeight));
-    std::vector<TLuaToken> tokensOfLine;
+    std::vector<TLuaToken> scratch;
     for (int32_t i = top; i <= lastVisible; ++i) {
         const double y = (i - top) * lineHeight;
         if (!rowIsDirty(y)) continue;
-        core.LineTokens(i, tokensOfLine);
+        const std::vector<TLuaToken>& tokensOfLine = core.LineTokens(i, scratch);
         const std::u32string& line = code.Lines(i);
-        for (const TLuaToken& token : tokensOfLine) {
+        // The tokens in sight: from the first that ends right of the gutter to the last that
+        // starts left of the view's edge.
+        const auto shown = std::partition_point(tokensOfLine.begin(), tokensOfLine.end(), [&](const TLuaToken& AToken) {
+            return textLeft + (AToken.Start - 1 + AToken.Len) * charWidth - scrollX < gutter;
+        });
+        for (auto it = shown; it != tokensOfLine.end(); ++it) {
+            const TLuaToken& token = *it;
             const double x = textLeft + (token.Start - 1) * charWidth - scrollX;
-            if (x > w || x + token.Len * charWidth < gutter) continue;
+            if (x > w) break;
             // Only what the event repaints: a popup's area takes few of a row's tokens.
             const QRectF box = Box(x, y, x + (token.Len + 1) * charWidth, y + lineHeight);
             if (!dirty.intersects(box.toAlignedRect())) continue;
