@@ -126,11 +126,14 @@ std::vector<TPoint> GodotAtlasTiles(const TSpriteDocument& ADocument)
     for (const TMapCell& cell : tileset.Map().CellData())
         if (InAtlas(sheet, cell)) used[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = true;
     // A cell that is neither a tile nor on the map is kept when it shows a pixel. Only those
-    // cells are drawn: each alone while they are few, else the whole frame once.
+    // cells are drawn: each alone while they are few, else the whole frame once. A cell that is
+    // a later frame of an animated tile is never kept, whatever it shows, so it is not drawn.
     std::vector<TPoint> unknown;
     for (int32_t r = 0; r < sheet.Rows; ++r)
         for (int32_t c = 0; c < sheet.Columns; ++c)
-            if (!used[static_cast<size_t>(r) * sheet.Columns + c] && !tileset.Tile(c, r)) unknown.push_back({c, r});
+            if (!used[static_cast<size_t>(r) * sheet.Columns + c] && !tileset.Tile(c, r) &&
+                tileset.FrameOwner(c, r).X < 0)
+                unknown.push_back({c, r});
     const size_t cells = static_cast<size_t>(sheet.Columns) * static_cast<size_t>(sheet.Rows);
     const bool alone = unknown.size() * 4 <= cells;
     std::optional<TRgbaImage> frame;
