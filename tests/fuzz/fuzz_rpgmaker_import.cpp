@@ -29,11 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         width = input.Range(1, 300);
         height = input.Range(1, 300);
     }
-    const int32_t block = input.Range(1, 4) * ((shape >> 6) % 2 == 0 ? 1 : cell / 4);
+    int32_t block = input.Range(1, 4) * ((shape >> 6) % 2 == 0 ? 1 : cell / 4);
+    // Art in cells of 32 pixels is always enlarged and read at its art size, so its tileset is
+    // made of cells of 16 or 8: a tileset of 32-pixel cells takes the same roads as one of 16
+    // at four times the pixels to compose, compress and write. The recognition of the cell and
+    // of the scale still sees the whole sheet.
+    if (cell == 32 && block % 2 != 0) ++block;
     const uint8_t flags = input.Next();
     qm::TRpgImportOptions options;
     options.Format = static_cast<qm::TRpgFormat>(flags % 4);
-    options.ArtSize = (flags & 4) != 0;
+    options.ArtSize = (flags & 4) != 0 || cell == 32;
     options.WriteGodot = (flags & 8) != 0;
     options.WriteQuillmere = (flags & 16) != 0;
     options.WriteScene = (flags & 32) != 0;
