@@ -113,12 +113,15 @@ void WriteImageDataAndEnd(std::ostream& AStream, std::span<const std::span<const
 }
 
 // Deflate at level 9 into blocks of memory: only the compressed bytes are kept, so the
-// picture is never copied whole. The output does not depend on how the input is divided.
+// picture is never copied whole. The output does not depend on how the input is divided, nor
+// on the room given for it: the blocks start small and double up to ABlockSize, so that a
+// picture that compresses to a few kilobytes takes no more than that.
 class TDeflateBlocks {
 public:
     // AWindowBits as deflateInit2 takes it: negative for a raw stream without zlib's header
     // and checksum.
-    TDeflateBlocks(int AWindowBits, size_t ABlockSize) : FBlockSize(ABlockSize)
+    TDeflateBlocks(int AWindowBits, size_t ABlockSize)
+        : FBlockSize(ABlockSize), FNextSize(std::min(ABlockSize, kFirstBlockSize))
     {
         if (deflateInit2(&FStream, 9, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
     }
@@ -156,22 +159,23 @@ public:
     void Finish(int AFlush)
     {
         Deflate(nullptr, 0, AFlush);
-        FTotal = FStream.total_out;
-        const size_t used = FBlockSize - FStream.avail_out;
+        if (!FBlocks.empty()) FBlocks.back().Used = FBlocks.back().Size - FStream.avail_out;
         deflateEnd(&FStream);
         FFinished = true;
-        if (FBlocks.empty() || used == FBlockSize) return;
-        auto last = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(1, used));
-        std::memcpy(last.get(), FBlocks.back().get(), used);
-        FBlocks.back() = std::move(last);
+        if (FBlocks.empty()) return;
+        TBlock& block = FBlocks.back();
+        if (block.Used == block.Size) return;
+        auto last = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(1, block.Used));
+        std::memcpy(last.get(), block.Bytes.get(), block.Used);
+        block.Bytes = std::move(last);
+        block.Size = block.Used;
     }
 
     // The compressed bytes in order, once finished.
     void AppendPieces(std::vector<std::span<const uint8_t>>& APieces) const
     {
-        for (uint64_t offset = 0; offset < FTotal; offset += FBlockSize)
-            APieces.emplace_back(FBlocks[static_cast<size_t>(offset / FBlockSize)].get(),
-                                 static_cast<size_t>(std::min<uint64_t>(FBlockSize, FTotal - offset)));
+        for (const TBlock& block : FBlocks)
+            if (block.Used > 0) APieces.emplace_back(block.Bytes.get(), block.Used);
     }
 
 private:
@@ -186,9 +190,11 @@ private:
             const int flush = ACount == 0 ? AFlush : Z_NO_FLUSH;
             for (;;) {
                 if (FStream.avail_out == 0) {
-                    FBlocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(FBlockSize));
-                    FStream.next_out = FBlocks.back().get();
-                    FStream.avail_out = static_cast<uInt>(FBlockSize);
+                    if (!FBlocks.empty()) FBlocks.back().Used = FBlocks.back().Size;
+                    FBlocks.push_back({std::make_unique_for_overwrite<uint8_t[]>(FNextSize), FNextSize, 0});
+                    FStream.next_out = FBlocks.back().Bytes.get();
+                    FStream.avail_out = static_cast<uInt>(FNextSize);
+                    FNextSize = std::min(FBlockSize, 2 * FNextSize);
                 }
                 const int result = deflate(&FStream, flush);
                 if (result == Z_STREAM_END) return;
@@ -202,11 +208,19 @@ private:
         }
     }
 
+    struct TBlock {
+        std::unique_ptr<uint8_t[]> Bytes;
+        size_t Size = 0;
+        size_t Used = 0;  // known once the block is full or the stream finished
+    };
+
+    static constexpr size_t kFirstBlockSize = size_t{1} << 14;
+
     size_t FBlockSize;
+    size_t FNextSize;
     z_stream FStream{};
     bool FFinished = false;
-    uint64_t FTotal = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> FBlocks;
+    std::vector<TBlock> FBlocks;
 };
 
 // Pictures of at least this many pixels are compressed on every core, in at least
