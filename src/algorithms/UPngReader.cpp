@@ -35,8 +35,9 @@ constexpr uint64_t kInflateMargin = 1024;
 // Output inflated past the picture's data while looking for the end of the zlib stream.
 constexpr uint64_t kMaxExtraOutput = 65536;
 constexpr size_t kScratchSize = 4096;
-// Filtered rows inflated at a time.
-constexpr size_t kRowBatchSize = size_t{1} << 18;
+// Filtered rows inflated at a time: room that stays in the cache between the inflating and
+// the unfiltering.
+constexpr size_t kRowBatchSize = size_t{1} << 16;
 
 struct TZlibStream {
     z_stream Stream{};
