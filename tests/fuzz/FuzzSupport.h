@@ -104,7 +104,10 @@ inline void WritePicture(const std::string& AFileName, TByteReader& AInput, int3
     const uint8_t* bytes = AInput.Rest();
     const size_t count = AInput.RestSize();
     const int32_t columns = (AWidth + ABlock - 1) / ABlock;
-    std::vector<uint32_t> pixels(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight));
+    // Every pixel is painted below, so the memory of the last picture serves again: memory made
+    // afresh on every run costs the sanitizers' allocator more than the painting.
+    thread_local std::vector<uint32_t> pixels;
+    pixels.resize(static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight));
     for (int32_t y = 0; y < AHeight; ++y)
         for (int32_t x = 0; x < AWidth; ++x) {
             const size_t block = static_cast<size_t>(y / ABlock) * static_cast<size_t>(columns) + static_cast<size_t>(x / ABlock);
