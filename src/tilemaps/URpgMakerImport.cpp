@@ -416,22 +416,28 @@ std::unique_ptr<TSpriteDocument> BuildRpgDocument(const TRgbaImage& AAtlas, int3
     return document;
 }
 
-void BuildRpgTestMap(TSpriteDocument& ADocument)
+void PaintRpgTestMap(TTileset& ATileset)
 {
-    if (!ADocument.Tileset() || ADocument.Tileset()->TerrainSets().empty()) return;
-    const std::unique_ptr<TTileset> tileset = ADocument.Tileset()->Clone();
-    const int32_t terrains = TerrainCount(*tileset);
-    TTileMap& map = tileset->Map();
+    if (ATileset.TerrainSets().empty()) return;
+    const int32_t terrains = TerrainCount(ATileset);
+    TTileMap& map = ATileset.Map();
     map.Resize(48, std::min(TTileMap::kMaxSide, 6 * ((terrains + 7) / 8)));
     map.Clear();
     map.SetSeed(1);
     int32_t t = 0;
-    for (int32_t set = 0; set < static_cast<int32_t>(tileset->TerrainSets().size()); ++set) {
-        TAutotiler autotiler(tileset.get(), set);
-        for (int32_t terrain = 0; terrain < static_cast<int32_t>(tileset->TerrainSets()[set]->Terrains().size());
+    for (int32_t set = 0; set < static_cast<int32_t>(ATileset.TerrainSets().size()); ++set) {
+        TAutotiler autotiler(&ATileset, set);
+        for (int32_t terrain = 0; terrain < static_cast<int32_t>(ATileset.TerrainSets()[set]->Terrains().size());
              ++terrain, ++t)
-            PaintTestPatch(*tileset, set, terrain, 6 * (t % 8), 6 * (t / 8), autotiler);
+            PaintTestPatch(ATileset, set, terrain, 6 * (t % 8), 6 * (t / 8), autotiler);
     }
+}
+
+void BuildRpgTestMap(TSpriteDocument& ADocument)
+{
+    if (!ADocument.Tileset() || ADocument.Tileset()->TerrainSets().empty()) return;
+    const std::unique_ptr<TTileset> tileset = ADocument.Tileset()->Clone();
+    PaintRpgTestMap(*tileset);
     ADocument.SetTileset(tileset.get());
 }
 
@@ -476,13 +482,15 @@ TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType 
             }
         }
         TRpgTileset converted = BuildRpgTileset(image, result.Recognition.FileType, cell, AOptions.Names);
+        // The test map is painted before the document takes its copy of the tileset, rather than
+        // into a second copy that then replaces the first.
+        PaintRpgTestMap(*converted.Tileset);
         const fs::path base(AOutputBase);
         // One count of the atlas's colours gives both the palette and the summary's figures.
         const std::vector<TColorCount> colors = CountImageColors(converted.Atlas, 1);
         const std::unique_ptr<TSpriteDocument> document = BuildRpgDocument(
             converted.Atlas, cell, *converted.Tileset, base.filename().string(), RpgPaletteColors(colors));
         converted.Tileset.reset();
-        BuildRpgTestMap(*document);
         result.Terrains = TerrainCount(*document->Tileset());
         result.Tiles = static_cast<int32_t>(document->Tileset()->TilePositions().size());
         CountColors(colors, result);

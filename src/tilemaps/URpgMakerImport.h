@@ -106,7 +106,10 @@ std::string RpgSheetKey(TRpgTileType AType, const TRgbaImage& AImage);
 std::unique_ptr<TSpriteDocument> BuildRpgDocument(const TRgbaImage& AAtlas, int32_t ACell, const TTileset& ATileset,
                                                   const std::string& APaletteName,
                                                   const std::optional<std::vector<TAlphaColor>>& AColors = std::nullopt);
-// Paints a patch of every terrain into the test map of the document's tileset.
+// Paints a patch of every terrain into the tileset's own test map; a tileset without terrains
+// keeps its map.
+void PaintRpgTestMap(TTileset& ATileset);
+// The same in the test map of the document's tileset.
 void BuildRpgTestMap(TSpriteDocument& ADocument);
 TRpgImportResult ImportRpgMakerSheet(const std::string& AFileName, TRpgTileType AForced,
                                      const TRpgImportOptions& AOptions, const std::string& AOutputBase,

@@ -257,6 +257,38 @@ TEST_F(RpgImport, TheTestMapIsTheOneEachCellPaintedOnItsOwnGives)
     }
 }
 
+// The import paints the test map into its tileset before the document is made of it; the
+// project it writes holds the map that the document made first and given its test map
+// afterwards holds (for autotile sheets of one, two and three terrain sets, the whole tileset;
+// a plain sheet keeps its empty map).
+TEST_F(RpgImport, TheWrittenTestMapIsTheDocumentsAfterItsTileset)
+{
+    for (const TRpgTileType type : {TRpgTileType::A1, TRpgTileType::A2, TRpgTileType::A3, TRpgTileType::A4,
+                                    TRpgTileType::A5}) {
+        const std::string name = "World_" + RpgTileTypeName(type);
+        SCOPED_TRACE(name);
+        const TRgbaImage sheet = FullSheet(type, 16);
+        const TRpgImportResult result =
+            ImportRpgMakerSheet(Sheet(name + ".png", sheet), TRpgTileType::Unknown, ProjectOnly(), Base(name), nullptr);
+        ASSERT_EQ(result.Status, TRpgImportStatus::Written) << result.Error;
+        const auto written = LoadProjectFile(result.Files.at(0));
+
+        TRpgTileset converted = BuildRpgTileset(sheet, type, 16, TRpgNames::Default());
+        auto expected = BuildRpgDocument(converted.Atlas, 16, *converted.Tileset, "p");
+        BuildRpgTestMap(*expected);
+        ASSERT_TRUE(written->IsTileset());
+        const TTileMap& map = written->Tileset()->Map();
+        EXPECT_TRUE(map.SameAs(&expected->Tileset()->Map()));
+        EXPECT_EQ(map.Seed(), expected->Tileset()->Map().Seed());
+        if (type == TRpgTileType::A5) {
+            EXPECT_TRUE(map.SameAs(&converted.Tileset->Map()));
+        } else {
+            EXPECT_TRUE(written->Tileset()->SameAs(expected->Tileset()));
+            EXPECT_EQ(map.Height(), 6 * ((result.Terrains + 7) / 8));
+        }
+    }
+}
+
 TEST_F(RpgImport, PlainSheetsCountTheirDrawnCellsAndKeepTheEmptyMap)
 {
     TRgbaImage sheet(8 * 16, 16 * 16);
