@@ -112,6 +112,31 @@ void WriteImageDataAndEnd(std::ostream& AStream, std::span<const std::span<const
     CheckWritten(AStream);
 }
 
+// A level-9 deflate stream of one window kind; zlib's working memory goes with it.
+struct TDeflateStream {
+    z_stream Stream{};
+    ~TDeflateStream() { deflateEnd(&Stream); }
+};
+
+// One stream per thread and window kind is kept from one picture to the next and reset for it:
+// setting one up allocates and clears a few hundred kilobytes, more than packing a small picture
+// costs, and a reset stream writes what a new one does. A writer takes the stream out while it
+// compresses, so that one started meanwhile on the same thread sets up its own.
+std::unique_ptr<TDeflateStream>& KeptDeflateStream(int AWindowBits)
+{
+    thread_local std::unique_ptr<TDeflateStream> kept[2];
+    return kept[AWindowBits < 0 ? 1 : 0];
+}
+
+std::unique_ptr<TDeflateStream> TakeDeflateStream(int AWindowBits)
+{
+    std::unique_ptr<TDeflateStream> stream = std::move(KeptDeflateStream(AWindowBits));
+    if (stream && deflateReset(&stream->Stream) == Z_OK) return stream;
+    stream = std::make_unique<TDeflateStream>();
+    if (deflateInit2(&stream->Stream, 9, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    return stream;
+}
+
 // Deflate at level 9 into blocks of memory: only the compressed bytes are kept, so the
 // picture is never copied whole. The output does not depend on how the input is divided, nor
 // on the room given for it: the blocks start small and double up to ABlockSize, so that a
@@ -121,13 +146,15 @@ public:
     // AWindowBits as deflateInit2 takes it: negative for a raw stream without zlib's header
     // and checksum.
     TDeflateBlocks(int AWindowBits, size_t ABlockSize)
-        : FBlockSize(ABlockSize), FNextSize(std::min(ABlockSize, kFirstBlockSize))
+        : FBlockSize(ABlockSize),
+          FNextSize(std::min(ABlockSize, kFirstBlockSize)),
+          FWindowBits(AWindowBits),
+          FKept(TakeDeflateStream(AWindowBits)),
+          FStream(FKept->Stream)
     {
-        if (deflateInit2(&FStream, 9, Z_DEFLATED, AWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    }
-    ~TDeflateBlocks()
-    {
-        if (!FFinished) deflateEnd(&FStream);
+        // A kept stream still points at the room its last picture was given.
+        FStream.next_out = nullptr;
+        FStream.avail_out = 0;
     }
     TDeflateBlocks(const TDeflateBlocks&) = delete;
     TDeflateBlocks& operator=(const TDeflateBlocks&) = delete;
@@ -154,14 +181,16 @@ public:
     }
 
     // Z_FINISH ends the stream; Z_FULL_FLUSH ends the last block on a byte boundary without
-    // ending the stream. zlib's working memory goes at once and the last block of memory is
-    // cut to what it holds: only the compressed bytes wait to be written.
+    // ending the stream. The stream goes back to the thread at once (a stream given up halfway
+    // is ended instead) and the last block of memory is cut to what it holds: only the
+    // compressed bytes wait to be written. Nothing more is added afterwards.
     void Finish(int AFlush)
     {
         Deflate(nullptr, 0, AFlush);
         if (!FBlocks.empty()) FBlocks.back().Used = FBlocks.back().Size - FStream.avail_out;
-        deflateEnd(&FStream);
-        FFinished = true;
+        std::unique_ptr<TDeflateStream>& kept = KeptDeflateStream(FWindowBits);
+        if (!kept) kept = std::move(FKept);
+        FKept.reset();
         if (FBlocks.empty()) return;
         TBlock& block = FBlocks.back();
         if (block.Used == block.Size) return;
@@ -218,8 +247,9 @@ private:
 
     size_t FBlockSize;
     size_t FNextSize;
-    z_stream FStream{};
-    bool FFinished = false;
+    int FWindowBits;
+    std::unique_ptr<TDeflateStream> FKept;
+    z_stream& FStream;
     std::vector<TBlock> FBlocks;
 };
 
