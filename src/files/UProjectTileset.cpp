@@ -27,6 +27,8 @@ int32_t FindName(const std::array<std::string_view, N>& ANames, std::string_view
 TJson TileToJson(TPoint APosition, const TTileInfo& ATile)
 {
     TJson item = TJson::object();
+    // Room for every member a tile may have, taken once rather than grown member by member.
+    item.get_ref<TJson::object_t&>().reserve(10);
     item["x"] = APosition.X;
     item["y"] = APosition.Y;
     item["terrainSet"] = ATile.TerrainSet;
@@ -205,7 +207,9 @@ TJson TilesetToJson(const TTileset& ATileset)
     }
     result["terrainSets"] = std::move(sets);
     TJson tiles = TJson::array();
-    for (const TPoint& position : ATileset.TilePositions())
+    const std::vector<TPoint> positions = ATileset.TilePositions();
+    tiles.get_ref<TJson::array_t&>().reserve(positions.size());
+    for (const TPoint& position : positions)
         tiles.push_back(TileToJson(position, *ATileset.Tile(position.X, position.Y)));
     result["tiles"] = std::move(tiles);
     if (!ATileset.PhysicsLayers().empty()) {
