@@ -400,8 +400,9 @@ std::vector<size_t> FlushPointsOf(const std::vector<uint8_t>& AStream, size_t AR
 } // namespace
 
 // A report of progress while the rows are compressed changes no byte, on one thread and on every
-// core, and is made many times in a large picture; a report that raises ends the writing with its
-// exception, also on every core, where the other threads give up their segments.
+// core, nor does a picture written from a report; reports are made many times in a large picture;
+// a report that raises ends the writing with its exception, also on every core, where the other
+// threads give up their segments.
 TEST(PngWriterStream, ProgressReportsChangeNoByteAndCanEndTheWriting)
 {
     struct TStop {};
@@ -430,6 +431,14 @@ TEST(PngWriterStream, ProgressReportsChangeNoByteAndCanEndTheWriting)
             int reports = 0;
             EXPECT_TRUE(write([&] { ++reports; }) == bytes) << "the same bytes on one thread";
             EXPECT_GE(reports, indexed ? 3 : 12);
+            // A picture written from a report, on the thread whose stream is compressing, writes
+            // with a stream of its own: neither picture changes.
+            std::string inner;
+            EXPECT_TRUE(write([&] {
+                            if (inner.empty()) inner = write({});
+                        }) == bytes)
+                << "the same bytes around a picture written from a report";
+            EXPECT_TRUE(inner == bytes) << "the same bytes written from a report";
             int calls = 0;
             EXPECT_THROW(write([&] {
                              if (++calls == 3) throw TStop();
