@@ -4,6 +4,7 @@
 // by exactly one token and the model must keep its invariants after every step; the editor's
 // tokens of the caret's line, kept across edits, must equal a fresh lexing of it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,15 +43,30 @@ void LexAll(const qm::TCodeText& AText)
     }
 }
 
-void CheckModel(const qm::TCodeText& AText)
+// AWhole: every line holds no line break; else only what the last change put in, when the step
+// made one: the lines it reached, or the characters of an edit inside one line.
+void CheckModel(const qm::TCodeText& AText, bool AWhole, int32_t AEditsBefore = -1)
 {
-    Check(AText.GetLineCount() >= 1);
+    const int32_t count = AText.GetLineCount();
+    Check(count >= 1);
     for (const qm::TCodePos p : {AText.Caret(), AText.Anchor()}) {
-        Check(p.Line >= 0 && p.Line < AText.GetLineCount());
+        Check(p.Line >= 0 && p.Line < count);
         Check(p.Col >= 0 && static_cast<size_t>(p.Col) <= AText.Lines(p.Line).size());
     }
-    for (int32_t i = 0; i < AText.GetLineCount(); ++i)
-        Check(AText.Lines(i).find_first_of(U"\r\n") == std::u32string::npos);
+    if (!AWhole && AText.EditCount() == AEditsBefore) return;
+    const qm::TCodeLineChange change = AText.LastChange();
+    if (!AWhole && change.Line >= 0) {
+        // One edit inside one line: the characters it put in.
+        Check(change.Line < count && change.Col >= 0 && change.Inserted >= 0);
+        const std::u32string_view line = AText.Lines(change.Line);
+        Check(static_cast<size_t>(change.Col) + static_cast<size_t>(change.Inserted) <= line.size());
+        Check(line.substr(static_cast<size_t>(change.Col), static_cast<size_t>(change.Inserted)).find_first_of(U"\r\n") ==
+              std::u32string_view::npos);
+        return;
+    }
+    const int32_t first = AWhole ? 0 : std::clamp(change.KeptBefore, 0, count);
+    const int32_t end = AWhole ? count : std::clamp(count - change.KeptAfter, first, count);
+    for (int32_t i = first; i < end; ++i) Check(AText.Lines(i).find_first_of(U"\r\n") == std::u32string::npos);
 }
 
 } // namespace
@@ -62,13 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     qm::TCodeText& text = editor.Code();
     text.SetText(bytes);
     LexAll(text);
-    CheckModel(text);
+    CheckModel(text, true);
 
     // The same bytes as a script of edits: each byte picks a command, the next ones its argument.
     size_t at = 0;
     const auto next = [&]() -> uint8_t { return at < ASize ? AData[at++] : 0; };
     int steps = 0;
     while (at < ASize && steps++ < 400) {
+        const int32_t edits = text.EditCount();
         const uint8_t command = next();
         const int32_t a = next();
         const int32_t b = next();
@@ -113,13 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         }
         default: text.SelectAll(); break;
         }
-        CheckModel(text);
+        CheckModel(text, false, edits);
         const int32_t line = text.Caret().Line;
         std::vector<qm::TLuaToken> scratch, fresh;
         const std::vector<qm::TLuaToken>& kept = editor.LineTokens(line, scratch);
         qm::TokenizeLuaLine(text.Lines(line), editor.States()[static_cast<size_t>(line)], fresh);
         Check(kept == fresh);
     }
+    CheckModel(text, true);
     LexAll(text);
     // The text reads back as it loads.
     const std::string saved = text.GetText();
