@@ -122,38 +122,40 @@ std::vector<TPoint> GodotAtlasTiles(const TSpriteDocument& ADocument)
     const TSheetLayout& sheet = ADocument.Sheet();
     std::vector<TPoint> tiles;
     if (!sheet.IsSheet()) return tiles;
-    std::vector<bool> used(static_cast<size_t>(sheet.Columns) * static_cast<size_t>(sheet.Rows), false);
-    for (const TMapCell& cell : tileset.Map().CellData())
-        if (InAtlas(sheet, cell)) used[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = true;
-    // A cell that is neither a tile nor on the map is kept when it shows a pixel. Only those
-    // cells are drawn: each alone while they are few, else the whole frame once. A cell that is
-    // a later frame of an animated tile is never kept, whatever it shows, so it is not drawn.
-    std::vector<TPoint> unknown;
-    for (int32_t r = 0; r < sheet.Rows; ++r)
-        for (int32_t c = 0; c < sheet.Columns; ++c)
-            if (!used[static_cast<size_t>(r) * sheet.Columns + c] && !tileset.Tile(c, r) &&
-                tileset.FrameOwner(c, r).X < 0)
-                unknown.push_back({c, r});
+    // Each cell once, in order: a tile or a cell on the map is kept, a later frame of an animated
+    // tile never is, and any other cell is kept when it shows a pixel.
+    enum class TCell : uint8_t { Later, Kept, Unknown };
     const size_t cells = static_cast<size_t>(sheet.Columns) * static_cast<size_t>(sheet.Rows);
-    const bool alone = unknown.size() * 4 <= cells;
-    std::optional<TRgbaImage> frame;
-    if (!alone && !unknown.empty()) frame = RenderFrame(ADocument, 0);
-    std::vector<bool> shown(cells, false);
-    const TRect canvas{0, 0, ADocument.Width(), ADocument.Height()};
-    for (const TPoint cell : unknown) {
-        const TRect rect = sheet.CellRect(cell.X, cell.Y);
-        const TRgbaImage area = alone ? RenderFrameArea(ADocument, 0, rect, -1, nullptr) : TRgbaImage();
-        const TRect inside = rect.Intersect(canvas);
-        bool any = false;
-        for (int32_t y = inside.Top; y < inside.Bottom && !any; ++y)
-            for (int32_t x = inside.Left; x < inside.Right && !any; ++x)
-                any = AlphaOf(alone ? area.GetPixel(x - rect.Left, y - rect.Top) : frame->GetPixel(x, y)) != 0;
-        shown[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = any;
-    }
+    std::vector<TCell> kinds(cells, TCell::Unknown);
+    for (const TMapCell& cell : tileset.Map().CellData())
+        if (InAtlas(sheet, cell)) kinds[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = TCell::Kept;
+    size_t unknown = 0;
     for (int32_t r = 0; r < sheet.Rows; ++r)
         for (int32_t c = 0; c < sheet.Columns; ++c) {
-            const size_t at = static_cast<size_t>(r) * sheet.Columns + c;
-            if ((used[at] || tileset.Tile(c, r) || shown[at]) && tileset.FrameOwner(c, r).X < 0) tiles.push_back({c, r});
+            TCell& kind = kinds[static_cast<size_t>(r) * sheet.Columns + c];
+            if (tileset.FrameOwner(c, r).X >= 0) kind = TCell::Later;
+            else if (tileset.Tile(c, r)) kind = TCell::Kept;
+            if (kind == TCell::Unknown) ++unknown;
+        }
+    // Only the unknown cells are drawn: each alone while they are few, else the whole frame once.
+    const bool alone = unknown * 4 <= cells;
+    std::optional<TRgbaImage> frame;
+    if (!alone && unknown > 0) frame = RenderFrame(ADocument, 0);
+    const TRect canvas{0, 0, ADocument.Width(), ADocument.Height()};
+    const auto shows = [&](int32_t AColumn, int32_t ARow) {
+        const TRect rect = sheet.CellRect(AColumn, ARow);
+        const TRgbaImage area = alone ? RenderFrameArea(ADocument, 0, rect, -1, nullptr) : TRgbaImage();
+        const TRect inside = rect.Intersect(canvas);
+        for (int32_t y = inside.Top; y < inside.Bottom; ++y)
+            for (int32_t x = inside.Left; x < inside.Right; ++x)
+                if (AlphaOf(alone ? area.GetPixel(x - rect.Left, y - rect.Top) : frame->GetPixel(x, y)) != 0)
+                    return true;
+        return false;
+    };
+    for (int32_t r = 0; r < sheet.Rows; ++r)
+        for (int32_t c = 0; c < sheet.Columns; ++c) {
+            const TCell kind = kinds[static_cast<size_t>(r) * sheet.Columns + c];
+            if (kind == TCell::Kept || (kind == TCell::Unknown && shows(c, r))) tiles.push_back({c, r});
         }
     return tiles;
 }

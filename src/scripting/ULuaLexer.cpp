@@ -129,7 +129,7 @@ int32_t ContinueLuaLine(std::u32string_view ALine, int32_t AStart, int32_t AStat
     const int32_t len = s.Len();
     int32_t p = std::max(1, AStart);
     if (AResume) AResume->Met = AResume->OldCount;
-    // The old token that may start where the next token does.
+    // The first old token that does not start before the next token; p only grows.
     size_t old = 0;
     if (AState != 0) {
         const int32_t level = std::abs(AState) - 1;
@@ -149,12 +149,9 @@ int32_t ContinueLuaLine(std::u32string_view ALine, int32_t AStart, int32_t AStat
             continue;
         }
         if (AResume && p >= AResume->From) {
-            if (old == 0) {
-                const TLuaToken* end = AResume->Old + AResume->OldCount;
-                const auto before = [&](const TLuaToken& AToken) { return AToken.Start + AResume->Shift < p; };
-                old = static_cast<size_t>(std::partition_point(AResume->Old, end, before) - AResume->Old);
-            }
-            while (old < AResume->OldCount && AResume->Old[old].Start + AResume->Shift < p) ++old;
+            const auto before = [&](const TLuaToken& AToken) { return AToken.Start + AResume->Shift < p; };
+            old = static_cast<size_t>(
+                std::partition_point(AResume->Old + old, AResume->Old + AResume->OldCount, before) - AResume->Old);
             if (old < AResume->OldCount && AResume->Old[old].Start + AResume->Shift == p) {
                 AResume->Met = old;
                 return 0;
