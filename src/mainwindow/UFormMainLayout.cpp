@@ -234,14 +234,9 @@ void TFormMain::ApplyLayoutColors()
     FPreviewFrame->SetFill(tokens.Colors.CanvasSurround);
     FPanelColumn->ApplyColors(tokens);
     StyleLabel(FColorLabel, tokens.Fonts.MonoFamily, 11, tokens.Colors.TextMuted);
-    // The options bar rebuilds only when told.
-    if (FOptionsBar->GetTool()) {
-        const auto tool = FOptionsBar->GetTool();
-        TIconId icon = TIconId::Pencil;
-        const int32_t index = FRegistry ? FRegistry->IndexOf(tool->GetId()) : -1;
-        if (index >= 0) TryIconIdFromName(FRegistry->GetEntry(index).IconName, icon);
-        FOptionsBar->SetTool(tool, icon);
-    }
+    // The options bar rebuilds only when told; it keeps the tool and icon it shows (a map tool's
+    // among them).
+    if (const std::shared_ptr<ITool> tool = FOptionsBar->GetTool()) FOptionsBar->SetTool(tool, FOptionsBar->GetToolIcon());
 }
 
 void TFormMain::ApplyPanelOrder() { FPanelColumn->ApplyPanelOrder(); }

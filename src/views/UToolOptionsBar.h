@@ -27,6 +27,7 @@ public:
     // the bar's use of them: give the bar another tool (or none) before they go.
     void SetTool(const std::shared_ptr<ITool>& ATool, TIconId AIcon);
     const std::shared_ptr<ITool>& GetTool() const { return FTool; }
+    TIconId GetToolIcon() const { return FToolIcon; }
     void RefreshValues();
     QWidget* Content() const { return FContent; }
     // The option a control of the bar edits; null for other controls.

@@ -18,7 +18,9 @@
 #include "scripting/UScriptWindows.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "shell/UAuthorInfo.h"
+#include "shell/UPreferenceChoices.h"
 #include "shell/UPreferences.h"
+#include "shell/UThemeCatalog.h"
 #include "shell/ui/UFormCommandSearch.h"
 #include "shell/ui/UFormHelp.h"
 #include "shell/ui/UFormPreferences.h"
@@ -48,6 +50,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -917,6 +920,54 @@ TEST_F(Backbone, ALiveThemeSwitchPlacesTheBarsAsARestartDoes)
     Form->resize(size);
     EXPECT_EQ(live, placed());
     EXPECT_EQ(live, atStart);
+}
+
+// A theme and a language chosen in one visit to the preferences: the theme is applied first, in
+// the language the window had, and the options bar is built again in the new one, its groups as
+// wide as after a restart with both (the pencil's groups are 70/149/179 pixels wide in Italian
+// and 68/107/168 in English: a bar measured in one language and shown in the other is cut or
+// gapped). Every language is left for another, each time with another theme.
+TEST_F(Backbone, AThemeAndALanguageChosenTogetherBuildTheOptionsBarAsARestartDoes)
+{
+    Start();
+    Form->resize(1280, 800);
+    const auto shown = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::string bar;
+        for (const QObject* child : Form->OptionsBar()->Content()->children())
+            if (const auto* group = qobject_cast<const QWidget*>(child); group && group->isVisibleTo(Form->OptionsBar())) {
+                const QRect place = group->geometry();
+                bar += fmt::format(" {},{} {}", place.x(), place.y(), place.width());
+                for (const QLabel* label : group->findChildren<QLabel*>()) bar += " " + label->text().toStdString();
+            }
+        return bar;
+    };
+    const std::vector<std::string> themes = ThemeIds();
+    const std::vector<std::string> languages = {"it", "en", "de", "es", "fr", "it"};
+    std::set<std::string> bars;
+    for (size_t i = 1; i < languages.size(); ++i) {
+        SCOPED_TRACE(languages[i - 1] + " > " + languages[i]);
+        const std::string theme = themes[i % themes.size()];
+        WithModal([&](QDialog& ADialog) {
+            auto& dialog = static_cast<TFormPreferences&>(ADialog);
+            test::ChooseItem(dialog.Theme(), ThemeIndex(theme));
+            test::ChooseItem(dialog.Language(), LanguageComboIndex(languages[i]));
+            QTest::mouseClick(ButtonNamed(dialog, "OK"), Qt::LeftButton);
+        }, [&] {
+            Key(Qt::Key_Comma, Qt::ControlModifier);
+            return 0;
+        });
+        ASSERT_EQ(CurrentLanguage(), languages[i]);
+        ASSERT_EQ(Form->Preferences().Theme, theme);
+        const std::string live = shown();
+        bars.insert(live);
+        const QSize size = Form->size();
+        Restart();
+        Form->resize(size);
+        EXPECT_EQ(live, shown());
+    }
+    EXPECT_EQ(bars.size(), 5u) << "two languages build the same bar: the case is not shown";
 }
 
 TEST_F(Backbone, TheStartSwitchesWinForTheRunAndAreNeverStored)

@@ -32,6 +32,7 @@
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
 #include "views/UPixelCanvasView.h"
+#include "views/UPixelIcon.h"
 #include "views/UToolOptionsBar.h"
 #include "views/UToolbox.h"
 
@@ -694,25 +695,39 @@ TEST_F(TileMapWindow, TheGuideInMapModeListsTheMapToolsKeys)
 
 // A language switch in map mode builds the options bar again for the tool a click on the map
 // uses, and the tool column keeps it; the canvas gets its own tool back when it shows again.
-TEST_F(TileMapWindow, ALanguageSwitchInMapModeKeepsTheMapToolOnTheOptionsBar)
+// A language or a theme switched in map mode keeps the map's tool on the options bar, with the
+// icon the tool column gives it (a theme switch rebuilt the bar with the pencil's icon for every
+// map tool).
+TEST_F(TileMapWindow, ALanguageOrThemeSwitchInMapModeKeepsTheMapToolAndItsIconOnTheOptionsBar)
 {
     Open();
     const std::shared_ptr<ITool> pixelTool = Form->CanvasView()->GetTool();
     QTest::mouseClick(TileMap().TabMap(), Qt::LeftButton);
     ASSERT_TRUE(Form->MapMode());
+    Form->SelectTool(Form->MapRegistry()->Find("map-bucket"));
     const std::shared_ptr<ITool> mapTool = View->GetTool();
-    ASSERT_EQ(ToolId(), "map-brush");
-    for (const char* language : {"en", "it"}) {
-        SCOPED_TRACE(language);
-        Form->SetInterfaceLanguage(language);
+    ASSERT_EQ(ToolId(), "map-bucket");
+    const auto barIcon = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<TPixelIcon*> icons = Form->OptionsBar()->Content()->findChildren<TPixelIcon*>();
+        return icons.size() == 1 ? icons.front()->GetIcon() : TIconId::Plus;
+    };
+    ASSERT_EQ(barIcon(), TIconId::Bucket);
+    for (const char* change : {"en", "light", "it", "grafite"}) {
+        SCOPED_TRACE(change);
+        if (std::string(change).size() == 2) Form->SetInterfaceLanguage(change);
+        else Form->ChangeTheme(Form->TokensFor(change));
         EXPECT_EQ(View->GetTool(), mapTool);
         EXPECT_EQ(Form->OptionsBar()->GetTool(), mapTool);
         EXPECT_EQ(Form->Toolbox()->GetActiveTool(), mapTool);
+        EXPECT_EQ(barIcon(), TIconId::Bucket);
     }
     QTest::mouseClick(TileMap().TabTileset(), Qt::LeftButton);
     ASSERT_FALSE(Form->MapMode());
     EXPECT_EQ(Form->CanvasView()->GetTool(), pixelTool);
     EXPECT_EQ(Form->OptionsBar()->GetTool(), pixelTool);
+    EXPECT_EQ(barIcon(), TIconId::Pencil);
 }
 
 // A terrain set with no tile at all, whose two terrains share one colour: the combinations that
