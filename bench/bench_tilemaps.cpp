@@ -3,7 +3,8 @@
 // full retile of every cell, and one terrain stroke of 100 cells repainted the way the terrain
 // brush does it (back to the stroke's starting map, then the whole stroke).
 // Also the test map that an RPG Maker import paints, and a whole import of a sheet (read, atlas,
-// document, test map, Godot and project files written).
+// document, test map, Godot and project files written), and the later-frame question a sheet's
+// cells are asked.
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +89,29 @@ BENCHMARK(BM_TerrainStroke100)->Unit(benchmark::kMicrosecond);
 // The test map an RPG Maker import paints into the tileset it makes: a patch of every terrain of
 // an A1 sheet (animated water, sixteen terrains) and of an A2 sheet (thirty-two floors), from
 // art with a colour in every block.
+// Asking every cell of a 64 x 64 sheet for the animated tile that shows it as a later frame,
+// as the exports and the map do: every cell has an entry (an import's sheet), one row in eight
+// holds animations of 3 frames.
+void BM_TilesetFrameOwner(benchmark::State& AState)
+{
+    constexpr int32_t side = 64;
+    TTileset tileset;
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) {
+            TTileInfo& tile = tileset.EnsureTile(c, r);
+            tile.Terrain = 0;
+            if (r % 8 == 0 && c % 3 == 0) tile.SetFrames(3, 100);
+        }
+    for (auto _ : AState) {
+        int32_t later = 0;
+        for (int32_t r = 0; r < side; ++r)
+            for (int32_t c = 0; c < side; ++c) later += tileset.FrameOwner(c, r).X >= 0 ? 1 : 0;
+        benchmark::DoNotOptimize(later);
+    }
+    AState.SetItemsProcessed(AState.iterations() * side * side);
+}
+BENCHMARK(BM_TilesetFrameOwner)->Unit(benchmark::kMicrosecond);
+
 void BM_RpgImportTestMap(benchmark::State& AState)
 {
     const auto type = static_cast<TRpgTileType>(AState.range(0));

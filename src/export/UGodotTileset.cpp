@@ -1,5 +1,6 @@
 #include "export/UGodotTileset.h"
 
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -129,14 +130,16 @@ std::vector<TPoint> GodotAtlasTiles(const TSpriteDocument& ADocument)
     std::vector<TCell> kinds(cells, TCell::Unknown);
     for (const TMapCell& cell : tileset.Map().CellData())
         if (InAtlas(sheet, cell)) kinds[static_cast<size_t>(cell.Y) * sheet.Columns + cell.X] = TCell::Kept;
-    size_t unknown = 0;
-    for (int32_t r = 0; r < sheet.Rows; ++r)
-        for (int32_t c = 0; c < sheet.Columns; ++c) {
-            TCell& kind = kinds[static_cast<size_t>(r) * sheet.Columns + c];
-            if (tileset.FrameOwner(c, r).X >= 0) kind = TCell::Later;
-            else if (tileset.Tile(c, r)) kind = TCell::Kept;
-            if (kind == TCell::Unknown) ++unknown;
-        }
+    // The entries come by row, then by column, so an animated tile marks its later frames before
+    // their own entries come; a later frame stays one whatever else it holds.
+    tileset.ForEachTile([&](TPoint ACell, const TTileInfo& AInfo) {
+        if (ACell.X < 0 || ACell.Y < 0 || ACell.X >= sheet.Columns || ACell.Y >= sheet.Rows) return;
+        const size_t at = static_cast<size_t>(ACell.Y) * sheet.Columns + ACell.X;
+        if (kinds[at] != TCell::Later) kinds[at] = TCell::Kept;
+        const int32_t frames = std::min(AInfo.Frames, TTileInfo::kMaxFrames);
+        for (int32_t f = 1; f < frames && ACell.X + f < sheet.Columns; ++f) kinds[at + static_cast<size_t>(f)] = TCell::Later;
+    });
+    const auto unknown = static_cast<size_t>(std::count(kinds.begin(), kinds.end(), TCell::Unknown));
     // Only the unknown cells are drawn: each alone while they are few, else the whole frame once.
     const bool alone = unknown * 4 <= cells;
     std::optional<TRgbaImage> frame;

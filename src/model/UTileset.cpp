@@ -222,6 +222,11 @@ std::vector<TPoint> TTileset::TilePositions() const
     return positions;
 }
 
+void TTileset::ForEachTile(const std::function<void(TPoint ACell, const TTileInfo& AInfo)>& AVisit) const
+{
+    for (const auto& [cell, info] : FTiles) AVisit(cell, *info);
+}
+
 void TTileset::Crop(int32_t AColumns, int32_t ARows)
 {
     std::erase_if(FTiles, [&](const auto& entry) { return entry.first.X >= AColumns || entry.first.Y >= ARows; });
@@ -307,10 +312,14 @@ void TTileset::Compact()
 TPoint TTileset::FrameOwner(int32_t AColumn, int32_t ARow) const
 {
     // An animation spans at most 16 columns, so only the 15 cells to the left can own this one.
+    // The entries are in row-major order: those cells' entries are the ones just before this
+    // cell's place, nearest first.
     const int32_t last = std::max(0, AColumn - (TTileInfo::kMaxFrames - 1));
-    for (int32_t c = AColumn - 1; c >= last; --c) {
-        const TTileInfo* info = Tile(c, ARow);
-        if (info && info->Frames > AColumn - c) return {c, ARow};
+    for (auto it = FTiles.lower_bound({AColumn, ARow}); it != FTiles.begin();) {
+        --it;
+        const TPoint cell = it->first;
+        if (cell.Y != ARow || cell.X < last) break;
+        if (it->second->Frames > AColumn - cell.X) return cell;
     }
     return {-1, -1};
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,8 @@ public:
     void RemoveTile(int32_t AColumn, int32_t ARow);
     // The cells that have an entry, by row, then by column.
     std::vector<TPoint> TilePositions() const;
+    // Calls AVisit with each cell that has an entry and its entry, in the same order.
+    void ForEachTile(const std::function<void(TPoint ACell, const TTileInfo& AInfo)>& AVisit) const;
     // Drops the entries at column >= AColumns or row >= ARows (the sheet shrank).
     void Crop(int32_t AColumns, int32_t ARows);
     // Null for a null info or an index outside the terrain sets.

@@ -186,6 +186,32 @@ TEST(GodotTileset, CellsOutsideTheTilesetAreListedWhenTheyShowAPixel)
     }
 }
 
+// A later frame of an animated tile is never listed, whatever its cell holds (a tile of its own,
+// an animation, a place on the map), nor is a cell an animation outside the sheet would reach;
+// animations that nest, reach past the right edge or start a row below another's stay apart.
+TEST(GodotTileset, ALaterFrameIsHiddenWhateverItsCellHolds)
+{
+    auto document = MakeDocument(TDocumentKind::Static, 128, 48);
+    document->SetSheet(TSheetLayout::Create(16, 16, 8, 3, 0, 0));
+    TTileset tileset;
+    tileset.EnsureTile(0, 0).SetFrames(8, 100);
+    tileset.EnsureTile(2, 0).SetFrames(3, 100);
+    tileset.EnsureTile(1, 0).Terrain = 0;
+    tileset.EnsureTile(0, 1).Terrain = 0;
+    tileset.EnsureTile(6, 1).SetFrames(16, 100);
+    tileset.EnsureTile(7, 1).Terrain = 0;
+    tileset.EnsureTile(-1, 2).SetFrames(4, 100);
+    tileset.EnsureTile(0, 2).Terrain = 0;
+    tileset.EnsureTile(9, 2).SetFrames(2, 100);
+    tileset.Map().Resize(2, 1);
+    tileset.Map().SetCell(0, 0, TMapCell::Create(3, 0, 0));
+    tileset.Map().SetCell(1, 0, TMapCell::Create(1, 2, 0));
+    document->SetTileset(&tileset);
+    const std::vector<TPoint> listed = GodotAtlasTiles(*document);
+    EXPECT_EQ(listed, (std::vector<TPoint>{{0, 0}, {0, 1}, {6, 1}, {0, 2}, {1, 2}}));
+    for (const TPoint& cell : listed) EXPECT_EQ(tileset.FrameOwner(cell.X, cell.Y), (TPoint{-1, -1}));
+}
+
 TEST(GodotTileset, AnimatedTilesDeclareTheirFramesAndHideTheCellsTheyCover)
 {
     auto document = MakeDocument(TDocumentKind::Static, 64, 16);

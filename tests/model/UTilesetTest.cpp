@@ -302,6 +302,19 @@ TEST(Tileset, FrameOwnerLooksBackFifteenColumns)
     nested.EnsureTile(2, 0).SetFrames(3, 100);
     EXPECT_EQ(nested.FrameOwner(3, 0), (TPoint{2, 0}));
     EXPECT_EQ(nested.FrameOwner(6, 0), (TPoint{0, 0}));
+
+    // Plain entries between, an animation at the end of the row above, one at the start of the
+    // row below, and one in a column left of zero, which no cell's frames reach.
+    TTileset crowded;
+    for (int32_t column = 0; column < 40; ++column) crowded.EnsureTile(column, 1).Terrain = 0;
+    crowded.EnsureTile(5, 1).SetFrames(4, 100);
+    crowded.EnsureTile(39, 0).SetFrames(16, 100);
+    crowded.EnsureTile(0, 2).SetFrames(2, 100);
+    crowded.EnsureTile(-1, 1).SetFrames(16, 100);
+    for (int32_t column = 0; column < 40; ++column)
+        EXPECT_EQ(crowded.FrameOwner(column, 1), (column >= 6 && column <= 8 ? TPoint{5, 1} : TPoint{-1, -1})) << column;
+    EXPECT_EQ(crowded.FrameOwner(1, 2), (TPoint{0, 2}));
+    EXPECT_EQ(crowded.FrameOwner(41, 0), (TPoint{39, 0}));
 }
 
 TEST(Tileset, PositionsCropAndRemoval)
