@@ -4,7 +4,7 @@
 // brush does it (back to the stroke's starting map, then the whole stroke).
 // Also the test map that an RPG Maker import paints, and a whole import of a sheet (read, atlas,
 // document, test map, Godot and project files written), and the later-frame question a sheet's
-// cells are asked.
+// cells are asked, and the Godot TileSet text of such a sheet.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "BenchFolder.h"
 #include "algorithms/UPngWriter.h"
 
+#include "export/UGodotTileset.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
@@ -111,6 +112,25 @@ void BM_TilesetFrameOwner(benchmark::State& AState)
     AState.SetItemsProcessed(AState.iterations() * side * side);
 }
 BENCHMARK(BM_TilesetFrameOwner)->Unit(benchmark::kMicrosecond);
+
+// The Godot TileSet text of a 64 x 64 sheet of 16-pixel tiles, each with its terrain and its
+// peering bits (an import's tileset): tens of thousands of lines.
+void BM_GodotTileSetText(benchmark::State& AState)
+{
+    constexpr int32_t side = 64;
+    auto tileset = Blob47();
+    const TTileInfo pattern = *tileset->Tile(5, 1);
+    for (int32_t r = 0; r < side; ++r)
+        for (int32_t c = 0; c < side; ++c) tileset->EnsureTile(c, r).Assign(pattern);
+    tileset->Map().Resize(8, 8);
+    TSpriteDocument document(TDocumentKind::Static, side * 16, side * 16);
+    document.SetSheet(TSheetLayout::Create(16, 16, side, side, 0, 0));
+    document.SetTileset(tileset.get());
+    size_t length = 0;
+    for (auto _ : AState) length = GodotTileSetText(document, 1, "tiles.png", "", TOccluderSource::None, 0).size();
+    AState.counters["bytes"] = static_cast<double>(length);
+}
+BENCHMARK(BM_GodotTileSetText)->Unit(benchmark::kMillisecond);
 
 void BM_RpgImportTestMap(benchmark::State& AState)
 {

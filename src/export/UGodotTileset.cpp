@@ -1,9 +1,10 @@
 #include "export/UGodotTileset.h"
 
 #include <algorithm>
-#include <iterator>
+#include <charconv>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
@@ -63,6 +64,13 @@ void AppendTileLines(std::string& AText, const TTileset& ATileset, const TSheetL
     const int32_t c = ACell.X;
     const int32_t r = ACell.Y;
     const std::string k = fmt::format("{}:{}/0", c, r);
+    // "<k><AKey><AName> = <AValue>", appended in place: a tileset of thousands of tiles has tens
+    // of thousands of these lines.
+    const auto line = [&](std::string_view AKey, std::string_view AName, int32_t AValue) {
+        char digits[12];
+        const char* end = std::to_chars(digits, digits + sizeof digits, AValue).ptr;
+        AText.append(k).append(AKey).append(AName).append(" = ").append(digits, static_cast<size_t>(end - digits)).push_back('\n');
+    };
     const TTileInfo* info = ATileset.Tile(c, r);
     if (info && info->Frames > 1)
         for (int32_t f = 0; f < info->Frames; ++f) {
@@ -70,21 +78,19 @@ void AppendTileLines(std::string& AText, const TTileset& ATileset, const TSheetL
             AText += fmt::sprintf("%d:%d/animation_frame_%d/duration = %s\n", c, r, f,
                                   GodotFloatText(duration / 1000.0));
         }
-    fmt::format_to(std::back_inserter(AText), "{} = 0\n", k);
+    line("", "", 0);
     for (size_t i = 0; i < AOccluderCount; ++i)
         AText += fmt::sprintf("%s/occlusion_layer_0/polygon_%d/polygon = SubResource(\"OccluderPolygon2D_%d_%d_%d\")\n",
                               k, i, c, r, i);
     if (!info) return;
     if (const TTerrainSet* set = ATileset.TerrainSetOf(info)) {
         const auto terrains = static_cast<int32_t>(set->Terrains().size());
-        // Written in place: a tileset of thousands of tiles has tens of thousands of these lines.
-        fmt::format_to(std::back_inserter(AText), "{}/terrain_set = {}\n", k, info->TerrainSet);
-        if (info->Terrain >= 0 && info->Terrain < terrains)
-            fmt::format_to(std::back_inserter(AText), "{}/terrain = {}\n", k, info->Terrain);
+        line("/terrain_set", "", info->TerrainSet);
+        if (info->Terrain >= 0 && info->Terrain < terrains) line("/terrain", "", info->Terrain);
         for (size_t b = 0; b < kPeeringBitNames.size(); ++b) {
             const int32_t value = info->Bits[b];
             if (TerrainModeUsesBit(set->Mode(), static_cast<TPeeringBit>(b)) && value >= 0 && value < terrains)
-                fmt::format_to(std::back_inserter(AText), "{}/terrains_peering_bit/{} = {}\n", k, kPeeringBitNames[b], value);
+                line("/terrains_peering_bit/", kPeeringBitNames[b], value);
         }
     }
     if (info->Probability != 1.0) AText += k + "/probability = " + GodotFloatText(info->Probability) + "\n";
@@ -233,6 +239,8 @@ std::string GodotTileSetText(const TSpriteDocument& ADocument, int32_t AScale, c
     text += fmt::sprintf("margins = Vector2i(%d, %d)\n", scaled(sheet.Margin), scaled(sheet.Margin));
     text += fmt::sprintf("separation = Vector2i(%d, %d)\n", scaled(sheet.Spacing), scaled(sheet.Spacing));
     text += fmt::sprintf("texture_region_size = Vector2i(%d, %d)\n", scaled(sheet.CellWidth), scaled(sheet.CellHeight));
+    // A tile with a terrain takes a few hundred characters.
+    text.reserve(text.size() + tiles.size() * 256);
     for (size_t t = 0; t < tiles.size(); ++t) AppendTileLines(text, tileset, sheet, tiles[t], occluderCounts[t], s);
 
     text += "\n[resource]\n";
