@@ -97,9 +97,9 @@ inline uint32_t FuzzColour(uint8_t AByte)
 enum class TPictureFill { Repeat, Once };
 
 // AWidth x AHeight pixels in blocks of ABlock x ABlock, one input byte per block, from the rest
-// of the input, written as a PNG file.
-inline void WritePicture(const std::string& AFileName, TByteReader& AInput, int32_t AWidth, int32_t AHeight,
-                         int32_t ABlock, TPictureFill AFill = TPictureFill::Repeat)
+// of the input, row by row. The pixels stay this thread's until its next picture.
+inline std::vector<uint32_t>& PaintPicture(TByteReader& AInput, int32_t AWidth, int32_t AHeight, int32_t ABlock,
+                                           TPictureFill AFill = TPictureFill::Repeat)
 {
     const uint8_t* bytes = AInput.Rest();
     const size_t count = AInput.RestSize();
@@ -114,10 +114,23 @@ inline void WritePicture(const std::string& AFileName, TByteReader& AInput, int3
             pixels[static_cast<size_t>(y) * static_cast<size_t>(AWidth) + static_cast<size_t>(x)] =
                 FuzzColour(count == 0 || (AFill == TPictureFill::Once && block >= count) ? 0 : bytes[block % count]);
         }
+    return pixels;
+}
+
+inline void WritePicturePixels(const std::string& AFileName, int32_t AWidth, int32_t AHeight,
+                               const std::vector<uint32_t>& APixels)
+{
     std::ostringstream png;
-    WritePngRgba(png, AWidth, AHeight, pixels);
+    WritePngRgba(png, AWidth, AHeight, APixels);
     const std::string text = png.str();
     WriteBytes(AFileName, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The picture above, written as a PNG file.
+inline void WritePicture(const std::string& AFileName, TByteReader& AInput, int32_t AWidth, int32_t AHeight,
+                         int32_t ABlock, TPictureFill AFill = TPictureFill::Repeat)
+{
+    WritePicturePixels(AFileName, AWidth, AHeight, PaintPicture(AInput, AWidth, AHeight, ABlock, AFill));
 }
 
 } // namespace qm::fuzz

@@ -1,12 +1,15 @@
 // The RPG Maker tile sheet import on pictures made from the input: the first bytes choose the
-// sheet type (by size or by name), the cell size, an enlargement of the art and the options;
-// the rest paints the sheet once from its top left, and what it does not reach stays empty: a
-// short input fills only the first autotiles, so the tileset made of it stays small and a run
-// quick. Each import writes into the scratch folder or reports why not; nothing is raised.
+// sheet type (by size or by name), the cell size, an enlargement of the art, the options and a
+// window of the sheet; the rest paints the window once from its top left, and what it does not
+// reach stays empty, as does the sheet around it: the tileset made of it holds a few autotiles,
+// wherever they lie on the sheet, and a run stays quick. A sheet of no layout's size is painted
+// whole. Each import writes into the scratch folder or reports why not; nothing is raised.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "tilemaps/URpgMakerImport.h"
@@ -25,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     const int32_t cell = (shape & 0x88) == 0x88 ? 32 : 16;
     int32_t width = sizes[type][0] * cell;
     int32_t height = sizes[type][1] * cell;
-    if ((shape >> 4) % 4 == 3) {  // a size that fits no layout
+    const bool layout = (shape >> 4) % 4 != 3;
+    if (!layout) {  // a size that fits no layout
         width = input.Range(1, 300);
         height = input.Range(1, 300);
     }
@@ -46,7 +50,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     const qm::TRpgTileType forced = static_cast<qm::TRpgTileType>(input.Next() % 7);
     const std::string folder = qm::fuzz::ScratchFolder("rpgmaker");
     const std::string file = folder + "/" + names[input.Next() % 8] + ".png";
-    qm::fuzz::WritePicture(file, input, width, height, block, qm::fuzz::TPictureFill::Once);
+    if (!layout) {
+        qm::fuzz::WritePicture(file, input, width, height, block, qm::fuzz::TPictureFill::Once);
+    } else {
+        // A window of 4 x 6 cells anywhere on the sheet is painted and the rest stays empty: a
+        // few autotiles, never all. A sheet of every autotile takes the same roads as one of a
+        // few, tens of times over, and the fuzzer, which keeps inputs that run a loop more often,
+        // would drift toward whole sheets at a few runs a second.
+        const int32_t left = input.Range(0, sizes[type][0] - 1) * cell;
+        const int32_t top = input.Range(0, sizes[type][1] - 1) * cell;
+        const int32_t windowWidth = std::min(4 * cell, width - left);
+        const int32_t windowHeight = std::min(6 * cell, height - top);
+        const std::vector<uint32_t>& window =
+            qm::fuzz::PaintPicture(input, windowWidth, windowHeight, block, qm::fuzz::TPictureFill::Once);
+        thread_local std::vector<uint32_t> sheet;
+        sheet.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        for (int32_t y = 0; y < windowHeight; ++y)
+            std::copy_n(window.begin() + static_cast<ptrdiff_t>(y) * windowWidth, windowWidth,
+                        sheet.begin() + static_cast<ptrdiff_t>(top + y) * width + left);
+        qm::fuzz::WritePicturePixels(file, width, height, sheet);
+    }
 
     qm::TRpgDuplicateRegister seen;
     const qm::TRpgImportResult result = qm::ImportRpgMakerSheet(file, forced, options, folder + "/out/sheet", &seen);
