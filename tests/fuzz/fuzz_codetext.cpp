@@ -84,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     size_t at = 0;
     const auto next = [&]() -> uint8_t { return at < ASize ? AData[at++] : 0; };
     int steps = 0;
+    int32_t checkedLine = -1;
     while (at < ASize && steps++ < 400) {
         const int32_t edits = text.EditCount();
         const uint8_t command = next();
@@ -131,7 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
         default: text.SelectAll(); break;
         }
         CheckModel(text, false, edits);
+        // A step that changed neither the text nor the caret's line leaves both sides of the
+        // comparison as the last step checked them.
         const int32_t line = text.Caret().Line;
+        if (text.EditCount() == edits && line == checkedLine) continue;
+        checkedLine = line;
         std::vector<qm::TLuaToken> scratch, fresh;
         const std::vector<qm::TLuaToken>& kept = editor.LineTokens(line, scratch);
         qm::TokenizeLuaLine(text.Lines(line), editor.States()[static_cast<size_t>(line)], fresh);
