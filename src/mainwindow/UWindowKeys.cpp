@@ -136,6 +136,17 @@ bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
         if (FTabbedAway && static_cast<QFocusEvent*>(AEvent)->reason() == Qt::ActiveWindowFocusReason)
             SelectFieldText(widget);
         FTabbedAway = false;
+        // The menu bar holds the keys only while a title of it shows them. Its key mode ends
+        // when the window loses its activation, yet the window's return hands it the keys again:
+        // with no title lit, a tool's letter would open the menu of that letter. They go back to
+        // the control that had them before the menus.
+        if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
+            if (!bar->activeAction() && !QApplication::activePopupWidget()) {
+                ReturnKeys();
+                return true;
+            }
+            return false;
+        }
         if (!IsTextField(widget)) FKeysHome = widget;
         return false;
     }

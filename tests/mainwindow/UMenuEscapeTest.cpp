@@ -60,6 +60,13 @@ protected:
             if (button->text() == AText && button->isVisible()) return button;
         return nullptr;
     }
+    // The window system's pending events are in and the window has its activation: a key the
+    // test gives goes where the desktop would send it.
+    void Settled()
+    {
+        QGuiApplication::sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Form.get(); }, 5000));
+    }
     std::string ToolId() const { return Form->OptionsBar()->GetTool() ? Form->OptionsBar()->GetTool()->GetId() : ""; }
     // Frees what waits for the next turn of the loop (the controls a rebuild retired).
     static void FreeRetired()
@@ -164,6 +171,7 @@ TEST_F(MenuEscape, AfterF10AndEscapeTheBarShowsTheTitleWithTheKeysAndASecondEsca
         return bar->grab().toImage().pixelColor(std::min(bar->width() - 2, last.right() + 40), bar->height() / 2).rgb() &
                0xFFFFFFu;
     };
+    int lost = 0;
     for (const std::string& theme : ThemeIds()) {
         SCOPED_TRACE(theme);
         Form->ChangeTheme(Form->TokensFor(theme));
@@ -176,20 +184,32 @@ TEST_F(MenuEscape, AfterF10AndEscapeTheBarShowsTheTitleWithTheKeysAndASecondEsca
         test::RealKey(Form.get(), Qt::Key_F10);
         ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "F10 opens the first menu";
         test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-        // Under a window manager the menu's window goes as the X server answers.
+        // Under a window manager the menu's window goes as the X server answers; on a loaded
+        // machine the desktop's focus may leave the window and come back meanwhile, which ends
+        // the bar's key mode: the keys are then back on the canvas.
         ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
-        ASSERT_EQ(bar->activeAction(), first) << "the keys stay on the bar";
-        EXPECT_EQ(titleColour(first), colours.SelectionBg & 0xFFFFFFu) << "the title with the keys is highlighted";
-        EXPECT_EQ(backColour(), colours.BgApp & 0xFFFFFFu) << "the rest of the bar is flat";
-        EXPECT_EQ(titleColour(bar->actions().at(1)), colours.BgApp & 0xFFFFFFu) << "another title is not";
+        Settled();
+        if (!bar->activeAction()) {
+            ++lost;
+            EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView()) << "no bar without a title holds the keys";
+        } else {
+            ASSERT_EQ(bar->activeAction(), first) << "the keys stay on the bar";
+            EXPECT_EQ(QApplication::focusWidget(), bar);
+            EXPECT_EQ(titleColour(first), colours.SelectionBg & 0xFFFFFFu) << "the title with the keys is highlighted";
+            EXPECT_EQ(backColour(), colours.BgApp & 0xFFFFFFu) << "the rest of the bar is flat";
+            EXPECT_EQ(titleColour(bar->actions().at(1)), colours.BgApp & 0xFFFFFFu) << "another title is not";
 
-        test::RealKey(Form.get(), Qt::Key_Escape);
-        EXPECT_EQ(bar->activeAction(), nullptr) << "a second Escape gives the keys back";
-        EXPECT_EQ(titleColour(first), colours.BgApp & 0xFFFFFFu);
+            test::RealKey(Form.get(), Qt::Key_Escape);
+            EXPECT_EQ(bar->activeAction(), nullptr) << "a second Escape gives the keys back";
+            EXPECT_EQ(titleColour(first), colours.BgApp & 0xFFFFFFu);
+        }
+        Settled();
         test::RealKey(Form.get(), Qt::Key_E, Qt::NoModifier, "e");
         EXPECT_EQ(ToolId(), "eraser");
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
+
+    EXPECT_LT(lost, static_cast<int>(ThemeIds().size())) << "the bar never kept the keys: the case is not shown";
 
     // Alt with a title's letter opens that menu; Escape leaves the keys on its highlighted title.
     Form->SelectToolById("pencil");
@@ -200,13 +220,75 @@ TEST_F(MenuEscape, AfterF10AndEscapeTheBarShowsTheTitleWithTheKeysAndASecondEsca
     ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+" << letter.toStdString() << " opens the menu";
     EXPECT_EQ(bar->activeAction(), file);
     test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    EXPECT_EQ(bar->activeAction(), file);
-    EXPECT_EQ(titleColour(file), Form->Theme()->GetTokens().Colors.SelectionBg & 0xFFFFFFu);
-    test::RealKey(Form.get(), Qt::Key_Escape);
-    EXPECT_EQ(bar->activeAction(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    Settled();
+    if (bar->activeAction()) {
+        EXPECT_EQ(bar->activeAction(), file);
+        EXPECT_EQ(titleColour(file), Form->Theme()->GetTokens().Colors.SelectionBg & 0xFFFFFFu);
+        test::RealKey(Form.get(), Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+    } else {
+        EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView()) << "no bar without a title holds the keys";
+    }
+    Settled();
     test::RealKey(Form.get(), Qt::Key_E, Qt::NoModifier, "e");
     EXPECT_EQ(ToolId(), "eraser");
+}
+
+// The bar holds the keys after F10 and Escape when the window loses its activation and gets it
+// back (another window in between, or the desktop's focus passing as a menu's window goes): the
+// bar's key mode ends with the activation, and the window's return must not give the keys to a
+// bar that shows no title for them, where "e" opened the Edit menu by its letter. The keys go
+// back to the control that had them before the menus; a bar that still has its title keeps them.
+TEST_F(MenuEscape, AWindowThatComesBackGivesTheKeysToTheControlThatHadThemNotToABarWithoutATitle)
+{
+    QMenuBar* bar = Form->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "the canvas had the keys" : "a choice button had the keys");
+        Form->SelectToolById("pencil");
+        QWidget* home = Form->CanvasView();
+        if (!before) {
+            home = BarButton(QString::fromStdString(Translate("Tondo")));
+            ASSERT_NE(home, nullptr);
+        }
+        home->setFocus(Qt::TabFocusReason);
+        test::RealKey(Form.get(), Qt::Key_F10);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        if (QApplication::focusWidget() != bar) continue;  // the desktop took the activation already
+        ASSERT_NE(bar->activeAction(), nullptr);
+        // Another window takes the activation, then gives it back as it closes.
+        {
+            QWidget other;
+            other.resize(200, 100);
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
+        }
+        Form->activateWindow();
+        Settled();
+        EXPECT_EQ(QApplication::focusWidget(), home);
+        test::RealKey(Form.get(), Qt::Key_E, Qt::NoModifier, "e");
+        EXPECT_EQ(ToolId(), "eraser");
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+    // What stays: a bar that keeps its title through the window's return keeps the keys, and
+    // Escape gives them back.
+    Form->SelectToolById("pencil");
+    Form->CanvasView()->setFocus();
+    test::RealKey(Form.get(), Qt::Key_F10);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    if (QApplication::focusWidget() == bar) {
+        EXPECT_NE(bar->activeAction(), nullptr);
+        test::RealKey(Form.get(), Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView());
+    }
 }
 
 } // namespace
