@@ -60,6 +60,15 @@ protected:
             if (button->text() == AText && button->isVisible()) return button;
         return nullptr;
     }
+    // F10 opens the first menu and Escape closes it, both keys as the desktop delivers them.
+    void F10ThenEscape()
+    {
+        test::RealKey(Form.get(), Qt::Key_F10);
+        ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "F10 opens the first menu";
+        test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
+        // Under a window manager the menu's window goes as the X server answers.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    }
     // The window system's pending events are in and the window has its activation: a key the
     // test gives goes where the desktop would send it.
     void Settled()
@@ -181,13 +190,9 @@ TEST_F(MenuEscape, AfterF10AndEscapeTheBarShowsTheTitleWithTheKeysAndASecondEsca
         Form->CanvasView()->setFocus();
         QAction* first = bar->actions().front();
 
-        test::RealKey(Form.get(), Qt::Key_F10);
-        ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr) << "F10 opens the first menu";
-        test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-        // Under a window manager the menu's window goes as the X server answers; on a loaded
-        // machine the desktop's focus may leave the window and come back meanwhile, which ends
-        // the bar's key mode: the keys are then back on the canvas.
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(F10ThenEscape());
+        // On a loaded machine the desktop's focus may leave the window and come back as the
+        // menu's window goes, which ends the bar's key mode: the keys are then back on the canvas.
         Settled();
         if (!bar->activeAction()) {
             ++lost;
@@ -253,10 +258,7 @@ TEST_F(MenuEscape, AWindowThatComesBackGivesTheKeysToTheControlThatHadThemNotToA
             ASSERT_NE(home, nullptr);
         }
         home->setFocus(Qt::TabFocusReason);
-        test::RealKey(Form.get(), Qt::Key_F10);
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-        test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(F10ThenEscape());
         if (QApplication::focusWidget() != bar) continue;  // the desktop took the activation already
         ASSERT_NE(bar->activeAction(), nullptr);
         // Another window takes the activation, then gives it back as it closes.
@@ -279,10 +281,7 @@ TEST_F(MenuEscape, AWindowThatComesBackGivesTheKeysToTheControlThatHadThemNotToA
     // Escape gives them back.
     Form->SelectToolById("pencil");
     Form->CanvasView()->setFocus();
-    test::RealKey(Form.get(), Qt::Key_F10);
-    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-    test::RealKey(QApplication::activePopupWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(F10ThenEscape());
     if (QApplication::focusWidget() == bar) {
         EXPECT_NE(bar->activeAction(), nullptr);
         test::RealKey(Form.get(), Qt::Key_Escape);
