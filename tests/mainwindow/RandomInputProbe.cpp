@@ -81,8 +81,6 @@ public:
         auto* beat = new QTimer(this);
         connect(beat, &QTimer::timeout, this, [] { GBeat.store(NowMs()); });
         beat->start(50);
-        GBeat.store(NowMs());
-        std::thread(Watch).detach();
         QTimer::singleShot(300, this, [this] { Step(); });
     }
 
@@ -119,6 +117,12 @@ private:
     void Step()
     {
         GBeat.store(NowMs());
+        // The watch starts with the first input: before it the window opens the files it was
+        // given, which on a machine loaded by other test programs is no measure of the input.
+        if (!FWatchStarted) {
+            FWatchStarted = true;
+            std::thread(Watch).detach();
+        }
         if (FDone >= FCount) {
             GWatching.store(false);
             std::printf("random input: %d inputs given\n", FDone);
@@ -271,6 +275,7 @@ private:
     std::mt19937 FRandom;
     int32_t FCount = 0;
     int32_t FDone = 0;
+    bool FWatchStarted = false;
 };
 
 } // namespace
