@@ -139,14 +139,15 @@ bool TWindowKeys::Filter(QObject* AWatched, QEvent* AEvent)
         // The menu bar holds the keys only while a title of it shows them. Its key mode ends
         // when the window loses its activation, yet the window's return hands it the keys again:
         // with no title lit, a tool's letter would open the menu of that letter. They go back to
-        // the control that had them before the menus.
+        // the control that had them before the menus, a field as well as any other.
         if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
             if (!bar->activeAction() && !QApplication::activePopupWidget()) {
-                ReturnKeys();
+                ReturnKeys(FMenusHome);
                 return true;
             }
             return false;
         }
+        FMenusHome = widget;
         if (!IsTextField(widget)) FKeysHome = widget;
         return false;
     }
@@ -272,7 +273,7 @@ bool TWindowKeys::FormKeyDown(QKeyEvent* AEvent)
     const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
     const QWidget* origin = QApplication::focusWidget() ? QApplication::focusWidget() : FWindow.focusWidget();
     if (enter && (AEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && IsOneLineField(origin)) {
-        ReturnKeys();
+        ReturnKeys(FKeysHome);
         return true;
     }
     const uint16_t code = KeyCode(*AEvent);
@@ -413,12 +414,13 @@ void TWindowKeys::FocusNextArea(bool AForward)
     }
 }
 
-void TWindowKeys::ReturnKeys()
+void TWindowKeys::ReturnKeys(QWidget* AHome)
 {
-    if (FKeysHome && FKeysHome->isVisible() && FKeysHome->isEnabled()) {
-        FKeysHome->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    for (QWidget* home : {AHome, FKeysHome.data()})
+        if (home && home->isVisible() && home->isEnabled()) {
+            home->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     TTileMapView* const mapView = FTargets.MapView ? FTargets.MapView() : nullptr;
     if (FHost.MapMode() && mapView && mapView->isVisible()) {
         mapView->setFocus(Qt::OtherFocusReason);

@@ -68,9 +68,10 @@ public:
     void FocusNextArea(bool AForward);
 
 private:
-    // The keys go back to the control that had them before a one-line field took them, or to
-    // the canvas (the map view in map mode) when that one is gone or hidden.
-    void ReturnKeys();
+    // The keys go back to AHome, or else to the control that had them before a one-line field
+    // took them, or else to the canvas (the map view in map mode): the first of them that is there
+    // (neither gone nor hidden nor disabled).
+    void ReturnKeys(QWidget* AHome);
     // The window's keys before the focused control sees them; true when the key was used.
     bool KeyDown(QKeyEvent* AEvent);
     void FormKeyUp(QKeyEvent* AEvent);
@@ -80,6 +81,9 @@ private:
     TWindowKeyTargets FTargets;
     // The last control of the window that took the focus and is no text field.
     QPointer<QWidget> FKeysHome;
+    // The last control of the window that took the focus, a field included, other than the menu
+    // bar: the control that had the keys before the menus.
+    QPointer<QWidget> FMenusHome;
     // Tab moved the keys while a question about the value it confirmed had the window's
     // activation: the control it reached takes them when the window is active again.
     bool FTabbedAway = false;

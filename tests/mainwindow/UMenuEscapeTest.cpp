@@ -4,6 +4,8 @@
 // letter reaches while the menu is open). While the menu bar keeps the keys after a menu closed,
 // the title they are on is drawn highlighted.
 
+#include "export/FontTestSupport.h"
+
 #include "mainwindow/UFormMain.h"
 #include "model/ULocalization.h"
 #include "model/USpriteDocument.h"
@@ -13,15 +15,18 @@
 #include "tools/UToolTypes.h"
 #include "views/UPixelCanvasView.h"
 #include "views/UToolOptionsBar.h"
+#include "views/UToolbox.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -75,6 +80,19 @@ protected:
     {
         QGuiApplication::sync();
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Form.get(); }, 5000));
+    }
+    // Another window takes the activation, then gives it back to the window as it closes.
+    void AnotherWindowComesAndGoes()
+    {
+        {
+            QWidget other;
+            other.resize(200, 100);
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
+        }
+        Form->activateWindow();
+        Settled();
     }
     std::string ToolId() const { return Form->OptionsBar()->GetTool() ? Form->OptionsBar()->GetTool()->GetId() : ""; }
     // Frees what waits for the next turn of the loop (the controls a rebuild retired).
@@ -261,16 +279,7 @@ TEST_F(MenuEscape, AWindowThatComesBackGivesTheKeysToTheControlThatHadThemNotToA
         ASSERT_NO_FATAL_FAILURE(F10ThenEscape());
         if (QApplication::focusWidget() != bar) continue;  // the desktop took the activation already
         ASSERT_NE(bar->activeAction(), nullptr);
-        // Another window takes the activation, then gives it back as it closes.
-        {
-            QWidget other;
-            other.resize(200, 100);
-            other.show();
-            other.activateWindow();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }, 5000));
-        }
-        Form->activateWindow();
-        Settled();
+        ASSERT_NO_FATAL_FAILURE(AnotherWindowComesAndGoes());
         EXPECT_EQ(QApplication::focusWidget(), home);
         test::RealKey(Form.get(), Qt::Key_E, Qt::NoModifier, "e");
         EXPECT_EQ(ToolId(), "eraser");
@@ -287,6 +296,72 @@ TEST_F(MenuEscape, AWindowThatComesBackGivesTheKeysToTheControlThatHadThemNotToA
         test::RealKey(Form.get(), Qt::Key_Escape);
         EXPECT_EQ(bar->activeAction(), nullptr);
         EXPECT_EQ(QApplication::focusWidget(), Form->CanvasView());
+    }
+}
+
+// The recorded case: the keys in the options bar's first spin box, F10 and Escape, then another
+// window takes the activation and closes: the keys went to the toolbox, the last control the
+// window kept that is no field. They go back to the spin box, and a text field of a panel gets
+// them back too; a key typed then goes into the field. Whether the bar kept the keys after
+// Escape or the desktop's focus passed as the menu's window went, the window's return ends on
+// the field; where the bar kept them, a second Escape gives them back to the field as well.
+TEST_F(MenuEscape, AFieldThatHadTheKeysBeforeTheMenusGetsThemBackWhenTheWindowComesBack)
+{
+    QMenuBar* bar = Form->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    // One row: AField takes the keys from a click, with the toolbox holding them before as in the
+    // recorded case; then F10 and Escape, and the window's return or a second Escape.
+    const auto row = [&](QWidget* AField) {
+        ASSERT_NE(AField, nullptr);
+        const QPointer<QWidget> field(AField);
+        auto* box = qobject_cast<QSpinBox*>(AField);
+        auto* edit = box ? box->findChild<QLineEdit*>() : qobject_cast<QLineEdit*>(AField);
+        ASSERT_NE(edit, nullptr);
+        const std::string tool = ToolId();
+        for (const bool secondEscape : {false, true}) {
+            SCOPED_TRACE(secondEscape ? "a second Escape" : "another window");
+            Form->Toolbox()->setFocus(Qt::TabFocusReason);
+            test::RealClick(AField, QPoint(6, AField->height() / 2));
+            ASSERT_EQ(QApplication::focusWidget(), AField);
+            ASSERT_NO_FATAL_FAILURE(F10ThenEscape());
+            if (secondEscape) {
+                Settled();
+                if (QApplication::focusWidget() != bar) continue;  // the desktop took the activation already
+                test::RealKey(Form.get(), Qt::Key_Escape);
+                EXPECT_EQ(bar->activeAction(), nullptr);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(AnotherWindowComesAndGoes());
+            }
+            EXPECT_EQ(QApplication::focusWidget(), AField) << "the field has the keys again";
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            // A key typed now goes into the field: the spin box steps its value, the text field
+            // takes the letter; no tool is chosen.
+            const QString before = edit->text();
+            if (box)
+                test::RealKey(Form.get(), box->value() < box->maximum() ? Qt::Key_Up : Qt::Key_Down);
+            else
+                test::RealKey(Form.get(), Qt::Key_X, Qt::NoModifier, "x");
+            ASSERT_FALSE(field.isNull()) << "the key chose a tool, whose bar replaced the field";
+            EXPECT_NE(edit->text(), before) << "the field takes the key";
+            EXPECT_EQ(ToolId(), tool);
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 5000));
+        }
+    };
+    {
+        SCOPED_TRACE("the options bar's first spin box had the keys");
+        QSpinBox* first = nullptr;
+        for (QSpinBox* box : Form->OptionsBar()->findChildren<QSpinBox*>())
+            if (box->isVisible() && (!first || box->mapTo(Form.get(), QPoint()).x() < first->mapTo(Form.get(), QPoint()).x()))
+                first = box;
+        row(first);
+    }
+    {
+        SCOPED_TRACE("the sample text of a font's panel had the keys");
+        Form->OpenDocument(test::MakeFontDocument(), "");
+        auto* text = Form->findChild<QLineEdit*>("FontText");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return text && text->isVisible(); }, 5000));
+        row(text);
     }
 }
 
