@@ -5,9 +5,11 @@
 #include <map>
 #include <set>
 
+#include "model/ULocalization.h"
 #include "tilegen/SampleTestSupport.h"
 #include "tilegen/UOklab.h"
 #include "tilegen/USampleClean.h"
+#include "tilegen/USampleDialog.h"
 
 namespace qm {
 namespace {
@@ -412,6 +414,93 @@ TEST(SampleClean, PitchReadIsTheEnlargementOfDrawnShapes)
                 }
             }
         }
+    }
+}
+
+// The art enlarged by a whole factor and cut to ASide x ASide, as a crop of a screenshot may
+// end inside a block.
+TRgbaImage EnlargedTo(const TRgbaImage& AArt, int32_t AScale, int32_t ASide)
+{
+    const TRgbaImage big = Enlarged(AArt, AScale);
+    TRgbaImage cut(ASide, ASide);
+    for (int32_t y = 0; y < ASide; ++y) std::copy_n(big.Row(y), ASide, cut.Row(y));
+    return cut;
+}
+
+// APicture written as a JPEG of AQuality by ImageMagick and read back.
+TRgbaImage AsJpeg(const TRgbaImage& APicture, int32_t AQuality)
+{
+    TSampleWorkFolder folder;
+    const std::string jpeg = (folder.Path() / "art.jpg").string();
+    ThroughImageMagick(APicture, "-quality " + std::to_string(AQuality) + " -write 'JPG:" + jpeg + "'");
+    return FromImageMagick("'" + jpeg + "'");
+}
+
+// Hard-pixel art enlarged by a whole factor is read at that factor at any size the dialog takes,
+// also where the factor is small beside the picture; the art as drawn, with or without
+// single-pixel specks, and a JPEG of it, stay at their own pixels at every size.
+TEST(SampleClean, WholeFactorIsReadAtEverySize)
+{
+    {
+        SCOPED_TRACE("128-pixel art enlarged twice");
+        SetLanguage("it");
+        const TRgbaImage art = SpeckledGrass(128, 6, 40, 2);
+        const TRgbaImage picture = Enlarged(art, 2);
+        ASSERT_EQ(picture.Width, 256);
+        const TPixelPitch pitch = DetectPixelPitch(picture);
+        EXPECT_TRUE(pitch.Detected);
+        EXPECT_EQ(pitch.Pitch, 2);
+        const auto sample = CleanSample(picture, TSampleCleanOptions::Default());
+        EXPECT_EQ(sample->UsedPitch, 2);
+        EXPECT_EQ(sample->Image.Pixels, art.Pixels);
+        // The dialog's reading line and its view of the cleaned sample.
+        TSampleWorkbench bench(picture);
+        TSamplePreviewRequest request;
+        request.Mode = TSamplePreviewMode::Cleaned;
+        const TSamplePreviewResult result = bench.Preview(request, {}, {});
+        EXPECT_NE(result.Info.find("Campione: 128 × 128 px (passo dei pixel 2.00)"), std::string::npos) << result.Info;
+        EXPECT_EQ(result.Picture.Width, 128);
+        EXPECT_EQ(result.Picture.Height, 128);
+    }
+
+    // Sides from 200 pixels to the largest sample, factors 2 to 8; art in ragged patches, with
+    // and without specks (a speck enlarged is a whole block).
+    uint32_t seed = 1;
+    for (const int32_t side : {200, 256, 300, 384, 512, 700, 768, 1024, kMaxSampleSide})
+        for (int32_t scale = 2; scale <= 8; ++scale)
+            for (const bool specks : {false, true}) {
+                if (side == kMaxSampleSide && scale != 2 && scale != 8) continue;
+                SCOPED_TRACE(std::to_string(side) + " px, x" + std::to_string(scale) + (specks ? ", specks" : ""));
+                const int32_t artSide = (side + scale - 1) / scale;
+                const TRgbaImage art = SpeckledGrass(artSide, 6, specks ? artSide * artSide / 100 : 0, ++seed);
+                const TPixelPitch pitch = DetectPixelPitch(EnlargedTo(art, scale, side));
+                EXPECT_TRUE(pitch.Detected);
+                EXPECT_EQ(pitch.Pitch, scale);
+                EXPECT_EQ(pitch.OffsetX, 0);
+                EXPECT_EQ(pitch.OffsetY, 0);
+            }
+    {
+        // Cleaned to the art itself, a block cut at the right and the bottom included.
+        const TRgbaImage art = SpeckledGrass(143, 6, 200, 9);
+        const auto sample = CleanSample(EnlargedTo(art, 7, 1000), TSampleCleanOptions::Default());
+        EXPECT_EQ(sample->UsedPitch, 7);
+        EXPECT_EQ(sample->Image.Pixels, art.Pixels);
+    }
+
+    // At one screen pixel per art pixel.
+    for (const int32_t side : {200, 256, 512, 1024, kMaxSampleSide})
+        for (const bool specks : {false, true}) {
+            SCOPED_TRACE(std::to_string(side) + " px as drawn" + (specks ? ", specks" : ""));
+            const TRgbaImage art = SpeckledGrass(side, 6, specks ? side * side / 100 : 0, ++seed);
+            const TPixelPitch pitch = DetectPixelPitch(art);
+            EXPECT_FALSE(pitch.Detected) << "pitch " << pitch.Pitch;
+        }
+    for (const int32_t side : {256, 1024}) {
+        SCOPED_TRACE(std::to_string(side) + " px as drawn, as a JPEG");
+        const TRgbaImage jpeg = AsJpeg(SpeckledGrass(side, 6, side * side / 100, ++seed), 85);
+        ASSERT_EQ(jpeg.Width, side) << "ImageMagick did not run";
+        const TPixelPitch pitch = DetectPixelPitch(jpeg);
+        EXPECT_FALSE(pitch.Detected) << "pitch " << pitch.Pitch;
     }
 }
 
