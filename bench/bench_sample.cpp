@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "model/USpriteDocument.h"
 #include "tilegen/USampleClean.h"
 #include "tilegen/USampleRegions.h"
@@ -47,6 +49,28 @@ void BM_CleanSample(benchmark::State& AState)
     for (auto _ : AState) benchmark::DoNotOptimize(CleanSample(picture, TSampleCleanOptions::Default()));
 }
 BENCHMARK(BM_CleanSample)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Art in bands with curved edges, drawn pixel by pixel and enlarged AScale times. As drawn
+// (AScale 1) it holds no grid, so the pitch search runs through every pitch it tries.
+TRgbaImage BandedArt(int32_t ASide, int32_t AScale)
+{
+    TRgbaImage picture(ASide, ASide);
+    for (int32_t y = 0; y < ASide; ++y)
+        for (int32_t x = 0; x < ASide; ++x) {
+            const double ax = x / AScale, ay = y / AScale;
+            const double v = std::sin(ax * 0.071) + std::cos(ay * 0.053) + std::sin((ax + 2 * ay) * 0.029);
+            picture.Row(y)[x] = kPalette[static_cast<size_t>(std::floor((v + 3) * 1.3)) % kPalette.size()];
+        }
+    return picture;
+}
+
+// Arguments: the side and the enlargement.
+void BM_DetectPixelPitch(benchmark::State& AState)
+{
+    const TRgbaImage picture = BandedArt(static_cast<int32_t>(AState.range(0)), static_cast<int32_t>(AState.range(1)));
+    for (auto _ : AState) benchmark::DoNotOptimize(DetectPixelPitch(picture));
+}
+BENCHMARK(BM_DetectPixelPitch)->Args({1024, 1})->Args({2048, 1})->Args({2048, 2})->Unit(benchmark::kMillisecond);
 
 void BM_ReadSample(benchmark::State& AState)
 {
