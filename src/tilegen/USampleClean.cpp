@@ -381,12 +381,12 @@ TPixelPitch DetectPixelPitch(const TRgbaImage& AImage)
     double edgeTotal = 0;
     for (const std::vector<double>* profile : {&edgesX, &edgesY})
         for (const double v : *profile) edgeTotal += v;
-    // A period of the edge peaks is confirmed by the pixels only from a pitch of 3.3 up, so a
-    // picture of smooth colours is searched from a hundredth of its longer side: a small period
-    // taken from the peaks alone is trusted in a small picture only. Hard pixels confirm or
-    // refute a grid by their edges at any pitch, so their search starts at the smallest pitch
-    // at every size.
-    const double pmin = hard ? 1.5 : std::max(1.5, std::max(w, h) / 100.0);
+    // A period of the edge peaks is confirmed by the pixels (cell residual, grid contrast) from a
+    // pitch of 3.3 up, in a picture of any size. Below that a picture of smooth colours is read
+    // from its peaks alone, which is trusted in a small picture only: its search goes down to a
+    // hundredth of the longer side, and never below 1.5. Hard pixels confirm or refute a grid by
+    // their edges at any pitch, so their search starts at 1.5 at every size.
+    const double pmin = hard ? 1.5 : std::max(1.5, std::min(3.3, std::max(w, h) / 100.0));
     const double pmax = std::min(w, h) / 12.0;
     if (pmin > pmax) return TPixelPitch::None();
 

@@ -479,6 +479,18 @@ TEST(SampleClean, WholeFactorIsReadAtEverySize)
                 EXPECT_EQ(pitch.OffsetX, 0);
                 EXPECT_EQ(pitch.OffsetY, 0);
             }
+    // A JPEG of the enlargement has smooth colours, read by the period of its edges, which the
+    // pixels confirm from a pitch of 3.3 up at any size.
+    for (const int32_t side : {200, 512, 1024, kMaxSampleSide})
+        for (const int32_t scale : {4, 6}) {
+            SCOPED_TRACE(std::to_string(side) + " px, x" + std::to_string(scale) + ", as a JPEG");
+            const int32_t artSide = (side + scale - 1) / scale;
+            const TRgbaImage jpeg = AsJpeg(EnlargedTo(SpeckledGrass(artSide, 6, 0, ++seed), scale, side), 85);
+            ASSERT_EQ(jpeg.Width, side) << "ImageMagick did not run";
+            const TPixelPitch pitch = DetectPixelPitch(jpeg);
+            EXPECT_TRUE(pitch.Detected);
+            EXPECT_EQ(pitch.Pitch, scale);
+        }
     {
         // Cleaned to the art itself, a block cut at the right and the bottom included.
         const TRgbaImage art = SpeckledGrass(143, 6, 200, 9);
@@ -495,7 +507,7 @@ TEST(SampleClean, WholeFactorIsReadAtEverySize)
             const TPixelPitch pitch = DetectPixelPitch(art);
             EXPECT_FALSE(pitch.Detected) << "pitch " << pitch.Pitch;
         }
-    for (const int32_t side : {256, 1024}) {
+    for (const int32_t side : {256, 1024, kMaxSampleSide}) {
         SCOPED_TRACE(std::to_string(side) + " px as drawn, as a JPEG");
         const TRgbaImage jpeg = AsJpeg(SpeckledGrass(side, 6, side * side / 100, ++seed), 85);
         ASSERT_EQ(jpeg.Width, side) << "ImageMagick did not run";
