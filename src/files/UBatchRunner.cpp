@@ -216,7 +216,7 @@ void SaveBatchDocument(const TSpriteDocument& ADocument, const std::string& APat
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted), "not a regular file: " + target.string());
     // Written, flushed and renamed over the old file: never deleted first. The temporary file
     // is removed on failure.
-    WriteFileAtomic(target, text);
+    WriteProjectText(target.string(), text);
 }
 
 void ReexportBatchTargets(TSpriteDocument& ADocument, const TExportTargetTrust& ATrust, TBatchResult& AResult,
@@ -270,7 +270,7 @@ TBatchResult ProcessBatchFile(const std::string& APath, const TBatchOptions& AOp
             } catch (...) {
                 // Without its journal entry the change could never be undone: the original
                 // goes back in one rename and the file counts as failed, untouched.
-                WriteFileAtomic(fs::absolute(fs::path(APath)), ReadWholeFile(backup));
+                WriteProjectText(fs::absolute(fs::path(APath)).string(), ReadWholeFile(backup));
                 std::error_code error;
                 fs::remove(backup, error);
                 throw;
@@ -396,7 +396,7 @@ std::vector<TBatchResult> UndoLastBatch(const std::string& ARoot, const TBatchOp
                         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted),
                                                 "not a regular file: " + target.string());
                     // The copy replaces the file in one rename; the old file is never deleted first.
-                    WriteFileAtomic(target, ReadWholeFile(backup));
+                    WriteProjectText(target.string(), ReadWholeFile(backup));
                     result.Status = TBatchStatus::Restored;
                 }
                 done.push_back(backup);

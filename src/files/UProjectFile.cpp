@@ -293,7 +293,14 @@ void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileN
         const fs::path resolved = fs::canonical(fs::path(AFileName), error);
         if (!error) target = resolved.string();
     }
-    WriteFileAtomic(target, text);
+    WriteProjectText(target, text);
+}
+
+void WriteProjectText(const std::string& ATarget, std::string_view AText)
+{
+    // The writer's first member, which every release has written first.
+    constexpr std::string_view kProjectTextStart = "{\r\n  \"format\": \"quillmere\",\r\n";
+    WriteFileAtomic(ATarget, AText, {}, kProjectTextStart);
 }
 
 std::string LoadNotesText(const std::vector<std::string>& ANotes)

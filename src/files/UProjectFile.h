@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/UProjectCodecs.h"
@@ -52,6 +53,10 @@ std::unique_ptr<TSpriteDocument> LoadProjectText(std::string_view AText, const s
 // old file whole. A symbolic link at AFileName stays; the file it points to is replaced.
 void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileName);
 void SaveProjectFile(const TSpriteDocument& ADocument, const std::string& AFileName, const std::string& ABaseFolder);
+// Replaces the file at ATarget with a project text (WriteFileAtomic, which names the target in
+// its errors). A temporary file that a killed write of the target left beside it is known by the
+// start every project text has, whatever document it held.
+void WriteProjectText(const std::string& ATarget, std::string_view AText);
 // File errors propagate as std::system_error.
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, TProjectLoadReport* AReport = nullptr);
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, const std::string& ABaseFolder,

@@ -303,7 +303,7 @@ void TRecoveryStore::Save(const TSpriteDocument& ADocument, const std::string& A
 {
     const std::string stem = SnapshotStem(AKey);
     // Snapshots keep paths as the document holds them: no base folder.
-    WriteFileAtomic(FilePath(stem, kSnapshotExtension), TProjectSerializer::SaveToText(ADocument, {}));
+    WriteProjectText(FilePath(stem, kSnapshotExtension), TProjectSerializer::SaveToText(ADocument, {}));
     const std::string sidecar = "\xEF\xBB\xBF{\"session\":" + AsciiJsonString(FId) +
                                 ",\"original\":" + AsciiJsonString(AOriginalName) +
                                 ",\"title\":" + AsciiJsonString(ATitle) + ",\"order\":" + std::to_string(AOrder) +

@@ -9,6 +9,7 @@
 #include <random>
 
 #include <cerrno>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,6 +135,66 @@ bool IsTempNameOf(std::string_view AName, std::string_view AStart)
     return true;
 }
 
+// Whether AName is the target's name AFileName, ".", a GUID in upper-case text without braces
+// (8-4-4-4-12 hexadecimal digits) and ".tmp", or that name after a ".": the names earlier releases
+// gave the temporary files of an export folder's record and of a batch run's restore, and of a
+// batch run's save.
+bool IsGuidTempNameOf(std::string_view AName, std::string_view AFileName)
+{
+    constexpr size_t kGuidLength = 36;
+    const auto named = [&](std::string_view AVisible) {
+        if (AVisible.size() != AFileName.size() + 1 + kGuidLength + 4 || !AVisible.starts_with(AFileName) ||
+            AVisible[AFileName.size()] != '.' || !AVisible.ends_with(".tmp"))
+            return false;
+        const std::string_view guid = AVisible.substr(AFileName.size() + 1, kGuidLength);
+        for (size_t i = 0; i < kGuidLength; ++i) {
+            const char c = guid[i];
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+        }
+        return true;
+    };
+    return named(AName) || (AName.starts_with('.') && named(AName.substr(1)));
+}
+
+// How long a temporary file stays untouched before a sweep may take it for a leftover. A writer of
+// an earlier release holds no lock on its file, and between its last byte and the rename it waits
+// for the disk's flush, which on a slow or remote disk takes minutes for a large file.
+constexpr time_t kLeftoverQuietSeconds = 60 * 60;
+
+// Whether nothing has written to the file for kLeftoverQuietSeconds; a time in the future (another
+// machine's clock) counts as just written.
+bool UntouchedForAWhile(const struct stat& AInfo)
+{
+    timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return AInfo.st_mtim.tv_sec <= now.tv_sec - kLeftoverQuietSeconds;
+}
+
+// Whether the open file holds the start of what the writer writes at its target: its bytes agree
+// with AData, the text written there now, to the file's end (the same text cut short, or nothing
+// at all), or at least over the first AShared bytes of AData, which every write of that target
+// begins with (another text of that target cut short). A file that holds more than AData, or
+// other bytes, is not a writer's.
+bool HoldsStartOf(int AFd, std::string_view AData, size_t AShared)
+{
+    char buffer[65536];
+    size_t at = 0;
+    for (;;) {
+        const ssize_t n = ::read(AFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        const size_t count = static_cast<size_t>(n);
+        const size_t common = std::min(count, AData.size() - at);
+        const size_t same = static_cast<size_t>(
+            std::mismatch(buffer, buffer + common, AData.begin() + static_cast<std::ptrdiff_t>(at)).first - buffer);
+        if (AShared > 0 && at + same >= AShared) return true;
+        if (same < count) return false;
+        at += count;
+    }
+}
+
 // The temporary files this process is writing, by device and inode. Their writers hold a lock
 // on them, which other processes see; this list keeps them from the sweep of this process even
 // where the system's locks do not tell two descriptors of one process apart.
@@ -170,8 +231,8 @@ private:
 // Creates a file of a new name beside ATarget, exclusively: an existing file is never opened,
 // a symbolic link never followed. The file is locked (flock) from the moment it is known to
 // stand under its name until its descriptor closes, which a process that is killed does at
-// once: a temporary file that can be locked is nobody's any more (RemoveLeftoverTemps). One
-// that a sweep took between its creation and its lock is given up for a new name. Where the
+// once: a temporary file that can be locked has no writer of this release (RemoveLeftoverTemps).
+// One that a sweep took between its creation and its lock is given up for a new name. Where the
 // system has no such locks the file is written unlocked, and no sweep removes it either.
 int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path& ATemp, struct stat& AInfo)
 {
@@ -209,13 +270,18 @@ int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path
 }
 
 // Removes the temporary files that writers of this program left beside ATarget when they were
-// killed part way (a leftover of an earlier release too, which wrote them unlocked): only
-// regular files of this user, named as CreateUniqueTemp names them for this target, whose lock
-// can be taken, and that no writer of this process holds. A file whose writer still lives is
-// locked by it and stays. Failures are ignored: the file is looked at again at the next write.
-void RemoveLeftoverTemps(const std::filesystem::path& ATarget)
+// killed part way: files of this user under a name a writer of this target gives its temporary
+// file (this release's and the previous one's ".<name>.XXXXXXXX.tmp", and an earlier release's
+// GUID names, IsGuidTempNameOf), regular and with no second name, that no writer of this process
+// holds, untouched for a while, whose lock can be taken (a writer of this release holds it while
+// it lives; an earlier release's takes none, and its file is fresh while it writes), and that hold
+// the start of what a writer writes there (HoldsStartOf with AData and AShared). A file of other
+// bytes stays whatever its name. Failures are ignored: the file is looked at again at the next
+// write.
+void RemoveLeftoverTemps(const std::filesystem::path& ATarget, std::string_view AData, size_t AShared)
 {
     const std::string start = TempNameStart(ATarget);
+    const std::string fileName = ATarget.filename().string();
     const std::filesystem::path parent = ATarget.parent_path();
     TFd folder;
     folder.Fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -230,7 +296,8 @@ void RemoveLeftoverTemps(const std::filesystem::path& ATarget)
             return;
         }
         while (const dirent* entry = ::readdir(entries))
-            if (IsTempNameOf(entry->d_name, start)) names.emplace_back(entry->d_name);
+            if (IsTempNameOf(entry->d_name, start) || IsGuidTempNameOf(entry->d_name, fileName))
+                names.emplace_back(entry->d_name);
         ::closedir(entries);
     }
     for (const std::string& name : names) {
@@ -238,20 +305,21 @@ void RemoveLeftoverTemps(const std::filesystem::path& ATarget)
         file.Fd = ::openat(folder.Fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat info {}, named {};
         if (file.Fd < 0 || ::fstat(file.Fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-            info.st_nlink != 1 || IsLiveTemp(info) || ::flock(file.Fd, LOCK_EX | LOCK_NB) != 0)
+            info.st_nlink != 1 || IsLiveTemp(info) || !UntouchedForAWhile(info) ||
+            ::flock(file.Fd, LOCK_EX | LOCK_NB) != 0)
             continue;
         // Still the file that was locked under that name.
         if (::fstatat(folder.Fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != info.st_dev ||
             named.st_ino != info.st_ino)
             continue;
-        ::unlinkat(folder.Fd, name.c_str(), 0);
+        if (HoldsStartOf(file.Fd, AData, AShared)) ::unlinkat(folder.Fd, name.c_str(), 0);
     }
 }
 
 } // namespace
 
 void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
-                     const std::function<void()>& AOnSlice)
+                     const std::function<void()>& AOnSlice, std::string_view AShared)
 {
     constexpr size_t kSlice = size_t{4} << 20;
     struct stat old {};
@@ -314,7 +382,7 @@ void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view ADat
         throw;
     }
     try {
-        RemoveLeftoverTemps(ATarget);
+        RemoveLeftoverTemps(ATarget, AData, AData.starts_with(AShared) ? AShared.size() : 0);
     } catch (...) {
         // Looked at again at the next write.
     }

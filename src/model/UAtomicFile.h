@@ -46,16 +46,20 @@ private:
 // created exclusively, so no file of the user's is ever taken for it, and locked with flock while
 // it is written), flushes it to disk, renames it over the target (keeping the old file's permission
 // bits, and its owner where the system allows) and flushes the folder. Once the target is replaced,
-// the temporary files of that target that a killed write left beside it (named so, this user's,
-// their lock free: no writer lives) are removed; one that another process is still writing is
-// locked, and stays. A failure raises TFileWriteError, whose text names the target in the user's
+// the temporary files that killed writes of that target left beside it are removed: named as a
+// writer of this program names them, this user's, their lock free (one that a live writer of this
+// release holds stays), untouched for an hour (an earlier release's writer holds no lock, but its
+// file is fresh while it writes), and holding the start of what a writer writes there: bytes that
+// agree with AData to the file's end, or over AShared, when AData begins with it, the start that
+// every write of this target shares (a header or a format's mark). A file of other bytes stays,
+// whatever its name. A failure raises TFileWriteError, whose text names the target in the user's
 // language, removes the temporary file and leaves the old file whole. A folder at the target is
 // refused; a symbolic link there is replaced by the file, never written through (callers that must
 // refuse links check first with IsMissingOrRegularFile). AOnSlice, when given, is called between
 // slices of a long text and before the flush; an exception it raises ends the write as a failure
 // does.
 void WriteFileAtomic(const std::filesystem::path& ATarget, std::string_view AData,
-                     const std::function<void()>& AOnSlice = {});
+                     const std::function<void()>& AOnSlice = {}, std::string_view AShared = {});
 
 // The path of AName in the folder open as AFolder, through the process's descriptor folder
 // (/proc/self/fd): a file written there lands in that folder, wherever its path now leads.

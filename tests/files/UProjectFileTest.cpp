@@ -16,6 +16,7 @@
 #include "algorithms/UPngReader.h"
 #include "files/UBase64.h"
 #include "model/UPalette.h"
+#include "support/ByteFiles.h"
 #include "support/ChildTestProcess.h"
 #include "support/ScopedEnv.h"
 #include "model/UHomeFolder.h"
@@ -634,8 +635,49 @@ TEST(ProjectFile, TheTemporaryFileOfASaveKilledPartWayGoesAtTheNextSave)
 
     doc->GetLayer(0).SetName("salvato dopo");
     SaveProjectFile(*doc, file);
+    EXPECT_EQ(TemporaryNames(folder.Path), left) << "written to just now: an earlier release's save locks nothing";
+    EXPECT_FALSE(ReadWholeFile(file).starts_with(ReadWholeFile(folder / left[0])))
+        << "a text of the document before the change: the start every project text has tells";
+    ASSERT_TRUE(SetUntouchedFor(folder / left[0], std::chrono::hours(2)));
+    SaveProjectFile(*doc, file);
     EXPECT_EQ(FolderNames(folder.Path), std::vector<std::string>{"level.quillmere"});
     EXPECT_EQ(LoadProjectFile(file)->GetLayer(0).Name(), "salvato dopo");
+}
+
+// Beside a save of t.quillmere, a file of the user's named as the save names its temporary files
+// stays when it holds something else, however long nobody touched it, and so does
+// ".level.quillmere.backup01.tmp" beside a save of level.quillmere. Another editor's temporary
+// file of t.quillmere (an earlier release's, which locks nothing), half written just now, stays
+// too; once nobody has written to it for a while, it is a killed save's, and a save removes it.
+TEST(ProjectFile, ASaveLeavesTheUsersFilesNamedLikeItsTemporaryFilesAndAnotherEditorsFreshOne)
+{
+    TScratchFolder folder;
+    const auto doc = MakeAnimation(2, 1, 8, 8);
+    const std::string notes = "appunti: il livello 2 va ridisegnato";
+    const std::string copy = "copia di prova";
+    WriteWholeFile(folder / ".t.quillmere.abcdefgh.tmp", notes);
+    WriteWholeFile(folder / ".level.quillmere.backup01.tmp", copy);
+    for (const char* name : {".t.quillmere.abcdefgh.tmp", ".level.quillmere.backup01.tmp"})
+        ASSERT_TRUE(SetUntouchedFor(folder / name, std::chrono::hours(24 * 30)));
+    const std::string other = ProjectText(*MakeAnimation(3, 2, 16, 16));
+    WriteWholeFile(folder / ".t.quillmere.Wr1t1ng0.tmp", other.substr(0, other.size() / 2));
+
+    SaveProjectFile(*doc, folder / "t.quillmere");
+    SaveProjectFile(*doc, folder / "level.quillmere");
+    const std::vector<std::string> all = {".level.quillmere.backup01.tmp", ".t.quillmere.Wr1t1ng0.tmp",
+                                          ".t.quillmere.abcdefgh.tmp", "level.quillmere", "t.quillmere"};
+    EXPECT_EQ(FolderNames(folder.Path), all);
+    EXPECT_EQ(ReadWholeFile(folder / ".t.quillmere.abcdefgh.tmp"), notes);
+    EXPECT_EQ(ReadWholeFile(folder / ".level.quillmere.backup01.tmp"), copy);
+
+    ASSERT_TRUE(SetUntouchedFor(folder / ".t.quillmere.Wr1t1ng0.tmp", std::chrono::hours(2)));
+    SaveProjectFile(*doc, folder / "t.quillmere");
+    SaveProjectFile(*doc, folder / "level.quillmere");
+    EXPECT_EQ(FolderNames(folder.Path), (std::vector<std::string>{".level.quillmere.backup01.tmp", ".t.quillmere.abcdefgh.tmp",
+                                                                   "level.quillmere", "t.quillmere"}));
+    EXPECT_EQ(ReadWholeFile(folder / ".t.quillmere.abcdefgh.tmp"), notes);
+    EXPECT_EQ(ReadWholeFile(folder / ".level.quillmere.backup01.tmp"), copy);
+    ExpectSameDocument(*doc, *LoadProjectFile(folder / "t.quillmere"));
 }
 
 TEST(ProjectFile, DeclaredSizesCannotAskForMemoryTheFileDoesNotCarry)

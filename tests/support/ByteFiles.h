@@ -2,7 +2,9 @@
 // Whole files read and written as bytes, for every test program: one set of helpers whatever
 // the test compares the bytes with.
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace qm::test {
 
@@ -30,6 +35,14 @@ inline void WriteBytes(const std::filesystem::path& APath, std::string_view AByt
 inline void WriteBytes(const std::filesystem::path& APath, std::span<const uint8_t> ABytes)
 {
     WriteBytes(APath, std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size()));
+}
+
+// Sets the time the file was last written to AAge before now (after now for a negative age), as
+// a file nobody wrote for that long; a link's own time, not its target's. False when it fails.
+inline bool SetUntouchedFor(const std::filesystem::path& APath, std::chrono::seconds AAge)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - static_cast<time_t>(AAge.count()), 0}};
+    return ::utimensat(AT_FDCWD, APath.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 inline std::vector<uint8_t> ToBytes(std::string_view AText) { return {AText.begin(), AText.end()}; }
