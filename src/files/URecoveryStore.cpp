@@ -115,6 +115,32 @@ bool SessionAlive(const std::string& ALockFile)
     return alive;
 }
 
+// Whether the file named AName is a snapshot of session ASession: as SessionOfName reads its name,
+// or of a session whose name begins with ASession's and an underscore, taken for ASession's too.
+bool IsSnapshotOfSession(const std::string& AName, const std::string& ASession)
+{
+    return AName == ASession + kSnapshotExtension ||
+           (AName.starts_with(ASession + "_") && AName.ends_with(kSnapshotExtension));
+}
+
+// Removes the lock file of a session that died. Only a regular file of this user that holds the
+// session's identifier goes, and only while its lock can be had, still under its name: an editor
+// writes its identifier once it holds its lock, so the lock of a starting editor is never taken
+// here, nor a file of other content.
+void RemoveDeadLock(const std::string& ALockFile, const std::string& ASession)
+{
+    const TFileDescriptor file(::open(ALockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    struct stat named {};
+    if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return;
+    char text[64];
+    const ssize_t length = ::read(file.Get(), text, sizeof text);
+    if (length < 0 || std::string(text, static_cast<size_t>(length)) != ASession) return;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return;
+    if (::lstat(ALockFile.c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) return;
+    ::unlink(ALockFile.c_str());
+}
+
 // The session of a snapshot name: the text before the last underscore when a whole number
 // follows it (and the underscore is not the first character), else the whole name.
 std::string SessionOfName(const std::string& AName)
@@ -340,10 +366,15 @@ std::vector<TRecoveryEntry> TRecoveryStore::FindOrphans() const
 {
     std::vector<TRecoveryEntry> entries;
     std::map<std::string, bool> alive;
+    std::vector<std::string> lockSessions;
+    std::vector<std::string> snapshotNames;
     std::error_code error;
     for (const auto& file : fs::directory_iterator(fs::path(FFolder), error)) {
         const fs::path& path = file.path();
-        if (path.extension() != kSnapshotExtension || !file.is_regular_file(error) || file.is_symlink(error)) continue;
+        if (path.extension() == kLockExtension) lockSessions.push_back(path.stem().string());
+        if (path.extension() != kSnapshotExtension) continue;
+        snapshotNames.push_back(path.filename().string());
+        if (!file.is_regular_file(error) || file.is_symlink(error)) continue;
         const std::string name = path.stem().string();
         const std::string session = SessionOfName(name);
         if (session == FId) continue;
@@ -363,6 +394,16 @@ std::vector<TRecoveryEntry> TRecoveryStore::FindOrphans() const
             // A damaged sidecar leaves the entry with empty texts and the file's time.
         }
         entries.push_back(std::move(entry));
+    }
+    // A dead session's lock goes once it has no snapshot left to offer. A snapshot saved after the
+    // listing by a session that then died keeps nothing from being offered: a missing lock marks a
+    // dead session.
+    for (const std::string& session : lockSessions) {
+        if (session == FId || std::any_of(snapshotNames.begin(), snapshotNames.end(), [&](const std::string& AName) {
+                return IsSnapshotOfSession(AName, session);
+            }))
+            continue;
+        RemoveDeadLock(FilePath(session, kLockExtension), session);
     }
     std::map<std::string, int64_t> newest;
     for (const TRecoveryEntry& entry : entries) {
@@ -410,8 +451,6 @@ void TRecoveryStore::Delete(const TRecoveryEntry& AEntry)
 {
     RemoveIfPresent(FilePath(AEntry.Id, kSnapshotExtension));
     RemoveIfPresent(FilePath(AEntry.Id, kSidecarExtension));
-    const std::string prefix = AEntry.Session + "_";
-    const std::string own = AEntry.Session + kSnapshotExtension;
     const std::string temporary = "." + AEntry.Id + ".";
     std::error_code error;
     std::vector<std::string> leftovers;
@@ -419,8 +458,7 @@ void TRecoveryStore::Delete(const TRecoveryEntry& AEntry)
         if (file.path().filename().string().starts_with(temporary)) leftovers.push_back(file.path().string());
     for (const std::string& name : leftovers) RemoveIfPresent(name);
     for (const auto& file : fs::directory_iterator(fs::path(FFolder), error)) {
-        const std::string name = file.path().filename().string();
-        if (name == own || (name.starts_with(prefix) && name.ends_with(kSnapshotExtension))) return;
+        if (IsSnapshotOfSession(file.path().filename().string(), AEntry.Session)) return;
     }
     if (error) return;
     ::unlink(FilePath(AEntry.Session, kLockExtension).c_str());

@@ -56,7 +56,9 @@ public:
     bool HasSnapshot(int32_t AKey) const;
 
     // The snapshots of dead sessions: sessions by their newest snapshot, latest first (ties
-    // by session text); within a session by "order", then by Id.
+    // by session text); within a session by "order", then by Id. The lock files of dead sessions
+    // that have no snapshot left to offer are removed on the way (a killed editor's that had
+    // saved none).
     std::vector<TRecoveryEntry> FindOrphans() const;
     // FindOrphans cut into runs of one session.
     std::vector<std::vector<TRecoveryEntry>> FindOrphanGroups() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <random>
@@ -339,7 +340,7 @@ TEST(RecoveryStore, LiveStoresNeverListEachOther)
 }
 
 // The test binary run again as a child editor: QM_RECOVERY_CHILD holds the mode and the
-// folder. "hold" saves two snapshots and waits to be killed. "serve" forks one churning
+// folder. "hold" saves two snapshots and waits to be killed; "start" only starts, and waits. "serve" forks one churning
 // editor for every byte read from its input (the byte is its mode) and reports "DONE" once that one has been killed;
 // forking is much cheaper than starting the program again, and this process never starts the
 // thread pool, so the forked editors start it afresh.
@@ -363,8 +364,10 @@ TEST(RecoveryChild, Run)
         std::_Exit(0);
     }
     TRecoveryStore store(folder);
-    store.Save(*SmallDocument("vecchio", 1), "/p/a.quillmere", 5, "a", 1);
-    store.Save(*SmallDocument("nuovo", 2), "", 6, "b", 0);
+    if (mode == "hold") {
+        store.Save(*SmallDocument("vecchio", 1), "/p/a.quillmere", 5, "a", 1);
+        store.Save(*SmallDocument("nuovo", 2), "", 6, "b", 0);
+    }
     std::printf("READY %d %s\n", static_cast<int>(::getpid()), store.Id().c_str());
     std::fflush(stdout);
     while (true) ::pause();
@@ -398,6 +401,58 @@ TEST(RecoveryStore, AKilledEditorLeavesOrphansThatTheNextOneLists)
     EXPECT_EQ(survivor.Load(groups[0][1])->GetLayer(0).Name(), "vecchio");
     for (const auto& entry : groups[0]) survivor.Delete(entry);
     EXPECT_FALSE(fs::exists(scratch / (session + ".lock")));
+}
+
+// Editors killed a few seconds after they started, before any snapshot, leave their locks; the
+// next start's look for orphans removes them. A running editor's lock stays, and so does a dead
+// one's while a snapshot of it is left to offer (it goes with the last one); a lock that holds no
+// identifier yet (an editor starting this very moment writes it once it holds the lock) or
+// another text stays too.
+TEST(RecoveryStore, TheNextStartRemovesTheLocksOfKilledEditorsThatLeftNothingToOffer)
+{
+    TScratchFolder scratch;
+    const auto start = [&](const std::string& AMode, std::string& ASession) {
+        auto child = std::make_unique<TChildProcess>(AMode, scratch.Path);
+        const std::string ready = child->WaitFor("READY ");
+        ASession = ready.substr(ready.find(' ') + 1);
+        return child;
+    };
+    std::vector<std::string> killed(5);
+    for (std::string& session : killed) {
+        const auto child = start("start", session);
+        ASSERT_EQ(session.size(), 36u);
+        ::kill(child->Pid(), SIGKILL);
+        child->Wait();
+    }
+    std::string live;
+    const auto running = start("start", live);
+    std::string held;
+    {
+        const auto child = start("hold", held);
+        ::kill(child->Pid(), SIGKILL);
+        child->Wait();
+    }
+    ASSERT_EQ(live.size(), 36u);
+    ASSERT_EQ(held.size(), 36u);
+    WriteWholeFile(scratch / "starting.lock", "");
+    WriteWholeFile(scratch / "other.lock", "x");
+    for (const std::string& session : killed) ASSERT_TRUE(fs::exists(scratch / (session + ".lock")));
+
+    TRecoveryStore next(scratch.Path);
+    const auto groups = next.FindOrphanGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0][0].Session, held);
+    std::vector<std::string> locks;
+    for (const auto& file : fs::directory_iterator(scratch.Path))
+        if (file.path().extension() == ".lock") locks.push_back(file.path().filename().string());
+    std::sort(locks.begin(), locks.end());
+    std::vector<std::string> expected = {held + ".lock", live + ".lock", next.Id() + ".lock", "other.lock", "starting.lock"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(locks, expected);
+    for (const auto& entry : groups[0]) next.Delete(entry);
+    EXPECT_FALSE(fs::exists(scratch / (held + ".lock")));
+    EXPECT_TRUE(next.FindOrphans().empty());
+    EXPECT_TRUE(fs::exists(scratch / (live + ".lock"))) << "its editor still runs";
 }
 
 TEST(RecoveryStore, SavesKilledAtRandomMomentsLeaveWholeFiles)
