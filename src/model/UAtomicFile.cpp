@@ -276,8 +276,9 @@ int CreateUniqueTemp(const std::filesystem::path& ATarget, std::filesystem::path
 // holds, untouched for a while, whose lock can be taken (a writer of this release holds it while
 // it lives; an earlier release's takes none, and its file is fresh while it writes), and that hold
 // the start of what a writer writes there (HoldsStartOf with AData and AShared). A file of other
-// bytes stays whatever its name. Failures are ignored: the file is looked at again at the next
-// write.
+// bytes stays whatever its name. The first releases' fixed names ("<name>.tmp", ".<name>.tmp")
+// are names users give their own files, and are not looked at. Failures are ignored: the file is
+// looked at again at the next write.
 void RemoveLeftoverTemps(const std::filesystem::path& ATarget, std::string_view AData, size_t AShared)
 {
     const std::string start = TempNameStart(ATarget);
