@@ -223,6 +223,15 @@ void TCodeEditor::RepaintLines(bool AAll, int32_t AFirstLine, int32_t ALastLine)
 
 namespace {
 
+// Alt or Meta without Ctrl marks a command key (a button's mnemonic, a menu's letter): the editor
+// neither types nor edits with it. AltGr is no such key: X11 reports it as a switch of the
+// keyboard's group, without Alt; and Ctrl+Alt, which stands for AltGr on some keyboards, still
+// types what it gives.
+bool IsCommandChord(Qt::KeyboardModifiers AModifiers)
+{
+    return (AModifiers & (Qt::AltModifier | Qt::MetaModifier)) && !(AModifiers & Qt::ControlModifier);
+}
+
 // The keys the editor acts on itself: a shortcut of another action with the same key (Ctrl+A of
 // a window's "select all", Delete of its "clear") must not take them while the editor has the focus.
 bool EditorOwnsKey(const QKeyEvent& AEvent)
@@ -264,6 +273,11 @@ bool TCodeEditor::event(QEvent* AEvent)
 void TCodeEditor::keyPressEvent(QKeyEvent* AEvent)
 {
     const Qt::KeyboardModifiers modifiers = AEvent->modifiers();
+    // A command key goes on to the window, where a mnemonic may take it, or nowhere.
+    if (IsCommandChord(modifiers)) {
+        QWidget::keyPressEvent(AEvent);
+        return;
+    }
     const bool ctrl = (modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier);
     const bool shift = (modifiers & Qt::ShiftModifier) || AEvent->key() == Qt::Key_Backtab;
     const QList<uint> characters = AEvent->text().toUcs4();
