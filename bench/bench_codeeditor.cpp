@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CodeEditorScript.h"
+#include "CountingAllocator.h"
 #include "scripting/UCodeEditorCore.h"
 #include "scripting/UCodeText.h"
 
@@ -115,6 +116,50 @@ void BM_CodeEditorKeyInLongLine(benchmark::State& AState)
     }
 }
 
+// A letter typed into the middle of a line of 20,000 characters that is one word (ARange(0) =
+// 20000) or short words of ARange(0) characters between spaces: a key inside the long word
+// should cost what one inside a short word does. The text is loaded again after every 2,000 keys,
+// outside the timing. "index_chars" and "index_names" count what the text's name index keeps
+// after 2,000 keys from the loaded text, "heap_kb" the heap that those keys leave held (the text's
+// growth and its undo step included).
+void BM_CodeTextKeyInLongWord(benchmark::State& AState)
+{
+    constexpr size_t kLength = 20000;
+    constexpr int kKeys = 2000;
+    const auto word = static_cast<size_t>(AState.range(0));
+    AState.SetLabel(word >= kLength ? "one word" : "short words");
+    std::string line;
+    while (line.size() < kLength) {
+        for (size_t i = 0; i < word && line.size() < kLength; ++i) line.push_back(static_cast<char>('a' + i % 26));
+        if (line.size() < kLength) line.push_back(' ');
+    }
+    const TCodePos middle{0, static_cast<int32_t>(kLength / 2)};
+    const auto load = [&](TCodeText& AText) {
+        AText.SetText(line);
+        AText.SetCaret(middle, false);
+    };
+    const auto key = [](TCodeText& AText, int AIndex) { AText.InsertText(std::string(1, static_cast<char>('a' + AIndex % 26)), true); };
+    TCodeText text;
+    load(text);
+    int typed = 0;
+    for (auto _ : AState) {
+        key(text, typed);
+        if (++typed == kKeys) {
+            AState.PauseTiming();
+            load(text);
+            typed = 0;
+            AState.ResumeTiming();
+        }
+    }
+    TCodeText measured;
+    load(measured);
+    const int64_t heapBefore = bench::gHeapNow.load();
+    for (int i = 0; i < kKeys; ++i) key(measured, i);
+    AState.counters["heap_kb"] = static_cast<double>(bench::gHeapNow.load() - heapBefore) / 1024;
+    AState.counters["index_chars"] = static_cast<double>(measured.IndexedNameChars());
+    AState.counters["index_names"] = static_cast<double>(measured.IndexedNameCount());
+}
+
 // Loading the script and lexing every line once, for comparison.
 void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 {
@@ -133,4 +178,5 @@ BENCHMARK(BM_CodeTextKeyInLongLine)
     ->ArgsProduct({{100, 5700, 50000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorKeyInLongLine)->Arg(100)->Arg(5700)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeTextKeyInLongWord)->Arg(8)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

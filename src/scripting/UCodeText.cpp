@@ -192,8 +192,14 @@ void TCodeText::AddNameRuns(std::u32string_view AText, size_t AFrom, size_t ATo,
         [&](size_t AStart, size_t AStop) {
             name.clear();
             for (size_t i = AStart; i < AStop; ++i) name.push_back(static_cast<char>(AText[i]));
-            const auto [at, added] = FNameIds.try_emplace(name, static_cast<int32_t>(FNames.size()));
-            if (added) FNames.push_back({name});
+            const int32_t next = FFreeIds.empty() ? static_cast<int32_t>(FNames.size()) : FFreeIds.back();
+            const auto [at, added] = FNameIds.try_emplace(name, next);
+            if (added) {
+                if (FFreeIds.empty()) FNames.emplace_back();
+                else FFreeIds.pop_back();
+                FNames[static_cast<size_t>(next)] = {name};
+                FNameChars += name.size();
+            }
             ARuns.push_back({static_cast<int32_t>(AStart) - AEnd, at->second});
         },
         [&](size_t AStart) {
@@ -349,6 +355,38 @@ void TCodeText::CountName(int32_t AId, int32_t ADelta)
         FNamesInUse.pop_back();
         name.InUseAt = -1;
     }
+}
+
+namespace {
+
+// Below this many characters of names the index keeps every name.
+constexpr size_t kForgetFloor = 4096;
+
+} // namespace
+
+void TCodeText::ForgetUnusedNames()
+{
+    if (FNameChars <= FForgetAt) return;
+    std::vector<bool> held(FNames.size(), false);
+    size_t visited = 0;
+    const auto mark = [&](const TLineRef& ALine) {
+        for (const TNameAt& run : ALine->FRuns)
+            if (run.Id >= 0) held[static_cast<size_t>(run.Id)] = true;
+        visited += ALine->FRuns.size() + 1;
+    };
+    for (const TLineRef& line : FLines) mark(line);
+    for (const std::vector<TUndoStep>* steps : {&FUndo, &FRedo})
+        for (const TUndoStep& step : *steps)
+            for (const TLineRef& line : step.Lines) mark(line);
+    for (size_t id = 0; id < FNames.size(); ++id) {
+        TName& name = FNames[id];
+        if (held[id] || name.Text.empty()) continue;
+        FNameIds.erase(name.Text);
+        FNameChars -= name.Text.size();
+        name = {};
+        FFreeIds.push_back(static_cast<int32_t>(id));
+    }
+    FForgetAt = std::max(kForgetFloor, 2 * FNameChars + visited);
 }
 
 void TCodeText::CountNames(const TLineData& ALine, int32_t ADelta)
@@ -548,11 +586,16 @@ void TCodeText::LoadLines(std::u32string_view AText)
     FNames.clear();
     FNameIds.clear();
     FNamesInUse.clear();
+    FFreeIds.clear();
+    FNameChars = 0;
     FLengths.clear();
+    size_t runs = 0;
     for (TCodeLine& piece : SplitLines(AText)) {
         FLines.push_back(MakeLine(std::move(piece)));
         CountLine(*FLines.back(), 1);
+        runs += FLines.back()->FRuns.size() + 1;
     }
+    FForgetAt = std::max(kForgetFloor, 2 * FNameChars + runs);
 }
 
 void TCodeText::SetText(std::string_view AValue)
@@ -622,6 +665,8 @@ TCodeText::TUndoStep TCodeText::ApplyStep(const TUndoStep& AStep)
 
 void TCodeText::PushUndo(TCodeEditGroup AGroup)
 {
+    // Between two commands every name in use stands in a line of the text or of the history.
+    ForgetUnusedNames();
     if (AGroup == TCodeEditGroup::None || AGroup != FGroup || FUndo.empty()) {
         TUndoStep step;
         step.Caret = FCaret;
@@ -1061,6 +1106,7 @@ void TCodeText::ToggleComment()
 void TCodeText::Undo()
 {
     if (FUndo.empty()) return;
+    ForgetUnusedNames();
     const TUndoStep step = std::move(FUndo.back());
     FUndo.pop_back();
     FRedo.push_back(ApplyStep(step));
@@ -1075,6 +1121,7 @@ void TCodeText::Undo()
 void TCodeText::Redo()
 {
     if (FRedo.empty()) return;
+    ForgetUnusedNames();
     const TUndoStep step = std::move(FRedo.back());
     FRedo.pop_back();
     FUndo.push_back(ApplyStep(step));

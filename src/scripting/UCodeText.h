@@ -35,9 +35,13 @@ inline bool IsAsciiNameChar(char32_t C)
     return (C >= U'a' && C <= U'z') || (C >= U'A' && C <= U'Z') || (C >= U'0' && C <= U'9') || C == U'_';
 }
 
+// A longer run of name characters is no name: completion does not offer it, and typing inside
+// it neither copies nor keeps its text.
+constexpr size_t kMaxCodeNameLength = 128;
+
 // Calls AVisit(start, end) for each name that starts in AFrom..ATo - 1 of a line, left to right:
-// a run of ASCII letters, digits and "_" of two or more characters that starts with no digit and
-// does not follow "." or ":", and ADash(start) for each "--" that starts there (one for each of
+// a run of ASCII letters, digits and "_" of two to kMaxCodeNameLength characters that starts with
+// no digit and does not follow "." or ":", and ADash(start) for each "--" that starts there (one for each of
 // two "-" in a row); the reading stops where ADash answers false. Strings are not skipped. AFrom
 // must be the start of a run or stand after a character that is no name character.
 template <typename TVisit, typename TDash>
@@ -55,7 +59,7 @@ void ForEachCodeNameAndDash(std::u32string_view ALine, size_t AFrom, size_t ATo,
         size_t end = i;
         while (end < ALine.size() && IsAsciiNameChar(ALine[end])) ++end;
         const bool member = i > 0 && (ALine[i - 1] == U'.' || ALine[i - 1] == U':');
-        if (end - i >= 2 && !member) AVisit(i, end);
+        if (end - i >= 2 && end - i <= kMaxCodeNameLength && !member) AVisit(i, end);
         i = end;
     }
 }
@@ -169,8 +173,8 @@ public:
     // The length of the longest line.
     int32_t LongestLineLength() const { return FLengths.empty() ? 0 : FLengths.rbegin()->first; }
 
-    // The names of the text, as completion offers them: ASCII identifiers of two or more
-    // characters that start with a letter or "_", do not follow "." or ":" and stand before the
+    // The names of the text, as completion offers them: ASCII identifiers of two to
+    // kMaxCodeNameLength characters that start with a letter or "_", do not follow "." or ":" and stand before the
     // line's "--". Each gets an id for the life of the text (SetText starts again).
     const std::vector<int32_t>& LineNames(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->Names(); }
     uint64_t LineNameBits(int32_t ALine) const { return FLines[static_cast<size_t>(ALine)]->NameBits(); }
@@ -179,6 +183,10 @@ public:
     const std::vector<int32_t>& NamesInUse() const;
     // How many lines hold the name AText now; 0 for a name no line holds.
     int32_t NameLineCount(const std::string& AText) const;
+    // The names the index keeps and their characters: those of the text and of its undo history,
+    // and those gone from both since the index last let go of such names.
+    size_t IndexedNameCount() const { return FNames.size() - FFreeIds.size(); }
+    size_t IndexedNameChars() const { return FNameChars; }
     // Lines the undo and redo steps keep, and all the characters they keep (in those lines and
     // in spans), for the tests of the history's size.
     size_t HistoryLineCount() const;
@@ -298,6 +306,10 @@ private:
     void CountLine(const TLineData& ALine, int32_t ADelta);
     void CountLength(size_t ALength, int32_t ADelta);
     void CountName(int32_t AId, int32_t ADelta);
+    // The index lets go of the names that neither the text nor its history holds once the
+    // characters of its names have grown past twice what they were when it last did so (and
+    // past the cost of finding them), so each name typed pays for the search once.
+    void ForgetUnusedNames();
     void LoadLines(std::u32string_view AText);
     TCodePos ClampPos(TCodePos P) const;
     // Puts the step's lines in place of the range it covers; answers the step that undoes that.
@@ -319,6 +331,9 @@ private:
     std::vector<TName> FNames;
     std::unordered_map<std::string, int32_t> FNameIds;
     std::vector<int32_t> FNamesInUse;
+    std::vector<int32_t> FFreeIds;  // ids of forgotten names, given to new names again
+    size_t FNameChars = 0;
+    size_t FForgetAt = 0;
     const TLineData* FOpen = nullptr;
     mutable std::vector<int32_t> FInUseAnswer;
     std::map<int32_t, int32_t> FLengths;  // line length: how many lines have it

@@ -512,6 +512,48 @@ TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
     }
 }
 
+// The name index keeps the names of the text and of its history, not every name ever typed.
+// 2,000 letters typed into the middle of a word of 20,000 characters leave it no name: so long a
+// run is no name. 2,000 letters typed in place of others inside names of 100 characters, each
+// key a new name, leave it a bounded number of characters, however many names went by; the
+// names the text holds are still counted as a fresh text counts them.
+TEST(CodeText, TheNameIndexKeepsOnlyTheNamesOfTheTextAndItsHistory)
+{
+    TCodeText word;
+    word.SetText(std::string(20000, 'w'));
+    word.SetCaret(P(0, 10000), false);
+    for (int i = 0; i < 2000; ++i) word.InsertText(std::string(1, static_cast<char>('a' + i % 26)), true);
+    EXPECT_EQ(word.Lines(0).size(), 22000u);
+    EXPECT_EQ(word.IndexedNameCount(), 0u);
+    EXPECT_EQ(word.IndexedNameChars(), 0u);
+
+    const auto name = [](char AFirst) {
+        std::string result(1, AFirst);
+        for (int i = 1; i < 100; ++i) result.push_back(static_cast<char>('a' + (AFirst + i) % 26));
+        return result;
+    };
+    TCodeText text;
+    text.SetText("local " + name('p') + " = 1\nlocal " + name('q') + " = " + name('p') + "\nreturn " + name('r') + "\n");
+    std::mt19937 random(5);
+    size_t most = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const int32_t line = static_cast<int32_t>(random() % 3);
+        const int32_t at = (line == 2 ? 8 : 7) + static_cast<int32_t>(random() % 98);
+        text.SelectRange(P(line, at), P(line, at + 1));
+        text.InsertText(std::string(1, static_cast<char>('a' + random() % 26)), true);
+        most = std::max(most, text.IndexedNameChars());
+    }
+    TCodeText fresh;
+    fresh.SetText(text.GetText());
+    EXPECT_EQ(fresh.IndexedNameChars(), 4 * 100 + std::string("local").size() + std::string("return").size());
+    EXPECT_LE(most, 2 * fresh.IndexedNameChars() + 8192) << "the index grew with the keys";
+    std::vector<std::string> names;
+    for (int32_t l = 0; l < text.GetLineCount(); ++l)
+        for (const int32_t id : text.LineNames(l)) names.push_back(text.NameOf(id));
+    for (const std::string& each : names) EXPECT_EQ(text.NameLineCount(each), fresh.NameLineCount(each)) << each;
+    EXPECT_EQ(text.NamesInUse().size(), fresh.NamesInUse().size());
+}
+
 // An edit inside one line is undone by the characters it replaced: keys typed, deleted and
 // pasted into a line of 50,000 characters, each its own undo step, keep a few characters in the
 // history rather than a copy of the line each, and undo and redo give back every text.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "scripting/UCodeText.h"
 #include "scripting/ULuaCompletion.h"
@@ -164,6 +165,47 @@ TEST(LuaCompletion, TheNameIndexFollowsEditsUndoAndRedo)
             ASSERT_EQ(indexedStart, start);
         }
     }
+}
+
+// The index lets go of names that went from the text while keeping those its history holds: a
+// line deleted, then many names typed and gone by in another, and the line brought back by undo
+// offers its names again; names typed after the index let others go are offered as well, and
+// every query says what a reading of the lines says.
+TEST(LuaCompletion, NamesTheIndexLetGoOfDoNotTakeThoseOfTheHistory)
+{
+    const auto offered = [](const TCodeText& AText, int32_t ALine, int32_t AColumn) {
+        int32_t start = 0, indexedStart = 0;
+        std::string group, indexedGroup;
+        const auto all = LuaCompletions(AText.LineViews(), ALine, AColumn, start, group);
+        const auto indexed = LuaCompletions(AText, ALine, AColumn, indexedStart, indexedGroup);
+        std::vector<std::string> texts, indexedTexts;
+        for (const auto& item : all) texts.push_back(item.Text);
+        for (const auto& item : indexed) indexedTexts.push_back(item.Text);
+        EXPECT_EQ(indexedTexts, texts);
+        return std::set<std::string>(texts.begin(), texts.end());
+    };
+    TCodeText text;
+    text.SetText("local kept_aa, kept_ab = 1, 2\nlocal " + std::string(100, 'z') + " = 1\nke\n");
+    text.SelectRange({0, 0}, {1, 0});
+    text.DeleteSelection();
+    std::mt19937 random(3);
+    for (int step = 0; step < 250; ++step) {
+        const auto at = static_cast<int32_t>(6 + random() % 100);
+        text.SelectRange({0, at}, {0, at + 1});
+        text.InsertText(std::string(1, static_cast<char>('a' + random() % 26)), true);
+    }
+    EXPECT_LE(text.IndexedNameChars(), 8192u) << "the index let the names typed go";
+    EXPECT_FALSE(offered(text, 1, 2).contains("kept_aa"));
+    while (text.GetText().find("kept_aa") == std::string::npos && text.CanUndo()) text.Undo();
+    ASSERT_EQ(text.GetLineCount(), 4);
+    EXPECT_EQ(text.NameLineCount("kept_aa"), 1);
+    EXPECT_TRUE(offered(text, 2, 2).contains("kept_aa"));
+    EXPECT_TRUE(offered(text, 2, 2).contains("kept_ab"));
+    text.SetCaret({2, 2}, false);
+    for (const char c : std::string("_new")) text.InsertText(std::string(1, c), true);
+    text.InsertText("\nke", false);
+    const std::set<std::string> after = offered(text, 3, 2);
+    for (const char* name : {"ke_new", "kept_aa", "kept_ab"}) EXPECT_TRUE(after.contains(name)) << name;
 }
 
 } // namespace
