@@ -287,12 +287,15 @@ void TCodeText::AfterEdit(TLineData& ALine, size_t AFrom, size_t ATo, size_t APi
     const size_t pieceEnd = AFrom + APieceLength;
     // The entries the edit can touch: the names on the runs of name characters on both of its
     // sides, whole, and a "--" that takes the character before it (the characters before and
-    // after the edit are those of the text before it).
+    // after the edit are those of the text before it). A run longer than a name holds no entry
+    // before the edit or after it, so it is read no further than that: a key inside a long word
+    // costs what one inside a short word does.
+    const size_t reach = kMaxCodeNameLength + 1;
     size_t left = AFrom;
-    while (left > 0 && IsAsciiNameChar(text[left - 1])) --left;
+    while (left > 0 && AFrom - left < reach && IsAsciiNameChar(text[left - 1])) --left;
     if (left == AFrom && AFrom > 0) --left;
     size_t right = pieceEnd;
-    while (right < text.size() && IsAsciiNameChar(text[right])) ++right;
+    while (right < text.size() && right - pieceEnd < reach && IsAsciiNameChar(text[right])) ++right;
     const auto oldRight = static_cast<int32_t>(ATo + (right - pieceEnd));
     std::vector<TNameAt>& runs = ALine.FRuns;
     auto& byId = ALine.FById;

@@ -12,6 +12,7 @@
 // Lines hold code points, so a column counts characters and the caret never splits one; the
 // text goes in and out as UTF-8 (invalid bytes read as U+FFFD).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -56,8 +57,11 @@ void ForEachCodeNameAndDash(std::u32string_view ALine, size_t AFrom, size_t ATo,
             ++i;
             continue;
         }
+        // A run is read no further than it takes to know it is too long; its other characters
+        // start nothing.
+        const size_t limit = std::min(ALine.size(), i + kMaxCodeNameLength + 1);
         size_t end = i;
-        while (end < ALine.size() && IsAsciiNameChar(ALine[end])) ++end;
+        while (end < limit && IsAsciiNameChar(ALine[end])) ++end;
         const bool member = i > 0 && (ALine[i - 1] == U'.' || ALine[i - 1] == U':');
         if (end - i >= 2 && end - i <= kMaxCodeNameLength && !member) AVisit(i, end);
         i = end;

@@ -420,15 +420,20 @@ TEST(CodeText, MatchingBracketAgreesWithACharacterWalk)
 TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
 {
     struct TCase {
-        const char* Text;
+        std::string Text;
         std::vector<const char*> Pieces;
         int32_t CaretNearDash;  // one step in this many puts the caret next to a "-" of the line
     };
+    // Runs of name characters about as long as a name may be, and longer.
+    const std::string runs = "local " + std::string(127, 'a') + " = b" + std::string(129, 'c') + ".d\n" +
+                             std::string(300, 'e') + " -- " + std::string(128, 'f') + "\n" + std::string(126, 'g') + "9" +
+                             std::string(4, 'h');
     const std::vector<TCase> cases = {
         {"local ab = cd.ef + gh:ij(kl) -- mn op\nx1 = ab9 - -2\n  a_b = 9cd .. ab",
          {"a", "b", "9", "_", " ", ".", ":", "-", "--", "ab", "cd ", "\n", "(x)", "- -", "zz.yy"}, 0},
         {"ab = cd - ef -- gh - ij -- ab kl\nmn - op -- - qr -- st\n- uv - ab - - cd -- ef\nx1 -- x2 -- x3 -- x4",
          {"-", "-", "-", "--", " ", "ab", "gh", "a", "-x", "\n", ".", "- -"}, 2},
+        {runs, {"x", "xy", "xyz", "", " ", "-", ".", "9", "a b"}, 0},
     };
     const auto names = [](const TCodeText& AText, int32_t ALine) {
         std::vector<std::string> result;
@@ -509,6 +514,35 @@ TEST(CodeText, TheNamesOfAnEditedLineAreTheNamesOfItsText)
             EXPECT_GT(made, 50);
             EXPECT_GT(broken, 50);
         }
+    }
+}
+
+// A run of name characters is a name up to 128 characters: an edit anywhere in or next to runs
+// about that long leaves the names a fresh reading of the line finds, and a longer run is no name.
+TEST(CodeText, EditsAroundTheLongestNameLeaveTheNamesOfTheText)
+{
+    const auto names = [](const TCodeText& AText) {
+        std::vector<std::string> result;
+        for (const int32_t id : AText.LineNames(0)) result.push_back(AText.NameOf(id));
+        return result;
+    };
+    for (size_t length = kMaxCodeNameLength - 2; length <= kMaxCodeNameLength + 2; ++length) {
+        const std::string line = "x = " + std::string(length, 'n') + "+" + std::string(length, 'm') + " -- z";
+        for (int32_t col = 3; col <= static_cast<int32_t>(2 * length + 6); ++col) {
+            for (const char* piece : {"a", " ", "-", ""}) {
+                TCodeText text;
+                text.SetText(line);
+                text.SetCaret(P(0, col), false);
+                if (*piece) text.InsertText(piece, true);
+                else text.Backspace();
+                TCodeText fresh;
+                fresh.SetText(text.GetText());
+                ASSERT_EQ(names(text), names(fresh)) << length << " " << col << " '" << piece << "'";
+            }
+        }
+        TCodeText text;
+        text.SetText(line);
+        EXPECT_EQ(text.NameLineCount(std::string(length, 'n')), length <= kMaxCodeNameLength ? 1 : 0);
     }
 }
 
