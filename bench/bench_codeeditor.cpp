@@ -116,6 +116,22 @@ void BM_CodeEditorKeyInLongLine(benchmark::State& AState)
     }
 }
 
+constexpr size_t kLength = 20000;
+constexpr int kKeys = 2000;
+
+// A line of kLength characters: words of ARange(0) letters between spaces, one word for kLength.
+std::string WordsLine(benchmark::State& AState)
+{
+    const auto word = static_cast<size_t>(AState.range(0));
+    AState.SetLabel(word >= kLength ? "one word" : "short words");
+    std::string line;
+    while (line.size() < kLength) {
+        for (size_t i = 0; i < word && line.size() < kLength; ++i) line.push_back(static_cast<char>('a' + i % 26));
+        if (line.size() < kLength) line.push_back(' ');
+    }
+    return line;
+}
+
 // A letter typed into the middle of a line of 20,000 characters that is one word (ARange(0) =
 // 20000) or short words of ARange(0) characters between spaces: a key inside the long word
 // should cost what one inside a short word does. The text is loaded again after every 2,000 keys,
@@ -124,15 +140,7 @@ void BM_CodeEditorKeyInLongLine(benchmark::State& AState)
 // growth and its undo step included).
 void BM_CodeTextKeyInLongWord(benchmark::State& AState)
 {
-    constexpr size_t kLength = 20000;
-    constexpr int kKeys = 2000;
-    const auto word = static_cast<size_t>(AState.range(0));
-    AState.SetLabel(word >= kLength ? "one word" : "short words");
-    std::string line;
-    while (line.size() < kLength) {
-        for (size_t i = 0; i < word && line.size() < kLength; ++i) line.push_back(static_cast<char>('a' + i % 26));
-        if (line.size() < kLength) line.push_back(' ');
-    }
+    const std::string line = WordsLine(AState);
     const TCodePos middle{0, static_cast<int32_t>(kLength / 2)};
     const auto load = [&](TCodeText& AText) {
         AText.SetText(line);
@@ -160,6 +168,32 @@ void BM_CodeTextKeyInLongWord(benchmark::State& AState)
     AState.counters["index_names"] = static_cast<double>(measured.IndexedNameCount());
 }
 
+// The same key through the editor's rules up to the line's tokens, ready to paint.
+void BM_CodeEditorKeyInLongWord(benchmark::State& AState)
+{
+    const std::string line = WordsLine(AState);
+    TCodeEditorCore core;
+    core.SetMetrics(8, 19);
+    core.SetSize(1200, 800);
+    const auto load = [&] {
+        core.Code().SetText(line);
+        core.Code().SetCaret({0, static_cast<int32_t>(kLength / 2)}, false);
+    };
+    load();
+    std::vector<TLuaToken> tokens;
+    int typed = 0;
+    for (auto _ : AState) {
+        core.KeyDown(0, static_cast<char32_t>(U'a' + typed % 26), false, false);
+        benchmark::DoNotOptimize(core.LineTokens(0, tokens).data());
+        if (++typed == kKeys) {
+            AState.PauseTiming();
+            load();
+            typed = 0;
+            AState.ResumeTiming();
+        }
+    }
+}
+
 // Loading the script and lexing every line once, for comparison.
 void BM_CodeEditorLoadAndLex(benchmark::State& AState)
 {
@@ -179,4 +213,5 @@ BENCHMARK(BM_CodeTextKeyInLongLine)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorKeyInLongLine)->Arg(100)->Arg(5700)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeTextKeyInLongWord)->Arg(8)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeyInLongWord)->Arg(8)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorLoadAndLex)->Unit(benchmark::kMillisecond);

@@ -680,8 +680,9 @@ void TCodeEditorCore::TypeCharacter(char32_t AChar)
             UpdateCompletion();
         } else if (CanCompleteHere()) {
             const std::u32string_view before = TextBeforeCaret();
+            // Only a run of two opens the popup: a third character ends the count.
             size_t run = 0;
-            while (run < before.size() && IsIdentifierChar(before[before.size() - 1 - run])) ++run;
+            while (run < 3 && run < before.size() && IsIdentifierChar(before[before.size() - 1 - run])) ++run;
             const char32_t first = run > 0 ? before[before.size() - run] : 0;
             if (run == 2 && !(first >= U'0' && first <= U'9')) UpdateCompletion();
         }
