@@ -9,6 +9,7 @@
 #include "scripting/ULuaRuntime.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "shell/UAppInfo.h"
+#include "shell/UOpenPaths.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UShellOpen.h"
@@ -275,7 +276,8 @@ void TFormScriptEditor::SetReadOnlyState(bool AValue)
 
 void TFormScriptEditor::UpdateCaption()
 {
-    setWindowTitle(QString::fromStdString(ScriptEditorCaption(DisplayName(), FEditor->Code().Modified(), FReadOnly)));
+    setWindowTitle(QString::fromStdString(
+        ScriptEditorCaption(DisplayName(), FEditor->Code().Modified() || HasUnsavedText(), FReadOnly)));
     FSaveButton->setEnabled(!FReadOnly);
 }
 
@@ -509,6 +511,7 @@ bool TFormScriptEditor::OpenFile(const std::string& AFileName)
     FEditor->Code().SetText(ScriptEditorText(bytes));
     FCheckTimer->stop();
     FFileName = AFileName;
+    FFileText = FEditor->Code().GetText();
     SetReadOnlyState(IsBuiltinScriptFile(AFileName, ScriptLibrary().BuiltinFolder()));
     FEditor->SetErrorLine(-1);
     FOutput->clear();
@@ -552,13 +555,15 @@ bool TFormScriptEditor::SaveTo(const std::string& APath)
             return false;
         }
     // A failed save leaves the file on disk as it was.
+    std::string text = FEditor->Code().GetText();
     try {
-        WriteFileAtomic(APath, FEditor->Code().GetText());
+        WriteFileAtomic(APath, text);
     } catch (const TFileWriteError& E) {
         SetStatusText([APath, code = E.code().value()] { return FileWriteErrorText(APath, code); }, true);
         return false;
     }
     FFileName = APath;
+    FFileText = std::move(text);
     SetReadOnlyState(false);
     FEditor->Code().MarkSaved();
     ReadLibrary(nullptr);
@@ -583,15 +588,18 @@ bool TFormScriptEditor::Save()
     return SaveAs();
 }
 
-bool TFormScriptEditor::HasUnsavedText() const { return FEditor->Code().Modified() && !FReadOnly; }
+bool TFormScriptEditor::FileGone() const { return !FFileName.empty() && CheckOpenPath(FFileName) != TOpenPathCheck::Ok; }
+
+bool TFormScriptEditor::HasUnsavedText() const { return !FReadOnly && (FEditor->Code().Modified() || FileGone()); }
 
 bool TFormScriptEditor::ConfirmDiscard()
 {
     if (!HasUnsavedText()) return true;
-    const auto answer = QMessageBox::question(
-        this, QString::fromStdString(Translate("Editor di script")),
-        QString::fromStdString(TranslateFmt("Salvare le modifiche a %s?", DisplayName())),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const std::string question = FileGone() ? TranslateFmt("Il file %s non esiste più. Salvare lo script?", DisplayName())
+                                            : TranslateFmt("Salvare le modifiche a %s?", DisplayName());
+    const auto answer = QMessageBox::question(this, QString::fromStdString(Translate("Editor di script")),
+                                              QString::fromStdString(question),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) return FFileName.empty() ? SaveAs() : SaveTo(FFileName);
     if (answer != QMessageBox::No) return false;
     // Declined edits do not wait in the window (it only hides on close) for a later save.
@@ -601,13 +609,20 @@ bool TFormScriptEditor::ConfirmDiscard()
 
 void TFormScriptEditor::DiscardChanges()
 {
-    if (!FFileName.empty() && OpenFile(FFileName)) return;
-    const bool unreadable = !FFileName.empty();
-    std::function<std::string()> why = FStatusText;
-    StartUntitled({});
-    if (!unreadable) return;
+    if (FFileName.empty()) {
+        StartUntitled({});
+        return;
+    }
+    if (OpenFile(FFileName)) return;
+    // The file can no longer be read (the status line says why): its text as last read or
+    // written stays, under its name and unsaved, for a save to write it again.
+    FEditor->Code().SetText(FFileText);
     FCheckTimer->stop();
-    SetStatusText(std::move(why), true);
+    FEditor->SetErrorLine(-1);
+    FOutput->clear();
+    UpdateCaption();
+    CaretChanged();
+    RepaintEditor();
 }
 
 void TFormScriptEditor::FindNext()

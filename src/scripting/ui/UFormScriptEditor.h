@@ -70,10 +70,12 @@ public:
     bool Save();
     bool SaveAs();
     bool SaveTo(const std::string& APath);
-    // Changes of the text not saved yet, in an editable window: what ConfirmDiscard asks about.
+    // Text of an editable window that no file holds: changes not saved yet, or a script whose
+    // file has gone from the disk. What ConfirmDiscard asks about.
     bool HasUnsavedText() const;
-    // Asks about those changes: "Sì" saves them, "No" discards them at once (DiscardChanges), so
-    // that nothing later can save what the user declined; false for "Annulla" or a failed save.
+    // Asks about that text (saying so when the file has gone): "Sì" saves it, "No" discards the
+    // changes at once (DiscardChanges), so that nothing later can save what the user declined;
+    // false for "Annulla" or a failed save.
     bool ConfirmDiscard();
     void FindNext();
     void ShowHelp();
@@ -128,9 +130,13 @@ private:
     void OpenOtherFile();
     // An untitled, editable script holding AText.
     void StartUntitled(std::string_view AText);
-    // The text goes back to the script's file as it is on disk; a script never saved (or whose
-    // file can no longer be read, which the status line then says) becomes an empty one.
+    // The text goes back to the script's file as it is on disk; a script never saved becomes an
+    // empty one. When the file can no longer be read (the status line then says why), the text
+    // goes back to what the file held when last read or written, kept unsaved under its name.
     void DiscardChanges();
+    // The script has a file, which has gone from the disk (deleted, renamed, a branch switched
+    // under it): the text exists only in the window.
+    bool FileGone() const;
     void SetReadOnlyState(bool AValue);
     void RepaintEditor();
     // The panel fill and the muted texts in the theme's current colours.
@@ -162,6 +168,8 @@ private:
     std::vector<std::pair<QAction*, const char*>> FTemplateItems;
     std::function<std::string()> FStatusText;
     std::string FFileName;
+    // The text of FFileName as last read or written.
+    std::string FFileText;
     bool FReadOnly = false;
     QTimer* FCheckTimer = nullptr;
     std::unique_ptr<TLuaRuntime> FChecker;

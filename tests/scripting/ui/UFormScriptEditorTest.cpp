@@ -18,6 +18,7 @@
 #include "scripting/ui/UCodeEditor.h"
 #include "scripting/ui/UFormScriptEditor.h"
 #include "shell/ui/DialogTestUtils.h"
+#include "support/RealInput.h"
 #include "support/ScriptReadGate.h"
 
 namespace qm::test {
@@ -25,13 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers every modal window that opens while ARun runs: message boxes with AButton, file
-// dialogs with APath typed into their name field (or cancelled when it is empty).
-void AnswerEvery(QMessageBox::StandardButton AButton, const std::string& APath, const std::function<void()>& ARun)
+// Answers every modal window that opens while ARun runs: message boxes with AButton (their
+// texts go to AQuestions when given), file dialogs with APath typed into their name field (or
+// cancelled when it is empty).
+void AnswerEvery(QMessageBox::StandardButton AButton, const std::string& APath, const std::function<void()>& ARun,
+                 std::vector<std::string>* AQuestions = nullptr)
 {
     AnswerEveryModal(
         [&](QDialog& ADialog) {
             if (auto* box = qobject_cast<QMessageBox*>(&ADialog)) {
+                if (AQuestions) AQuestions->push_back(box->text().toStdString());
                 box->button(AButton)->click();
             } else if (qobject_cast<QFileDialog*>(&ADialog) && !APath.empty()) {
                 AnswerFileDialog(ADialog, APath);
@@ -271,23 +275,126 @@ TEST_F(ScriptEditorWindow, ClosingAsksAboutUnsavedChanges)
     EXPECT_EQ(text, "-- nota");
     EXPECT_FALSE(Form->Editor()->Code().Modified());
 
-    // No on a script with a file brings the file's text back; one that can no longer be read
-    // leaves an empty script never saved, and the status says why.
+    // No on a script with a file brings the file's text back (a file that has gone: see below).
     QTest::keyClicks(Form->Editor(), " bis");
-    AnswerEvery(QMessageBox::No, "", [this] { Form->close(); });
+    std::vector<std::string> questions;
+    AnswerEvery(QMessageBox::No, "", [this] { Form->close(); }, &questions);
+    EXPECT_EQ(questions, std::vector<std::string>{"Salvare le modifiche a nota.lua?"});
     EXPECT_EQ(Form->Editor()->Code().GetText(), "-- nota");
     EXPECT_EQ(Form->FileName(), target);
     EXPECT_FALSE(Form->HasUnsavedText());
+    EXPECT_FALSE(Caption().ends_with("*")) << Caption();
+}
+
+// A script of 200 lines opened, a line typed, its file deleted outside the editor and the window
+// closed: the question says the file has gone; Escape and "Annulla" keep the window open with
+// every line; "No" drops the typed line only, and the window, opened again, holds the file's text
+// under its name, unsaved, which a save writes again.
+TEST_F(ScriptEditorWindow, NoKeepsTheTextOfAScriptWhoseFileHasGone)
+{
+    const fs::path file = Personal / "g.lua";
+    std::string original;
+    for (int i = 1; i <= 199; ++i) original += "local v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    original += "return { name = 'G', kind = 'command', run = function() end }\n";
+    Write(file, original);
+    ASSERT_TRUE(Form->OpenFile(file.string()));
+    ASSERT_EQ(Form->Editor()->Code().GetLineCount(), 201);
+    QTest::keyClick(Form->Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Form->Editor(), "-- una riga");
+    const std::string typed = original + "-- una riga";
+    ASSERT_EQ(Form->Editor()->Code().GetText(), typed);
+    fs::remove(file);
+
+    const std::string gone = "Il file g.lua non esiste più. Salvare lo script?";
+    const std::pair<const char*, TModalAct> stays[] = {
+        {"Escape", [](QDialog& ABox) { RealKey(&ABox, Qt::Key_Escape); }},
+        {"Annulla", [](QDialog& ABox) { static_cast<QMessageBox&>(ABox).button(QMessageBox::Cancel)->click(); }},
+    };
+    for (const auto& [name, act] : stays) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> questions;
+        EXPECT_EQ(AnswerEveryModal(
+                      [&](QDialog& ABox) {
+                          questions.push_back(static_cast<QMessageBox&>(ABox).text().toStdString());
+                          act(ABox);
+                      },
+                      [this] { RealCloseRequest(Form.get()); }),
+                  1u);
+        EXPECT_EQ(questions, std::vector<std::string>{gone});
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_EQ(Form->Editor()->Code().GetText(), typed);
+    }
+
+    std::vector<std::string> questions;
+    AnswerEvery(QMessageBox::No, "", [this] { RealCloseRequest(Form.get()); }, &questions);
+    EXPECT_EQ(questions, std::vector<std::string>{gone});
+    EXPECT_FALSE(Form->isVisible());
     Form->show();
-    QTest::keyClicks(Form->Editor(), " ter");
-    fs::remove(target);
-    AnswerEvery(QMessageBox::No, "", [this] { Form->close(); });
-    EXPECT_EQ(Form->Editor()->Code().GetText(), "");
-    EXPECT_EQ(Form->FileName(), "");
-    EXPECT_FALSE(Form->HasUnsavedText());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(Form->Editor()->Code().GetText(), original);
+    EXPECT_EQ(Form->FileName(), file.string());
+    EXPECT_EQ(Form->DisplayName(), "g.lua");
+    EXPECT_TRUE(Form->HasUnsavedText());
+    EXPECT_TRUE(Caption().ends_with("g.lua *")) << Caption();
     EXPECT_TRUE(Form->StatusIsError());
-    EXPECT_NE(Status().find("nota.lua"), std::string::npos) << Status();
-    EXPECT_FALSE(fs::exists(target));
+    EXPECT_NE(Status().find("g.lua"), std::string::npos) << Status();
+    EXPECT_FALSE(fs::exists(file));
+
+    // The save asks nothing: it writes the file again.
+    Form->Editor()->setFocus();
+    EXPECT_EQ(AnswerEveryModal([](QDialog& ADialog) { ADialog.reject(); },
+                               [this] { QTest::keyClick(Form->Editor(), Qt::Key_S, Qt::ControlModifier); }),
+              0u);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), original);
+    EXPECT_FALSE(Form->HasUnsavedText());
+    EXPECT_FALSE(Caption().ends_with("*")) << Caption();
+}
+
+// The other roads away from a script whose file has gone ask first, even with nothing typed
+// (the window holds the only copy): "Altro file…" answered "No" and its dialog cancelled keeps
+// the file's text; a template answered "Annulla" keeps it, and "Sì" writes the file back before
+// the template comes.
+TEST_F(ScriptEditorWindow, TheOpenAndTemplateRoadsKeepAScriptWhoseFileHasGone)
+{
+    const fs::path file = Personal / "h.lua";
+    const std::string original = "return { name = 'H', kind = 'command', run = function() end }\n";
+    Write(file, original);
+    ASSERT_TRUE(Form->OpenFile(file.string()));
+    QTest::keyClicks(Form->Editor(), "-- prova");
+    fs::remove(file);
+    const auto item = [](QMenu* AMenu, const std::string& AText) {
+        for (QAction* action : AMenu->actions())
+            if (action->text().toStdString() == AText) return action;
+        ADD_FAILURE() << AText;
+        return static_cast<QAction*>(nullptr);
+    };
+    const std::string gone = "Il file h.lua non esiste più. Salvare lo script?";
+
+    std::vector<std::string> questions;
+    AnswerEvery(QMessageBox::No, "", [&] {
+        for (QPushButton* button : Form->findChildren<QPushButton*>())
+            if (button->text() == "Apri") QTest::mouseClick(button, Qt::LeftButton);
+        item(Form->OpenMenu(), "Altro file…")->trigger();
+    }, &questions);
+    Form->OpenMenu()->hide();
+    EXPECT_EQ(questions, std::vector<std::string>{gone});
+    EXPECT_EQ(Form->Editor()->Code().GetText(), original);
+    EXPECT_EQ(Form->FileName(), file.string());
+    EXPECT_TRUE(Form->HasUnsavedText());
+
+    questions.clear();
+    AnswerEvery(QMessageBox::Cancel, "", [&] { item(Form->NewMenu(), "Effetto")->trigger(); }, &questions);
+    EXPECT_EQ(questions, std::vector<std::string>{gone});
+    EXPECT_EQ(Form->Editor()->Code().GetText(), original);
+
+    questions.clear();
+    AnswerEvery(QMessageBox::Yes, "", [&] { item(Form->NewMenu(), "Effetto")->trigger(); }, &questions);
+    EXPECT_EQ(questions, std::vector<std::string>{gone});
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), original);
+    EXPECT_EQ(Form->Editor()->Code().GetText(), ScriptTemplateText(TScriptTemplate::Effect));
+    EXPECT_FALSE(Form->HasUnsavedText());
 }
 
 // A save that fails part-way (the disk full after a few bytes) leaves the file as it was.
