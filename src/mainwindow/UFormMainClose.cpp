@@ -71,7 +71,7 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
             items.push_back(TSaveChangesItem{script->DisplayName(),
                                              Translate("Editor di script") + " · " +
                                                  (script->FileName().empty() ? Translate("mai salvato: chiederà dove salvarlo")
-                                                                             : script->FileName())});
+                                                                             : FileLocation(script->FileName()))});
         std::vector<bool> selected;
         int result = QDialog::Rejected;
         {

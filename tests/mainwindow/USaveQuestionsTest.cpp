@@ -291,5 +291,45 @@ TEST_F(SaveQuestions, EveryQuestionToSaveKeepsItsNoAndItsCancel)
         }
 }
 
+// A project opened and changed, its file deleted outside the editor: closing the tab asks, and
+// the question says the file has gone, so that a "No" is not taken to leave the file there.
+// Escape keeps the tab; Enter ("Sì") writes the file again before the tab goes. With its file
+// present the question names the file alone.
+TEST_F(SaveQuestions, ClosingATabWhoseProjectFileHasGoneSaysSo)
+{
+    const std::string file = File("a.quillmere");
+    WriteProject(file);
+    Form->OpenFile(file);
+    EditActive(*Form);
+    ASSERT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
+
+    // Ctrl+W once the window is active again after the last question.
+    const auto closeTab = [this](const std::function<void(QDialog&)>& AAnswer) {
+        std::vector<std::string> questions;
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                ASSERT_TRUE(box) << DescribeDialog(ADialog);
+                questions.push_back(box->informativeText().toStdString());
+                AAnswer(ADialog);
+            },
+            [this] { RealKey(Form.get(), Qt::Key_W, Qt::ControlModifier); });
+        return questions;
+    };
+    const auto escape = [](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Escape); };
+    EXPECT_EQ(closeTab(escape), std::vector<std::string>{"a \u00b7 " + file});
+
+    fs::remove(file);
+    const std::vector<std::string> gone{"a \u00b7 " + file + " (il file non esiste più)"};
+    EXPECT_EQ(closeTab(escape), gone);
+    EXPECT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(closeTab([](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Return); }), gone);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(Form->ActiveSession()->FileName(), "");
+}
+
 } // namespace
 } // namespace qm::test

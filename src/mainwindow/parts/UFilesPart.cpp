@@ -242,9 +242,15 @@ bool TFilesPart::SaveTo(const std::string& AFileName)
     return true;
 }
 
+std::string FileLocation(const std::string& AFileName)
+{
+    if (CheckOpenPath(AFileName) == TOpenPathCheck::Ok) return AFileName;
+    return TranslateFmt("%s (il file non esiste più)", AFileName);
+}
+
 std::string SaveChangesLocation(const TDocumentSession& ASession)
 {
-    if (!ASession.FileName().empty()) return ASession.FileName();
+    if (!ASession.FileName().empty()) return FileLocation(ASession.FileName());
     if (!ASession.ImportedFrom.empty())
         return TranslateFmt("importato da %s: chiederà dove salvarlo",
                             std::filesystem::path(ASession.ImportedFrom).filename().string());

@@ -15,9 +15,12 @@ enum class TImageImportMode;
 class TDocumentSession;
 
 // The second line of a document's entry in the save-changes list, and what the question about
-// one document names beside its title: its file, or a note that it was never saved (naming the
-// file it was imported from).
+// one document names beside its title: its file (FileLocation), or a note that it was never
+// saved (naming the file it was imported from).
 std::string SaveChangesLocation(const TDocumentSession& ASession);
+// A file as the save questions name it: its path, with a note when it has gone from the disk
+// (deleted, renamed, a branch switched under it), so that a "No" is not taken to leave it there.
+std::string FileLocation(const std::string& AFileName);
 
 class TFilesPart final : public TWindowPart {
 public:
