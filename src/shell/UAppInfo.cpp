@@ -78,6 +78,15 @@ std::string DocumentsFolder()
     return (fs::path(home && *home ? home : "/tmp") / "Documents").string();
 }
 
+std::string DefaultFileDialogFolder()
+{
+    const std::string documents = DocumentsFolder();
+    std::error_code error;
+    if (fs::is_directory(documents, error)) return documents;
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : fs::path(documents).parent_path().string();
+}
+
 namespace {
 
 std::mutex GDataFolderLock;

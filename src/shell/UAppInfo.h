@@ -26,6 +26,9 @@ bool RelativeToFolder(const std::string& APath, const std::string& AFolder, std:
 std::string ProgramFolder();
 // The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents.
 std::string DocumentsFolder();
+// Where a file dialog given no folder of its own starts: the documents folder when it exists,
+// else the home folder.
+std::string DefaultFileDialogFolder();
 // The one lookup of the read-only data folder AName ("palettes", "scripts", "fonts",
 // "samples"): AName beside the program (the build tree, where the build and scripts/setup put
 // the data), else <prefix>/share/quillmere/AName for a program installed in <prefix>/bin; "" when

@@ -1,6 +1,8 @@
 #include "MainWindowTestUtils.h"
+#include "support/ScopedEnv.h"
 #include "support/WindowParts.h"
 
+#include "mainwindow/parts/UFilesPart.h"
 #include "mainwindow/parts/UProjectPart.h"
 
 #include <QListWidget>
@@ -13,6 +15,8 @@
 #include "model/UExportTargets.h"
 #include "model/UPalette.h"
 #include "operations/UPaletteFiles.h"
+#include "scripting/UScriptWindows.h"
+#include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UShellOpen.h"
 #include "views/UProjectFileList.h"
 #include "views/UProjectPanel.h"
@@ -134,6 +138,77 @@ TEST_F(ProjectCommands, FolderChoiceIsRememberedAndAMissingFolderIsReported)
     EXPECT_EQ(Status(), "La cartella di progetto non esiste più: " + (Folder / "art").string());
     EXPECT_TRUE(Panel->List()->Entries().empty());
     EXPECT_EQ(Form->DefaultDialogFolder(), "");
+}
+
+// The file dialogs of a document that was never saved, with no project folder, start in the
+// user's documents folder (the home folder without one), not in the folder an earlier dialog of
+// any kind was left in: after a script was opened from the personal scripts folder, "Salva con
+// nome…" and the other document dialogs do not offer the scripts folder. A project folder that
+// is there, and later the document's own folder, still come first.
+TEST_F(ProjectCommands, DocumentDialogsStartInTheDocumentsFolderNotWhereTheLastDialogWasLeft)
+{
+    const fs::path documents = Folder / "Documents";
+    fs::create_directory(documents);
+    const test::TScopedEnv documentsVariable("XDG_DOCUMENTS_DIR", documents.string());
+    StartWithPanel();
+    ASSERT_TRUE(Form->Preferences().ProjectFolder.empty());
+    const std::string scripts = PersonalScriptsFolder();
+    ASSERT_FALSE(scripts.empty());
+    const std::string script = scripts + "/mine.lua";
+    std::ofstream(script) << "-- mine";
+    EXPECT_EQ(WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, script); },
+                        [&] { return ChooseOpenFile(Form.get(), "", scripts); }),
+              script);
+    fs::remove(script);
+
+    const auto startsIn = [&](const std::function<void()>& ACommand) {
+        std::string folder = "no dialog";
+        WithModal(
+            [&](QDialog& ADialog) {
+                auto* dialog = qobject_cast<QFileDialog*>(&ADialog);
+                folder = dialog ? dialog->directory().absolutePath().toStdString() : "not a file dialog";
+                ADialog.reject();
+            },
+            [&] {
+                ACommand();
+                return 0;
+            });
+        return folder;
+    };
+    const auto menu = [&](const char* APath) {
+        return [this, APath] {
+            QAction* action = test::FindMenuAction(*Form, APath);
+            ASSERT_TRUE(action && action->isEnabled()) << APath;
+            action->trigger();
+        };
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> roads = {
+        {"Salva con nome", menu("File/Salva con nome…")},
+        {"Apri", menu("File/Apri…")},
+        {"Importa PNG", menu("File/Importa/Immagine PNG…")},
+        {"Esporta PNG", menu("File/Esporta PNG…")},
+        {"Esporta PNG indicizzato", menu("File/Esporta PNG indicizzato…")},
+        {"Cartella di progetto", [&] { Project().ProjectChooseFolder(); }},
+    };
+    for (const auto& [name, road] : roads) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(startsIn(road), documents.string());
+    }
+    // No documents folder: the home folder.
+    fs::remove(documents);
+    {
+        const fs::path home = Folder / "home";
+        fs::create_directory(home);
+        const test::TScopedEnv homeVariable("HOME", home.string());
+        EXPECT_EQ(startsIn(menu("File/Salva con nome…")), home.string());
+    }
+    // A project folder that is there comes first, and the document's own folder before it.
+    fs::create_directory(Folder / "art");
+    Project().SetProjectFolder((Folder / "art").string());
+    EXPECT_EQ(startsIn(menu("File/Salva con nome…")), (Folder / "art").string());
+    fs::create_directory(Folder / "saved");
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("saved/x.quillmere")));
+    EXPECT_EQ(startsIn(menu("File/Apri…")), (Folder / "saved").string());
 }
 
 TEST_F(ProjectCommands, ThumbnailsArriveFromTheWorkerAndDamagedFilesKeepTheirIcon)

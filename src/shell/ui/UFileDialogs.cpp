@@ -1,5 +1,6 @@
 #include "shell/ui/UFileDialogs.h"
 
+#include "shell/UAppInfo.h"
 #include "shell/UFileFilters.h"
 
 #include <QFileDialog>
@@ -10,6 +11,13 @@
 namespace qm {
 
 namespace {
+
+// A dialog given no folder starts in the user's documents (or home) folder, never in the folder
+// the last file dialog of any kind was left in, which Qt would take.
+void StartIn(QFileDialog& ADialog, const std::string& AFolder)
+{
+    ADialog.setDirectory(QString::fromStdString(AFolder.empty() ? DefaultFileDialogFolder() : AFolder));
+}
 
 std::vector<std::string> RunDialogFiles(QFileDialog& ADialog, const std::string& AFilter, int* AFilterIndex = nullptr)
 {
@@ -37,8 +45,8 @@ void PrepareSaveDialog(QFileDialog& ADialog, const std::string& AFolder, const s
     const std::filesystem::path preset(AFileName);
     if (!AFileName.empty() && preset.has_parent_path())
         ADialog.setDirectory(QString::fromStdString(preset.parent_path().string()));
-    else if (!AFolder.empty())
-        ADialog.setDirectory(QString::fromStdString(AFolder));
+    else
+        StartIn(ADialog, AFolder);
     if (!AFileName.empty()) ADialog.selectFile(QString::fromStdString(preset.filename().string()));
 }
 
@@ -59,7 +67,7 @@ std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const st
     QFileDialog dialog(AOwner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    StartIn(dialog, AFolder);
     return RunDialog(dialog, AFilter);
 }
 
@@ -68,7 +76,7 @@ std::vector<std::string> ChooseOpenFiles(QWidget* AOwner, const std::string& AFi
     QFileDialog dialog(AOwner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    StartIn(dialog, AFolder);
     return RunDialogFiles(dialog, AFilter);
 }
 
@@ -78,7 +86,7 @@ std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (!AFolder.empty()) dialog.setDirectory(QString::fromStdString(AFolder));
+    StartIn(dialog, AFolder);
     return RunDialog(dialog, "");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Open and save dialogs made for one question and freed afterwards. They are Qt's own dialogs
 // (not the desktop's), so they follow the theme and can be driven in tests like any window.
+// Each starts in AFolder; given none, in the user's documents folder (the home folder when there
+// is none), whatever folder an earlier dialog was left in.
 
 #include <string>
 #include <vector>
