@@ -229,6 +229,9 @@ int CliMain(const std::vector<std::string>& AArguments, std::ostream* AOutput, s
         std::string line;
         std::getline(std::cin, line);
     }
+    // Output that could not be written (a full disk, say) is a failed run, whatever it was: the
+    // usage asked for included.
+    if (code == 0 && (!output.flush() || !errors.flush())) code = 1;
     return code;
 }
 

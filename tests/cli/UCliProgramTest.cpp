@@ -60,6 +60,33 @@ TEST_F(CliProgram, HelpOptionsPrintTheUsageAndEndWith0)
     EXPECT_FALSE(fs::exists(Scratch / "out" / "hero.png"));
 }
 
+// Output that cannot be written (here a full device) fails the run: the usage asked for by
+// "help", "--help" or "-h" ends with 1, not with the 0 of a usage written, and so does a listing;
+// the usage after a mistake ends with 2 as ever, whether or not it could be written.
+TEST_F(CliProgram, OutputThatCannotBeWrittenEndsWithAnError)
+{
+    const auto runInto = [&](const std::vector<std::string>& AArguments, const std::string& AOut, const std::string& AErr) {
+        std::string command = "cd " + ShellQuote(Scratch.Path.string()) + " && " + ShellQuote(QM_CLI_PROGRAM);
+        for (const std::string& argument : AArguments) command += " " + ShellQuote(argument);
+        command += " </dev/null >" + AOut + " 2>" + AErr;
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"help"}, std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+          std::vector<std::string>{"help", "whatever"}, std::vector<std::string>{"export", "hero.quillmere", "--help"},
+          std::vector<std::string>{"list", "hero.quillmere"}}) {
+        SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        EXPECT_EQ(runInto(arguments, "/dev/full", "/dev/null"), 1);
+        EXPECT_EQ(runInto(arguments, "/dev/null", "/dev/null"), 0);
+    }
+    EXPECT_EQ(runInto({}, "/dev/full", "/dev/null"), 2);
+    EXPECT_EQ(runInto({"export", "hero.quillmere", "--scale=0"}, "/dev/null", "/dev/full"), 2);
+    // A failing export keeps its own code when its lines cannot be written either.
+    EXPECT_EQ(runInto({"export", "missing.quillmere"}, "/dev/full", "/dev/full"), 2);
+    EXPECT_FALSE(fs::exists(Scratch / "out" / "hero.png"));
+}
+
 TEST_F(CliProgram, UsageErrorsGoToStandardErrorWithTheUsageText)
 {
     const TCliRun run = Scratch.Run({"export", "hero.quillmere", "--scale=0"});

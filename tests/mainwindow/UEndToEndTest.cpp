@@ -315,6 +315,10 @@ TEST_F(EndToEndRecovery, HelpPrintsTheUsageAndEndsWithoutAWindow)
             EXPECT_TRUE(run.Output.starts_with("Quillmere [<file>...] [--theme=<name>]")) << run.Output;
             EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
         }
+        // A usage that cannot be written (a full device) ends with an error.
+        const test::TCommandResult full =
+            test::RunCommand("env " + environment + " timeout 60 " + editor + " " + option + " >/dev/full");
+        EXPECT_TRUE(WIFEXITED(full.Status) && WEXITSTATUS(full.Status) == 1) << full.Status;
     }
 }
 
