@@ -93,12 +93,28 @@ void RefuseProtectedFiles(const TSpriteDocument& ADocument, const std::vector<st
     if (!file.empty()) throw ESpriteError(ExportRefusalText(file));
 }
 
+// The folder from which the marks of a run into ADestination spell the project file: the folder
+// of the stored target the run writes as (ATarget itself, or the target whose output a one-off
+// is) when ADestination really is that folder reached by another path (a link on the way, --out
+// spelt otherwise), so that the runs through every path write the bytes the run in place writes;
+// ADestination as the run has it otherwise.
+std::string MarkFolder(const TSpriteDocument& ADocument, const TExportTarget& ATarget, const std::string& ADestination)
+{
+    const int32_t stored = StoredTargetOf(ADocument.ExportTargets(), ATarget);
+    const std::filesystem::path own(PathFolder(stored >= 0 ? ADocument.ExportTargets().GetItem(stored).Path : ATarget.Path));
+    if (!own.is_absolute() || own == std::filesystem::path(ADestination)) return ADestination;
+    std::error_code error;
+    return std::filesystem::equivalent(own, ADestination, error) && !error ? own.lexically_normal().string() : ADestination;
+}
+
 // Marks the staged files that the program itself built (among APredicted, final paths; never a
-// script's) with the output and the project file, as each file will stand in ADestination.
-// Answers the staged files (relative paths) that took the mark.
+// script's) with the output and the project file, as each file will stand in ADestination (whose
+// files spell the project file from AMarkFolder). Answers the staged files (relative paths) that
+// took the mark.
 std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                                 const TStagingFolder& AStaging, const std::vector<std::string>& AStaged,
-                                                const std::string& ADestination, const std::vector<std::string>& APredicted)
+                                                const std::string& ADestination, const std::string& AMarkFolder,
+                                                const std::vector<std::string>& APredicted)
 {
     std::unordered_set<std::string> marked;
     if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return marked;
@@ -106,9 +122,10 @@ std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument
     for (const std::string& file : APredicted) built.insert(ResolvedDestination(file));
     for (const std::string& relative : AStaged) {
         const std::string final = JoinPath(ADestination, relative);
+        const std::string folder = PathFolder(final);
         if (ExportFileTakesMark(relative) && built.contains(ResolvedDestination(final)) &&
             AddExportMark(JoinPath(AStaging.Path(), relative),
-                          ExportMarkText(ADocument.FileName(), ATarget, PathFolder(final))))
+                          ExportMarkText(ADocument.FileName(), ATarget, folder == ADestination ? AMarkFolder : folder)))
             marked.insert(relative);
     }
     return marked;
@@ -171,6 +188,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         // The outcome lists full paths, also for a relative path or folder.
         destination = std::filesystem::absolute(destination).lexically_normal().string();
         const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget, destination);
+        const std::string markFolder = MarkFolder(ADocument, ATarget, destination);
         RefuseProtectedFiles(ADocument, predicted, ARules);
         RefuseUnreplaceableExportFiles(destination, predicted);
         std::vector<std::string> kept;
@@ -210,7 +228,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         SortByUtf16(finals);
         RefuseProtectedFiles(ADocument, finals, ARules);
         const std::unordered_set<std::string> marked =
-            MarkStagedFiles(ADocument, ATarget, staging, staged, destination, predicted);
+            MarkStagedFiles(ADocument, ATarget, staging, staged, destination, markFolder, predicted);
         // The bytes written: what the folder's record keeps of every file, and what stands for
         // the files that took no mark.
         TRecordedFiles digests, unmarked;
@@ -229,7 +247,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
             if (HoldRun(outcome, kept, clashing)) return outcome;
             const std::vector<std::string> overruled = OverruledOutputs(ADocument, ATarget, destination, finals, ARules);
             files = staging.MoveIntoDestination();
-            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, destination), digests, overruled,
+            RecordWrittenFiles(lock, ExportMarkText(ADocument.FileName(), ATarget, markFolder), digests, overruled,
                                {ADocument.FileName(), destination});
         }
         outcome.Loss = loss;
