@@ -317,13 +317,25 @@ void TFormMain::OpenCommandLineDocuments()
 void TFormMain::RestoreLastSession()
 {
     const std::vector<std::string> files = FPreferences->SessionFiles;
+    std::string failures;
     for (const std::string& file : files) {
-        if (CheckOpenPath(file) != TOpenPathCheck::Ok || FindSessionByFile(FSessions, file)) continue;
-        try {
-            OpenDocument(LoadProjectFile(file), file);
-        } catch (const std::exception&) {
+        const TOpenPathCheck check = CheckOpenPath(file);
+        if (check == TOpenPathCheck::Missing || FindSessionByFile(FSessions, file)) continue;
+        std::string failure = OpenPathRefusal(check, file);
+        if (failure.empty()) {
+            try {
+                OpenDocument(LoadProjectFile(file), file);
+                continue;
+            } catch (const std::exception& e) {
+                failure = OpenFailureText(Translate("Impossibile aprire il file: "), file, e.what());
+            }
         }
+        // A file that is there but cannot be read now (rights, a damaged copy) is named and
+        // stays among the files to reopen: the user may mend it before the next start.
+        FUnreadSessionFiles.push_back(file);
+        failures += failure + "\n\n";
     }
+    if (!failures.empty()) ShowError(failures + Translate("Si riproverà al prossimo avvio."));
     const int32_t active = FPreferences->SessionActive;
     if (active >= 0 && active < static_cast<int32_t>(files.size()))
         SwitchToSession(FindSessionByFile(FSessions, files[static_cast<size_t>(active)]));

@@ -386,6 +386,8 @@ private:
     std::string FTabsSignature;
     int32_t FSheetCell = -1;
     bool FShown = false;
+    // Files of the last session that could not be read at the start: kept for the next one.
+    std::vector<std::string> FUnreadSessionFiles;
 
     std::unique_ptr<TWindowKeys> FKeys;
     // Tools: the pixel tool kept while map mode shows, the one before a paste, the shift state of

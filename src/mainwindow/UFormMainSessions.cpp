@@ -19,6 +19,7 @@
 #include "model/UPalette.h"
 #include "model/USpriteDocument.h"
 #include "operations/UDefaultPalette.h"
+#include "shell/UOpenPaths.h"
 #include "tilemaps/UMapToolContext.h"
 #include "tilemaps/ui/UTileMapView.h"
 #include "tools/UToolContext.h"
@@ -465,6 +466,11 @@ void TFormMain::StoreSessionFiles()
     int32_t active = 0;
     FPreferences->SessionFiles = SessionFileNames(FSessions, FActive, active);
     FPreferences->SessionActive = active;
+    // After the open ones, the files the start could not read, unless they went or are open now.
+    std::vector<std::string>& files = FPreferences->SessionFiles;
+    for (const std::string& file : FUnreadSessionFiles)
+        if (CheckOpenPath(file) != TOpenPathCheck::Missing && std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
 }
 
 void TFormMain::UpdateLayerControls()

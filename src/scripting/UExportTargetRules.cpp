@@ -279,7 +279,13 @@ std::string ExportTargetDetail(const TSpriteDocument& ADocument, const TExportTa
     std::string files;
     for (const std::string& file : ExportTargetFiles(ADocument, ATarget)) files += (files.empty() ? "" : "  ") + NameOnly(file);
     std::string outcome;
-    if (!AOutcome.Ran) outcome = Translate("Non ancora esportata in questa sessione.");
+    if (!AOutcome.Ran && !AOutcome.Kept.empty()) {
+        std::string kept;
+        for (const std::string& file : AOutcome.Kept) kept += (kept.empty() ? "" : ", ") + NameOnly(file);
+        outcome = TranslateFmt("Non esportata: si è scelto di tenere i file che c'erano già (%s). «Esporta ora» chiede di nuovo se sostituirli; lo chiede anche il progetto riaperto.",
+                               kept);
+    } else if (!AOutcome.Ran)
+        outcome = Translate("Non ancora esportata in questa sessione.");
     else if (AOutcome.Ok())
         outcome = TranslatePlural("Esportata alle %s: %d file.", "Esportata alle %s: %d file.",
                                   static_cast<int64_t>(AOutcome.Files.size()), ClockText(AOutcome.Time),

@@ -98,7 +98,9 @@ std::string ExportTargetListText(const TSpriteDocument& ADocument, const TExport
                                  const std::string& ABaseFolder);
 // "Più destinazioni scrivono lo stesso file:" and the files' names; empty without collisions.
 std::string ExportTargetsWarning(const TSpriteDocument& ADocument, const TExportTargets& ATargets);
-// The three lines (CR LF) of the selected target: its files, its summary and its last outcome.
+// The three lines (CR LF) of the selected target: its files, its summary and its last outcome;
+// an outcome that did not run and keeps files (Kept) is a target the user's no to replacing them
+// holds back.
 std::string ExportTargetDetail(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                const TExportOutcome& AOutcome);
 std::string NoExportTargetsText();

@@ -185,6 +185,23 @@ protected:
         FindMenuAction(*Form, "File/Riesporta tutto")->trigger();
     }
 
+    // p.quillmere: an animation with a spritesheet target hero.png, beside a hero.json the
+    // target did not write.
+    std::string SaveSheetProjectBesideAForeignJson()
+    {
+        const std::string path = File("p.quillmere");
+        auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 2);
+        document->Cel(0, 1).SetPixel(1, 1, 2);
+        TExportTargets targets;
+        TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
+        sheet.Path = File("hero.png");
+        targets.Add(sheet);
+        document->SetExportTargets(targets);
+        SaveProjectFile(*document, path);
+        WriteBytes(File("hero.json"), std::string_view("{}"));
+        return path;
+    }
+
     void OpenTargets(const std::function<void(TFormExportTargets&)>& AAct)
     {
         QAction* action = FindMenuAction(*Form, "File/Destinazioni d'export…");
@@ -907,18 +924,7 @@ TEST_F(ExportTargetCommands, TheSheetExportAsksAgainOnceTheUsersOwnJsonIsInItsPl
 // the target's own files too, while they hold what it wrote.
 TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWroteInAnySession)
 {
-    const std::string path = File("p.quillmere");
-    {
-        auto document = MakeDocument(TDocumentKind::Animation, 4, 4, 2);
-        document->Cel(0, 1).SetPixel(1, 1, 2);
-        TExportTargets targets;
-        TExportTarget sheet = TExportTarget::Default(TExportKind::Sheet);
-        sheet.Path = File("hero.png");
-        targets.Add(sheet);
-        document->SetExportTargets(targets);
-        SaveProjectFile(*document, path);
-    }
-    WriteBytes(File("hero.json"), std::string_view("{}"));
+    const std::string path = SaveSheetProjectBesideAForeignJson();
     StartForm(true);
     Form->OpenFile(path);
     QAction* reexport = FindMenuAction(*Form, "File/Riesporta tutto");
@@ -963,6 +969,35 @@ TEST_F(ExportTargetCommands, RunsOfSavedTargetsReplaceOnlyTheFilesTheirLastRunWr
     EXPECT_EQ(Listed, std::vector<std::string>{File("hero.json")});
     EXPECT_EQ(Status(), kept);
     EXPECT_EQ(ReadBytes(File("hero.json")), "{}");
+}
+
+// A target the user's no keeps from replacing a file is listed as kept, with the way to be asked
+// again, not as one that has not run yet; once "Esporta ora" has written its files on the user's
+// yes, the status no longer says it was not run, and the next save runs it without a question.
+TEST_F(ExportTargetCommands, TheListNamesATargetKeptByTheUsersNoAndTheStatusFollowsALaterRun)
+{
+    const std::string path = SaveSheetProjectBesideAForeignJson();
+    StartForm(true);
+    Form->OpenFile(path);
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); }), 1);
+    EXPECT_EQ(Status(), "1 export non eseguito per non sostituire file che non ha scritto");
+    OpenTargets([&](TFormExportTargets& ADialog) {
+        SelectRow(ADialog.List(), 0);
+        EXPECT_TRUE(ADialog.Detail()->text().endsWith(
+            "\r\nNon esportata: si è scelto di tenere i file che c'erano già (hero.json). «Esporta ora» chiede di "
+            "nuovo se sostituirli; lo chiede anche il progetto riaperto."))
+            << ADialog.Detail()->text().toStdString();
+        // Asked again, a no keeps the file and the list says so still.
+        EXPECT_EQ(QuestionsWhile("Annulla", [&] { Click(ADialog, "Esporta ora"); }), 1);
+        EXPECT_EQ(Status(), "Export annullato: i file esistenti restano come sono");
+        EXPECT_EQ(QuestionsWhile("Sostituisci", [&] { Click(ADialog, "Esporta ora"); }), 1);
+        EXPECT_TRUE(ADialog.Detail()->text().contains("\r\nEsportata alle ")) << ADialog.Detail()->text().toStdString();
+        Click(ADialog, "Annulla");
+    });
+    EXPECT_EQ(Status(), "1 export aggiornato");
+    EXPECT_NE(ReadBytes(File("hero.json")), "{}");
+    EXPECT_EQ(QuestionsWhile("Annulla", [&] { FindMenuAction(*Form, "File/Salva")->trigger(); }), 0);
+    EXPECT_EQ(Status(), "Salvato; 1 export aggiornato");
 }
 
 // A target named for the project file itself never writes over it, whatever the answer, and

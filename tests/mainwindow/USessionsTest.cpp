@@ -18,6 +18,8 @@
 #include "model/USpriteDocument.h"
 #include "model/UPixelBuffer.h"
 #include "model/USpriteLayer.h"
+#include "shell/UOpenPaths.h"
+#include "shell/UPreferences.h"
 #include "tools/UToolBase.h"
 #include "tools/UToolContext.h"
 #include "tools/UToolRegistry.h"
@@ -481,6 +483,70 @@ TEST_F(Sessions, ReopensTheLastSessionSkippingMissingFiles)
     const std::string c = Project("c.quillmere");
     Start({c}, false);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"c"}));
+    Form.reset();
+    fs::remove(TPreferences::DefaultFileName());
+}
+
+// A file of the last session that is there but cannot be read (a damaged copy, a folder by that
+// name) is named to the user, not skipped in silence, and stays among the files to reopen, so the
+// next quit does not drop it; a file that has gone is skipped and dropped as before.
+TEST_F(Sessions, AnUnreadableFileOfTheLastSessionIsNamedAndKeptForTheNextStart)
+{
+    const std::string a = Project("a.quillmere");
+    const std::string b = Project("b.quillmere");
+    const std::string damaged = (fs::path(Folder) / "damaged.quillmere").string();
+    std::ofstream(damaged) << "not a project";
+    const std::string folder = (fs::path(Folder) / "folder.quillmere").string();
+    fs::create_directory(folder);
+    const std::string gone = (fs::path(Folder) / "gone.quillmere").string();
+    TPreferences preferences;
+    preferences.Language = "it";
+    preferences.ReopenSession = true;
+    preferences.SessionFiles = {a, damaged, gone, folder, b};
+    preferences.SessionActive = 4;
+    preferences.SaveToFile(TPreferences::DefaultFileName());
+    const auto startNamingFiles = [&] {
+        std::string said;
+        test::WithModal(
+            [&](QDialog& ADialog) {
+                said = ADialog.findChild<QLabel*>("qt_msgbox_label")->text().toStdString();
+                ADialog.accept();
+            },
+            [&] { Start({}, false); });
+        return said;
+    };
+    const std::string said = startNamingFiles();
+    std::string reason;
+    try {
+        LoadProjectFile(damaged);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    EXPECT_NE(said.find(OpenFailureText("Impossibile aprire il file: ", damaged, reason)), std::string::npos) << said;
+    EXPECT_NE(said.find(OpenPathRefusal(TOpenPathCheck::NotRegularFile, folder)), std::string::npos) << said;
+    EXPECT_EQ(said.find(gone), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("Si riproverà al prossimo avvio.")) << said;
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Form->ActiveSession()->Title(), "b");
+
+    // The quit keeps them after the open files; the file that went is dropped.
+    Form->close();
+    EXPECT_EQ(Form->Preferences().SessionFiles, (std::vector<std::string>{a, b, damaged, folder}));
+    EXPECT_EQ(Form->Preferences().SessionActive, 1);
+    Form.reset();
+    TPreferences stored;
+    stored.LoadFromFile(TPreferences::DefaultFileName());
+    EXPECT_EQ(stored.SessionFiles, (std::vector<std::string>{a, b, damaged, folder}));
+
+    // Mended meanwhile, a file opens again; one the user opens by hand is listed once.
+    fs::remove(folder);
+    SaveProjectFile(TSpriteDocument(TDocumentKind::Static, 4, 4), folder);
+    EXPECT_NE(startNamingFiles().find(damaged), std::string::npos);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"a", "b", "folder"}));
+    SaveProjectFile(TSpriteDocument(TDocumentKind::Static, 4, 4), damaged);
+    Form->OpenFile(damaged);
+    Form->StoreSessionFiles();
+    EXPECT_EQ(Form->Preferences().SessionFiles, (std::vector<std::string>{a, b, folder, damaged}));
     Form.reset();
     fs::remove(TPreferences::DefaultFileName());
 }

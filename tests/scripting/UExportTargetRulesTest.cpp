@@ -286,6 +286,12 @@ TEST_F(ExportTargetRules, ListDetailAndWarningTexts)
 
     TExportOutcome outcome;
     EXPECT_TRUE(ExportTargetDetail(*animation, png, outcome).ends_with("\r\nNon ancora esportata in questa sessione."));
+    // Not run because the user kept files that were there: named, with the way to be asked again.
+    TExportOutcome kept;
+    kept.Kept = {"/p/out/a.png", "/p/out/a.json"};
+    EXPECT_TRUE(ExportTargetDetail(*animation, png, kept)
+                    .ends_with("\r\nNon esportata: si è scelto di tenere i file che c'erano già (a.png, a.json). «Esporta "
+                               "ora» chiede di nuovo se sostituirli; lo chiede anche il progetto riaperto."));
     EXPECT_TRUE(ExportTargetDetail(*animation, png, outcome).starts_with("File: a.png\r\nscala 1"));
     outcome.Ran = true;
     outcome.Files = {"/p/out/a.png"};

@@ -120,7 +120,19 @@ TExportOutcome TExportTargetsPart::LastExportOutcome(const TExportTarget& ATarge
     const TDocumentSession* session = FHost.ActiveSession();
     if (!session) return {};
     const auto found = session->ExportOutcomes.find(ExportTargetKey(ATarget));
-    return found == session->ExportOutcomes.end() ? TExportOutcome() : found->second;
+    TExportOutcome outcome = found == session->ExportOutcomes.end() ? TExportOutcome() : found->second;
+    // The files of the target that the user's no keeps as they are: the target does not run
+    // until the user says otherwise, whatever it did before.
+    const auto trust = FExportTrust.find(session->Key());
+    std::vector<std::string> kept;
+    if (trust != FExportTrust.end())
+        for (const std::string& file : ExportTargetFiles(session->Document(), ATarget))
+            if (trust->second.KeepsExisting(file)) kept.push_back(file);
+    if (!kept.empty()) {
+        outcome = TExportOutcome();
+        outcome.Kept = std::move(kept);
+    }
+    return outcome;
 }
 
 bool TExportTargetsPart::ExportNow(const TDocumentHold& AHold, const TExportTarget& ATarget, bool AKeepsTarget)
@@ -396,10 +408,18 @@ void TExportTargetsPart::ActExportTargets()
     const TDocumentHold hold = HoldActive();
     const std::string& fileName = FHost.FileName();
     const std::string base = fileName.empty() ? std::string() : fs::path(fileName).parent_path().string();
+    int32_t written = 0;
     TFormExportTargets dialog(FHost.DialogOwner(), FHost.Theme(), *document, document->ExportTargets(), base,
-                              [this, &hold](const TExportTarget& ATarget) {
+                              [this, &hold, &written](const TExportTarget& ATarget) {
                                   TExportWriteRules rules = WriteRules();
-                                  if (ConfirmRun(hold, ATarget, rules)) return RunAndRecordTarget(Held(hold), ATarget, rules);
+                                  if (ConfirmRun(hold, ATarget, rules)) {
+                                      const TExportOutcome outcome = RunAndRecordTarget(Held(hold), ATarget, rules);
+                                      // What the status said of earlier runs (a target kept from
+                                      // running, say) gives way to what these runs wrote.
+                                      if (outcome.Ok() && StillActive(hold.Identity()))
+                                          FHost.SetStatusMessage(ExportSummaryText(++written, 0));
+                                      return outcome;
+                                  }
                                   TExportOutcome kept;
                                   kept.Ran = true;
                                   kept.Time = std::chrono::system_clock::now();
