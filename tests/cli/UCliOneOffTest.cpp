@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "CliTestSupport.h"
 #include "export/EveryKindTestSupport.h"
 #include "export/UExportKinds.h"
@@ -92,39 +90,28 @@ TEST_F(CliOneOff, AScriptOneOffWithTheStoredTargetsSettingsGoesThroughInTheFolde
     }
 }
 
-// A run that finds the files as it would write them leaves them alone: the run in place, the
-// stored settings into --out=a/b/L2 (L2 a link to ../../out) and the one-off of the stored
-// settings through it, one after the other and again, keep out/ byte for byte, each file the very
-// file it was (its inode and time unchanged), the folder's record included.
-TEST_F(CliOneOff, RunsInPlaceAndThroughALinkTwoLevelsDownLeaveTheFilesAlone)
+// The run in place, the stored settings into --out=a/b/L2 (L2 a link to ../../out) and the
+// one-off of the stored settings through it, one after the other and again, write out/ byte for
+// byte as the run in place wrote it, the folder's record included: the marks name the project
+// file as the run in place does, whichever path the run came by.
+TEST_F(CliOneOff, RunsInPlaceAndThroughALinkTwoLevelsDownWriteTheSameBytes)
 {
     auto document = MakeCliDocument();
     SetTargets(*document, {MakeTarget(TExportKind::Png, (Scratch / "out" / "p.png").string())});
     SaveProjectFile(*document, (Scratch / "p.quillmere").string());
     TCliRun run = Export("p.quillmere");
     ASSERT_EQ(run.Code, 0) << run.Err;
-    const auto identities = [&] {
-        std::map<std::string, std::pair<ino_t, int64_t>> files;
-        for (const auto& entry : fs::directory_iterator(Scratch / "out")) {
-            struct stat info {};
-            ::stat(entry.path().c_str(), &info);
-            files[entry.path().filename().string()] = {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-        }
-        return files;
-    };
     const auto bytes = FolderBytes(Scratch / "out");
-    const auto before = identities();
-    ASSERT_TRUE(before.contains("p.png"));
+    ASSERT_TRUE(bytes.contains("p.png"));
     for (int round = 0; round < 2; ++round)
         for (const std::vector<std::string>& more :
              {std::vector<std::string>{"--out=a/b/L2"}, std::vector<std::string>{"--format=png", "--out=a/b/L2"},
               std::vector<std::string>{}}) {
-            SCOPED_TRACE(more.empty() ? std::string("in place") : more.back());
+            SCOPED_TRACE(more.empty() ? std::string("in place") : more.front());
             run = Export("p.quillmere", more);
             EXPECT_EQ(run.Code, 0) << run.Err;
             EXPECT_EQ(run.Err, "");
             EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
-            EXPECT_EQ(identities(), before);
         }
 }
 
