@@ -15,7 +15,7 @@
 #include "model/UExportTargets.h"
 #include "model/UPalette.h"
 #include "operations/UPaletteFiles.h"
-#include "scripting/UScriptWindows.h"
+#include "shell/UPreferences.h"
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UShellOpen.h"
 #include "views/UProjectFileList.h"
@@ -152,8 +152,9 @@ TEST_F(ProjectCommands, DocumentDialogsStartInTheDocumentsFolderNotWhereTheLastD
     const test::TScopedEnv documentsVariable("XDG_DOCUMENTS_DIR", documents.string());
     StartWithPanel();
     ASSERT_TRUE(Form->Preferences().ProjectFolder.empty());
-    const std::string scripts = PersonalScriptsFolder();
-    ASSERT_FALSE(scripts.empty());
+    // The personal scripts folder (the library leaves it unset in capture mode).
+    const std::string scripts = (fs::path(TPreferences::DefaultFolder()) / "scripts").string();
+    fs::create_directories(scripts);
     const std::string script = scripts + "/mine.lua";
     std::ofstream(script) << "-- mine";
     EXPECT_EQ(WithModal([&](QDialog& ADialog) { test::AnswerFileDialog(ADialog, script); },
