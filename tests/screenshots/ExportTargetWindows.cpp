@@ -1,12 +1,13 @@
-// The export target and export targets dialogs, the spritesheet export dialog in both modes,
-// the colour-cycles dialog, the script parameter dialog and the notice of an export waiting for
-// another export's folder.
+// The question of an animated GIF's scale, the export target and export targets dialogs, the
+// spritesheet export dialog in both modes, the colour-cycles dialog, the script parameter dialog
+// and the notice of an export waiting for another export's folder.
 
 #include "tests/screenshots/ScreenshotWindows.h"
 
 #include "export/ui/UFolderLockNotice.h"
 #include "export/ui/UFormPaletteCycles.h"
 #include "export/ui/UFormSheetExport.h"
+#include "export/ui/UGifScaleQuestion.h"
 #include "mainwindow/UFormMain.h"
 #include "model/UAtomicFile.h"
 #include "model/UPalette.h"
@@ -50,6 +51,9 @@ std::unique_ptr<TPalette> CyclePalette(const TSpriteDocument& ADocument)
 } // namespace
 
 static const TScreenshotRegistrar registrar({
+    // The scale asked before an animated GIF of four frames is written.
+    {"question-gif-scale",
+     [](TFormMain& AMain) -> std::unique_ptr<QWidget> { return CreateGifScaleQuestion(nullptr, AMain.Theme(), 1, 4); }},
     {"export-target",
      [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
          TExportTarget target = Target(TExportKind::GodotFrames, "/home/artista/giochi/eroe/sprites/eroe.tres");

@@ -75,7 +75,8 @@ void WaitForPreview(TFormFromSample& ADialog)
     QApplication::processEvents();
 }
 
-// AFit: the client area of a small screen, which the dialog then fits into (empty: none).
+// AFit: the client area of a small screen, which the dialog is laid out for and then fitted into
+// as a window opening there would be (empty: the screen's).
 std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas, QSize AFit = QSize())
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-shot-sample-XXXXXX").string();
@@ -83,7 +84,7 @@ std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas, QSize AFit = 
     const std::filesystem::path folder(pattern);
     const std::string first = WriteSample(folder, "isola-prato.png", PaintedSample(40, false));
     auto dialog = std::make_unique<TFormFromSample>(nullptr, AMain.Theme(), first, TSampleTilesetOptions::Default(),
-                                                    FromSampleServices(AMain.Theme()));
+                                                    FromSampleServices(AMain.Theme()), AFit);
     if (AFit.isValid()) FitDialogIntoSize(dialog.get(), AFit);
     dialog->show();
     WaitForPreview(*dialog);
@@ -100,7 +101,7 @@ std::unique_ptr<QWidget> FromSample(TFormMain& AMain, bool AAtlas, QSize AFit = 
 const TScreenshotRegistrar registrar({
     {"dialog-from-sample", [](TFormMain& AMain) { return FromSample(AMain, false); }},
     {"dialog-from-sample-atlas", [](TFormMain& AMain) { return FromSample(AMain, true); }},
-    // As a 1024 x 768 screen with a window's frame holds it: its rows scroll.
+    // As a 1024 x 768 screen with a window's frame holds it: its settings scroll beside the preview.
     {"dialog-from-sample-1024", [](TFormMain& AMain) { return FromSample(AMain, false, QSize(1008, 720)); }},
 });
 

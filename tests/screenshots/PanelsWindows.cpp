@@ -1,6 +1,7 @@
 // The side panels, the toolbox with an open flyout and the tool options bar of a few tools.
 
 #include "tests/screenshots/ScreenshotWindows.h"
+#include "tests/screenshots/WindowProbe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -134,6 +135,8 @@ std::unique_ptr<QWidget> ToolboxWindow(TFormMain& AMain)
         QMenu* menu = box->FlyoutMenu();
         menu->adjustSize();
         auto* shot = new QLabel(host.get());
+        // A popup over the window, not a control of it (see WindowProbe).
+        shot->setProperty(kPopupPictureProperty, true);
         shot->setPixmap(menu->grab());
         shot->move(button->mapTo(host.get(), QPoint(0, button->height())));
         shot->adjustSize();

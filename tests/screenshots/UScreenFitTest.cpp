@@ -1,10 +1,12 @@
 // Windows on a small screen: the first window without a saved place and every dialog of the
 // screenshot list open inside the screen's available area, frame and buttons included; a
-// dialog larger than the screen scrolls its rows and keeps its buttons in view, and one that
-// fits is left as it was built. The main window reopening at a place saved on another screen,
+// dialog larger than the screen scrolls its rows up and down, never sideways, and keeps its
+// buttons and every other control in view or in reach of its scroll bars, and one that fits is
+// left as it was built. The main window reopening at a place saved on another screen,
 // and the script editor, keep their frames inside the screen too.
 
 #include "tests/screenshots/ScreenshotWindows.h"
+#include "tests/screenshots/WindowProbe.h"
 
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/parts/UEffectsPart.h"
@@ -221,6 +223,13 @@ TEST(ScreenFit, EveryDialogOpensInsideTheScreenWithItsButtonsInView)
         const bool shownBefore = dialog->isVisible();
         dialog->show();
         EXPECT_EQ(OutsideOnceShown(*dialog), "");
+        // Every control shows in the dialog or in a scroll area that scrolls to it.
+        for (const std::string& fault : UnreachableControls(dialog)) ADD_FAILURE() << fault;
+        // The screen's width holds the dialog's columns: rows that scroll sideways would take the
+        // columns beside them (a preview, the rows' own captions) out of view.
+        if (const auto* rows = dialog->findChild<QScrollArea*>("ScreenFitRows"); rows && rows->widget()) {
+            EXPECT_LE(rows->widget()->width(), rows->viewport()->width()) << "the rows scroll sideways";
+        }
         const bool fits = built.width() <= limit.width() && built.height() <= limit.height();
         if (fits && !shownBefore) {
             // A dialog the screen holds stays as it was built.

@@ -1,9 +1,12 @@
 // Every window the screenshots show, built in each of the five languages in the fonts the editor
-// ships: each button and label that shows is as wide as its text needs (a wrapping label as
-// high as its lines), so no caption of a dialog is cut in any language. The test run starts it
-// at scale 1 and 1.5 (QT_SCALE_FACTOR).
+// ships on the screen the screenshots are taken on: each button and label that shows is as wide
+// as its text needs (a wrapping label as high as its lines), each combo box shows its current
+// item whole, each group box its title and each window its title, so no caption of a dialog is
+// cut in any language; no control covers another, and none lies where its window does not show
+// it. The test run starts it at scale 1 and 1.5 (QT_SCALE_FACTOR).
 
 #include "tests/screenshots/ScreenshotWindows.h"
+#include "tests/screenshots/WindowProbe.h"
 
 #include "mainwindow/UFormMain.h"
 #include "model/ULocalization.h"
@@ -12,53 +15,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFontInfo>
-#include <QLabel>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qm {
 namespace {
-
-// The path of names from AWindow down to AWidget, for a message.
-std::string PathOf(const QWidget* AWindow, const QWidget* AWidget)
-{
-    std::string path;
-    for (const QWidget* at = AWidget; at && at != AWindow; at = at->parentWidget()) {
-        const std::string name = at->objectName().isEmpty() ? at->metaObject()->className() : at->objectName().toStdString();
-        path = path.empty() ? name : name + "/" + path;
-    }
-    return path;
-}
-
-// The buttons and labels of AWindow that show and are narrower (or, wrapping, lower) than their
-// texts need.
-std::vector<std::string> CutTexts(const QWidget* AWindow)
-{
-    std::vector<std::string> cut;
-    for (const QWidget* widget : AWindow->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(AWindow) || widget->width() <= 0 || widget->height() <= 0) continue;
-        std::ostringstream fault;
-        if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
-            if (label->wordWrap() && label->height() < label->heightForWidth(label->width()))
-                fault << label->height() << " px high, needs " << label->heightForWidth(label->width());
-            else if (!label->wordWrap() && label->width() < label->sizeHint().width())
-                fault << label->width() << " px wide, needs " << label->sizeHint().width();
-            if (!fault.str().empty()) cut.push_back(PathOf(AWindow, widget) + " \"" + label->text().toStdString() + "\": " + fault.str());
-        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty()) {
-            if (button->width() < button->sizeHint().width())
-                cut.push_back(PathOf(AWindow, widget) + " \"" + button->text().toStdString() + "\": " + std::to_string(button->width()) +
-                              " px wide, needs " + std::to_string(button->sizeHint().width()));
-        }
-    }
-    return cut;
-}
 
 class WindowTexts : public testing::TestWithParam<const char*> {
 protected:
@@ -69,14 +36,16 @@ protected:
     }
 };
 
-TEST_P(WindowTexts, EveryButtonAndLabelOfEveryWindowReadsWhole)
+// Builds every window of the screenshots over a main window in the test's language and hands
+// each, shown, to AProbe, which reports what it finds wrong with it.
+void ProbeEveryWindow(const char* ALanguage, const std::function<std::vector<std::string>(const QWidget*)>& AProbe)
 {
     const std::vector<std::string> args = {"--capture=test"};
     TFormMain form(&args);
     form.resize(1280, 800);
     form.show();
-    form.SetInterfaceLanguage(GetParam());
-    ASSERT_EQ(CurrentLanguage(), GetParam());
+    form.SetInterfaceLanguage(ALanguage);
+    ASSERT_EQ(CurrentLanguage(), ALanguage);
     ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), form.Theme()->GetTokens().Fonts.UIFamily)
         << "measured in a fallback font";
     auto sprite = std::make_unique<TSpriteDocument>(TDocumentKind::Animation, 48, 48);
@@ -91,11 +60,27 @@ TEST_P(WindowTexts, EveryButtonAndLabelOfEveryWindowReadsWhole)
         if (!widget) continue;
         widget->show();
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        for (const std::string& fault : CutTexts(widget.get())) ADD_FAILURE() << window.Name << ": " << fault;
+        for (const std::string& fault : AProbe(widget.get())) ADD_FAILURE() << window.Name << ": " << fault;
         widget.reset();
         // A window may change the language for its picture; the next one is built in this one.
-        if (CurrentLanguage() != GetParam()) form.RetranslateTo(GetParam());
+        if (CurrentLanguage() != ALanguage) form.RetranslateTo(ALanguage);
     }
+}
+
+TEST_P(WindowTexts, EveryButtonAndLabelOfEveryWindowReadsWhole)
+{
+    ProbeEveryWindow(GetParam(), CutTexts);
+}
+
+// No control lies over another, where one of them would hide part of the other or take its
+// clicks, and every control shows inside its window, or inside a scroll area that scrolls to it.
+TEST_P(WindowTexts, EveryControlOfEveryWindowShowsApartAndInsideItsWindow)
+{
+    ProbeEveryWindow(GetParam(), [](const QWidget* AWindow) {
+        std::vector<std::string> faults = CoveredControls(AWindow);
+        for (std::string& fault : UnreachableControls(AWindow)) faults.push_back(std::move(fault));
+        return faults;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowTexts, testing::Values("it", "en", "de", "es", "fr"),

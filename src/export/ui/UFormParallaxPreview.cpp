@@ -70,7 +70,8 @@ TFormParallaxPreview::TFormParallaxPreview(QWidget* AOwner, const IThemePtr& ATh
     });
     FInfo = new QLabel(this);
     FInfo->setObjectName("Info");
-    FInfo->setGeometry(16, 440, kClientWidth - 32, 40);
+    // Beside the close button, down to the bottom margin: three lines of a long note.
+    FInfo->setGeometry(16, 440, kClientWidth - 32 - 110 - 12, kClientHeight - 16 - 440);
     FInfo->setWordWrap(true);
     FInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(FInfo, tokens.Colors.TextMuted);

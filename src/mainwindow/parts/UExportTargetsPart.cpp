@@ -12,6 +12,7 @@
 #include "export/UGifWriter.h"
 #include "export/UGodotSpriteFrames.h"
 #include "export/USpriteSheet.h"
+#include "export/ui/UGifScaleQuestion.h"
 #include "export/ui/UFormSheetExport.h"
 #include "files/UExportCounts.h"
 #include "files/UFileCommands.h"
@@ -33,9 +34,9 @@
 #include <QAction>
 #include <QEvent>
 #include <QListWidget>
-#include <QPushButton>
-#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -564,12 +565,10 @@ void TExportTargetsPart::ActExportGif()
         last = document->GetTag(range - 1).ToFrame();
         tagName = document->GetTag(range - 1).Name();
     }
-    bool ok = false;
-    const QString answer = QInputDialog::getText(FHost.DialogOwner(),
-                                                 QString::fromStdString(TranslateFmt("GIF animata: frame %d–%d", first + 1, last + 1)),
-                                                 QString::fromStdString(Translate("Scala (1–16)")), QLineEdit::Normal, "1", &ok);
-    if (!ok || !StillActive(identity)) return;
-    const int32_t scale = GifScaleFromText(answer.toStdString());
+    const std::unique_ptr<QDialog> question = CreateGifScaleQuestion(FHost.DialogOwner(), FHost.Theme(), first + 1, last + 1);
+    if (question->exec() != QDialog::Accepted || !StillActive(identity)) return;
+    const auto* answer = question->findChild<QLineEdit*>("Answer0");
+    const int32_t scale = GifScaleFromText(answer ? answer->text().toStdString() : std::string());
     const std::string path =
         ChooseExportFile(FHost.DialogOwner(), Translate("GIF animata (*.gif)|*.gif"), "gif", FHost.DefaultDialogFolder(),
                          DistinctExportPath(*document, TExportTarget::Default(TExportKind::Gif), WithExtension(FHost.FileName(), ".gif")));

@@ -76,13 +76,14 @@ TFormArray::TFormArray(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDo
     builder.Gap(8);
     // "Ripeti" alone is the nine-slice mode "Tile"; here it repeats the selection.
     builder.Finish(TranslateWithContext("array", "Ripeti"));
+    // The preview column stands right of the rows, which a translation may have widened.
     const int oldWidth = width();
-    SetDialogClientSize(this, 850, height());
+    SetDialogClientSize(this, oldWidth + 420, height());
     MoveBuilderButtons(this, oldWidth);
-    MakeLabel(this, Translate("Anteprima"), QRect(430, 16, 240, 24), tokens, false);
+    MakeLabel(this, Translate("Anteprima"), QRect(oldWidth, 16, 240, 24), tokens, false);
     FBox = new TPaintBox(this);
     FBox->setObjectName("Preview");
-    FBox->setGeometry(430, 48, 404, height() - 104);
+    FBox->setGeometry(oldWidth, 48, 404, height() - 104);
     FBox->OnPaint = [this](QPainter& APainter) { BoxPaint(APainter); };
 
     FTimer = MakeDebounceTimer(this, 150, [this] { UpdatePreview(); });

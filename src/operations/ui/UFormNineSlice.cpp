@@ -4,6 +4,7 @@
 #include "operations/UNineSliceRender.h"
 #include "operations/UPreviewFit.h"
 #include "operations/ui/UOpsWidgets.h"
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 
 #include <QComboBox>
@@ -58,8 +59,9 @@ TFormNineSlice::TFormNineSlice(QWidget* AOwner, const IThemePtr& ATheme, const T
         MakeLabel(this, Translate(ACaption), QRect(16, AY, 130, 24), tokens, true);
         auto* box = new QComboBox(this);
         box->setObjectName(AName);
-        box->setGeometry(146, AY, 150, 24);
         for (const std::string& item : AItems) box->addItem(QString::fromStdString(item));
+        // Wider where a translation's item needs it, up to 4 pixels before the preview.
+        box->setGeometry(146, AY, std::clamp(WidthForItems(box), 150, 312 - 4 - 146), 24);
         box->setCurrentIndex(AIndex);
         return box;
     };

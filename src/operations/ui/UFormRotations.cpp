@@ -27,8 +27,10 @@ namespace qm {
 
 void MoveBuilderButtons(QDialog* AForm, int AOldWidth)
 {
+    // The buttons of the bottom row's right half, however wide a translation made them.
     for (QPushButton* button : AForm->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
-        if (button->x() >= AOldWidth - 216) button->move(button->x() + AForm->width() - AOldWidth, button->y());
+        if (button->y() == AForm->height() - 44 && button->geometry().center().x() >= AOldWidth / 2)
+            button->move(button->x() + AForm->width() - AOldWidth, button->y());
 }
 
 TFormRotations::TFormRotations(QWidget* AOwner, const IThemePtr& ATheme, const TSpriteDocument& ADocument,
@@ -81,16 +83,17 @@ TFormRotations::TFormRotations(QWidget* AOwner, const IThemePtr& ATheme, const T
     FInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     builder.Gap(84);
     builder.Finish("Genera");
+    // The preview column stands right of the rows, which a translation may have widened.
     const int oldWidth = width();
-    SetDialogClientSize(this, 820, height());
+    SetDialogClientSize(this, oldWidth + 360, height());
     MoveBuilderButtons(this, oldWidth);
     for (QPushButton* button : findChildren<QPushButton*>())
         if (button->isDefault()) FOk = button;
     if (FOk) FOk->setObjectName("Ok");
-    MakeLabel(this, Translate("Anteprima del primo frame"), QRect(460, 16, 344, 24), tokens, false);
+    MakeLabel(this, Translate("Anteprima del primo frame"), QRect(oldWidth, 16, 344, 24), tokens, false);
     FBox = new TPaintBox(this);
     FBox->setObjectName("Preview");
-    FBox->setGeometry(460, 48, 344, height() - 108);
+    FBox->setGeometry(oldWidth, 48, 344, height() - 108);
     FBox->OnPaint = [this](QPainter& APainter) { BoxPaint(APainter); };
 
     FTimer = MakeDebounceTimer(this, 200, [this] { UpdatePreview(); });

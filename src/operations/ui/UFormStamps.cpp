@@ -120,8 +120,14 @@ TFormStamps::TFormStamps(QWidget* AOwner, const IThemePtr& ATheme, const std::st
     FEmpty->setObjectName("Empty");
     FEmpty->setWordWrap(true);
     FEmpty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    resize(616, 480);
     LoadStamps({});
+    // Never narrower than the buttons on the left and those on the right need side by side,
+    // however long their captions are in the language shown: the margins of 16, three gaps of 8
+    // inside the groups and 4 between them.
+    int bar = 16 + 3 * 8 + 4 + 16;
+    for (QPushButton* b : {FOpen, FRename, FDelete, FCancel, FUse}) bar += b->width();
+    setMinimumWidth(std::max(420, bar));
+    resize(std::max(616, bar), 480);
     PlaceControls();
 }
 

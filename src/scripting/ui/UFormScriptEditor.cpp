@@ -110,8 +110,12 @@ TFormScriptEditor::TFormScriptEditor(QWidget* AOwner, IThemePtr ATheme) : QWidge
     FRunButton = addButton(TrNoop("Esegui"), "F5", 80);
     bar->addSpacing(12 - 4);
     FFind = new QLineEdit(toolbar);
-    FFind->setFixedSize(150, 28);
-    bar->addWidget(FFind);
+    // 150 pixels where the bar has room; narrower, never under 96, where a translation's longer
+    // buttons take it, rather than lying under the line field.
+    FFind->setFixedHeight(28);
+    FFind->setMinimumWidth(96);
+    FFind->setMaximumWidth(150);
+    bar->addWidget(FFind, 1);
     FLineEdit = new QLineEdit(toolbar);
     FLineEdit->setFixedHeight(28);
     FLineEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), FLineEdit));

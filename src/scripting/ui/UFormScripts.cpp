@@ -6,6 +6,7 @@
 #include "shell/UAppInfo.h"
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
+#include "shell/ui/UPathLine.h"
 #include "shell/ui/UShellOpen.h"
 
 #include <QCloseEvent>
@@ -157,11 +158,11 @@ void TFormScripts::ListChange()
         FInfo->setText(FScripts.empty() ? QString::fromStdString(Translate(
                                               "Nessuno script. Metti i file .lua nella cartella personale e premi Ricarica."))
                                         : QString());
-        FPath->setText(QString::fromStdString(ScriptLibrary().PersonalFolder()));
+        ShowPathLine(FPath, ScriptLibrary().PersonalFolder(), [](const std::string& APath) { return APath; });
         return;
     }
     FInfo->setText(QString::fromStdString(FInfoIsError ? info->Error : info->Description));
-    FPath->setText(QString::fromStdString(ResolvePackagedPath(info->FileName)));
+    ShowPathLine(FPath, ResolvePackagedPath(info->FileName), [](const std::string& APath) { return APath; });
 }
 
 QDialog* CreateScriptRunningWindow(QWidget* AOwner, const IThemePtr& ATheme, const std::string& AScriptName,

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,21 @@ TThemeTokens DialogTokens(const ITheme* ATheme)
     return ATheme ? ATheme->GetTokens() : DefaultThemeTokens();
 }
 
+namespace {
+
+// What a window manager's title bar takes beside a dialog's title: its icon, the close button
+// and the margins around them. The title itself is commonly set in bold.
+constexpr int kTitleBarRoom = 96;
+
+int WidthForTitle(const QWidget* AForm, const QString& ATitle)
+{
+    QFont bold = AForm->font();
+    bold.setBold(true);
+    return TextWidthCeil(QFontMetrics(bold), ATitle) + kTitleBarRoom;
+}
+
+} // namespace
+
 void ApplyDialogLook(QDialog* AForm, const TThemeTokens& ATokens, const std::string& ATitle, int AClientWidth)
 {
     AForm->setWindowTitle(QString::fromStdString(ATitle));
@@ -55,7 +71,8 @@ void ApplyDialogLook(QDialog* AForm, const TThemeTokens& ATokens, const std::str
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     AForm->setSizeGripEnabled(false);
     AForm->setStyleSheet(QString::fromStdString(DialogStyleSheet(ATokens.Colors)));
-    AForm->setFixedWidth(AClientWidth);
+    // Wide enough for its title bar to show the title whole.
+    AForm->setFixedWidth(std::max(AClientWidth, WidthForTitle(AForm, AForm->windowTitle())));
 }
 
 void SetDialogClientSize(QDialog* AForm, int AWidth, int AHeight)
@@ -392,13 +409,15 @@ void TDialogBuilder::FitCaptionColumn()
 
 void TDialogBuilder::FitCheckBoxes()
 {
-    // A check box whose caption runs past the right margin widens the dialog; the value
-    // controls that end at the margin follow it.
+    // A check box whose caption, or a list box whose longest item, runs past the right margin
+    // widens the dialog; the value controls that end at the margin follow it.
     int growth = 0;
     for (QWidget* control : FValueControls)
         if (auto* check = qobject_cast<QCheckBox*>(control)) {
             check->ensurePolished();
             growth = std::max(growth, check->x() + check->sizeHint().width() + 16 - FForm->width());
+        } else if (auto* combo = qobject_cast<QComboBox*>(control); combo && !combo->isEditable()) {
+            growth = std::max(growth, combo->x() + WidthForItems(combo) + 16 - FForm->width());
         }
     if (growth <= 0) return;
     FForm->setFixedWidth(FForm->width() + growth);

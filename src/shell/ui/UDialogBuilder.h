@@ -29,8 +29,9 @@ namespace qm {
 // The theme's current tokens, or the default ones without a theme.
 TThemeTokens DialogTokens(const ITheme* ATheme);
 
-// Title, a fixed border with only the close button, the given client width and a solid BgPanel
-// fill. The dialog is centred on its parent when shown.
+// Title, a fixed border with only the close button, the given client width (more where the title
+// bar needs it for the whole title) and a solid BgPanel fill. The dialog is centred on its parent
+// when shown.
 void ApplyDialogLook(QDialog* AForm, const TThemeTokens& ATokens, const std::string& ATitle, int AClientWidth);
 // The dialog's client area becomes exactly AWidth x AHeight and cannot be resized.
 void SetDialogClientSize(QDialog* AForm, int AWidth, int AHeight);

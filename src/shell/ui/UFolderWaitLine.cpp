@@ -1,13 +1,9 @@
 #include "shell/ui/UFolderWaitLine.h"
 
-#include "shell/ui/UBoxWidth.h"
+#include "shell/ui/UPathLine.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QMetaObject>
-
-#include <algorithm>
-#include <filesystem>
 
 namespace qm {
 
@@ -22,14 +18,8 @@ void TFolderWaitLine::Waits(const std::string& AFolder, std::function<std::strin
         FLabel,
         [this, AFolder, ASentence = std::move(ASentence)] {
             if (FShown.isEmpty() || FLabel->text() != FShown) FBefore = FLabel->text();
-            // Shortened from its start: its last names tell which folder it is, and the last one
-            // stays whole.
-            const QFontMetrics metrics(FLabel->font());
-            const QString full = QString::fromStdString(AFolder);
-            const QString last = QString::fromStdString(std::filesystem::path(AFolder).filename().string());
-            const int room = std::max(FLabel->contentsRect().width() - TextWidthCeil(metrics, QString::fromStdString(ASentence({}))),
-                                      TextWidthCeil(metrics, QStringLiteral("\u2026/") + last) + 1);
-            const QString folder = metrics.elidedText(full, Qt::ElideLeft, room);
+            FLabel->ensurePolished();
+            const QString folder = ElidedPathIn(FLabel->fontMetrics(), FLabel->contentsRect().width(), AFolder, ASentence);
             FShown = QString::fromStdString(ASentence(folder.toStdString()));
             FLabel->setText(FShown);
             FLabel->setToolTip(QString::fromStdString(ASentence(AFolder)));

@@ -18,8 +18,8 @@ public:
     // text from now on (folder names are never taken for markup).
     explicit TFolderWaitLine(QLabel* ALabel);
 
-    // From any thread: the status says ASentence of AFolder, the folder shortened from its start
-    // to fit the line, and all of it in the tooltip.
+    // From any thread: the status says ASentence of AFolder, the folder shortened in its middle
+    // to fit the line (ElidedPathIn), and all of it in the tooltip.
     void Waits(const std::string& AFolder, std::function<std::string(const std::string&)> ASentence);
     // From any thread: the wait is over; the line says again what it said before, unless the
     // window has said something else meanwhile.

@@ -70,10 +70,12 @@ TFormTilingPreview::TFormTilingPreview(QWidget* AOwner, const IThemePtr& ATheme,
     resize(ClientWidth, ClientHeight);
 
     auto* caption = new QLabel(QString::fromStdString(Translate("Ripetizioni")), this);
-    caption->setGeometry(16, 12, 110, 24);
     SetTextColor(caption, tokens.Colors.TextMuted);
+    // The field stands after its caption, further right where a translation needs it.
+    const int fieldLeft = std::max(120, 16 + caption->sizeHint().width() + 6);
+    caption->setGeometry(16, 12, fieldLeft - 4 - 16, 24);
     FRepeat = new QSpinBox(this);
-    FRepeat->setGeometry(120, 12, 100, 24);
+    FRepeat->setGeometry(fieldLeft, 12, 100, 24);
     FRepeat->setRange(1, 8);
     FRepeat->setValue(3);
     FClose = AddDialogButton(this, Translate("Chiudi"), QRect(ClientWidth - 112, 10, 96, 28), true);

@@ -29,6 +29,7 @@
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UDialogBuilder.h"
 #include "shell/ui/UFileDialogs.h"
+#include "shell/ui/UScreenFit.h"
 
 namespace qm {
 
@@ -38,6 +39,10 @@ constexpr int kLabelWidth = 170;
 constexpr int kLeftValueWidth = 218;  // a 420-wide column less its margins and captions
 constexpr int kEdgeComboWidth = 144;
 constexpr int kBoxWidth = 504;
+// The preview beside stacked settings on a narrow screen, and the height below which the stacked
+// settings stop shrinking to a low screen (the dialog then scrolls as a whole).
+constexpr int kMinBoxWidth = 320;
+constexpr int kMinStackedHeight = 420;
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
@@ -53,8 +58,9 @@ std::string FileNameOnly(const std::string& APath) { return std::filesystem::pat
 } // namespace
 
 TFormFromSample::TFormFromSample(QWidget* AOwner, IThemePtr ATheme, const std::string& AFileName,
-                                 const TSampleTilesetOptions& AOptions, TFromSampleServices AServices)
-    : QDialog(AOwner), FTheme(std::move(ATheme)), FServices(std::move(AServices)), FFileName(AFileName)
+                                 const TSampleTilesetOptions& AOptions, TFromSampleServices AServices, QSize ALimit)
+    : QDialog(AOwner), FTheme(std::move(ATheme)), FServices(std::move(AServices)), FFileName(AFileName),
+      FLimit(ALimit.isValid() ? ALimit : WindowClientLimit(AOwner))
 {
     FWorkbench = std::make_unique<TSampleWorkbench>(LoadSamplePicture(AFileName));
     FLoading = true;
@@ -281,9 +287,23 @@ void TFormFromSample::LayoutControls()
         // The outline's button may reach 4 pixels past the combos, into the gap before the preview.
         if (row.Extra) edgeValue = std::max(edgeValue, besideLeft(row) + std::max(100, advance(row.Extra)) - 4);
     }
-    const int edgeLeft = 16 + leftLabel + leftValue + 16;
-    const int previewLeft = edgeLeft + edgeLabel + edgeValue + 16;
-    const int width = previewLeft + kBoxWidth + 16;
+    // Side by side the two columns of settings and the preview may be wider than the screen's
+    // room for a window: then the edge column goes under the left one and the two scroll
+    // together, while the preview stays in view beside them, narrower where it must.
+    const int naturalWidth = 16 + leftLabel + leftValue + 16 + edgeLabel + edgeValue + 16 + kBoxWidth + 16;
+    const bool stacked = naturalWidth > FLimit.width();
+    int edgeLeft = 16 + leftLabel + leftValue + 16, edgeTop = 0, previewLeft = 0, boxWidth = kBoxWidth;
+    int rowRight = 0;
+    if (stacked) {
+        edgeLeft = 16;
+        rowRight = 16 + std::max(leftLabel + leftValue, edgeLabel + edgeValue);
+        // Room beside the rows for the scroll bar.
+        previewLeft = rowRight + 24;
+        boxWidth = std::clamp(FLimit.width() - previewLeft - 16, kMinBoxWidth, kBoxWidth);
+    } else {
+        previewLeft = edgeLeft + edgeLabel + edgeValue + 16;
+    }
+    const int width = previewLeft + boxWidth + 16;
     int bottom = 0;
 
     const int sampleWidth = leftLabel + leftValue;
@@ -303,31 +323,36 @@ void TFormFromSample::LayoutControls()
         if (row.Extra) row.Extra->setGeometry(x + besideLeft(row), row.Y, std::max(100, advance(row.Extra)), 24);
         bottom = std::max(bottom, row.Y + 32);
     }
-    FEdgeTitle->setGeometry(edgeLeft, 16, edgeLabel + edgeValue, 24);
+    // Stacked, the edge column's title comes after a gap under the left column's last row.
+    if (stacked) edgeTop = bottom + 8;
+    FEdgeTitle->setGeometry(edgeLeft, edgeTop + 16, edgeLabel + edgeValue, 24);
     for (const TRow& row : FEdgeRows) {
-        const int x = edgeLeft + edgeLabel;
-        row.Caption->setGeometry(edgeLeft, row.Y, edgeLabel, 24);
+        const int x = edgeLeft + edgeLabel, y = edgeTop + row.Y;
+        row.Caption->setGeometry(edgeLeft, y, edgeLabel, 24);
         if (qobject_cast<QSpinBox*>(row.Control))
-            row.Control->setGeometry(x, row.Y, 110, 24);
+            row.Control->setGeometry(x, y, 110, 24);
         else if (row.Control == FOutlineSwatch)
-            row.Control->setGeometry(x, row.Y + 2, 40, 20);
+            row.Control->setGeometry(x, y + 2, 40, 20);
         else
-            row.Control->setGeometry(x, row.Y, kEdgeComboWidth, 24);
-        if (row.Extra) row.Extra->setGeometry(x + besideLeft(row), row.Y, std::max(100, advance(row.Extra)), 24);
-        bottom = std::max(bottom, row.Y + 32);
+            row.Control->setGeometry(x, y, kEdgeComboWidth, 24);
+        if (row.Extra) row.Extra->setGeometry(x + besideLeft(row), y, std::max(100, advance(row.Extra)), 24);
+        bottom = std::max(bottom, y + 32);
     }
-    const int height = bottom + 8 + 28 + 16;
-    SetDialogClientSize(this, width, height);
+    const int fullHeight = bottom + 8 + 28 + 16;
+    // The preview column is laid out for the height the dialog ends with.
+    const int height = stacked ? std::min(fullHeight, std::max(FLimit.height(), kMinStackedHeight)) : fullHeight;
+    SetDialogClientSize(this, width, fullHeight);
 
-    FPreviewTitle->setGeometry(previewLeft, 16, kBoxWidth - 220 - 8, 24);
-    FView->setGeometry(previewLeft + kBoxWidth - 220, 14, 220, 24);
+    FPreviewTitle->setGeometry(previewLeft, 16, boxWidth - 220 - 8, 24);
+    FView->setGeometry(previewLeft + boxWidth - 220, 14, 220, 24);
     const int boxBottom = height - 136;
-    FBox->setGeometry(previewLeft, 48, kBoxWidth, boxBottom - 48);
-    const int right = previewLeft + kBoxWidth;
+    FBox->setGeometry(previewLeft, 48, boxWidth, boxBottom - 48);
+    const int right = previewLeft + boxWidth;
     FZoomIn->setGeometry(right - 24, boxBottom + 4, 24, 22);
     FZoomLabel->setGeometry(right - 24 - 56, boxBottom + 4, 56, 22);
     FZoomOut->setGeometry(right - 24 - 56 - 24, boxBottom + 4, 24, 22);
-    FInfo->setGeometry(previewLeft, boxBottom + 32, kBoxWidth, 56);
+    FInfo->setGeometry(previewLeft, boxBottom + 32, boxWidth, 56);
+    if (stacked) ScrollDialogColumn(this, previewLeft - 8, rowRight, height, "FromSampleRows", {});
     AddOkCancelButtons(this, Translate("Crea"), Translate("Annulla"));
     for (QPushButton* push : findChildren<QPushButton*>())
         if (push->text() == Q(Translate("Crea"))) FOk = push;

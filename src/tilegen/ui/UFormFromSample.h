@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -38,9 +39,11 @@ struct TFromSampleServices {
 class TFormFromSample : public QDialog {
 public:
     // Reads the sample (its errors leave the constructor), builds the controls from AOptions and
-    // starts the first preview, which also fits the options to what the sample shows.
+    // starts the first preview, which also fits the options to what the sample shows. The
+    // controls are laid out for a client area of at most ALimit (empty: what the owner's screen
+    // holds for a window).
     TFormFromSample(QWidget* AOwner, IThemePtr ATheme, const std::string& AFileName, const TSampleTilesetOptions& AOptions,
-                    TFromSampleServices AServices);
+                    TFromSampleServices AServices, QSize ALimit = QSize());
     ~TFormFromSample() override;
 
     TSampleTilesetOptions Options() const;
@@ -146,6 +149,7 @@ private:
         int Y;
     };
     std::vector<TRow> FLeftRows, FEdgeRows;
+    QSize FLimit;
     std::vector<QWidget*> FLeftFree;  // left-column widgets that start at the left margin
 
     // Declared last: destroyed first, so no preview job outlives the workbench it uses.

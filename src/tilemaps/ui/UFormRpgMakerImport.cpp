@@ -7,6 +7,7 @@
 #include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFolderWaitLine.h"
 #include "shell/ui/UFormImportReport.h"
+#include "shell/ui/UPathLine.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -255,8 +256,14 @@ void TFormRpgMakerImport::Refresh()
         for (const TRpgImportItem& item : FItems) FList->addItem(Q(RpgImportLine(item)));
         if (selected >= 0 && selected < FList->count()) FList->setCurrentRow(selected);
     }
-    if (!FRunning) FStatus->setText(Q(RpgImportCountText(FItems)));
+    if (!FRunning) ShowStatus(Q(RpgImportCountText(FItems)));
     UpdateSelection();
+}
+
+void TFormRpgMakerImport::ShowStatus(const QString& AText)
+{
+    FStatus->setText(AText);
+    FStatus->setToolTip({});
 }
 
 void TFormRpgMakerImport::UpdateSelection()
@@ -352,13 +359,16 @@ void TFormRpgMakerImport::FileDone(int32_t AIndex, const TRpgImportResult& AResu
     item.Done = true;
     if (AIndex < FList->count()) FList->item(AIndex)->setText(Q(RpgImportLine(item)));
     FProgress->setValue(AIndex + 1);
-    FStatus->setText(Q(TranslateFmt("%d di %d…", AIndex + 1, ACount)));
+    ShowStatus(Q(TranslateFmt("%d di %d…", AIndex + 1, ACount)));
 }
 
 void TFormRpgMakerImport::RunFinished(int32_t AWritten, int32_t ASkipped, bool AStopped)
 {
     SetRunning(false);
-    FStatus->setText(Q(RpgImportEndText(AWritten, ASkipped, FRunDestination, AStopped)));
+    // The destination may be long: the line shortens it, the tooltip says it whole.
+    ShowPathLine(FStatus, FRunDestination, [&](const std::string& AFolder) {
+        return RpgImportEndText(AWritten, ASkipped, AFolder, AStopped);
+    });
     if (FWaitLoop) FWaitLoop->quit();
 }
 
@@ -372,7 +382,7 @@ void TFormRpgMakerImport::StopClick()
     if (!FRunning || !FRun) return;
     FRun->Stop();
     // The stop is heard at once: a wait for the destination folder ends and no later file is begun.
-    FStatus->setText(Q(Translate("Si ferma subito; i file che restano non si importano…")));
+    ShowStatus(Q(Translate("Si ferma subito; i file che restano non si importano…")));
 }
 
 void TFormRpgMakerImport::WaitForRun()

@@ -76,6 +76,8 @@ private:
     // RpgImportReplaceQuestion, answered.
     bool AskReplacing(const std::vector<std::string>& AFiles);
     void Message(const std::string& AText);
+    // The status line says AText, which names no path (no tooltip).
+    void ShowStatus(const QString& AText);
     QLabel* AddLabel(const std::string& AText, const QRect& ABounds, bool AMuted, bool AWrap);
     QPushButton* AddButton(const std::string& AText, const QRect& ABounds, const char* AName);
     QCheckBox* AddCheck(const std::string& AText, const QRect& ABounds, bool AChecked, const char* AName);

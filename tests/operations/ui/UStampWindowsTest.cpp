@@ -2,11 +2,13 @@
 #include "operations/ui/UStampThumbnail.h"
 #include "algorithms/UPngWriter.h"
 #include "operations/ui/OpsUiTestUtils.h"
+#include "model/ULocalization.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -99,7 +101,8 @@ TEST_F(StampBrowser, EmptyFolderShowsTheHint)
     TFormStamps form(nullptr, Theme(), Folder());
     EXPECT_EQ(form.windowTitle(), "Timbri personalizzati");
     EXPECT_EQ(form.size(), QSize(616, 480));
-    EXPECT_EQ(form.minimumSize(), QSize(420, 320));
+    // No narrower than its two groups of buttons side by side.
+    EXPECT_EQ(form.minimumSize(), QSize(616, 320));
     EXPECT_TRUE(Child<QLabel>(form, "Empty")->isVisibleTo(&form));
     EXPECT_TRUE(Child<QLabel>(form, "Empty")->text().startsWith("Nessun timbro salvato. Seleziona"));
     for (const char* name : {"Use", "Rename", "Delete"}) EXPECT_FALSE(Child<QPushButton>(form, name)->isEnabled());
@@ -117,6 +120,35 @@ TEST_F(StampBrowser, EmptyFolderShowsTheHint)
     Click(Child<QPushButton>(form, "Open"));
     EXPECT_EQ(revealed, Folder());
     EXPECT_TRUE(std::filesystem::is_directory(FFolder));
+}
+
+// "Apri la cartella", "Rinomina…" and "Elimina" stand on the left, "Annulla" and "Usa" on the
+// right: the two groups never lie over each other, in Italian and in German's longer captions,
+// at the window's first size and at the smallest it can be made. The Italian window keeps its
+// first size.
+TEST_F(StampBrowser, TheTwoGroupsOfButtonsStayApartAtEveryWidth)
+{
+    for (const char* language : {"it", "de"}) {
+        SCOPED_TRACE(language);
+        SetLanguage(language);
+        TFormStamps form(nullptr, Theme(), Folder());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        if (std::string(language) == "it") {
+            EXPECT_EQ(form.size(), QSize(616, 480));
+        }
+        for (const int width : {form.width(), 420}) {
+            form.resize(width, 400);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.width() == std::max(width, form.minimumWidth()); }, 3000));
+            const QRect remove = Child<QPushButton>(form, "Delete")->geometry();
+            const QRect cancel = Child<QPushButton>(form, "Cancel")->geometry();
+            const QRect use = Child<QPushButton>(form, "Use")->geometry();
+            EXPECT_LT(remove.right(), cancel.left()) << form.width();
+            EXPECT_LT(cancel.right(), use.left());
+            EXPECT_LE(use.right(), form.width() - 16);
+        }
+    }
+    SetLanguage("it");
 }
 
 TEST_F(StampBrowser, TilesSelectAndDoubleClickUses)

@@ -3,6 +3,7 @@
 #include "shell/UThemeStyle.h"
 #include "shell/ui/UFieldValues.h"
 #include "shell/ui/UFirstPaint.h"
+#include "shell/ui/UPathLine.h"
 #include "shell/ui/UTabOrder.h"
 #include "shell/ui/UThemeRemap.h"
 #include "shell/ui/UWindowPlacement.h"
@@ -14,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -200,6 +202,39 @@ TEST(FieldValues, ATextBeingTypedStaysUntilTheValueShownChangesOrItIsDropped)
     EXPECT_EQ(list->text(), "50, 50");
     QLineEdit plain(&window);
     EXPECT_FALSE(DropTypedValue(&plain)) << "a field no panel writes has nothing to put back";
+}
+
+// A path in a sentence, at widths from roomy to narrow: whole when the sentence fits; else the
+// folders give way in their middle and the last name stays whole after "…"; a last name too long
+// for that is cut in its own middle. The sentence never passes the width.
+TEST(PathLine, APathGivesWayInItsMiddleToTheRoomItsSentenceLeaves)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const std::string path = "/home/anna/progetti/giochi/avventura/grafica/uscita";
+    const TPathSentence sentence = [](const std::string& APath) { return "Scritto in " + APath + "."; };
+    const int whole = metrics.horizontalAdvance(QString::fromStdString(sentence(path)));
+    const QString kept = ElidedPathIn(metrics, whole + 1, path, sentence);
+    EXPECT_EQ(kept.toStdString(), path);
+    for (const int width : {whole - 1, whole * 3 / 4, whole / 2}) {
+        SCOPED_TRACE(width);
+        const QString shown = ElidedPathIn(metrics, width, path, sentence);
+        EXPECT_TRUE(shown.startsWith("/ho")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("/uscita")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(sentence(shown.toStdString()))), width);
+    }
+    // A single long name: its middle gives way.
+    const std::string name = "/" + std::string(60, 'a') + "z";
+    const QString cut = ElidedPathIn(metrics, metrics.horizontalAdvance(QString::fromStdString(sentence(name))) / 2, name, sentence);
+    EXPECT_TRUE(cut.startsWith("/a") && cut.endsWith("z") && cut.contains(QChar(0x2026))) << cut.toStdString();
+
+    // A label says the shortened sentence and its tooltip the whole one.
+    QLabel label;
+    label.resize(whole / 2, 20);
+    ShowPathLine(&label, path, sentence);
+    EXPECT_EQ(label.toolTip().toStdString(), sentence(path));
+    EXPECT_LE(label.sizeHint().width(), label.width());
+    EXPECT_TRUE(label.text().startsWith("Scritto in /ho"));
 }
 
 TEST(WindowPlacement, SavedRectanglesOnMissingMonitorsAreNotApplied)

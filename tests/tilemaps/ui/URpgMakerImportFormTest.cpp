@@ -71,6 +71,8 @@ protected:
     void Click(const char* AName) { QTest::mouseClick(Child<QPushButton>(AName), Qt::LeftButton); }
     std::string Line(int ARow) const { return Form->List()->item(ARow)->text().toStdString(); }
     std::string Status() const { return Form->Status()->text().toStdString(); }
+    // The status with the whole path of a line that names one (the line itself may shorten it).
+    std::string WholeStatus() const { return Form->Status()->toolTip().toStdString(); }
     // Clicks a button that opens a file or folder dialog and answers it.
     void Answer(const char* AButton, const std::string& AAnswer)
     {
@@ -199,7 +201,7 @@ TEST_F(RpgMakerImportForm, ImportsIntoTheDestinationAndReportsEachFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 120000));
 
     const std::string out = Path("src") + "-godot";
-    EXPECT_EQ(Status(), "Fatto: 2 tileset scritti in " + out + ", 1 file saltato");
+    EXPECT_EQ(WholeStatus(), "Fatto: 2 tileset scritti in " + out + ", 1 file saltato");
     EXPECT_EQ(Form->Progress()->value(), 4);
     EXPECT_TRUE(Child<QPushButton>("Close")->isEnabled());
     EXPECT_EQ(Line(0).rfind("src/Town_B.png  —  B–E · 16 px  →  256 tile", 0), 0u) << Line(0);
@@ -226,6 +228,29 @@ TEST_F(RpgMakerImportForm, ImportsIntoTheDestinationAndReportsEachFile)
 // A run that would replace a file the user changed since the import wrote it asks first, on the
 // window's thread while the worker waits; Enter keeps the file, "Sostituisci" replaces it, and
 // the import's own unchanged files are replaced without a question.
+// The closing line names the destination: one longer than the line is shortened in its middle,
+// its start and its last folder kept, so the line reads whole at its width wherever the tests
+// run; the tooltip says the line with the whole path. A new count clears the tooltip.
+TEST_F(RpgMakerImportForm, TheClosingLineShortensALongDestinationInItsMiddle)
+{
+    const std::string destination = Path(std::string(40, 'x') + "/" + std::string(80, 'y') + "/uscita");
+    Child<QLineEdit>("Destination")->setText(QString::fromStdString(destination));
+    Click("Import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 60000));
+    const QLabel* status = Form->Status();
+    const QString shown = status->text();
+    EXPECT_EQ(status->toolTip().toStdString(), "Fatto: 0 tileset scritti in " + destination + ", 0 file saltati");
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString("Fatto: 0 tileset scritti in " + Folder.string().substr(0, 4))))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/uscita, 0 file saltati") && shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(shown), status->contentsRect().width());
+    EXPECT_LE(status->sizeHint().width(), status->width());
+    Sheet("src/Town_B.png", TRpgTileType::BE, 1);
+    Form->AddPath(Path("src"), true);
+    EXPECT_EQ(Status(), "1 file, 1 da importare");
+    EXPECT_EQ(status->toolTip(), "");
+}
+
 TEST_F(RpgMakerImportForm, AskedBeforeReplacingTheUsersFilesAndEnterKeepsThem)
 {
     Sheet("src/Set_B.png", TRpgTileType::BE, 1);
@@ -306,7 +331,7 @@ TEST_F(RpgMakerImportForm, StopEndsTheRunAfterTheFileInProgress)
     Click("Clear");
     Click("Import");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Running(); }, 60000));
-    EXPECT_EQ(Status(), "Fatto: 0 tileset scritti in " + Path("src") + "-godot, 0 file saltati");
+    EXPECT_EQ(WholeStatus(), "Fatto: 0 tileset scritti in " + Path("src") + "-godot, 0 file saltati");
 }
 
 TEST_F(RpgMakerImportForm, AWindowDestroyedDuringARunStopsItAfterTheFileInProgress)

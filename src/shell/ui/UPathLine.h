@@ -1,0 +1,29 @@
+#pragma once
+// A line of a window that names a file or folder in a sentence: the path is shortened in its
+// middle to the room the line leaves it, keeping its start and its last name whole where it can,
+// and the tooltip holds the sentence with the whole path. The line reads the same wherever the
+// path lies, however long it is.
+
+#include <functional>
+#include <string>
+
+#include <QString>
+
+class QFontMetrics;
+class QLabel;
+
+namespace qm {
+
+// The sentence's text for a path: ASentence("") is the sentence without it.
+using TPathSentence = std::function<std::string(const std::string& APath)>;
+
+// APath shortened so that ASentence of it takes at most AWidth pixels in AMetrics: whole when it
+// fits; else the middle of its folders gives way to "…" and its last name stays whole; a last
+// name too long for that is cut in its own middle. Never narrower than "…/" and a few letters.
+QString ElidedPathIn(const QFontMetrics& AMetrics, int AWidth, const std::string& APath, const TPathSentence& ASentence);
+
+// ALabel (one line) says ASentence of APath, the path shortened to the label's width; its tooltip
+// says the sentence with the whole path.
+void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence);
+
+} // namespace qm
