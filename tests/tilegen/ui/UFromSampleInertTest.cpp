@@ -106,7 +106,10 @@ protected:
         TSampleTilesetOptions options = TSampleTilesetOptions::Default();
         options.Clean.Pitch = 1;
         options.Clean.TrimFrame = false;
-        auto dialog = std::make_unique<TFormFromSample>(nullptr, std::make_shared<TTheme>(ATokens), Sample, options, services);
+        // Laid out as a desktop's screen holds it, its columns side by side (the test's own
+        // screen is smaller).
+        auto dialog = std::make_unique<TFormFromSample>(nullptr, std::make_shared<TTheme>(ATokens), Sample, options, services,
+                                                        QSize(1600, 1000));
         dialog->show();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
