@@ -1,3 +1,4 @@
+#include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UFormGrids.h"
 #include "shell/ui/UFormIsoSettings.h"
 
@@ -185,11 +186,15 @@ TEST_F(IsoDialog, FirstPlacementAndLayout)
     TGridSettings settings;  // switched off, origin 0, 0, tile width 32
     TFormIsoSettings form(nullptr, Theme(), settings, 200, 120);
     EXPECT_EQ(form.windowTitle(), "Modalità isometrica");
-    EXPECT_EQ(form.width(), 470);
+    // 470 wide, more where the projection box needs it to show "2:1 (tile larga il doppio
+    // dell'altezza)" whole; the rows end 16 pixels from the right edge.
+    EXPECT_GE(form.width(), 470);
+    EXPECT_GE(form.Projection()->width(), WidthForItems(form.Projection()));
+    EXPECT_EQ(form.Projection()->geometry().right() + 1, form.width() - 16);
     EXPECT_EQ(form.TileWidth()->value(), 32);
     EXPECT_EQ(form.OriginX()->value(), 100);
     EXPECT_EQ(form.OriginY()->value(), 30);
-    EXPECT_EQ(form.Enabled()->geometry(), QRect(226, 16, 228, 24));
+    EXPECT_EQ(form.Enabled()->geometry(), QRect(226, 16, form.width() - 16 - 226, 24));
     EXPECT_EQ(form.Preset()->currentText(), "—");
     EXPECT_EQ(form.Light()->count(), 8);
     EXPECT_EQ(form.Light()->currentText(), "Nord-ovest");
