@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 
 #include <memory>
+#include <string>
 
 #include "CodeEditorScript.h"
 #include "scripting/ui/UCodeEditor.h"
@@ -133,7 +134,43 @@ void BM_CodeEditorWholeRepaint(benchmark::State& AState)
     for (auto _ : AState) bench.Editor.repaint();
 }
 
+// A letter typed into the middle of a line of 20,000 characters, from the key event to the
+// repaint: one word (ARange(0) = 20000) or words of ARange(0) letters between spaces. Painting the
+// line's tokens draws the columns in sight, so a key in the long word costs what one in a short
+// word does. The line is loaded again after every 2,000 keys, outside the timing.
+void BM_CodeEditorKeyInLongWordToRepaint(benchmark::State& AState)
+{
+    constexpr int32_t kLength = 20000;
+    const auto word = static_cast<int32_t>(AState.range(0));
+    AState.SetLabel(word >= kLength ? "one word" : "short words");
+    std::string line;
+    for (int32_t i = 0; static_cast<int32_t>(line.size()) < kLength; ++i)
+        line.push_back(word < kLength && i % (word + 1) == word ? ' ' : static_cast<char>('a' + i % (word + 1) % 26));
+    TBenchEditor bench;
+    TCodeEditor& editor = bench.Editor;
+    const auto load = [&] {
+        editor.Code().SetText(line);
+        editor.Code().SetCaret({0, kLength / 2}, false);
+        editor.Core().ScrollToCaret();
+        editor.update();
+        QApplication::processEvents();
+    };
+    load();
+    int typed = 0;
+    for (auto _ : AState) {
+        const char32_t c = U'a' + typed % 26;
+        Press(editor, KeyOf(c), QString::fromUcs4(&c, 1));
+        if (++typed == 2000) {
+            AState.PauseTiming();
+            load();
+            typed = 0;
+            AState.ResumeTiming();
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CodeEditorKeystrokeToRepaint)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodeEditorKeyInLongWordToRepaint)->Arg(8)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeEditorWholeRepaint)->Unit(benchmark::kMillisecond);

@@ -90,6 +90,20 @@ void TCodeEditorCore::VScrollRects(TCodeRect& ATrack, TCodeRect& AThumb) const
     AThumb = {ATrack.Left + 1, top, ATrack.Right - 1, std::min(ATrack.Bottom, top + thumbHeight)};
 }
 
+TLuaToken TCodeEditorCore::ShownPart(const TLuaToken& AToken) const
+{
+    // Column c (1-based) lies from TextLeft() + (c - 1) * FCharWidth - FScrollX on.
+    const auto columnAt = [this](float X) {
+        return static_cast<int64_t>(std::floor((X - TextLeft() + FScrollX) / FCharWidth)) + 1;
+    };
+    const int64_t first = std::max<int64_t>(AToken.Start, columnAt(GutterWidth()) - 1);
+    const int64_t last = std::min<int64_t>(int64_t{AToken.Start} + AToken.Len - 1, columnAt(FWidth - kScrollBarSize) + 1);
+    TLuaToken part = AToken;
+    part.Start = static_cast<int32_t>(std::min<int64_t>(first, int64_t{AToken.Start} + AToken.Len));
+    part.Len = static_cast<int32_t>(std::max<int64_t>(0, last - first + 1));
+    return part;
+}
+
 void TCodeEditorCore::HScrollRects(TCodeRect& ATrack, TCodeRect& AThumb) const
 {
     ATrack = {TextLeft(), FHeight - kScrollBarSize, FWidth - kScrollBarSize, FHeight};
@@ -170,23 +184,32 @@ const std::vector<TLuaToken>& TCodeEditorCore::LexLine(int32_t ALine, int32_t AS
     // them reads a character of it. From that token on the line is lexed until a token starts
     // where an old one did, behind the edit; the old ones follow, moved. When the first token
     // reaches the edit, or is the end of a long string or comment from the line before, the
-    // line is lexed from its start.
+    // line is lexed from its start. An edit of name characters inside a name keeps the tokens
+    // before the name, which read no character of it but its first, and the name grows or
+    // shrinks by the edit; the lexing takes up behind it.
     const std::vector<TLuaToken>& old = lex.Tokens;
     const int32_t at = change.Col + 1;
     const auto reaches = std::partition_point(old.begin(), old.end(),
                                               [at](const TLuaToken& AToken) { return AToken.Start + AToken.Len < at; });
+    std::vector<TLuaToken>& fresh = FLexScratch;
+    fresh.clear();
     size_t kept = 0;
     int32_t start = 1;
     int32_t state = AState;
-    if (reaches - old.begin() >= (AState == 0 ? 1 : 2)) {
+    TLuaToken name;
+    if (reaches != old.end() && StretchLuaName(text, *reaches, at, change.Removed, change.Inserted, name)) {
+        kept = static_cast<size_t>(reaches - old.begin());
+        fresh.push_back(name);
+        start = name.Start + name.Len;
+        state = 0;
+        FLexedCaretLineChars += change.Inserted;
+    } else if (reaches - old.begin() >= (AState == 0 ? 1 : 2)) {
         kept = static_cast<size_t>(reaches - old.begin()) - 1;
         start = old[kept].Start;
         state = 0;
     }
     const int32_t shift = change.Inserted - change.Removed;
     TLuaResume resume{old.data(), old.size(), shift, at + change.Inserted + 2};
-    std::vector<TLuaToken>& fresh = FLexScratch;
-    fresh.clear();
     const int32_t endState = ContinueLuaLine(text, start, state, fresh, &resume);
     const size_t met = resume.Met;
     const int32_t stop = met < old.size() ? old[met].Start + shift : static_cast<int32_t>(text.size()) + 1;

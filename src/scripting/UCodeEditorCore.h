@@ -89,6 +89,9 @@ public:
     float ContentWidth() const;
     TCodePoint PosToPoint(TCodePos APos) const;
     TCodePos PointToPos(float X, float Y) const;
+    // The part of a line's token whose columns the view shows between the gutter and the bar,
+    // with a column more on either side; Len 0 when it shows none. A long token is drawn from it.
+    TLuaToken ShownPart(const TLuaToken& AToken) const;
     // Track and thumb of each scroll bar.
     void VScrollRects(TCodeRect& ATrack, TCodeRect& AThumb) const;
     void HScrollRects(TCodeRect& ATrack, TCodeRect& AThumb) const;

@@ -22,16 +22,19 @@ constexpr std::array<bool, 128> kOperatorChars = [] {
 }();
 bool IsOperatorChar(char32_t C) { return C < 128 && kOperatorChars[C]; }
 
+// The 1-based character, or 0 outside the line.
+char32_t CharAt(std::u32string_view ALine, int32_t APosition)
+{
+    return APosition >= 1 && APosition <= static_cast<int64_t>(ALine.size()) ? ALine[static_cast<size_t>(APosition - 1)]
+                                                                             : 0;
+}
+
 class TLineScanner {
 public:
     TLineScanner(std::u32string_view ALine, std::vector<TLuaToken>& ATokens) : FLine(ALine), FTokens(ATokens) {}
 
     int32_t Len() const { return static_cast<int32_t>(FLine.size()); }
-    // The 1-based character, or 0 outside the line.
-    char32_t At(int32_t APosition) const
-    {
-        return APosition >= 1 && APosition <= Len() ? FLine[static_cast<size_t>(APosition - 1)] : 0;
-    }
+    char32_t At(int32_t APosition) const { return CharAt(FLine, APosition); }
     // Adds the token from AFrom up to (not including) ATo, 1-based.
     void Add(int32_t AFrom, int32_t ATo, TLuaTokenKind AKind)
     {
@@ -48,11 +51,17 @@ public:
     std::vector<TLuaToken>& FTokens;
 };
 
-TLuaTokenKind WordKind(std::u32string_view AWord)
+// The kind of the name from the 1-based AFrom up to (not including) ATo: one after a "." or ":"
+// that is no ".." is a member, plain whatever its word. A word's lists hold only short words,
+// and a comparison with one looks at the lengths first.
+TLuaTokenKind NameKind(std::u32string_view ALine, int32_t AFrom, int32_t ATo)
 {
-    if (IsLuaWordInList(AWord, LuaKeywords())) return TLuaTokenKind::Keyword;
-    if (IsLuaWordInList(AWord, LuaBuiltins())) return TLuaTokenKind::Builtin;
-    if (IsLuaWordInList(AWord, LuaApiWords())) return TLuaTokenKind::Api;
+    const char32_t before = CharAt(ALine, AFrom - 1);
+    if ((before == U'.' || before == U':') && CharAt(ALine, AFrom - 2) != U'.') return TLuaTokenKind::Plain;
+    const std::u32string_view word = ALine.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ATo - AFrom));
+    if (IsLuaWordInList(word, LuaKeywords())) return TLuaTokenKind::Keyword;
+    if (IsLuaWordInList(word, LuaBuiltins())) return TLuaTokenKind::Builtin;
+    if (IsLuaWordInList(word, LuaApiWords())) return TLuaTokenKind::Api;
     return TLuaTokenKind::Plain;
 }
 
@@ -114,6 +123,24 @@ int32_t FindLongBracketClose(std::u32string_view AText, int32_t AFrom, int32_t A
             return static_cast<int32_t>(q + 1);
     }
     return 0;
+}
+
+bool StretchLuaName(std::u32string_view ALine, const TLuaToken& AOld, int32_t AAt, int32_t ARemoved,
+                    int32_t AInserted, TLuaToken& ANew)
+{
+    if (AOld.Kind != TLuaTokenKind::Plain && AOld.Kind != TLuaTokenKind::Keyword &&
+        AOld.Kind != TLuaTokenKind::Builtin && AOld.Kind != TLuaTokenKind::Api)
+        return false;
+    // The first character stays, and with it what the characters before make of the name.
+    if (AAt <= AOld.Start || AAt + ARemoved > AOld.Start + AOld.Len) return false;
+    const int32_t len = AOld.Len - ARemoved + AInserted;
+    if (AOld.Start + len - 1 > static_cast<int32_t>(ALine.size())) return false;
+    if (!IsWordStart(CharAt(ALine, AOld.Start))) return false;
+    for (int32_t p = AAt; p < AAt + AInserted; ++p)
+        if (!IsWordChar(CharAt(ALine, p))) return false;
+    // The character that ended the name was not in what the edit took away: it ends it still.
+    ANew = {AOld.Start, len, NameKind(ALine, AOld.Start, AOld.Start + len)};
+    return true;
 }
 
 int32_t TokenizeLuaLine(std::u32string_view ALine, int32_t AState, std::vector<TLuaToken>& ATokens)
@@ -229,10 +256,7 @@ int32_t ContinueLuaLine(std::u32string_view ALine, int32_t AStart, int32_t AStat
         if (IsWordStart(c)) {
             int32_t q = p;
             while (q <= len && IsWordChar(s.At(q))) ++q;
-            const char32_t before = s.At(p - 1);
-            const bool member = (before == U'.' || before == U':') && s.At(p - 2) != U'.';
-            const std::u32string_view word = ALine.substr(static_cast<size_t>(p - 1), static_cast<size_t>(q - p));
-            s.Add(p, q, member ? TLuaTokenKind::Plain : WordKind(word));
+            s.Add(p, q, NameKind(ALine, p, q));
             p = q;
             continue;
         }

@@ -42,6 +42,14 @@ struct TLuaResume {
 int32_t ContinueLuaLine(std::u32string_view ALine, int32_t AStart, int32_t AState, std::vector<TLuaToken>& ATokens,
                         TLuaResume* AResume);
 
+// When an edit at the 1-based AAt, which took ARemoved characters away and put AInserted in,
+// lies inside the name token AOld of the line before it (after its first character, up to its
+// end) and put in only name characters, the name is still one token that starts where it did,
+// longer or shorter by the edit: answers true with that token in ANew, without reading the name.
+// ALine is the line after the edit.
+bool StretchLuaName(std::u32string_view ALine, const TLuaToken& AOld, int32_t AAt, int32_t ARemoved,
+                    int32_t AInserted, TLuaToken& ANew);
+
 // The level of a long opening bracket at the 1-based APosition and its length (level + 2);
 // -1 when none starts there.
 int32_t LongBracketLevel(std::u32string_view AText, int32_t APosition, int32_t& ALength);

@@ -324,6 +324,25 @@ void ExpectLexedAsAWhole(TCodeEditorCore& ACore, const std::string& AStep)
     ASSERT_EQ(ACore.LineTokens(line, scratch), fresh) << AStep;
 }
 
+// A typed character, or Backspace for "\b" and Delete for "\x7f".
+void Press(TCodeEditorCore& ACore, char32_t AChar)
+{
+    if (AChar == U'\b') ACore.KeyDown(CodeKey::Backspace, 0, false, false);
+    else if (AChar == U'\x7f') ACore.KeyDown(CodeKey::Delete, 0, false, false);
+    else ACore.KeyDown(0, AChar, false, false);
+}
+
+// The keys, each of which keeps the tokens whole and reads fewer than 40 characters of the line.
+void ExpectEachKeyReadsAroundIt(TCodeEditorCore& ACore, const std::string& AKeys, const std::string& AStep)
+{
+    for (const char32_t c : CodePointsOf(AKeys)) {
+        const int64_t before = ACore.LexedCaretLineChars();
+        Press(ACore, c);
+        ExpectLexedAsAWhole(ACore, AStep);
+        EXPECT_LT(ACore.LexedCaretLineChars() - before, 40) << AStep;
+    }
+}
+
 // A key in the middle of a 6,000-character table line reads the characters around it, not the
 // line; a key that changes what the rest of the line is (a comment, a long string) reads on.
 TEST_F(CodeEditorCore, AKeyInALongLineLexesAroundItAndTheTokensStayWhole)
@@ -333,12 +352,7 @@ TEST_F(CodeEditorCore, AKeyInALongLineLexesAroundItAndTheTokensStayWhole)
     table += "}";
     Load(Lines(50) + table + "\nreturn sizes\n", {50, 15 + 500 * 7});
     ExpectLexedAsAWhole(FCore, "loaded");
-    for (const char32_t c : CodePointsOf("12345678901234567890123456789012")) {
-        const int64_t before = FCore.LexedCaretLineChars();
-        FCore.KeyDown(0, c, false, false);
-        ExpectLexedAsAWhole(FCore, "digit");
-        EXPECT_LT(FCore.LexedCaretLineChars() - before, 40);
-    }
+    ExpectEachKeyReadsAroundIt(FCore, "12345678901234567890123456789012", "digit");
     // A "--" turns the rest of the line into a comment, a "[[" the rest of the text into a string.
     for (const char* piece : {" -", "-", "[", "[", " ", "x"}) {
         Type(piece);
@@ -352,6 +366,77 @@ TEST_F(CodeEditorCore, AKeyInALongLineLexesAroundItAndTheTokensStayWhole)
     ExpectLexedAsAWhole(FCore, "undone");
     FCore.Redo();
     ExpectLexedAsAWhole(FCore, "redone");
+}
+
+// A key inside a word of 20,000 characters, and one at its end, reads the characters it puts in
+// and around it, not the word; a key that is no name character splits the word and reads on.
+// Short names that an edit turns into a keyword or a word of the lists, or out of one, take
+// their kind from their new word, and a member stays plain.
+TEST_F(CodeEditorCore, AKeyInALongWordReadsAroundItAndTheTokensStayWhole)
+{
+    std::string word;
+    for (int i = 0; i < 20000; ++i) word.push_back(static_cast<char>('a' + i % 26));
+    Load("local x = 1\n" + word + "\nreturn x\n", {1, 10000});
+    ExpectLexedAsAWhole(FCore, "loaded");
+    ExpectEachKeyReadsAroundIt(FCore, "abc_XYZ0123456789\b\x7f\b\x7f\b\x7f", "in the word");
+    FCore.Code().SetCaret({1, static_cast<int32_t>(FCore.Code().Lines(1).size())}, false);
+    ExpectLexedAsAWhole(FCore, "at the end");
+    ExpectEachKeyReadsAroundIt(FCore, "q7\b", "at the end");
+    FCore.Code().SetCaret({1, 5000}, false);
+    for (const char* piece : {".", "end", " ", "(", "\"", "1"}) {
+        Type(piece);
+        ExpectLexedAsAWhole(FCore, std::string("typed ") + piece);
+    }
+
+    struct TCase {
+        std::string Before;
+        int32_t Col;
+        std::string Typed;
+    };
+    const TCase cases[] = {
+        {"x = ed + 1", 5, "n"},      {"x = ennd + 1", 6, "\b"}, {"x = a.ed", 7, "n"},
+        {"x = a..ed", 8, "n"},       {"x = prnt(1)", 6, "i"},    {"x = print(1)", 9, "s"},
+        {"x = self", 6, "\b"},       {"x = selff", 8, "\x7f"},   {"x = setmetatabl", 16, "e"},
+        {"for i = 1, 2 do", 14, "x"}, {"v = nex", 7, "t"},        {"s = x:se", 8, "lf"},
+        {"t = ab1", 7, "2"},
+    };
+    for (const TCase& c : cases) {
+        Load(c.Before, {0, c.Col});
+        ExpectLexedAsAWhole(FCore, c.Before);
+        for (const char32_t k : CodePointsOf(c.Typed)) {
+            Press(FCore, k);
+            ExpectLexedAsAWhole(FCore, c.Before + " + " + c.Typed);
+        }
+    }
+}
+
+// Painting a token draws the columns of it in sight: the whole of a short one, a view's width of
+// a word of 20,000 characters wherever the view is scrolled, nothing of one out of sight.
+TEST_F(CodeEditorCore, APaintedTokenIsTheColumnsInSight)
+{
+    Load(std::string(20000, 'w') + "\n", {0, 0});
+    const float right = FCore.Width() - TCodeEditorCore::kScrollBarSize;
+    const int32_t columns = static_cast<int32_t>((right - FCore.GutterWidth()) / FCore.CharWidth());
+    for (const int32_t caret : {0, 37, 10000, 19990, 20000}) {
+        FCore.Code().SetCaret({0, caret}, false);
+        FCore.ScrollToCaret();
+        for (const TLuaToken token : {TLuaToken{1, 20000}, TLuaToken{caret + 1, 3}, TLuaToken{std::max(1, caret - 3), 3},
+                                      TLuaToken{std::max(1, caret - 200), 40}, TLuaToken{caret + 200, 40}}) {
+            const std::string what = "caret " + std::to_string(caret) + ", token at " + std::to_string(token.Start);
+            const TLuaToken part = FCore.ShownPart(token);
+            EXPECT_EQ(part.Kind, token.Kind);
+            EXPECT_LE(part.Len, columns + 4) << what;
+            if (part.Len > 0) {
+                EXPECT_GE(part.Start, token.Start) << what;
+                EXPECT_LE(part.Start + part.Len, token.Start + token.Len) << what;
+            }
+            for (int32_t c = token.Start; c < token.Start + token.Len; ++c) {
+                const float x = FCore.PosToPoint({0, c - 1}).X;
+                const bool inSight = x + FCore.CharWidth() > FCore.GutterWidth() && x < right;
+                EXPECT_TRUE(!inSight || (c >= part.Start && c < part.Start + part.Len)) << what << ", column " << c;
+            }
+        }
+    }
 }
 
 // Random edits in lines of every kind of token, a line that starts inside a long string among

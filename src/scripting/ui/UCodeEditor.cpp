@@ -432,10 +432,13 @@ void TCodeEditor::paintEvent(QPaintEvent* AEvent)
             const double x = textLeft + (token.Start - 1) * charWidth - scrollX;
             if (x > w) break;
             // Only what the event repaints: a popup's area takes few of a row's tokens.
-            const QRectF box = Box(x, y, x + (token.Len + 1) * charWidth, y + lineHeight);
-            if (!dirty.intersects(box.toAlignedRect())) continue;
+            // Of a long token, only the columns in sight.
+            const TLuaToken part = core.ShownPart(token);
+            const double partX = textLeft + (part.Start - 1) * charWidth - scrollX;
+            const QRectF box = Box(partX, y, partX + (part.Len + 1) * charWidth, y + lineHeight);
+            if (part.Len == 0 || !dirty.intersects(box.toAlignedRect())) continue;
             painter.setPen(ToQColor(TokenColor(tokens, token.Kind)));
-            const QString text = QString::fromUcs4(line.data() + token.Start - 1, token.Len);
+            const QString text = QString::fromUcs4(line.data() + part.Start - 1, part.Len);
             painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
