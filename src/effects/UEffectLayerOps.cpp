@@ -230,11 +230,11 @@ int32_t RunRegenerateEffect(TSpriteDocument& ADocument, THistory& AHistory, int3
     int32_t sourceFrame = -1;
     const TEffect& effect = LayerEffectOf(ADocument, ALayer, sourceLayer, sourceFrame);
     int32_t result = -1;
-    const bool ran = RunWithSnapshot(ADocument, AHistory,
-                                     TranslateFmt("Modifica l'effetto: %s", Translate(effect.Name())), [&] {
-                                         result = RegenerateInDocument(ADocument, ALayer, ASettings);
-                                         return true;
-                                     });
+    const TText step = TText::TranslateFmt("Modifica l'effetto: %s", TText::Translate(effect.Name()));
+    const bool ran = RunWithSnapshot(ADocument, AHistory, step, [&] {
+        result = RegenerateInDocument(ADocument, ALayer, ASettings);
+        return true;
+    });
     return ran ? result : -1;
 }
 

@@ -439,7 +439,8 @@ int32_t RunEffect(TSpriteDocument& ADocument, THistory& AHistory, const TEffect&
                   const TEffectSettings& ASettings, int32_t ALayer, int32_t AFrame)
 {
     int32_t result = -1;
-    const bool ran = RunWithSnapshot(ADocument, AHistory, TranslateFmt("Effetto: %s", Translate(AEffect.Name())), [&] {
+    const TText step = TText::TranslateFmt("Effetto: %s", TText::Translate(AEffect.Name()));
+    const bool ran = RunWithSnapshot(ADocument, AHistory, step, [&] {
         result = ApplyEffectToDocument(ADocument, AEffect, ASettings, ALayer, AFrame);
         return true;
     });
@@ -578,11 +579,11 @@ int32_t RunEffectCombination(TSpriteDocument& ADocument, THistory& AHistory, con
                              int32_t ALayer, int32_t AFrame)
 {
     int32_t result = -1;
-    const bool ran =
-        RunWithSnapshot(ADocument, AHistory, TranslateFmt("Combinazione: %s", Translate(ACombination.Name)), [&] {
-            result = ApplyCombinationToDocument(ADocument, ACombination, ALayer, AFrame);
-            return true;
-        });
+    const TText step = TText::TranslateFmt("Combinazione: %s", TText::Translate(ACombination.Name));
+    const bool ran = RunWithSnapshot(ADocument, AHistory, step, [&] {
+        result = ApplyCombinationToDocument(ADocument, ACombination, ALayer, AFrame);
+        return true;
+    });
     return ran ? result : -1;
 }
 

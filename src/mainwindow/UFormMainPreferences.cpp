@@ -184,11 +184,6 @@ void TFormMain::RetranslateTo(const std::string& ACode)
 
     SetLanguage(ACode);
     LoadQtTranslations(ACode);
-    // The steps of every document's history are named from the source texts they were made of,
-    // so that the Undo and Redo captions follow the switch.
-    for (const auto& session : FSessions)
-        session->History().RenameSteps([](const std::string& ASource) { return Translate(ASource); });
-
     for (const TRetext& text : texts) {
         const QString translated = Q(Translate(text.Source));
         auto* widget = static_cast<QWidget*>(text.Obj);

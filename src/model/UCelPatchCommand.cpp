@@ -46,7 +46,7 @@ TRect DiffBounds(const TPixelBuffer& A, const TPixelBuffer& B)
 
 TCelPatchCommand::TCelPatchCommand(TSpriteDocument& ADocument, int32_t ALayerId, int32_t AFrameId, TPoint AOrigin,
                                    std::unique_ptr<TPixelBuffer> ABefore, std::unique_ptr<TPixelBuffer> AAfter,
-                                   std::string ADescription)
+                                   TText ADescription)
     : FDocument(ADocument), FLayerId(ALayerId), FFrameId(AFrameId), FOrigin(AOrigin), FBefore(std::move(ABefore)),
       FAfter(std::move(AAfter)), FDescription(std::move(ADescription))
 {
@@ -56,7 +56,7 @@ std::unique_ptr<TCelPatchCommand> TCelPatchCommand::Create(TSpriteDocument& ADoc
                                                            int32_t AFrameIndex, TPoint AOrigin,
                                                            std::unique_ptr<TPixelBuffer>&& ABefore,
                                                            std::unique_ptr<TPixelBuffer>&& AAfter,
-                                                           std::string ADescription)
+                                                           TText ADescription)
 {
     if (!ABefore || !AAfter) throw std::invalid_argument("a cel patch needs both copies");
     if (ABefore->Width() != AAfter->Width() || ABefore->Height() != AAfter->Height()) RaiseSizeMismatch();
@@ -68,7 +68,7 @@ std::unique_ptr<TCelPatchCommand> TCelPatchCommand::Create(TSpriteDocument& ADoc
 
 std::unique_ptr<ICommand> TCelPatchCommand::FromDiff(TSpriteDocument& ADocument, int32_t ALayerIndex,
                                                      int32_t AFrameIndex, const TPixelBuffer& ABefore,
-                                                     const TPixelBuffer& AAfter, std::string ADescription)
+                                                     const TPixelBuffer& AAfter, TText ADescription)
 {
     if (ABefore.Width() != AAfter.Width() || ABefore.Height() != AAfter.Height()) RaiseSizeMismatch();
     const TRect bounds = DiffBounds(ABefore, AAfter);

@@ -24,18 +24,19 @@ public:
     static std::unique_ptr<TCelPatchCommand> Create(TSpriteDocument& ADocument, int32_t ALayerIndex,
                                                     int32_t AFrameIndex, TPoint AOrigin,
                                                     std::unique_ptr<TPixelBuffer>&& ABefore,
-                                                    std::unique_ptr<TPixelBuffer>&& AAfter, std::string ADescription);
+                                                    std::unique_ptr<TPixelBuffer>&& AAfter, TText ADescription);
     // The patch of the smallest rectangle holding every pixel that differs between two full
     // cels of the same size; null when none differs. Not applied yet: hand it to the history.
     static std::unique_ptr<ICommand> FromDiff(TSpriteDocument& ADocument, int32_t ALayerIndex, int32_t AFrameIndex,
                                               const TPixelBuffer& ABefore, const TPixelBuffer& AAfter,
-                                              std::string ADescription);
+                                              TText ADescription);
 
     // Both raise ESpriteError "Il layer o il frame del comando non esiste più" and change
     // nothing when the layer or frame is gone.
     void Execute() override { Apply(*FAfter); }
     void Undo() override { Apply(*FBefore); }
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     // Both copies at one byte per pixel, plus 64.
     int64_t MemorySize() const override;
 
@@ -46,7 +47,7 @@ public:
 private:
     TCelPatchCommand(TSpriteDocument& ADocument, int32_t ALayerId, int32_t AFrameId, TPoint AOrigin,
                      std::unique_ptr<TPixelBuffer> ABefore, std::unique_ptr<TPixelBuffer> AAfter,
-                     std::string ADescription);
+                     TText ADescription);
     // Pastes ABuffer at the origin without skipping transparent pixels, then notifies.
     void Apply(const TPixelBuffer& ABuffer);
 
@@ -56,7 +57,7 @@ private:
     TPoint FOrigin;
     std::unique_ptr<TPixelBuffer> FBefore;
     std::unique_ptr<TPixelBuffer> FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 } // namespace qm

@@ -11,7 +11,7 @@ namespace qm {
 
 class TCompositeCommand final : public ICommand {
 public:
-    explicit TCompositeCommand(std::string ADescription) : FDescription(std::move(ADescription)) {}
+    explicit TCompositeCommand(TText ADescription) : FDescription(std::move(ADescription)) {}
 
     void Add(std::unique_ptr<ICommand> ACommand);
     int32_t Count() const { return static_cast<int32_t>(FCommands.size()); }
@@ -23,12 +23,13 @@ public:
     void Undo() override;
     // Redoes the commands in order, all or none like Execute.
     void Redo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override;
 
 private:
     std::vector<std::unique_ptr<ICommand>> FCommands;
-    std::string FDescription;
+    TText FDescription;
 };
 
 } // namespace qm

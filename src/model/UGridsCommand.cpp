@@ -7,7 +7,7 @@
 namespace qm {
 
 TGridsCommand::TGridsCommand(TSpriteDocument& ADocument, std::unique_ptr<TGridSettings> AAfter,
-                             std::string ADescription)
+                             TText ADescription)
     : FDocument(ADocument), FBefore(ADocument.Grids().Clone()), FAfter(std::move(AAfter)),
       FDescription(std::move(ADescription))
 {

@@ -1,7 +1,5 @@
 #include "model/UHistory.h"
 
-#include "model/ULocalization.h"
-
 namespace qm {
 
 THistory::THistory(int64_t AMemoryLimit) : FMemoryLimit(AMemoryLimit) {}
@@ -19,9 +17,8 @@ void THistory::Execute(std::unique_ptr<ICommand> ACommand)
     FRedo.clear();
     if (FSavedPosition > Position()) FSavedPosition = -1;
     const int64_t size = ACommand->MemorySize();
-    // The description was translated a moment ago: its source is the one it was made of.
-    std::string source = SourceTextOf(ACommand->Description());
-    FUndo.push_back({std::move(ACommand), size, -1, -1, {}, std::move(source)});
+    TText name = ACommand->Name();
+    FUndo.push_back({std::move(ACommand), size, -1, -1, std::move(name)});
     FMemoryUsed += size;
     Trim();
     Changed();
@@ -95,18 +92,12 @@ void THistory::MarkUnsaved()
 
 std::string THistory::UndoDescription() const
 {
-    return FUndo.empty() ? std::string() : FUndo.back().Description();
+    return FUndo.empty() ? std::string() : FUndo.back().Name.Shown();
 }
 
 std::string THistory::RedoDescription() const
 {
-    return FRedo.empty() ? std::string() : FRedo.back().Description();
-}
-
-void THistory::RenameSteps(const std::function<std::string(const std::string&)>& ARename)
-{
-    for (std::vector<TEntry>* list : {&FUndo, &FRedo})
-        for (TEntry& entry : *list) entry.Name = ARename(entry.Source);
+    return FRedo.empty() ? std::string() : FRedo.back().Name.Shown();
 }
 
 void THistory::SetMemoryLimit(int64_t AValue)

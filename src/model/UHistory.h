@@ -35,13 +35,9 @@ public:
     bool CanUndo() const { return !FUndo.empty(); }
     bool CanRedo() const { return !FRedo.empty(); }
     bool Modified() const { return FSavedPosition != Position(); }
+    // The names of the next steps, made in the language in force from what each was made of.
     std::string UndoDescription() const;
     std::string RedoDescription() const;
-    // Every kept step, undo and redo alike, is named from now on by ARename of its source text:
-    // the source its command's description was translated from when the step was made (the
-    // description itself when it has none). The interface language changed after the steps were
-    // made. Changes nothing else and fires no event.
-    void RenameSteps(const std::function<std::string(const std::string&)>& ARename);
     // The editor's active layer before and after the last executed command, when whoever ran
     // it moved the active layer; undo goes back to the first, redo to the second. The lists'
     // next steps answer false when nothing was recorded for them.
@@ -64,9 +60,7 @@ private:
         int64_t Size = 0;
         int32_t LayerBefore = -1;
         int32_t LayerAfter = -1;
-        std::string Name;  // empty: the command's own description
-        std::string Source;  // the source text of the command's description when it was made
-        std::string Description() const { return Name.empty() ? Command->Description() : Name; }
+        TText Name;  // the command's, taken when it ran
     };
     static bool LayersOf(const std::vector<TEntry>& AList, int32_t& ABefore, int32_t& AAfter);
 

@@ -8,7 +8,7 @@
 namespace qm {
 
 TLayerPropsCommand::TLayerPropsCommand(TSpriteDocument& ADocument, int32_t ALayerIndex,
-                                       std::unique_ptr<TSpriteLayer> AAfter, std::string ADescription)
+                                       std::unique_ptr<TSpriteLayer> AAfter, TText ADescription)
     : FDocument(ADocument), FLayerId(ADocument.GetLayer(ALayerIndex).Id()),
       FBefore(ADocument.GetLayer(ALayerIndex).Clone()), FAfter(std::move(AAfter)),
       FDescription(std::move(ADescription))

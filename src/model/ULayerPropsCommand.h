@@ -20,13 +20,14 @@ public:
     // std::out_of_range) and takes AAfter, a detached layer holding the edited properties.
     // Build it before applying anything.
     TLayerPropsCommand(TSpriteDocument& ADocument, int32_t ALayerIndex, std::unique_ptr<TSpriteLayer> AAfter,
-                       std::string ADescription);
+                       TText ADescription);
     ~TLayerPropsCommand() override;
 
     // Both raise ESpriteError "Il layer del comando non esiste più" when the layer is gone.
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     // A fixed estimate; the reference picture's pixels are not counted.
     int64_t MemorySize() const override { return 128; }
 
@@ -37,7 +38,7 @@ private:
     int32_t FLayerId;
     std::unique_ptr<TSpriteLayer> FBefore;
     std::unique_ptr<TSpriteLayer> FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 } // namespace qm

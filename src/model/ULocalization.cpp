@@ -1,14 +1,14 @@
 #include "model/ULocalization.h"
 #include "model/USourceTexts.h"
+#include "model/UText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include <fmt/args.h>
 #include <nlohmann/json.hpp>
 
 #include "model/UResources.h"
@@ -26,16 +26,9 @@ struct TLanguageState {
     std::string Language = "it";
     std::string Texts;
     std::vector<TTextPair> Forward;  // name (context and source) -> translation, sorted by name
-    // Translation -> source text, sorted by translation when first asked: only a change of
-    // language and a few messages look texts up backwards.
+    // Translation -> the first source text that gives it in the table's order, sorted by
+    // translation. Both are only read between changes of language, on worker threads too.
     std::vector<TTextPair> Reverse;
-    bool ReverseSorted = true;
-    // The translations that more than one source has, sorted, and for each of them the source it
-    // was last translated from: a text made a moment ago is read back to the source it was made of.
-    std::vector<std::string_view> Shared;
-    // Texts are translated on worker threads too (a batch, an export, a script's errors).
-    std::map<std::string, std::string, std::less<>> LastSourceOf;
-    std::mutex LastSourceMutex;
 };
 
 TLanguageState& State()
@@ -160,18 +153,8 @@ std::string Upper(std::string_view AText)
 
 std::string LookupTranslation(std::string_view AText)
 {
-    TLanguageState& state = State();
-    const TTextPair* entry = FindText(state.Forward, AText);
-    if (!entry) return std::string(AText);
-    if (std::binary_search(state.Shared.begin(), state.Shared.end(), entry->second)) {
-        const size_t sep = AText.find(kContextSeparator);
-        const std::string_view source = sep == std::string_view::npos ? AText : AText.substr(sep + 1);
-        const std::lock_guard<std::mutex> lock(state.LastSourceMutex);
-        const auto found = state.LastSourceOf.find(entry->second);
-        if (found == state.LastSourceOf.end()) state.LastSourceOf.emplace(entry->second, source);
-        else if (found->second != source) found->second = source;
-    }
-    return std::string(entry->second);
+    const TTextPair* entry = FindText(State().Forward, AText);
+    return std::string(entry ? entry->second : AText);
 }
 
 std::string Translate(std::string_view AText) { return LookupTranslation(AText); }
@@ -188,16 +171,7 @@ std::string TranslateWithContext(std::string_view AContext, std::string_view ATe
 
 std::string SourceTextOf(std::string_view AText)
 {
-    TLanguageState& state = State();
-    {
-        const std::lock_guard<std::mutex> lock(state.LastSourceMutex);
-        if (const auto last = state.LastSourceOf.find(AText); last != state.LastSourceOf.end()) return last->second;
-    }
-    if (!state.ReverseSorted) {
-        SortKeeping(state.Reverse, false);
-        state.ReverseSorted = true;
-    }
-    const TTextPair* entry = FindText(state.Reverse, AText);
+    const TTextPair* entry = FindText(State().Reverse, AText);
     return std::string(entry ? entry->second : AText);
 }
 
@@ -265,12 +239,6 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
     state.Forward.clear();
     state.Reverse.clear();
     state.Texts.clear();
-    state.ReverseSorted = true;
-    state.Shared.clear();
-    {
-        const std::lock_guard<std::mutex> lock(state.LastSourceMutex);
-        state.LastSourceOf.clear();
-    }
     if (AJsonText.empty()) return;
     // Members are taken in the order of the text, each one as written even when its name comes
     // again: a later member overwrites the forward entry, the first keeps the reverse one.
@@ -294,16 +262,7 @@ void ApplyTranslations(std::string_view ACode, std::string_view AJsonText)
         state.Reverse.emplace_back(translation, sep == std::string_view::npos ? name : name.substr(sep + 1));
     }
     SortKeeping(state.Forward, true);
-    state.ReverseSorted = false;
-    // Sorted by translation, then source: a translation whose first and last sources differ has more than one.
-    std::vector<TTextPair> bySource = state.Reverse;
-    std::sort(bySource.begin(), bySource.end());
-    for (size_t i = 0; i < bySource.size();) {
-        size_t end = i + 1;
-        while (end < bySource.size() && bySource[end].first == bySource[i].first) ++end;
-        if (bySource[end - 1].second != bySource[i].second) state.Shared.push_back(bySource[i].first);
-        i = end;
-    }
+    SortKeeping(state.Reverse, false);
 }
 
 namespace {
@@ -348,6 +307,63 @@ std::string FormatPrintf(std::string_view AText, std::string_view AFallback, fmt
     } catch (const std::exception&) {
     }
     return std::string(AFallback);
+}
+
+TText::TText(const std::string& AShown) : FKind(TKind::Source), FText(SourceTextOf(AShown)) {}
+
+TText TText::Translate(std::string ASource)
+{
+    TText text;
+    text.FKind = TKind::Source;
+    text.FText = std::move(ASource);
+    return text;
+}
+
+TText TText::TranslateWithContext(std::string AContext, std::string ASource)
+{
+    TText text = Translate(std::move(ASource));
+    text.FContext = std::move(AContext);
+    return text;
+}
+
+TText TText::Verbatim(std::string AText)
+{
+    TText text;
+    text.FText = std::move(AText);
+    return text;
+}
+
+TText TText::Joined(const TText& AFirst, const TText& ASecond)
+{
+    TText text;
+    text.FKind = TKind::Join;
+    text.FArgs = {std::make_shared<const TText>(AFirst), std::make_shared<const TText>(ASecond)};
+    return text;
+}
+
+std::string TText::Shown() const
+{
+    switch (FKind) {
+    case TKind::Verbatim: return FText;
+    case TKind::Source: return FContext.empty() ? qm::Translate(FText) : qm::TranslateWithContext(FContext, FText);
+    case TKind::Format: break;
+    case TKind::Join: {
+        std::string joined;
+        for (const TArg& part : FArgs) joined += std::get<std::shared_ptr<const TText>>(part)->Shown();
+        return joined;
+    }
+    }
+    fmt::dynamic_format_arg_store<fmt::printf_context> args;
+    for (const TArg& arg : FArgs)
+        std::visit(
+            [&args](const auto& AValue) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(AValue)>, std::shared_ptr<const TText>>)
+                    args.push_back(AValue->Shown());
+                else
+                    args.push_back(AValue);
+            },
+            arg);
+    return FormatPrintf(qm::Translate(FText), FText, args);
 }
 
 } // namespace qm

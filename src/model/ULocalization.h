@@ -12,9 +12,9 @@ namespace qm {
 std::string Translate(std::string_view AText);
 std::string TranslateWithContext(std::string_view AContext, std::string_view AText);
 std::string LookupTranslation(std::string_view AText);
-// The source text of a translation of the current language: for a translation more than one source
-// has, the source it was last translated from; otherwise the first source the table gives for it;
-// AText itself when no source translates to it.
+// The source text of a translation of the current language: the first source that gives it in the
+// order of the table, whatever was translated before; AText itself when no source translates to it.
+// A text that is to be made again in another language keeps its source instead (model/UText.h).
 std::string SourceTextOf(std::string_view AText);
 bool IsSupportedLanguage(std::string_view ACode);
 std::string NormalizeLanguage(std::string_view ALocale);

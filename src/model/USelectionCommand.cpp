@@ -7,7 +7,7 @@
 namespace qm {
 
 TSelectionCommand::TSelectionCommand(TSpriteDocument& ADocument, std::unique_ptr<TSelection> ABefore,
-                                     std::unique_ptr<TSelection> AAfter, std::string ADescription)
+                                     std::unique_ptr<TSelection> AAfter, TText ADescription)
     : FDocument(ADocument), FBefore(std::move(ABefore)), FAfter(std::move(AAfter)),
       FDescription(std::move(ADescription))
 {

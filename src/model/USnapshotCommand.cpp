@@ -6,7 +6,7 @@
 
 namespace qm {
 
-TSnapshotCommand::TSnapshotCommand(TSpriteDocument& ADocument, std::string ADescription,
+TSnapshotCommand::TSnapshotCommand(TSpriteDocument& ADocument, TText ADescription,
                                    std::unique_ptr<TDocumentSnapshot> ABefore,
                                    std::unique_ptr<TDocumentSnapshot> AAfter, std::unique_ptr<TPalette> APaletteBefore,
                                    std::unique_ptr<TPalette> APaletteAfter,
@@ -52,7 +52,7 @@ void TSnapshotCommand::Apply(const TDocumentSnapshot& ASnapshot, const TPalette&
     if (AGrids && !AGrids->SameAs(&FDocument.Grids())) FDocument.SetGrids(*AGrids);
 }
 
-bool RunWithSnapshot(TSpriteDocument& ADocument, THistory& AHistory, const std::string& ADescription,
+bool RunWithSnapshot(TSpriteDocument& ADocument, THistory& AHistory, const TText& ADescription,
                      const std::function<bool()>& AEdit)
 {
     auto structure = ADocument.CaptureStructure();

@@ -21,7 +21,7 @@ class TSpriteDocument;
 class TSnapshotCommand final : public ICommand {
 public:
     // The edit has already run: the first Execute only marks the command as live.
-    TSnapshotCommand(TSpriteDocument& ADocument, std::string ADescription, std::unique_ptr<TDocumentSnapshot> ABefore,
+    TSnapshotCommand(TSpriteDocument& ADocument, TText ADescription, std::unique_ptr<TDocumentSnapshot> ABefore,
                      std::unique_ptr<TDocumentSnapshot> AAfter, std::unique_ptr<TPalette> APaletteBefore,
                      std::unique_ptr<TPalette> APaletteAfter, std::unique_ptr<TSelection> ASelectionBefore,
                      std::unique_ptr<TSelection> ASelectionAfter);
@@ -32,7 +32,8 @@ public:
 
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     // Both captures plus two bytes per pixel of the document's current canvas, so the
     // estimate moves with later resizes.
     int64_t MemorySize() const override;
@@ -42,7 +43,7 @@ private:
                const TGridSettings* AGrids);
 
     TSpriteDocument& FDocument;
-    std::string FDescription;
+    TText FDescription;
     std::unique_ptr<TDocumentSnapshot> FBefore;
     std::unique_ptr<TDocumentSnapshot> FAfter;
     std::unique_ptr<TPalette> FPaletteBefore;
@@ -57,7 +58,7 @@ private:
 // Runs AEdit as one undoable step. AEdit answers whether it changed something worth an undo
 // step; false records nothing. An edit that throws is rolled back (structure, palette,
 // selection and grids) and the error propagates. Returns AEdit's answer.
-bool RunWithSnapshot(TSpriteDocument& ADocument, THistory& AHistory, const std::string& ADescription,
+bool RunWithSnapshot(TSpriteDocument& ADocument, THistory& AHistory, const TText& ADescription,
                      const std::function<bool()>& AEdit);
 
 } // namespace qm

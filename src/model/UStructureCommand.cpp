@@ -7,7 +7,7 @@
 
 namespace qm {
 
-TStructureCommand::TStructureCommand(TSpriteDocument& ADocument, std::string ADescription,
+TStructureCommand::TStructureCommand(TSpriteDocument& ADocument, TText ADescription,
                                      std::function<void()> AEdit)
     : FDocument(ADocument), FDescription(std::move(ADescription)), FEdit(std::move(AEdit))
 {

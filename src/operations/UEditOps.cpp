@@ -85,7 +85,7 @@ void TEditOps::CheckEditable(int32_t ALayer) const
         throw ESpriteError(TranslateFmt("Il livello «%s» è bloccato: sbloccalo per modificarlo", layer.Name()));
 }
 
-void TEditOps::ApplySelection(std::unique_ptr<TSelection> ASelection, const std::string& ADescription)
+void TEditOps::ApplySelection(std::unique_ptr<TSelection> ASelection, const TText& ADescription)
 {
     if (ASelection->SameAs(&FDocument.Selection())) return;
     FHistory.Execute(std::make_unique<TSelectionCommand>(FDocument, FDocument.Selection().Clone(),
@@ -99,7 +99,7 @@ void TEditOps::SelectAll()
     ApplySelection(std::move(selection), Translate("Seleziona tutto"));
 }
 
-void TEditOps::SelectRect(const TRect& ARect, const std::string& ADescription)
+void TEditOps::SelectRect(const TRect& ARect, const TText& ADescription)
 {
     auto selection = TSelection::Create(FDocument.Width(), FDocument.Height());
     selection->SelectRect(ARect);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model/UCoreTypes.h"
+#include "model/UText.h"
 
 namespace qm {
 
@@ -26,7 +27,7 @@ public:
 
     void SelectAll();
     // ADescription is recorded as given.
-    void SelectRect(const TRect& ARect, const std::string& ADescription);
+    void SelectRect(const TRect& ARect, const TText& ADescription);
     void Deselect();
     void InvertSelection();
     // The selected indices of the cel in a buffer the size of the working rectangle, whose
@@ -46,7 +47,7 @@ public:
 
 private:
     // Records the change to ASelection unless it equals the current selection.
-    void ApplySelection(std::unique_ptr<TSelection> ASelection, const std::string& ADescription);
+    void ApplySelection(std::unique_ptr<TSelection> ASelection, const TText& ADescription);
     // The selection's bounds, or the canvas when nothing is selected.
     TRect WorkingRect() const;
 

@@ -35,7 +35,7 @@ const TBitmapFont& RequireFont(const TSpriteDocument& ADocument)
 
 } // namespace
 
-TFontCommand::TFontCommand(TSpriteDocument& ADocument, std::unique_ptr<TBitmapFont> AAfter, std::string ADescription)
+TFontCommand::TFontCommand(TSpriteDocument& ADocument, std::unique_ptr<TBitmapFont> AAfter, TText ADescription)
     : FDocument(ADocument),
       FBefore(ADocument.Font() != nullptr ? ADocument.Font()->Clone() : nullptr),
       FAfter(std::move(AAfter)),
@@ -120,8 +120,8 @@ void TFontOps::RemoveCharacter(int32_t AIndex)
 {
     const TBitmapFont* font = FDocument.Font();
     if (font == nullptr || AIndex < 0 || AIndex >= font->Count()) return;
-    const std::string description =
-        TranslateFmt("Togli il carattere %s", CodePointToString(font->GetGlyph(AIndex).CodePoint));
+    const TText description =
+        TText::TranslateFmt("Togli il carattere %s", CodePointToString(font->GetGlyph(AIndex).CodePoint));
     TSpriteDocument& document = FDocument;
     FHistory.Execute(std::make_unique<TStructureCommand>(document, description, [&document, AIndex]() {
         const TSheetLayout& sheet = document.Sheet();

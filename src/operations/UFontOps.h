@@ -24,12 +24,13 @@ using TFontEdit = std::function<void(TBitmapFont&)>;
 class TFontCommand final : public ICommand {
 public:
     // Takes over AAfter; the document's current font (or none) becomes the state undo returns to.
-    TFontCommand(TSpriteDocument& ADocument, std::unique_ptr<TBitmapFont> AAfter, std::string ADescription);
+    TFontCommand(TSpriteDocument& ADocument, std::unique_ptr<TBitmapFont> AAfter, TText ADescription);
     ~TFontCommand() override;
 
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     // 256 plus 8 bytes per glyph and 12 per kerning pair of each font held.
     int64_t MemorySize() const override;
 
@@ -37,7 +38,7 @@ private:
     TSpriteDocument& FDocument;
     std::unique_ptr<TBitmapFont> FBefore;
     std::unique_ptr<TBitmapFont> FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 class TFontOps {

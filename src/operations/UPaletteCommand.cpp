@@ -15,7 +15,7 @@ int64_t CelBytes(const TCelCopies* ACels)
 
 } // namespace
 
-TPaletteCommand::TPaletteCommand(TSpriteDocument& ADocument, std::string ADescription, TEdit AEdit,
+TPaletteCommand::TPaletteCommand(TSpriteDocument& ADocument, TText ADescription, TEdit AEdit,
                                  bool AWithPixels)
     : FDocument(ADocument), FDescription(std::move(ADescription)), FEdit(std::move(AEdit)),
       FWithPixels(AWithPixels)

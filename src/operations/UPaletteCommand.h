@@ -18,18 +18,19 @@ public:
 
     // ADocument is borrowed and must outlive the command. AWithPixels keeps copies of every
     // cel, for edits whose palette change renumbers pixels.
-    TPaletteCommand(TSpriteDocument& ADocument, std::string ADescription, TEdit AEdit, bool AWithPixels);
+    TPaletteCommand(TSpriteDocument& ADocument, TText ADescription, TEdit AEdit, bool AWithPixels);
 
     // The first call runs the edit (restoring everything when it raises); later calls put
     // back the state captured right after that run.
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override;
 
 private:
     TSpriteDocument& FDocument;
-    std::string FDescription;
+    TText FDescription;
     TEdit FEdit;
     bool FWithPixels;
     std::unique_ptr<TPalette> FBefore;

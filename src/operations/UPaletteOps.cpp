@@ -27,7 +27,7 @@ void ForEachVariantReference(TExportTarget& ATarget, TVisit&& AVisit)
 // variant by name, so the names they hold follow the variant, and an undo puts both back.
 class TVariantRenameCommand final : public ICommand {
 public:
-    TVariantRenameCommand(TSpriteDocument& ADocument, int32_t AIndex, std::string AName, std::string ADescription)
+    TVariantRenameCommand(TSpriteDocument& ADocument, int32_t AIndex, std::string AName, TText ADescription)
         : FDocument(ADocument), FIndex(AIndex), FDescription(ADescription),
           FPalette(ADocument, std::move(ADescription),
                    [&ADocument, AIndex, AName = std::move(AName)] { ADocument.Palette().RenameVariant(AIndex, AName); },
@@ -74,7 +74,8 @@ public:
         if (FBefore) FDocument.SetExportTargets(*FBefore);
         FPalette.Undo();
     }
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override
     {
         return FPalette.MemorySize() + (FBefore ? 256 * static_cast<int64_t>(FBefore->Count()) * 2 : 0);
@@ -83,7 +84,7 @@ public:
 private:
     TSpriteDocument& FDocument;
     int32_t FIndex;
-    std::string FDescription;
+    TText FDescription;
     TPaletteCommand FPalette;
     std::unique_ptr<TExportTargets> FBefore;
     std::unique_ptr<TExportTargets> FAfter;
@@ -106,7 +107,7 @@ TPaletteOps::TPaletteOps(TSpriteDocument& ADocument, THistory& AHistory) : FDocu
 TPalette& TPaletteOps::Palette() const { return FDocument.Palette(); }
 
 template <typename TEdit>
-void TPaletteOps::Run(const std::string& ADescription, TEdit&& AEdit, bool AWithPixels)
+void TPaletteOps::Run(const TText& ADescription, TEdit&& AEdit, bool AWithPixels)
 {
     FHistory.Execute(std::make_unique<TPaletteCommand>(FDocument, ADescription,
                                                        TPaletteCommand::TEdit(std::forward<TEdit>(AEdit)),
@@ -279,7 +280,7 @@ void TPaletteOps::SetVariantColor(int32_t AVariant, uint8_t AIndex, TAlphaColor 
         [this, AVariant, AIndex, AColor] { Palette().SetVariantColor(AVariant, AIndex, AColor); }, false);
 }
 
-void TPaletteOps::ApplyPalette(const TPalette& ANew, TPaletteApplyMode AMode, const std::string& ADescription)
+void TPaletteOps::ApplyPalette(const TPalette& ANew, TPaletteApplyMode AMode, const TText& ADescription)
 {
     std::shared_ptr<const TPalette> copy = ANew.Clone();
     Run(ADescription,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/UCoreTypes.h"
+#include "model/UText.h"
 
 namespace qm {
 
@@ -65,12 +66,12 @@ public:
 
     // ANew (kept by the caller) replaces the palette, lock and link included; pixels are
     // renumbered by the mode. ADescription is already translated.
-    void ApplyPalette(const TPalette& ANew, TPaletteApplyMode AMode, const std::string& ADescription);
+    void ApplyPalette(const TPalette& ANew, TPaletteApplyMode AMode, const TText& ADescription);
 
 private:
     TPalette& Palette() const;
     template <typename TEdit>
-    void Run(const std::string& ADescription, TEdit&& AEdit, bool AWithPixels);
+    void Run(const TText& ADescription, TEdit&& AEdit, bool AWithPixels);
     void ReplaceWith(const TPalette& APalette, const std::string& ADescription);
 
     TSpriteDocument& FDocument;

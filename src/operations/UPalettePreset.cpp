@@ -25,9 +25,11 @@ TPalettePreset::~TPalettePreset() = default;
 
 const std::string& TPalettePreset::Name() const { return FPalette->Name(); }
 
-std::string TPalettePreset::DisplayName() const
+std::string TPalettePreset::DisplayName() const { return DisplayText().Shown(); }
+
+TText TPalettePreset::DisplayText() const
 {
-    return FReadOnly ? TranslateWithContext("palette", Name()) : Name();
+    return FReadOnly ? TText::TranslateWithContext("palette", Name()) : TText::Verbatim(Name());
 }
 
 std::unique_ptr<TPalette> TPalettePreset::BuildFor(const TPalette& ACurrent) const

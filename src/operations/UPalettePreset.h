@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "model/UText.h"
 #include "operations/UPaletteFiles.h"
 
 namespace qm {
@@ -24,6 +25,8 @@ public:
     // The name as shown: a built-in preset's in the interface language, a personal one's as the
     // file holds it.
     std::string DisplayName() const;
+    // The same, kept so that it follows a change of language.
+    TText DisplayText() const;
     const TPalette& Palette() const { return *FPalette; }
     const TPaletteMeta& Meta() const { return FMeta; }
     const std::string& Description() const { return FMeta.Description; }

@@ -28,7 +28,7 @@ bool IsBlankName(std::string_view AName)
 // --- TFrameDataCommand ---
 
 TFrameDataCommand::TFrameDataCommand(TSpriteDocument& ADocument, std::unique_ptr<TFrameDataState> AAfter,
-                                     std::string ADescription)
+                                     TText ADescription)
     : FDocument(ADocument), FBefore(ADocument.CaptureFrameData()), FAfter(std::move(AAfter)),
       FDescription(std::move(ADescription))
 {
@@ -43,7 +43,7 @@ int64_t TFrameDataCommand::MemorySize() const { return FBefore->MemorySize() + F
 // --- TExportTargetsCommand ---
 
 TExportTargetsCommand::TExportTargetsCommand(TSpriteDocument& ADocument, std::unique_ptr<TExportTargets> AAfter,
-                                             std::string ADescription)
+                                             TText ADescription)
     : FDocument(ADocument), FBefore(ADocument.ExportTargets().Clone()), FAfter(std::move(AAfter)),
       FDescription(std::move(ADescription))
 {

@@ -24,37 +24,39 @@ class TFrameDataCommand final : public ICommand {
 public:
     // Captures the document's frame data as the state before, so the command must be made
     // before the document's frame data changes. AAfter is owned from now on.
-    TFrameDataCommand(TSpriteDocument& ADocument, std::unique_ptr<TFrameDataState> AAfter, std::string ADescription);
+    TFrameDataCommand(TSpriteDocument& ADocument, std::unique_ptr<TFrameDataState> AAfter, TText ADescription);
 
     // Frames are found by id: frames added after the capture keep their data.
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override;
 
 private:
     TSpriteDocument& FDocument;
     std::unique_ptr<TFrameDataState> FBefore;
     std::unique_ptr<TFrameDataState> FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 class TExportTargetsCommand final : public ICommand {
 public:
     // Clones the document's list as the state before; AAfter is owned from now on.
     TExportTargetsCommand(TSpriteDocument& ADocument, std::unique_ptr<TExportTargets> AAfter,
-                          std::string ADescription);
+                          TText ADescription);
 
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override;
 
 private:
     TSpriteDocument& FDocument;
     std::unique_ptr<TExportTargets> FBefore;
     std::unique_ptr<TExportTargets> FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 // The frame-data edits of the user interface and the frame-data tool. Every refusal raises

@@ -8,7 +8,7 @@
 namespace qm {
 
 TNineSliceCommand::TNineSliceCommand(TSpriteDocument& ADocument, TNineSlices ABefore, TNineSlices AAfter,
-                                     std::string ADescription)
+                                     TText ADescription)
     : FDocument(ADocument), FBefore(std::move(ABefore)), FAfter(std::move(AAfter)),
       FDescription(std::move(ADescription))
 {

@@ -15,18 +15,19 @@ class THistory;
 class TNineSliceCommand final : public ICommand {
 public:
     // Keeps copies of both arrays; ADescription is already translated.
-    TNineSliceCommand(TSpriteDocument& ADocument, TNineSlices ABefore, TNineSlices AAfter, std::string ADescription);
+    TNineSliceCommand(TSpriteDocument& ADocument, TNineSlices ABefore, TNineSlices AAfter, TText ADescription);
 
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override;
 
 private:
     TSpriteDocument& FDocument;
     TNineSlices FBefore;
     TNineSlices FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 // Replaces the document's cuts by AAfter as one undo step; nothing when they are equal.

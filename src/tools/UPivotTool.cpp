@@ -37,7 +37,7 @@ void TPivotTool::SetPivot(bool AHasPivot, int32_t AX, int32_t AY)
     settings->HasPivot = AHasPivot;
     settings->Pivot = {AX, AY};
     if (settings->SameAs(&document->Grids())) return;
-    FContext.ExecuteCommand(std::make_unique<TGridsCommand>(*document, std::move(settings), Translate("Pivot")));
+    FContext.ExecuteCommand(std::make_unique<TGridsCommand>(*document, std::move(settings), TText::Translate("Pivot")));
     if (AHasPivot) FContext.ShowStatus(TranslateFmt("Pivot in %d, %d", AX, AY));
 }
 

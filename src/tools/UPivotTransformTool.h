@@ -14,6 +14,7 @@
 #include <string>
 
 #include "model/UPixelBuffer.h"
+#include "model/UText.h"
 #include "tools/UToolBase.h"
 
 namespace qm {
@@ -44,8 +45,8 @@ protected:
     virtual void DragStart(const TToolPointer& P) = 0;
     // Follows the pointer, then renders.
     virtual void DragMove(const TToolPointer& P) = 0;
-    virtual std::string CommitDescription() const = 0;
-    virtual std::string LiftDescription() const = 0;
+    virtual TText CommitDescription() const = 0;
+    virtual TText LiftDescription() const = 0;
     // Renders after ATransform (the angle or factor) has taken a new value; when the result
     // cannot be made (larger than a pixel buffer may be) ATransform goes back to AGood before
     // the error propagates, so the floating content and the transform that Enter commits

@@ -114,8 +114,8 @@ void TSkewTool::PivotMoved(int32_t AOldX2, int32_t AOldY2)
     FOffset += RoundHalfEven(FFactor * moved);
 }
 
-std::string TSkewTool::CommitDescription() const { return TranslateFmt("Inclina di %s", SkewRatioText(FFactor)); }
+TText TSkewTool::CommitDescription() const { return TText::TranslateFmt("Inclina di %s", SkewRatioText(FFactor)); }
 
-std::string TSkewTool::LiftDescription() const { return GetName(); }
+TText TSkewTool::LiftDescription() const { return GetName(); }
 
 } // namespace qm

@@ -13,7 +13,7 @@
 namespace qm {
 
 TTilesetCommand::TTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset> AAfter,
-                                 std::string ADescription)
+                                 TText ADescription)
     : FDocument(ADocument), FAfter(std::move(AAfter)), FDescription(std::move(ADescription))
 {
     if (const TTileset* current = ADocument.Tileset()) FBefore = current->Clone();
@@ -38,7 +38,7 @@ void TMapCellsCommand::Undo() { FDocument.ApplyMapCellChanges(FChanges, false); 
 int64_t TMapCellsCommand::MemorySize() const { return 256 + FChanges.MemorySize(); }
 
 std::unique_ptr<ICommand> MakeTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset>& AAfter,
-                                             std::string ADescription)
+                                             TText ADescription)
 {
     const TTileset* current = ADocument.Tileset();
     if (current && AAfter && current->SameApartFromMapCells(*AAfter)) {

@@ -30,14 +30,15 @@ class TTilesetCommand final : public ICommand {
 public:
     // Clones the document's current tileset as the state before, so the command must be made
     // while the document still shows the old tileset. AAfter is owned from now on.
-    TTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset> AAfter, std::string ADescription);
+    TTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset> AAfter, TText ADescription);
 
     // Both install a copy; the command keeps its two tilesets untouched, so either can be
     // installed any number of times. Undoing a command made while the document had no
     // tileset makes the document stop being a tileset.
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     // The tile entries of the state before are not counted.
     int64_t MemorySize() const override;
 
@@ -48,33 +49,34 @@ private:
     TSpriteDocument& FDocument;
     std::unique_ptr<TTileset> FBefore;  // null when the document had no tileset
     std::unique_ptr<TTileset> FAfter;
-    std::string FDescription;
+    TText FDescription;
 };
 
 // A map edit: the cells, cell terrains and corner terrains it changed, both ways. Its size
 // follows the cells changed, not the map.
 class TMapCellsCommand final : public ICommand {
 public:
-    TMapCellsCommand(TSpriteDocument& ADocument, TMapCellChanges AChanges, std::string ADescription)
+    TMapCellsCommand(TSpriteDocument& ADocument, TMapCellChanges AChanges, TText ADescription)
         : FDocument(ADocument), FChanges(std::move(AChanges)), FDescription(std::move(ADescription))
     {
     }
     void Execute() override;
     void Undo() override;
-    std::string Description() const override { return FDescription; }
+    std::string Description() const override { return FDescription.Shown(); }
+    TText Name() const override { return FDescription; }
     int64_t MemorySize() const override;
 
 private:
     TSpriteDocument& FDocument;
     TMapCellChanges FChanges;
-    std::string FDescription;
+    TText FDescription;
 };
 
 // The command that turns the document's current tileset into AAfter: a TMapCellsCommand when
 // only map cells differ, else a TTilesetCommand, which takes AAfter over (otherwise the caller
 // keeps it); null when nothing differs. Made while the document still shows the old tileset.
 std::unique_ptr<ICommand> MakeTilesetCommand(TSpriteDocument& ADocument, std::unique_ptr<TTileset>& AAfter,
-                                             std::string ADescription);
+                                             TText ADescription);
 
 // True when every layer's frame-0 cel holds index 0 over the whole cell.
 bool CellIsBlank(const TSpriteDocument& ADocument, int32_t AColumn, int32_t ARow);

@@ -602,7 +602,7 @@ void TToolContext::CloseEdit()
     FPending = {};
 }
 
-void TToolContext::CommitEdit(const std::string& ADescription, std::unique_ptr<ICommand> AExtra)
+void TToolContext::CommitEdit(const TText& ADescription, std::unique_ptr<ICommand> AExtra)
 {
     if (!FWorking) return;
     const TRect changed = ChangedRect();

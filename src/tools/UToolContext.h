@@ -153,7 +153,7 @@ public:
     // AExtra when given (both in one composite). Nothing changed and no AExtra: cancels.
     // When the history refuses the command the views are still told (Preview, EditEnded
     // with an empty area) before the exception propagates.
-    void CommitEdit(const std::string& ADescription, std::unique_ptr<ICommand> AExtra = nullptr);
+    void CommitEdit(const TText& ADescription, std::unique_ptr<ICommand> AExtra = nullptr);
     // Drops floating content and the working copy; nothing reaches the history.
     void CancelEdit();
 
@@ -197,9 +197,9 @@ public:
     // refused.
     bool BeginFloating(std::unique_ptr<TPixelBuffer> AContent, std::unique_ptr<TPixelBuffer> AMask,
                        const TPoint& APos, const TSelection* ALift, bool ASelectResult,
-                       const std::string& ADescription);
+                       const TText& ADescription);
     // Lifts (or copies) the selected pixels of the active cel, the whole cel without a selection.
-    bool BeginLift(bool ACopy, const std::string& ADescription);
+    bool BeginLift(bool ACopy, const TText& ADescription);
     void MoveFloatingTo(const TPoint& APos);
     // Takes ownership of both buffers in every case.
     void ReplaceFloating(std::unique_ptr<TPixelBuffer> AContent, std::unique_ptr<TPixelBuffer> AMask,
@@ -207,7 +207,7 @@ public:
     void SetFloatingWrap(bool AX, bool AY);
     // One undo step: the pixels and, when the footprint is to stay selected, the selection.
     // An empty ADescription uses the description given when the float began.
-    void CommitFloating(const std::string& ADescription);
+    void CommitFloating(const TText& ADescription);
     bool IsFloating() const { return FFloat != nullptr; }
     const TPixelBuffer* FloatingContent() const { return FFloat.get(); }
     const TPixelBuffer* FloatingMask() const { return FFloatMask.get(); }
@@ -375,7 +375,7 @@ private:
     bool FFloatSelects = false;
     bool FFloatWrapX = false;
     bool FFloatWrapY = false;
-    std::string FFloatDescription;
+    TText FFloatDescription;
     TIsoPlane FIsoPlane = TIsoPlane::Top;
     TIsoSolidPreview FIsoSolidPreview = TIsoSolidPreview::None;
     int32_t FIsoLevel = 0;

@@ -129,7 +129,7 @@ void TToolContext::CenterSymmetryAxes()
 
 bool TToolContext::BeginFloating(std::unique_ptr<TPixelBuffer> AContent, std::unique_ptr<TPixelBuffer> AMask,
                                  const TPoint& APos, const TSelection* ALift, bool ASelectResult,
-                                 const std::string& ADescription)
+                                 const TText& ADescription)
 {
     // Refused buffers are freed when the arguments go out of scope.
     if (!AContent || !AMask || FFloat || !BeginEdit()) return false;
@@ -152,7 +152,7 @@ bool TToolContext::BeginFloating(std::unique_ptr<TPixelBuffer> AContent, std::un
     return true;
 }
 
-bool TToolContext::BeginLift(bool ACopy, const std::string& ADescription)
+bool TToolContext::BeginLift(bool ACopy, const TText& ADescription)
 {
     if (!FDocument || FFloat) return false;
     if (FLayerIndex < 0 || FLayerIndex >= FDocument->LayerCount() || FFrameIndex < 0 ||
@@ -257,10 +257,10 @@ void TToolContext::RenderFloating()
     FlushPreview();
 }
 
-void TToolContext::CommitFloating(const std::string& ADescription)
+void TToolContext::CommitFloating(const TText& ADescription)
 {
     if (!FFloat) return;
-    const std::string description = ADescription.empty() ? FFloatDescription : ADescription;
+    const TText description = ADescription.IsEmpty() ? FFloatDescription : ADescription;
     std::unique_ptr<ICommand> selectionCommand;
     if (FDocument) {
         auto after = FFloatSelects ? FloatSelection()

@@ -99,8 +99,8 @@ void TTransformTool::PivotMoved(int32_t AOldX2, int32_t AOldY2)
         TranslateFmt("Fulcro %s, %s", HalfPixelText(FContext.PivotX2()), HalfPixelText(FContext.PivotY2())));
 }
 
-std::string TTransformTool::CommitDescription() const { return TranslateFmt("Ruota di %d°", RoundHalfEven(FAngle)); }
+TText TTransformTool::CommitDescription() const { return TText::TranslateFmt("Ruota di %d°", RoundHalfEven(FAngle)); }
 
-std::string TTransformTool::LiftDescription() const { return Translate("Ruota"); }
+TText TTransformTool::LiftDescription() const { return TText::Translate("Ruota"); }
 
 } // namespace qm

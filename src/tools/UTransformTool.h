@@ -27,8 +27,8 @@ protected:
     void PivotMoved(int32_t AOldX2, int32_t AOldY2) override;
     void DragStart(const TToolPointer& P) override;
     void DragMove(const TToolPointer& P) override;
-    std::string CommitDescription() const override;
-    std::string LiftDescription() const override;
+    TText CommitDescription() const override;
+    TText LiftDescription() const override;
 
 private:
     // Degrees from the pivot to the pointer pixel's centre, clockwise on screen.

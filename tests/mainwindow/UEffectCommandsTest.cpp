@@ -31,6 +31,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <map>
+#include <string>
+
 namespace qm::test {
 namespace {
 
@@ -333,6 +336,34 @@ TEST_F(EffectCommands, RepeatKeepsSuOgniFrame)
     EXPECT_TRUE(apply(false)) << "the repeat opens with the box as it was confirmed";
     ASSERT_EQ(document.LayerCount(), 3) << "the repeat wrote a layer of its own";
     EXPECT_EQ(drawnFrames(Form->Context()->LayerIndex()), 3);
+}
+
+// The cast-shadow effect run in Italian names its step, on the Edit menu's Undo and Redo, as a run
+// in the language the window is switched to names it, in either order of switches.
+TEST_F(EffectCommands, AnEffectsStepFollowsEverySwitchOfLanguage)
+{
+    StartForm(true);
+    Open();
+    const TEffect& shadow = *FindEffect("cast-shadow");
+    RunDialog(shadow, [&] { test::PartOf<TEffectsPart>(*Form).EffectAction("cast-shadow")->trigger(); });
+    QAction* undo = Form->FindAction("Modifica/Annulla");
+    QAction* redo = Form->FindAction("Modifica/Ripeti");
+    ASSERT_TRUE(undo && redo);
+    ASSERT_EQ(undo->text().toStdString(), "Annulla Effetto: Ombra proiettata");
+    const std::map<std::string, std::string> undoIn = {{"it", "Annulla Effetto: Ombra proiettata"},
+                                                       {"de", "Rückgängig: Effekt: Schlagschatten"},
+                                                       {"fr", "Annuler Effet : Ombre portée"}};
+    for (const char* language : {"de", "fr", "it", "fr", "de", "it"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        EXPECT_EQ(undo->text().toStdString(), undoIn.at(language));
+    }
+    Form->ActUndo();
+    for (const char* language : {"fr", "de", "it"}) {
+        SCOPED_TRACE(language);
+        Form->SetInterfaceLanguage(language);
+        EXPECT_EQ(redo->text().toStdString(), Translate("Ripeti ") + TranslateFmt("Effetto: %s", Translate("Ombra proiettata")));
+    }
 }
 
 // An effect that writes a new layer makes it the active one; Ctrl+Z goes back to the layer that

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
+#include "model/UText.h"
 
 using namespace qm;
 
@@ -58,6 +63,70 @@ TEST_F(LocalizationTest, SourceTextOfFindsTheFirstSourceWithoutContext)
     EXPECT_EQ(SourceTextOf("Close"), "Chiudi");
     EXPECT_EQ(SourceTextOf("Undo"), "Annulla");
     EXPECT_EQ(SourceTextOf("Nothing"), "Nothing");
+}
+
+// The reverse lookup answers by the table's order, whichever of a translation's sources was
+// translated last.
+TEST_F(LocalizationTest, SourceTextOfAnswersByTheTablesOrderWhateverWasTranslatedLast)
+{
+    ApplyTranslations("en", R"({"Scuro": "Black", "Nero": "Black", "Chiudi": "Close"})");
+    EXPECT_EQ(Translate("Nero"), "Black");
+    EXPECT_EQ(SourceTextOf("Black"), "Scuro");
+    EXPECT_EQ(Translate("Scuro"), "Black");
+    EXPECT_EQ(Translate("Nero"), "Black");
+    EXPECT_EQ(SourceTextOf("Black"), "Scuro");
+    EXPECT_EQ(SourceTextOf("Close"), "Chiudi");
+}
+
+// A text kept with its source and arguments reads, after any order of switches, as the same text
+// made in the language in force: formats with translated, plain and numeric arguments, nested
+// texts, and sources whose translation another source shares. A plain argument stays as given.
+TEST_F(LocalizationTest, AKeptTextReadsAsTheSameTextMadeInTheLanguageInForce)
+{
+    const struct {
+        const char* Name;
+        std::function<TText()> Keep;
+        std::function<std::string()> Make;
+    } cases[] = {
+        {"format of a translated name", [] { return TText::TranslateFmt("Effetto: %s", TText::Translate("Ombra proiettata")); },
+         [] { return TranslateFmt("Effetto: %s", Translate("Ombra proiettata")); }},
+        {"format of a name another source shares",
+         [] { return TText::TranslateFmt("Modifica l'effetto: %s", TText::Translate("Fulmine")); },
+         [] { return TranslateFmt("Modifica l'effetto: %s", Translate("Fulmine")); }},
+        {"format of a number", [] { return TText::TranslateFmt("Ruota di %d°", -90); },
+         [] { return TranslateFmt("Ruota di %d°", -90); }},
+        {"format of a plain text", [] { return TText::TranslateFmt("Togli il carattere %s", "Nero"); },
+         [] { return TranslateFmt("Togli il carattere %s", std::string("Nero")); }},
+        {"source another source shares", [] { return TText::Translate("Pivot"); }, [] { return Translate("Pivot"); }},
+        {"plain source", [] { return TText::Translate("Rinomina livello"); },
+         [] { return Translate("Rinomina livello"); }},
+        {"shown text read back", [] { return TText(Translate("Rinomina livello")); },
+         [] { return Translate("Rinomina livello"); }},
+        {"verbatim", [] { return TText::Verbatim("Nero"); }, [] { return std::string("Nero"); }},
+        {"joined with a text of a context",
+         [] { return TText::Joined(TText::Translate("Palette "), TText::TranslateWithContext("palette", "Grigi 8")); },
+         [] { return Translate("Palette ") + TranslateWithContext("palette", "Grigi 8"); }},
+    };
+    const std::vector<std::vector<const char*>> orders = {{"de", "fr", "it", "en", "es"}, {"fr", "es", "en", "it", "de"}};
+    for (const auto& c : cases) {
+        for (const char* start : {"it", "de", "fr"}) {
+            for (const std::vector<const char*>& order : orders) {
+                SCOPED_TRACE(std::string(c.Name) + ", made in " + start + ", then " + order.front());
+                SetLanguage(start);
+                const TText text = c.Keep();
+                EXPECT_EQ(text.Shown(), c.Make());
+                for (const char* language : order) {
+                    SetLanguage(language);
+                    // Texts made and translated in between change nothing.
+                    Translate("Lampo");
+                    Translate("Fulcro");
+                    EXPECT_EQ(text.Shown(), c.Make()) << language;
+                }
+            }
+        }
+    }
+    SetLanguage("de");
+    EXPECT_EQ(TText::TranslateFmt("Effetto: %s", TText::Translate("Ombra proiettata")).Shown(), "Effekt: Schlagschatten");
 }
 
 TEST_F(LocalizationTest, RepeatedMembersAreTakenAsWritten)

@@ -6,7 +6,10 @@
 #include "tools/UTransformTool.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
+#include "model/ULocalization.h"
 #include "tools/UDecimalText.h"
 
 #include "ToolTestFixture.h"
@@ -170,6 +173,45 @@ TEST_F(PivotToolTest, TheLiftCarriesTheToolsDescription)
     Context.CommitFloating("");
     EXPECT_EQ(History.UndoDescription(), "Inclina verticale");
     EXPECT_EQ(UndoAll(), 2);
+}
+
+// A rotation committed by Enter and lifts committed by another part of the editor, made in
+// Italian, name their steps as the same steps made in the language of each later switch.
+TEST_F(PivotToolTest, CommittedStepsFollowEverySwitchOfLanguage)
+{
+    const struct {
+        const char* name;
+        std::function<void()> commit;
+        std::function<std::string()> made;
+    } cases[] = {
+        {"rotation",
+         [&] {
+             Drag(Rotate, {{8, 5}, {5, 8}}, TPointerButton::Primary, kShift);
+             Rotate.KeyDown(ToolKeys::Enter, {});
+         },
+         [] { return TranslateFmt("Ruota di %d°", 90); }},
+        {"rotation lifted",
+         [&] {
+             Drag(Rotate, {{8, 5}, {5, 8}}, TPointerButton::Primary, kShift);
+             Context.CommitFloating("");
+         },
+         [] { return Translate("Ruota"); }},
+        {"shear lifted",
+         [&] {
+             Drag(SkewV, {{9, 9}, {9, 12}});
+             Context.CommitFloating("");
+         },
+         [] { return Translate("Inclina verticale"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.commit();
+        for (const char* language : {"de", "fr", "it"}) {
+            SetLanguage(language);
+            EXPECT_EQ(History.UndoDescription(), c.made()) << language;
+        }
+        EXPECT_EQ(UndoAll(), 1);
+    }
 }
 
 TEST_F(PivotToolTest, DragsContinueFromTheCurrentAngle)

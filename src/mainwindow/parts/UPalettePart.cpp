@@ -553,7 +553,8 @@ void TPalettePart::ActPaletteLibrary()
     const std::unique_ptr<TPalette> built = preset.BuildFor(FHost.Document()->Palette());
     const bool wasLinked = FHost.Document()->Palette().Linked();
     const TPaletteApplyMode mode = dialog.Mode();
-    if (!FHost.RunPaletteCommand([&] { ops->ApplyPalette(*built, mode, Translate("Palette ") + preset.DisplayName()); })) return;
+    const TText step = TText::Joined(TText::Translate("Palette "), preset.DisplayText());
+    if (!FHost.RunPaletteCommand([&] { ops->ApplyPalette(*built, mode, step); })) return;
     FHost.SetStatusMessage(WithLinkNote(TranslateFmt("Palette %s applicata", preset.DisplayName()), wasLinked));
     UpdatePaletteInfo();
 }

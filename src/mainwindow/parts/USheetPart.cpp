@@ -119,7 +119,8 @@ void TSheetPart::ActSelectCell()
         return;
     }
     FHost.RunDocumentCommand([this, cell] {
-        TEditOps(*FHost.Document(), *FHost.History()).SelectRect(FHost.Document()->Sheet().CellRect(cell), TranslateFmt("Seleziona la cella %d", cell));
+        TEditOps(*FHost.Document(), *FHost.History())
+            .SelectRect(FHost.Document()->Sheet().CellRect(cell), TText::TranslateFmt("Seleziona la cella %d", cell));
     });
 }
 

@@ -285,10 +285,10 @@ void TFormScriptEditor::UpdateCaption()
     FSaveButton->setEnabled(!FReadOnly);
 }
 
-void TFormScriptEditor::SetStatus(const std::string& AText, bool AError)
+void TFormScriptEditor::SetStatus(const TText& AText, bool AError)
 {
     // A text of the translation tables follows a language switch; any other stays as it is.
-    SetStatusText([source = SourceTextOf(AText)] { return Translate(source); }, AError);
+    SetStatusText([AText] { return AText.Shown(); }, AError);
 }
 
 void TFormScriptEditor::SetStatusText(std::function<std::string()> AText, bool AError)
@@ -374,7 +374,7 @@ void TFormScriptEditor::CheckScript()
                                      : FFileName;
     // The descriptor is read off the window's thread: its top level may run up to its limit.
     FChecking = true;
-    SetStatus(Translate("Lettura dello script…"), false);
+    SetStatus(TText::Translate("Lettura dello script…"), false);
     if (FCheckThread.joinable()) FCheckThread.join();
     const std::weak_ptr<int> alive = FAlive;
     FCheckThread = std::thread([this, alive, fileName, code = FEditor->Code().GetText(), name = DisplayName()] {
@@ -406,7 +406,7 @@ void TFormScriptEditor::ScriptChecked(const TScriptInfo& AInfo, const std::strin
     AddOutput(TranslatePlural("Nessun errore: %s «%s», %d parametro.", "Nessun errore: %s «%s», %d parametri.", params, kind,
                               AInfo.Name, params),
               0, false);
-    SetStatus(Translate("Nessun errore"), false);
+    SetStatus(TText::Translate("Nessun errore"), false);
 }
 
 void TFormScriptEditor::RunScript()
@@ -423,7 +423,7 @@ void TFormScriptEditor::RunScript()
     // with any other that changed; the run goes on once the library holds what was saved.
     FRunning = true;
     FRunButton->setEnabled(false);
-    SetStatus(Translate("Lettura degli script…"), false);
+    SetStatus(TText::Translate("Lettura degli script…"), false);
     const std::weak_ptr<int> alive = FAlive;
     ReadLibrary([this, alive, file = FFileName](bool AGoOn) {
         if (alive.lock()) RunRead(file, AGoOn);
@@ -467,7 +467,7 @@ void TFormScriptEditor::RunRead(const std::string& AFileName, bool AGoOn)
     }
     FEditor->SetErrorLine(-1);
     RepaintEditor();
-    SetStatus(report.Interrupted ? Translate("Script interrotto") : Translate("Eseguito"), false);
+    SetStatus(report.Interrupted ? TText::Translate("Script interrotto") : TText::Translate("Eseguito"), false);
 }
 
 void TFormScriptEditor::ReadLibrary(std::function<void(bool AGoOn)> AThen)
@@ -519,7 +519,7 @@ bool TFormScriptEditor::OpenFile(const std::string& AFileName)
     SetReadOnlyState(IsBuiltinScriptFile(AFileName, ScriptLibrary().BuiltinFolder()));
     FEditor->SetErrorLine(-1);
     FOutput->clear();
-    SetStatus(FReadOnly ? Translate("Script incluso, in sola lettura: per cambiarlo salvalo con un altro nome.") : std::string(),
+    SetStatus(FReadOnly ? TText::Translate("Script incluso, in sola lettura: per cambiarlo salvalo con un altro nome.") : TText(),
               false);
     UpdateCaption();
     CaretChanged();

@@ -3,6 +3,7 @@
 // It makes new scripts from templates, opens, checks (in the background while typing), saves
 // and hands run requests to its owner, whose report it shows.
 
+#include "model/UText.h"
 #include "scripting/UScriptWindows.h"
 #include "shell/UTheme.h"
 
@@ -105,7 +106,7 @@ private:
     bool KeyDown(QKeyEvent* AEvent);
     static bool IsWindowKey(const QKeyEvent* AEvent);
     void UpdateCaption();
-    void SetStatus(const std::string& AText, bool AError);
+    void SetStatus(const TText& AText, bool AError);
     // A status text made again in the new language after a language switch.
     void SetStatusText(std::function<std::string()> AText, bool AError);
     // Captions follow their text: at least AMinWidth wide, and never cut.
