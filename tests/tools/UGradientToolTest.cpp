@@ -94,8 +94,9 @@ TEST_F(GradientTest, TheStepIsNamedInTheCurrentLanguage)
 {
     SetLanguage("en");
     Drag(Gradient, {{0, 0}, {5, 0}});
-    SetLanguage("it");
     EXPECT_EQ(History.UndoDescription(), "Dithered gradient");
+    SetLanguage("it");
+    EXPECT_EQ(History.UndoDescription(), "Gradiente a dithering") << "and in the language of a later switch";
 }
 
 TEST_F(GradientTest, RefusesANormalsLayer)
