@@ -51,7 +51,7 @@ void TFormMain::FormCloseQuery(bool& ACanClose)
     ACanClose = true;
     std::vector<TDocumentSession*> modified;
     for (const auto& session : FSessions)
-        if (session->Modified()) modified.push_back(session.get());
+        if (NeedsSaveQuestion(*session)) modified.push_back(session.get());
     // The script editor is a window of this one and goes with it: its unsaved text is asked
     // about here, with the documents, and not after this window has gone.
     TFormScriptEditor* script = FEffectsPart ? FEffectsPart->ScriptEditor() : nullptr;

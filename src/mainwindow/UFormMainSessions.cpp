@@ -310,7 +310,7 @@ bool TFormMain::CloseSession(TDocumentSession* ASession)
     const int32_t index = IndexOfSession(FSessions, ASession);
     if (index < 0) return true;
     if (!SessionFree(*ASession)) return false;
-    if (ASession->Modified()) {
+    if (NeedsSaveQuestion(*ASession)) {
         SwitchToSession(ASession);
         if (!FFiles->ConfirmDiscard()) return false;
     }

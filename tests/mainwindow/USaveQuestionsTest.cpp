@@ -89,6 +89,24 @@ protected:
                                 });
     }
 
+    // Ctrl+W once the window is active again after the last question, each question answered
+    // with AAnswer; the documents the questions named, as their informative text reads.
+    std::vector<std::string> CloseTab(const std::function<void(QDialog&)>& AAnswer)
+    {
+        std::vector<std::string> questions;
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        AnswerEveryModal(
+            [&](QDialog& ADialog) {
+                auto* box = qobject_cast<QMessageBox*>(&ADialog);
+                ASSERT_TRUE(box) << DescribeDialog(ADialog);
+                questions.push_back(box->informativeText().toStdString());
+                AAnswer(ADialog);
+            },
+            [this] { RealKey(Form.get(), Qt::Key_W, Qt::ControlModifier); });
+        return questions;
+    }
+
     fs::path Personal;
 };
 
@@ -303,21 +321,7 @@ TEST_F(SaveQuestions, ClosingATabWhoseProjectFileHasGoneSaysSo)
     EditActive(*Form);
     ASSERT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
 
-    // Ctrl+W once the window is active again after the last question.
-    const auto closeTab = [this](const std::function<void(QDialog&)>& AAnswer) {
-        std::vector<std::string> questions;
-        Form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        AnswerEveryModal(
-            [&](QDialog& ADialog) {
-                auto* box = qobject_cast<QMessageBox*>(&ADialog);
-                ASSERT_TRUE(box) << DescribeDialog(ADialog);
-                questions.push_back(box->informativeText().toStdString());
-                AAnswer(ADialog);
-            },
-            [this] { RealKey(Form.get(), Qt::Key_W, Qt::ControlModifier); });
-        return questions;
-    };
+    const auto closeTab = [this](const std::function<void(QDialog&)>& AAnswer) { return CloseTab(AAnswer); };
     const auto escape = [](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Escape); };
     EXPECT_EQ(closeTab(escape), std::vector<std::string>{"a \u00b7 " + file});
 
@@ -329,6 +333,54 @@ TEST_F(SaveQuestions, ClosingATabWhoseProjectFileHasGoneSaysSo)
     EXPECT_EQ(closeTab([](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Return); }), gone);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(Form->ActiveSession()->FileName(), "");
+}
+
+// A project opened and left unchanged, its file deleted outside the editor: the tab holds the
+// only copy, so closing it asks as for unsaved work, naming the file with the note. Escape keeps
+// the tab, "Sì" writes the file again, "No" lets it go; quitting asks the same. An unchanged tab
+// whose file is there, and a document never saved, close with no question.
+TEST_F(SaveQuestions, AnUnchangedTabWhoseProjectFileHasGoneAsksBeforeItCloses)
+{
+    const std::string file = File("a.quillmere");
+    const std::string other = File("b.quillmere");
+    WriteProject(file);
+    WriteProject(other);
+    const auto escape = [](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Escape); };
+    const auto yes = [](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_Return); };
+    const auto no = [](QDialog& ADialog) { RealKey(&ADialog, Qt::Key_N, {}, "n"); };
+    const std::vector<std::string> gone{"a \u00b7 " + file + " (il file non esiste più)"};
+
+    Form->OpenFile(file);
+    Form->OpenFile(other);
+    ASSERT_EQ(SessionTitles(*Form), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(CloseTab(escape), std::vector<std::string>{});
+    ASSERT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
+
+    fs::remove(file);
+    EXPECT_EQ(CloseTab(escape), gone);
+    EXPECT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(CloseTab(yes), gone);
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(Form->ActiveSession()->FileName(), "");
+    // The blank document left in its place has no file: nothing to ask.
+    EXPECT_EQ(CloseTab(escape), std::vector<std::string>{});
+
+    Form->OpenFile(file);
+    ASSERT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
+    fs::remove(file);
+    EXPECT_EQ(CloseTab(no), gone);
+    EXPECT_EQ(Form->ActiveSession()->FileName(), "");
+    EXPECT_FALSE(fs::exists(file));
+
+    // Quitting: the one document asks its question, and Enter writes the file again.
+    WriteProject(file);
+    Form->OpenFile(file);
+    ASSERT_EQ(SessionTitles(*Form), std::vector<std::string>{"a"});
+    fs::remove(file);
+    EXPECT_EQ(QuitWithEnter(), 1u);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(fs::exists(file));
 }
 
 } // namespace

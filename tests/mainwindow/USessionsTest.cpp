@@ -94,6 +94,14 @@ protected:
         SaveProjectFile(document, path);
         return path;
     }
+    // A file on the disk for a tab to stand for (a tab whose file has gone asks before it
+    // closes); nothing reads what it holds.
+    std::string Named(const std::string& AName)
+    {
+        const std::string path = (fs::path(Folder) / AName).string();
+        std::ofstream(path) << "";
+        return path;
+    }
     static std::unique_ptr<TSpriteDocument> Doc(int32_t AWidth = 8)
     {
         return std::make_unique<TSpriteDocument>(TDocumentKind::Static, AWidth, 8);
@@ -227,9 +235,9 @@ TEST_F(Sessions, OpeningReplacesTheUntouchedBlankDocumentAndTheCounterGoesOn)
 TEST_F(Sessions, ClosingTheActiveTabActivatesItsNeighbour)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
-    Form->OpenDocument(Doc(), "/x/c.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
+    Form->OpenDocument(Doc(), Named("c.quillmere"));
     ASSERT_EQ(Titles(), (std::vector<std::string>{"a", "b", "c"}));
     // The rightmost active tab: its left neighbour follows.
     TDocumentTab* last = Form->DocTabs()->Tabs()[2];
@@ -255,7 +263,7 @@ TEST_F(Sessions, ClosingTheActiveTabActivatesItsNeighbour)
 TEST_F(Sessions, ClosingTheOnlyModifiedTabAsksThenLeavesABlankDocument)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
     Edit();
     EXPECT_FALSE(Answering(QMessageBox::Cancel, [&] { return Form->CloseSession(Form->ActiveSession()); }));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"a"}));
@@ -270,11 +278,11 @@ TEST_F(Sessions, ClosingTheOnlyModifiedTabAsksThenLeavesABlankDocument)
 TEST_F(Sessions, CloseOthersStopsAtARefusalAndReturnsToTheActiveOne)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
     Edit();
-    Form->OpenDocument(Doc(), "/x/c.quillmere");
-    Form->OpenDocument(Doc(), "/x/d.quillmere");
+    Form->OpenDocument(Doc(), Named("c.quillmere"));
+    Form->OpenDocument(Doc(), Named("d.quillmere"));
     Form->TabSelect(2);
     ASSERT_EQ(Form->ActiveSession()->Title(), "c");
     Answering(QMessageBox::Cancel, [&] { Form->ActCloseOthers(); });
@@ -285,8 +293,8 @@ TEST_F(Sessions, CloseOthersStopsAtARefusalAndReturnsToTheActiveOne)
 TEST_F(Sessions, SwitchingTabsDropsTheMessageAboutTheTabLeft)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
     Form->SetStatusMessage("Esportato in /x/b.png");
     QApplication::processEvents();
     TDocumentTab* first = Form->DocTabs()->Tabs().front();
@@ -300,9 +308,9 @@ TEST_F(Sessions, NextAndPreviousTabWrapAround)
     Start();
     Form->ActNextTab();
     EXPECT_EQ(Form->Sessions().size(), 1u);
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
-    Form->OpenDocument(Doc(), "/x/c.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
+    Form->OpenDocument(Doc(), Named("c.quillmere"));
     Form->ActNextTab();
     EXPECT_EQ(Form->ActiveSession()->Title(), "a");
     Form->ActPrevTab();
@@ -316,12 +324,13 @@ TEST_F(Sessions, NextAndPreviousTabWrapAround)
 TEST_F(Sessions, TitleAndTabFollowTheModifiedState)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/eroe.quillmere");
+    const std::string eroe = Named("eroe.quillmere");
+    Form->OpenDocument(Doc(), eroe);
     EXPECT_EQ(Form->windowTitle(), "eroe \u2014 Quillmere");
     Edit();
     EXPECT_EQ(Form->windowTitle(), "eroe \u2022 \u2014 Quillmere");
     EXPECT_TRUE(Form->DocTabs()->Tabs()[0]->Info().Modified);
-    EXPECT_EQ(Form->DocTabs()->Tabs()[0]->toolTip(), "/x/eroe.quillmere");
+    EXPECT_EQ(Form->DocTabs()->Tabs()[0]->toolTip().toStdString(), eroe);
     Form->History()->Undo();
     EXPECT_EQ(Form->windowTitle(), "eroe \u2014 Quillmere");
     EXPECT_FALSE(Form->DocTabs()->Tabs()[0]->Info().Modified);
@@ -330,8 +339,8 @@ TEST_F(Sessions, TitleAndTabFollowTheModifiedState)
 TEST_F(Sessions, AChangeInAnInactiveSessionMarksItForAutosave)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
     TDocumentSession& first = *Form->Sessions()[0];
     TDocumentSession& second = *Form->Sessions()[1];
     EXPECT_FALSE(first.AutosaveDirty);
@@ -382,9 +391,9 @@ TEST_F(Sessions, EachTabKeepsItsViewState)
 TEST_F(Sessions, LeavingATabMidStrokeDropsTheStroke)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
     Form->Document()->Palette().Add(0xFFFF0000, "");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
     Form->Document()->Palette().Add(0xFFFF0000, "");
     Form->Context()->SetPrimaryIndex(1);
     TPixelCanvasView* canvas = Form->CanvasView();
@@ -418,8 +427,8 @@ TEST_F(Sessions, MenusFollowTheSessionsAndTheHistory)
     next->trigger();
     EXPECT_EQ(Form->Sessions().size(), 1u);
 
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), Named("a.quillmere"));
+    Form->OpenDocument(Doc(), Named("b.quillmere"));
     Edit();
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), "Undo prova");
@@ -448,12 +457,13 @@ TEST_F(Sessions, MenusFollowTheSessionsAndTheHistory)
 TEST_F(Sessions, SessionFilesAreStoredWithTheActiveIndex)
 {
     Start();
-    Form->OpenDocument(Doc(), "/x/a.quillmere");
+    const std::string a = Named("a.quillmere"), b = Named("b.quillmere");
+    Form->OpenDocument(Doc(), a);
     Form->OpenDocument(Doc(), "");
-    Form->OpenDocument(Doc(), "/x/b.quillmere");
+    Form->OpenDocument(Doc(), b);
     Form->TabSelect(1);
     Form->StoreSessionFiles();
-    EXPECT_EQ(Form->Preferences().SessionFiles, (std::vector<std::string>{"/x/a.quillmere", "/x/b.quillmere"}));
+    EXPECT_EQ(Form->Preferences().SessionFiles, (std::vector<std::string>{a, b}));
     EXPECT_EQ(Form->Preferences().SessionActive, 0);
 }
 
@@ -594,7 +604,7 @@ TEST_F(Sessions, ActionsRecordTheLastTwoCaptions)
 TEST_F(Sessions, ClosingTheWindowWithSeveralDocumentsReleasesTheViewsFirst)
 {
     Start();
-    for (int i = 0; i < 4; ++i) Form->OpenDocument(Doc(), "/x/" + std::to_string(i) + ".quillmere");
+    for (int i = 0; i < 4; ++i) Form->OpenDocument(Doc(), Named(std::to_string(i) + ".quillmere"));
     TPixelCanvasView* canvas = Form->CanvasView();
     Form.reset();
     SUCCEED() << canvas;  // no view touched a freed document (checked under the sanitizers)

@@ -248,6 +248,11 @@ std::string FileLocation(const std::string& AFileName)
     return TranslateFmt("%s (il file non esiste più)", AFileName);
 }
 
+bool NeedsSaveQuestion(const TDocumentSession& ASession)
+{
+    return ASession.Modified() || (!ASession.FileName().empty() && CheckOpenPath(ASession.FileName()) != TOpenPathCheck::Ok);
+}
+
 std::string SaveChangesLocation(const TDocumentSession& ASession)
 {
     if (!ASession.FileName().empty()) return FileLocation(ASession.FileName());
@@ -259,14 +264,15 @@ std::string SaveChangesLocation(const TDocumentSession& ASession)
 
 bool TFilesPart::ConfirmDiscard()
 {
-    if (!FHost.History()->Modified()) return true;
+    const TDocumentSession* session = FHost.ActiveSession();
+    if (session ? !NeedsSaveQuestion(*session) : !FHost.History()->Modified()) return true;
     QWidget* owner = FHost.DialogOwner();
     QMessageBox box(QMessageBox::Question, owner->windowTitle(),
                     QString::fromStdString(Translate("Salvare le modifiche al documento?")),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
     // The question names the document as its tab does, and where it would go: an imported
     // picture, say, is a tab with no file yet.
-    if (const TDocumentSession* session = FHost.ActiveSession())
+    if (session)
         box.setInformativeText(QString::fromStdString(session->Title() + " \u00b7 " + SaveChangesLocation(*session)));
     box.setDefaultButton(QMessageBox::Yes);
     switch (box.exec()) {

@@ -21,6 +21,9 @@ std::string SaveChangesLocation(const TDocumentSession& ASession);
 // A file as the save questions name it: its path, with a note when it has gone from the disk
 // (deleted, renamed, a branch switched under it), so that a "No" is not taken to leave it there.
 std::string FileLocation(const std::string& AFileName);
+// Whether closing the document asks first: it has changes, or its project file has gone from
+// the disk and the tab holds the only copy of it. A document never saved asks only when changed.
+bool NeedsSaveQuestion(const TDocumentSession& ASession);
 
 class TFilesPart final : public TWindowPart {
 public:
