@@ -198,9 +198,36 @@ std::string ProgramsOwnPart(const std::string& ARelative)
     }
 }
 
+// Whether the open folder holds only what a run stages: regular files with no second name and
+// folders, at any depth, all of this user's and untouched for a while (UntouchedForAWhile). A
+// link, any other kind of entry, another user's entry or one written lately is not a killed
+// run's.
+bool HoldsOnlyStaleStaged(int AFolder)
+{
+    for (const std::string& name : FolderEntries(AFolder)) {
+        struct stat info {};
+        if (::fstatat(AFolder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::getuid() ||
+            !UntouchedForAWhile(info))
+            return false;
+        if (S_ISDIR(info.st_mode)) {
+            const int child = OpenSubfolder(AFolder, name);
+            if (child < 0) return false;
+            const bool stale = HoldsOnlyStaleStaged(child);
+            ::close(child);
+            if (!stale) return false;
+        } else if (!S_ISREG(info.st_mode) || info.st_nlink != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Staging folders of runs that ended without cleaning up (a killed program): every live run
-// holds a lock on its folder, so a folder of ours whose lock can be had is left over. Links
-// and other users' folders are never touched.
+// holds a lock on its folder, so a folder of ours whose lock can be had, that nothing has
+// written to for a while and that holds only what a run stages (HoldsOnlyStaleStaged), is left
+// over. One that holds anything else, or was written lately, stays whatever its name: an earlier
+// release's run locks nothing, but its folder is fresh while it writes. Links and other users'
+// folders are never touched.
 void RemoveLeftOverStaging(int ADestination)
 {
     for (const std::string& name : FolderEntries(ADestination)) {
@@ -211,7 +238,9 @@ void RemoveLeftOverStaging(int ADestination)
             continue;
         const int folder = OpenSubfolder(ADestination, name);
         if (folder < 0) continue;
-        if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        struct stat held {};
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0 && ::fstat(folder, &held) == 0 && held.st_uid == ::getuid() &&
+            UntouchedForAWhile(held) && HoldsOnlyStaleStaged(folder)) {
             RemoveContents(folder);
             ::unlinkat(ADestination, name.c_str(), AT_REMOVEDIR);
         }

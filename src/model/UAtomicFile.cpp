@@ -53,6 +53,16 @@ void SyncFolder(const std::filesystem::path& AFolder)
     if (dir.Fd >= 0) ::fsync(dir.Fd);
 }
 
+// How long a leftover stays untouched before a sweep may take it for one.
+constexpr time_t kLeftoverQuietSeconds = 60 * 60;
+
+bool UntouchedForAWhile(const struct stat& AInfo)
+{
+    timespec now {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return AInfo.st_mtim.tv_sec <= now.tv_sec - kLeftoverQuietSeconds;
+}
+
 TFileWriteError::TFileWriteError(std::error_code ACode, std::string AText)
     : std::system_error(ACode, AText), FText(std::move(AText))
 {
@@ -155,20 +165,6 @@ bool IsGuidTempNameOf(std::string_view AName, std::string_view AFileName)
         return true;
     };
     return named(AName) || (AName.starts_with('.') && named(AName.substr(1)));
-}
-
-// How long a temporary file stays untouched before a sweep may take it for a leftover. A writer of
-// an earlier release holds no lock on its file, and between its last byte and the rename it waits
-// for the disk's flush, which on a slow or remote disk takes minutes for a large file.
-constexpr time_t kLeftoverQuietSeconds = 60 * 60;
-
-// Whether nothing has written to the file for kLeftoverQuietSeconds; a time in the future (another
-// machine's clock) counts as just written.
-bool UntouchedForAWhile(const struct stat& AInfo)
-{
-    timespec now {};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-    return AInfo.st_mtim.tv_sec <= now.tv_sec - kLeftoverQuietSeconds;
 }
 
 // Whether the open file holds the start of what the writer writes at its target: its bytes agree

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace qm {
 
 // Owns a file descriptor of the system and closes it when it goes; -1 holds none.
@@ -80,6 +82,13 @@ class TFolderReadError : public TFileWriteError {
 public:
     using TFileWriteError::TFileWriteError;
 };
+
+// Whether nothing has written to the file or folder of status AInfo for an hour, as a sweep of what
+// killed writers left asks before it takes an entry for a leftover: an earlier release's writer
+// holds no lock on what it writes, but keeps it fresh while it writes (between its last byte and its
+// rename it waits for the disk's flush, which on a slow or remote disk takes minutes for a large
+// file). A time in the future (another machine's clock) counts as just written.
+bool UntouchedForAWhile(const struct stat& AInfo);
 
 // Flushes a folder's entries (a rename or a deletion) to disk; errors are ignored.
 void SyncFolder(const std::filesystem::path& AFolder);

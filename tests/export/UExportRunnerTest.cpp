@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "FailingWrite.h"
 #include "algorithms/UPngReader.h"
@@ -66,6 +67,18 @@ protected:
         for (const auto& entry : fs::recursive_directory_iterator(FOut)) names.push_back(fs::relative(entry.path(), FOut).string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // Sets everything under APath, and APath itself, as written AAge ago: deepest first, links
+    // themselves and not their targets.
+    static void SetAllUntouchedFor(const fs::path& APath, std::chrono::seconds AAge)
+    {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(APath)) entries.push_back(entry.path());
+        entries.push_back(APath);
+        std::sort(entries.begin(), entries.end(), [](const fs::path& A, const fs::path& B) {
+            return std::distance(A.begin(), A.end()) > std::distance(B.begin(), B.end());
+        });
+        for (const fs::path& entry : entries) ASSERT_TRUE(SetUntouchedFor(entry, AAge)) << entry;
     }
     bool StagingLeft() const
     {
@@ -219,7 +232,9 @@ TEST_F(ExportRunner, StagingFoldersLeftByAKilledRunGoWithTheNextRun)
     WriteBytes(elsewhere / "keep.txt", ToBytes("keep"));
     const fs::path link = FOut / (std::string(kStagingPrefix) + "FFFFFFFF-4567-89EF-0123-456789ABCDEF");
     fs::create_directory_symlink(elsewhere, link);
+    SetAllUntouchedFor(left, std::chrono::hours(2));
     TStagingFolder live(FOut.string());
+    SetAllUntouchedFor(live.Path(), std::chrono::hours(2));
     const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
     ASSERT_TRUE(outcome.Ok()) << outcome.Error;
     EXPECT_FALSE(fs::exists(left));
@@ -227,6 +242,101 @@ TEST_F(ExportRunner, StagingFoldersLeftByAKilledRunGoWithTheNextRun)
     EXPECT_EQ(ReadText(elsewhere / "keep.txt"), "keep");
     EXPECT_TRUE(fs::is_directory(live.Path()));
     EXPECT_TRUE(fs::exists(Out("a.png")));
+}
+
+// A folder under a staging folder's name that nobody locks is a killed run's only by what it
+// holds: nothing written for a while, and nothing a run never stages (a link, a pipe, a file with a
+// second name, another user's entry). An earlier release's run locks nothing: its folder, fresh
+// while it writes, keeps its files through the next run, and so does a user's own folder of such
+// a name.
+TEST_F(ExportRunner, ALeftOverStagingFolderGoesOnlyByWhatItHolds)
+{
+    const fs::path elsewhere = FFolder / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteBytes(elsewhere / "keep.txt", ToBytes("keep"));
+    const auto file = [](const fs::path& AFolder) { WriteBytes(AFolder / "a.png", ToBytes("half")); };
+    const auto fileInSub = [&](const fs::path& AFolder) {
+        fs::create_directory(AFolder / "sub");
+        file(AFolder / "sub");
+        file(AFolder);
+    };
+    {
+        // As an earlier release's run leaves its folder while it writes: unlocked, just made and
+        // written.
+        const fs::path fresh = FOut / (std::string(kStagingPrefix) + "89ABCDEF-0123-4567-89AB-CDEF01234567");
+        fs::create_directory(fresh);
+        file(fresh);
+        const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        EXPECT_EQ(ReadText(fresh / "a.png"), "half");
+        fs::remove_all(fresh);
+    }
+    const struct {
+        const char* Name;
+        std::function<void(const fs::path&)> Fill;
+        // After everything is set as untouched for two hours, this entry is set as written Age ago.
+        const char* Touched;
+        std::chrono::seconds Age;
+        bool Goes;
+        bool OnlySuperuser;
+    } cases[] = {
+        {"a killed run's", fileInSub, "", {}, true, false},
+        {"an empty one", [](const fs::path&) {}, "", {}, true, false},
+        {"an earlier release's run writing into it", file, "a.png", std::chrono::seconds(0), false, false},
+        {"a file untouched for half an hour", file, "a.png", std::chrono::minutes(30), false, false},
+        {"a file written by a clock ahead", file, "a.png", -std::chrono::hours(2), false, false},
+        {"a file in a subfolder written just now", fileInSub, "sub/a.png", std::chrono::seconds(0), false, false},
+        {"a subfolder written just now", fileInSub, "sub", std::chrono::seconds(0), false, false},
+        {"the folder written just now", fileInSub, ".", std::chrono::seconds(0), false, false},
+        {"a link to a folder", [&](const fs::path& AFolder) {
+             file(AFolder);
+             fs::create_directory_symlink(elsewhere, AFolder / "link");
+         }, "", {}, false, false},
+        {"a link to a file, in a subfolder", [&](const fs::path& AFolder) {
+             fs::create_directory(AFolder / "sub");
+             fs::create_symlink(elsewhere / "keep.txt", AFolder / "sub" / "link");
+         }, "", {}, false, false},
+        {"a pipe", [](const fs::path& AFolder) { ASSERT_EQ(::mkfifo((AFolder / "pipe").c_str(), 0600), 0); },
+         "", {}, false, false},
+        {"a file with a second name", [&](const fs::path& AFolder) {
+             fs::create_hard_link(elsewhere / "keep.txt", AFolder / "keep.txt");
+         }, "", {}, false, false},
+        {"another user's file", [&](const fs::path& AFolder) {
+             fileInSub(AFolder);
+             ASSERT_EQ(::chown((AFolder / "sub" / "a.png").c_str(), ::getuid() + 4321, ::getgid()), 0);
+         }, "", {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.OnlySuperuser && ::geteuid() != 0) continue;  // only the superuser gives a file away
+        const fs::path left = FOut / (std::string(kStagingPrefix) + "0123ABCD-4567-89EF-0123-456789ABCDEF");
+        fs::create_directory(left);
+        c.Fill(left);
+        SetAllUntouchedFor(left, std::chrono::hours(2));
+        if (*c.Touched) {
+            ASSERT_TRUE(SetUntouchedFor(left / c.Touched, c.Age));
+        }
+        // What the folder holds, by name; "gone" when it is not there to be read.
+        const auto contents = [&] {
+            std::vector<std::string> names;
+            std::error_code error;
+            for (fs::recursive_directory_iterator it(left, error), end; !error && it != end; it.increment(error))
+                names.push_back(it->path().string());
+            if (error) names.push_back("gone");
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> before = contents();
+        const TExportOutcome outcome = RunExportTarget(*FDocument, Target(TExportKind::Png, "a.png"));
+        ASSERT_TRUE(outcome.Ok()) << outcome.Error;
+        if (c.Goes) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(left)));
+        } else {
+            EXPECT_EQ(contents(), before);
+            fs::remove_all(left);
+        }
+        EXPECT_EQ(ReadText(elsewhere / "keep.txt"), "keep");
+    }
 }
 
 TEST_F(ExportRunner, SingleVariantWritesOnlyItsSuffixedFiles)
