@@ -70,8 +70,13 @@ screenshots: build
 	done
 	@echo "screenshots in $(BUILD_DIR)/screenshots"
 
+# Every program runs, whichever failed before it; the run fails at the end if any did.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" --benchmark_counters_tabular=true || exit 1; done
+	@failed=; for b in $(BUILD_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  "$$b" --benchmark_counters_tabular=true || failed="$$failed $${b##*/}"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "bench: failed:$$failed" >&2; exit 1; fi
 
 # The libFuzzer targets of tests/fuzz, built with clang: the window-free core and the targets,
 # nothing of the editor.

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "BenchApplication.h"
 #include "model/UHistory.h"
 #include "model/USelection.h"
 #include "model/USpriteDocument.h"
@@ -26,14 +27,7 @@ namespace {
 
 QApplication& Application()
 {
-    static int argc = 1;
-    static char name[] = "bench_canvas";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench::BenchApplication("bench_canvas");
 }
 
 // Counts the paint events a widget receives.

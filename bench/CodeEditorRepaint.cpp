@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchApplication.h"
 #include "CodeEditorScript.h"
 #include "scripting/ui/UCodeEditor.h"
 #include "shell/UTheme.h"
@@ -24,14 +25,7 @@ namespace {
 
 QApplication& Application()
 {
-    static int argc = 1;
-    static char name[] = "bench_codeeditor";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench::BenchApplication("bench_codeeditor");
 }
 
 class TPaintHeight : public QObject {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchApplication.h"
 #include "model/UHistory.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
@@ -30,18 +31,7 @@ using namespace qm;
 // Shared with the window's benchmarks (TileMapWindow.cpp); settings go to a folder of their own.
 QApplication& MapBenchApplication()
 {
-    static int argc = 1;
-    static char name[] = "bench_tilemaps";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics (the input devices among them) are gone before
-    // a static application would be, and its destructor would touch them.
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return bench::BenchApplication("bench_tilemaps");
 }
 
 // An 8 x 8 sheet of 16-pixel tiles, each its own colour, and a 256 x 256 map filled with them,

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchApplication.h"
 #include "mainwindow/UFormMain.h"
 #include "mainwindow/UWindowAutosave.h"
 #include "mainwindow/parts/UAnimationPart.h"
@@ -77,20 +78,8 @@ TTimedApplication* GApplication = nullptr;
 
 QApplication& Application()
 {
-    static int argc = 1;
-    static char name[] = "bench_mainwindow";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own statics (the input devices among them) are gone before
-    // a static application would be, and its destructor would touch them.
-    static QApplication* app = []() -> QApplication* {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Settings and recovery snapshots go to a folder of the benchmark's own.
-        std::string pattern = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-        GApplication = new TTimedApplication(argc, argv);
-        return GApplication;
-    }();
-    return *app;
+    GApplication = &bench::BenchApplication<TTimedApplication>("bench_mainwindow");
+    return *GApplication;
 }
 
 std::unique_ptr<TSpriteDocument> MakeAnimation()

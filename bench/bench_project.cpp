@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchApplication.h"
 #include "BenchFolder.h"
 #include "algorithms/UPngWriter.h"
 #include "files/UThumbnailLoader.h"
@@ -34,16 +35,7 @@ namespace {
 
 QApplication& Application()
 {
-    static int argc = 1;
-    static char name[] = "bench_project";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics are gone before a static application would be.
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        setenv("XDG_CONFIG_HOME", (bench::BenchFolder() + "/config").c_str(), 1);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return bench::BenchApplication("bench_project", bench::BenchFolder() + "/config");
 }
 
 // 1,000 pictures of 48 x 48 pixels, each a different pattern, and an empty folder beside them.
