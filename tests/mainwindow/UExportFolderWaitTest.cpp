@@ -13,9 +13,11 @@
 #include "files/UFileCommands.h"
 #include "mainwindow/parts/UExportTargetsPart.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 
 #include <filesystem>
 
@@ -84,6 +86,48 @@ TEST_F(ExportFolderWait, TheWindowSaysItWaitsForAnotherExportsFolderAndCanGiveUp
     EXPECT_EQ(Status(), ExportSummaryText(2, 0));
     EXPECT_TRUE(fs::exists(folder + "/hero.png"));
     EXPECT_TRUE(fs::exists(folder + "/hero-2x.png"));
+}
+
+// A folder of 227 characters: the notice names it shortened in its middle, its last name whole,
+// and all of it in the tooltip, and stays inside the screen with its "Annulla" in view.
+TEST_F(ExportFolderWait, TheNoticeShortensALongFolderAndStaysInsideTheScreen)
+{
+    StartForm(true);
+    Form->OpenDocument(MakeDocument(TDocumentKind::Static, 4, 4), "");
+    std::string folder = File("sprite-di-gioco");
+    while (folder.size() < 227 - 9) folder += "/cartella";
+    folder.resize(227 - 9);
+    folder += "/ultima-c";
+    ASSERT_EQ(folder.size(), 227u);
+    fs::create_directories(folder);
+    TExportTargets targets;
+    TExportTarget target = TExportTarget::Default(TExportKind::Png);
+    target.Path = folder + "/hero.png";
+    targets.Add(target);
+    Form->Document()->SetExportTargets(targets);
+    THeldFolderLock other(folder);
+    ASSERT_TRUE(other.Held());
+    const std::string whole = "Un altro export nella cartella " + folder + " è in corso: questo export attende che finisca.";
+    AnswerModals({[&](QDialog& ADialog) {
+                     auto* notice = qobject_cast<QProgressDialog*>(&ADialog);
+                     ASSERT_TRUE(notice);
+                     const QRect screen = notice->screen()->availableGeometry();
+                     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 60000));
+                     const QString said = notice->labelText();
+                     EXPECT_TRUE(said.startsWith("Un altro export nella cartella ")) << said.toStdString();
+                     EXPECT_TRUE(said.contains(QChar(0x2026))) << said.toStdString();
+                     EXPECT_TRUE(said.contains("/ultima-c è in corso")) << said.toStdString();
+                     auto* label = notice->findChild<QLabel*>();
+                     ASSERT_TRUE(label);
+                     EXPECT_EQ(label->toolTip().toStdString(), whole);
+                     EXPECT_LE(notice->frameGeometry().width(), screen.width());
+                     QPushButton* cancel = ButtonNamed(ADialog, "Annulla");
+                     ASSERT_TRUE(cancel);
+                     EXPECT_TRUE(screen.contains(QRect(cancel->mapToGlobal(QPoint(0, 0)), cancel->size())));
+                     RealClick(cancel, cancel->rect().center());
+                 }},
+                 [&] { FindMenuAction(*Form, "File/Riesporta tutto")->trigger(); });
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 class ExportFolderWaitHandOff : public TMainWindowTest {

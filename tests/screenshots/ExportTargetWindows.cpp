@@ -90,6 +90,14 @@ static const TScreenshotRegistrar registrar({
      }},
     {"export-folder-wait",
      [](TFormMain&) -> std::unique_ptr<QWidget> { return FolderLockNotice(nullptr, "/home/artista/giochi/eroe/sprites"); }},
+    // A folder of 227 characters, shortened in its middle.
+    {"export-folder-wait-long",
+     [](TFormMain&) -> std::unique_ptr<QWidget> {
+         std::string folder = "/home/artista/giochi";
+         while (folder.size() < 209) folder += "/livello-del-castello";
+         folder.resize(209);
+         return FolderLockNotice(nullptr, folder + "/sprite-dell-eroe2");
+     }},
     {"sheet-export",
      [](TFormMain& AMain) -> std::unique_ptr<QWidget> {
          return std::make_unique<TFormSheetExport>(nullptr, AMain.Theme(), *AMain.Document(), false);

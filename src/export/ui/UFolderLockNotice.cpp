@@ -2,11 +2,19 @@
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "shell/ui/UBoxWidth.h"
+#include "shell/ui/UPathLine.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QProgressDialog>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace qm {
@@ -22,9 +30,23 @@ std::string GivenUpText(const std::string& AFolder)
 
 std::unique_ptr<QProgressDialog> FolderLockNotice(QWidget* AOwner, const std::string& AFolder)
 {
-    auto notice = std::make_unique<QProgressDialog>(
-        QString::fromStdString(TranslateFmt("Un altro export nella cartella %s è in corso: questo export attende che finisca.", AFolder)),
-        QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
+    auto notice = std::make_unique<QProgressDialog>(QString(), QString::fromStdString(Translate("Annulla")), 0, 0, AOwner);
+    // The sentence names the folder in its own room, about forty letters, shortened in its middle
+    // when longer and said whole in the tooltip; the notice never grows past its screen's width.
+    auto* label = new QLabel;
+    notice->setLabel(label);
+    label->setAlignment(Qt::Alignment(notice->style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, notice.get())));
+    label->ensurePolished();
+    const TPathSentence sentence = [](const std::string& APath) {
+        return TranslateFmt("Un altro export nella cartella %s è in corso: questo export attende che finisca.", APath);
+    };
+    const QFontMetrics metrics = label->fontMetrics();
+    const QScreen* screen = AOwner && AOwner->screen() ? AOwner->screen() : QGuiApplication::primaryScreen();
+    const int frame = 2 * notice->style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, notice.get()) + 32;
+    const int room = std::min(TextWidthCeil(metrics, QString::fromStdString(sentence({}))) + 40 * metrics.averageCharWidth(),
+                              screen ? screen->availableGeometry().width() - frame : 600);
+    ShowPathLine(label, AFolder, sentence, room);
+    notice->setLabelText(label->text());  // the notice takes the size its text needs
     notice->setObjectName("FolderLockNotice");
     notice->setWindowTitle(QString::fromStdString(Translate("Export in attesa")));
     notice->setWindowModality(Qt::ApplicationModal);

@@ -27,11 +27,12 @@ QString ElidedPathIn(const QFontMetrics& AMetrics, int AWidth, const std::string
     return AMetrics.elidedText(full, Qt::ElideMiddle, std::max(room, TextWidthCeil(AMetrics, QStringLiteral("\u2026/abcdef"))));
 }
 
-void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence)
+void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence, int AWidth)
 {
     ALabel->setTextFormat(Qt::PlainText);
     ALabel->ensurePolished();
-    const QString path = ElidedPathIn(ALabel->fontMetrics(), ALabel->contentsRect().width(), APath, ASentence);
+    const int width = AWidth < 0 ? ALabel->contentsRect().width() : AWidth;
+    const QString path = ElidedPathIn(ALabel->fontMetrics(), width, APath, ASentence);
     ALabel->setText(QString::fromStdString(ASentence(path.toStdString())));
     ALabel->setToolTip(QString::fromStdString(ASentence(APath)));
 }

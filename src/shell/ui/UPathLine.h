@@ -22,8 +22,8 @@ using TPathSentence = std::function<std::string(const std::string& APath)>;
 // name too long for that is cut in its own middle. Never narrower than "…/" and a few letters.
 QString ElidedPathIn(const QFontMetrics& AMetrics, int AWidth, const std::string& APath, const TPathSentence& ASentence);
 
-// ALabel (one line) says ASentence of APath, the path shortened to the label's width; its tooltip
-// says the sentence with the whole path.
-void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence);
+// ALabel (one line) says ASentence of APath, the path shortened to AWidth pixels (the label's own
+// width when AWidth is negative); its tooltip says the sentence with the whole path.
+void ShowPathLine(QLabel* ALabel, const std::string& APath, const TPathSentence& ASentence, int AWidth = -1);
 
 } // namespace qm
