@@ -4,6 +4,7 @@
 #include "files/UFileCommands.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 
@@ -146,11 +147,11 @@ std::vector<std::string> ForeignFilesToReplace(const std::vector<std::string>& A
 {
     // Compared where the writes land: a record spelt otherwise still names the same file.
     std::unordered_set<std::string> known;
-    for (const std::string& file : ANamed) known.insert(ResolvedDestination(file));
-    for (const std::string& file : AOwnPrevious) known.insert(ResolvedDestination(file));
+    for (const std::string& file : ANamed) known.insert(ResolvedPath(file));
+    for (const std::string& file : AOwnPrevious) known.insert(ResolvedPath(file));
     std::vector<std::string> foreign;
     for (const std::string& file : AWrites) {
-        if (!known.insert(ResolvedDestination(file)).second) continue;
+        if (!known.insert(ResolvedPath(file)).second) continue;
         std::error_code error;
         if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) foreign.push_back(file);
     }

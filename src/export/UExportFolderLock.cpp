@@ -10,6 +10,7 @@
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 
 namespace qm {
 
@@ -75,7 +76,7 @@ TCommandFolderLockScope::TCommandFolderLockScope(TCommandFolderLockWait::TSayPro
 
 void TCommandFolderLockWait::GiveUp(const std::string& AFolder, std::string AText)
 {
-    FGivenUp[AFolder] = AText;
+    FGivenUp[ResolvedPath(AFolder)] = AText;
     throw ESpriteError(AText);
 }
 
@@ -84,7 +85,8 @@ void TCommandFolderLockWait::Wait(const std::string& AFolder, const TFolderLockT
     const auto stopped = [&] {
         return ESpriteError(TranslateFmt("Export fermato mentre attendeva la cartella %s", AFolder));
     };
-    if (const auto given = FGivenUp.find(AFolder); given != FGivenUp.end()) throw ESpriteError(given->second);
+    // One folder however the command's exports spell it.
+    if (const auto given = FGivenUp.find(ResolvedPath(AFolder)); given != FGivenUp.end()) throw ESpriteError(given->second);
     if (Stopped()) throw stopped();
     // Runs started together into one folder take their turns within a moment.
     if (TryFolderLockFor(ATry, kFolderLockQuietWait, FStop)) return;
@@ -95,7 +97,7 @@ void TCommandFolderLockWait::Wait(const std::string& AFolder, const TFolderLockT
                             AFolder, static_cast<int32_t>(kFolderLockQuietWait.count()), WholeSecondsUp(FLimit)));
     const std::chrono::milliseconds left = FLeft;
     // A window shows each wait while it lasts; a console says a folder's first.
-    if ((FOver || FSaid.insert(AFolder).second) && FSay) FSay(AFolder, left);
+    if ((FOver || FSaid.insert(ResolvedPath(AFolder)).second) && FSay) FSay(AFolder, left);
     const auto start = std::chrono::steady_clock::now();
     const bool had = TryFolderLockFor(ATry, left, FStop);
     FLeft -= std::min(FLeft, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));

@@ -90,8 +90,8 @@ private:
     const std::chrono::milliseconds FLimit;
     std::chrono::milliseconds FLeft;
     const std::atomic<bool>* FStop;
-    std::set<std::string> FSaid;
-    std::map<std::string, std::string> FGivenUp;  // each folder given up, with the text it gave up with
+    std::set<std::string> FSaid;  // each folder said (ResolvedPath)
+    std::map<std::string, std::string> FGivenUp;  // each folder given up (ResolvedPath), with the text it gave up with
 };
 
 // A command's wait (TCommandFolderLockWait) as the calling thread's waiter while it lives.

@@ -23,6 +23,7 @@
 #include "export/UFrameImages.h"
 #include "model/UAtomicFile.h"
 #include "model/UExportMark.h"
+#include "model/UResolvedPath.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
@@ -325,14 +326,8 @@ std::string ExportWriteShape(const TExportTarget& ATarget)
 
 namespace {
 
-// The folder as it really is: its path with the links on the way followed; as given when that
-// cannot be found.
-fs::path RealFolder(const fs::path& AFolder)
-{
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(AFolder, error);
-    return error ? AFolder.lexically_normal() : real;
-}
+// The folder as it really is, however it is spelt (ResolvedPath).
+fs::path RealFolder(const fs::path& AFolder) { return fs::path(ResolvedPath(AFolder.string())); }
 
 // AProjectFile relative to AFolder, the folders spelt by AFolderOf (the project file itself as named).
 std::string ProjectFileRelative(const std::string& AProjectFile, const std::string& AFolder,
@@ -355,12 +350,11 @@ std::string ExportMarkDocument(const std::string& AProjectFile, const std::strin
 
 namespace {
 
-// The file a path relative to AFolder names, as it really is; "" when it cannot be told.
+// The file a path relative to AFolder names, spelt from AFolder as given (its ".." folded as
+// written), as it really is.
 std::string RealFileAt(const fs::path& AFolder, const std::string& ARelative)
 {
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal(), error);
-    return error ? std::string() : real.string();
+    return ResolvedPath((AFolder / fs::path(UnescapedField(ARelative))).lexically_normal().string());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "export/UExportWriters.h"
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 
@@ -124,10 +125,10 @@ std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<s
     std::unordered_map<std::string, size_t> byDestination;
     std::unordered_set<std::string> namedDestinations;
     for (const std::vector<std::string>& outputs : ANamedFiles)
-        for (const std::string& path : outputs) namedDestinations.insert(ResolvedDestination(path));
+        for (const std::string& path : outputs) namedDestinations.insert(ResolvedPath(path));
     for (size_t output = 0; output < AOutputFiles.size(); ++output)
         for (const std::string& path : AOutputFiles[output]) {
-            const std::string destination = ResolvedDestination(path);
+            const std::string destination = ResolvedPath(path);
             const auto [it, added] = byDestination.try_emplace(destination, files.size());
             if (added) {
                 files.push_back({path, {}});
@@ -153,11 +154,11 @@ std::string ProtectedExportFile(const TSpriteDocument& ADocument, const std::vec
                                 const std::vector<std::string>& AOpenDocumentFiles)
 {
     std::unordered_set<std::string> open;
-    if (!ADocument.FileName().empty()) open.insert(ResolvedDestination(ADocument.FileName()));
+    if (!ADocument.FileName().empty()) open.insert(ResolvedPath(ADocument.FileName()));
     for (const std::string& file : AOpenDocumentFiles)
-        if (!file.empty()) open.insert(ResolvedDestination(file));
+        if (!file.empty()) open.insert(ResolvedPath(file));
     for (const std::string& file : AFiles)
-        if (HasExtension(file, ".quillmere") || open.contains(ResolvedDestination(file)) || FileHoldsProject(file))
+        if (HasExtension(file, ".quillmere") || open.contains(ResolvedPath(file)) || FileHoldsProject(file))
             return file;
     return {};
 }

@@ -54,7 +54,7 @@ using TOutputsAlikeProc = std::function<bool(int32_t AOutput, int32_t AOther, co
 // The files predicted for more than one of the outputs where at least one of them is named for
 // that file, or where they do not all write it alike (AAlike, when given: a companion that
 // several outputs write alike, such as the atlas picture of the tileset exports at one scale,
-// is not a clash), compared where the writes would really land (ResolvedDestination), in the
+// is not a clash), compared where the writes would really land (ResolvedPath), in the
 // order first met. AOutputFiles lists each output's files, ANamedFiles the files it is named for.
 std::vector<TSharedOutputFile> SharedOutputFiles(const std::vector<std::vector<std::string>>& AOutputFiles,
                                                  const std::vector<std::vector<std::string>>& ANamedFiles,

@@ -24,6 +24,7 @@
 #include "files/UProjectFile.h"
 #include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 #include "model/UUtf8.h"
@@ -102,14 +103,14 @@ std::string MarkFolder(const TSpriteDocument& ADocument, const TExportTarget& AT
 {
     const int32_t stored = StoredTargetOf(ADocument.ExportTargets(), ATarget);
     const std::filesystem::path own(PathFolder(stored >= 0 ? ADocument.ExportTargets().GetItem(stored).Path : ATarget.Path));
-    if (!own.is_absolute() || own == std::filesystem::path(ADestination)) return ADestination;
-    std::error_code error;
-    return std::filesystem::equivalent(own, ADestination, error) && !error ? own.lexically_normal().string() : ADestination;
+    if (!own.is_absolute() || !SameFolder(own.string(), ADestination)) return ADestination;
+    return own.lexically_normal().string();
 }
 
 // Marks the staged files that the program itself built (among APredicted, final paths; never a
-// script's) with the output and the project file, as each file will stand in ADestination (whose
-// files spell the project file from AMarkFolder). Answers the staged files (relative paths) that
+// script's) with the output and the project file, as each file will stand in ADestination, which
+// is AMarkFolder (MarkFolder): a file spells the project file from its own folder there, that of a
+// subfolder from the subfolder of AMarkFolder. Answers the staged files (relative paths) that
 // took the mark.
 std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget,
                                                 const TStagingFolder& AStaging, const std::vector<std::string>& AStaged,
@@ -119,13 +120,13 @@ std::unordered_set<std::string> MarkStagedFiles(const TSpriteDocument& ADocument
     std::unordered_set<std::string> marked;
     if (ADocument.FileName().empty() || ATarget.Kind == TExportKind::Script) return marked;
     std::unordered_set<std::string> built;
-    for (const std::string& file : APredicted) built.insert(ResolvedDestination(file));
+    for (const std::string& file : APredicted) built.insert(ResolvedPath(file));
     for (const std::string& relative : AStaged) {
         const std::string final = JoinPath(ADestination, relative);
-        const std::string folder = PathFolder(final);
-        if (ExportFileTakesMark(relative) && built.contains(ResolvedDestination(final)) &&
+        const std::string folder = PathFolder(relative);
+        if (ExportFileTakesMark(relative) && built.contains(ResolvedPath(final)) &&
             AddExportMark(JoinPath(AStaging.Path(), relative),
-                          ExportMarkText(ADocument.FileName(), ATarget, folder == ADestination ? AMarkFolder : folder)))
+                          ExportMarkText(ADocument.FileName(), ATarget, folder.empty() ? AMarkFolder : JoinPath(AMarkFolder, folder))))
             marked.insert(relative);
     }
     return marked;

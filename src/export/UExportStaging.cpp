@@ -21,6 +21,7 @@
 #include "model/UAtomicFile.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 
 namespace qm {
 
@@ -265,13 +266,14 @@ void RemoveStrayStaging(const std::string& ADestination, const std::string& ANam
 
 std::string UnreplaceableExportFile(const std::string& ADestination, const std::vector<std::string>& AFiles)
 {
-    const std::filesystem::path destination = std::filesystem::path(ADestination).lexically_normal();
     const int handle = ::open(ADestination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::string refused;
     for (const std::string& file : AFiles) {
-        const std::filesystem::path relative = std::filesystem::path(file).lexically_normal().lexically_relative(destination);
-        if (handle >= 0 && !relative.empty() && *relative.begin() != "..") {
-            refused = RefusedFinalPath(handle, ADestination, relative.string());
+        // Below the destination however either is spelt; the way below it as written, so that a
+        // link on it is found.
+        const std::string relative = PathBelowFolder(file, ADestination);
+        if (handle >= 0 && !relative.empty()) {
+            refused = RefusedFinalPath(handle, ADestination, relative);
         } else {
             struct stat info {};
             if (::lstat(file.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))) refused = file;

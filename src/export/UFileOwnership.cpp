@@ -17,6 +17,7 @@
 #include "export/UExportTargetOptions.h"
 #include "files/UFileCommands.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 
@@ -32,13 +33,13 @@ bool SameNamedFile(const std::string& A, const std::string& B)
     if (A == B) return true;
     if (PathFileName(A) != PathFileName(B) || std::filesystem::path(A).is_relative() || std::filesystem::path(B).is_relative())
         return false;
-    return ResolvedDestination(PathFolder(A)) == ResolvedDestination(PathFolder(B));
+    return SameFolder(PathFolder(A), PathFolder(B));
 }
 
 bool ContainsDestination(const std::vector<std::string>& AFiles, const std::string& ADestination)
 {
     return std::any_of(AFiles.begin(), AFiles.end(),
-                       [&](const std::string& AFile) { return ResolvedDestination(AFile) == ADestination; });
+                       [&](const std::string& AFile) { return ResolvedPath(AFile) == ADestination; });
 }
 
 enum class TMarkOwner { Unmarked, Own, Foreign, OtherOutput };
@@ -78,7 +79,7 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
     // The output that wrote it writes it alike with this one as it runs now: its earlier bytes
     // are what this run writes for it too.
     if (AWritesAlikeNow && AWritesAlikeNow(AMark, AMarkFolder)) return TMarkOwner::Own;
-    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedDestination(AFile)) &&
+    const bool companion = !ContainsDestination(ExportTargetOutputs(ADocument, ATarget, AFolder), ResolvedPath(AFile)) &&
                            !ExportMarkNamesFile(AMark, AFile);
     if (companion && MarkWritesAlike(AMark, *own, AFile)) return TMarkOwner::Own;
     // An output is never its own other output. A mark of this output's kind and named file,
@@ -87,18 +88,9 @@ TMarkOwner OwnerByMark(const TSpriteDocument& ADocument, const TExportTarget& AT
     // here, or this one's under other settings: a file it cannot tell it wrote, held as such.
     // (Another output that writes that file now is a clash before any mark is read.)
     const std::string folder = AFolder.empty() ? PathFolder(ATarget.Path) : AFolder;
-    if (AMark.Kind == own->Kind && AMark.Named == own->Named &&
-        ResolvedDestination(AbsolutePath(AMarkFolder)) == ResolvedDestination(AbsolutePath(folder)))
+    if (AMark.Kind == own->Kind && AMark.Named == own->Named && SameFolder(AMarkFolder, folder))
         return MarkBeforeNumberingOf(AMark, ATarget) ? TMarkOwner::Own : TMarkOwner::Unmarked;
     return TMarkOwner::OtherOutput;
-}
-
-// The path of AFile relative to AFolder (both full paths), "" when it does not lie inside.
-std::string RelativeInside(const std::string& AFile, const std::string& AFolder)
-{
-    const std::string relative =
-        std::filesystem::path(AFile).lexically_normal().lexically_relative(std::filesystem::path(AFolder).lexically_normal()).generic_string();
-    return relative.empty() || relative == "." || relative.starts_with("../") || relative == ".." ? std::string() : relative;
 }
 
 // The mark that tells of another output, and the folder it was written for; the entry of the
@@ -126,11 +118,11 @@ TMarkOwner OwnerOf(const TSpriteDocument& ADocument, const TExportTarget& ATarge
         AOther = {mark, PathFolder(file), std::string()};
         return OwnerByMark(ADocument, ATarget, AFolder, file, mark, PathFolder(file), AWritesAlikeNow);
     }
-    if (const auto written = AWritten.find(ResolvedDestination(file));
+    if (const auto written = AWritten.find(ResolvedPath(file));
         written != AWritten.end() && FileDigest(file) == written->second)
         return TMarkOwner::Own;
     const std::string folder = AbsolutePath(AFolder.empty() ? PathFolder(ATarget.Path) : AFolder);
-    const std::string relative = RelativeInside(file, folder);
+    const std::string relative = PathBelowFolder(file, folder);
     if (relative.empty()) return TMarkOwner::Unmarked;
     TMarkOwner owner = TMarkOwner::Unmarked;
     for (const std::string& text : ARecord.MarksOf(relative)) {
@@ -186,7 +178,7 @@ TFilesThere OutputFilesThere(const TSpriteDocument& ADocument, const TExportFold
     TFilesThere there;
     std::unordered_set<std::string> listed;
     const auto add = [&](const std::string& AFile) {
-        if (listed.insert(ResolvedDestination(AFile)).second) there.Files.push_back(AFile);
+        if (listed.insert(ResolvedPath(AFile)).second) there.Files.push_back(AFile);
     };
     for (const TExportFolderRecord::TOutput& entry : ARecord.Outputs()) {
         const std::optional<TExportMark> mark = ParseExportMark(entry.Mark);
@@ -195,12 +187,12 @@ TFilesThere OutputFilesThere(const TSpriteDocument& ADocument, const TExportFold
             if (StillWrittenBy(ADocument, ARecord, AFolder, relative, digest, AMark)) add(JoinPath(AFolder, relative));
     }
     for (const std::string& file : AAlso) {
-        const std::string relative = RelativeInside(AbsolutePath(file), AFolder);
+        const std::string relative = PathBelowFolder(file, AFolder);
         if (!relative.empty() && StillWrittenBy(ADocument, ARecord, AFolder, relative, "", AMark)) add(file);
     }
     if (StillWrittenBy(ADocument, ARecord, AFolder, AMark.Named, "", AMark)) add(JoinPath(AFolder, AMark.Named));
     for (const std::string& file : there.Files)
-        if (PathFolder(RelativeInside(AbsolutePath(file), AFolder)).empty() && ExportMarkNamesFile(AMark, file)) {
+        if (PathFolder(PathBelowFolder(file, AFolder)).empty() && ExportMarkNamesFile(AMark, file)) {
             there.Named = file;
             break;
         }
@@ -228,12 +220,11 @@ std::vector<TExportMark> PlannedHere(const TSpriteDocument& ADocument, const TEx
     const std::optional<TExportMark> own = ComparedExportMark(ADocument.FileName(), ATarget, AFolder);
     if (!own) return known;
     known.push_back(*own);
-    const std::string here = ResolvedDestination(AFolder);
     for (const TOtherOutput& other : APlanned) {
         if (!other.Planned) continue;
         const std::string folder =
             other.Planned->Folder.empty() ? PathFolder(other.Planned->Target.Path) : other.Planned->Folder;
-        if (ResolvedDestination(AbsolutePath(folder)) != here) continue;
+        if (!SameFolder(folder, AFolder)) continue;
         if (const std::optional<TExportMark> mark =
                 ComparedExportMark(ADocument.FileName(), other.Planned->Target, AFolder))
             known.push_back(*mark);
@@ -337,7 +328,7 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
     const TExportMark ownMark = ComparedExportMark(ADocument.FileName(), ATarget, folder).value_or(TExportMark());
     if (writes.Outputs.empty()) return writes;
     std::unordered_set<std::string> files;
-    for (const std::string& file : AFiles) files.insert(ResolvedDestination(file));
+    for (const std::string& file : AFiles) files.insert(ResolvedPath(file));
     const std::vector<std::string> named = ExportTargetOutputs(ADocument, ATarget, AFolder);
     for (size_t i = 0; i < writes.Outputs.size(); ++i) {
         const TOtherOutput& other = writes.Outputs[i];
@@ -347,9 +338,9 @@ TOtherOutputWrites OtherOutputWrites(const TSpriteDocument& ADocument, const TEx
         };
         std::unordered_set<std::string> clashing;
         for (const TSharedOutputFile& file : SharedOutputFiles({AFiles, other.Files}, {named, other.NamedFiles}, alike))
-            clashing.insert(ResolvedDestination(file.Path));
+            clashing.insert(ResolvedPath(file.Path));
         for (const std::string& file : other.Files) {
-            const std::string destination = ResolvedDestination(file);
+            const std::string destination = ResolvedPath(file);
             if (!files.contains(destination)) continue;
             if (clashing.contains(destination)) {
                 std::vector<size_t>& users = writes.Clashing[destination];
@@ -386,7 +377,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     const TExportFolderRecord record = TExportFolderRecord::Read(fullFolder);
     const auto unchanged = [&](const std::string& AFile) {
         if (!AStaged) return false;
-        const auto staged = AStaged->find(RelativeInside(AbsolutePath(AFile), fullFolder));
+        const auto staged = AStaged->find(PathBelowFolder(AFile, fullFolder));
         return staged != AStaged->end() && FileDigest(AFile) == staged->second;
     };
     // The other outputs known only by what they wrote, by the clashes with them this call adds.
@@ -405,7 +396,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     };
     const auto resolved = [](const std::vector<std::string>& AList) {
         std::unordered_set<std::string> set;
-        for (const std::string& file : AList) set.insert(ResolvedDestination(file));
+        for (const std::string& file : AList) set.insert(ResolvedPath(file));
         return set;
     };
     const std::unordered_set<std::string> sharedAgreed = resolved(ARules.SharedAgreed);
@@ -416,7 +407,7 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
     };
     std::unordered_set<std::string> clashed;
     for (const std::string& file : AFiles) {
-        const std::string destination = ResolvedDestination(file);
+        const std::string destination = ResolvedPath(file);
         const auto clash = others.Clashing.find(destination);
         if (clash == others.Clashing.end() || sharedAgreed.contains(destination) || refused(file) ||
             !clashed.insert(destination).second)
@@ -445,9 +436,9 @@ void HeldFiles(const TSpriteDocument& ADocument, const TExportTarget& ATarget, c
         AClashes.push_back(ClashOf(file, std::move(users)));
     }
     std::unordered_map<std::string, std::string> written;
-    for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedDestination(file), digest);
+    for (const auto& [file, digest] : ADocument.ExportWritesOf(ATarget)) written.emplace(ResolvedPath(file), digest);
     for (std::string& file : ForeignFilesToReplace(AFiles, {}, {})) {
-        const std::string destination = ResolvedDestination(file);
+        const std::string destination = ResolvedPath(file);
         if (clashed.contains(destination) || unchangedTheirs.contains(destination) || sharedAgreed.contains(destination) ||
             refused(file))
             continue;

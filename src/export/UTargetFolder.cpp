@@ -1,6 +1,7 @@
 #include "export/UTargetFolder.h"
 
 #include "model/UAtomicFile.h"
+#include "model/UResolvedPath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,13 +22,11 @@ std::string TargetPathInProject(const std::string& APath, const std::string& APr
 void MakeTargetFolderInProject(const std::string& AProjectFile, const std::string& AFolder)
 {
     if (AProjectFile.empty() || AFolder.empty()) return;
-    std::error_code error;
-    const fs::path project = fs::absolute(fs::path(AProjectFile).parent_path(), error).lexically_normal();
-    if (error) return;
-    const fs::path folder = fs::absolute(AFolder, error).lexically_normal();
-    if (error) return;
-    const fs::path inside = folder.lexically_relative(project);
-    if (inside.empty() || *inside.begin() == ".." || inside == ".") return;
+    const fs::path project = fs::path(AProjectFile).parent_path();
+    if (project.empty()) return;
+    // Below the project's folder however either is spelt; the way below it is made as written.
+    const fs::path inside = PathBelowFolder(AFolder, project.string());
+    if (inside.empty()) return;
     TFileDescriptor at(::open(project.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const fs::path& part : inside) {
         if (!at.Valid() || part.empty() || part == "." || part == "..") return;

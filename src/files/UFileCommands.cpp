@@ -16,25 +16,19 @@
 #include "files/URecoveryStore.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
 
-std::string ResolvedDestination(const std::string& APath)
-{
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(APath, error);
-    return error ? std::filesystem::path(APath).lexically_normal().string() : resolved.string();
-}
-
 std::string OpenTabFileAmong(const std::vector<std::string>& AFiles, const std::vector<std::string>& AOpenFiles)
 {
     std::unordered_set<std::string> open;
     for (const std::string& file : AOpenFiles)
-        if (!file.empty()) open.insert(ResolvedDestination(file));
+        if (!file.empty()) open.insert(ResolvedPath(file));
     for (const std::string& file : AFiles)
-        if (!file.empty() && open.contains(ResolvedDestination(file))) return file;
+        if (!file.empty() && open.contains(ResolvedPath(file))) return file;
     return {};
 }
 
@@ -161,24 +155,24 @@ std::vector<std::string> TExportTargetTrust::HeldPaths(const TSpriteDocument& AD
         const TExportTarget target = ADocument.ExportTargets().GetItem(index);
         std::vector<std::string> files = AFiles(ADocument, target);
         if (files.empty()) files.push_back(target.Path);
-        for (const std::string& file : files) paths.push_back(ResolvedDestination(file));
+        for (const std::string& file : files) paths.push_back(ResolvedPath(file));
     }
     return UniquePaths(paths);
 }
 
 void TExportTargetTrust::KeepExisting(const std::vector<std::string>& AFiles)
 {
-    for (const std::string& file : AFiles) FKeptFiles.insert(ResolvedDestination(file));
+    for (const std::string& file : AFiles) FKeptFiles.insert(ResolvedPath(file));
 }
 
 void TExportTargetTrust::AgreeReplacing(const std::vector<std::string>& AFiles)
 {
-    for (const std::string& file : AFiles) FKeptFiles.erase(ResolvedDestination(file));
+    for (const std::string& file : AFiles) FKeptFiles.erase(ResolvedPath(file));
 }
 
 bool TExportTargetTrust::KeepsExisting(const std::string& AFile) const
 {
-    return FKeptFiles.contains(ResolvedDestination(AFile));
+    return FKeptFiles.contains(ResolvedPath(AFile));
 }
 
 std::string HeldTargetsText(int32_t AHeld)

@@ -76,7 +76,7 @@ public:
     // write: a run of the targets keeps each target that would replace one of them without
     // asking again, and asks about a file not answered yet in its turn. A later yes to a file
     // (AgreeReplacing, a run the user started on its own) lifts the no for it. Files compare
-    // where the writes land (ResolvedDestination).
+    // where the writes land (ResolvedPath).
     void KeepExisting(const std::vector<std::string>& AFiles);
     void AgreeReplacing(const std::vector<std::string>& AFiles);
     bool KeepsExisting(const std::string& AFile) const;
@@ -91,9 +91,6 @@ private:
     std::set<std::string> FKeptFiles;
     bool FConfirmed = false;
 };
-
-// Where a write would really land: ".." folded and the symbolic links that exist followed.
-std::string ResolvedDestination(const std::string& APath);
 
 // The first of AFiles that is one of AOpenFiles (the files the open tabs stand for, OpenTabFiles
 // of the sessions), compared where the writes would land; "" when none is. No write of the

@@ -90,11 +90,38 @@ TEST_F(CliOneOff, AScriptOneOffWithTheStoredTargetsSettingsGoesThroughInTheFolde
     }
 }
 
-// The run in place, the stored settings into --out=a/b/L2 (L2 a link to ../../out) and the
-// one-off of the stored settings through it, one after the other and again, write out/ byte for
-// byte as the run in place wrote it, the folder's record included: the marks name the project
-// file as the run in place does, whichever path the run came by.
-TEST_F(CliOneOff, RunsInPlaceAndThroughALinkTwoLevelsDownWriteTheSameBytes)
+// p.quillmere keeps targets of several kinds writing into out/ (pictures, a sheet with its JSON,
+// a Godot resource: every place a mark goes). The run through a/b/L2/ (L2 a link to ../../out)
+// with a trailing slash, as typed on a console, keeps out/ byte for byte, and the plain run after
+// it goes through.
+TEST_F(CliOneOff, ARunThroughALinkWithATrailingSlashKeepsTheFolderAndTheNextRunInPlace)
+{
+    auto document = EveryKindAnimation();
+    SetTargets(*document, {MakeTarget(TExportKind::Png, (Scratch / "out" / "p.png").string()),
+                           MakeTarget(TExportKind::Sheet, (Scratch / "out" / "s.png").string()),
+                           MakeTarget(TExportKind::GodotFrames, (Scratch / "out" / "f.tres").string())});
+    SaveProjectFile(*document, (Scratch / "p.quillmere").string());
+    TCliRun run = Scratch.Run({"export", "p.quillmere"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    const auto bytes = FolderBytes(Scratch / "out");
+    ASSERT_TRUE(bytes.contains("s.json"));
+
+    run = Scratch.Run({"export", "p.quillmere", "--out=a/b/L2/"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
+    run = Scratch.Run({"export", "p.quillmere"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
+}
+
+// The run in place, then the stored settings and the one-off of them into every spelling of out/
+// that --out may give (with and without a trailing separator, with "/." and "//", in full, through
+// the link beside it and through L2, a link to ../../out two levels down, and in place), each
+// followed by a plain run: exit 0 every time, nothing said, out/ byte for byte as the run in place
+// wrote it, the folder's record included: the marks name the project file as the run in place
+// does, whichever path the run came by.
+TEST_F(CliOneOff, RunsInPlaceAndThroughEverySpellingOfTheFolderWriteTheSameBytes)
 {
     auto document = MakeCliDocument();
     SetTargets(*document, {MakeTarget(TExportKind::Png, (Scratch / "out" / "p.png").string())});
@@ -102,13 +129,20 @@ TEST_F(CliOneOff, RunsInPlaceAndThroughALinkTwoLevelsDownWriteTheSameBytes)
     TCliRun run = Export("p.quillmere");
     ASSERT_EQ(run.Code, 0) << run.Err;
     const auto bytes = FolderBytes(Scratch / "out");
-    ASSERT_TRUE(bytes.contains("p.png"));
-    for (int round = 0; round < 2; ++round)
-        for (const std::vector<std::string>& more :
-             {std::vector<std::string>{"--out=a/b/L2"}, std::vector<std::string>{"--format=png", "--out=a/b/L2"},
-              std::vector<std::string>{}}) {
-            SCOPED_TRACE(more.empty() ? std::string("in place") : more.front());
+    const std::string link = (Scratch / "a" / "b" / "L2").string();
+    const std::string out = (Scratch / "out").string();
+    for (const std::string& spelling :
+         std::vector<std::string>{"a/b/L2", "a/b/L2/", "./a/b/L2/.", "a/b/L2//", "a//b/./L2", link + "/", link + "/.",
+                                  link, "L/", "./L//", "out", "out/", "./out/.", "out//", out + "/", out + "//."})
+        for (const bool oneOff : {false, true}) {
+            SCOPED_TRACE(spelling + (oneOff ? " (one-off)" : ""));
+            std::vector<std::string> more = {"--out=" + spelling};
+            if (oneOff) more.insert(more.begin(), "--format=png");
             run = Export("p.quillmere", more);
+            EXPECT_EQ(run.Code, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+            EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
+            run = Export("p.quillmere");
             EXPECT_EQ(run.Code, 0) << run.Err;
             EXPECT_EQ(run.Err, "");
             EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);

@@ -1,11 +1,13 @@
 #include "export/UExportFiles.h"
 
 #include "export/ExportTestSupport.h"
+#include "export/UExportStaging.h"
 #include "export/TileExportTestSupport.h"
 #include "export/UFrameImages.h"
 #include "export/UGodotTileset.h"
 #include "export/ULdtkExport.h"
 #include "export/UTileMapRender.h"
+#include "export/UTargetFolder.h"
 #include "export/UTiledExport.h"
 #include "model/UTileset.h"
 
@@ -61,6 +63,32 @@ TEST(ExportFiles, LinksAreReplacedNotWrittenThroughAndFoldersAreRefused)
     EXPECT_THROW(WriteUtf8Text((folder / "dir.png").string(), "x"), std::system_error);
     EXPECT_TRUE(fs::is_directory(folder / "dir.png"));
     EXPECT_THROW(WriteUtf8Text((folder / "missing" / "x.txt").string(), "x"), std::system_error);
+}
+
+// A folder is the one its path leads to, however spelt: the project's folder reached through a
+// link P, and the target's folder through another path. A run into P/out/ finds the link on the
+// way to a file spelt from real/out (refused, named as the run reaches it), and a plain file there
+// is none; the missing folder of a target inside the project is made, never through a link on the
+// way, never outside it.
+TEST(ExportFiles, AFolderSpeltOtherwiseIsTheFolderItLeadsTo)
+{
+    TTempDir folder;
+    fs::create_directories(folder / "real" / "out");
+    fs::create_directories(folder / "elsewhere");
+    fs::create_directory_symlink("real", folder / "P");
+    fs::create_directory_symlink("../../elsewhere", folder / "real" / "out" / "lnk");
+    const std::string through = (folder / "P" / "out").string() + "/";
+    const std::string linked = (folder / "real" / "out" / "lnk" / "p.png").string();
+    EXPECT_EQ(UnreplaceableExportFile(through, {linked}), (folder / "P" / "out" / "lnk").string());
+    EXPECT_EQ(UnreplaceableExportFile(through, {(folder / "real" / "out" / "p.png").string()}), "");
+
+    const std::string project = (folder / "P" / "p.quillmere").string();
+    MakeTargetFolderInProject(project, (folder / "real" / "out" / "new" / "deeper").string());
+    EXPECT_TRUE(fs::is_directory(folder / "real" / "out" / "new" / "deeper"));
+    MakeTargetFolderInProject(project, (folder / "real" / "out" / "lnk" / "new").string());
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "new"));
+    MakeTargetFolderInProject(project, (folder / "elsewhere" / "new").string());
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "new"));
 }
 
 // A test map cell on a later frame of an animated tile names a tile no export defines: every

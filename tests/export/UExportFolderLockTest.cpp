@@ -56,9 +56,9 @@ TEST(ExportFolderLock, ARunGivesUpAfterItsLimitAndGoesThroughOnceTheFolderIsFree
 }
 
 // One command's outputs into a folder another process holds wait one limit in all: the first
-// takes the whole limit and is said once (with the time left), the later ones into that folder
-// give up at once without trying the lock, with the same text; the command's output into a free
-// folder goes through meanwhile. Another command waits anew.
+// takes the whole limit and is said once (with the time left), the later ones into that folder,
+// also one that reaches it through a link, give up at once without trying the lock, with the same
+// text; the command's output into a free folder goes through meanwhile. Another command waits anew.
 TEST(ExportFolderLock, ACommandWaitsOneLimitForAllItsOutputs)
 {
     TScratchFolder scratch;
@@ -66,6 +66,7 @@ TEST(ExportFolderLock, ACommandWaitsOneLimitForAllItsOutputs)
     const std::string free = scratch / "free";
     fs::create_directories(held);
     fs::create_directories(free);
+    fs::create_directory_symlink("held", scratch / "link");
     const auto document = MakeDocument(TDocumentKind::Static, 4, 4);
     THeldFolderLock other(held);
     ASSERT_TRUE(other.Held());
@@ -86,18 +87,20 @@ TEST(ExportFolderLock, ACommandWaitsOneLimitForAllItsOutputs)
             });
         });
         std::vector<std::string> errors;
-        for (const std::string& path : {held + "/a.png", free + "/c.png", held + "/b.png", held + "/d.png"}) {
+        for (const std::string& path :
+             {held + "/a.png", free + "/c.png", held + "/b.png", held + "/d.png", scratch / "link/./e.png"}) {
             TExportTarget target = TExportTarget::Default(TExportKind::Png);
             target.Path = path;
             errors.push_back(RunExportTarget(*document, target).Error);
         }
         const std::string givenUp = "Un altro export nella cartella " + held + " è in corso da oltre 1 secondi: questo export rinuncia";
-        EXPECT_EQ(errors, (std::vector<std::string>{givenUp, "", givenUp, givenUp}));
+        EXPECT_EQ(errors, (std::vector<std::string>{givenUp, "", givenUp, givenUp, givenUp}));
         EXPECT_EQ(said, std::vector<std::string>{held + " 100"});
-        ASSERT_EQ(tries.size(), 3u);
+        ASSERT_EQ(tries.size(), 4u);
         EXPECT_GT(tries[0], 1);
         EXPECT_EQ(tries[1], 0);
         EXPECT_EQ(tries[2], 0);
+        EXPECT_EQ(tries[3], 0);
     }
     EXPECT_TRUE(fs::is_empty(held));
     EXPECT_TRUE(fs::exists(free + "/c.png"));

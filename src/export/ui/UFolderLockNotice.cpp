@@ -2,6 +2,7 @@
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "shell/ui/UBoxWidth.h"
 #include "shell/ui/UPathLine.h"
 
@@ -64,7 +65,8 @@ TWindowFolderLockWait::TWindowFolderLockWait(std::function<QWidget*()> AOwner)
 
 void TWindowFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTryProc& ATry)
 {
-    if (FGivenUp->contains(AFolder)) throw ESpriteError(GivenUpText(AFolder));
+    // One folder however the command's exports spell it.
+    if (FGivenUp->contains(ResolvedPath(AFolder))) throw ESpriteError(GivenUpText(AFolder));
     // Runs ALoop with AFlags while the lock is tried every AInterval milliseconds: whether it was
     // had (which ends the loop).
     const auto tryWhile = [&ATry](QEventLoop& ALoop, int AInterval, QEventLoop::ProcessEventsFlags AFlags) {
@@ -100,9 +102,10 @@ void TWindowFolderLockWait::Wait(const std::string& AFolder, const TFolderLockTr
     if (had) return;
     // The command's other exports into this folder give up without asking again; the window's
     // next command asks anew.
-    FGivenUp->insert(AFolder);
-    QTimer::singleShot(0, [givenUp = std::weak_ptr(FGivenUp), AFolder] {
-        if (const auto folders = givenUp.lock()) folders->erase(AFolder);
+    const std::string folder = ResolvedPath(AFolder);
+    FGivenUp->insert(folder);
+    QTimer::singleShot(0, [givenUp = std::weak_ptr(FGivenUp), folder] {
+        if (const auto folders = givenUp.lock()) folders->erase(folder);
     });
     throw ESpriteError(GivenUpText(AFolder));
 }

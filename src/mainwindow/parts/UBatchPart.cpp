@@ -16,6 +16,7 @@
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "model/UPalette.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UStructureCommand.h"
 #include "operations/UFrameOps.h"
@@ -49,9 +50,9 @@ namespace {
 TDocumentSession* SessionOfFile(const TSessionList& ASessions, const std::string& APath)
 {
     if (APath.empty()) return nullptr;
-    const std::string wanted = ResolvedDestination(APath);
+    const std::string wanted = ResolvedPath(APath);
     for (const auto& session : ASessions)
-        if (!session->FileName().empty() && ResolvedDestination(session->FileName()) == wanted) return session.get();
+        if (!session->FileName().empty() && ResolvedPath(session->FileName()) == wanted) return session.get();
     return nullptr;
 }
 

@@ -1,0 +1,126 @@
+// Where a path leads, whatever its spelling: one folder behind a trailing separator, "/.", "//",
+// a link beside it or further down, ".." after a link, a tail that does not exist yet and a path
+// relative to the current folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "model/UResolvedPath.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// root/out/sub, root/a/b/L2 -> ../../out, root/L -> out, root/out/away -> ../elsewhere.
+class ResolvedPaths : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qm-paths-XXXXXX").string();
+        Root = fs::canonical(::mkdtemp(pattern.data()));
+        fs::create_directories(Root / "out" / "sub");
+        fs::create_directories(Root / "a" / "b");
+        fs::create_directories(Root / "elsewhere");
+        fs::create_directory_symlink("../../out", Root / "a" / "b" / "L2");
+        fs::create_directory_symlink("out", Root / "L");
+        fs::create_directory_symlink("../elsewhere", Root / "out" / "away");
+    }
+    void TearDown() override { fs::remove_all(Root); }
+
+    std::string At(const std::string& ARelative) const { return Root.string() + "/" + ARelative; }
+
+    fs::path Root;
+};
+
+TEST_F(ResolvedPaths, EverySpellingOfAFolderResolvesToIt)
+{
+    const std::string out = At("out");
+    for (const std::string& spelling :
+         {At("out"), At("out/"), At("out/."), At("out//"), At("./out/./"), At("a/b/L2"), At("a/b/L2/"), At("a/b/L2/."),
+          At("a/b/L2//"), At("a//b/./L2"), At("L/"), At("out/sub/.."), At("a/b/L2/sub/..")}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(ResolvedPath(spelling), out);
+        EXPECT_TRUE(SameFolder(spelling, out));
+        EXPECT_TRUE(SameFolder(At("L"), spelling));
+    }
+    // ".." after a link leaves the folder the link leads to, not the one it stands in.
+    EXPECT_EQ(ResolvedPath(At("a/b/L2/..")), Root.string());
+    EXPECT_EQ(ResolvedPath(At("a/b/L2/../out")), out);
+    EXPECT_FALSE(SameFolder(At("a/b/L2/.."), At("a/b")));
+    // The root keeps its only separator.
+    EXPECT_EQ(ResolvedPath("/"), "/");
+    EXPECT_EQ(ResolvedPath("//."), "/");
+    EXPECT_EQ(ResolvedPath(""), "");
+    EXPECT_FALSE(SameFolder("", ""));
+    // Different folders stay different, letter case included.
+    EXPECT_FALSE(SameFolder(At("out"), At("out/sub")));
+    EXPECT_FALSE(SameFolder(At("out"), At("Out")));
+    EXPECT_FALSE(SameFolder(At("a/b"), At("out")));
+}
+
+TEST_F(ResolvedPaths, AMissingTailIsFoldedAsWrittenBehindThePartThatExists)
+{
+    EXPECT_EQ(ResolvedPath(At("a/b/L2/new/")), At("out/new"));
+    EXPECT_EQ(ResolvedPath(At("a/b/L2/new/./deeper//")), At("out/new/deeper"));
+    EXPECT_EQ(ResolvedPath(At("L/new/../other/")), At("out/other"));
+    EXPECT_TRUE(SameFolder(At("a/b/L2/new"), At("out/new/")));
+    EXPECT_FALSE(SameFolder(At("a/b/L2/new"), At("a/b/new")));
+}
+
+TEST_F(ResolvedPaths, ARelativePathIsTheCurrentFolders)
+{
+    const std::string relative = fs::proximate(Root / "a" / "b" / "L2", fs::current_path()).string() + "/";
+    ASSERT_TRUE(fs::path(relative).is_relative());
+    EXPECT_EQ(ResolvedPath(relative), At("out"));
+    EXPECT_TRUE(SameFolder(relative, At("L")));
+    EXPECT_EQ(ResolvedPath("."), fs::canonical(fs::current_path()).string());
+}
+
+TEST_F(ResolvedPaths, InAFolderHoweverSpelt)
+{
+    EXPECT_TRUE(IsInFolder(At("a/b/L2/sub/x.png"), At("out/")));
+    EXPECT_TRUE(IsInFolder(At("out"), At("a/b/L2//")));
+    EXPECT_TRUE(IsInFolder(At("out/new/x.png"), At("L")));
+    EXPECT_TRUE(IsInFolder(At("a"), "/"));
+    EXPECT_FALSE(IsInFolder(At("outside"), At("out")));
+    EXPECT_FALSE(IsInFolder(At("a/b/L2/.."), At("out")));
+    // A link below the folder that leads out of it leads out.
+    EXPECT_FALSE(IsInFolder(At("out/away/x.png"), At("out")));
+    EXPECT_FALSE(IsInFolder("", At("out")));
+}
+
+TEST_F(ResolvedPaths, ThePathBelowAFolderKeepsItsOwnSpelling)
+{
+    const struct {
+        std::string Path, Folder, Below;
+    } rows[] = {
+        {At("out/p.png"), At("out"), "p.png"},
+        {At("out/sub/p.png"), At("out/"), "sub/p.png"},
+        {At("a/b/L2/p.png"), At("out"), "p.png"},
+        {At("out/sub//./p.png"), At("a/b/L2/"), "sub/p.png"},
+        {At("L/sub/p.png"), At("a/b/L2/."), "sub/p.png"},
+        {At("a/b/L2/../out/p.png"), At("out"), "p.png"},
+        {At("out/sub/../p.png"), At("out"), "p.png"},
+        // A link below the folder stays as written, never followed.
+        {At("out/away/p.png"), At("L"), "away/p.png"},
+        {At("out/new/p.png"), At("a/b/L2"), "new/p.png"},
+        // Not below: the folder itself, another folder, a way out of it.
+        {At("out"), At("a/b/L2/"), ""},
+        {At("a/b/p.png"), At("out"), ""},
+        {At("out/../p.png"), At("out"), ""},
+        {At("a/b/L2/../p.png"), At("a/b"), ""},
+        {"", At("out"), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Path + " below " + row.Folder);
+        EXPECT_EQ(PathBelowFolder(row.Path, row.Folder), row.Below);
+    }
+}
+
+} // namespace
+} // namespace qm
