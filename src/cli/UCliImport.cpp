@@ -7,6 +7,7 @@
 #include "cli/UConsoleLines.h"
 #include "export/UExportFiles.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/UTextUtils.h"
 #include "tilemaps/URpgMakerImport.h"
 
@@ -36,12 +37,12 @@ std::vector<TSheetEntry> CollectSheets(const TCliOptions& AOptions, const std::s
     for (const std::string& entry : AOptions.Files) {
         std::error_code error;
         if (fs::is_directory(entry, error)) {
-            if (IsPathInside(ADestination, entry))
+            if (IsInFolder(ADestination, entry))
                 throw ECliUsage(TranslateFmt("La destinazione non può stare dentro una cartella da importare: %s", entry));
             for (std::string& file : ListPngFiles(entry, AOptions.Recursive)) sheets.push_back({std::move(file), entry});
         } else if (fs::is_regular_file(entry, error)) {
             const std::string folder = fs::absolute(entry).parent_path().string();
-            if (IsPathInside(ADestination, folder))
+            if (IsInFolder(ADestination, folder))
                 throw ECliUsage(TranslateFmt("La destinazione non può stare dentro una cartella da importare: %s", entry));
             sheets.push_back({entry, std::string()});
         } else {

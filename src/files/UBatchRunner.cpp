@@ -20,6 +20,7 @@
 #include "model/UAtomicFile.h"
 #include "model/ULocalization.h"
 #include "model/UPalette.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "operations/UPaletteFiles.h"
 
@@ -331,8 +332,7 @@ void PruneBatchFolders(const std::string& ARoot, int32_t AKeep, const std::strin
 {
     const std::vector<std::string> folders = BatchFolders(ARoot);
     for (std::size_t i = static_cast<std::size_t>(std::max(AKeep, 0)); i < folders.size(); ++i) {
-        if (!AOwnRun.empty() && fs::path(folders[i]).lexically_normal() == fs::path(AOwnRun).lexically_normal())
-            continue;
+        if (SameFolder(folders[i], AOwnRun)) continue;
         // A run with a journal is an ordinary older run. Without one, files inside are backups
         // nothing else holds any more: kept.
         if (!IsRegularFileNoLink(fs::path(folders[i]) / kBatchJournalName) && RunFolderHoldsFiles(folders[i]))

@@ -13,6 +13,7 @@
 #include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/UPixelBuffer.h"
+#include "model/UResolvedPath.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
@@ -79,17 +80,6 @@ const TJson* Member(const TJson& AObject, const char* AKey)
 [[noreturn]] void MissingOrMistyped(const char* AKey, const char* AType)
 {
     throw EJsonValue(std::string("\"") + AKey + "\": missing or not " + AType);
-}
-
-bool IsUnder(const fs::path& APath, const fs::path& AFolder)
-{
-    auto p = APath.begin();
-    for (auto f = AFolder.begin(); f != AFolder.end(); ++f) {
-        if (f->empty()) continue;  // the trailing separator of "/a/b/"
-        if (p == APath.end() || *p != *f) return false;
-        ++p;
-    }
-    return true;
 }
 
 } // namespace
@@ -219,12 +209,7 @@ std::string ResolvePath(const std::string& AText, const std::string& ABaseFolder
 
 bool IsPathOutsideFolder(const std::string& APath, const std::string& AFolder)
 {
-    std::error_code error;
-    fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(AFolder), error), error);
-    if (error) folder = fs::absolute(fs::path(AFolder), error).lexically_normal();
-    fs::path path = fs::weakly_canonical(fs::absolute(fs::path(APath), error), error);
-    if (error) path = fs::absolute(fs::path(APath), error).lexically_normal();
-    return !IsUnder(path, folder);
+    return !AFolder.empty() && !IsInFolder(APath, AFolder);
 }
 
 bool TryGetInt64(const TJson& AValue, int64_t& AResult)

@@ -1,6 +1,7 @@
 #include "scripting/UScriptWindows.h"
 
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "shell/UAuthorInfo.h"
 
 #include <filesystem>
@@ -175,14 +176,8 @@ bool IsBuiltinScriptFile(const std::string& AFileName, const std::string& ABuilt
 {
     if (ABuiltinFolder.empty() || AFileName.empty()) return false;
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::absolute(AFileName, error).lexically_normal();
-    const std::filesystem::path folder = std::filesystem::absolute(ABuiltinFolder, error).lexically_normal();
-    const auto withSeparator = [](const std::filesystem::path& APath) {
-        std::string text = APath.string();
-        if (text.empty() || text.back() != '/') text += '/';
-        return text;
-    };
-    return withSeparator(file.parent_path()) == withSeparator(folder);
+    const std::filesystem::path file = std::filesystem::absolute(AFileName, error);
+    return !error && SameFolder(file.parent_path().string(), ABuiltinFolder);
 }
 
 bool ErrorConcernsScript(int32_t ALine, const std::string& AScript, const std::string& ADisplayName)

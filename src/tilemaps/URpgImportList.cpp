@@ -8,6 +8,7 @@
 #include "export/UExportFolderLock.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
+#include "model/UResolvedPath.h"
 #include "model/UTextUtils.h"
 
 namespace qm {
@@ -22,9 +23,6 @@ fs::path FullPath(const std::string& APath)
     const fs::path full = fs::absolute(APath, error);
     return (error ? fs::path(APath) : full).lexically_normal();
 }
-
-// One folder named two ways (a link, a trailing separator) counts as the same.
-bool SameFolder(const std::string& A, const std::string& B) { return IsPathInside(A, B) && IsPathInside(B, A); }
 
 } // namespace
 
@@ -45,8 +43,10 @@ void RecogniseRpgImportItem(TRpgImportItem& AItem)
 bool AddRpgImportFile(std::vector<TRpgImportItem>& AItems, const std::string& AFileName, const std::string& ARoot)
 {
     const std::string file = FullPath(AFileName).string();
+    // One sheet however its path is spelt (a link to it or to its folder included).
+    const std::string resolved = ResolvedPath(file);
     for (const TRpgImportItem& item : AItems)
-        if (item.FileName == file) return false;
+        if (item.FileName == file || ResolvedPath(item.FileName) == resolved) return false;
     TRpgImportItem item;
     item.FileName = file;
     item.Root = ARoot.empty() ? std::string() : FullPath(ARoot).string();
@@ -124,7 +124,7 @@ std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, con
     for (const TRpgImportItem& item : AItems) {
         const bool refused = item.Root.empty()
                                  ? SameFolder(destination, fs::path(item.FileName).parent_path().string())
-                                 : IsPathInside(destination, item.Root);
+                                 : IsInFolder(destination, item.Root);
         if (refused)
             return Translate("La destinazione non può essere una cartella da importare né stare dentro una di esse: i file scritti potrebbero sostituire gli originali.");
     }

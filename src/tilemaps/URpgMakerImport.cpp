@@ -31,6 +31,7 @@
 #include "model/UExportMark.h"
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
+#include "model/UResolvedPath.h"
 #include "model/USheetLayout.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
@@ -551,12 +552,8 @@ std::string RpgDestinationBase(const std::string& AFileName, const std::string& 
                                const std::string& ADestination)
 {
     const fs::path file = fs::absolute(AFileName).lexically_normal();
-    fs::path relative;
-    if (!ARoot.empty()) {
-        relative = file.parent_path().lexically_relative(fs::absolute(ARoot).lexically_normal());
-        // Only a folder below the root is mirrored; "." or a way out of the root is none.
-        if (relative == "." || relative.empty() || *relative.begin() == "..") relative.clear();
-    }
+    // Only a folder below the root is mirrored; the root itself or a way out of it is none.
+    const fs::path relative = ARoot.empty() ? fs::path() : fs::path(PathBelowFolder(file.parent_path().string(), ARoot));
     fs::path base = fs::absolute(ADestination).lexically_normal();
     if (!relative.empty()) base /= relative;
     return (base / file.stem()).string();
@@ -568,23 +565,6 @@ std::string UniqueRpgDestinationBase(const std::string& ABase, std::set<std::str
     for (int32_t n = 2; ATaken.contains(base); ++n) base = ABase + "-" + std::to_string(n);
     ATaken.insert(base);
     return base;
-}
-
-bool IsPathInside(const std::string& APath, const std::string& AFolder)
-{
-    std::error_code error;
-    fs::path path = fs::weakly_canonical(fs::absolute(APath), error);
-    if (error) path = fs::absolute(APath).lexically_normal();
-    fs::path folder = fs::weakly_canonical(fs::absolute(AFolder), error);
-    if (error) folder = fs::absolute(AFolder).lexically_normal();
-    // A trailing separator leaves an empty last element; it names no component.
-    std::vector<fs::path> pathParts, folderParts;
-    for (const fs::path& part : path)
-        if (!part.empty()) pathParts.push_back(part);
-    for (const fs::path& part : folder)
-        if (!part.empty()) folderParts.push_back(part);
-    return folderParts.size() <= pathParts.size() &&
-           std::equal(folderParts.begin(), folderParts.end(), pathParts.begin());
 }
 
 std::vector<std::string> ListPngFiles(const std::string& AFolder, bool ARecursive)

@@ -135,9 +135,6 @@ std::string RpgDestinationBase(const std::string& AFileName, const std::string& 
 // sheets of one name from different folders must not write over each other. Records the answer
 // in ATaken.
 std::string UniqueRpgDestinationBase(const std::string& ABase, std::set<std::string>& ATaken);
-// Both paths made canonical (as far as they exist), compared exactly: a folder counts as inside
-// itself.
-bool IsPathInside(const std::string& APath, const std::string& AFolder);
 // The ".png" files of the folder (and of its subfolders when asked), the extension in any letter
 // case, sorted bytewise. A folder that cannot be read raises TFolderReadError naming it.
 std::vector<std::string> ListPngFiles(const std::string& AFolder, bool ARecursive);

@@ -17,6 +17,7 @@
 
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "shell/ui/UThemeRemap.h"
 #include "views/UDockLayout.h"
 #include "views/UPixelIcon.h"
@@ -208,8 +209,9 @@ void TProjectPanel::SetOnQueryState(TProjectStateEvent AEvent) { FList->OnQueryS
 
 void TProjectPanel::SetFolder(const std::string& AFolder, const std::vector<TProjectEntry>& AEntries)
 {
-    // Linux file names compare exactly.
-    if (AFolder != FFolder) {
+    // Another folder clears the filter; the same one reached by another path (a link, a
+    // separator more) keeps it.
+    if (!SameFolder(AFolder, FFolder)) {
         const QSignalBlocker block(FFilter);
         FFilter->clear();
     }

@@ -534,7 +534,7 @@ TEST_F(BatchRunner, PruneKeepsTheNewestRuns)
 }
 
 // A run's own folder outlives the pruning at its end, even when newer-named folders (a clock set
-// back) would push it out of the five kept.
+// back) would push it out of the five kept, however its path is spelt.
 TEST_F(BatchRunner, TheRunsOwnFolderIsNeverPruned)
 {
     const std::string file = SaveNew("own.quillmere", *SmallDocument());
@@ -548,6 +548,9 @@ TEST_F(BatchRunner, TheRunsOwnFolderIsNeverPruned)
     EXPECT_TRUE(fs::exists(run + "/batch.json"));
     EXPECT_TRUE(RunFolderHoldsFiles(run));
     EXPECT_EQ(BatchFolders(Root).size(), 6u) << "five kept, and the run's own";
+    // Its folder named otherwise ("/." after it) is the same folder.
+    PruneBatchFolders(Root, 0, run + "/.");
+    EXPECT_EQ(BatchFolders(Root), std::vector<std::string>{run});
 }
 
 // The worker's scope wraps the whole pass once, on the worker's thread: state it sets there (the

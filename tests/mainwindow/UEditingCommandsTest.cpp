@@ -502,6 +502,29 @@ TEST_F(LinkedPalettes, AFileEditedOutsideUpdatesEveryTabAndSavingWritesAGimpPale
     EXPECT_EQ(text.rfind("GIMP Palette\nName: ", 0), 0u);
 }
 
+// A tab that linked the file through a link to its folder is linked to the same file: a save in
+// the other tab brings it along.
+TEST_F(LinkedPalettes, ATabLinkedThroughALinkToTheFilesFolderFollowsASave)
+{
+    Start(false);
+    Gpl = File("bosco.gpl");
+    Form->PaletteFiles().LinkPaletteFile(Gpl);
+    TDocumentSession* first = Form->ActiveSession();
+    fs::create_directory_symlink(".", File("L"));
+    OpenSecondTab();
+    Form->PaletteFiles().LinkPaletteFile(File("L/bosco.gpl"));
+    TDocumentSession* second = Form->ActiveSession();
+    ASSERT_NE(first, second);
+    // The file's time moves on, so that the save gives it another.
+    MoveTimeOn();
+    Form->FormActivate();
+    Form->TabSelect(0);
+    TPaletteOps(first->Document(), first->History()).SetColor(2, 0xFF445566u, "erba");
+    ASSERT_TRUE(test::PartOf<TFilesPart>(*Form).SaveTo(File("bosco.quillmere")));
+    EXPECT_EQ(second->Document().Palette().GetColor(2), 0xFF445566u);
+    EXPECT_NE(Status().find(" · palette aggiornata in un'altra scheda"), std::string::npos) << Status();
+}
+
 TEST_F(LinkedPalettes, ADamagedFileKeepsThePaletteAndSaysWhy)
 {
     Start(false);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -80,6 +81,15 @@ TEST(ScriptWindows, EditorCaptionReadOnlyAndErrorRules)
     EXPECT_FALSE(IsBuiltinScriptFile((root / "sub" / "glow.lua").string(), root.string()));
     EXPECT_FALSE(IsBuiltinScriptFile((root / "glow.lua").string(), ""));
     EXPECT_FALSE(IsBuiltinScriptFile((root.string() + "-other/glow.lua"), root.string()));
+    // The built-in folder reached through a link is that folder.
+    std::string pattern = (fs::temp_directory_path() / "qm-builtin-XXXXXX").string();
+    const fs::path made = ::mkdtemp(pattern.data());
+    fs::create_directories(made / "builtin");
+    fs::create_directory_symlink("builtin", made / "link");
+    EXPECT_TRUE(IsBuiltinScriptFile((made / "link" / "glow.lua").string(), (made / "builtin").string()));
+    EXPECT_TRUE(IsBuiltinScriptFile((made / "builtin" / "glow.lua").string(), (made / "link").string() + "/."));
+    EXPECT_FALSE(IsBuiltinScriptFile((made / "glow.lua").string(), (made / "link").string()));
+    fs::remove_all(made);
 
     const struct {
         int32_t Line;

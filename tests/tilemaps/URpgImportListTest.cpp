@@ -67,9 +67,12 @@ TEST_F(RpgImportList, FilesAreListedOnceWithTheirFolderAndADestinationIsProposed
     EXPECT_EQ(RpgImportItemName(items[2]), "tiles/outside/Outside_A2.png");
     EXPECT_EQ(RpgImportLine(items[2]), "tiles/outside/Outside_A2.png  —  A2 · 16 px");
 
-    // The same again (by folder, with a trailing separator, and alone) adds nothing.
+    // The same again (by folder, with a trailing separator, alone, and through a link to its
+    // folder) adds nothing.
     AddRpgImportPath(items, Path("tiles") + "/", true, destination);
     EXPECT_FALSE(AddRpgImportFile(items, Path("tiles/outside/../outside/Outside_A2.png"), ""));
+    fs::create_directory_symlink("tiles", Folder / "L");
+    EXPECT_FALSE(AddRpgImportFile(items, Path("L/outside/Outside_A2.png"), ""));
     EXPECT_EQ(items.size(), 3u);
 
     // A typed destination stays; a file adds itself alone; something else adds nothing.

@@ -17,6 +17,7 @@
 #include "export/GodotTestSupport.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 #include "tilegen/UAutotiler.h"
@@ -545,14 +546,14 @@ TEST(RpgPaths, InsideCanonicalAndCaseSensitive)
     fs::create_directories(root / "Out" / "deep");
     fs::create_directories(root / "Outside");
     fs::create_directory_symlink(root / "Out", root / "link");
-    EXPECT_TRUE(IsPathInside((root / "Out").string(), (root / "Out").string()));
-    EXPECT_TRUE(IsPathInside((root / "Out" / "deep").string(), (root / "Out/").string()));
-    EXPECT_TRUE(IsPathInside((root / "Out" / "new" / "..").string(), (root / "Out").string()));
-    EXPECT_FALSE(IsPathInside((root / "Outside").string(), (root / "Out").string()));
-    EXPECT_FALSE(IsPathInside((root / "out").string(), (root / "Out").string()));
-    EXPECT_TRUE(IsPathInside((root / "link" / "x").string(), (root / "Out").string()));
-    EXPECT_TRUE(IsPathInside((root / "Out" / "x").string(), (root / "link").string()));
-    EXPECT_FALSE(IsPathInside(root.string(), (root / "Out").string()));
+    EXPECT_TRUE(IsInFolder((root / "Out").string(), (root / "Out").string()));
+    EXPECT_TRUE(IsInFolder((root / "Out" / "deep").string(), (root / "Out/").string()));
+    EXPECT_TRUE(IsInFolder((root / "Out" / "new" / "..").string(), (root / "Out").string()));
+    EXPECT_FALSE(IsInFolder((root / "Outside").string(), (root / "Out").string()));
+    EXPECT_FALSE(IsInFolder((root / "out").string(), (root / "Out").string()));
+    EXPECT_TRUE(IsInFolder((root / "link" / "x").string(), (root / "Out").string()));
+    EXPECT_TRUE(IsInFolder((root / "Out" / "x").string(), (root / "link").string()));
+    EXPECT_FALSE(IsInFolder(root.string(), (root / "Out").string()));
 
     std::ofstream(root / "Out" / "b.png") << "";
     std::ofstream(root / "Out" / "a.png") << "";

@@ -159,7 +159,7 @@ TEST_F(ProjectPanelTest, ContextMenuEnablesWhatTheSelectionAllows)
     EXPECT_TRUE(Events.empty());
 }
 
-TEST_F(ProjectPanelTest, FilterWhileTypingKeepsMatchesAndSurvivesARefreshOfTheSameFolder)
+TEST_F(ProjectPanelTest, FilterWhileTypingKeepsMatchesAndSurvivesARefreshOfTheSameFolderHoweverSpelt)
 {
     Panel.SetFolder("/art", SampleEntries());
     QTest::keyClicks(Panel.FilterEdit(), "HERO ");
@@ -167,6 +167,10 @@ TEST_F(ProjectPanelTest, FilterWhileTypingKeepsMatchesAndSurvivesARefreshOfTheSa
     Panel.SetFolder("/art", SampleEntries());
     EXPECT_EQ(Panel.FilterEdit()->text().toStdString(), "HERO ");
     EXPECT_EQ(Shown().size(), 3u);
+    // The same folder spelt otherwise is no other folder.
+    Panel.SetFolder("/art/", SampleEntries());
+    Panel.SetFolder("//art/.", SampleEntries());
+    EXPECT_EQ(Panel.FilterEdit()->text().toStdString(), "HERO ");
     Panel.SetFolder("/other", SampleEntries());
     EXPECT_TRUE(Panel.FilterEdit()->text().isEmpty());
     EXPECT_EQ(Shown().size(), 7u);

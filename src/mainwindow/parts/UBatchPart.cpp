@@ -45,17 +45,6 @@ namespace qm {
 
 namespace {
 
-// The tab whose project file APath is, compared where the file really is: a tab may have
-// opened it through a link or by another spelling of its path. Null when none has.
-TDocumentSession* SessionOfFile(const TSessionList& ASessions, const std::string& APath)
-{
-    if (APath.empty()) return nullptr;
-    const std::string wanted = ResolvedPath(APath);
-    for (const auto& session : ASessions)
-        if (!session->FileName().empty() && ResolvedPath(session->FileName()) == wanted) return session.get();
-    return nullptr;
-}
-
 std::string NameOnly(const std::string& APath)
 {
     return std::filesystem::path(APath).filename().string();
@@ -87,7 +76,7 @@ void TBatchPart::OpenBatch(const std::vector<std::string>& APaths)
     const std::atomic<bool>* runStop = nullptr;
     TFormBatch form(
         FHost.DialogOwner(), FHost.Theme(), FHost.Library(), BatchFolder(), color, Translate("Contorno"),
-        [this](const std::string& APath) { return SessionOfFile(FHost.Sessions(), APath) != nullptr; },
+        [this](const std::string& APath) { return FindSessionByFile(FHost.Sessions(), APath) != nullptr; },
         [this](const std::string& APath, const TBatchOptions& AOptions, const TPalette* ANew) {
             return ApplyBatchToSession(APath, AOptions, ANew);
         },
@@ -139,7 +128,7 @@ std::optional<TBatchResult> TBatchPart::ApplyBatchToSession(const std::string& A
 {
     TBatchResult result;
     result.Path = APath;
-    TDocumentSession* session = SessionOfFile(FHost.Sessions(), APath);
+    TDocumentSession* session = FindSessionByFile(FHost.Sessions(), APath);
     // Closed since the run started: the run takes it as a closed file.
     if (!session) return std::nullopt;
     const bool active = session == FHost.ActiveSession();

@@ -8,6 +8,7 @@
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "model/UPalette.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "operations/UEditingCommandRules.h"
 #include "operations/UPaletteFiles.h"
@@ -36,10 +37,10 @@ namespace {
 
 std::string FileNameOf(const std::string& APath) { return fs::path(APath).filename().string(); }
 
+// One palette file, however its path is spelt (a link on the way included).
 bool SamePath(const std::string& AFirst, const std::string& ASecond)
 {
-    std::error_code error;
-    return fs::absolute(AFirst, error).lexically_normal() == fs::absolute(ASecond, error).lexically_normal();
+    return ResolvedPath(AFirst) == ResolvedPath(ASecond);
 }
 
 } // namespace

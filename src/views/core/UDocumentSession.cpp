@@ -5,6 +5,7 @@
 
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 
@@ -13,16 +14,6 @@ namespace qm {
 namespace {
 
 int32_t GSessionKeyCounter = 0;
-
-// Relative names resolve against the current folder; "." and ".." are folded away. A name that
-// cannot be made absolute is used as given.
-std::string FullPath(const std::string& AName)
-{
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(AName), error);
-    if (error) return AName;
-    return full.lexically_normal().string();
-}
 
 } // namespace
 
@@ -102,9 +93,9 @@ bool TDocumentSession::IsPristine() const
 TDocumentSession* FindSessionByFile(const TSessionList& AList, const std::string& AFileName)
 {
     if (AFileName.empty()) return nullptr;
-    const std::string wanted = FullPath(AFileName);
+    const std::string wanted = ResolvedPath(AFileName);
     for (const auto& session : AList) {
-        if (!session->FileName().empty() && FullPath(session->FileName()) == wanted) return session.get();
+        if (!session->FileName().empty() && ResolvedPath(session->FileName()) == wanted) return session.get();
     }
     return nullptr;
 }

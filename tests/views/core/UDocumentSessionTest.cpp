@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "model/UCommand.h"
@@ -104,6 +105,21 @@ TEST(DocumentSession, FindSessionByFileComparesFullPaths)
     // File names are case-sensitive here.
     EXPECT_EQ(FindSessionByFile(list, "art/Hero.QUILLMERE"), nullptr);
     EXPECT_EQ(FindSessionByFile(list, "/tmp/missing.quillmere"), nullptr);
+}
+
+// A tab's project file is found through a link to its folder, as the project panel may list it.
+TEST(DocumentSession, FindSessionByFileFindsTheFileThroughALinkToItsFolder)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-session-XXXXXX").string();
+    const std::filesystem::path root = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(root / "art");
+    std::filesystem::create_directory_symlink("art", root / "link");
+    TSessionList list;
+    list.push_back(MakeSession((root / "art" / "hero.quillmere").string()));
+    EXPECT_EQ(FindSessionByFile(list, (root / "link" / "hero.quillmere").string()), list[0].get());
+    EXPECT_EQ(FindSessionByFile(list, (root / "link" / "." / "hero.quillmere").string()), list[0].get());
+    EXPECT_EQ(FindSessionByFile(list, (root / "link" / "other.quillmere").string()), nullptr);
+    std::filesystem::remove_all(root);
 }
 
 TEST(DocumentSession, FindPristineSessionOnlyForTheLoneUntouchedBlank)
