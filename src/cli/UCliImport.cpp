@@ -77,7 +77,7 @@ int RunImportCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TConso
     // Files the import did not write, or that changed since, are replaced only when asked for.
     options.ReplaceAny = AOptions.Overwrite;
 
-    const std::string destination = fs::absolute(AOptions.OutDir).lexically_normal().string();
+    const std::string destination = FullPath(AOptions.OutDir);
     const std::vector<TSheetEntry> sheets = CollectSheets(AOptions, destination);
     std::error_code error;
     fs::create_directories(destination, error);

@@ -19,6 +19,7 @@
 #include "files/UFileCommands.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "scripting/ULuaScriptError.h"
 #include "scripting/URunBackstop.h"
@@ -101,7 +102,7 @@ int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TCon
     TCliOptions options = AOptions;
     if (!options.OutDir.empty()) {
         std::error_code error;
-        options.OutDir = fs::absolute(options.OutDir, error).lexically_normal().string();
+        options.OutDir = FullPath(options.OutDir);
         if (!error) fs::create_directories(options.OutDir, error);
         if (error) {
             AErrors.Add(TranslateFmt("Impossibile creare la cartella %s: %s", options.OutDir, error.message()));
@@ -127,7 +128,7 @@ int RunDocumentCommand(const TCliOptions& AOptions, TConsoleLines& AOutput, TCon
         TLoaded document{file, nullptr, {}};
         TProjectLoadReport report;
         try {
-            document.Document = LoadProjectFile(fs::absolute(file).lexically_normal().string(), &report);
+            document.Document = LoadProjectFile(FullPath(file), &report);
         } catch (const std::exception& error) {
             AErrors.Add(file + ": " + error.what());
             code = std::max(code, 2);

@@ -8,6 +8,7 @@
 #include "cli/UConsoleLines.h"
 #include "files/UProjectFile.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTextUtils.h"
 #include "operations/UResize.h"
@@ -95,7 +96,7 @@ int RunResizeCommand(const std::string& AFileName, const TCliOptions& AOptions, 
                      TConsoleLines& AErrors)
 {
     const std::unique_ptr<TSpriteDocument> document =
-        LoadProjectFile(fs::absolute(AFileName).lexically_normal().string());
+        LoadProjectFile(FullPath(AFileName));
     TResizeOptions options = TResizeOptions::Default(*document);
     const TPoint base = ResizeBaseSize(*document);
     if (!AOptions.Method.empty()) options.Method = ParseMethod(AOptions.Method);
@@ -123,7 +124,7 @@ int RunResizeCommand(const std::string& AFileName, const TCliOptions& AOptions, 
     }
     ResizeDocument(*document, options);
     const std::string output =
-        fs::absolute(AOptions.OutDir.empty() ? AFileName : AOptions.OutDir).lexically_normal().string();
+        FullPath(AOptions.OutDir.empty() ? AFileName : AOptions.OutDir);
     SaveProjectFile(*document, output);
     AOutput.Add(TranslateFmt("%s: %d × %d → %d × %d", output, base.X, base.Y, options.Width, options.Height));
     return 0;

@@ -16,6 +16,7 @@
 #include "algorithms/URgbaImage.h"
 #include "model/UCoreTypes.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "model/UTileset.h"
 
@@ -31,7 +32,7 @@ std::string AbsolutePath(const std::string& APath)
 {
     std::error_code error;
     const fs::path absolute = fs::absolute(APath, error);
-    return error ? APath : absolute.lexically_normal().string();
+    return error ? APath : FullPath(absolute.string());
 }
 
 std::string PathBaseName(const std::string& APath) { return fs::path(APath).stem().string(); }

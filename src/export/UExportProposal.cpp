@@ -5,6 +5,7 @@
 
 #include "export/UExportFiles.h"
 #include "export/UExportRunner.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -21,13 +22,13 @@ std::string DistinctExportPath(const TSpriteDocument& ADocument, const TExportTa
         TExportTarget candidate = ATarget;
         candidate.Path = number == 1 ? APath : (proposed.parent_path() / (stem + "-" + std::to_string(number) + extension)).string();
         std::unordered_set<std::string> files;
-        for (const std::string& file : ExportTargetFiles(ADocument, candidate)) files.insert(AbsolutePath(file));
+        for (const std::string& file : ExportTargetFiles(ADocument, candidate)) files.insert(ResolvedPath(file));
         bool taken = false;
         for (int32_t i = 0; i < targets.Count() && !taken; ++i) {
             const TExportTarget other = targets.GetItem(i);
-            if (other.Kind == candidate.Kind && AbsolutePath(other.Path) == AbsolutePath(candidate.Path)) continue;
+            if (other.Kind == candidate.Kind && SameFolder(other.Path, candidate.Path)) continue;
             for (const std::string& file : ExportTargetFiles(ADocument, other))
-                if (files.contains(AbsolutePath(file))) taken = true;
+                if (files.contains(ResolvedPath(file))) taken = true;
         }
         if (!taken) return candidate.Path;
     }

@@ -187,7 +187,7 @@ TExportOutcome WriteExport(TSpriteDocument& ADocument, const TExportTarget& ATar
         if (AFolder.empty()) MakeTargetFolderInProject(ADocument.FileName(), destination);
         if (!IsDirectory(destination)) throw ESpriteError(TranslateFmt("La cartella non esiste: %s", destination));
         // The outcome lists full paths, also for a relative path or folder.
-        destination = std::filesystem::absolute(destination).lexically_normal().string();
+        destination = FullPath(destination);
         const std::vector<std::string> predicted = ExportTargetFiles(ADocument, ATarget, destination);
         const std::string markFolder = MarkFolder(ADocument, ATarget, destination);
         RefuseProtectedFiles(ADocument, predicted, ARules);

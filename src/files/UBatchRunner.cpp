@@ -95,7 +95,7 @@ std::string CreateBatchFolder(const std::string& ARoot, std::time_t ATime)
 std::string BatchBackupPath(const std::string& ARunFolder, const std::string& APath)
 {
     // Made absolute and normal first, so that no ".." leads out of the run folder.
-    std::string name = fs::absolute(fs::path(APath)).lexically_normal().string();
+    std::string name = FullPath(APath);
     name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
     for (std::size_t at = name.find("\\\\"); at != std::string::npos; at = name.find("\\\\", at))
         name.erase(at, 1);
@@ -164,7 +164,7 @@ std::unique_ptr<TPalette> LoadBatchPalette(const std::string& AFileName, bool AL
     LoadPaletteFile(AFileName, *palette, meta);
     if (palette->Count() == 0) throw ESpriteError("empty palette");
     if (ALink && HasExtension(AFileName, ".gpl"))
-        palette->SetLinkPath(fs::absolute(fs::path(AFileName)).lexically_normal().string());
+        palette->SetLinkPath(FullPath(AFileName));
     return palette;
 }
 

@@ -7,6 +7,7 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "algorithms/UPngWriter.h"
+#include "model/UResolvedPath.h"
 #include "model/UStoredPath.h"
 #include "model/UAtomicFile.h"
 #include "files/UBase64.h"
@@ -313,7 +314,7 @@ std::string LoadNotesText(const std::vector<std::string>& ANotes)
 std::unique_ptr<TSpriteDocument> LoadProjectFile(const std::string& AFileName, TProjectLoadReport* AReport)
 {
     auto document = LoadProjectFile(AFileName, FolderOf(AFileName), AReport);
-    document->SetFileName(fs::absolute(fs::path(AFileName)).lexically_normal().string());
+    document->SetFileName(FullPath(AFileName));
     return document;
 }
 

@@ -16,6 +16,7 @@
 #include "mainwindow/parts/UAnimationPart.h"
 #include "model/UHistory.h"
 #include "model/ULocalization.h"
+#include "model/UResolvedPath.h"
 #include "model/USpriteDocument.h"
 #include "operations/UDefaultPalette.h"
 #include "operations/UPaletteLibrary.h"
@@ -289,7 +290,7 @@ void TFormMain::OpenCommandLineDocuments()
         if (CheckOpenPath(path) != TOpenPathCheck::Ok || ClassifyOpenFile(path) != TOpenFileKind::Project) continue;
         try {
             first = LoadProjectFile(path, &report);
-            firstPath = std::filesystem::absolute(path).lexically_normal().string();
+            firstPath = FullPath(path);
             break;
         } catch (const std::exception&) {
             // Said when the path's turn comes below.

@@ -53,6 +53,24 @@ std::string ResolvedPath(const std::string& APath)
     return text;
 }
 
+std::string FullPath(const std::string& APath)
+{
+    if (APath.empty()) return {};
+    fs::path folded;
+    for (const fs::path& part : Absolute(APath)) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            // The system leaves the folder the path so far leads to, not the one it is spelt in.
+            std::error_code error;
+            const fs::path real = fs::canonical(folded, error);
+            folded = (error ? folded : real).parent_path();
+            continue;
+        }
+        folded /= part;
+    }
+    return folded.string();
+}
+
 bool SameFolder(const std::string& A, const std::string& B)
 {
     return !A.empty() && !B.empty() && (A == B || ResolvedPath(A) == ResolvedPath(B));

@@ -14,6 +14,14 @@ namespace qm {
 // "" for "".
 std::string ResolvedPath(const std::string& APath);
 
+// APath made full against the current folder and folded as the system reads it, keeping its
+// spelling where the system would follow it as written: ".", repeated separators and a separator
+// at the end dropped, and each ".." taking away the last folder of what the part before it leads
+// to, links followed (the part before a ".." then reads as ResolvedPath has it). A path with no
+// ".." keeps its links as written. The path a run writes at, or a file is named by, when the
+// user's spelling is kept. "" for "".
+std::string FullPath(const std::string& APath);
+
 // Whether A and B lead to one folder, or one file: their ResolvedPath. Never for an empty path.
 bool SameFolder(const std::string& A, const std::string& B);
 

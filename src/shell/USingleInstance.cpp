@@ -1,6 +1,7 @@
 #include "shell/USingleInstance.h"
 
 #include "model/UBitmapFont.h"
+#include "model/UResolvedPath.h"
 #include "model/UStoredPath.h"
 
 #include <filesystem>
@@ -18,7 +19,7 @@ std::vector<std::string> ForwardablePaths(const std::vector<std::string>& AArgs)
         std::error_code error;
         const fs::path full = fs::absolute(arg, error);
         if (error) return {};
-        paths.push_back(full.lexically_normal().string());
+        paths.push_back(FullPath(full.string()));
     }
     return paths;
 }

@@ -15,17 +15,6 @@ namespace qm {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path FullPath(const std::string& APath)
-{
-    std::error_code error;
-    const fs::path full = fs::absolute(APath, error);
-    return (error ? fs::path(APath) : full).lexically_normal();
-}
-
-} // namespace
-
 void RecogniseRpgImportItem(TRpgImportItem& AItem)
 {
     try {
@@ -42,14 +31,14 @@ void RecogniseRpgImportItem(TRpgImportItem& AItem)
 
 bool AddRpgImportFile(std::vector<TRpgImportItem>& AItems, const std::string& AFileName, const std::string& ARoot)
 {
-    const std::string file = FullPath(AFileName).string();
+    const std::string file = FullPath(AFileName);
     // One sheet however its path is spelt (a link to it or to its folder included).
     const std::string resolved = ResolvedPath(file);
     for (const TRpgImportItem& item : AItems)
         if (item.FileName == file || ResolvedPath(item.FileName) == resolved) return false;
     TRpgImportItem item;
     item.FileName = file;
-    item.Root = ARoot.empty() ? std::string() : FullPath(ARoot).string();
+    item.Root = ARoot.empty() ? std::string() : FullPath(ARoot);
     RecogniseRpgImportItem(item);
     AItems.push_back(std::move(item));
     return true;
@@ -60,8 +49,7 @@ void AddRpgImportPath(std::vector<TRpgImportItem>& AItems, const std::string& AP
 {
     std::error_code error;
     if (fs::is_directory(APath, error)) {
-        fs::path folder = FullPath(APath);
-        if (!folder.has_filename()) folder = folder.parent_path();  // "tiles/" names the folder "tiles"
+        const fs::path folder = FullPath(APath);  // "tiles/" names the folder "tiles"
         for (const std::string& file : ListPngFiles(folder.string(), ARecursive))
             AddRpgImportFile(AItems, file, folder.string());
         if (ADestination.empty()) ADestination = folder.string() + "-godot";
@@ -72,7 +60,7 @@ void AddRpgImportPath(std::vector<TRpgImportItem>& AItems, const std::string& AP
 
 std::string RpgFilesDestination(const std::string& AFirstFile)
 {
-    return (FullPath(AFirstFile).parent_path() / "godot").string();
+    return (fs::path(FullPath(AFirstFile)).parent_path() / "godot").string();
 }
 
 std::string RpgImportItemName(const TRpgImportItem& AItem)
@@ -114,7 +102,7 @@ std::string RpgImportCountText(const std::vector<TRpgImportItem>& AItems)
 
 std::string RpgImportDestination(const std::string& AText) { return TrimBlanks(AText); }
 
-std::string RpgImportRunDestination(const std::string& AText) { return FullPath(RpgImportDestination(AText)).string(); }
+std::string RpgImportRunDestination(const std::string& AText) { return FullPath(RpgImportDestination(AText)); }
 
 std::string RpgImportStartProblem(const std::vector<TRpgImportItem>& AItems, const std::string& ADestination,
                                   bool AWriteGodot, bool AWriteQuillmere)

@@ -551,10 +551,10 @@ std::string RpgImportSummary(const TRpgImportResult& AResult)
 std::string RpgDestinationBase(const std::string& AFileName, const std::string& ARoot,
                                const std::string& ADestination)
 {
-    const fs::path file = fs::absolute(AFileName).lexically_normal();
+    const fs::path file = FullPath(AFileName);
     // Only a folder below the root is mirrored; the root itself or a way out of it is none.
     const fs::path relative = ARoot.empty() ? fs::path() : fs::path(PathBelowFolder(file.parent_path().string(), ARoot));
-    fs::path base = fs::absolute(ADestination).lexically_normal();
+    fs::path base = FullPath(ADestination);
     if (!relative.empty()) base /= relative;
     return (base / file.stem()).string();
 }

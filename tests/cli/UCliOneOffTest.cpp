@@ -117,7 +117,8 @@ TEST_F(CliOneOff, ARunThroughALinkWithATrailingSlashKeepsTheFolderAndTheNextRunI
 
 // The run in place, then the stored settings and the one-off of them into every spelling of out/
 // that --out may give (with and without a trailing separator, with "/." and "//", in full, through
-// the link beside it and through L2, a link to ../../out two levels down, and in place), each
+// the link beside it and through L2, a link to ../../out two levels down, ".." after that link,
+// and in place), each
 // followed by a plain run: exit 0 every time, nothing said, out/ byte for byte as the run in place
 // wrote it, the folder's record included: the marks name the project file as the run in place
 // does, whichever path the run came by.
@@ -133,7 +134,9 @@ TEST_F(CliOneOff, RunsInPlaceAndThroughEverySpellingOfTheFolderWriteTheSameBytes
     const std::string out = (Scratch / "out").string();
     for (const std::string& spelling :
          std::vector<std::string>{"a/b/L2", "a/b/L2/", "./a/b/L2/.", "a/b/L2//", "a//b/./L2", link + "/", link + "/.",
-                                  link, "L/", "./L//", "out", "out/", "./out/.", "out//", out + "/", out + "//."})
+                                  link, "L/", "./L//", "out", "out/", "./out/.", "out//", out + "/", out + "//.",
+                                  // ".." after a link leaves the folder the link leads to, as the system reads it.
+                                  "a/b/L2/../out", "a/b/L2/../a/b/L2/", link + "/../out"})
         for (const bool oneOff : {false, true}) {
             SCOPED_TRACE(spelling + (oneOff ? " (one-off)" : ""));
             std::vector<std::string> more = {"--out=" + spelling};
@@ -147,6 +150,7 @@ TEST_F(CliOneOff, RunsInPlaceAndThroughEverySpellingOfTheFolderWriteTheSameBytes
             EXPECT_EQ(run.Err, "");
             EXPECT_EQ(FolderBytes(Scratch / "out"), bytes);
         }
+    EXPECT_FALSE(fs::exists(Scratch / "a" / "b" / "out"));
 }
 
 // Every --format kind, with a stored target of its kind named for the file the one-off writes in

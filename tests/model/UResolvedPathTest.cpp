@@ -63,6 +63,40 @@ TEST_F(ResolvedPaths, EverySpellingOfAFolderResolvesToIt)
     EXPECT_FALSE(SameFolder(At("a/b"), At("out")));
 }
 
+// The path as a run writes at it: the spelling is kept, links and all, and a ".." leaves the
+// folder that the path before it leads to, as the system reads it.
+TEST_F(ResolvedPaths, AFullPathKeepsItsSpellingAndFoldsDotDotAsTheSystemDoes)
+{
+    const struct {
+        const char* Given;
+        const char* Full;  // relative to Root
+    } cases[] = {
+        {"out", "out"},
+        {"out/", "out"},
+        {"./out/./", "out"},
+        {"a//b/L2//", "a/b/L2"},
+        {"a/b/L2/.", "a/b/L2"},
+        {"a/b/L2/sub", "a/b/L2/sub"},
+        {"out/sub/..", "out"},
+        {"a/b/L2/..", ""},
+        {"a/b/L2/../out", "out"},
+        {"a/b/L2/../a/b", "a/b"},
+        {"L/new/../x", "L/x"},
+        {"a/b/../b/L2", "a/b/L2"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Given);
+        const std::string expected = *test.Full ? At(test.Full) : Root.string();
+        EXPECT_EQ(FullPath(At(test.Given)), expected);
+        // Wherever it is spelt, it is the folder the system reaches.
+        EXPECT_EQ(ResolvedPath(FullPath(At(test.Given))), ResolvedPath(At(test.Given)));
+    }
+    EXPECT_EQ(FullPath("/"), "/");
+    EXPECT_EQ(FullPath("/.."), "/");
+    EXPECT_EQ(FullPath(""), "");
+    EXPECT_EQ(FullPath("rel/x/"), (fs::current_path() / "rel/x").string());
+}
+
 TEST_F(ResolvedPaths, AMissingTailIsFoldedAsWrittenBehindThePartThatExists)
 {
     EXPECT_EQ(ResolvedPath(At("a/b/L2/new/")), At("out/new"));

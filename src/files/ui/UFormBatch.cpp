@@ -3,6 +3,7 @@
 #include "model/ULocalization.h"
 #include "model/UPlural.h"
 #include "model/UPalette.h"
+#include "model/UResolvedPath.h"
 #include "operations/UOutline.h"
 #include "operations/UPaletteLibrary.h"
 #include "operations/UPalettePreset.h"
@@ -276,8 +277,9 @@ void TFormBatch::AddPath(const std::string& APath)
         return;
     }
     if (!IsProjectFile(path) || !fs::is_regular_file(path, error)) return;
-    const std::string full = fs::absolute(path, error).lexically_normal().string();
-    if (std::find(FFiles.begin(), FFiles.end(), full) != FFiles.end()) return;
+    // One project however its path is spelt.
+    const std::string full = FullPath(path);
+    if (std::any_of(FFiles.begin(), FFiles.end(), [&](const std::string& AFile) { return SameFolder(AFile, full); })) return;
     FFiles.push_back(full);
 }
 

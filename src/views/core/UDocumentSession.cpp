@@ -55,13 +55,13 @@ TDocumentSession::TDocumentSession(std::unique_ptr<TSpriteDocument> ADocument, s
       FUntitledNumber(AUntitledNumber),
       FKey(++GSessionKeyCounter)
 {
-    if (FDocument && !FFileName.empty()) FDocument->SetFileName(std::filesystem::absolute(FFileName).lexically_normal().string());
+    if (FDocument && !FFileName.empty()) FDocument->SetFileName(FullPath(FFileName));
 }
 
 void TDocumentSession::SetFileName(std::string AValue)
 {
     FFileName = std::move(AValue);
-    if (FDocument) FDocument->SetFileName(std::filesystem::absolute(FFileName).lexically_normal().string());
+    if (FDocument) FDocument->SetFileName(FullPath(FFileName));
 }
 
 TDocumentSession::~TDocumentSession()
