@@ -334,6 +334,21 @@ TEST_F(BatchCommands, AFileOpenThroughALinkChangesInItsTab)
     }
 }
 
+// A project added again by another spelling of its path (through a link, with "./" and "..")
+// stands in the list once, and runs once; another project beside it is added.
+TEST_F(BatchCommands, AProjectAddedAgainByAnotherSpellingIsListedOnce)
+{
+    const std::vector<std::string> files = MakeProjects(2);
+    fs::create_directory_symlink(Folder / "projects", Folder / "linked");
+    Open();
+    RunBatchWindow([&](TFormBatch& AForm) {
+        AForm.AddPaths({files[0], (Folder / "linked" / "p00.quillmere").string(),
+                        (Folder / "projects" / "." / ".." / "linked" / "p00.quillmere").string(), files[1]});
+        EXPECT_EQ(AForm.Files(), files);
+        AForm.reject();
+    });
+}
+
 // Undoing a batch that changed one file in its open tab and rewrote a closed one: the closed one
 // is put back, and the report also names the open one, whose change stays in its tab (unsaved,
 // as the batch left it) to be undone there.
