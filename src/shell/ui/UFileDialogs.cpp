@@ -2,6 +2,7 @@
 
 #include "shell/UAppInfo.h"
 #include "shell/UFileFilters.h"
+#include "shell/ui/UFileNameIcons.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -11,6 +12,22 @@
 namespace qm {
 
 namespace {
+
+// Every file dialog of the program: Qt's widget dialog, whose list names each entry's icon and
+// type through Icons, which is made first and so outlives the dialog. The option comes before
+// the provider: the dialog takes a provider only once its widgets are made.
+struct TFileDialog {
+    explicit TFileDialog(QWidget* AOwner, const QString& ATitle = {}) : Dialog(AOwner, ATitle)
+    {
+        Dialog.setOption(QFileDialog::DontUseNativeDialog);
+        Dialog.setIconProvider(&Icons);
+    }
+    TFileDialog(const TFileDialog&) = delete;
+    TFileDialog& operator=(const TFileDialog&) = delete;
+
+    TFileNameIconProvider Icons;
+    QFileDialog Dialog;
+};
 
 // A dialog given no folder starts in the user's documents (or home) folder, never in the folder
 // the last file dialog of any kind was left in, which Qt would take.
@@ -23,7 +40,6 @@ std::vector<std::string> RunDialogFiles(QFileDialog& ADialog, const std::string&
 {
     QStringList filters;
     for (const std::string& filter : FileDialogFilters(AFilter)) filters << QString::fromStdString(filter);
-    ADialog.setOption(QFileDialog::DontUseNativeDialog);
     if (!filters.isEmpty()) ADialog.setNameFilters(filters);
     if (ADialog.exec() != QDialog::Accepted) return {};
     if (AFilterIndex) *AFilterIndex = static_cast<int>(filters.indexOf(ADialog.selectedNameFilter()));
@@ -53,7 +69,8 @@ void PrepareSaveDialog(QFileDialog& ADialog, const std::string& AFolder, const s
 std::string RunSaveDialog(QWidget* AOwner, const std::string& AFilter, const std::string& ADefaultExtension,
                           const std::string& AFolder, const std::string& AFileName, bool AConfirmOverwrite)
 {
-    QFileDialog dialog(AOwner);
+    TFileDialog file(AOwner);
+    QFileDialog& dialog = file.Dialog;
     PrepareSaveDialog(dialog, AFolder, AFileName);
     if (!ADefaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(ADefaultExtension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !AConfirmOverwrite);
@@ -64,7 +81,8 @@ std::string RunSaveDialog(QWidget* AOwner, const std::string& AFilter, const std
 
 std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder)
 {
-    QFileDialog dialog(AOwner);
+    TFileDialog file(AOwner);
+    QFileDialog& dialog = file.Dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     StartIn(dialog, AFolder);
@@ -73,7 +91,8 @@ std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const st
 
 std::vector<std::string> ChooseOpenFiles(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder)
 {
-    QFileDialog dialog(AOwner);
+    TFileDialog file(AOwner);
+    QFileDialog& dialog = file.Dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     StartIn(dialog, AFolder);
@@ -82,7 +101,8 @@ std::vector<std::string> ChooseOpenFiles(QWidget* AOwner, const std::string& AFi
 
 std::string ChooseFolder(QWidget* AOwner, const std::string& ATitle, const std::string& AFolder)
 {
-    QFileDialog dialog(AOwner, QString::fromStdString(ATitle));
+    TFileDialog file(AOwner, QString::fromStdString(ATitle));
+    QFileDialog& dialog = file.Dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -106,7 +126,8 @@ std::string ChooseSaveFileAs(QWidget* AOwner, const std::string& AFilter, const 
                              const std::string& AFileName, bool AConfirmOverwrite, int& AFilterIndex,
                              const std::string& ATitle)
 {
-    QFileDialog dialog(AOwner);
+    TFileDialog file(AOwner);
+    QFileDialog& dialog = file.Dialog;
     if (!ATitle.empty()) dialog.setWindowTitle(QString::fromStdString(ATitle));
     PrepareSaveDialog(dialog, AFolder, AFileName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !AConfirmOverwrite);

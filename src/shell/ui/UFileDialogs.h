@@ -2,7 +2,9 @@
 // Open and save dialogs made for one question and freed afterwards. They are Qt's own dialogs
 // (not the desktop's), so they follow the theme and can be driven in tests like any window.
 // Each starts in AFolder; given none, in the user's documents folder (the home folder when there
-// is none), whatever folder an earlier dialog was left in.
+// is none), whatever folder an earlier dialog was left in. None of them reads the files it lists:
+// icons and type names come from the entries' kinds and names (TFileNameIconProvider), so a file
+// whose read never returns leaves the window answering.
 
 #include <string>
 #include <vector>

@@ -1,0 +1,71 @@
+// The window's file dialogs on a folder holding a file whose read never returns.
+
+#include "MainWindowTestUtils.h"
+#include "support/FileOpens.h"
+#include "support/WindowWatchdog.h"
+
+#include "views/UPixelCanvasView.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+
+#include <unistd.h>
+
+namespace qm {
+namespace {
+
+using test::TMainWindowTest;
+using test::WithModal;
+namespace fs = std::filesystem;
+
+class FileDialogWindow : public TMainWindowTest {
+protected:
+    // A key typed on the canvas of the shown window, its shortcuts included.
+    void Key(Qt::Key AKey, Qt::KeyboardModifiers AModifiers)
+    {
+        QApplication::setActiveWindow(Form.get());
+        Form->CanvasView()->setFocus();
+        QTest::keyClick(Form->CanvasView(), AKey, AModifiers);
+    }
+};
+
+// As root: Ctrl+O, Ctrl+A, "/proc/" typed, Enter. The open dialog goes to /proc and lists it,
+// /proc/kmsg among the rest, whose read waits for the next kernel message; the window keeps
+// answering and the file is never opened. (A window that hung would be ended by the watchdog,
+// failing the test.)
+TEST_F(FileDialogWindow, TheOpenDialogTakenToProcKeepsTheWindowAnswering)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can read /proc/kmsg";
+    test::TOpenWatch opens({"/proc/kmsg"});
+    ASSERT_TRUE(opens.Ready());
+    StartForm(true);
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    test::TWindowWatchdog watchdog("the open dialog listed /proc");
+    WithModal(
+        [&](QDialog& ADialog) {
+            auto& dialog = static_cast<QFileDialog&>(ADialog);
+            auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, "/proc/");
+            QTest::keyClick(edit, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.directory().absolutePath() == "/proc"; }, 60000));
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            ASSERT_NE(model, nullptr);
+            // Listed: the folders pass the dialog's filter (kmsg does not, but is listed with them).
+            const QModelIndex proc = model->index("/proc");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model->index("/proc/self").isValid() && model->rowCount(proc) > 1; }, 60000));
+            EXPECT_TRUE(watchdog.SeesTurns(5));
+            ADialog.reject();
+        },
+        [&] {
+            Key(Qt::Key_O, Qt::ControlModifier);
+            return 0;
+        });
+    EXPECT_EQ(opens.Opened(), std::set<std::string>{});
+}
+
+} // namespace
+} // namespace qm
