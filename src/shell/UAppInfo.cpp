@@ -70,21 +70,21 @@ std::string ProgramFolder()
     return error ? std::string() : exe.parent_path().string();
 }
 
-std::string DocumentsFolder()
+std::string DocumentsFolder(const std::string& ADesktopFolder)
 {
     const char* documents = std::getenv("XDG_DOCUMENTS_DIR");
     if (documents && *documents && fs::path(documents).is_absolute()) return documents;
+    if (fs::path(ADesktopFolder).is_absolute()) return ADesktopFolder;
     const char* home = std::getenv("HOME");
     return (fs::path(home && *home ? home : "/tmp") / "Documents").string();
 }
 
-std::string DefaultFileDialogFolder()
+std::string DefaultFileDialogFolder(const std::string& ADocuments)
 {
-    const std::string documents = DocumentsFolder();
     std::error_code error;
-    if (fs::is_directory(documents, error)) return documents;
+    if (fs::is_directory(ADocuments, error)) return ADocuments;
     const char* home = std::getenv("HOME");
-    return home && *home ? home : fs::path(documents).parent_path().string();
+    return home && *home ? home : fs::path(ADocuments).parent_path().string();
 }
 
 namespace {
@@ -134,9 +134,9 @@ void SetDataProgramFolder(const std::string& AFolder)
 
 std::string BundledSamplesFolder() { return InstalledDataFolder("samples"); }
 
-std::string UserSamplesFolder()
+std::string UserSamplesFolder(const std::string& ADocuments)
 {
-    return (fs::path(DocumentsFolder()) / "Quillmere" / "Samples").string();
+    return (fs::path(ADocuments) / "Quillmere" / "Samples").string();
 }
 
 int CopyMissingSamples(const std::string& ASource, const std::string& ADestination)

@@ -24,11 +24,13 @@ bool RelativeToFolder(const std::string& APath, const std::string& AFolder, std:
 
 // The folder of the running program.
 std::string ProgramFolder();
-// The user's documents folder: $XDG_DOCUMENTS_DIR, else ~/Documents.
-std::string DocumentsFolder();
-// Where a file dialog given no folder of its own starts: the documents folder when it exists,
-// else the home folder.
-std::string DefaultFileDialogFolder();
+// The user's documents folder: $XDG_DOCUMENTS_DIR when it holds an absolute path (the user's
+// explicit choice), else ADesktopFolder when given (the folder the desktop's own setting names,
+// which the window side reads through Qt), else ~/Documents. It may not exist.
+std::string DocumentsFolder(const std::string& ADesktopFolder = {});
+// Where a file dialog given no folder of its own starts: ADocuments (the documents folder) when
+// it is a folder, else the home folder.
+std::string DefaultFileDialogFolder(const std::string& ADocuments);
 // The one lookup of the read-only data folder AName ("palettes", "scripts", "fonts",
 // "samples"): AName beside the program (the build tree, where the build and scripts/setup put
 // the data), else <prefix>/share/quillmere/AName for a program installed in <prefix>/bin; "" when
@@ -44,7 +46,8 @@ std::string InstalledDataFolderFrom(const std::string& AProgramFolder, const std
 void SetDataProgramFolder(const std::string& AFolder);
 // InstalledDataFolder("samples").
 std::string BundledSamplesFolder();
-std::string UserSamplesFolder();
+// The folder the bundled samples are copied to, inside ADocuments (the documents folder).
+std::string UserSamplesFolder(const std::string& ADocuments);
 // Copies the files the destination lacks, never overwriting; raises on a copy failure.
 int CopyMissingSamples(const std::string& ASource, const std::string& ADestination);
 

@@ -1,7 +1,9 @@
-// The window's file dialogs on a folder holding a file whose read never returns.
+// The window's file dialogs on a folder holding a file whose read never returns, and the folder
+// they start in on a desktop that names its own documents folder.
 
 #include "MainWindowTestUtils.h"
 #include "support/FileOpens.h"
+#include "support/ScopedEnv.h"
 #include "support/WindowWatchdog.h"
 
 #include "views/UPixelCanvasView.h"
@@ -65,6 +67,37 @@ TEST_F(FileDialogWindow, TheOpenDialogTakenToProcKeepsTheWindowAnswering)
             return 0;
         });
     EXPECT_EQ(opens.Opened(), std::set<std::string>{});
+}
+
+// A desktop whose documents folder is "~/Documenti" (its user-dirs.dirs says so, as Italian
+// desktops do): the open dialog of a document never saved starts there, the samples are
+// looked for in it, and the user's $XDG_DOCUMENTS_DIR still wins.
+TEST_F(FileDialogWindow, TheDialogsStartInTheDocumentsFolderTheDesktopNames)
+{
+    const fs::path home = Folder / "home", config = Folder / "desktop-config";
+    fs::create_directories(home / "Documenti" / "Quillmere" / "Samples");
+    fs::create_directories(config);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+    {
+        const test::TScopedEnv noVariable("XDG_DOCUMENTS_DIR", "");
+        const test::TScopedEnv homeVariable("HOME", home.string());
+        StartForm(true);
+        Form->show();
+        // The window's own settings stay where the tests keep them; the desktop's are read now.
+        const test::TScopedEnv configVariable("XDG_CONFIG_HOME", config.string());
+        const auto open = [&] { Key(Qt::Key_O, Qt::ControlModifier); };
+        const auto sample = [&] {
+            QAction* action = test::FindMenuAction(*Form, "?/Apri un esempio…");
+            ASSERT_TRUE(action && action->isEnabled());
+            action->trigger();
+        };
+        EXPECT_EQ(test::FileDialogStartFolder(open), (home / "Documenti").string());
+        EXPECT_EQ(test::FileDialogStartFolder(sample), (home / "Documenti" / "Quillmere" / "Samples").string());
+        fs::create_directories(Folder / "chosen" / "Quillmere" / "Samples");
+        const test::TScopedEnv chosen("XDG_DOCUMENTS_DIR", (Folder / "chosen").string());
+        EXPECT_EQ(test::FileDialogStartFolder(open), (Folder / "chosen").string());
+        EXPECT_EQ(test::FileDialogStartFolder(sample), (Folder / "chosen" / "Quillmere" / "Samples").string());
+    }
 }
 
 } // namespace

@@ -162,20 +162,7 @@ TEST_F(ProjectCommands, DocumentDialogsStartInTheDocumentsFolderNotWhereTheLastD
               script);
     fs::remove(script);
 
-    const auto startsIn = [&](const std::function<void()>& ACommand) {
-        std::string folder = "no dialog";
-        WithModal(
-            [&](QDialog& ADialog) {
-                auto* dialog = qobject_cast<QFileDialog*>(&ADialog);
-                folder = dialog ? dialog->directory().absolutePath().toStdString() : "not a file dialog";
-                ADialog.reject();
-            },
-            [&] {
-                ACommand();
-                return 0;
-            });
-        return folder;
-    };
+    const auto startsIn = test::FileDialogStartFolder;
     const auto menu = [&](const char* APath) {
         return [this, APath] {
             QAction* action = test::FindMenuAction(*Form, APath);

@@ -8,6 +8,7 @@
 #include "ModalTestUtils.h"
 #include "ProgressHold.h"
 #include "support/RealInput.h"
+#include "support/ScopedEnv.h"
 #include "support/WindowParts.h"
 
 #include "mainwindow/parts/UFilesPart.h"
@@ -24,6 +25,7 @@
 #include "export/ui/UFormGodotExport.h"
 #include "model/UExportTargets.h"
 #include "shell/UAppInfo.h"
+#include "shell/ui/UFileDialogs.h"
 #include "shell/ui/UFormImportReport.h"
 #include "views/UDocumentTabs.h"
 #include "views/UPixelCanvasView.h"
@@ -497,14 +499,29 @@ TEST_F(TilesetExportCommands, ARefusedTilesetExportLeavesNoFolderAndAsksNothing)
     EXPECT_EQ(ReadBytes(tiled.Png), "the user's picture");
 }
 
+// The documents folder as the desktop names it: "~/Documenti" where its user-dirs.dirs says so
+// (as Italian desktops do), the user's $XDG_DOCUMENTS_DIR before it.
 TEST_F(TilesetExportCommands, AnUnsavedTilesetProposesTheDocumentsFolderAndTileset)
 {
     StartForm(true);
     OpenTileset(false);
     std::unique_ptr<TFormGodotExport> dialog = PartOf<TTilesetExportPart>(*Form).TilesetExportDialog(TTilesetExportFormat::Tiled);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->GetSettings().Folder, DocumentsFolder());
+    EXPECT_EQ(dialog->GetSettings().Folder, UserDocumentsFolder());
     EXPECT_EQ(dialog->GetSettings().Name, "tileset");
+    {
+        const fs::path config = Folder / "desktop-config";
+        fs::create_directories(config);
+        std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+        const TScopedEnv home("HOME", (Folder / "home").string());
+        const TScopedEnv desktop("XDG_CONFIG_HOME", config.string());
+        const TScopedEnv noVariable("XDG_DOCUMENTS_DIR", "");
+        EXPECT_EQ(PartOf<TTilesetExportPart>(*Form).TilesetExportDialog(TTilesetExportFormat::Tiled)->GetSettings().Folder,
+                  (Folder / "home" / "Documenti").string());
+        const TScopedEnv chosen("XDG_DOCUMENTS_DIR", (Folder / "chosen").string());
+        EXPECT_EQ(PartOf<TTilesetExportPart>(*Form).TilesetExportDialog(TTilesetExportFormat::Tiled)->GetSettings().Folder,
+                  (Folder / "chosen").string());
+    }
     // A document that is no tileset gets no dialog.
     Form->OpenDocument(MakeDocument(TDocumentKind::Static, 4, 4), "");
     EXPECT_EQ(PartOf<TTilesetExportPart>(*Form).TilesetExportDialog(TTilesetExportFormat::Godot), nullptr);

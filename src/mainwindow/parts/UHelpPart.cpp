@@ -116,7 +116,7 @@ void THelpPart::ActHelp()
 
 void THelpPart::ActOpenSample()
 {
-    const std::string folder = UserSamplesFolder();
+    const std::string folder = UserSamplesFolder(UserDocumentsFolder());
     const std::string bundled = BundledSamplesFolder();
     std::error_code error;
     if (!bundled.empty()) {

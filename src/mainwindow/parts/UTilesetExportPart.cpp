@@ -258,7 +258,7 @@ std::unique_ptr<TFormGodotExport> TTilesetExportPart::TilesetExportDialog(TTiles
     const std::string& fileName = FHost.FileName();
     TGodotExportSettings settings = document->Tileset()->GodotExport;
     if (settings.Folder.empty())
-        settings.Folder = fileName.empty() ? DocumentsFolder() : fs::path(fileName).parent_path().string();
+        settings.Folder = fileName.empty() ? UserDocumentsFolder() : fs::path(fileName).parent_path().string();
     if (settings.Name.empty()) settings.Name = fileName.empty() ? "tileset" : fs::path(fileName).stem().string();
     // A name whose files no other target of the document writes (the tileset's picture above all).
     const TExportKind kind = AFormat == TTilesetExportFormat::Godot  ? TExportKind::GodotTileset

@@ -5,11 +5,17 @@
 #include "shell/ui/UFileNameIcons.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <filesystem>
 
 namespace qm {
+
+std::string UserDocumentsFolder()
+{
+    return DocumentsFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+}
 
 namespace {
 
@@ -33,7 +39,7 @@ struct TFileDialog {
 // the last file dialog of any kind was left in, which Qt would take.
 void StartIn(QFileDialog& ADialog, const std::string& AFolder)
 {
-    ADialog.setDirectory(QString::fromStdString(AFolder.empty() ? DefaultFileDialogFolder() : AFolder));
+    ADialog.setDirectory(QString::fromStdString(AFolder.empty() ? DefaultFileDialogFolder(UserDocumentsFolder()) : AFolder));
 }
 
 std::vector<std::string> RunDialogFiles(QFileDialog& ADialog, const std::string& AFilter, int* AFilterIndex = nullptr)

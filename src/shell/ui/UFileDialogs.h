@@ -13,6 +13,12 @@ class QWidget;
 
 namespace qm {
 
+// The user's documents folder as the desktop has it: $XDG_DOCUMENTS_DIR when set (the user's
+// explicit choice), else the folder the desktop's own setting names ($XDG_CONFIG_HOME/
+// user-dirs.dirs, "~/Documenti" on an Italian desktop, read by Qt), else ~/Documents. It may not
+// exist.
+std::string UserDocumentsFolder();
+
 // AFilter as "description|patterns|…" (translated). The chosen path, or "" when cancelled.
 std::string ChooseOpenFile(QWidget* AOwner, const std::string& AFilter, const std::string& AFolder);
 // Several existing files at once; empty when cancelled.

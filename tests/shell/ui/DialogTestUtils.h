@@ -12,6 +12,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -61,6 +62,24 @@ inline void AnswerFileDialog(QDialog& ADialog, const std::string& APath)
     edit->setFocus();
     edit->setText(QString::fromStdString(APath));
     QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The folder that the file dialog ARun opens shows when it opens ("no dialog" when none opens,
+// "not a file dialog" for another dialog); the dialog is cancelled.
+inline std::string FileDialogStartFolder(const std::function<void()>& ARun)
+{
+    std::string folder = "no dialog";
+    WithModal(
+        [&](QDialog& ADialog) {
+            auto* dialog = qobject_cast<QFileDialog*>(&ADialog);
+            folder = dialog ? dialog->directory().absolutePath().toStdString() : "not a file dialog";
+            ADialog.reject();
+        },
+        [&] {
+            ARun();
+            return 0;
+        });
+    return folder;
 }
 
 // A key as the user types it: to the focused control, or the dialog itself.

@@ -2,6 +2,7 @@
 
 #include "shell/ui/DialogTestUtils.h"
 #include "support/FileOpens.h"
+#include "support/ScopedEnv.h"
 #include "support/WindowWatchdog.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,76 @@ TEST_F(FileDialogListing, AnOpenDialogOnProcKeepsTheWindowAnswering)
         },
         [&] { return ChooseOpenFile(nullptr, "", "/proc"); });
     EXPECT_EQ(opens.Opened(), std::set<std::string>{});
+}
+
+// The folder a dialog given no folder starts in, on a desktop whose documents folder is
+// "~/Documenti" (its user-dirs.dirs says so, as Italian desktops do).
+class FileDialogStart : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = test::MakeTestFolder("qm-dialog-start");
+        Home = Folder / "home";
+        fs::create_directories(Home / "Documenti");
+        fs::create_directories(Folder / "config");
+        std::ofstream(Folder / "config" / "user-dirs.dirs")
+            << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Scrivania\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+        HomeVariable.emplace("HOME", Home.string());
+        ConfigVariable.emplace("XDG_CONFIG_HOME", (Folder / "config").string());
+        DocumentsVariable.emplace("XDG_DOCUMENTS_DIR", "");
+    }
+    void TearDown() override
+    {
+        DocumentsVariable.reset();
+        ConfigVariable.reset();
+        HomeVariable.reset();
+        fs::remove_all(Folder);
+    }
+
+    // The folder each road's dialog shows when it opens, given no folder.
+    std::map<std::string, std::string> StartFolders()
+    {
+        std::map<std::string, std::string> folders;
+        for (const TRoad& road : Roads()) folders[road.Name] = test::FileDialogStartFolder([&] { road.Open(""); });
+        return folders;
+    }
+    static std::map<std::string, std::string> Everywhere(const fs::path& AFolder)
+    {
+        std::map<std::string, std::string> folders;
+        for (const TRoad& road : Roads()) folders[road.Name] = AFolder.string();
+        return folders;
+    }
+
+    fs::path Folder, Home;
+    std::optional<test::TScopedEnv> HomeVariable, ConfigVariable, DocumentsVariable;
+};
+
+TEST_F(FileDialogStart, ADialogGivenNoFolderStartsInTheDocumentsFolderTheDesktopNames)
+{
+    EXPECT_EQ(UserDocumentsFolder(), (Home / "Documenti").string());
+    EXPECT_EQ(StartFolders(), Everywhere(Home / "Documenti"));
+}
+
+// $XDG_DOCUMENTS_DIR is the user's explicit choice and wins over the desktop's setting; a
+// desktop without the setting has ~/Documents; a documents folder that is not there gives the
+// home folder, while the documents folder stays what it is for those who make it.
+TEST_F(FileDialogStart, TheVariableWinsAndAMissingFolderGivesTheHomeFolder)
+{
+    {
+        fs::create_directory(Folder / "chosen");
+        const test::TScopedEnv variable("XDG_DOCUMENTS_DIR", (Folder / "chosen").string());
+        EXPECT_EQ(UserDocumentsFolder(), (Folder / "chosen").string());
+        EXPECT_EQ(StartFolders(), Everywhere(Folder / "chosen"));
+    }
+    fs::remove(Folder / "config" / "user-dirs.dirs");
+    fs::create_directory(Home / "Documents");
+    EXPECT_EQ(UserDocumentsFolder(), (Home / "Documents").string());
+    EXPECT_EQ(StartFolders(), Everywhere(Home / "Documents"));
+
+    std::ofstream(Folder / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+    fs::remove(Home / "Documenti");
+    EXPECT_EQ(UserDocumentsFolder(), (Home / "Documenti").string());
+    EXPECT_EQ(StartFolders(), Everywhere(Home));
 }
 
 } // namespace
