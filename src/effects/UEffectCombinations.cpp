@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/UAtomicFile.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 
 namespace qm {
@@ -63,15 +64,7 @@ std::vector<TEffectCombination> BuiltinEffectCombinations()
 
 std::string EffectCombinationsFileName()
 {
-    std::filesystem::path folder;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config) {
-        folder = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::filesystem::path(home ? home : ".") / ".config";
-    }
-    return (folder / "Quillmere" / "effect-combinations.json").string();
+    return (std::filesystem::path(SettingsFolder()) / "effect-combinations.json").string();
 }
 
 std::string BadCombinationsFileName(const std::string& AFileName, int32_t ANumber)

@@ -12,7 +12,8 @@
 namespace qm {
 
 std::vector<TEffectCombination> BuiltinEffectCombinations();
-// $XDG_CONFIG_HOME/Quillmere/effect-combinations.json (~/.config when the variable is unset).
+// effect-combinations.json in the settings folder (SettingsFolder: $XDG_CONFIG_HOME/Quillmere, else
+// ~/.config/Quillmere).
 std::string EffectCombinationsFileName();
 // AFileName with its extension replaced by ".bad.json": where a damaged file is moved aside;
 // ANumber above 1 gives ".bad-<number>.json", for when earlier copies are there already.

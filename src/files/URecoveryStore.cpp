@@ -13,7 +13,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "files/UProjectCodecs.h"
 #include "files/UProjectFile.h"
 #include "model/UExportTargets.h"
+#include "model/UHomeFolder.h"
 #include "model/USpriteDocument.h"
 
 namespace qm {
@@ -195,21 +195,7 @@ bool ReadNumber(const std::string& AText, size_t APosition, size_t ALength, int&
 
 } // namespace
 
-std::string DefaultRecoveryFolder()
-{
-    fs::path base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && fs::path(config).is_absolute()) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) {
-            const passwd* entry = ::getpwuid(::getuid());
-            home = entry ? entry->pw_dir : "/";
-        }
-        base = fs::path(home) / ".config";
-    }
-    return (base / "Quillmere" / "recovery").string();
-}
+std::string DefaultRecoveryFolder() { return (fs::path(SettingsFolder()) / "recovery").string(); }
 
 std::string FormatSavedAt(TClock::time_point ATime)
 {

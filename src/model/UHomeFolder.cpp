@@ -33,6 +33,18 @@ std::string HomeFolder()
     return AccountHome(nullptr);
 }
 
+std::string SettingsFolder()
+{
+    std::filesystem::path base;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') {
+        base = config;
+    } else {
+        const std::string home = HomeFolder();
+        base = std::filesystem::path(home.empty() ? "/" : home) / ".config";
+    }
+    return (base / "Quillmere").string();
+}
+
 std::string HomeFolderOf(const std::string& AName)
 {
     return AName.empty() ? HomeFolder() : AccountHome(&AName);

@@ -11,6 +11,10 @@ namespace qm {
 // $HOME when it is an absolute path, else the home folder of the user's account; "" when
 // neither is known.
 std::string HomeFolder();
+// The user's settings folder: $XDG_CONFIG_HOME/Quillmere when that variable holds an absolute
+// path, else .config/Quillmere in HomeFolder() (in "/" when no home folder is known). Nothing is
+// created here.
+std::string SettingsFolder();
 // The home folder of the account AName (getpwnam), HomeFolder() for ""; "" when unknown.
 std::string HomeFolderOf(const std::string& AName);
 

@@ -1,6 +1,7 @@
 #include "shell/UPreferences.h"
 
 #include "model/UAtomicFile.h"
+#include "model/UHomeFolder.h"
 #include "model/ULocalization.h"
 #include "model/UStoredPath.h"
 
@@ -139,18 +140,7 @@ void TPreferences::Assign(const TPreferences& ASource)
     LoadProblem = problem;
 }
 
-std::string TPreferences::DefaultFolder()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    fs::path base;
-    if (config && *config && fs::path(config).is_absolute()) {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".config";
-    }
-    return (base / "Quillmere").string();
-}
+std::string TPreferences::DefaultFolder() { return SettingsFolder(); }
 
 std::string TPreferences::DefaultFileName()
 {
